@@ -1,0 +1,64 @@
+find_package(Threads REQUIRED)
+# Common build rules of the suite.
+#
+# Everything that ships lands in ${LH_DIST} (build/dist): the host program, the
+# shared libraries, module libraries (.mll), plug-ins (.fll) and data files.
+# Libraries find each other through $ORIGIN run paths.
+
+set(LH_DIST ${CMAKE_BINARY_DIR}/dist)
+file(MAKE_DIRECTORY ${LH_DIST})
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
+add_compile_options(-Wall -Wextra)
+if(LH_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(LH_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+# Shared libraries must resolve every symbol at link time, as a DLL does.
+if(NOT LH_SANITIZE)
+  add_link_options(-Wl,--no-undefined)
+endif()
+
+# lh_dist(<target> [SUFFIX <.mll|.fll|.dll|...>] [PREFIX <p>] [SUBDIR <dir>])
+# Puts a library or program into the dist tree with an $ORIGIN run path.
+function(lh_dist target)
+  cmake_parse_arguments(A "" "SUFFIX;PREFIX;SUBDIR" "" ${ARGN})
+  set(out ${LH_DIST})
+  if(A_SUBDIR)
+    set(out ${LH_DIST}/${A_SUBDIR})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${out}
+    RUNTIME_OUTPUT_DIRECTORY ${out}
+    BUILD_RPATH "$ORIGIN;${LH_DIST}"
+    INSTALL_RPATH "$ORIGIN")
+  if(DEFINED A_SUFFIX)
+    set_target_properties(${target} PROPERTIES SUFFIX "${A_SUFFIX}")
+  endif()
+  if(DEFINED A_PREFIX)
+    set_target_properties(${target} PROPERTIES PREFIX "${A_PREFIX}")
+  endif()
+endfunction()
+
+# lh_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest binary; its cases become CTest tests, discovered when CTest runs.
+# The binary links lh_testmain, which points drives, special folders, the
+# registry and the temp folder at a fresh sandbox before any case runs.
+function(lh_test name)
+  if(NOT LH_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} lh_testmain GTest::gtest GTest::gmock)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    BUILD_RPATH "${LH_DIST};${CMAKE_BINARY_DIR}/tests")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 120
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()

@@ -1,0 +1,5 @@
+// Menus as data.
+#pragma once
+
+#include "win32/base.h"
+#include "win32/structs.h"

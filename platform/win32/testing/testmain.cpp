@@ -1,0 +1,49 @@
+// main() of the test binaries. Before any case runs it points the home,
+// configuration, pictures and temp folders, the registry and the drive table
+// at a fresh folder of its own, so no test touches the real home folder; the
+// folder is removed afterwards unless LH_KEEP_SANDBOX is set.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+void setEnv(const char* name, const std::filesystem::path& value) {
+    std::filesystem::create_directories(value);
+    setenv(name, value.c_str(), 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "lh-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        perror("lh-test: mkdtemp");
+        return 2;
+    }
+    fs::path sandbox = pattern;
+    setEnv("HOME", sandbox / "home");
+    setEnv("XDG_CONFIG_HOME", sandbox / "home/.config");
+    setEnv("XDG_DATA_HOME", sandbox / "home/.local/share");
+    setEnv("XDG_CACHE_HOME", sandbox / "home/.cache");
+    setEnv("XDG_PICTURES_DIR", sandbox / "home/Pictures");
+    setEnv("XDG_DOCUMENTS_DIR", sandbox / "home/Documents");
+    setEnv("XDG_DESKTOP_DIR", sandbox / "home/Desktop");
+    setEnv("LH_TEMP_DIR", sandbox / "temp");
+    setEnv("LH_REGISTRY_DIR", sandbox / "registry");
+    setenv("LH_SANDBOX", sandbox.c_str(), 1);
+    setenv("LH_DISPLAY", "headless", 1);
+    unsetenv("LH_DRIVES");
+
+    ::testing::InitGoogleTest(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+
+    if (!std::getenv("LH_KEEP_SANDBOX")) {
+        std::error_code ec;
+        fs::remove_all(sandbox, ec);
+    }
+    return rc;
+}
