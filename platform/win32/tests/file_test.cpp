@@ -353,12 +353,23 @@ TEST_F(FileTest, MoveCopyDelete) {
     EXPECT_TRUE(DeleteFileA(win("SRC.TXT").c_str()));
     EXPECT_FALSE(fs::exists(host("src.txt")));
 
-    // Delete-on-close.
-    HANDLE h = open(win("tmp.bin"), kRW, 0, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
+    // Delete-on-close: a shared file goes when closed; an unshared one loses its name at
+    // once (nothing is left after a crash) while its handle keeps working.
+    HANDLE h = open(win("tmp.bin"), kRW, FILE_SHARE_READ, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(fs::exists(host("tmp.bin")));
     CloseHandle(h);
     EXPECT_FALSE(fs::exists(host("tmp.bin")));
+    h = open(win("blocks.tmp"), kRW, 0, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(fs::exists(host("blocks.tmp")));
+    DWORD n = 0;
+    char back[4] = {};
+    EXPECT_TRUE(WriteFile(h, "blk", 3, &n, nullptr));
+    SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+    EXPECT_TRUE(ReadFile(h, back, 3, &n, nullptr));
+    EXPECT_STREQ(back, "blk");
+    CloseHandle(h);
 }
 
 TEST_F(FileTest, Folders) {
