@@ -353,8 +353,11 @@ HMODULE loadLibrary(LPCSTR fileName, const void* caller) {
         void* present = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
         void* dl = present ? present : dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!dl) {
-            std::fprintf(stderr, "LoadLibraryA(\"%s\"): %s\n", fileName, dlerror());
-            SetLastError(ERROR_BAD_EXE_FORMAT);
+            const char* why = dlerror();
+            std::fprintf(stderr, "LoadLibraryA(\"%s\"): %s\n", fileName, why ? why : "cannot load");
+            // A library it needs is missing, or the file is no library.
+            bool missingDependency = why && std::strstr(why, "cannot open shared object file");
+            SetLastError(missingDependency ? ERROR_MOD_NOT_FOUND : ERROR_BAD_EXE_FORMAT);
             return nullptr;
         }
         link_map* map = nullptr;

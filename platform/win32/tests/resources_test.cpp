@@ -7,6 +7,7 @@
 #include "win32/resources.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -393,4 +394,55 @@ TEST(Resources, MalformedBlocksAreRefused) {
         items = &items->back().items;
     }
     EXPECT_FALSE(res::decodeMenu(res::encodeMenu(menu)));
+}
+
+TEST(Resources, CompilerReportsMistakesWithTheirLine) {
+    fs::path dir = fs::path(std::getenv("LH_SANDBOX")) / "rescomp";
+    fs::create_directories(dir);
+    auto compile = [&](const std::string& text, std::string& messages) {
+        { std::ofstream(dir / "in.lhres") << text; }
+        std::string command = std::string("'") + LH_RESCOMP_PATH + "' '" + (dir / "in.lhres").string() + "' '" +
+                              (dir / "out.cpp").string() + "' 2>'" + (dir / "errors.txt").string() + "'";
+        int status = std::system(command.c_str());
+        std::ifstream err(dir / "errors.txt");
+        messages.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    struct Case {
+        const char* text;
+        const char* message;  // expected within the tool's error, after "in.lhres:"
+    };
+    const Case cases[] = {
+        {"strings {\n 1 \"a\"\n 1 \"b\"\n}\n", "3: resource defined twice"},
+        {"cursor 1 {\n colors { \".\" none }\n pixels { \"ab\" }\n}\n", "1: pixel 'a' has no colour"},
+        {"cursor 1 { colors { \".\" none } pixels { \".\" \"..\" } }", "1: pixel rows differ in length"},
+        {"cursor 1 { hotspot 5 0 colors { \".\" none } pixels { \".\" } }", "1: the hot spot lies outside the image"},
+        {"cursor 1 { colors { \".\" 123456 } pixels { \".\" } }", "1: expected a colour"},
+        {"cursor 1 { }", "1: an image needs 1 to 1024 pixels each way"},
+        {"cursor 0 { }", "1: resource ids run from 1 to 65535"},
+        {"cursor 1 { file \"missing.bmp\" }", "1: cannot read"},
+        {"\n\ndialog 1 { style WS_CHILD | WS_NOSUCH }", "3: unknown constant 'WS_NOSUCH'"},
+        {"dialog 1 { control { id 4 } }", "1: a control needs a class"},
+        {"strings { 1 \"open\n}", "1: unterminated string"},
+        {"menu 1 {\n item \"x\"\n}", "3: expected the command id, found '}'"},
+        {"version { fileversion 1 2 3 }", "1: expected a version field, found '}'"},
+        {"version { strings \"0409\" { } }", "1: language and code page are 8 hex digits"},
+        {"data 1 { bytes 1 256 }", "1: bytes run from 0 to 255"},
+        {"picture 1 { }", "1: unknown resource kind 'picture'"},
+        {"strings {\n 1 \"a\"\n", "3: expected '}' at end of file"},
+        {"strings { 1 0x1FFFFFFFF }", "1: bad number"},
+        {"strings { 1 \"\\q\" }", "1: unknown escape \\q"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string messages;
+        EXPECT_EQ(compile(c.text, messages), 1);
+        EXPECT_NE(messages.find(std::string("in.lhres:") + c.message), std::string::npos) << messages;
+    }
+    std::string messages;
+    ASSERT_EQ(compile("# comment\nstrings { 1 \"a#b\" }\ndata \"X\" type \"T\" { text \"t\" }\n", messages), 0)
+        << messages;
+    std::ifstream out(dir / "out.cpp");
+    std::string source((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+    EXPECT_NE(source.find("lh_resource_directory"), std::string::npos);
 }
