@@ -10,6 +10,11 @@ file(MAKE_DIRECTORY ${LH_DIST})
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
 add_compile_options(-Wall -Wextra)
+# GCC 12 reports -Wrestrict for plain std::string concatenation at -O2/-O3
+# (a known false positive of that release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(LH_WERROR)
   add_compile_options(-Werror)
 endif()
