@@ -276,6 +276,9 @@ TEST(Resources, VersionInformationFailures) {
         VerQueryValueA(shortBlock.data(), "\\StringFileInfo\\040704e4\\ProductName", &p, &len);
         VerQueryValueA(shortBlock.data(), "\\VarFileInfo\\Translation", &p, &len);
     }
+    uint8_t tiny[5];
+    EXPECT_FALSE(GetFileVersionInfoA(file.c_str(), 0, sizeof tiny, tiny));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     std::vector<uint8_t> zeros(64, 0);
     void* p;
     UINT len;
