@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <vector>
 
 namespace lh::win32 {
 
@@ -121,6 +122,38 @@ Lookup lookup(int csidl, bool create, bool verify, std::string& out) {
 
 void copyPath(const std::string& path, LPSTR out) { std::memcpy(out, path.c_str(), path.size() + 1); }
 
+// Resolves "." and ".." in a path without looking at the disk; ".." stops at the root.
+std::string canonical(const std::string& path) {
+    std::string prefix;
+    std::size_t start = 0;
+    if (path.size() >= 2 && path[1] == ':')
+        start = 2;
+    if (start < path.size() && path[start] == '\\')
+        ++start;
+    prefix = path.substr(0, start);
+    std::vector<std::string> parts;
+    std::size_t i = start;
+    while (i <= path.size()) {
+        std::size_t j = path.find('\\', i);
+        if (j == std::string::npos)
+            j = path.size();
+        std::string part = path.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out = prefix;
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        out += (k ? "\\" : "") + parts[k];
+    if (!path.empty() && path.back() == '\\' && !parts.empty())
+        out += '\\';
+    return out;
+}
+
 }  // namespace
 
 }  // namespace lh::win32
@@ -170,6 +203,22 @@ UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
 
 BOOL WINAPI PathFileExistsA(LPCSTR pszPath) {
     return pszPath && GetFileAttributesA(pszPath) != INVALID_FILE_ATTRIBUTES;
+}
+
+BOOL WINAPI PathAppendA(LPSTR pszPath, LPCSTR pszMore) {
+    if (!pszPath || !pszMore)
+        return FALSE;
+    std::string path = pszPath;
+    std::string more = pszMore;
+    while (!more.empty() && more[0] == '\\')
+        more.erase(0, 1);
+    if (!path.empty() && path.back() != '\\' && !more.empty())
+        path += '\\';
+    std::string result = canonical(path + more);
+    if (result.size() >= kMaxWindowsPath)
+        return FALSE;
+    copyPath(result, pszPath);
+    return TRUE;
 }
 
 BOOL WINAPI PathIsDirectoryA(LPCSTR pszPath) {

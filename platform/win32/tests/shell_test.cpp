@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -150,4 +151,30 @@ TEST(Shell, WindowsFoldersAndPathTests) {
     EXPECT_FALSE(PathIsDirectoryA(winFile.c_str()));
     EXPECT_FALSE(PathFileExistsA((winFile + ".missing").c_str()));
     EXPECT_FALSE(PathFileExistsA(nullptr));
+}
+
+TEST(Shell, PathAppend) {
+    struct Case {
+        const char* path;
+        const char* more;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"C:\\Temp", "Albums", "C:\\Temp\\Albums"},
+        {"C:\\Temp\\", "Albums", "C:\\Temp\\Albums"},
+        {"C:\\Temp", "\\Albums", "C:\\Temp\\Albums"},
+        {"C:\\Temp\\sub", "..\\Albums", "C:\\Temp\\Albums"},
+        {"C:\\Temp", ".\\a\\.\\b", "C:\\Temp\\a\\b"},
+        {"C:\\", "..\\..\\x", "C:\\x"},
+        {"C:\\Temp", "", "C:\\Temp"},
+    };
+    for (const auto& c : cases) {
+        char buf[MAX_PATH];
+        std::strcpy(buf, c.path);
+        ASSERT_TRUE(PathAppendA(buf, c.more)) << c.path << " + " << c.more;
+        EXPECT_STREQ(buf, c.expect) << c.path << " + " << c.more;
+    }
+    char buf[MAX_PATH] = "C:\\Temp";
+    EXPECT_FALSE(PathAppendA(buf, std::string(260, 'x').c_str()));
+    EXPECT_STREQ(buf, "C:\\Temp");  // unchanged when it would not fit
 }

@@ -64,5 +64,9 @@ LHW32_API UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
 LHW32_API BOOL WINAPI PathFileExistsA(LPCSTR pszPath);
 // FILE_ATTRIBUTE_DIRECTORY for a folder, else FALSE.
 LHW32_API BOOL WINAPI PathIsDirectoryA(LPCSTR pszPath);
+// Appends `pszMore` to the path in `pszPath` (MAX_PATH bytes) with one backslash
+// between them, then resolves "." and ".."; FALSE, the path unchanged, when the
+// result would not fit.
+LHW32_API BOOL WINAPI PathAppendA(LPSTR pszPath, LPCSTR pszMore);
 
 }  // extern "C"
