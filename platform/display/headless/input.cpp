@@ -5,6 +5,7 @@
 #include "window_p.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lh::win32::headless {
 
@@ -29,6 +30,10 @@ UINT buttonMessage(MouseButton b, bool down) {
 void enqueue(const std::shared_ptr<Window>& w, InputEvent e) {
     if (!w || !w->queue)
         return;
+    {
+        auto lock = lockWm();
+        std::memcpy(e.keys, wm().keys, sizeof e.keys);
+    }
     std::lock_guard<std::mutex> g(w->queue->mutex);
     if (!w->queue->alive)
         return;
@@ -197,6 +202,11 @@ void resetInputState() {
         m.asyncSince[i] = 0;
     }
     m.lastClick = ClickRecord{};
+    for (auto& [tid, weak] : m.queues)
+        if (auto q = weak.lock()) {
+            std::lock_guard<std::mutex> g(q->mutex);
+            std::memset(q->keys, 0, sizeof q->keys);
+        }
 }
 
 }  // namespace lh::win32::headless

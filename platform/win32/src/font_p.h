@@ -25,7 +25,7 @@ struct Glyph {
     long advanceY64 = 0;
 };
 
-class FontFace {
+class LHW32_API FontFace {
 public:
     ~FontFace();
     // The face for a LOGFONTA, or null when no font file can be opened at all.

@@ -334,7 +334,7 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
     Region outside = Region::subtracted(Region(bb.left - width, bb.top - height, bb.right + width, bb.bottom + height), reg);
     std::vector<RECT> rects;
     for (const RECT& q : outside.rectangles())
-        rects.push_back({q.left - (width - 1), q.top - (height - 1), q.right + (width - 1), q.bottom + (height - 1)});
+        rects.push_back({q.left - width, q.top - height, q.right + width, q.bottom + height});
     Region grown = Region::fromRects(rects);
     Region frame = Region::intersected(reg, grown);
     frame.offset(d.offset.x, d.offset.y);

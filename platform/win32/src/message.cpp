@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 
 namespace lh::win32 {
 
@@ -212,6 +213,7 @@ bool getMessageImpl(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wa
                     if (remove) {
                         std::lock_guard<std::mutex> g(q->mutex);
                         q->input.erase(q->input.begin() + static_cast<std::ptrdiff_t>(i));
+                        std::memcpy(q->keys, e.keys, sizeof q->keys);
                     }
                     found = true;
                     break;

@@ -335,8 +335,12 @@ BOOL WINAPI SetForegroundWindow(HWND hwnd) {
 SHORT WINAPI GetKeyState(int vk) {
     if (vk < 0 || vk > 255)
         return 0;
-    auto lock = lockWm();
-    BYTE k = wm().keys[vk];
+    auto q = currentQueue();
+    BYTE k;
+    {
+        std::lock_guard<std::mutex> g(q->mutex);
+        k = q->keys[vk];
+    }
     return static_cast<SHORT>(((k & 0x80) ? 0xFF80 : 0) | (k & 1));
 }
 
@@ -355,8 +359,9 @@ BOOL WINAPI GetKeyboardState(PBYTE state) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    auto lock = lockWm();
-    std::memcpy(state, wm().keys, 256);
+    auto q = currentQueue();
+    std::lock_guard<std::mutex> g(q->mutex);
+    std::memcpy(state, q->keys, 256);
     return TRUE;
 }
 

@@ -314,6 +314,7 @@ std::shared_ptr<MessageQueue> currentQueue() {
     if (!t_queue.queue) {
         auto q = std::make_shared<MessageQueue>(currentThreadId());
         auto lock = lockWm();
+        std::memcpy(q->keys, wm().keys, sizeof q->keys);
         wm().queues[q->threadId] = q;
         t_queue.queue = q;
     }

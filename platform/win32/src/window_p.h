@@ -138,6 +138,7 @@ struct InputEvent {
     LPARAM lParam = 0;
     DWORD time = 0;
     bool captured = false;
+    BYTE keys[256] = {};  // the key state when the event happened
     LRESULT hit = kHitUnknownValue;
     bool isCooked = false;
     bool dropped = false;
@@ -180,6 +181,8 @@ public:
     std::vector<std::shared_ptr<SentMessage>> receiving;  // cross-thread sends being handled, innermost last
     DWORD lastTime = 0;
     POINT lastPos{0, 0};
+    // The key state as of the last input this thread took (GetKeyState).
+    BYTE keys[256] = {};
 };
 
 // ---- hooks -----------------------------------------------------------------------------------

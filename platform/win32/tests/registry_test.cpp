@@ -264,7 +264,7 @@ TEST_F(RegistryTest, DeletingKeysAndValues) {
 TEST_F(RegistryTest, HandleMisuse) {
     HKEY k = create(HKEY_CURRENT_USER, "Misuse");
     ASSERT_EQ(RegCloseKey(k), ERROR_SUCCESS);
-    HANDLE file = CreateFileA((dir + "/../reg-misuse.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file = CreateFileA(("Z:" + dir + "-misuse.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     const HKEY bad[] = {k, static_cast<HKEY>(file), nullptr, reinterpret_cast<HKEY>(0x7FFFFFF0)};
     for (HKEY h : bad) {
