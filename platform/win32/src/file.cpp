@@ -156,9 +156,18 @@ HANDLE failHandle(DWORD error) {
     return INVALID_HANDLE_VALUE;
 }
 
+// A delete-on-close file that nobody else may open loses its name at once, so a
+// crash leaves nothing behind; the descriptor keeps working. Otherwise the name
+// goes when the handle closes.
+void deleteOnClose(FileObject& file, DWORD share) {
+    if (share == 0)
+        unlink(file.hostPath().c_str());
+    else
+        file.setDeleteOnClose();
+}
+
+// Enters an admitted file in the handle table.
 HANDLE registerFile(std::shared_ptr<FileObject> file, DWORD lastError) {
-    if (!file->admit())
-        return failHandle(ERROR_SHARING_VIOLATION);
     HANDLE h = handles().insert(file);
     if (!h)
         return failHandle(ERROR_TOO_MANY_OPEN_FILES);
@@ -198,6 +207,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
                     return failHandle(errorFromErrno(errno, host));
                 auto dir = std::make_shared<FileObject>(fd, access & ~kAccessWrite, dwShareMode,
                                                         FileIdentity{st.st_dev, st.st_ino}, host, true);
+                if (!dir->admit())
+                    return failHandle(ERROR_SHARING_VIOLATION);
                 return registerFile(dir, dwCreationDisposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : 0);
             }
             bool truncate = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
@@ -219,7 +230,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
             if (truncate && ftruncate(fd, 0) != 0)
                 return failHandle(errorFromErrno(errno, host));
             if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE)
-                file->setDeleteOnClose();
+                deleteOnClose(*file, dwShareMode);
             HANDLE h = handles().insert(file);
             if (!h)
                 return failHandle(ERROR_TOO_MANY_OPEN_FILES);
@@ -241,8 +252,10 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
         fstat(fd, &fst);
         auto file =
             std::make_shared<FileObject>(fd, access, dwShareMode, FileIdentity{fst.st_dev, fst.st_ino}, host, false);
+        if (!file->admit())
+            return failHandle(ERROR_SHARING_VIOLATION);
         if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE)
-            file->setDeleteOnClose();
+            deleteOnClose(*file, dwShareMode);
         return registerFile(file, ERROR_SUCCESS);
     }
     return failHandle(ERROR_SHARING_VIOLATION);

@@ -184,6 +184,8 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         folder = ".";
         last = pattern;
     }
+    if (last.empty())
+        return failFind(ERROR_FILE_NOT_FOUND);  // "C:\folder\" names no entry
     if (!hasWildcard(last)) {
         // A plain name: "." and ".." resolve as in any path, then the entry itself is looked up.
         auto full = fullWindowsPath(pattern.c_str());

@@ -157,7 +157,6 @@ Clock& theClock() {
 // ---- threads ----
 
 thread_local DWORD t_exitCode = 0;
-thread_local std::shared_ptr<ThreadObject> t_self;
 
 enum class StartKind { Win32, Crt, CrtEx };
 
@@ -186,14 +185,12 @@ struct ThreadFinish {
         wakeWaiters();
         if (block->closeWhenDone)
             handles().remove(block->handle, HandleKind::Thread);
-        t_self.reset();
         delete block;
     }
 };
 
 void* threadMain(void* p) {
     auto* block = static_cast<StartBlock*>(p);
-    t_self = block->object;
     {
         std::unique_lock lock(waitLock());
         block->object->tid = currentTid();
@@ -260,6 +257,58 @@ const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 
 }  // namespace
+
+// ---- waits ----
+
+DWORD waitForObjects(DWORD count, const HANDLE* objects, bool waitAll, DWORD milliseconds,
+                     const std::function<bool()>& extraReady) {
+    if ((count == 0 && !extraReady) || count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !objects)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<WaitableObject>> list;
+    list.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+        auto w = waitableOf(objects[i]);
+        if (!w) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        if (waitAll && std::find(list.begin(), list.end(), w) != list.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return WAIT_FAILED;
+        }
+        list.push_back(std::move(w));
+    }
+    const DWORD tid = GetCurrentThreadId();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+
+    std::unique_lock lock(waitLock());
+    for (;;) {
+        if (waitAll && count > 0) {
+            bool all = std::all_of(list.begin(), list.end(), [&](auto& w) { return w->signaled(tid); });
+            if (all) {
+                bool abandoned = false;
+                for (auto& w : list)
+                    abandoned |= w->acquire(tid);
+                return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+            }
+        } else {
+            for (DWORD i = 0; i < count; ++i)
+                if (list[i]->signaled(tid))
+                    return (list[i]->acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+        }
+        if (extraReady && extraReady())
+            return WAIT_OBJECT_0 + count;
+        if (milliseconds == 0)
+            return WAIT_TIMEOUT;
+        if (milliseconds == INFINITE) {
+            waitCondition().wait(lock);
+        } else if (waitCondition().wait_until(lock, deadline) == std::cv_status::timeout) {
+            milliseconds = 0;  // look once more, then time out
+        }
+    }
+}
 
 // ---- clock interface ----
 
@@ -515,49 +564,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
 // ---- waits ----
 
 DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds) {
-    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !objects) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return WAIT_FAILED;
-    }
-    std::vector<std::shared_ptr<WaitableObject>> list;
-    for (DWORD i = 0; i < count; ++i) {
-        auto w = waitableOf(objects[i]);
-        if (!w) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-        if (waitAll && std::find(list.begin(), list.end(), w) != list.end()) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return WAIT_FAILED;
-        }
-        list.push_back(std::move(w));
-    }
-    const DWORD tid = GetCurrentThreadId();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-
-    std::unique_lock lock(waitLock());
-    for (;;) {
-        if (waitAll) {
-            bool all = std::all_of(list.begin(), list.end(), [&](auto& w) { return w->signaled(tid); });
-            if (all) {
-                bool abandoned = false;
-                for (auto& w : list)
-                    abandoned |= w->acquire(tid);
-                return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
-            }
-        } else {
-            for (DWORD i = 0; i < count; ++i)
-                if (list[i]->signaled(tid))
-                    return (list[i]->acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
-        }
-        if (milliseconds == 0)
-            return WAIT_TIMEOUT;
-        if (milliseconds == INFINITE) {
-            waitCondition().wait(lock);
-        } else if (waitCondition().wait_until(lock, deadline) == std::cv_status::timeout) {
-            milliseconds = 0;  // look once more, then time out
-        }
-    }
+    return waitForObjects(count, objects, waitAll != FALSE, milliseconds, nullptr);
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {
