@@ -82,5 +82,12 @@ QIMENGIN_API int32_t qimSetPictGround(QimView* view, QimBlockInfo* block);
 QIMENGIN_API void qimViewInval(QimView* view, const RECT* rect);
 QIMENGIN_API QimViewProc qimGetViewProc(QimView* view, uintptr_t* user);
 QIMENGIN_API QimViewProc qimSetViewProc(QimView* view, QimViewProc proc, uintptr_t user);
+QIMENGIN_API void qimDrawView(HDC dc, QimView* view, const RECT* rect);
+
+// Compositing (rectangles in picture coordinates) and the off-screen block
+QIMENGIN_API void qimMergeLayers(QimBlockInfo* block, QimBlockInfo* trans, QimView* view, const RECT* rect);
+QIMENGIN_API void qimMergeLayersEX(QimBlockInfo* block, QimBlockInfo* trans, QimView* view, const RECT* rect);
+QIMENGIN_API void qimFlushOffScreen(QimView* view, const RECT* rect);
+QIMENGIN_API int32_t qimLockOffScreen(QimView* view, int32_t reserved);
 
 }  // extern "C"

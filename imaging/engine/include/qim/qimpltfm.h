@@ -94,6 +94,20 @@ QIMPLTFM_API void qimHeapUnregisterNotify(HANDLE heap, QHANDLE h);
 QIMPLTFM_API int qimHeapSection(HANDLE heap, QHANDLE h);
 QIMPLTFM_API int qimHeapRegisterNotify(HANDLE heap, QHANDLE h);
 
+// Files (Windows paths; flags bit 0 read, bit 1 write, both also the share mode)
+QIMPLTFM_API HANDLE qimFileOpen(const char* path, uint32_t flags);
+QIMPLTFM_API HANDLE qimFileCreate(const char* path, uint32_t flags);
+QIMPLTFM_API int qimFileClose(HANDLE h);
+QIMPLTFM_API uint32_t qimFileRead(HANDLE h, void* buf, uint32_t n);
+QIMPLTFM_API uint32_t qimFileReadEx(HANDLE h, void* buf, uint32_t n);
+QIMPLTFM_API uint32_t qimFileWrite(HANDLE h, const void* buf, uint32_t n);
+QIMPLTFM_API uint32_t qimFileGetPos(HANDLE h, int32_t* high);
+QIMPLTFM_API uint16_t qimFileSetPos(HANDLE h, int32_t offset, uint32_t method);
+QIMPLTFM_API uint32_t qimFileGetEOF(HANDLE h, int32_t* high);
+QIMPLTFM_API int qimFileSetEOF(HANDLE h);
+QIMPLTFM_API int qimFileDelete(const char* path);
+QIMPLTFM_API void qimFileEnum(const char* pattern, QimFileEnumProc proc, uintptr_t user);
+
 // Strings
 QIMPLTFM_API QHANDLE qimCreateStr(uint16_t n);
 QIMPLTFM_API uint16_t qimStrLen(const qimStr* s);

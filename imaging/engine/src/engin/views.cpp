@@ -1,9 +1,11 @@
 // Views: one picture shown in one window at one zoom, with per-view layer
 // visibility, an active layer, an invalid region and a view proc through
 // which changes are reported.
-#include "engine_p.h"
+#include "compose_p.h"
 #include "window_p.h"
+#include "win32/gdi.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -162,6 +164,7 @@ void qimDestroyView(QimView* view) {
     if (!view)
         return;
     requireView(view);
+    FreeThreeLayerCache(view);
     sendViewMsg(view, QVM_DESTROY, nullptr);
     leavePictureList(view);
     view->picture = nullptr;
@@ -341,6 +344,7 @@ int32_t qimSetPictGround(QimView* view, QimBlockInfo* block) { return setGround(
 
 void qimViewInval(QimView* view, const RECT* rect) {
     requireView(view);
+    RefreshActiveCopy(view);
     if (view->offScreen) {
         if (!rect) {
             qimRegionDelete(&view->invalid);
@@ -357,6 +361,42 @@ void qimViewInval(QimView* view, const RECT* rect) {
         }
     }
     invalidateWindow(view->window, rect);
+}
+
+void qimDrawView(HDC dc, QimView* view, const RECT* rect) {
+    if (!view)
+        return;
+    requireView(view);
+    RECT r{0, 0, view->width, view->height};
+    if (rect) {
+        r.left = std::max(std::min(rect->left, rect->right), 0);
+        r.top = std::max(std::min(rect->top, rect->bottom), 0);
+        r.right = std::max(std::min(std::max(rect->left, rect->right), view->width), 0);
+        r.bottom = std::max(std::min(std::max(rect->top, rect->bottom), view->height), 0);
+    }
+    if (r.right <= r.left || r.bottom <= r.top)
+        return;
+    qimFlushOffScreen(view, &r);
+    QimBlockInfo* off = view->offScreen;
+    const int32_t w = r.right - r.left, h = r.bottom - r.top;
+    const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
+    const size_t offRow = size_t(off->rect.right - off->rect.left) * 3;
+    auto* buf = static_cast<uint8_t*>(qimMemAlloc(checkedSize(uint64_t(stride) * uint64_t(h))));
+    // Bottom-up rows for the system's DIB copy.
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(buf + size_t(h - 1 - y) * stride, qimBlockPixels(off) + size_t(r.top + y) * offRow + size_t(r.left) * 3,
+                    size_t(w) * 3);
+    BITMAPINFO bmi;
+    std::memset(&bmi, 0, sizeof bmi);
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = w;
+    bmi.bmiHeader.biHeight = h;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 24;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, r.left, r.top, w, h, 0, 0, w, h, buf, &bmi, DIB_RGB_COLORS, SRCCOPY);
+    qimMemFree(buf);
 }
 
 QimViewProc qimGetViewProc(QimView* view, uintptr_t* user) {
