@@ -1,0 +1,482 @@
+// The compositor: fills a rectangle with the outer and ground colours and
+// blends the visible layers of a view's picture over it, at the view's zoom,
+// from the reduced-copy level that matches it.
+#include "compose_p.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+using namespace qim;
+
+namespace {
+
+struct Tables {
+    uint8_t mul[256][256];
+    uint8_t screen[256][256];
+    Tables() {
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b) {
+                mul[a][b] = uint8_t(a * b / 255);
+                screen[a][b] = uint8_t(a + b - a * b / 255);
+            }
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+// Built when the library is loaded, as the engine expects of its tables.
+[[maybe_unused]] const Tables& g_loadTables = tables();
+
+int64_t floorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t ceilDiv(int64_t a, int64_t b) { return a >= 0 ? (a + b - 1) / b : -((-a) / b); }
+
+int32_t blockWidth(const QimBlockInfo* b) { return b->rect.right - b->rect.left; }
+int32_t blockHeight(const QimBlockInfo* b) { return b->rect.bottom - b->rect.top; }
+
+enum class Src { Palette, Grey, Rgb24, Rgb32, Rgb48 };
+
+Src sourceKind(const QimLayer* x, uint32_t depth) {
+    if (x->palette)
+        return Src::Palette;
+    if (depth <= 8)
+        return Src::Grey;  // an 8-bit layer without palette reads as grey
+    if (depth <= 24)
+        return Src::Rgb24;
+    if (depth <= 32)
+        return Src::Rgb32;
+    return Src::Rgb48;
+}
+
+uint32_t sourceBpp(Src k) {
+    switch (k) {
+    case Src::Palette:
+    case Src::Grey: return 1;
+    case Src::Rgb24: return 3;
+    case Src::Rgb32: return 4;
+    case Src::Rgb48: return 6;
+    }
+    return 3;
+}
+
+template <Src K>
+inline void fetch(const uint8_t* s, const QimPalette* pal, uint8_t& b, uint8_t& g, uint8_t& r) {
+    if constexpr (K == Src::Palette) {
+        RGBQUAD q = paletteColor(pal, s[0]);
+        b = q.rgbBlue, g = q.rgbGreen, r = q.rgbRed;
+    } else if constexpr (K == Src::Grey) {
+        b = g = r = s[0];
+    } else if constexpr (K == Src::Rgb48) {
+        b = s[0], g = s[2], r = s[4];
+    } else {
+        b = s[0], g = s[1], r = s[2];
+    }
+}
+
+// One row of one tile: n pixels from src into dst (and trans), mask bytes m.
+template <Src K, bool Masked, bool Alpha>
+void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n, const QimPalette* pal,
+              uint8_t a) {
+    const Tables& t = tables();
+    constexpr uint32_t bpp = K == Src::Palette || K == Src::Grey ? 1 : K == Src::Rgb24 ? 3 : K == Src::Rgb32 ? 4 : 6;
+    if constexpr (!Masked) {
+        if (a == 255) {
+            if constexpr (K == Src::Rgb24) {
+                std::memcpy(dst, src, size_t(n) * 3);
+            } else {
+                for (int32_t i = 0; i < n; ++i, dst += 3, src += bpp)
+                    fetch<K>(src, pal, dst[0], dst[1], dst[2]);
+            }
+            if constexpr (Alpha)
+                std::memset(trans, 0, size_t(n));
+            return;
+        }
+    }
+    const uint8_t* mulU = nullptr;
+    const uint8_t* mulInv = nullptr;
+    for (int32_t i = 0; i < n; ++i, dst += 3, src += bpp) {
+        uint8_t u = a;
+        if constexpr (Masked)
+            u = a == 255 ? m[i] : t.mul[m[i]][a];
+        mulU = t.mul[u];
+        mulInv = t.mul[255 - u];
+        uint8_t b, g, r;
+        fetch<K>(src, pal, b, g, r);
+        // mul is symmetric, so mul[src][u] reads as mul[u][src].
+        dst[0] = uint8_t(mulU[b] + mulInv[dst[0]]);
+        dst[1] = uint8_t(mulU[g] + mulInv[dst[1]]);
+        dst[2] = uint8_t(mulU[r] + mulInv[dst[2]]);
+        if constexpr (Alpha)
+            trans[i] = mulInv[trans[i]];
+    }
+}
+
+template <bool Masked, bool Alpha>
+void blendRowDispatch(Src k, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n,
+                      const QimPalette* pal, uint8_t a) {
+    switch (k) {
+    case Src::Palette: return blendRow<Src::Palette, Masked, Alpha>(dst, trans, src, m, n, pal, a);
+    case Src::Grey: return blendRow<Src::Grey, Masked, Alpha>(dst, trans, src, m, n, pal, a);
+    case Src::Rgb24: return blendRow<Src::Rgb24, Masked, Alpha>(dst, trans, src, m, n, pal, a);
+    case Src::Rgb32: return blendRow<Src::Rgb32, Masked, Alpha>(dst, trans, src, m, n, pal, a);
+    case Src::Rgb48: return blendRow<Src::Rgb48, Masked, Alpha>(dst, trans, src, m, n, pal, a);
+    }
+}
+
+template <bool Masked, bool Alpha>
+void blendLayer(const BlendArgs& args) {
+    QimBlockInfo* D = args.dst;
+    QimLayer* X = args.layer;
+    RECT E = args.dstRect;
+    RECT Q = args.srcRect;
+    const int32_t bw = blockWidth(D), bh = blockHeight(D);
+    if (E.left >= bw || E.top >= bh || Q.left >= X->width || Q.top >= X->height)
+        return;
+    if (E.left < 0) {
+        Q.left -= E.left;
+        E.left = 0;
+    }
+    if (E.top < 0) {
+        Q.top -= E.top;
+        E.top = 0;
+    }
+    if (Q.left < 0) {
+        E.left -= Q.left;
+        Q.left = 0;
+    }
+    if (Q.top < 0) {
+        E.top -= Q.top;
+        Q.top = 0;
+    }
+    // The area is also kept inside the destination block (and the
+    // transparency block), so no kernel writes past them.
+    int32_t cols = std::min(E.right - E.left, std::min(X->width, Q.right) - Q.left);
+    int32_t rows = std::min(E.bottom - E.top, std::min(X->height, Q.bottom) - Q.top);
+    cols = std::min(cols, bw - E.left);
+    rows = std::min(rows, bh - E.top);
+    if constexpr (Alpha) {
+        cols = std::min(cols, blockWidth(args.trans) - E.left);
+        rows = std::min(rows, blockHeight(args.trans) - E.top);
+    }
+    if (cols <= 0 || rows <= 0)
+        return;
+    const int32_t tw = X->tileW, th = X->tileH;
+    if (tw <= 0 || th <= 0)
+        qimThrow(QERR_FAIL);
+    if (X->tileColumns == 0)
+        X->tileColumns = int32_t(ceilDiv(X->width, tw));
+    const int32_t c = X->tileColumns;
+    const Src kind = sourceKind(X, X->depth == 0 ? 24 : uint32_t(X->depth));
+    const uint32_t bpp = sourceBpp(kind);
+    const RECT area{Q.left, Q.top, Q.left + cols, Q.top + rows};
+    const size_t dstRow = size_t(bw) * 3;
+    checkPixelRows(D, 3);
+    if constexpr (Alpha)
+        checkPixelRows(args.trans, 1);
+
+    const int32_t r0 = area.top / th, r1 = (area.bottom - 1) / th;
+    const int32_t j0 = area.left / tw, j1 = (area.right - 1) / tw;
+    for (int32_t r = r0; r <= r1; ++r) {
+        QimBlockHeader* cursor = nullptr;
+        QimBlockHeader* mcursor = nullptr;
+        for (int32_t j = j0; j <= j1; ++j) {
+            const uint32_t count = j == j0 ? uint32_t(j + r * c) : 1u;
+            QimBlockInfo* tile = FindBlockOfKind(X, QBK_PIXELS, &cursor, count);
+            QimBlockInfo* mtile = nullptr;
+            if constexpr (Masked)
+                mtile = FindBlockOfKind(args.mask, QBK_PIXELS, &mcursor, count);
+            if (!tile || (Masked && !mtile)) {
+                qimUnlockBlock(tile);
+                qimUnlockBlock(mtile);
+                if (!tile)
+                    break;  // the cursor stays; nothing further in this row
+                continue;
+            }
+            guarded(
+                [&] {
+                    RECT part;
+                    if (!qimIntersectRect(&part, &tile->rect, &area))
+                        return;
+                    if constexpr (Masked) {
+                        if (!qimIntersectRect(&part, &part, &mtile->rect))
+                            return;
+                        checkPixelRows(mtile, 1);
+                    }
+                    checkPixelRows(tile, bpp);
+                    const size_t tileRow = size_t(blockWidth(tile)) * bpp;
+                    const int32_t n = part.right - part.left;
+                    for (int32_t y = part.top; y < part.bottom; ++y) {
+                        const int32_t dy = E.top + (y - Q.top), dx = E.left + (part.left - Q.left);
+                        uint8_t* dst = qimBlockPixels(D) + size_t(dy) * dstRow + size_t(dx) * 3;
+                        const uint8_t* src = qimBlockPixels(tile) + size_t(y - tile->rect.top) * tileRow +
+                                             size_t(part.left - tile->rect.left) * bpp;
+                        const uint8_t* m = nullptr;
+                        if constexpr (Masked)
+                            m = qimBlockPixels(mtile) + size_t(y - mtile->rect.top) * size_t(blockWidth(mtile)) +
+                                size_t(part.left - mtile->rect.left);
+                        uint8_t* tr = nullptr;
+                        if constexpr (Alpha)
+                            tr = qimBlockPixels(args.trans) + size_t(dy) * size_t(blockWidth(args.trans)) + size_t(dx);
+                        blendRowDispatch<Masked, Alpha>(kind, dst, tr, src, m, n, args.palette, args.opacity);
+                    }
+                },
+                [&] {
+                    qimUnlockBlock(tile);
+                    qimUnlockBlock(mtile);
+                });
+            qimUnlockBlock(tile);
+            qimUnlockBlock(mtile);
+        }
+    }
+}
+
+}  // namespace
+
+namespace qim {
+
+const uint8_t (*mulTable())[256] { return tables().mul; }
+const uint8_t (*screenTable())[256] { return tables().screen; }
+
+void BlendLayer(const BlendArgs& a) { blendLayer<false, false>(a); }
+void BlendLayerAlpha(const BlendArgs& a) { blendLayer<false, true>(a); }
+void BlendLayerMasked(const BlendArgs& a) { blendLayer<true, false>(a); }
+void BlendLayerMaskedAlpha(const BlendArgs& a) { blendLayer<true, true>(a); }
+
+void FillBackground(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t cg) {
+    const int32_t bw = blockWidth(block), bh = blockHeight(block);
+    S.left = std::max(S.left, 0);
+    S.top = std::max(S.top, 0);
+    S.right = std::min(S.right, bw);
+    S.bottom = std::min(S.bottom, bh);
+    if (S.left >= S.right || S.top >= S.bottom)
+        return;
+    checkPixelRows(block, 3);
+    P.left = std::clamp(P.left, S.left, S.right);
+    P.right = std::clamp(P.right, P.left, S.right);
+    P.top = std::clamp(P.top, S.top, S.bottom);
+    P.bottom = std::clamp(P.bottom, P.top, S.bottom);
+    const uint8_t outer[3] = {uint8_t(co), uint8_t(co >> 8), uint8_t(co >> 16)};
+    const uint8_t ground[3] = {uint8_t(cg), uint8_t(cg >> 8), uint8_t(cg >> 16)};
+    const size_t rowLen = size_t(bw) * 3;
+    auto fill = [&](uint8_t* p, int32_t from, int32_t to, const uint8_t* c) {
+        for (int32_t x = from; x < to; ++x) {
+            p[size_t(x) * 3] = c[0];
+            p[size_t(x) * 3 + 1] = c[1];
+            p[size_t(x) * 3 + 2] = c[2];
+        }
+    };
+    for (int32_t y = S.top; y < S.bottom; ++y) {
+        uint8_t* row = qimBlockPixels(block) + size_t(y) * rowLen;
+        if (y < P.top || y >= P.bottom || P.left == P.right) {
+            fill(row, S.left, S.right, outer);
+        } else {
+            fill(row, S.left, P.left, outer);
+            fill(row, P.left, P.right, ground);
+            fill(row, P.right, S.right, outer);
+        }
+    }
+}
+
+void ScaleCopy(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den, uint32_t bpp) {
+    const int64_t w = blockWidth(src), h = blockHeight(src);
+    const int64_t dw = blockWidth(dst), dh = blockHeight(dst);
+    checkPixelRows(src, bpp);
+    checkPixelRows(dst, bpp);
+    auto range = [&](int64_t o, int64_t size, int64_t limit, int64_t& from, int64_t& to) {
+        from = std::max<int64_t>(o, 0);
+        to = den < num ? std::min<int64_t>(limit, (o * den + size * num) / den) : std::min<int64_t>(limit, o + num * size / den);
+    };
+    auto source = [&](int64_t j, int64_t o, int64_t size) {
+        int64_t s = den < num ? (j - o) * den / num : den * j / num - o * den / num;
+        return std::clamp<int64_t>(s, 0, size - 1);
+    };
+    int64_t xf, xt, yf, yt;
+    range(x0, w, dw, xf, xt);
+    range(y0, h, dh, yf, yt);
+    if (xf >= xt || yf >= yt || w <= 0 || h <= 0)
+        return;
+    // Source columns are the same for every row: computed once.
+    std::vector<uint32_t> cols(size_t(xt - xf));
+    for (int64_t j = xf; j < xt; ++j)
+        cols[size_t(j - xf)] = uint32_t(source(j, x0, w)) * bpp;
+    const size_t srcRow = size_t(w) * bpp, dstRow = size_t(dw) * bpp;
+    for (int64_t i = yf; i < yt; ++i) {
+        const uint8_t* s = qimBlockPixels(src) + size_t(source(i, y0, h)) * srcRow;
+        uint8_t* d = qimBlockPixels(dst) + size_t(i) * dstRow + size_t(xf) * bpp;
+        for (size_t k = 0; k < cols.size(); ++k, d += bpp)
+            std::memcpy(d, s + cols[k], bpp);
+    }
+}
+
+void ScaleCopy24(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den) {
+    ScaleCopy(dst, x0, y0, src, num, den, 3);
+}
+
+void ScaleCopy8(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den) {
+    ScaleCopy(dst, x0, y0, src, num, den, 1);
+}
+
+QimBlockInfo* makePixelBlock(int32_t w, int32_t h, uint32_t depth) {
+    QimBlockInfo* b = qimCreateBlock(int32_t(pixelBlockSize(w, h, depth)), 0);
+    b->rect = RECT{0, 0, w, h};
+    b->depth = depth;
+    return b;
+}
+
+void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, QimView* V, RECT* R) {
+    // 1. The part of R still invalid.
+    if (!V->invalid)
+        V->invalid = qimRegionCreateRect(0, 0, V->width, V->height);
+    if (qimRegionIsEmpty(V->invalid))
+        return;
+    QRGN cut = qimRegionCreateRect(R->left, R->top, R->right, R->bottom);
+    guarded([&] { qimRegionSubtract(&V->invalid, &cut); }, [&] { qimRegionDelete(&cut); });
+    // A region whose parts were all drawn comes back as the null handle, which
+    // would stand for the whole view: keep it as the empty region instead.
+    if (!V->invalid)
+        V->invalid = qimRegionCreateRect(0, 0, 0, 0);
+    RECT* cr = nullptr;
+    int32_t cn = 0;
+    if (cut) {
+        qimRegionGetRect(cut, &cr, &cn);
+        *R = cr[0];
+    } else {
+        *R = RECT{0, 0, 0, 0};
+    }
+    qimRegionDelete(&cut);
+    if (qimIsRectEmpty(R))
+        return;
+
+    // 2. Level, source rectangle and placement.
+    const int64_t n = V->zoomNum, d = V->zoomDen, ox = V->originX, oy = V->originY;
+    if (n <= 0 || d <= 0)
+        qimThrow(QERR_FAIL);
+    const RECT v{int32_t(R->left + ox), int32_t(R->top + oy), int32_t(R->right + ox), int32_t(R->bottom + oy)};
+    uint32_t L = 0;
+    int64_t np = n;
+    RECT S;
+    int32_t offX = 0, offY = 0;
+    bool direct = false;
+    if (n > d) {
+        S = RECT{int32_t(floorDiv(int64_t(v.left) * d, n)), int32_t(floorDiv(int64_t(v.top) * d, n)),
+                 int32_t(ceilDiv(int64_t(v.right) * d, n)), int32_t(ceilDiv(int64_t(v.bottom) * d, n))};
+        offX = int32_t(int64_t(S.left) * n / d - v.left);
+        offY = int32_t(int64_t(S.top) * n / d - v.top);
+    } else {
+        while (np * 2 <= d && L < 30) {
+            np *= 2;
+            ++L;
+        }
+        if (np == d) {
+            direct = true;
+            S = v;
+        } else {
+            S = RECT{int32_t(floorDiv(int64_t(v.left) * d, np)), int32_t(floorDiv(int64_t(v.top) * d, np)),
+                     int32_t(ceilDiv(int64_t(v.right) * d, np)), int32_t(ceilDiv(int64_t(v.bottom) * d, np))};
+            if (R->left != 0)
+                S.left = int32_t(floorDiv(ox * d, np) + int64_t(R->left) * d / np);
+            if (R->top != 0)
+                S.top = int32_t(floorDiv(oy * d, np) + int64_t(R->top) * d / np);
+        }
+    }
+    if (S.right <= S.left || S.bottom <= S.top)
+        return;
+
+    QimBlockInfo* target = D;
+    QimBlockInfo* ttarget = T;
+    QimBlockInfo* tmp = nullptr;
+    QimBlockInfo* tmpT = nullptr;
+    guarded(
+        [&] {
+            // Where the target block's pixel (0, 0) lies in level-L coordinates.
+            int32_t baseX = S.left, baseY = S.top;
+            if (direct) {
+                baseX = int32_t(ox);
+                baseY = int32_t(oy);
+                if (T) {
+                    QimBlockInfo* t = T;
+                    checkPixelRows(t, 1);
+                    const int32_t tw = blockWidth(t), th = blockHeight(t);
+                    for (int32_t y = std::max(R->top, 0); y < std::min(R->bottom, th); ++y)
+                        std::memset(qimBlockPixels(t) + size_t(y) * size_t(tw) + size_t(std::max(R->left, 0)), 255,
+                                    size_t(std::max(0, std::min(R->right, tw) - std::max(R->left, 0))));
+                }
+            } else {
+                tmp = makePixelBlock(S.right - S.left, S.bottom - S.top, 24);
+                target = tmp;
+                if (T) {
+                    tmpT = makePixelBlock(S.right - S.left, S.bottom - S.top, 8);
+                    std::memset(qimBlockPixels(tmpT), 255, size_t(S.right - S.left) * size_t(S.bottom - S.top));
+                    ttarget = tmpT;
+                }
+            }
+            // 3. and 4. Picture rectangle and fills.
+            QimPicture* pic = V->picture;
+            const int32_t Pw = pic ? pic->width >> L : 0, Ph = pic ? pic->height >> L : 0;
+            RECT P;
+            const RECT whole{0, 0, Pw, Ph};
+            if (!qimIntersectRect(&P, &S, &whole))
+                P = RECT{S.left, S.top, S.left, S.top};
+            FillBackground(target, RECT{S.left - baseX, S.top - baseY, S.right - baseX, S.bottom - baseY}, co,
+                           RECT{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY}, cg);
+            // 5. Layers, from the bottom of the stack to the top.
+            if (pic && !qimIsRectEmpty(&P))
+                for (int32_t i = pic->layerCount; i >= 1; --i)
+                    composeLayer(target, ttarget, V, pic, i, L, P, baseX, baseY);
+            // 6. Placement.
+            if (tmp) {
+                ScaleCopy24(D, R->left + offX, R->top + offY, tmp, int32_t(np), int32_t(d));
+                if (tmpT)
+                    ScaleCopy8(T, R->left + offX, R->top + offY, tmpT, int32_t(np), int32_t(d));
+            }
+        },
+        [&] {
+            qimDeleteBlock(tmp);
+            qimDeleteBlock(tmpT);
+        });
+    qimDeleteBlock(tmp);
+    qimDeleteBlock(tmpT);
+}
+
+void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
+                  const RECT& P, int32_t baseX, int32_t baseY) {
+    if (i <= V->visibilityLength && V->visibility[i - 1] == 0)
+        return;
+    QimLayer* X = qimGetLayer(pic, i);
+    if (!X)
+        return;
+    const uint8_t a = X->opacity;
+    QimLayer* M = X->mask;
+    QimLayer* ML = M ? GetReducedCopy(M, L) : nullptr;
+    QimLayer* XL = GetReducedCopy(X, L);
+    const RECT none{0, 0, 0, 0};
+    RefreshReducedCopy(XL, &none);
+    const RECT extent{XL->originX, XL->originY, XL->originX + XL->width, XL->originY + XL->height};
+    RECT A;
+    if (qimIntersectRect(&A, &extent, &P)) {
+        BlendArgs args;
+        args.dst = target;
+        args.dstRect = RECT{A.left - baseX, A.top - baseY, A.right - baseX, A.bottom - baseY};
+        args.trans = ttarget;
+        args.layer = XL;
+        args.srcRect = RECT{A.left - XL->originX, A.top - XL->originY, A.right - XL->originX, A.bottom - XL->originY};
+        args.palette = XL->palette;
+        args.mask = ML;
+        args.opacity = a;
+        RefreshReducedCopy(XL, &args.srcRect);
+        if (ML && ttarget)
+            BlendLayerMaskedAlpha(args);
+        else if (ML)
+            BlendLayerMasked(args);
+        else if (ttarget)
+            BlendLayerAlpha(args);
+        else
+            BlendLayer(args);
+    }
+    composeText(target, ttarget, X, L, P, baseX, baseY, a);
+}
+
+}  // namespace qim

@@ -1,0 +1,60 @@
+// Internal interface of the compositor, the off-screen buffer and the
+// three-layer cache.
+#pragma once
+
+#include "engine_p.h"
+
+#include <vector>
+
+namespace qim {
+
+// The blend tables: mul[a][b] = a x b / 255, screen[a][b] = a + b - mul[a][b].
+const uint8_t (*mulTable())[256];
+const uint8_t (*screenTable())[256];
+
+// Arguments of the four blend kernels.
+struct BlendArgs {
+    QimBlockInfo* dst = nullptr;    // 24 bits, rows from its top-left pixel
+    RECT dstRect{};                 // relative to dst's top-left pixel
+    QimBlockInfo* trans = nullptr;  // 8 bits, same width (Alpha kernels)
+    QimLayer* layer = nullptr;      // locked source layer
+    RECT srcRect{};                 // in the layer's coordinates
+    const QimPalette* palette = nullptr;
+    QimLayer* mask = nullptr;       // same tile grid as the layer (Masked kernels)
+    uint8_t opacity = 255;
+};
+void BlendLayer(const BlendArgs& a);
+void BlendLayerAlpha(const BlendArgs& a);
+void BlendLayerMasked(const BlendArgs& a);
+void BlendLayerMaskedAlpha(const BlendArgs& a);
+
+// Fills S of a 24-bit block with co, its part P with cg (both relative to the
+// block's top-left pixel; colours 0x00RRGGBB with blue lowest).
+void FillBackground(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t cg);
+// Nearest-neighbour copy of src into dst at (x0, y0) with the ratio num : den.
+void ScaleCopy24(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den);
+void ScaleCopy8(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den);
+// A detached zero-filled pixel block with rect (0, 0, w, h).
+QimBlockInfo* makePixelBlock(int32_t w, int32_t h, uint32_t depth);
+
+// Composes the invalid part of R (view coordinates, updated in place).
+void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, QimView* V, RECT* R);
+void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
+                  const RECT& P, int32_t baseX, int32_t baseY);
+// Blends the text of layer X (when its last block is a text block) over P.
+void composeText(QimBlockInfo* target, QimBlockInfo* ttarget, QimLayer* X, uint32_t L, const RECT& P, int32_t baseX,
+                 int32_t baseY, uint8_t opacity);
+
+// The fill colours a view's 1 x 1 blocks give (white and black otherwise).
+uint32_t blockColour(const QimBlockInfo* b, uint32_t fallback);
+
+// Three-layer cache
+QimLayer* ShareLayerRecord(QimLayer* layer);
+void freeRecord(QimLayer* shared);
+QimLayer* CreateMergeLayer(QimPicture* picture, bool withMask);
+int32_t CreateZeroTiles(QimLayer* layer, uint32_t depth, int32_t w, int32_t h, int32_t tw, int32_t th);
+void BuildThreeLayerCache(QimPicture* picture, QimView* view);
+void RefreshActiveCopy(QimView* view);
+void FreeThreeLayerCache(QimView* view);
+
+}  // namespace qim

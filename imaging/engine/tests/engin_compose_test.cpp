@@ -1,0 +1,498 @@
+// The compositor, the off-screen block and the three-layer cache, checked at
+// exact pixels and against a plain per-pixel reference.
+#include "engine_test_util.h"
+#include "engin/compose_p.h"
+
+#include <cstring>
+#include <random>
+
+using namespace qimtest;
+
+namespace {
+
+uint8_t mul(int a, int b) { return uint8_t(a * b / 255); }
+
+struct Rgb {
+    uint8_t b, g, r;
+    bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const Rgb& c) { return o << int(c.r) << "/" << int(c.g) << "/" << int(c.b); }
+
+Rgb pixelOf(QimBlockInfo* block, int x, int y) {
+    const int w = block->rect.right - block->rect.left;
+    const uint8_t* p = qimBlockPixels(block) + (size_t(y) * size_t(w) + size_t(x)) * 3;
+    return Rgb{p[0], p[1], p[2]};
+}
+
+// A picture with a view bound to it.
+struct Scene {
+    QimPicture* pic = qimCreatePicture();
+    QimView* view = qimCreateView(nullptr, nullptr);
+    Scene(int w, int h) {
+        int32_t v = w;
+        qimSetPictureProperty(pic, QPP_WIDTH, &v, 4);
+        v = h;
+        qimSetPictureProperty(pic, QPP_HEIGHT, &v, 4);
+        qimSetViewPicture(view, pic);
+    }
+    ~Scene() {
+        qimDestroyView(view);
+        qimDeletePicture(pic);
+    }
+    QimLayer* add(QimLayer* l) {
+        qimInsertLayer(pic, l, 0);  // appended: lower in the stack than the ones before
+        return l;
+    }
+};
+
+// A 24-bit layer of one colour.
+QimLayer* solid(int w, int h, Rgb c, int ox = 0, int oy = 0, int tile = 128) {
+    QimLayer* l = makeLayer(w, h, 24, nullptr, tile);
+    for (int i = 0;; ++i) {
+        QimBlockInfo* b = qimLockBlockByIndex(l, i);
+        if (!b)
+            break;
+        const size_t n = size_t(b->rect.right - b->rect.left) * size_t(b->rect.bottom - b->rect.top);
+        for (size_t k = 0; k < n; ++k) {
+            qimBlockPixels(b)[k * 3] = c.b;
+            qimBlockPixels(b)[k * 3 + 1] = c.g;
+            qimBlockPixels(b)[k * 3 + 2] = c.r;
+        }
+        qimUnlockBlock(b);
+    }
+    setInt(l, QLP_ORIGIN_X, ox);
+    setInt(l, QLP_ORIGIN_Y, oy);
+    return l;
+}
+
+// Composes the view over (0, 0, w, h) of its own coordinates into a fresh block.
+QimBlockInfo* composeView(Scene& s, int w, int h, QimBlockInfo* trans = nullptr) {
+    QimBlockInfo* out = qim::makePixelBlock(w, h, 24);
+    qimSetViewSize(s.view, w, h);
+    qimRegionDelete(&s.view->invalid);
+    RECT r{0, 0, w, h};
+    qim::ComposeRect(out, trans, 0xFFFFFF, 0, s.view, &r);
+    return out;
+}
+
+// ---- the plain reference: one pixel at a time, straight from the rules ----
+
+struct RefLayer {
+    int ox, oy, w, h, depth;
+    std::vector<uint8_t> px;  // depth / 8 bytes per pixel (1 for 8 bits)
+    std::vector<RGBQUAD> palette;
+    bool hasPalette = false;
+    std::vector<uint8_t> mask;  // empty: none
+    uint8_t opacity = 255;
+    bool visible = true;
+};
+
+struct RefResult {
+    std::vector<Rgb> colour;
+    std::vector<uint8_t> uncovered;
+};
+
+RefResult reference(const std::vector<RefLayer>& stack, int pw, int ph, RECT R, uint32_t co, uint32_t cg) {
+    const int w = R.right - R.left, h = R.bottom - R.top;
+    RefResult out{std::vector<Rgb>(size_t(w * h)), std::vector<uint8_t>(size_t(w * h), 255)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int px = R.left + x, py = R.top + y;
+            const bool inside = px >= 0 && py >= 0 && px < pw && py < ph;
+            const uint32_t c = inside ? cg : co;
+            Rgb d{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)};
+            uint8_t& t = out.uncovered[size_t(y * w + x)];
+            for (size_t i = stack.size(); i-- > 0;) {  // index 1 (stack[0]) is drawn last
+                const RefLayer& L = stack[i];
+                const int lx = px - L.ox, ly = py - L.oy;
+                if (!L.visible || !inside || lx < 0 || ly < 0 || lx >= L.w || ly >= L.h)
+                    continue;
+                Rgb s;
+                const size_t at = size_t(ly * L.w + lx);
+                if (L.hasPalette) {
+                    const uint8_t idx = L.px[at];
+                    RGBQUAD q = idx < L.palette.size() ? L.palette[idx] : RGBQUAD{0, 0, 0, 0};
+                    s = Rgb{q.rgbBlue, q.rgbGreen, q.rgbRed};
+                } else if (L.depth == 8) {
+                    s = Rgb{L.px[at], L.px[at], L.px[at]};
+                } else if (L.depth == 48) {
+                    s = Rgb{L.px[at * 6], L.px[at * 6 + 2], L.px[at * 6 + 4]};
+                } else {
+                    s = Rgb{L.px[at * 3], L.px[at * 3 + 1], L.px[at * 3 + 2]};
+                }
+                const bool masked = !L.mask.empty();
+                int u = L.opacity;
+                if (masked)
+                    u = L.opacity == 255 ? L.mask[at] : mul(L.mask[at], L.opacity);
+                if (!masked && u == 255) {
+                    d = s;
+                    t = 0;
+                } else {
+                    d = Rgb{uint8_t(mul(s.b, u) + mul(d.b, 255 - u)), uint8_t(mul(s.g, u) + mul(d.g, 255 - u)),
+                            uint8_t(mul(s.r, u) + mul(d.r, 255 - u))};
+                    t = mul(t, 255 - u);
+                }
+            }
+            out.colour[size_t(y * w + x)] = d;
+        }
+    return out;
+}
+
+// Builds an engine layer (tiles of the given size) from a reference layer.
+QimLayer* engineLayer(const RefLayer& r, int tile) {
+    const int bpp = r.depth <= 8 ? 1 : r.depth / 8;
+    QimLayer* l = makeLayer(r.w, r.h, r.depth, nullptr, tile);
+    auto fill = [&](QimLayer* layer, const std::vector<uint8_t>& src, int b) {
+        for (int i = 0;; ++i) {
+            QimBlockInfo* blk = qimLockBlockByIndex(layer, i);
+            if (!blk)
+                break;
+            const int bw = blk->rect.right - blk->rect.left;
+            for (int y = blk->rect.top; y < blk->rect.bottom; ++y)
+                std::memcpy(qimBlockPixels(blk) + size_t((y - blk->rect.top) * bw) * size_t(b),
+                            src.data() + (size_t(y) * size_t(r.w) + size_t(blk->rect.left)) * size_t(b), size_t(bw * b));
+            qimUnlockBlock(blk);
+        }
+    };
+    fill(l, r.px, bpp);
+    setInt(l, QLP_ORIGIN_X, r.ox);
+    setInt(l, QLP_ORIGIN_Y, r.oy);
+    setInt(l, QLP_OPACITY, r.opacity);
+    if (r.hasPalette) {
+        auto* pal = static_cast<QimPalette*>(qimMemAlloc(uint32_t(4 + 4 * r.palette.size())));
+        pal->count = int32_t(r.palette.size());
+        std::memcpy(&pal->entries[0], r.palette.data(), r.palette.size() * 4);
+        qimSetLayerProperty(l, QLP_PALETTE, &pal, sizeof pal);
+    }
+    if (!r.mask.empty()) {
+        QimLayer* m = makeLayer(r.w, r.h, 8, nullptr, tile);
+        fill(m, r.mask, 1);
+        qimSetLayerProperty(l, QLP_MASK, &m, sizeof m);
+    }
+    return l;
+}
+
+RefLayer randomLayer(std::mt19937& rng) {
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    RefLayer L;
+    L.w = pick(1, 220);
+    L.h = pick(1, 160);
+    L.ox = pick(-60, 150);
+    L.oy = pick(-60, 120);
+    const int kind = pick(0, 3);
+    L.depth = kind == 0 ? 24 : kind == 1 ? 8 : kind == 2 ? 8 : 48;
+    L.hasPalette = kind == 1;
+    const int bpp = L.depth <= 8 ? 1 : L.depth / 8;
+    L.px.resize(size_t(L.w * L.h * bpp));
+    for (auto& b : L.px)
+        b = uint8_t(pick(0, 255));
+    if (L.hasPalette) {
+        L.palette.resize(size_t(pick(1, 256)));  // indices past the count read black
+        for (auto& q : L.palette)
+            q = RGBQUAD{uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), 0};
+    }
+    if (pick(0, 2) == 0) {
+        L.mask.resize(size_t(L.w * L.h));
+        for (auto& b : L.mask)
+            b = uint8_t(pick(0, 3) == 0 ? 255 : pick(0, 3) == 0 ? 0 : pick(0, 255));
+    }
+    const int o = pick(0, 4);
+    L.opacity = uint8_t(o < 2 ? 255 : o == 2 ? 0 : pick(1, 254));
+    L.visible = pick(0, 5) != 0;
+    return L;
+}
+
+}  // namespace
+
+TEST(QimCompose, RandomStacksMatchThePlainReference) {
+    std::mt19937 rng(424242);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const int pw = 200, ph = 150;
+        Scene s(pw, ph);
+        std::vector<RefLayer> stack;
+        const int n = std::uniform_int_distribution<int>(1, 4)(rng);
+        const int tile = std::uniform_int_distribution<int>(0, 1)(rng) ? 128 : 16 + int(rng() % 50);
+        for (int i = 0; i < n; ++i) {
+            stack.push_back(randomLayer(rng));
+            s.add(engineLayer(stack.back(), tile));
+            if (!stack.back().visible)
+                qimSetLayerVisibility(s.view, i + 1, 0);
+        }
+        RECT R{int(rng() % 260) - 30, int(rng() % 200) - 30, 0, 0};
+        R.right = R.left + 1 + int(rng() % 120);
+        R.bottom = R.top + 1 + int(rng() % 100);
+        const int w = R.right - R.left, h = R.bottom - R.top;
+        RefResult ref = reference(stack, pw, ph, R, 0xFFFFFF, 0);
+
+        QimBlockInfo* out = qim::makePixelBlock(w, h, 24);
+        QimBlockInfo* trans = qim::makePixelBlock(w, h, 8);
+        qimMergeLayers(out, trans, s.view, &R);
+        QimBlockInfo* plain = qim::makePixelBlock(w, h, 24);
+        qimMergeLayers(plain, nullptr, s.view, &R);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(pixelOf(out, x, y), ref.colour[size_t(y * w + x)]) << x << "," << y;
+                ASSERT_EQ(pixelOf(plain, x, y), ref.colour[size_t(y * w + x)]) << x << "," << y;
+                ASSERT_EQ(qimBlockPixels(trans)[y * w + x], ref.uncovered[size_t(y * w + x)]) << x << "," << y;
+            }
+        qimDeleteBlock(out);
+        qimDeleteBlock(trans);
+        qimDeleteBlock(plain);
+        // The view's own fields are back as they were.
+        int32_t zn, zd;
+        qimGetZoomFact(s.view, &zn, &zd);
+        EXPECT_EQ(zn, 1);
+        EXPECT_EQ(s.view->invalid, nullptr);
+    }
+}
+
+TEST(QimCompose, FillsOutsideAndInsideThePicture) {
+    Scene s(100, 50);
+    qimSetViewOrg(s.view, -10, 0);
+    QimBlockInfo* out = composeView(s, 200, 50);
+    for (int x : {0, 9, 110, 199})
+        EXPECT_EQ(pixelOf(out, x, 20), (Rgb{255, 255, 255})) << x;
+    for (int x : {10, 50, 109})
+        EXPECT_EQ(pixelOf(out, x, 20), (Rgb{0, 0, 0})) << x;
+    qimDeleteBlock(out);
+}
+
+TEST(QimCompose, OpacityMaskAndTransparencyRules) {
+    struct Case {
+        uint8_t opacity;
+        int maskByte;  // -1: no mask
+        Rgb expected;
+        uint8_t uncovered;
+    } cases[] = {
+        {255, -1, {255, 255, 255}, 0},
+        {128, -1, {128, 128, 128}, 127},  // mul[255][128] + mul[0][127]
+        {255, 0, {0, 0, 0}, 255},
+        {255, 255, {255, 255, 255}, 0},
+        {128, 255, {128, 128, 128}, 127},
+        {0, -1, {0, 0, 0}, 255},
+    };
+    for (const Case& c : cases) {
+        Scene s(4, 4);
+        QimLayer* l = s.add(solid(4, 4, Rgb{255, 255, 255}));
+        setInt(l, QLP_OPACITY, c.opacity);
+        if (c.maskByte >= 0) {
+            QimLayer* m = makeLayer(4, 4, 8, [&](int, int) { return uint8_t(c.maskByte); });
+            qimSetLayerProperty(l, QLP_MASK, &m, sizeof m);
+        }
+        QimBlockInfo* trans = qim::makePixelBlock(4, 4, 8);
+        QimBlockInfo* out = composeView(s, 4, 4, trans);
+        EXPECT_EQ(pixelOf(out, 2, 2), c.expected) << int(c.opacity) << " " << c.maskByte;
+        EXPECT_EQ(qimBlockPixels(trans)[10], c.uncovered) << int(c.opacity) << " " << c.maskByte;
+        qimDeleteBlock(out);
+        qimDeleteBlock(trans);
+    }
+}
+
+TEST(QimCompose, ZoomLevelsAndScaling) {
+    // A 64 x 64 picture whose pixel (x, y) has blue x and green y.
+    Scene s(64, 64);
+    QimLayer* l = s.add(makeLayer(64, 64, 24));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            QimBlockInfo* b = qimLockBlockByPos(l, x, y, 0);
+            uint8_t* p = qimBlockPixels(b) + (size_t(y) * 64 + size_t(x)) * 3;
+            p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 7;
+            qimUnlockBlock(b);
+        }
+    struct Case {
+        int num, den;
+        // view pixel -> picture pixel it shows
+        std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> samples;
+    } cases[] = {
+        {1, 1, {{{5, 6}, {5, 6}}}},
+        {1, 2, {{{0, 0}, {0, 0}}, {{3, 5}, {6, 10}}, {{31, 31}, {62, 62}}}},
+        {1, 4, {{{3, 2}, {12, 8}}}},
+        {2, 1, {{{0, 0}, {0, 0}}, {{1, 1}, {0, 0}}, {{2, 3}, {1, 1}}, {{9, 4}, {4, 2}}}},
+        {1, 3, {{{0, 0}, {0, 0}}, {{1, 0}, {2, 0}}, {{2, 0}, {6, 0}}, {{3, 0}, {8, 0}}}},
+        {3, 4, {{{0, 0}, {0, 0}}, {{1, 0}, {1, 0}}, {{2, 0}, {2, 0}}, {{3, 0}, {4, 0}}}},
+    };
+    for (const Case& c : cases) {
+        qimSetZoomFact(s.view, c.num, c.den, nullptr);
+        QimBlockInfo* out = composeView(s, 40, 40);
+        for (auto& [vp, pp] : c.samples) {
+            Rgb got = pixelOf(out, vp.first, vp.second);
+            EXPECT_EQ(got, (Rgb{uint8_t(pp.first), uint8_t(pp.second), 7}))
+                << c.num << "/" << c.den << " view " << vp.first << "," << vp.second;
+        }
+        qimDeleteBlock(out);
+    }
+    EXPECT_NE(l->reduced, nullptr);
+    EXPECT_NE(l->reduced->reduced, nullptr);
+}
+
+TEST(QimCompose, ComposesOnlyWhatIsInvalid) {
+    Scene s(32, 32);
+    QimLayer* l = s.add(solid(32, 32, Rgb{10, 20, 30}));
+    qimSetViewSize(s.view, 32, 32);
+    RECT left{0, 0, 16, 32};
+    qimFlushOffScreen(s.view, &left);  // the right half stays invalid
+    EXPECT_EQ(pixelOf(s.view->offScreen, 5, 5), (Rgb{10, 20, 30}));
+    // Pixels change without an update: composing the same part again does nothing.
+    QimBlockInfo* b = qimLockBlockByIndex(l, 0);
+    std::memset(qimBlockPixels(b), 99, 32 * 32 * 3);
+    qimUnlockBlock(b);
+    qimFlushOffScreen(s.view, &left);
+    EXPECT_EQ(pixelOf(s.view->offScreen, 5, 5), (Rgb{10, 20, 30}));
+    qimSetUpdateRect(l, 4, 4, 6, 6);
+    qimFlushOffScreen(s.view, &left);
+    EXPECT_EQ(pixelOf(s.view->offScreen, 5, 5), (Rgb{99, 99, 99}));
+    EXPECT_EQ(pixelOf(s.view->offScreen, 7, 7), (Rgb{10, 20, 30}));  // outside the update
+    qimFlushOffScreen(s.view, nullptr);
+    EXPECT_EQ(pixelOf(s.view->offScreen, 20, 7), (Rgb{99, 99, 99}));
+    // Once everything is drawn the region is empty, not absent; the next
+    // partial invalidation then recomposes the whole view.
+    ASSERT_NE(s.view->invalid, nullptr);
+    EXPECT_EQ(qimRegionIsEmpty(s.view->invalid), 1);
+    RECT small{0, 0, 1, 1};
+    qimViewInval(s.view, &small);
+    EXPECT_EQ(s.view->invalid, nullptr);
+}
+
+TEST(QimCompose, OffScreenBlockFollowsTheViewSize) {
+    Scene s(10, 10);
+    qimSetViewSize(s.view, 101, 20);
+    qimFlushOffScreen(s.view, nullptr);
+    QimBlockInfo* first = s.view->offScreen;
+    EXPECT_EQ(first->rect.right, 104);
+    qimSetViewSize(s.view, 103, 20);
+    qimFlushOffScreen(s.view, nullptr);
+    EXPECT_EQ(s.view->offScreen, first);
+    qimSetViewSize(s.view, 105, 20);
+    qimFlushOffScreen(s.view, nullptr);
+    EXPECT_EQ(s.view->offScreen->rect.right, 108);
+    EXPECT_EQ(qimLockOffScreen(s.view, 0), 0);
+}
+
+TEST(QimCompose, MergeIntoABlockWithItsOwnRectangle) {
+    Scene s(640, 48);
+    QimLayer* l = s.add(makeLayer(640, 48, 8, [](int, int y) { return uint8_t(y); }));
+    (void)l;
+    QimBlockInfo* b = qimCreateBlock(48 + 640 * 8 * 3, 0);
+    b->rect = RECT{0, 40, 640, 48};
+    b->depth = 24;
+    RECT r{0, 40, 640, 48};
+    qimMergeLayers(b, nullptr, s.view, &r);
+    EXPECT_EQ(pixelOf(b, 3, 0).g, 40);  // picture row 40 lands in the block's first row
+    EXPECT_EQ(pixelOf(b, 3, 7).g, 47);
+    qimDeleteBlock(b);
+}
+
+TEST(QimCompose, OneByOneBlocksGiveTheFillColours) {
+    Scene s(10, 10);
+    qimSetViewOrg(s.view, -5, 0);
+    for (auto [which, colour] : {std::pair{0, Rgb{1, 2, 3}}, std::pair{1, Rgb{4, 5, 6}}}) {
+        QimBlockInfo* one = qim::makePixelBlock(1, 1, 24);
+        qimBlockPixels(one)[0] = colour.b, qimBlockPixels(one)[1] = colour.g, qimBlockPixels(one)[2] = colour.r;
+        if (which == 0)
+            qimSetBackground(s.view, one);
+        else
+            qimSetPictGround(s.view, one);
+    }
+    qimSetViewSize(s.view, 20, 10);
+    qimFlushOffScreen(s.view, nullptr);
+    EXPECT_EQ(pixelOf(s.view->offScreen, 0, 0), (Rgb{1, 2, 3}));
+    EXPECT_EQ(pixelOf(s.view->offScreen, 7, 0), (Rgb{4, 5, 6}));
+}
+
+TEST(QimCompose, MergeExKeepsUnmaskedColourUnderMasks) {
+    Scene s(4, 1);
+    QimLayer* top = s.add(solid(4, 1, Rgb{200, 100, 50}));
+    QimLayer* m = makeLayer(4, 1, 8, [](int x, int) { return uint8_t(x == 0 ? 0 : 255); });
+    qimSetLayerProperty(top, QLP_MASK, &m, sizeof m);
+    QimBlockInfo* out = qim::makePixelBlock(4, 1, 24);
+    QimBlockInfo* cover = qim::makePixelBlock(4, 1, 8);
+    RECT r{0, 0, 4, 1};
+    qimMergeLayersEX(out, cover, s.view, &r);
+    // Coverage follows the mask; the colour where the mask hides shows the
+    // unmasked layer instead of the ground.
+    EXPECT_EQ(qimBlockPixels(cover)[0], 0);
+    EXPECT_EQ(qimBlockPixels(cover)[1], 255);
+    EXPECT_EQ(pixelOf(out, 0, 0), (Rgb{200, 100, 50}));
+    EXPECT_EQ(pixelOf(out, 2, 0), (Rgb{200, 100, 50}));
+    EXPECT_EQ(s.pic->layerCount, 1);  // the copies are gone again
+    qimDeleteBlock(out);
+    qimDeleteBlock(cover);
+}
+
+TEST(QimThreeLayer, ChainsForEachActiveIndex) {
+    struct Case {
+        int layers, active;
+        int count;
+        bool aboveShared;
+    } cases[] = {{5, 3, 3, false}, {5, 2, 3, true}, {5, 1, 2, false}, {1, 1, 2, false}};
+    for (const Case& c : cases) {
+        Scene s(20, 20);
+        for (int i = 0; i < c.layers; ++i)
+            s.add(solid(20 - i, 20 - i, Rgb{uint8_t(40 * i), 7, 9}));
+        qimSetActiveLayer(s.view, c.active);
+        qimUseThreeOffscreen(s.view, 1);
+        qimSetViewSize(s.view, 20, 20);
+        qimFlushOffScreen(s.view, nullptr);
+        EXPECT_EQ(s.view->cacheCount, c.count) << c.layers << "/" << c.active;
+        QimLayer* chain = s.view->cacheChain;
+        ASSERT_NE(chain, nullptr);
+        int idx = 1;
+        for (QimLayer* l = chain; l; l = l->next)
+            EXPECT_EQ(l->index, idx++);
+        if (c.count == 3) {
+            EXPECT_EQ(chain->mask == nullptr, c.aboveShared);
+        }
+        EXPECT_EQ(s.pic->layerCount, c.layers);  // the picture's own list is back
+    }
+}
+
+TEST(QimThreeLayer, CachedCompositionEqualsTheFullOneForOpaqueLayers) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 12; ++round) {
+        Scene plain(60, 40), cached(60, 40);
+        const int n = 2 + int(rng() % 4);
+        for (int i = 0; i < n; ++i) {
+            int w = 10 + int(rng() % 50), h = 10 + int(rng() % 30), x = int(rng() % 40), y = int(rng() % 30);
+            Rgb c{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            plain.add(solid(w, h, c, x, y, 16));
+            cached.add(solid(w, h, c, x, y, 16));
+        }
+        const int active = 1 + int(rng() % n);
+        for (Scene* s : {&plain, &cached}) {
+            qimSetActiveLayer(s->view, active);
+            qimSetViewSize(s->view, 60, 40);
+        }
+        qimUseThreeOffscreen(cached.view, 1);
+        qimFlushOffScreen(plain.view, nullptr);
+        qimFlushOffScreen(cached.view, nullptr);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                ASSERT_EQ(pixelOf(plain.view->offScreen, x, y), pixelOf(cached.view->offScreen, x, y))
+                    << "round " << round << " at " << x << "," << y << " active " << active;
+    }
+}
+
+TEST(QimThreeLayer, PaintingOnTheActiveLayerShowsAfterInvalidation) {
+    Scene s(16, 16);
+    s.add(solid(4, 4, Rgb{1, 1, 1}));
+    QimLayer* active = s.add(solid(16, 16, Rgb{2, 2, 2}));
+    s.add(solid(16, 16, Rgb{3, 3, 3}));
+    qimSetActiveLayer(s.view, 2);
+    qimUseThreeOffscreen(s.view, 1);
+    qimSetViewSize(s.view, 16, 16);
+    qimFlushOffScreen(s.view, nullptr);
+    EXPECT_EQ(pixelOf(s.view->offScreen, 8, 8), (Rgb{2, 2, 2}));
+    QimBlockInfo* b = qimLockBlockByIndex(active, 0);
+    std::memset(qimBlockPixels(b), 77, 16 * 16 * 3);
+    qimUnlockBlock(b);
+    QimLayer* chain = s.view->cacheChain;
+    qimSetUpdateRect(active, 0, 0, 16, 16);
+    qimFlushOffScreen(s.view, nullptr);
+    EXPECT_EQ(s.view->cacheChain, chain);  // not rebuilt
+    EXPECT_EQ(pixelOf(s.view->offScreen, 8, 8), (Rgb{77, 77, 77}));
+    EXPECT_EQ(pixelOf(s.view->offScreen, 1, 1), (Rgb{1, 1, 1}));
+    qimSetLayerVisibility(s.view, 3, 0);  // hiding drops the cache
+    EXPECT_EQ(s.view->cacheChain, nullptr);
+}
