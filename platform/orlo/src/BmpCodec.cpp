@@ -16,16 +16,19 @@ struct Masks {
     uint32_t r = 0, g = 0, b = 0, a = 0;
 };
 
-// Scales a masked channel to 0..255; a zero mask gives 0.
+// Widens a masked channel to 8 bits by repeating its bits (5 bits 11100
+// give 11100111); a zero mask gives 0.
 uint8_t channel(uint32_t pixel, uint32_t mask) {
     if (!mask) return 0;
     int shift = 0;
     while (!((mask >> shift) & 1)) ++shift;
-    uint32_t width = 0;
+    int width = 0;
     for (uint32_t m = mask >> shift; m & 1; m >>= 1) ++width;
-    uint64_t max = (uint64_t(1) << width) - 1;
-    uint64_t v = ((pixel & mask) >> shift) & max;
-    return uint8_t((v * 255 + max / 2) / max);
+    uint32_t v = ((pixel & mask) >> shift) & uint32_t((uint64_t(1) << width) - 1);
+    if (width >= 8) return uint8_t(v >> (width - 8));
+    uint32_t out = 0;
+    for (int filled = 0; filled < 8; filled += width) out = (out << width) | v;
+    return uint8_t(out >> (((8 + width - 1) / width) * width - 8));
 }
 
 // Expands RLE8/RLE4 data into the picture's indices (bottom-up, as stored).

@@ -35,11 +35,14 @@ struct Channel {
             v >>= 1;
         }
     }
+    // Widened by repeating the channel's bits, as 5-bit 11100 gives 11100111.
     uint8_t get(uint32_t pixel) const {
         if (!mask) return 0;
         uint32_t v = (pixel & mask) >> shift;
-        uint32_t max = width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1);
-        return uint8_t((uint64_t(v) * 255 + max / 2) / max);
+        if (width >= 8) return uint8_t(v >> (width - 8));
+        uint32_t out = 0;
+        for (int filled = 0; filled < 8; filled += width) out = (out << width) | v;
+        return uint8_t(out >> (((8 + width - 1) / width) * width - 8));
     }
 };
 

@@ -128,10 +128,9 @@ void encodeLine(Writer& w, const uint8_t* p, size_t n) {
 
 std::optional<Bytes> writePcx(const Image& src) {
     Image im;
-    // One-bit PCX files are black and white; other two-colour palettes go as 8 bits.
-    bool blackWhite = src.bits == 1 && src.palette.size() == 2 && src.palette[0] == Rgb{0, 0, 0, 0} &&
-                      src.palette[1] == Rgb{255, 255, 255, 0};
-    if (blackWhite || src.bits == 8 || src.bits == 24) {
+    // Readers disagree on the colours of 1-bit PCX files, so two-colour and
+    // 16-colour pictures are written as 256-colour files.
+    if (src.bits == 8 || src.bits == 24) {
         im = src;
     } else if (src.bits == 4 || src.bits == 1) {
         im = *makeImage(src.width, src.height, 8);
