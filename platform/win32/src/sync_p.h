@@ -1,0 +1,41 @@
+// Waitable kernel objects, for areas of the layer that add their own
+// (change notifications, processes, ...). All waitable state changes under one
+// process-wide wait lock; whoever makes an object signalled calls
+// wakeWaiters() afterwards so blocked WaitFor* calls look again.
+#pragma once
+
+#include "handles_p.h"
+
+#include <functional>
+#include <mutex>
+
+namespace lh::win32 {
+
+class LHW32_API WaitableObject : public HandleObject {
+public:
+    using HandleObject::HandleObject;
+    // Both are called with the wait lock held.
+    // Whether a wait by thread tid would be satisfied now.
+    virtual bool signaled(DWORD tid) const = 0;
+    // Takes what a satisfied wait takes (resets an auto-reset event, takes a
+    // mutex or a semaphore count). Answers true when the wait should report
+    // WAIT_ABANDONED (a mutex whose owner ended without releasing it).
+    virtual bool acquire(DWORD tid) {
+        (void)tid;
+        return false;
+    }
+};
+
+// The process-wide lock of all waitable state.
+LHW32_API std::mutex& waitLock();
+// Wakes every blocked wait so it checks its objects again.
+LHW32_API void wakeWaiters();
+
+// WaitForMultipleObjects with one more condition, checked under the wait lock
+// after the objects (for waits that also end on input, such as a message
+// queue's): when it holds, the wait answers WAIT_OBJECT_0 + count. Whoever
+// makes it true calls wakeWaiters(). count may be 0 when extraReady is given.
+LHW32_API DWORD waitForObjects(DWORD count, const HANDLE* objects, bool waitAll, DWORD milliseconds,
+                               const std::function<bool()>& extraReady);
+
+}  // namespace lh::win32
