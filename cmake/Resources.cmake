@@ -4,6 +4,8 @@
 # Compiles the resource file with lh_rescomp into a C++ source of the target
 # that defines the exported block `lh_resource_directory`. A program also puts
 # the symbol in its dynamic symbol table, so the layer finds it there too.
+# Call it in the CMakeLists.txt that creates the target (generated sources are
+# only seen by targets of the same directory).
 
 add_executable(lh_rescomp
   ${CMAKE_SOURCE_DIR}/tools/rescomp/rescomp.cpp

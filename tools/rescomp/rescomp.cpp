@@ -323,7 +323,10 @@ private:
         add(Key{type, {}}, std::move(name), std::move(data), line);
     }
     void add(Key type, Key name, std::vector<uint8_t> data, int line) {
-        auto text = [](const Key& k) { return k.text.empty() ? "#" + std::to_string(k.number) : k.text; };
+        auto text = [](const Key& k) {
+            std::string t = "#";
+            return k.text.empty() ? t += std::to_string(k.number) : k.text;
+        };
         std::string id = text(type) + "/" + text(name);
         for (auto& ch : id)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));

@@ -46,7 +46,9 @@ std::string keyText(const res::Key& key) {
                 ch = static_cast<char>(ch - 32);
         return upper;
     }
-    return "#" + std::to_string(key.number);
+    std::string text = "#";
+    text += std::to_string(key.number);
+    return text;
 }
 
 // Shared cursors of a module die with it.
