@@ -2,6 +2,8 @@
 #include "Document.h"
 #include "Memory.h"
 
+#include "win32/memory.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -38,8 +40,24 @@ extern "C" {
 HGLOBAL OrloDibConvertToImage(HGLOBAL dib) {
     auto im = imageOf(dib);
     if (!im) return nullptr;
+    // A bottom-up 24-bit DIB with a plain header becomes the layer's image
+    // itself; any other is converted and freed.
+    bool asIs = false;
+    {
+        Locked l(dib);
+        auto* h = as<BITMAPINFOHEADER>(l);
+        asIs = h && h->biSize == 40 && h->biBitCount == 24 && h->biHeight > 0 && h->biCompression == BI_RGB;
+    }
     HGLOBAL doc = documentOf(singleLayer(std::move(*im), {}));
-    if (doc) GlobalFree(dib);
+    if (!doc) return nullptr;
+    if (asIs) {
+        Locked l(doc);
+        tagLAYER& slot = as<LayeredImage>(l)->layers[0];
+        freeField(slot.image);
+        slot.image = OrloFieldFromHandle(dib);
+    } else {
+        GlobalFree(dib);
+    }
     return doc;
 }
 

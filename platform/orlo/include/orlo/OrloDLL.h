@@ -18,6 +18,7 @@
 #pragma once
 
 #include "win32/base.h"
+#include "win32/gdi.h"
 #include "win32/structs.h"
 
 #include <cstddef>
@@ -133,26 +134,7 @@ static_assert(offsetof(LayeredImage, selectionKind) == 30400);
 static_assert(offsetof(LayeredImage, selectionRect) == 30404);
 static_assert(offsetof(LayeredImage, selectionMask) == 30420);
 
-// LOGFONTA, as the text object stores it (60 bytes).
-#ifndef LF_FACESIZE
-#define LF_FACESIZE 32
-typedef struct tagLOGFONTA {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    CHAR lfFaceName[LF_FACESIZE];
-} LOGFONTA, *PLOGFONTA, *LPLOGFONTA;
-#endif
+// LOGFONTA (60 bytes) comes from the platform layer.
 static_assert(sizeof(LOGFONTA) == 60);
 
 // Text-object flag bits (OrloTextObject::flags).
