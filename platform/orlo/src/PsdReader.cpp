@@ -63,14 +63,27 @@ std::optional<Decoded> readPsd(std::span<const uint8_t> data) {
 
     size_t rowBytes = depth == 1 ? (w + 7) / 8 : size_t(w) * size_t(depth / 8);
     // Only the channels the mode needs are decoded; planes follow one another.
-    std::vector<Bytes> planes(size_t(need), Bytes(rowBytes * h));
+    // The data must be there before the planes are allocated: raw planes in
+    // full, compressed rows at least two bytes per 128 bytes they expand to.
+    const uint8_t* counts = nullptr;
     if (compression == 0) {
         if (r.left() / rowBytes / h < size_t(need)) return std::nullopt;
-        for (int c = 0; c < need; ++c) std::memcpy(planes[size_t(c)].data(), r.take(rowBytes * h), rowBytes * h);
     } else {
         size_t rows = size_t(channels) * h;
         if (r.left() / 2 < rows) return std::nullopt;
-        const uint8_t* counts = r.take(rows * 2);
+        counts = r.take(rows * 2);
+        uint64_t total = 0, least = (rowBytes + 127) / 128 * 2;
+        for (size_t i = 0; i < size_t(need) * h; ++i) {
+            uint64_t n = uint64_t(counts[2 * i] << 8 | counts[2 * i + 1]);
+            if (n < least) return std::nullopt;
+            total += n;
+        }
+        if (total > r.left()) return std::nullopt;
+    }
+    std::vector<Bytes> planes(size_t(need), Bytes(rowBytes * h));
+    if (compression == 0) {
+        for (int c = 0; c < need; ++c) std::memcpy(planes[size_t(c)].data(), r.take(rowBytes * h), rowBytes * h);
+    } else {
         Bytes line(rowBytes);
         for (size_t i = 0; i < size_t(need) * h; ++i) {
             size_t n = size_t(counts[2 * i] << 8 | counts[2 * i + 1]);
