@@ -528,6 +528,8 @@ TEST_F(FileTest, TempFolderIsPrivate) {
     // it was there with a wider mode; someone else's link in its place is never used.
     std::string run = root + "/run";
     fs::create_directories(run);
+    const char* oldRun = std::getenv("XDG_RUNTIME_DIR");
+    std::string savedRun = oldRun ? oldRun : "";
     unsetenv("LH_TEMP_DIR");
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     std::string mine = run + "/lumenharbor-" + std::to_string(geteuid());
@@ -552,6 +554,7 @@ TEST_F(FileTest, TempFolderIsPrivate) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     setenv("LH_TEMP_DIR", temp.c_str(), 1);
+    oldRun ? setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
 
     // Temporary names: a given number names without creating; 0 creates a fresh file each time.
     char name[MAX_PATH];

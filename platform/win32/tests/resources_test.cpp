@@ -320,6 +320,15 @@ TEST(Resources, DialogMenuAndDataTemplates) {
     EXPECT_EQ(fileMenu.items[2].items.at(0).flags, res::kMenuChecked);
     EXPECT_EQ(fileMenu.items[3].text, "E&xit");
 
+    auto icon = loadImageResource(mod.h, RT_ICON, MAKEINTRESOURCEA(50));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixels, (std::vector<uint32_t>{0xFF123456, 0, 0, 0xFF123456}));
+    auto bitmap = loadImageResource(mod.h, RT_BITMAP, MAKEINTRESOURCEA(200));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width, 3u);
+    EXPECT_EQ(bitmap->pixels.at(0), 0xFFFF00FFu) << "no colour made transparent here";
+    EXPECT_FALSE(loadImageResource(mod.h, RT_ICON, MAKEINTRESOURCEA(200)));
+
     auto xml = findModuleResource(mod.h, "xml", "LAYOUT");
     ASSERT_TRUE(xml);
     EXPECT_EQ(std::string(xml->begin(), xml->end()), "<layout/>");
@@ -333,7 +342,7 @@ TEST(Resources, DialogMenuAndDataTemplates) {
         DWORD error;
     };
     for (auto m : {Miss{RT_DIALOG, MAKEINTRESOURCEA(1002), ERROR_RESOURCE_NAME_NOT_FOUND},
-                   Miss{RT_BITMAP, MAKEINTRESOURCEA(1), ERROR_RESOURCE_TYPE_NOT_FOUND},
+                   Miss{MAKEINTRESOURCEA(9), MAKEINTRESOURCEA(1), ERROR_RESOURCE_TYPE_NOT_FOUND},
                    Miss{"XML", "Other", ERROR_RESOURCE_NAME_NOT_FOUND}}) {
         EXPECT_FALSE(findModuleResource(mod.h, m.type, m.name));
         EXPECT_EQ(GetLastError(), m.error);
