@@ -1,6 +1,7 @@
 // Special folders over the XDG folders, the Windows folders, shell path tests.
 #include "file_p.h"
 #include "win32/shell.h"
+#include "win32/system.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -84,8 +85,14 @@ std::optional<Folder> specialFolder(int csidl) {
         return Folder{"/usr/share/fonts", 0755};
     case CSIDL_WINDOWS:
         return Folder{windowsFolderHost(), 0777};
-    case CSIDL_SYSTEM:
-        return Folder{systemFolderHost(), 0777};
+    case CSIDL_SYSTEM: {
+        char system[MAX_PATH];
+        UINT n = GetSystemDirectoryA(system, sizeof system);
+        auto host = n && n < sizeof system ? toHostPath(system) : std::nullopt;
+        if (!host)
+            return std::nullopt;
+        return Folder{*host, 0777};
+    }
     default:
         return std::nullopt;  // virtual folders and unknown numbers
     }
@@ -159,10 +166,6 @@ HRESULT WINAPI SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR pszPath) {
 
 UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
     return copyOutString(toWindowsPath(windowsFolderHost()), uSize, lpBuffer);
-}
-
-UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize) {
-    return copyOutString(toWindowsPath(systemFolderHost()), uSize, lpBuffer);
 }
 
 BOOL WINAPI PathFileExistsA(LPCSTR pszPath) {

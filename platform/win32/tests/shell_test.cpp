@@ -3,6 +3,7 @@
 #include "paths_p.h"
 #include "win32/file.h"
 #include "win32/shell.h"
+#include "win32/system.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,6 @@ TEST(Shell, SpecialFoldersMapToXdgFolders) {
         {CSIDL_COMMON_APPDATA, data + "/lumenharbor/common-appdata"},
         {CSIDL_PROGRAM_FILES, data + "/lumenharbor/Program Files"},
         {CSIDL_WINDOWS, data + "/lumenharbor/windows"},
-        {CSIDL_SYSTEM, data + "/lumenharbor/windows/system32"},
         {CSIDL_FAVORITES, data + "/lumenharbor/Favorites"},
         {CSIDL_NETHOOD, data + "/lumenharbor/NetHood"},
         {CSIDL_MYMUSIC, env("HOME") + "/Music"},
@@ -136,9 +136,9 @@ TEST(Shell, WindowsFoldersAndPathTests) {
     UINT n = GetWindowsDirectoryA(windows, sizeof windows);
     ASSERT_GT(n, 0u);
     ASSERT_LT(n, sizeof windows);
-    ASSERT_EQ(GetSystemDirectoryA(system, sizeof system), n + 9);
-    EXPECT_EQ(std::string(system), std::string(windows) + "\\system32");
+    EXPECT_EQ(*toHostPath(windows), env("XDG_DATA_HOME") + "/lumenharbor/windows");
     EXPECT_EQ(GetWindowsDirectoryA(windows, 3), n + 1);  // too small: the size needed
+    ASSERT_GT(GetSystemDirectoryA(system, sizeof system), 0u);
     EXPECT_EQ(special(CSIDL_SYSTEM, FALSE), system);
     EXPECT_TRUE(PathIsDirectoryA(system));
     EXPECT_TRUE(PathFileExistsA(system));

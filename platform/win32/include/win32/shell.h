@@ -4,8 +4,8 @@
 // application data to $XDG_CONFIG_HOME (~/.config), local application data to
 // $XDG_DATA_HOME (~/.local/share), Documents, Pictures, Music, Videos, Desktop and
 // Templates to $XDG_<NAME>_DIR, else the user-dirs.dirs entry, else ~/<Name>;
-// fonts to /usr/share/fonts; the Windows, system, program-files and shared folders
-// lie under the layer's data folder ($XDG_DATA_HOME/lumenharbor). Answers are
+// fonts to /usr/share/fonts; the system folder is GetSystemDirectoryA's; the
+// Windows, program-files and shared folders lie under the layer's data folder ($XDG_DATA_HOME/lumenharbor). Answers are
 // Windows paths. Folders of the shell namespace that are no file-system folders
 // (My Computer, Network, Recycle Bin, ...) have no path.
 #pragma once
@@ -56,10 +56,10 @@ LHW32_API BOOL WINAPI SHGetSpecialFolderPathA(HWND hwnd, LPSTR pszPath, int csid
 // without a path; E_FAIL when it cannot be created or its path is too long.
 LHW32_API HRESULT WINAPI SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, DWORD dwFlags, LPSTR pszPath);
 
-// The Windows folder and its system folder: the length copied, or the size
-// needed (with the zero) when the buffer is too small.
+// The Windows folder (under the layer's data folder): the length copied, or the
+// size needed (with the zero) when the buffer is too small. The system folder
+// (GetSystemDirectoryA, win32/system.h) is the folder that holds the layer.
 LHW32_API UINT WINAPI GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
-LHW32_API UINT WINAPI GetSystemDirectoryA(LPSTR lpBuffer, UINT uSize);
 
 LHW32_API BOOL WINAPI PathFileExistsA(LPCSTR pszPath);
 // FILE_ATTRIBUTE_DIRECTORY for a folder, else FALSE.
