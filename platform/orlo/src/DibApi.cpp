@@ -197,7 +197,7 @@ HGLOBAL OrloDibCrop(HGLOBAL dib, int x, int y, int width, int height) {
     return part ? dibOf(*part) : nullptr;
 }
 
-HGLOBAL OrloDibResample(HGLOBAL dib, int width, int height) {
+HGLOBAL OrloDibResample(HGLOBAL dib, int width, int height, int) {
     auto im = imageOf(dib);
     if (!im || !sizeAllowed(width, height)) return nullptr;
     return dibOf(resampleNearest(*im, width, height));

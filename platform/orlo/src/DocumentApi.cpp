@@ -74,7 +74,8 @@ void OrloImageDelete(HGLOBAL image) {
     GlobalFree(image);
 }
 
-HGLOBAL OrloImageCropToDib(HGLOBAL image, int layer, const RECT* rect, const void*) {
+HGLOBAL OrloImageCropToDib(HGLOBAL image, int layer, const RECT* third, const RECT* fourth) {
+    const RECT* rect = third ? third : fourth;
     auto all = composite(image, layer < 0 ? -1 : layer, RGB(255, 255, 255));
     if (!all) return nullptr;
     if (!rect) return dibOf(*all);

@@ -132,7 +132,7 @@ TEST(OrloDib, DuplicateCropAndResample) {
     EXPECT_EQ(p.at(3, 4), src.at(6, 6));
     EXPECT_FALSE(OrloDibCrop(dib, 20, 0, 2, 2));
 
-    for (auto resample : {OrloDibResample, OrloDibResampleHQ}) {
+    for (auto resample : {+[](HGLOBAL d, int w, int h) { return OrloDibResample(d, w, h); }, OrloDibResampleHQ}) {
         HGLOBAL r = resample(dib, 7, 31);
         int w = 0, h = 0;
         OrloDibGetSize(r, &w, &h);

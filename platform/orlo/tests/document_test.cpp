@@ -89,6 +89,9 @@ TEST(OrloDocuments, CropToDibCompositesBottomUpWithMasksAndOpacity) {
     EXPECT_EQ(p.width, 2);
     EXPECT_EQ(p.height, 2);
     EXPECT_EQ(p.at(0, 0), kMix);
+    HGLOBAL fourth = OrloImageCropToDib(t.doc, -1, nullptr, &r);
+    EXPECT_EQ(pictureOf(fourth).pixels, p.pixels);
+    GlobalFree(fourth);
     // One layer alone, over white; hidden layers stay out of the composite.
     HGLOBAL only = OrloImageCropToDib(t.doc, 1, nullptr, nullptr);
     EXPECT_EQ(pictureOf(only).at(2, 1), kRed);

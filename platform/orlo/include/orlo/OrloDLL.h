@@ -281,8 +281,9 @@ ORLO_API HGLOBAL OrloDibDuplicate(HGLOBAL dib);
 // The part width x height whose bottom-left pixel is (x, y), rows counted
 // from the bottom; clipped to the DIB, null when nothing is left.
 ORLO_API HGLOBAL OrloDibCrop(HGLOBAL dib, int x, int y, int width, int height);
-// Nearest-pixel resampling (palette DIBs keep their palette).
-ORLO_API HGLOBAL OrloDibResample(HGLOBAL dib, int width, int height);
+// Nearest-pixel resampling (palette DIBs keep their palette); the fast flag
+// some callers pass changes nothing.
+ORLO_API HGLOBAL OrloDibResample(HGLOBAL dib, int width, int height, int fast = 1);
 // Filtered resampling: area average when shrinking, bilinear when enlarging;
 // palette DIBs other than grey come back as 24 bits.
 ORLO_API HGLOBAL OrloDibResampleHQ(HGLOBAL dib, int width, int height);
@@ -316,8 +317,10 @@ ORLO_API HGLOBAL OrloDibConvertToImage(HGLOBAL dib);
 // Frees the document with every layer's image, mask and text object.
 ORLO_API void OrloImageDelete(HGLOBAL image);
 // Layers composited over white (layer -1: all visible layers; else that one),
-// cut to the rectangle (x and y counted from the bottom) or whole.
-ORLO_API HGLOBAL OrloImageCropToDib(HGLOBAL image, int layer, const RECT* rect, const void* options);
+// cut to the rectangle (x and y counted from the bottom) or whole. Callers
+// pass the rectangle third or, with 0 there, fourth: the first non-null of
+// the two is the rectangle.
+ORLO_API HGLOBAL OrloImageCropToDib(HGLOBAL image, int layer, const RECT* rect, const RECT* rectOrOptions);
 ORLO_API HGLOBAL OrloImageResampleToDib(HGLOBAL image, int layer, int width, int height, const void* display,
                                         int reserved);
 ORLO_API HGLOBAL OrloImageFlatten(HGLOBAL image, COLORREF background);
