@@ -184,10 +184,10 @@ int OrloLayerMerge(HGLOBAL image, tagLAYER* out, int flag) {
     if (!out) return -1;
     Locked l(image);
     auto* doc = as<LayeredImage>(l);
-    if (!doc) return -1;
+    if (!doc || !sizeAllowed(doc->width, doc->height)) return -1;
     // Fold the layers bottom-up into an empty, transparent document-sized slot.
     tagLAYER acc{};
-    Image blank = *makeImage(std::max(doc->width, 1), std::max(doc->height, 1), 24);
+    Image blank = *makeImage(doc->width, doc->height, 24);
     Image none = *makeImage(blank.width, blank.height, 8);
     acc.image = OrloFieldFromHandle(dibOf(blank));
     acc.mask = OrloFieldFromHandle(dibOf(none));

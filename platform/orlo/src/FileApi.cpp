@@ -21,7 +21,7 @@ std::optional<Bytes> load(const char* path, FileFormat& format) {
 }
 
 // The flattened picture of a file (layered files composited over white).
-std::optional<Decoded> openFlat(const char* path, int jpegDenom = 1) {
+std::optional<Decoded> openFlat(const char* path) {
     FileFormat format;
     auto data = load(path, format);
     if (!data) return std::nullopt;
@@ -35,7 +35,6 @@ std::optional<Decoded> openFlat(const char* path, int jpegDenom = 1) {
         if (!flat) return std::nullopt;
         return Decoded{std::move(*flat), {}};
     }
-    if (format == FileFormat::Jpeg) return readJpeg(*data, jpegDenom);
     return readAny(*data, format);
 }
 
@@ -149,24 +148,22 @@ HGLOBAL OrloLoadVlfFileAsImage(const char* path) {
 }
 
 HGLOBAL OrloOpenFileThumbnail(const char* path, int width, int height, int, int) {
-    // JPEGs decode at the smallest fraction that still covers the box.
-    int denom = 1;
-    if (width > 0 && height > 0) {
-        FileFormat format;
-        auto data = load(path, format);
-        if (!data) return nullptr;
-        int w = 0, h = 0;
-        if (format == FileFormat::Jpeg && jpegSize(*data, w, h))
+    FileFormat format;
+    auto data = load(path, format);
+    if (!data) return nullptr;
+    std::optional<Decoded> d;
+    if (format == FileFormat::Jpeg) {
+        // JPEGs decode at the smallest fraction that still covers the box.
+        int denom = 1, w = 0, h = 0;
+        if (width > 0 && height > 0 && jpegSize(*data, w, h))
             while (denom < 8 && w / (denom * 2) >= width && h / (denom * 2) >= height) denom *= 2;
-        std::optional<Decoded> d;
-        if (format == FileFormat::Jpeg)
-            d = readJpeg(*data, denom);
-        else
-            d = openFlat(path);
-        return d ? dibOf(fitted(flatImage(std::move(*d)), width, height)) : nullptr;
+        d = readJpeg(*data, denom);
+    } else if (format == FileFormat::Vlf) {
+        d = openFlat(path);
+    } else {
+        d = readAny(*data, format);
     }
-    auto d = openFlat(path);
-    return d ? dibOf(flatImage(std::move(*d))) : nullptr;
+    return d ? dibOf(fitted(flatImage(std::move(*d)), width, height)) : nullptr;
 }
 
 HGLOBAL OrloLoadBmpFileThumbnail(const char* path, int width, int height) {

@@ -66,7 +66,9 @@ constexpr size_t kMaxText = 1 << 20;
 }  // namespace
 
 std::optional<Bytes> writeVlf(const DocData& doc) {
-    if (doc.layers.size() > size_t(kOrloLayerSlots)) return std::nullopt;
+    // Only what the reader accepts is written.
+    if (doc.layers.size() > size_t(kOrloLayerSlots) || !sizeAllowed(doc.width, doc.height)) return std::nullopt;
+    if (doc.depth != 8 && doc.depth != 24 && doc.depth != 48) return std::nullopt;
     Writer w;
     w.bytes("VLF1", 4);
     w.le32(kVersion);

@@ -318,6 +318,26 @@ TEST(OrloDocuments, LayeredFileKeepsEveryLayerMaskAndTextObject) {
     OrloImageDelete(doc);
 }
 
+TEST(OrloDocuments, ConvertToImageTakesTheDibOver) {
+    // A 24-bit DIB becomes the layer's image itself; others are converted
+    // to 24 bits and freed.
+    HGLOBAL tc = OrloDibNew(6, 3, 24, 0, RGB(9, 8, 7));
+    HGLOBAL grey = OrloDibNew(6, 3, 8, 0, RGB(255, 255, 255));
+    for (HGLOBAL dib : {tc, grey}) {
+        HGLOBAL doc = OrloDibConvertToImage(dib);
+        ASSERT_TRUE(doc);
+        auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+        EXPECT_EQ(li->depth, 24);
+        HGLOBAL image = OrloHandleFromField(li->layers[0].image);
+        EXPECT_EQ(image == dib, dib == tc);
+        EXPECT_EQ(GlobalSize(dib) != 0, dib == tc);
+        EXPECT_EQ(OrloDibGetType(image), ORLO_DIB_TRUECOLOR24);
+        EXPECT_EQ(pictureOf(OrloHandleFromField(li->layers[0].mask)).row(2)[5], 255);
+        GlobalUnlock(doc);
+        OrloImageDelete(doc);
+    }
+}
+
 TEST(OrloDocuments, TextObjectCalls) {
     HGLOBAL t = OrloTextNew(1, 2, "one", 30, nullptr, RGB(1, 2, 3));
     ASSERT_TRUE(t);
