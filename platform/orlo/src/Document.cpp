@@ -1,0 +1,219 @@
+#include "Document.h"
+
+#include "Memory.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orlo {
+
+int usedSlots(const LayeredImage& doc) { return std::clamp(doc.layerCount, 0, kOrloLayerSlots); }
+
+void freeSlot(tagLAYER& s) {
+    freeField(s.image);
+    freeField(s.mask);
+    if (s.text) {
+        OrloTextDelete(OrloHandleFromField(s.text));
+        s.text = 0;
+    }
+}
+
+HGLOBAL textBlockOf(const TextData& t) {
+    HGLOBAL h = newBlock(sizeof(OrloTextObject));
+    std::string text = t.text;
+    HGLOBAL str = blockOf(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.c_str()), text.size() + 1));
+    HGLOBAL undo = t.hasUndo ? blockOf(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.undo.c_str()),
+                                                                t.undo.size() + 1))
+                             : nullptr;
+    Locked l(h);
+    if (!l || !str || (t.hasUndo && !undo)) {
+        freeBlock(str);
+        freeBlock(undo);
+        freeBlock(h);
+        return nullptr;
+    }
+    OrloTextObject o = t.object;
+    o.tag = 0x5458544F;  // 'OTXT'
+    o.string = OrloFieldFromHandle(str);
+    o.undoString = OrloFieldFromHandle(undo);
+    o.stringBytes = int32_t(text.size());
+    std::memcpy(l.data, &o, sizeof o);
+    return h;
+}
+
+namespace {
+
+std::optional<std::string> stringOf(uint32_t field) {
+    if (!field) return std::nullopt;
+    Locked l(OrloHandleFromField(field));
+    if (!l) return std::nullopt;
+    auto end = std::find(l.data, l.data + l.size, uint8_t(0));
+    return std::string(reinterpret_cast<const char*>(l.data), size_t(end - l.data));
+}
+
+}  // namespace
+
+std::optional<TextData> textDataOf(HGLOBAL h) {
+    Locked l(h);
+    auto* o = as<OrloTextObject>(l);
+    if (!o || o->tag != 0x5458544F) return std::nullopt;
+    TextData t;
+    t.object = *o;
+    t.text = stringOf(o->string).value_or(std::string());
+    if (auto u = stringOf(o->undoString)) {
+        t.undo = *u;
+        t.hasUndo = true;
+    }
+    return t;
+}
+
+HGLOBAL documentOf(const DocData& d) {
+    if (d.layers.size() > size_t(kOrloLayerSlots)) return nullptr;
+    HGLOBAL h = newBlock(sizeof(LayeredImage));
+    bool ok = false;
+    {
+        Locked l(h);
+        auto* doc = as<LayeredImage>(l);
+        if (doc) {
+            ok = true;
+            doc->headerSize = 40;
+            doc->width = d.width;
+            doc->height = d.height;
+            doc->depth = d.depth;
+            doc->resX = d.resX;
+            doc->resY = d.resY;
+            doc->activeLayer = d.active;
+            doc->selectionLayer = -1;
+            for (size_t i = 0; i < d.layers.size() && ok; ++i) {
+                const LayerData& src = d.layers[i];
+                tagLAYER& s = doc->layers[i];
+                s = src.slot;
+                s.image = OrloFieldFromHandle(dibOf(src.image));
+                if (src.mask) {
+                    s.mask = OrloFieldFromHandle(dibOf(*src.mask));
+                } else {
+                    // No mask: opaque everywhere.
+                    Image white = *makeImage(src.image.width, src.image.height, 8);
+                    std::fill(white.pixels.begin(), white.pixels.end(), uint8_t(255));
+                    white.resX = src.image.resX;
+                    white.resY = src.image.resY;
+                    s.mask = OrloFieldFromHandle(dibOf(white));
+                }
+                s.text = src.text ? OrloFieldFromHandle(textBlockOf(*src.text)) : 0;
+                ok = s.image && s.mask && (!src.text || s.text);
+                doc->layerCount = int32_t(i + 1);
+            }
+            if (!ok)
+                for (int i = 0; i < doc->layerCount; ++i) freeSlot(doc->layers[i]);
+        }
+    }
+    if (!ok) {
+        freeBlock(h);
+        return nullptr;
+    }
+    return h;
+}
+
+std::optional<DocData> dataOf(HGLOBAL h) {
+    Locked l(h);
+    auto* doc = as<LayeredImage>(l);
+    if (!doc) return std::nullopt;
+    DocData d;
+    d.width = doc->width;
+    d.height = doc->height;
+    d.depth = doc->depth;
+    d.resX = doc->resX;
+    d.resY = doc->resY;
+    d.active = doc->activeLayer;
+    for (int i = 0; i < usedSlots(*doc); ++i) {
+        const tagLAYER& s = doc->layers[i];
+        LayerData ld;
+        ld.slot = s;
+        ld.slot.image = ld.slot.mask = ld.slot.text = 0;
+        ld.slot.name[sizeof ld.slot.name - 1] = 0;
+        auto im = imageOf(OrloHandleFromField(s.image));
+        if (!im) return std::nullopt;
+        ld.image = std::move(*im);
+        if (auto m = imageOf(OrloHandleFromField(s.mask)); m && m->bits == 8 && m->width == ld.image.width &&
+                                                           m->height == ld.image.height)
+            ld.mask = std::move(*m);
+        if (s.text) ld.text = textDataOf(OrloHandleFromField(s.text));
+        d.layers.push_back(std::move(ld));
+    }
+    return d;
+}
+
+DocData singleLayer(Image image, const Bytes& alpha) {
+    DocData d;
+    Image im = image.bits == 24 ? std::move(image) : toTrueColor(image);
+    d.width = im.width;
+    d.height = im.height;
+    d.depth = 24;
+    d.resX = im.resX;
+    d.resY = im.resY;
+    LayerData l;
+    l.slot.visible = 1;
+    l.slot.opacity = 100;
+    l.slot.type = ORLO_LAYER_BITMAP;
+    std::strcpy(l.slot.name, "layer-1");
+    if (alpha.size() == size_t(im.width) * size_t(im.height)) {
+        Image mask = *makeImage(im.width, im.height, 8);
+        for (int y = 0; y < im.height; ++y)
+            std::memcpy(mask.row(y), alpha.data() + size_t(y) * size_t(im.width), size_t(im.width));
+        mask.resX = im.resX;
+        mask.resY = im.resY;
+        l.mask = std::move(mask);
+    }
+    l.image = std::move(im);
+    d.layers.push_back(std::move(l));
+    return d;
+}
+
+std::optional<Image> composite(HGLOBAL h, int layer, COLORREF bg) {
+    Locked l(h);
+    auto* doc = as<LayeredImage>(l);
+    if (!doc) return std::nullopt;
+    auto out = makeImage(doc->width, doc->height, 24);
+    if (!out) return std::nullopt;
+    out->resX = doc->resX;
+    out->resY = doc->resY;
+    for (int y = 0; y < out->height; ++y) {
+        uint8_t* d = out->row(y);
+        for (int x = 0; x < out->width; ++x) {
+            d[3 * x] = GetBValue(bg);
+            d[3 * x + 1] = GetGValue(bg);
+            d[3 * x + 2] = GetRValue(bg);
+        }
+    }
+    int n = usedSlots(*doc);
+    if (layer >= n) return std::nullopt;
+    // Bottom layer (highest index) first.
+    for (int i = n - 1; i >= 0; --i) {
+        const tagLAYER& s = doc->layers[i];
+        if (layer >= 0 ? i != layer : !s.visible) continue;
+        auto im = imageOf(OrloHandleFromField(s.image));
+        if (!im) continue;
+        auto mask = imageOf(OrloHandleFromField(s.mask));
+        bool useMask = mask && mask->bits == 8 && mask->width == im->width && mask->height == im->height;
+        int opacity = std::clamp(s.opacity, 0, 100);
+        for (int r = 0; r < im->height; ++r) {
+            int64_t y = int64_t(s.y) + r;  // bottom-up document row
+            if (y < 0 || y >= out->height) continue;
+            uint8_t* d = out->row(int(y));
+            for (int c = 0; c < im->width; ++c) {
+                int64_t x = int64_t(s.x) + c;
+                if (x < 0 || x >= out->width) continue;
+                int a = (useMask ? mask->row(r)[c] : 255) * opacity;  // out of 255 * 100
+                if (!a) continue;
+                Rgb p = im->at(c, r);
+                uint8_t* q = d + 3 * x;
+                q[0] = uint8_t((p.b * a + q[0] * (25500 - a) + 12750) / 25500);
+                q[1] = uint8_t((p.g * a + q[1] * (25500 - a) + 12750) / 25500);
+                q[2] = uint8_t((p.r * a + q[2] * (25500 - a) + 12750) / 25500);
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace orlo

@@ -1,0 +1,32 @@
+// Layered documents in global memory: building them from the library's own
+// data, reading them back, and compositing their layers.
+#pragma once
+
+#include "Vlf.h"
+
+namespace orlo {
+
+// Slots a document's count lets a reader look at: 0..101, whatever the block says.
+int usedSlots(const LayeredImage& doc);
+
+// A document block with new blocks for every image, mask and text object;
+// null when memory runs out (nothing is left allocated then).
+HGLOBAL documentOf(const DocData& data);
+// A copy of a document's layers; nullopt when the block or a layer's image
+// cannot be read.
+std::optional<DocData> dataOf(HGLOBAL document);
+// A one-layer document of a decoded file (alpha becomes the mask).
+DocData singleLayer(Image image, const Bytes& alpha);
+
+// Layers composited over a background: layer -1 all visible layers, else
+// only that one. Depth 24.
+std::optional<Image> composite(HGLOBAL document, int layer, COLORREF background);
+
+// Frees what a slot owns and clears its handles.
+void freeSlot(tagLAYER& slot);
+
+// Text objects.
+HGLOBAL textBlockOf(const TextData& data);
+std::optional<TextData> textDataOf(HGLOBAL text);
+
+}  // namespace orlo

@@ -1,0 +1,84 @@
+#include "Memory.h"
+
+#include "win32/file.h"
+#include "win32/memory.h"
+
+#include <cstring>
+
+namespace orlo {
+
+Locked::Locked(HGLOBAL h) : h_(h) {
+    if (!h) return;
+    data = static_cast<uint8_t*>(GlobalLock(h));
+    if (data) size = GlobalSize(h);
+}
+
+Locked::~Locked() {
+    if (data) GlobalUnlock(h_);
+}
+
+HGLOBAL newBlock(size_t bytes) { return bytes ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes) : nullptr; }
+
+HGLOBAL blockOf(std::span<const uint8_t> bytes) {
+    HGLOBAL h = newBlock(bytes.size());
+    if (!h) return nullptr;
+    Locked l(h);
+    if (!l) {
+        GlobalFree(h);
+        return nullptr;
+    }
+    std::memcpy(l.data, bytes.data(), bytes.size());
+    return h;
+}
+
+void freeBlock(HGLOBAL h) {
+    if (h) GlobalFree(h);
+}
+
+std::optional<Image> imageOf(HGLOBAL dib) {
+    Locked l(dib);
+    if (!l) return std::nullopt;
+    return unpackDib(std::span<const uint8_t>(l.data, l.size));
+}
+
+HGLOBAL dibOf(const Image& image) {
+    Bytes b = packDib(image);
+    return blockOf(b);
+}
+
+std::optional<Bytes> readFile(const char* path) {
+    if (!path || !*path) return std::nullopt;
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return std::nullopt;
+    DWORD high = 0;
+    DWORD low = GetFileSize(f, &high);
+    std::optional<Bytes> out;
+    if (low != INVALID_FILE_SIZE && high == 0 && low < 0x7FFFFFFFu) {
+        Bytes b(low);
+        DWORD got = 0;
+        if (low == 0 || (ReadFile(f, b.data(), low, &got, nullptr) && got == low)) out = std::move(b);
+    }
+    CloseHandle(f);
+    return out;
+}
+
+bool writeFile(const char* path, std::span<const uint8_t> bytes) {
+    if (!path || !*path) return false;
+    std::string temp = std::string(path) + ".orlo~";
+    HANDLE f = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < bytes.size()) {
+        DWORD chunk = DWORD(std::min<size_t>(bytes.size() - done, 1u << 30));
+        DWORD wrote = 0;
+        ok = WriteFile(f, bytes.data() + done, chunk, &wrote, nullptr) && wrote == chunk;
+        done += wrote;
+    }
+    ok = CloseHandle(f) && ok;
+    if (ok) ok = MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING);
+    if (!ok) DeleteFileA(temp.c_str());
+    return ok;
+}
+
+}  // namespace orlo

@@ -1,0 +1,383 @@
+// Layered documents: compositing, merging, hit testing, deletion and the
+// layered file format through the library's calls.
+#include "orlo/OrloDLL.h"
+
+#include "Image.h"
+#include "TestImages.h"
+
+#include "win32/gdi.h"
+#include "win32/memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orlo::Image;
+using orlo::Rgb;
+
+std::string winPath(const fs::path& p) {
+    std::string s = "Z:" + p.string();
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+Image pictureOf(HGLOBAL dib) {
+    auto* p = static_cast<uint8_t*>(GlobalLock(dib));
+    auto im = orlo::unpackDib(std::span<const uint8_t>(p, GlobalSize(dib)));
+    GlobalUnlock(dib);
+    return im ? *im : Image{};
+}
+
+HGLOBAL blockOf(const Image& im) {
+    orlo::Bytes b = orlo::packDib(im);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, b.size());
+    std::memcpy(GlobalLock(h), b.data(), b.size());
+    GlobalUnlock(h);
+    return h;
+}
+
+bool live(uint32_t field) { return GlobalSize(OrloHandleFromField(field)) != 0; }
+
+// A document of 10 x 8: a red background and, above it, a 4 x 4 blue layer
+// at x 2, y 1 (from the bottom) at 50 % opacity whose right half is masked out.
+struct TwoLayers {
+    HGLOBAL doc;
+    TwoLayers() {
+        doc = OrloDibConvertToImage(OrloDibNew(10, 8, 24, 0, RGB(255, 0, 0)));
+        auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+        li->layers[1] = li->layers[0];
+        tagLAYER& top = li->layers[0];
+        top.image = OrloFieldFromHandle(OrloDibNew(4, 4, 24, 0, RGB(0, 0, 255)));
+        Image mask = *orlo::makeImage(4, 4, 8);
+        for (int y = 0; y < 4; ++y) mask.row(y)[0] = mask.row(y)[1] = 255;
+        top.mask = OrloFieldFromHandle(blockOf(mask));
+        top.x = 2;
+        top.y = 1;
+        top.opacity = 50;
+        std::strcpy(top.name, "blue");
+        li->layerCount = 2;
+        GlobalUnlock(doc);
+    }
+    ~TwoLayers() { OrloImageDelete(doc); }
+    tagLAYER& slot(int i) {
+        auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+        GlobalUnlock(doc);  // the block does not move while it exists
+        return li->layers[i];
+    }
+};
+
+constexpr Rgb kRed{0, 0, 255, 0}, kMix{128, 0, 128, 0};  // blue at half over red
+
+TEST(OrloDocuments, CropToDibCompositesBottomUpWithMasksAndOpacity) {
+    TwoLayers t;
+    HGLOBAL all = OrloImageCropToDib(t.doc, -1, nullptr, nullptr);
+    Image im = pictureOf(all);
+    EXPECT_EQ(im.width, 10);
+    EXPECT_EQ(im.at(0, 0), kRed);
+    EXPECT_EQ(im.at(2, 1), kMix);
+    EXPECT_EQ(im.at(3, 4), kMix);
+    EXPECT_EQ(im.at(4, 1), kRed);  // masked out
+    EXPECT_EQ(im.at(2, 5), kRed);  // above the layer
+    // Rows counted from the bottom.
+    RECT r{2, 1, 4, 3};
+    HGLOBAL part = OrloImageCropToDib(t.doc, -1, &r, nullptr);
+    Image p = pictureOf(part);
+    EXPECT_EQ(p.width, 2);
+    EXPECT_EQ(p.height, 2);
+    EXPECT_EQ(p.at(0, 0), kMix);
+    HGLOBAL fourth = OrloImageCropToDib(t.doc, -1, nullptr, &r);
+    EXPECT_EQ(pictureOf(fourth).pixels, p.pixels);
+    GlobalFree(fourth);
+    // One layer alone, over white; hidden layers stay out of the composite.
+    HGLOBAL only = OrloImageCropToDib(t.doc, 1, nullptr, nullptr);
+    EXPECT_EQ(pictureOf(only).at(2, 1), kRed);
+    t.slot(0).visible = 0;
+    HGLOBAL hidden = OrloImageCropToDib(t.doc, -1, nullptr, nullptr);
+    EXPECT_EQ(pictureOf(hidden).at(2, 1), kRed);
+    EXPECT_FALSE(OrloImageCropToDib(t.doc, 5, nullptr, nullptr));
+    for (HGLOBAL h : {all, part, only, hidden}) GlobalFree(h);
+}
+
+TEST(OrloDocuments, FlattenResampleAndDisplay) {
+    TwoLayers t;
+    t.slot(1).visible = 0;
+    HGLOBAL flat = OrloImageFlatten(t.doc, RGB(0, 255, 0));
+    EXPECT_EQ(pictureOf(flat).at(0, 0), (Rgb{0, 255, 0, 0}));
+    HGLOBAL small = OrloImageResampleToDib(t.doc, -1, 5, 4, nullptr, 0);
+    int w = 0, h = 0;
+    OrloDibGetSize(small, &w, &h);
+    EXPECT_EQ(w, 5);
+    EXPECT_EQ(h, 4);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 40, -40, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP target = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, target);
+    std::memset(bits, 0, 120 * 40);
+    RECT r{0, 0, 40, 40};
+    int display[3] = {1, int(RGB(0, 255, 0)), int(RGB(0, 255, 0))};
+    ASSERT_TRUE(OrloImageDisplay(dc, &r, t.doc, -1, 0, 0, display, 1, 0, 0));  // 2:1
+    GdiFlush();
+    auto px = [&](int x, int y) {
+        const uint8_t* p = static_cast<uint8_t*>(bits) + size_t(y) * 120 + size_t(x) * 3;
+        return RGB(p[2], p[1], p[0]);
+    };
+    EXPECT_EQ(px(19, 0), RGB(0, 255, 0));  // the document is 20 wide at 2:1
+    EXPECT_EQ(px(20, 0), RGB(0, 0, 0));
+    EXPECT_EQ(px(5, 16), RGB(0, 0, 0));  // and 16 high
+    EXPECT_EQ(px(4, 6), RGB(0, 128, 128));  // the blue layer over the green background
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    GlobalFree(flat);
+    GlobalFree(small);
+}
+
+TEST(OrloDocuments, LayerFromPointFindsTheTopmostCoveringLayer) {
+    TwoLayers t;
+    struct Case {
+        POINT p;
+        int layer;
+    } cases[] = {{{2, 6}, 0}, {{3, 3}, 0}, {{4, 6}, 1}, {{0, 0}, 1}, {{10, 0}, -1}, {{-1, 3}, -1}};
+    for (const Case& c : cases) EXPECT_EQ(OrloLayerFromPoint(t.doc, &c.p, 0), c.layer) << c.p.x << "," << c.p.y;
+    t.slot(1).visible = 0;
+    POINT p{0, 0};
+    EXPECT_EQ(OrloLayerFromPoint(t.doc, &p, 0), -1);
+}
+
+TEST(OrloDocuments, MergeDownCoversBothLayersAndBakesOpacity) {
+    TwoLayers t;
+    tagLAYER out{};
+    tagLAYER upper = t.slot(0);
+    upper.x = -2;  // sticks out on the left
+    ASSERT_EQ(OrloLayerMergeDown(&out, &upper, &t.slot(1), 0), 0);
+    EXPECT_EQ(out.x, -2);
+    EXPECT_EQ(out.y, 0);
+    EXPECT_EQ(out.opacity, 100);
+    Image im = pictureOf(OrloHandleFromField(out.image)), mask = pictureOf(OrloHandleFromField(out.mask));
+    EXPECT_EQ(im.width, 12);
+    EXPECT_EQ(im.height, 8);
+    EXPECT_EQ(im.at(2, 0), kRed);
+    EXPECT_EQ(mask.row(0)[2], 255);
+    EXPECT_EQ(im.at(0, 1), (Rgb{255, 0, 0, 0}));  // blue alone at half opacity
+    EXPECT_EQ(mask.row(1)[0], 128);
+    EXPECT_EQ(mask.row(0)[0], 0);
+    EXPECT_EQ(im.at(2, 1), kRed);  // under the masked-out half
+    EXPECT_EQ(OrloLayerMergeDown(nullptr, &upper, &t.slot(1), 0), -1);
+    GlobalFree(OrloHandleFromField(out.image));
+    GlobalFree(OrloHandleFromField(out.mask));
+
+    tagLAYER merged{};
+    ASSERT_EQ(OrloLayerMerge(t.doc, &merged, 1), 0);
+    Image m = pictureOf(OrloHandleFromField(merged.image));
+    EXPECT_EQ(m.width, 10);
+    EXPECT_EQ(m.at(2, 1), kMix);
+    EXPECT_EQ(pictureOf(OrloHandleFromField(merged.mask)).row(7)[9], 255);
+    GlobalFree(OrloHandleFromField(merged.image));
+    GlobalFree(OrloHandleFromField(merged.mask));
+}
+
+TEST(OrloDocuments, DeleteFreesEverySlotAndClampsTheCount) {
+    for (int32_t count : {2, 5000, -7}) {
+        SCOPED_TRACE(count);
+        TwoLayers* t = new TwoLayers;
+        tagLAYER& top = t->slot(0);
+        top.text = OrloFieldFromHandle(OrloTextNew(0, 0, "x", 24, nullptr, 0));
+        uint32_t handles[] = {top.image, top.mask, top.text, t->slot(1).image, t->slot(1).mask};
+        auto* li = static_cast<LayeredImage*>(GlobalLock(t->doc));
+        li->selectionMask = OrloFieldFromHandle(OrloDibNew(2, 2, 1, 0, 0));
+        uint32_t selection = li->selectionMask;
+        li->layerCount = count;
+        GlobalUnlock(t->doc);
+        delete t;
+        bool freed = count > 0;
+        for (uint32_t h : handles) EXPECT_EQ(live(h), !freed);
+        EXPECT_FALSE(live(selection));
+        for (uint32_t h : handles)
+            if (!freed) GlobalFree(OrloHandleFromField(h));
+    }
+}
+
+// The document every layered-format test keeps: three layers, one with a
+// graded mask, a text layer whose object has a shadow.
+HGLOBAL threeLayerDocument() {
+    HGLOBAL doc = OrloDibConvertToImage(blockOf(orlo::test::pattern(30, 20, 24)));
+    auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+    li->resX = li->resY = 3780;
+    li->layers[2] = li->layers[0];
+    std::strcpy(li->layers[2].name, "background");
+    tagLAYER& photo = li->layers[1];
+    photo = tagLAYER{};
+    photo.image = OrloFieldFromHandle(blockOf(orlo::test::pattern(12, 9, 24)));
+    Image mask = *orlo::makeImage(12, 9, 8);
+    for (size_t i = 0; i < mask.pixels.size(); ++i) mask.pixels[i] = uint8_t(i * 3);
+    photo.mask = OrloFieldFromHandle(blockOf(mask));
+    photo.x = 5;
+    photo.y = 4;
+    photo.visible = 1;
+    photo.opacity = 80;
+    photo.imageOnly = 1;
+    photo.flag288 = 9;
+    std::strcpy(photo.name, "photo");
+    tagLAYER& text = li->layers[0];
+    text = tagLAYER{};
+    LOGFONTA font{};
+    font.lfHeight = -18;
+    font.lfWeight = 700;
+    std::strcpy(font.lfFaceName, "Sans");
+    HGLOBAL obj = OrloTextNew(3, 2, "Shadowed words", 24, &font, RGB(250, 240, 10));
+    OrloTextSetShadow(obj, RGB(20, 20, 20), 5, 100, 3, -2, 60, 1);
+    OrloTextSetWrapping(obj, 1);
+    OrloTextSetWrappingWidth(obj, 25);
+    OrloTextSetStringWithUndo(obj, "Shadowed words!", 1);
+    text.text = OrloFieldFromHandle(obj);
+    text.image = OrloFieldFromHandle(OrloDibNew(20, 6, 24, 0, RGB(250, 240, 10)));
+    Image tm = *orlo::makeImage(20, 6, 8);
+    for (int x = 0; x < 20; x += 2) tm.row(3)[x] = 255;
+    text.mask = OrloFieldFromHandle(blockOf(tm));
+    text.x = 3;
+    text.y = 12;
+    text.visible = 1;
+    text.opacity = 100;
+    text.type = ORLO_LAYER_TEXT;
+    std::strcpy(text.name, "title");
+    li->layerCount = 3;
+    li->activeLayer = 1;
+    GlobalUnlock(doc);
+    return doc;
+}
+
+TEST(OrloDocuments, LayeredFileKeepsEveryLayerMaskAndTextObject) {
+    fs::path dir = orlo::test::scratch();
+    std::string path = winPath(dir / "doc.vlf");
+    HGLOBAL doc = threeLayerDocument();
+    ASSERT_NE(OrloSaveFileAsImage(doc, path.c_str(), 0, nullptr), 0);
+    for (HGLOBAL back : {OrloOpenFileAsImage(path.c_str(), 0, nullptr), OrloLoadVlfFileAsImage(path.c_str())}) {
+        ASSERT_TRUE(back);
+        auto* a = static_cast<LayeredImage*>(GlobalLock(doc));
+        auto* b = static_cast<LayeredImage*>(GlobalLock(back));
+        EXPECT_EQ(b->width, 30);
+        EXPECT_EQ(b->height, 20);
+        EXPECT_EQ(b->depth, 24);
+        EXPECT_EQ(b->resX, 3780);
+        EXPECT_EQ(b->layerCount, 3);
+        EXPECT_EQ(b->activeLayer, 1);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            tagLAYER sa = a->layers[i], sb = b->layers[i];
+            for (HGLOBAL (*get)(uint32_t) : {+[](uint32_t f) { return OrloHandleFromField(f); }}) {
+                Image ia = pictureOf(get(sa.image)), ib = pictureOf(get(sb.image));
+                EXPECT_EQ(ia.pixels, ib.pixels);
+                EXPECT_EQ(pictureOf(get(sa.mask)).pixels, pictureOf(get(sb.mask)).pixels);
+            }
+            EXPECT_EQ(sa.text != 0, sb.text != 0);
+            sa.image = sa.mask = sa.text = sb.image = sb.mask = sb.text = 0;
+            EXPECT_EQ(std::memcmp(&sa, &sb, sizeof sa), 0);
+        }
+        HGLOBAL ta = OrloHandleFromField(a->layers[0].text), tb = OrloHandleFromField(b->layers[0].text);
+        char sa[64], sb[64];
+        OrloTextGetString(ta, sa, sizeof sa);
+        OrloTextGetString(tb, sb, sizeof sb);
+        EXPECT_STREQ(sb, "Shadowed words!");
+        EXPECT_STREQ(sa, sb);
+        COLORREF colour = 0;
+        int soft = 0, dark = 0, dx = 0, dy = 0, opacity = 0, on = 0;
+        ASSERT_TRUE(OrloTextGetShadow(tb, &colour, &soft, &dark, &dx, &dy, &opacity, &on));
+        EXPECT_EQ(colour, RGB(20, 20, 20));
+        EXPECT_EQ(soft, 5);
+        EXPECT_EQ(dx, 3);
+        EXPECT_EQ(dy, -2);
+        EXPECT_EQ(opacity, 60);
+        EXPECT_EQ(on, 1);
+        auto* oa = static_cast<OrloTextObject*>(GlobalLock(ta));
+        auto* ob = static_cast<OrloTextObject*>(GlobalLock(tb));
+        OrloTextObject ca = *oa, cb = *ob;
+        ca.string = ca.undoString = cb.string = cb.undoString = 0;
+        EXPECT_EQ(std::memcmp(&ca, &cb, sizeof ca), 0);
+        EXPECT_NE(ob->undoString, 0u);
+        GlobalUnlock(ta);
+        GlobalUnlock(tb);
+        GlobalUnlock(back);
+        GlobalUnlock(doc);
+        OrloImageDelete(back);
+    }
+    // A flat format gets the composite.
+    std::string png = winPath(dir / "doc.png");
+    ASSERT_NE(OrloSaveFileAsImage(doc, png.c_str(), 0, nullptr), 0);
+    HGLOBAL flat = OrloOpenFile(png.c_str(), 0, 0), crop = OrloImageCropToDib(doc, -1, nullptr, nullptr);
+    EXPECT_EQ(pictureOf(flat).pixels, pictureOf(crop).pixels);
+    HGLOBAL flatVlf = OrloOpenFile(path.c_str(), 0, 0);
+    EXPECT_EQ(pictureOf(flatVlf).pixels, pictureOf(crop).pixels);
+    for (HGLOBAL h : {flat, crop, flatVlf}) GlobalFree(h);
+    OrloImageDelete(doc);
+}
+
+TEST(OrloDocuments, ConvertToImageTakesTheDibOver) {
+    // A 24-bit DIB becomes the layer's image itself; others are converted
+    // to 24 bits and freed.
+    HGLOBAL tc = OrloDibNew(6, 3, 24, 0, RGB(9, 8, 7));
+    HGLOBAL grey = OrloDibNew(6, 3, 8, 0, RGB(255, 255, 255));
+    for (HGLOBAL dib : {tc, grey}) {
+        HGLOBAL doc = OrloDibConvertToImage(dib);
+        ASSERT_TRUE(doc);
+        auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+        EXPECT_EQ(li->depth, 24);
+        HGLOBAL image = OrloHandleFromField(li->layers[0].image);
+        EXPECT_EQ(image == dib, dib == tc);
+        EXPECT_EQ(GlobalSize(dib) != 0, dib == tc);
+        EXPECT_EQ(OrloDibGetType(image), ORLO_DIB_TRUECOLOR24);
+        EXPECT_EQ(pictureOf(OrloHandleFromField(li->layers[0].mask)).row(2)[5], 255);
+        GlobalUnlock(doc);
+        OrloImageDelete(doc);
+    }
+}
+
+TEST(OrloDocuments, TextObjectCalls) {
+    HGLOBAL t = OrloTextNew(1, 2, "one", 30, nullptr, RGB(1, 2, 3));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(OrloTextGetSize(t), 4);
+    EXPECT_EQ(OrloTextGetPointSize(t), 30);
+    EXPECT_TRUE(OrloTextSetPointSize(t, 12));
+    EXPECT_EQ(OrloTextGetPointSize(t), 12);
+    EXPECT_EQ(OrloTextGetColor(t), RGB(1, 2, 3));
+    EXPECT_TRUE(OrloTextSetColor(t, RGB(9, 9, 9)));
+    EXPECT_EQ(OrloTextGetColor(t), RGB(9, 9, 9));
+    EXPECT_TRUE(OrloTextSetStringWithUndo(t, "a much longer string", 0));
+    char small[5];
+    EXPECT_EQ(OrloTextGetString(t, small, sizeof small), 20);
+    EXPECT_STREQ(small, "a mu");
+    LOGFONTA f{};
+    std::strcpy(f.lfFaceName, "Mono");
+    EXPECT_TRUE(OrloTextSetFont(t, &f));
+    LOGFONTA g{};
+    EXPECT_TRUE(OrloTextGetFont(t, &g));
+    EXPECT_STREQ(g.lfFaceName, "Mono");
+    EXPECT_TRUE(OrloTextSetSmoothEdge(t, 0));
+    EXPECT_EQ(OrloTextGetSmoothEdge(t), 0);
+    EXPECT_TRUE(OrloTextMove(t, 40, 50));
+    EXPECT_TRUE(OrloTextScale(t, 2.0, 0.5));
+    EXPECT_FALSE(OrloTextScale(t, 0.0, 1.0));
+    EXPECT_TRUE(OrloTextRotate(t, 0, 0, 1.0));
+    EXPECT_TRUE(OrloTextFlipVertically(t, 0));
+    auto* o = static_cast<OrloTextObject*>(GlobalLock(t));
+    EXPECT_EQ(o->x, 40);
+    EXPECT_EQ(o->y, 50);
+    EXPECT_DOUBLE_EQ(o->scaleX, 2.0);
+    EXPECT_DOUBLE_EQ(o->angle, 1.0);
+    EXPECT_EQ(o->flipped, 1);
+    GlobalUnlock(t);
+    OrloTextDelete(t);
+    // A block that is not a text object is refused.
+    HGLOBAL dib = OrloDibNew(2, 2, 24, 0, 0);
+    EXPECT_EQ(OrloTextGetString(dib, small, sizeof small), 0);
+    EXPECT_FALSE(OrloTextMove(dib, 1, 1));
+    GlobalFree(dib);
+}
+
+}  // namespace
