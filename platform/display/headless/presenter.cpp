@@ -127,6 +127,17 @@ std::shared_ptr<Surface> surfaceOf(HWND hwnd, POINT* position) {
     return e->surface;
 }
 
+bool positionOfSurface(const Surface* surface, POINT& position) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    for (const Entry& e : s.windows)
+        if (e.surface.get() == surface) {
+            position = e.position;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace presenter
 
 }  // namespace lh::win32

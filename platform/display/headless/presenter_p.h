@@ -19,5 +19,7 @@ struct TopLevel {
 std::vector<TopLevel> visibleBottomFirst();
 // The surface of a top-level window known to the presenter (shown or hidden), or null.
 std::shared_ptr<Surface> surfaceOf(HWND hwnd, POINT* position = nullptr);
+// The screen position of the top-level window drawing into the surface; false when none does.
+bool positionOfSurface(const Surface* surface, POINT& position);
 
 }  // namespace lh::win32::presenter

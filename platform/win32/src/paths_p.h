@@ -58,6 +58,15 @@ LHW32_API std::optional<std::string> fullWindowsPath(const char* windowsPath);
 // ("Z:\a\b" -> {"Z:\a", "b"}; "Z:\" -> {"Z:\", ""}).
 LHW32_API std::pair<std::string, std::string> splitLastComponent(const std::string& fullPath);
 
+// Whether a file name matches a search pattern of the last path component, by
+// Windows' rules: '*' any run, '?' one character (or none at the end of the name or
+// before a '.'), "*.*" and a trailing ".*" also match names without a dot, a
+// trailing '.' matches names without one; case-insensitive.
+LHW32_API bool matchesWildcard(const std::string& pattern, const std::string& name);
+
+// Orders names as a folder listing does: by their upper-case form, then by bytes.
+LHW32_API bool nameLessIgnoringCase(const std::string& a, const std::string& b);
+
 // ASCII case-insensitive comparison of names, as the layer's file system folds case.
 LHW32_API bool namesEqualIgnoringCase(const std::string& a, const std::string& b);
 

@@ -261,6 +261,58 @@ const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)
 
 }  // namespace
 
+// ---- waits ----
+
+DWORD waitForObjects(DWORD count, const HANDLE* objects, bool waitAll, DWORD milliseconds,
+                     const std::function<bool()>& extraReady) {
+    if ((count == 0 && !extraReady) || count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !objects)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<WaitableObject>> list;
+    list.reserve(count);
+    for (DWORD i = 0; i < count; ++i) {
+        auto w = waitableOf(objects[i]);
+        if (!w) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        if (waitAll && std::find(list.begin(), list.end(), w) != list.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return WAIT_FAILED;
+        }
+        list.push_back(std::move(w));
+    }
+    const DWORD tid = GetCurrentThreadId();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+
+    std::unique_lock lock(waitLock());
+    for (;;) {
+        if (waitAll && count > 0) {
+            bool all = std::all_of(list.begin(), list.end(), [&](auto& w) { return w->signaled(tid); });
+            if (all) {
+                bool abandoned = false;
+                for (auto& w : list)
+                    abandoned |= w->acquire(tid);
+                return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
+            }
+        } else {
+            for (DWORD i = 0; i < count; ++i)
+                if (list[i]->signaled(tid))
+                    return (list[i]->acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
+        }
+        if (extraReady && extraReady())
+            return WAIT_OBJECT_0 + count;
+        if (milliseconds == 0)
+            return WAIT_TIMEOUT;
+        if (milliseconds == INFINITE) {
+            waitCondition().wait(lock);
+        } else if (waitCondition().wait_until(lock, deadline) == std::cv_status::timeout) {
+            milliseconds = 0;  // look once more, then time out
+        }
+    }
+}
+
 // ---- clock interface ----
 
 uint64_t clockMillis() {
@@ -515,49 +567,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
 // ---- waits ----
 
 DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll, DWORD milliseconds) {
-    if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !objects) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return WAIT_FAILED;
-    }
-    std::vector<std::shared_ptr<WaitableObject>> list;
-    for (DWORD i = 0; i < count; ++i) {
-        auto w = waitableOf(objects[i]);
-        if (!w) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return WAIT_FAILED;
-        }
-        if (waitAll && std::find(list.begin(), list.end(), w) != list.end()) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return WAIT_FAILED;
-        }
-        list.push_back(std::move(w));
-    }
-    const DWORD tid = GetCurrentThreadId();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-
-    std::unique_lock lock(waitLock());
-    for (;;) {
-        if (waitAll) {
-            bool all = std::all_of(list.begin(), list.end(), [&](auto& w) { return w->signaled(tid); });
-            if (all) {
-                bool abandoned = false;
-                for (auto& w : list)
-                    abandoned |= w->acquire(tid);
-                return abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
-            }
-        } else {
-            for (DWORD i = 0; i < count; ++i)
-                if (list[i]->signaled(tid))
-                    return (list[i]->acquire(tid) ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
-        }
-        if (milliseconds == 0)
-            return WAIT_TIMEOUT;
-        if (milliseconds == INFINITE) {
-            waitCondition().wait(lock);
-        } else if (waitCondition().wait_until(lock, deadline) == std::cv_status::timeout) {
-            milliseconds = 0;  // look once more, then time out
-        }
-    }
+    return waitForObjects(count, objects, waitAll != FALSE, milliseconds, nullptr);
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds) {

@@ -6,6 +6,7 @@
 
 #include "handles_p.h"
 
+#include <functional>
 #include <mutex>
 
 namespace lh::win32 {
@@ -29,5 +30,12 @@ public:
 LHW32_API std::mutex& waitLock();
 // Wakes every blocked wait so it checks its objects again.
 LHW32_API void wakeWaiters();
+
+// WaitForMultipleObjects with one more condition, checked under the wait lock
+// after the objects (for waits that also end on input, such as a message
+// queue's): when it holds, the wait answers WAIT_OBJECT_0 + count. Whoever
+// makes it true calls wakeWaiters(). count may be 0 when extraReady is given.
+LHW32_API DWORD waitForObjects(DWORD count, const HANDLE* objects, bool waitAll, DWORD milliseconds,
+                               const std::function<bool()>& extraReady);
 
 }  // namespace lh::win32

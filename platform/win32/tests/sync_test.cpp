@@ -1,5 +1,7 @@
 #include "win32/sync.h"
 
+#include "sync_p.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -340,4 +342,24 @@ TEST(Sync, PerformanceCounterAdvances) {
     ASSERT_TRUE(QueryPerformanceCounter(&b));
     EXPECT_GE(b.QuadPart, a.QuadPart);
     EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+}
+
+TEST(Sync, WaitWithAnExtraConditionEndsOnEither) {
+    Events e;
+    bool ready = false;  // guarded by the wait lock
+    auto extra = [&] { return ready; };
+    EXPECT_EQ(waitForObjects(1, &e.a, false, 0, extra), WAIT_TIMEOUT);
+    EXPECT_EQ(waitForObjects(0, nullptr, false, 0, extra), WAIT_TIMEOUT) << "no objects, only the condition";
+    SetEvent(e.a);
+    EXPECT_EQ(waitForObjects(1, &e.a, false, 0, extra), WAIT_OBJECT_0) << "objects come first";
+    std::thread other([&] {
+        {
+            std::lock_guard lock(waitLock());
+            ready = true;
+        }
+        wakeWaiters();
+    });
+    EXPECT_EQ(waitForObjects(1, &e.a, false, INFINITE, extra), WAIT_OBJECT_0 + 1);
+    other.join();
+    EXPECT_EQ(waitForObjects(0, nullptr, false, 0, nullptr), WAIT_FAILED);
 }

@@ -1,0 +1,448 @@
+// Blits: BitBlt, StretchBlt, PatBlt, StretchDIBits, SetDIBitsToDevice,
+// TransparentBlt, AlphaBlend, GetPixel and SetPixel.
+#include "gdi_bitmap_p.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lh::win32 {
+
+namespace {
+
+// How source pixels become destination values.
+struct SourceMap {
+    const PixelTarget* src = nullptr;
+    const PixelTarget* dst = nullptr;
+    bool identical = false;      // same format: values copy as they are
+    bool monoToColour = false;   // 0 -> text colour, 1 -> background colour of the destination DC
+    bool colourToMono = false;   // the source DC's background colour -> 1, everything else -> 0
+    uint32_t fg = 0, bg = 0;     // destination values for mono sources
+    COLORREF srcBk = 0;          // source DC background colour (colour -> mono)
+    std::vector<uint32_t> lut;   // palette sources: index -> destination value
+
+    uint32_t toDest(uint32_t v) const {
+        if (identical)
+            return v;
+        if (monoToColour)
+            return v ? bg : fg;
+        if (colourToMono)
+            return (src->colourOf(v) & 0x00FFFFFF) == (srcBk & 0x00FFFFFF) ? 1u : 0u;
+        if (!lut.empty())
+            return v < lut.size() ? lut[v] : 0;
+        return dst->valueOf(src->colourOf(v));
+    }
+};
+
+bool sameFormat(const PixelTarget& a, const PixelTarget& b) {
+    if (a.bpp != b.bpp)
+        return false;
+    if (a.bpp > 8)
+        return a.bpp == 24 || a.masks == b.masks;
+    return a.colourCount == b.colourCount &&
+           std::memcmp(a.colours, b.colours, sizeof(RGBQUAD) * static_cast<std::size_t>(a.colourCount)) == 0;
+}
+
+// dcRules: blits between DCs apply GDI's mono conversions with text and background
+// colours; DIB sources (StretchDIBits) convert through their colour table.
+SourceMap makeSourceMap(const PixelTarget& src, const PixelTarget& dst, const DCObject& dstDC,
+                        const DCObject* srcDC, bool dcRules) {
+    SourceMap m;
+    m.src = &src;
+    m.dst = &dst;
+    if (dcRules && src.mono() && !dst.mono()) {
+        m.monoToColour = true;
+        m.fg = dst.valueOf(dstDC.state.textColour);
+        m.bg = dst.valueOf(dstDC.state.bkColour);
+        return m;
+    }
+    if (dcRules && !src.mono() && dst.mono()) {
+        m.colourToMono = true;
+        m.srcBk = srcDC ? srcDC->state.bkColour : 0x00FFFFFF;
+        return m;
+    }
+    if (sameFormat(src, dst)) {
+        m.identical = true;
+        return m;
+    }
+    if (src.bpp <= 8) {
+        m.lut.resize(static_cast<std::size_t>(1) << src.bpp);
+        for (std::size_t i = 0; i < m.lut.size(); ++i)
+            m.lut[i] = dst.valueOf(src.colourOf(static_cast<uint32_t>(i)));
+    }
+    return m;
+}
+
+struct BlitRequest {
+    RECT dst;  // target coordinates, may have negative sizes (mirroring)
+    RECT src;  // source coordinates
+    uint8_t rop;
+    int stretchMode;
+};
+
+int sampleIndex(int i, int dstLen, int srcLen) {
+    // Centre of destination pixel i mapped into the source.
+    return static_cast<int>((static_cast<int64_t>(2 * i + 1) * srcLen) / (2 * static_cast<int64_t>(dstLen)));
+}
+
+// The core of every blit. src may be null for ROPs without a source.
+void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const BlitRequest& rq, const BrushPaint& pat) {
+    const PixelTarget& t = d.target;
+    if (!t.bits)
+        return;
+    int dx0 = rq.dst.left, dy0 = rq.dst.top, dw = rq.dst.right - rq.dst.left, dh = rq.dst.bottom - rq.dst.top;
+    int sx0 = rq.src.left, sy0 = rq.src.top, sw = rq.src.right - rq.src.left, sh = rq.src.bottom - rq.src.top;
+    bool flipX = false, flipY = false;
+    if (dw < 0) {
+        dx0 += dw;
+        dw = -dw;
+        flipX = !flipX;
+    }
+    if (dh < 0) {
+        dy0 += dh;
+        dh = -dh;
+        flipY = !flipY;
+    }
+    if (sw < 0) {
+        sx0 += sw;
+        sw = -sw;
+        flipX = !flipX;
+    }
+    if (sh < 0) {
+        sy0 += sh;
+        sh = -sh;
+        flipY = !flipY;
+    }
+    if (dw == 0 || dh == 0 || (src && (sw == 0 || sh == 0)))
+        return;
+    Region area = Region::intersected(Region(dx0, dy0, dx0 + dw, dy0 + dh), d.clip);
+    area.intersect(Region(0, 0, t.width, t.height));
+    uint8_t rop = rq.rop;
+    bool useSrc = src && ropUsesSource(rop);
+    bool useDst = ropUsesDest(rop);
+    bool usePat = ropUsesPattern(rop);
+    uint32_t mask = t.valueMask();
+    bool oneToOne = sw == dw && sh == dh && !flipX && !flipY;
+
+    // Fast path: straight copies between identical formats of whole bytes.
+    if (useSrc && !useDst && !usePat && rop == 0xCC && oneToOne && map->identical && t.bpp >= 8) {
+        int bytesPer = t.bpp / 8;
+        for (const RECT& q : area.rectangles()) {
+            int x0 = q.left, x1 = q.right;
+            int srcX0 = sx0 + (x0 - dx0);
+            // Keep within the source.
+            int lo = std::max(x0, dx0 + (0 - sx0)), hi = std::min(x1, dx0 + (src->width - sx0));
+            if (lo >= hi)
+                continue;
+            srcX0 = sx0 + (lo - dx0);
+            for (int y = q.top; y < q.bottom; ++y) {
+                int sy = sy0 + (y - dy0);
+                if (sy < 0 || sy >= src->height)
+                    continue;
+                std::memcpy(t.row(y) + static_cast<std::ptrdiff_t>(lo) * bytesPer,
+                            src->row(sy) + static_cast<std::ptrdiff_t>(srcX0) * bytesPer,
+                            static_cast<std::size_t>(hi - lo) * bytesPer);
+            }
+        }
+        return;
+    }
+
+    bool halftone = rq.stretchMode == HALFTONE && useSrc && !oneToOne && (sw > dw || sh > dh);
+    for (const RECT& q : area.rectangles()) {
+        for (int y = q.top; y < q.bottom; ++y) {
+            int iy = y - dy0;
+            if (flipY)
+                iy = dh - 1 - iy;
+            int sy = sy0 + (oneToOne ? iy : sampleIndex(iy, dh, sh));
+            int syA = 0, syB = 0;
+            if (halftone) {
+                syA = sy0 + static_cast<int>(static_cast<int64_t>(iy) * sh / dh);
+                syB = std::max(syA + 1, sy0 + static_cast<int>(static_cast<int64_t>(iy + 1) * sh / dh));
+            }
+            for (int x = q.left; x < q.right; ++x) {
+                int ix = x - dx0;
+                if (flipX)
+                    ix = dw - 1 - ix;
+                uint32_t s = 0;
+                if (useSrc) {
+                    int sx = sx0 + (oneToOne ? ix : sampleIndex(ix, dw, sw));
+                    if (halftone) {
+                        int sxA = sx0 + static_cast<int>(static_cast<int64_t>(ix) * sw / dw);
+                        int sxB = std::max(sxA + 1, sx0 + static_cast<int>(static_cast<int64_t>(ix + 1) * sw / dw));
+                        uint64_t r = 0, g = 0, b = 0, n = 0;
+                        for (int yy = std::max(syA, 0); yy < std::min(syB, src->height); ++yy)
+                            for (int xx = std::max(sxA, 0); xx < std::min(sxB, src->width); ++xx) {
+                                COLORREF c = src->colourOf(src->get(xx, yy));
+                                r += GetRValue(c);
+                                g += GetGValue(c);
+                                b += GetBValue(c);
+                                ++n;
+                            }
+                        if (n == 0)
+                            continue;
+                        COLORREF avg = RGB((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n);
+                        s = map->monoToColour || map->colourToMono || map->identical
+                                ? (t.mono() ? (avg == (map->srcBk & 0x00FFFFFF) ? 1u : 0u) : t.valueOf(avg))
+                                : t.valueOf(avg);
+                    } else {
+                        if (sx < 0 || sy < 0 || sx >= src->width || sy >= src->height)
+                            continue;  // nothing to copy outside the source
+                        s = map->toDest(src->get(sx, sy));
+                    }
+                }
+                uint32_t p = usePat && !pat.null ? pat.at(x, y) : 0;
+                uint32_t dv = useDst ? t.get(x, y) : 0;
+                t.set(x, y, applyRop3(rop, p, s, dv) & mask);
+            }
+        }
+    }
+}
+
+RECT logicalToTarget(const DrawContext& d, int x, int y, int w, int h) {
+    POINT a = d.map(x, y), b = d.map(x + w, y + h);
+    return {a.x, a.y, b.x, b.y};
+}
+
+BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xs, int ys, int ws, int hs,
+                       DWORD rop) {
+    uint8_t code = static_cast<uint8_t>(rop >> 16);
+    bool needSrc = ropUsesSource(code);
+    DrawContext d;
+    if (!beginDraw(hdcDest, d))
+        return FALSE;
+    if (!needSrc) {
+        if (!d.target.bits)
+            return TRUE;
+        BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
+        BlitRequest rq{logicalToTarget(d, x, y, w, h), {0, 0, 0, 0}, code, d.dc->state.stretchMode};
+        blit(d, nullptr, nullptr, rq, pat);
+        return TRUE;
+    }
+    if (hdcSrc == hdcDest) {
+        // Blit within one DC: read from a copy so overlapping areas stay correct.
+        if (!d.target.bits)
+            return TRUE;
+        POINT s0 = d.map(xs, ys), s1 = d.map(xs + ws, ys + hs);
+        PixelTarget copy = d.target;
+        std::vector<uint8_t> bytes(static_cast<std::size_t>(std::abs(d.target.stride)) * d.target.height);
+        uint8_t* top = d.target.stride > 0 ? d.target.bits : d.target.bits + d.target.stride * (d.target.height - 1);
+        std::memcpy(bytes.data(), top, bytes.size());
+        copy.bits = d.target.stride > 0 ? bytes.data() : bytes.data() + (-d.target.stride) * (d.target.height - 1);
+        SourceMap map = makeSourceMap(copy, d.target, *d.dc, d.dc.get(), true);
+        BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
+        BlitRequest rq{logicalToTarget(d, x, y, w, h), {s0.x, s0.y, s1.x, s1.y}, code, d.dc->state.stretchMode};
+        blit(d, &copy, &map, rq, pat);
+        return TRUE;
+    }
+    DrawContext s;
+    if (!beginDraw(hdcSrc, s))
+        return FALSE;
+    if (!d.target.bits || !s.target.bits)
+        return TRUE;
+    POINT s0 = s.map(xs, ys), s1 = s.map(xs + ws, ys + hs);
+    SourceMap map = makeSourceMap(s.target, d.target, *d.dc, s.dc.get(), true);
+    BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
+    BlitRequest rq{logicalToTarget(d, x, y, w, h), {s0.x, s0.y, s1.x, s1.y}, code, d.dc->state.stretchMode};
+    blit(d, &s.target, &map, rq, pat);
+    return TRUE;
+}
+
+}  // namespace
+
+}  // namespace lh::win32
+
+using namespace lh::win32;
+
+extern "C" {
+
+BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
+    return stretchBetweenDCs(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
+                       int srcHeight, DWORD rop) {
+    return stretchBetweenDCs(dest, x, y, width, height, src, xSrc, ySrc, srcWidth, srcHeight, rop);
+}
+
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+    uint8_t code = static_cast<uint8_t>(rop >> 16);
+    if (ropUsesSource(code)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return stretchBetweenDCs(hdc, x, y, width, height, nullptr, 0, 0, 0, 0, rop);
+}
+
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                         int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage,
+                         DWORD rop) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return 0;
+    uint8_t code = static_cast<uint8_t>(rop >> 16);
+    DibFormat f;
+    if (ropUsesSource(code)) {
+        if (!bits || !parseDibInfo(info, usage, d.dc.get(), f))
+            return 0;
+    }
+    if (!d.target.bits)
+        return srcHeight < 0 ? -srcHeight : srcHeight;
+    BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
+    BlitRequest rq{logicalToTarget(d, xDest, yDest, destWidth, destHeight), {0, 0, 0, 0}, code,
+                   d.dc->state.stretchMode};
+    if (!ropUsesSource(code)) {
+        blit(d, nullptr, nullptr, rq, pat);
+        return srcHeight < 0 ? -srcHeight : srcHeight;
+    }
+    PixelTarget src = dibTarget(f, bits);
+    // A bottom-up DIB's source rectangle is measured from its lower-left corner.
+    int sx = xSrc, sy = ySrc, sw = srcWidth, sh = srcHeight;
+    bool flip = sh < 0;
+    if (flip) {
+        sy += sh;
+        sh = -sh;
+    }
+    int top = f.topDown ? sy : f.height - sy - sh;
+    rq.src = flip ? RECT{sx, top + sh, sx + sw, top} : RECT{sx, top, sx + sw, top + sh};
+    SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
+    blit(d, &src, &map, rq, pat);
+    return sh;
+}
+
+int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
+                             UINT startScan, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return 0;
+    DibFormat f;
+    if (!bits || !parseDibInfo(info, usage, d.dc.get(), f))
+        return 0;
+    if (width > static_cast<DWORD>(kMaxBitmapSide) || height > static_cast<DWORD>(kMaxBitmapSide))
+        return 0;
+    if (!d.target.bits)
+        return static_cast<int>(lines);
+    // The buffer holds `lines` scan lines starting at `startScan`.
+    int n = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(f.height)));
+    if (n <= 0)
+        return 0;
+    DibFormat band = f;
+    band.height = n;
+    PixelTarget src = dibTarget(band, bits);
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    RECT srcRect;
+    if (f.topDown) {
+        srcRect = {xSrc, ySrc - static_cast<int>(startScan), xSrc + w, ySrc - static_cast<int>(startScan) + h};
+    } else {
+        // Rows from the bottom: the band's lowest line is scan startScan; ySrc counts from the bottom.
+        int bottomInBand = ySrc - static_cast<int>(startScan);  // lowest requested line within the band
+        int topRow = n - bottomInBand - h;                         // top-down row of the top requested line
+        srcRect = {xSrc, topRow, xSrc + w, topRow + h};
+    }
+    SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
+    BrushPaint none;
+    BlitRequest rq{logicalToTarget(d, xDest, yDest, w, h), srcRect, 0xCC, COLORONCOLOR};
+    blit(d, &src, &map, rq, none);
+    return n;
+}
+
+BOOL WINAPI TransparentBlt(HDC dest, int x, int y, int width, int height, HDC srcDC, int xSrc, int ySrc,
+                           int srcWidth, int srcHeight, UINT transparent) {
+    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DrawContext d, s;
+    if (!beginDraw(dest, d) || !beginDraw(srcDC, s))
+        return FALSE;
+    if (!d.target.bits || !s.target.bits || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
+        return TRUE;
+    RECT dr = logicalToTarget(d, x, y, width, height);
+    POINT s0 = s.map(xSrc, ySrc);
+    Region area = Region::intersected(Region(dr), d.clip);
+    for (const RECT& q : area.rectangles())
+        for (int yy = q.top; yy < q.bottom; ++yy) {
+            int sy = s0.y + sampleIndex(yy - dr.top, dr.bottom - dr.top, srcHeight);
+            if (sy < 0 || sy >= s.target.height)
+                continue;
+            for (int xx = q.left; xx < q.right; ++xx) {
+                int sx = s0.x + sampleIndex(xx - dr.left, dr.right - dr.left, srcWidth);
+                if (sx < 0 || sx >= s.target.width)
+                    continue;
+                COLORREF c = s.target.colourOf(s.target.get(sx, sy));
+                if ((c & 0x00FFFFFF) == (transparent & 0x00FFFFFF))
+                    continue;
+                d.target.set(xx, yy, d.target.valueOf(c));
+            }
+        }
+    return TRUE;
+}
+
+BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC srcDC, int xSrc, int ySrc, int srcWidth,
+                       int srcHeight, BLENDFUNCTION blend) {
+    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0 || blend.BlendOp != AC_SRC_OVER) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DrawContext d, s;
+    if (!beginDraw(dest, d) || !beginDraw(srcDC, s))
+        return FALSE;
+    if (!d.target.bits || !s.target.bits || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
+        return TRUE;
+    bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) && s.target.bpp == 32;
+    RECT dr = logicalToTarget(d, x, y, width, height);
+    POINT s0 = s.map(xSrc, ySrc);
+    Region area = Region::intersected(Region(dr), d.clip);
+    uint32_t ca = blend.SourceConstantAlpha;
+    for (const RECT& q : area.rectangles())
+        for (int yy = q.top; yy < q.bottom; ++yy) {
+            int sy = s0.y + sampleIndex(yy - dr.top, dr.bottom - dr.top, srcHeight);
+            if (sy < 0 || sy >= s.target.height)
+                continue;
+            for (int xx = q.left; xx < q.right; ++xx) {
+                int sx = s0.x + sampleIndex(xx - dr.left, dr.right - dr.left, srcWidth);
+                if (sx < 0 || sx >= s.target.width)
+                    continue;
+                // Source colours are premultiplied when they carry alpha.
+                COLORREF sc = s.target.colourOf(s.target.get(sx, sy));
+                uint32_t sa = perPixel ? (reinterpret_cast<const uint32_t*>(s.target.row(sy))[sx] >> 24) : 255;
+                // Premultiplied sources: out = src * ca / 255 + dst * (1 - sa * ca / 255 / 255).
+                uint32_t a = (sa * ca + 127) / 255;
+                COLORREF dc = d.target.colourOf(d.target.get(xx, yy));
+                auto mix = [&](uint32_t sv, uint32_t dv) {
+                    uint32_t v = (sv * ca + dv * (255 - a) + 127) / 255;
+                    return static_cast<BYTE>(std::min<uint32_t>(v, 255));
+                };
+                COLORREF out = RGB(mix(GetRValue(sc), GetRValue(dc)), mix(GetGValue(sc), GetGValue(dc)),
+                                   mix(GetBValue(sc), GetBValue(dc)));
+                d.target.set(xx, yy, d.target.valueOf(out));
+            }
+        }
+    return TRUE;
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return CLR_INVALID;
+    POINT p = d.map(x, y);
+    if (!d.target.bits || !d.clip.contains(p.x, p.y) || p.x < 0 || p.y < 0 || p.x >= d.target.width ||
+        p.y >= d.target.height)
+        return CLR_INVALID;
+    return d.target.colourOf(d.target.get(p.x, p.y));
+}
+
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF colour) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return CLR_INVALID;
+    POINT p = d.map(x, y);
+    if (!d.target.bits || !d.clip.contains(p.x, p.y) || p.x < 0 || p.y < 0 || p.x >= d.target.width ||
+        p.y >= d.target.height)
+        return CLR_INVALID;
+    uint32_t v = d.target.valueOf(colour);
+    d.target.set(p.x, p.y, v);
+    return d.target.colourOf(v);
+}
+
+BOOL WINAPI SetPixelV(HDC hdc, int x, int y, COLORREF colour) { return SetPixel(hdc, x, y, colour) != CLR_INVALID; }
+
+}  // extern "C"

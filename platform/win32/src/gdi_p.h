@@ -1,0 +1,284 @@
+// GDI internals: the objects behind GDI handles, the pixel targets DCs draw
+// into, and the window-DC entry points the window manager uses.
+#pragma once
+
+#include "handles_p.h"
+#include "region_p.h"
+#include "surface_p.h"
+#include "win32/gdi.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace lh::win32 {
+
+// ---- for the window manager --------------------------------------------------------
+
+// A DC drawing into the window's part of its top-level surface. wholeWindow
+// puts the DC's origin at the window's top-left corner (GetWindowDC), otherwise
+// at the client area's. extraClip (surface coordinates) limits it further:
+// BeginPaint passes the update region. hwnd null makes a screen DC (GetDC(NULL)),
+// which draws into the screen overlay. Answers null when the window is unknown.
+LHW32_API HDC createWindowDC(HWND hwnd, bool wholeWindow, const Region* extraClip);
+// A DC for the whole screen (GetDC(NULL)); it draws into the screen overlay.
+LHW32_API HDC createScreenDC();
+// Frees a DC made by createWindowDC or createScreenDC (ReleaseDC, EndPaint). False for other DCs.
+LHW32_API bool releaseWindowDC(HDC hdc);
+// The window a DC was made for (null for memory and screen DCs or invalid handles).
+LHW32_API HWND windowOfDC(HDC hdc);
+// The region object behind an HRGN (for SetWindowRgn, InvalidateRgn, ...), or null.
+LHW32_API std::shared_ptr<Region> regionOf(HRGN rgn);
+// A new HRGN holding a copy of the region.
+LHW32_API HRGN createRegionHandle(const Region& region);
+
+// ---- objects ---------------------------------------------------------------------------
+
+// Largest side and size of a bitmap; larger requests are refused before allocating.
+constexpr int kMaxBitmapSide = 1 << 15;
+constexpr uint64_t kMaxBitmapBytes = uint64_t(1) << 31;
+
+class DCObject;
+
+// A bitmap: a device-dependent bitmap (32-bit or 1-bit) or a DIB section in its own format.
+class BitmapObject : public HandleObject {
+public:
+    BitmapObject() : HandleObject(HandleKind::Bitmap) {}
+    ~BitmapObject() override;
+
+    int width = 0;
+    int height = 0;       // always positive
+    int bpp = 32;         // 1, 4, 8, 16, 24, 32
+    bool topDown = true;  // DIB sections are bottom-up unless made with a negative height
+    bool dib = false;
+    int stride = 0;       // bytes per row, DWORD aligned (WORD aligned rows in GetBitmapBits)
+    uint8_t* bits = nullptr;
+    std::size_t bytes = 0;
+    std::vector<RGBQUAD> colours;               // colour table for 1..8 bits
+    std::array<uint32_t, 3> masks{0, 0, 0};     // red, green, blue masks for 16 and 32 bits
+    bool bitfields = false;
+    BITMAPINFOHEADER header{};                  // what the DIB section was made with
+    bool stock = false;
+    HDC selectedInto = nullptr;
+
+    uint8_t* rowPtr(int y) const {
+        int r = topDown ? y : height - 1 - y;
+        return bits + static_cast<std::ptrdiff_t>(r) * stride;
+    }
+};
+
+class PenObject : public HandleObject {
+public:
+    PenObject() : HandleObject(HandleKind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+    bool stock = false;
+    bool dcPen = false;
+};
+
+class BrushObject : public HandleObject {
+public:
+    BrushObject() : HandleObject(HandleKind::Brush) {}
+    int style = BS_SOLID;
+    COLORREF colour = 0;
+    int hatch = 0;
+    // Pattern brushes: the pattern's pixels as 0x00RRGGBB, or bits for a mono pattern.
+    int patWidth = 0;
+    int patHeight = 0;
+    std::vector<uint32_t> pattern;
+    bool monoPattern = false;  // pattern holds 0/1: 0 draws the text colour, 1 the background colour
+    HBITMAP patternBitmap = nullptr;
+    bool stock = false;
+    bool dcBrush = false;
+};
+
+class FontFace;
+class FontObject : public HandleObject {
+public:
+    FontObject() : HandleObject(HandleKind::Font) {}
+    LOGFONTA log{};
+    bool stock = false;
+    std::shared_ptr<FontFace> face;  // resolved on first use
+    std::mutex faceMutex;
+};
+
+class RegionObject : public HandleObject {
+public:
+    RegionObject() : HandleObject(HandleKind::Region), region(std::make_shared<Region>()) {}
+    std::shared_ptr<Region> region;
+};
+
+class PaletteObject : public HandleObject {
+public:
+    PaletteObject() : HandleObject(HandleKind::Palette) {}
+    std::vector<PALETTEENTRY> entries;
+    bool stock = false;
+};
+
+// ---- pixel targets -----------------------------------------------------------------------
+
+// Pixels that drawing reads and writes: a bitmap's bits or a window surface.
+// Values are in the target's own format (an index for 1..8 bits, 0x00RRGGBB
+// for 24 and 32 bits, the packed value for 16 bits); ROPs work on those values.
+struct PixelTarget {
+    int width = 0;
+    int height = 0;
+    int bpp = 32;
+    uint8_t* bits = nullptr;
+    std::ptrdiff_t stride = 0;  // from one row to the next one down (negative for bottom-up)
+    const RGBQUAD* colours = nullptr;
+    int colourCount = 0;
+    std::array<uint32_t, 3> masks{0x00FF0000, 0x0000FF00, 0x000000FF};
+
+    uint8_t* row(int y) const { return bits + static_cast<std::ptrdiff_t>(y) * stride; }
+    uint32_t get(int x, int y) const;
+    void set(int x, int y, uint32_t value) const;
+    // A COLORREF-style colour (0x00BBGGRR) to the nearest value of this target, and back.
+    uint32_t valueOf(COLORREF colour) const;
+    COLORREF colourOf(uint32_t value) const;
+    bool mono() const { return bpp == 1; }
+    uint32_t valueMask() const { return bpp >= 32 ? 0x00FFFFFFu : ((1u << (bpp == 24 ? 24 : bpp)) - 1); }
+};
+
+PixelTarget targetOf(const BitmapObject& bm);
+
+// ---- DCs -------------------------------------------------------------------------------------
+
+enum class DCKind { Memory, Window, Screen, Info };
+
+struct DCState {
+    HBITMAP bitmap = nullptr;
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+    HFONT font = nullptr;
+    HPALETTE palette = nullptr;
+    COLORREF textColour = 0x00000000;
+    COLORREF bkColour = 0x00FFFFFF;
+    COLORREF dcBrushColour = 0x00FFFFFF;
+    COLORREF dcPenColour = 0x00000000;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int charExtra = 0;
+    int mapMode = MM_TEXT;
+    POINT viewportOrg{0, 0};
+    POINT windowOrg{0, 0};
+    SIZE viewportExt{1, 1};
+    SIZE windowExt{1, 1};
+    POINT brushOrg{0, 0};
+    POINT position{0, 0};
+    bool hasClip = false;
+    Region clip;  // device coordinates (relative to the DC's origin)
+};
+
+class DCObject : public HandleObject {
+public:
+    DCObject() : HandleObject(HandleKind::DC) {}
+    ~DCObject() override;
+
+    DCKind dcKind = DCKind::Memory;
+    std::recursive_mutex mutex;
+    DCState state;
+    std::vector<DCState> saved;
+
+    // Window and screen DCs.
+    HWND hwnd = nullptr;
+    std::shared_ptr<Surface> surface;
+    POINT origin{0, 0};  // where the DC's (0,0) lies on the surface
+    Region visible;      // surface coordinates
+
+    // Logical to device (DC-relative) coordinates.
+    POINT toDevice(int x, int y) const;
+    POINT toLogical(int x, int y) const;
+    bool scaled() const { return state.mapMode != MM_TEXT; }
+    int scaleX(int v) const;
+    int scaleY(int v) const;
+    // The device-space size of the DC's drawing area (bitmap or window size).
+    SIZE deviceSize();
+};
+
+std::shared_ptr<DCObject> dcOf(HDC hdc);
+std::shared_ptr<BitmapObject> bitmapOf(HBITMAP h);
+std::shared_ptr<PenObject> penOf(HPEN h);
+std::shared_ptr<BrushObject> brushOf(HBRUSH h);
+std::shared_ptr<FontObject> fontOf(HFONT h);
+std::shared_ptr<PaletteObject> paletteOf(HPALETTE h);
+
+// The brush or pen to use for the DC's DC_BRUSH/DC_PEN selections resolved.
+COLORREF brushColourOf(const DCObject& dc, const BrushObject& b);
+COLORREF penColourOf(const DCObject& dc, const PenObject& p);
+
+// ---- painting helpers (gdi_paint.cpp) ----------------------------------------------------------
+
+// Applies a ROP2 to a pen value and a destination value.
+uint32_t applyRop2(int rop2, uint32_t pen, uint32_t dst, uint32_t mask);
+// Applies a ROP3 index (bits 16..23 of a raster operation) to pattern, source and destination.
+uint32_t applyRop3(uint8_t rop, uint32_t pat, uint32_t src, uint32_t dst);
+inline bool ropUsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
+inline bool ropUsesPattern(uint8_t rop) { return ((rop >> 4) & 0x0F) != (rop & 0x0F); }
+inline bool ropUsesDest(uint8_t rop) { return ((rop >> 1) & 0x55) != (rop & 0x55); }
+
+// The value of a brush at target pixel (x, y): a pattern evaluated against the brush origin.
+struct BrushPaint {
+    bool null = true;
+    bool solid = true;
+    uint32_t value = 0;
+    int w = 0, h = 0;
+    std::vector<uint32_t> values;  // pattern as target values
+    std::vector<uint8_t> background;  // hatch brushes: 1 where the pattern shows the background
+    bool skipBackground = false;      // hatch background left alone (TRANSPARENT mode in shapes)
+    int orgX = 0, orgY = 0;
+    bool isBackground(int x, int y) const {
+        if (solid || background.empty())
+            return false;
+        int px = ((x - orgX) % w + w) % w, py = ((y - orgY) % h + h) % h;
+        return background[static_cast<std::size_t>(py) * w + px] != 0;
+    }
+    uint32_t at(int x, int y) const {
+        if (solid)
+            return value;
+        int px = ((x - orgX) % w + w) % w, py = ((y - orgY) % h + h) % h;
+        return values[static_cast<std::size_t>(py) * w + px];
+    }
+};
+// forShapes: hatch backgrounds follow the DC's background mode (blits always draw them).
+BrushPaint brushPaint(const DCObject& dc, const PixelTarget& t, HBRUSH brush, POINT offset, bool forShapes);
+// A pen's colour as a solid paint.
+BrushPaint solidPaint(const PixelTarget& t, COLORREF colour);
+
+// Everything one drawing call needs, with the DC and its pixels locked.
+struct DrawContext {
+    std::shared_ptr<DCObject> dc;
+    std::unique_lock<std::recursive_mutex> dcLock;
+    std::shared_ptr<Surface> surface;
+    std::unique_lock<std::recursive_mutex> surfaceLock;
+    std::shared_ptr<BitmapObject> bitmap;
+    PixelTarget target;
+    Region clip;       // target coordinates
+    POINT offset{0, 0};  // device (DC-relative) to target coordinates
+    // Logical point to target coordinates.
+    POINT map(int x, int y) const {
+        POINT p = dc->toDevice(x, y);
+        return {p.x + offset.x, p.y + offset.y};
+    }
+};
+// Locks the DC and its pixels. False (and ERROR_INVALID_HANDLE) for an invalid DC;
+// true with an empty clip when there is nothing to draw into.
+bool beginDraw(HDC hdc, DrawContext& ctx);
+
+// Fills every pixel of `area` (target coordinates) with the brush through the ROP2, inside clip.
+void fillArea(const PixelTarget& t, const Region& area, const Region& clip, const BrushPaint& paint, int rop2);
+// Same with a ROP3 (PatBlt).
+void patArea(const PixelTarget& t, const Region& area, const Region& clip, const BrushPaint& paint, uint8_t rop3);
+
+// Shapes as pixel regions (device coordinates), following GDI's coverage.
+Region ellipseRegion(int left, int top, int right, int bottom);
+Region roundRectRegion(int left, int top, int right, int bottom, int ew, int eh);
+Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode);
+
+}  // namespace lh::win32
