@@ -62,3 +62,4 @@ function(lh_test name)
     PROPERTIES TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)

@@ -157,7 +157,6 @@ Clock& theClock() {
 // ---- threads ----
 
 thread_local DWORD t_exitCode = 0;
-thread_local std::shared_ptr<ThreadObject> t_self;
 
 enum class StartKind { Win32, Crt, CrtEx };
 
@@ -186,14 +185,12 @@ struct ThreadFinish {
         wakeWaiters();
         if (block->closeWhenDone)
             handles().remove(block->handle, HandleKind::Thread);
-        t_self.reset();
         delete block;
     }
 };
 
 void* threadMain(void* p) {
     auto* block = static_cast<StartBlock*>(p);
-    t_self = block->object;
     {
         std::unique_lock lock(waitLock());
         block->object->tid = currentTid();

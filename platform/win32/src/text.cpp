@@ -2,7 +2,11 @@
 // helpers and the window manager's printf subset.
 #include "win32/text.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -513,6 +517,55 @@ BOOL WINAPI IsCharAlphaA(CHAR c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' &&
 BOOL WINAPI IsCharAlphaNumericA(CHAR c) { return IsCharAlphaA(c) || (c >= '0' && c <= '9'); }
 BOOL WINAPI IsCharUpperA(CHAR c) { return c >= 'A' && c <= 'Z'; }
 BOOL WINAPI IsCharLowerA(CHAR c) { return c >= 'a' && c <= 'z'; }
+
+LCID WINAPI GetUserDefaultLCID(void) { return 0x0409; }
+LCID WINAPI GetSystemDefaultLCID(void) { return 0x0409; }
+LCID WINAPI GetThreadLocale(void) { return 0x0409; }
+LANGID WINAPI GetUserDefaultLangID(void) { return 0x0409; }
+
+// The host's measurement system: 1 metric, 2 U.S. (from LC_ALL, LC_MEASUREMENT or LANG).
+static int hostMeasurement() {
+    locale_t loc = newlocale(LC_MEASUREMENT_MASK, "", static_cast<locale_t>(nullptr));
+    if (!loc)
+        return 1;
+    int m = static_cast<unsigned char>(*nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, loc));
+    freelocale(loc);
+    return m == 2 ? 2 : 1;
+}
+
+int WINAPI GetLocaleInfoA(LCID, LCTYPE type, LPSTR out, int size) {
+    if (size < 0 || (size > 0 && !out)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string value;
+    switch (type & ~LOCALE_RETURN_NUMBER) {
+    case LOCALE_IMEASURE:
+        value = hostMeasurement() == 2 ? "1" : "0";
+        break;
+    case LOCALE_SDECIMAL:
+        value = ".";
+        break;
+    case LOCALE_STHOUSAND:
+        value = ",";
+        break;
+    case LOCALE_IDEFAULTANSICODEPAGE:
+        value = "65001";
+        break;
+    default:
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    int needed = static_cast<int>(value.size() + 1);
+    if (size == 0)
+        return needed;
+    if (size < needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(out, value.c_str(), value.size() + 1);
+    return needed;
+}
 
 int WINAPI wvsprintfA(LPSTR out, LPCSTR format, va_list args) {
     if (!out || !format) {

@@ -1,4 +1,5 @@
 #include "win32/memory.h"
+#include "win32/sync.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +69,8 @@ TEST(Memory, FreedAndForeignGlobalHandlesAreRefused) {
     HGLOBAL h = GlobalAlloc(GHND, 32);
     ASSERT_EQ(GlobalFree(h), nullptr);
     HGLOBAL reused = GlobalAlloc(GHND, 32);  // may take the same slot with a new generation
-    HANDLE event = reinterpret_cast<HANDLE>(uintptr_t{0x12345670});
-    for (HGLOBAL bad : {h, event, reinterpret_cast<HGLOBAL>(uintptr_t{4})}) {
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // a live handle of another kind
+    for (HGLOBAL bad : {h, event, reinterpret_cast<HGLOBAL>(uintptr_t{0x12345670})}) {
         SetLastError(0);
         EXPECT_EQ(GlobalLock(bad), nullptr);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -81,7 +82,10 @@ TEST(Memory, FreedAndForeignGlobalHandlesAreRefused) {
     }
     EXPECT_EQ(GlobalSize(reused), 32u) << "the live block is untouched";
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
-    GlobalFree(reused);
+    EXPECT_TRUE(SetEvent(event)) << "the event survived the refused calls";
+    CloseHandle(event);
+    EXPECT_FALSE(CloseHandle(reused)) << "CloseHandle does not free global memory";
+    EXPECT_EQ(GlobalFree(reused), nullptr);
 }
 
 TEST(Memory, GlobalReAllocKeepsTheHandleAndContents) {

@@ -31,6 +31,14 @@ typedef DWORD LCID;
 #define LOCALE_USER_DEFAULT 0x0400u
 #define LOCALE_INVARIANT 0x007Fu
 
+typedef DWORD LCTYPE;
+typedef WORD LANGID;
+#define LOCALE_SDECIMAL 0x0000000Eu
+#define LOCALE_STHOUSAND 0x0000000Fu
+#define LOCALE_IMEASURE 0x0000000Du
+#define LOCALE_IDEFAULTANSICODEPAGE 0x00001004u
+#define LOCALE_RETURN_NUMBER 0x20000000u
+
 #define NORM_IGNORECASE 0x00000001u
 #define NORM_IGNORENONSPACE 0x00000002u
 #define NORM_IGNORESYMBOLS 0x00000004u
@@ -83,6 +91,16 @@ LHW32_API BOOL WINAPI IsCharAlphaA(CHAR c);
 LHW32_API BOOL WINAPI IsCharAlphaNumericA(CHAR c);
 LHW32_API BOOL WINAPI IsCharUpperA(CHAR c);
 LHW32_API BOOL WINAPI IsCharLowerA(CHAR c);
+
+// The user's locale is reported as 0x0409. GetLocaleInfoA answers
+// LOCALE_IMEASURE ("0" metric, "1" U.S., from the host's measurement
+// locale), LOCALE_SDECIMAL, LOCALE_STHOUSAND and LOCALE_IDEFAULTANSICODEPAGE;
+// it answers the size needed (with the zero) when size is 0.
+LHW32_API LCID WINAPI GetUserDefaultLCID(void);
+LHW32_API LCID WINAPI GetSystemDefaultLCID(void);
+LHW32_API LCID WINAPI GetThreadLocale(void);
+LHW32_API LANGID WINAPI GetUserDefaultLangID(void);
+LHW32_API int WINAPI GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR out, int size);
 
 // The formatting of the window manager: %c %d %i %u %x %X %s %S %p with the
 // flags '-', '0', '#', a width, a precision and the size prefixes h, l and
