@@ -1,0 +1,113 @@
+#include "support/UiSettings.h"
+
+#include "support/Paths.h"
+
+#include <cstdio>
+
+namespace {
+
+UiSettings* g_settings = nullptr;
+
+int readIni(const char* section, const char* key, int fallback) {
+    return static_cast<int>(GetPrivateProfileIntA(section, key, fallback, GetIniFilePath()));
+}
+
+int readSet(const char* section, const char* key, int fallback) {
+    return static_cast<int>(GetPrivateProfileIntA(section, key, fallback, GetSetFilePath()));
+}
+
+void readIni(const char* section, const char* key, const char* fallback, char* out) {
+    GetPrivateProfileStringA(section, key, fallback, out, MAX_PATH, GetIniFilePath());
+}
+
+void writeIni(const char* section, const char* key, int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    WritePrivateProfileStringA(section, key, text, GetIniFilePath());
+}
+
+void writeIni(const char* section, const char* key, const char* value) {
+    WritePrivateProfileStringA(section, key, value, GetIniFilePath());
+}
+
+void store(char* field, const char* value) { lstrcpynA(field, value ? value : "", MAX_PATH); }
+
+}  // namespace
+
+UiSettings::UiSettings() {
+    showNavigation = readIni("CUSTOMUI", "ShowNavigation", 2);
+    iconMethod = readIni("CUSTOMUI", "IconMethod", 0);
+    readIni("CUSTOMUI", "ViewCtrlItems", "0123456789abcdefg", viewCtrlItems);
+    viewFullScreen = readIni("SYSTEMSET", "ViewFullScreen", 0);
+    startMethod = readIni("CUSTOMUI", "StartMethod", 0);
+    navigatePos = readIni("CUSTOMUI", "NavigatePos", 4);
+    readIni("CUSTOMUI", "ViewTexture", "", viewTexture);
+    LoadEmailSettings();
+    readIni("CUSTOMUI", "UiSubFolder", "", uiSubFolder);
+    borderOnThumbArea = readSet("SCREENBROWSER", "BorderOnThumbArea", 0);
+    noGif = readSet("USER", "NoGif", 1);
+}
+
+UiSettings::~UiSettings() { WriteBack(); }
+
+void UiSettings::LoadEmailSettings() {
+    readIni("SCREENEMAIL", "BackGroundFile", "", emailBackground);
+    beShowCCTo = readSet("SCREENEMAIL", "BeShowCCTo", 1);
+    readIni("PATH", "EMAILALBUMPATH", "", emailAlbumPath);
+}
+
+void UiSettings::SetShowNavigation(int v) { writeIni("CUSTOMUI", "ShowNavigation", showNavigation = v); }
+void UiSettings::SetIconMethod(int v) { writeIni("CUSTOMUI", "IconMethod", iconMethod = v); }
+void UiSettings::SetViewFullScreen(int v) { writeIni("SYSTEMSET", "ViewFullScreen", viewFullScreen = v); }
+void UiSettings::SetNavigatePos(int v) { writeIni("CUSTOMUI", "NavigatePos", navigatePos = v); }
+void UiSettings::SetStartMethod(int v) { writeIni("CUSTOMUI", "StartMethod", startMethod = v); }
+
+void UiSettings::SetViewCtrlItems(const char* v) {
+    store(viewCtrlItems, v);
+    writeIni("CUSTOMUI", "ViewCtrlItems", viewCtrlItems);
+}
+
+void UiSettings::SetViewTexture(const char* v) {
+    store(viewTexture, v);
+    writeIni("CUSTOMUI", "ViewTexture", viewTexture);
+}
+
+void UiSettings::SetEmailBackground(const char* v) {
+    store(emailBackground, v);
+    writeIni("SCREENEMAIL", "BackGroundFile", emailBackground);
+}
+
+void UiSettings::SetUiSubFolder(const char* v) {
+    store(uiSubFolder, v);
+    writeIni("CUSTOMUI", "UiSubFolder", uiSubFolder);
+}
+
+void UiSettings::WriteBack() {
+    // Setters copy through a temporary, since they are handed their own fields.
+    char text[MAX_PATH];
+    SetShowNavigation(showNavigation);
+    SetIconMethod(iconMethod);
+    lstrcpynA(text, viewCtrlItems, MAX_PATH);
+    SetViewCtrlItems(text);
+    SetViewFullScreen(viewFullScreen);
+    SetNavigatePos(navigatePos);
+    SetStartMethod(startMethod);
+    lstrcpynA(text, viewTexture, MAX_PATH);
+    SetViewTexture(text);
+    lstrcpynA(text, emailBackground, MAX_PATH);
+    SetEmailBackground(text);
+    lstrcpynA(text, uiSubFolder, MAX_PATH);
+    SetUiSubFolder(text);
+}
+
+UiSettings* TheUiSettings() { return g_settings; }
+
+void SupportModuleAttach() {
+    if (!g_settings)
+        g_settings = new UiSettings;
+}
+
+void SupportModuleDetach() {
+    delete g_settings;
+    g_settings = nullptr;
+}
