@@ -33,17 +33,33 @@ FT_Library ftLibrary() {
 
 // The fontconfig configuration: LH_FONTS_CONF names a fonts.conf to use instead
 // of the system's, so tests see only the fonts they set up.
+FcConfig* g_config = nullptr;
+
+// fontconfig keeps parsed configuration data until FcFini; release it at exit.
+void releaseFontConfig() {
+    std::lock_guard<std::mutex> guard(ftMutex());
+    if (g_config)
+        FcConfigDestroy(g_config);
+    g_config = nullptr;
+    FcFini();
+}
+
 FcConfig* fcConfig() {
     static FcConfig* config = [] {
+        FcConfig* c = nullptr;
         const char* file = std::getenv("LH_FONTS_CONF");
         if (file && *file) {
-            FcConfig* c = FcConfigCreate();
-            if (c && FcConfigParseAndLoad(c, reinterpret_cast<const FcChar8*>(file), FcTrue) && FcConfigBuildFonts(c))
-                return c;
-            if (c)
+            c = FcConfigCreate();
+            if (c && !(FcConfigParseAndLoad(c, reinterpret_cast<const FcChar8*>(file), FcTrue) && FcConfigBuildFonts(c))) {
                 FcConfigDestroy(c);
+                c = nullptr;
+            }
         }
-        return FcInitLoadConfigAndFonts();
+        if (!c)
+            c = FcInitLoadConfigAndFonts();
+        g_config = c;
+        std::atexit(releaseFontConfig);
+        return c;
     }();
     return config;
 }

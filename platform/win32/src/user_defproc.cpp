@@ -1,6 +1,7 @@
 // DefWindowProcA: the default answers and actions of window messages.
 #include "gdi_p.h"
 #include "win32/dialog.h"
+#include "win32/resources.h"
 #include "window_p.h"
 
 #include <algorithm>
@@ -94,6 +95,21 @@ void paintFrame(const std::shared_ptr<Window>& w) {
         }
     }
     ReleaseDC(w->hwnd, dc);
+}
+
+// The sizing arrows over a frame, the arrow over the rest of the non-client area.
+LPCSTR borderCursor(int hit) {
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return IDC_ARROW;
+    }
 }
 
 HWND topLevelHandle(const std::shared_ptr<Window>& w) {
@@ -262,6 +278,11 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 SetCursor(c);
                 return TRUE;
             }
+            return FALSE;
+        }
+        if (hit > HTCLIENT) {
+            SetCursor(LoadCursorA(nullptr, borderCursor(hit)));
+            return TRUE;
         }
         return FALSE;
     }

@@ -44,13 +44,17 @@ struct ThreadQueueHolder {
         for (auto& c : m.desktop->children)
             if (c->threadId == queue->threadId)
                 tops.push_back(c);
+        std::vector<HWND> surfaces;
         for (auto& t : tops)
-            dropSilently(t);
+            dropSilently(t, surfaces);
+        lock.unlock();
+        for (HWND h : surfaces)
+            topLevelDestroyed(h);
     }
-    static void dropSilently(const std::shared_ptr<Window>& w) {
+    static void dropSilently(const std::shared_ptr<Window>& w, std::vector<HWND>& surfaces) {
         auto kids = w->children;
         for (auto& k : kids)
-            dropSilently(k);
+            dropSilently(k, surfaces);
         windowGoingAway(w.get());
         if (w->parent) {
             auto& sib = w->parent->children;
@@ -59,7 +63,7 @@ struct ThreadQueueHolder {
         w->destroyed = true;
         w->cls->windows--;
         if (w->surface)
-            topLevelDestroyed(w->hwnd);
+            surfaces.push_back(w->hwnd);
         handles().remove(w->hwnd, HandleKind::Window);
     }
 };
@@ -725,6 +729,9 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
     }
     HWND old;
     bool wasVisible;
+    bool dropped = false;
+    std::shared_ptr<Surface> shownSurface;
+    POINT shownAt{};
     {
         auto lock = lockWm();
         WindowManager& m = wm();
@@ -741,18 +748,28 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
         unlinkChild(w);
         linkChild(target, w);
         bool topLevel = target == m.desktop.get();
-        if (topLevel && !w->surface)
+        if (topLevel && !w->surface) {
             w->surface = std::make_shared<Surface>(w->width(), w->height());
+            if (reallyVisible(w.get())) {
+                w->shownToPresenter = true;
+                shownSurface = w->surface;
+                shownAt = POINT{w->rect.left, w->rect.top};
+            }
+        }
         if (!topLevel && w->surface) {
             w->surface.reset();
             if (w->shownToPresenter) {
                 w->shownToPresenter = false;
-                topLevelDestroyed(w->hwnd);
+                dropped = true;
             }
         }
         if (reallyVisible(w.get()))
             invalidateWindow(w.get(), nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
+    if (dropped)
+        topLevelDestroyed(child);
+    if (shownSurface)
+        topLevelShown(child, shownSurface, shownAt);
     if (old == GetDesktopWindow())
         old = nullptr;
     presenterZOrder();

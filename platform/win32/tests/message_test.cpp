@@ -377,3 +377,12 @@ TEST(Message, RegisteredMessagesAreSharedByName) {
     EXPECT_NE(RegisterWindowMessageA("Other"), a);
     EXPECT_EQ(RegisterWindowMessageA(""), 0u);
 }
+
+TEST(Message, WindowsOfAThreadThatEndsAreGoneAndSendsToThemReturn) {
+    ASSERT_TRUE(registerRecorder());
+    HWND orphan = nullptr;
+    std::thread worker([&] { orphan = makeWindow(); });
+    worker.join();
+    EXPECT_FALSE(IsWindow(orphan));
+    EXPECT_EQ(SendMessageA(orphan, WM_USER, 0, 0), 0);
+}
