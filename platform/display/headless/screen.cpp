@@ -1,5 +1,7 @@
 #include "headless/presenter_p.h"
 #include "win32/headless.h"
+#include "win32/user.h"
+#include "window_p.h"
 
 #include <png.h>
 
@@ -157,11 +159,17 @@ bool writeScreenPng(const char* hostPath) {
 }
 
 bool writeWindowPng(HWND hwnd, const char* hostPath) {
-    std::shared_ptr<Surface> surface = presenter::surfaceOf(hwnd);
-    if (!surface)
+    if (std::shared_ptr<Surface> surface = presenter::surfaceOf(hwnd)) {
+        std::lock_guard<std::recursive_mutex> guard(surface->lock);
+        return writePng(hostPath, *surface, 0, 0, surface->width, surface->height);
+    }
+    // A child window: its part of the top-level surface.
+    WindowDrawTarget t;
+    RECT r;
+    if (!windowDrawTarget(hwnd, true, t) || !t.surface || !GetWindowRect(hwnd, &r))
         return false;
-    std::lock_guard<std::recursive_mutex> guard(surface->lock);
-    return writePng(hostPath, *surface, 0, 0, surface->width, surface->height);
+    std::lock_guard<std::recursive_mutex> guard(t.surface->lock);
+    return writePng(hostPath, *t.surface, t.origin.x, t.origin.y, r.right - r.left, r.bottom - r.top);
 }
 
 }  // namespace headless

@@ -90,6 +90,7 @@ TEST_F(IniTest, ReadsValuesAsWindowsDoes) {
     const Case cases[] = {
         {"Settings", "Name", "", 260, "Ann"},
         {"SETTINGS", "name", "", 260, "Ann"},  // names ignore case
+        {" Settings\t", "  Name ", "", 260, "Ann"},  // and surrounding blanks
         {"Settings", "Quoted", "", 260, "  spaced  "},  // quotes go, what they hold stays
         {"Settings", "Single", "", 260, "x"},
         {"Settings", "Mismatch", "", 260, "\"abc'"},
