@@ -182,12 +182,13 @@ int IDirector::UnregisterSharedObj(SharedObj* object) {
 }
 
 int IDirector::LoadModule(const char* path) {
-    if (!path || !registry_)
+    if (!path)
         return 0;
-    long modules = registry_->modules.GetCount();
-    long objects = registry_->sharedObjects.GetCount();
+    long modules = registry_ ? registry_->modules.GetCount() : 0;
+    long objects = registry_ ? registry_->sharedObjects.GetCount() : 0;
     HINSTANCE library = LoadLibraryA(path);
-    if (registry_->modules.GetCount() <= modules && registry_->sharedObjects.GetCount() <= objects) {
+    if (!registry_ ||
+        (registry_->modules.GetCount() <= modules && registry_->sharedObjects.GetCount() <= objects)) {
         // Nothing new registered: a library without objects, or one loaded already.
         if (library)
             FreeLibrary(library);
