@@ -271,6 +271,8 @@ HWND hitTestPoint(POINT pt, LRESULT* hit = nullptr);
 // Placement helpers (window_pos.cpp).
 BOOL setWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 void presenterZOrder();
+// Moves the top-level windows the window owns (directly or not) just above it (manager lock held).
+void keepOwnedAbove(Window* owner);
 
 // Painting helpers (window_paint.cpp); manager lock held.
 void invalidateWindow(Window* w, const Region* clientArea, UINT rdwFlags);

@@ -356,6 +356,30 @@ TEST(UserWindow, TreeZOrderAndOwnership) {
     EXPECT_EQ(FindWindowExA(top, b, kRecClass, "child"), a);
 }
 
+TEST(UserWindow, TopLevelStackingKeepsTopmostAndOwnedWindowsAbove) {
+    ASSERT_TRUE(registerRecorder());
+    HWND main = makeTop(WS_POPUP | WS_VISIBLE);
+    HWND tip = makeTop(WS_POPUP, 0, 0, 10, 10, main);
+    ShowWindow(tip, SW_SHOWNA);
+    HWND other = makeTop(WS_POPUP | WS_VISIBLE);
+    HWND pinned = makeTop(WS_POPUP | WS_VISIBLE);
+    SetWindowPos(pinned, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    auto order = [] {
+        std::vector<HWND> out;
+        for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+            out.push_back(h);
+        return out;
+    };
+    EXPECT_EQ(order(), (std::vector<HWND>{pinned, other, tip, main}));
+    SetActiveWindow(main);  // activation raises the window and what it owns
+    EXPECT_EQ(order(), (std::vector<HWND>{pinned, tip, main, other}));
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(order().front(), pinned);  // a topmost window stays above
+    SetWindowPos(pinned, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(order().front(), other);
+}
+
 TEST(UserWindow, DestroyWindowOfAnotherThreadIsRefused) {
     ASSERT_TRUE(registerRecorder());
     HWND top = makeTop();
