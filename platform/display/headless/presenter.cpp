@@ -138,6 +138,17 @@ bool positionOfSurface(const Surface* surface, POINT& position) {
     return false;
 }
 
+bool windowOfSurface(const Surface* surface, HWND& hwnd) {
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    for (const Entry& e : s.windows)
+        if (e.surface.get() == surface) {
+            hwnd = e.hwnd;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace presenter
 
 }  // namespace lh::win32

@@ -168,6 +168,30 @@ TEST(GdiBlit, MemoryDCStartsMonochrome) {
     ASSERT_EQ(GetObjectA(c, sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(bm.bmWidthBytes, 32);
+    // A DC holding a DIB section makes DIB sections of its format, colour table included.
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[256];
+    } info{};
+    info.h = {sizeof(BITMAPINFOHEADER), 4, 4, 1, 8, BI_RGB, 0, 0, 0, 2, 0};
+    info.colours[1] = {10, 20, 30, 0};
+    void* bits = nullptr;
+    HBITMAP eight = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC e = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldE = SelectObject(e, eight);
+    HBITMAP same = CreateCompatibleBitmap(e, 3, 3);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObjectA(same, sizeof ds, &ds), static_cast<int>(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmBitsPixel, 8);
+    EXPECT_EQ(ds.dsBmih.biWidth, 3);
+    SelectObject(e, same);
+    RGBQUAD got[2];
+    EXPECT_EQ(GetDIBColorTable(e, 0, 2, got), 2u);
+    EXPECT_EQ(got[1].rgbRed, 30);
+    SelectObject(e, oldE);
+    DeleteDC(e);
+    DeleteObject(same);
+    DeleteObject(eight);
     DeleteObject(m);
     DeleteObject(c);
     DeleteDC(dc);
