@@ -589,6 +589,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     } else {
         setWindowPosImpl(hwnd, nullptr, 0, 0, 0, 0, flags);
     }
+    // A window minimized without activation hands the activation on.
+    if (setState == WS_MINIMIZE && cmd != SW_SHOWMINIMIZED && windowOf(hwnd))
+        handOnActivation(w);
     return wasVisible;
 }
 

@@ -423,6 +423,7 @@ TEST(UserWindow, ShowStatesMaximizeMinimizeRestoreAndPlacement) {
 
     ShowWindow(w, SW_MINIMIZE);
     EXPECT_TRUE(IsIconic(w));
+    EXPECT_EQ(GetActiveWindow(), nullptr);  // minimizing hands the activation on
     EXPECT_FALSE(IsZoomed(w));
     GetWindowPlacement(w, &wp);
     EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
