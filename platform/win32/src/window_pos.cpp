@@ -472,6 +472,14 @@ bool windowDrawTarget(HWND hwnd, bool wholeWindow, WindowDrawTarget& out) {
     return true;
 }
 
+std::optional<Region> windowShape(HWND hwnd) {
+    auto lock = lockWm();
+    auto w = windowOf(hwnd);
+    if (!w)
+        return std::nullopt;
+    return w->shape;
+}
+
 }  // namespace lh::win32
 
 using namespace lh::win32;
