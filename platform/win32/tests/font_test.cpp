@@ -157,6 +157,11 @@ TEST_F(Font, ExtentsMatchFreeType) {
     SetTextCharacterExtra(cv.dc, 0);
     ASSERT_TRUE(GetTextExtentExPointA(cv.dc, text, 12, ft.advance('H') + ft.advance('e'), &fit, nullptr, &size));
     EXPECT_EQ(fit, 2);
+    // Text is UTF-8: the two bytes of U+00E9 measure as that one character.
+    FT_Load_Char(ft.face, 0xE9, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO);
+    int eAcute = static_cast<int>((ft.face->glyph->advance.x + 32) >> 6);
+    ASSERT_TRUE(GetTextExtentPoint32A(cv.dc, "\xC3\xA9", 2, &size));
+    EXPECT_EQ(size.cx, eAcute);
     SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
 }
