@@ -571,8 +571,23 @@ TEST(UserWindow, BadHandlesFailQuietly) {
     EXPECT_EQ(SetFocus(bogus), nullptr);
     EXPECT_FALSE(InvalidateRect(bogus, nullptr, TRUE));
     EXPECT_EQ(CreateWindowExA(0, kRecClass, "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    // The desktop answers questions but cannot be moved, hidden or destroyed.
+    HWND desk = GetDesktopWindow();
+    char name[16];
+    EXPECT_GT(GetClassNameA(desk, name, sizeof name), 0);
+    EXPECT_EQ(SendMessageA(desk, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(DestroyWindow(desk));
+    EXPECT_FALSE(MoveWindow(desk, 0, 0, 10, 10, TRUE));
+    ShowWindow(desk, SW_HIDE);
+    EXPECT_TRUE(IsWindow(desk));
+    EXPECT_EQ(GetWindowRect(desk, &r), TRUE);
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+
     ASSERT_TRUE(registerRecorder());
     HWND w = makeTop();
+    EXPECT_EQ(SetParent(desk, w), nullptr);
+    HWND top2 = CreateWindowExA(0, kRecClass, "", WS_POPUP, 0, 0, 5, 5, desk, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetWindow(top2, GW_OWNER), nullptr);  // the desktop as parent owns nothing
     EXPECT_FALSE(GetWindowRect(w, nullptr));
     EXPECT_FALSE(SetWindowRgn(w, reinterpret_cast<HRGN>(0x4444), TRUE));
 }
