@@ -924,8 +924,19 @@ HWND WINAPI GetDlgItem(HWND parentHwnd, int id) {
     return nullptr;
 }
 
-LONG WINAPI GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(getLong(hwnd, index, 4)); }
+// A procedure does not fit in 32 bits: as on 64-bit Windows, only the pointer-sized forms take GWL_WNDPROC.
+LONG WINAPI GetWindowLongA(HWND hwnd, int index) {
+    if (index == GWL_WNDPROC) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    return static_cast<LONG>(getLong(hwnd, index, 4));
+}
 LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value) {
+    if (index == GWL_WNDPROC) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
     return static_cast<LONG>(setLong(hwnd, index, value, 4));
 }
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) { return getLong(hwnd, index, sizeof(LONG_PTR)); }

@@ -286,6 +286,8 @@ TEST(UserWindow, WindowLongsSubclassingUserDataAndExtraBytes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
     EXPECT_EQ(GetWindowLongPtrA(c, 9), 0);
     EXPECT_EQ(GetWindowLongA(c, -100), 0);
+    EXPECT_EQ(SetWindowLongA(c, GWL_WNDPROC, 0x1234), 0);  // a 32-bit procedure would be a truncated pointer
+    EXPECT_EQ(GetWindowLongPtrA(c, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(subclassProc));
     EXPECT_EQ(GetWindowLongA(reinterpret_cast<HWND>(0x1234), GWL_STYLE), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 
