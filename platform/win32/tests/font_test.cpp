@@ -236,6 +236,22 @@ TEST_F(Font, AlignmentBackgroundAndCurrentPosition) {
         EXPECT_EQ(box.bottom, 5 + ext.cy);
         SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
     }
+    {
+        // TA_BOTTOM puts the cell's bottom, TA_BASELINE the baseline, at the reference point.
+        TEXTMETRICA tm{};
+        for (UINT align : {TA_BOTTOM, TA_BASELINE}) {
+            Canvas cv(100, 60);
+            SelectObject(cv.dc, font);
+            GetTextMetricsA(cv.dc, &tm);
+            SetBkColor(cv.dc, RGB(0, 0, 255));
+            SetTextAlign(cv.dc, align);
+            TextOutA(cv.dc, 0, 40, "Wide", 4);
+            RECT box = inkBox(cv);
+            EXPECT_EQ(box.bottom, align == TA_BOTTOM ? 40 : 40 + tm.tmDescent) << align;
+            EXPECT_EQ(box.top, box.bottom - tm.tmHeight) << align;
+            SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
+        }
+    }
     for (UINT align : {TA_RIGHT, TA_CENTER}) {
         Canvas cv(100, 30);
         SelectObject(cv.dc, font);
