@@ -43,12 +43,10 @@ TEST_F(UserControls, PushButtonClicksOnlyWhenReleasedInside) {
     EXPECT_EQ(commands(), (std::vector<std::pair<int, int>>{{100, BN_CLICKED}}));
     EXPECT_EQ(GetFocus(), b);
     // Pressed inside, released outside: no click.
-    hl::mouseMove(20, 15);
-    hl::mouseDown();
+    hl::mouseDown(20, 15);
     pump();
     EXPECT_TRUE(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
-    hl::mouseMove(200, 150);
-    hl::mouseUp();
+    hl::mouseUp(200, 150);
     pump();
     EXPECT_TRUE(commands().empty());
     EXPECT_FALSE(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
