@@ -379,6 +379,47 @@ TEST_F(Font, DrawTextLayout) {
     DeleteObject(font);
 }
 
+TEST_F(Font, WideTextTabsAndAbcWidths) {
+    LOGFONTA lf = logFont("Arial", -14);
+    HFONT font = CreateFontIndirectA(&lf);
+    {
+        // The UTF-16 calls draw what the UTF-8 ones draw.
+        Canvas a(60, 20), b(60, 20);
+        SelectObject(a.dc, font);
+        SelectObject(b.dc, font);
+        TextOutA(a.dc, 2, 2, "H\xC3\xA9!", 4);
+        const char16_t wide[] = u"H\u00E9!";
+        TextOutW(b.dc, 2, 2, wide, 3);
+        EXPECT_EQ(a.picture(inkLegend()), b.picture(inkLegend()));
+        SIZE sa{}, sb{};
+        GetTextExtentPoint32A(a.dc, "H\xC3\xA9!", 4, &sa);
+        GetTextExtentPoint32W(b.dc, wide, 3, &sb);
+        EXPECT_EQ(sa.cx, sb.cx);
+        SelectObject(a.dc, GetStockObject(SYSTEM_FONT));
+        SelectObject(b.dc, GetStockObject(SYSTEM_FONT));
+    }
+    Canvas cv(10, 10);
+    SelectObject(cv.dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(cv.dc, &tm);
+    SIZE b{};
+    GetTextExtentPoint32A(cv.dc, "b", 1, &b);
+    RECT r{0, 0, 1000, 0};
+    DrawTextA(cv.dc, "a\tb", -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    EXPECT_EQ(r.right, 8 * tm.tmAveCharWidth + b.cx);  // the tab runs to the first stop
+    ABC abc[2];
+    INT widths[2];
+    ASSERT_TRUE(GetCharABCWidthsA(cv.dc, 'W', 'X', abc));
+    ASSERT_TRUE(GetCharWidth32A(cv.dc, 'W', 'X', widths));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(abc[i].abcA + static_cast<int>(abc[i].abcB) + abc[i].abcC, widths[i]);
+        EXPECT_GT(abc[i].abcB, 0u);
+    }
+    EXPECT_FALSE(GetCharWidth32A(cv.dc, 'X', 'W', widths));
+    SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
 TEST_F(Font, EscapementRotatesText) {
     Canvas cv(60, 120);
     LOGFONTA lf = logFont("Arial", -16);
