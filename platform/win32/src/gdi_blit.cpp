@@ -3,6 +3,7 @@
 #include "gdi_bitmap_p.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace lh::win32 {
@@ -189,8 +190,13 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
     }
 }
 
+int addClamped(int a, int b) {
+    long long v = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
 RECT logicalToTarget(const DrawContext& d, int x, int y, int w, int h) {
-    POINT a = d.map(x, y), b = d.map(x + w, y + h);
+    POINT a = d.map(x, y), b = d.map(addClamped(x, w), addClamped(y, h));
     return {a.x, a.y, b.x, b.y};
 }
 
@@ -213,7 +219,7 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
         // Blit within one DC: read from a copy so overlapping areas stay correct.
         if (!d.target.bits)
             return TRUE;
-        POINT s0 = d.map(xs, ys), s1 = d.map(xs + ws, ys + hs);
+        POINT s0 = d.map(xs, ys), s1 = d.map(addClamped(xs, ws), addClamped(ys, hs));
         PixelTarget copy = d.target;
         std::vector<uint8_t> bytes(static_cast<std::size_t>(std::abs(d.target.stride)) * d.target.height);
         uint8_t* top = d.target.stride > 0 ? d.target.bits : d.target.bits + d.target.stride * (d.target.height - 1);
@@ -230,7 +236,7 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
         return FALSE;
     if (!d.target.bits || !s.target.bits)
         return TRUE;
-    POINT s0 = s.map(xs, ys), s1 = s.map(xs + ws, ys + hs);
+    POINT s0 = s.map(xs, ys), s1 = s.map(addClamped(xs, ws), addClamped(ys, hs));
     SourceMap map = makeSourceMap(s.target, d.target, *d.dc, s.dc.get(), true);
     BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
     BlitRequest rq{logicalToTarget(d, x, y, w, h), {s0.x, s0.y, s1.x, s1.y}, code, d.dc->state.stretchMode};

@@ -353,6 +353,8 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
     }
     if (!d.target.bits)
         return TRUE;
+    width = std::min(width, kMaxCoordinate);
+    height = std::min(height, kMaxCoordinate);
     // The frame is the region minus its erosion by width x height: pixels within that
     // distance of the region's outside.
     const Region& reg = *r->region;
