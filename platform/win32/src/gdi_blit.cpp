@@ -140,6 +140,45 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
     }
 
     bool halftone = rq.stretchMode == HALFTONE && useSrc && !oneToOne && (sw > dw || sh > dh);
+
+    // Fast path: plain copies (scaled by nearest pixel) into 32-bit pixels from 8, 24 and 32 bits.
+    bool standard32 = t.bpp == 32 && t.masks == std::array<uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF};
+    if (useSrc && rop == 0xCC && !halftone && standard32 && !map->monoToColour && !map->colourToMono &&
+        (src->bpp == 24 || (src->bpp == 32 && (map->identical || src->masks == t.masks)) ||
+         (src->bpp == 8 && !map->lut.empty()))) {
+        std::vector<int> columns(static_cast<std::size_t>(dw));
+        for (int i = 0; i < dw; ++i) {
+            int ix = flipX ? dw - 1 - i : i;
+            columns[static_cast<std::size_t>(i)] = sx0 + (oneToOne ? ix : sampleIndex(ix, dw, sw));
+        }
+        for (const RECT& q : area.rectangles()) {
+            for (int y = q.top; y < q.bottom; ++y) {
+                int iy = y - dy0;
+                if (flipY)
+                    iy = dh - 1 - iy;
+                int sy = sy0 + (oneToOne ? iy : sampleIndex(iy, dh, sh));
+                if (sy < 0 || sy >= src->height)
+                    continue;
+                const uint8_t* srow = src->row(sy);
+                uint32_t* drow = reinterpret_cast<uint32_t*>(t.row(y));
+                for (int x = q.left; x < q.right; ++x) {
+                    int sx = columns[static_cast<std::size_t>(x - dx0)];
+                    if (sx < 0 || sx >= src->width)
+                        continue;
+                    if (src->bpp == 24) {
+                        const uint8_t* p = srow + 3 * static_cast<std::ptrdiff_t>(sx);
+                        drow[x] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                  (static_cast<uint32_t>(p[2]) << 16);
+                    } else if (src->bpp == 32) {
+                        drow[x] = reinterpret_cast<const uint32_t*>(srow)[sx];
+                    } else {
+                        drow[x] = map->lut[srow[sx]];
+                    }
+                }
+            }
+        }
+        return;
+    }
     for (const RECT& q : area.rectangles()) {
         for (int y = q.top; y < q.bottom; ++y) {
             int iy = y - dy0;
