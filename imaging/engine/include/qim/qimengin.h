@@ -92,6 +92,8 @@ QIMENGIN_API void qimViewInval(QimView* view, const RECT* rect);
 QIMENGIN_API QimViewProc qimGetViewProc(QimView* view, uintptr_t* user);
 QIMENGIN_API QimViewProc qimSetViewProc(QimView* view, QimViewProc proc, uintptr_t user);
 QIMENGIN_API void qimDrawView(HDC dc, QimView* view, const RECT* rect);
+QIMENGIN_API HDC qimBeginDraw(QimView* view);
+QIMENGIN_API void qimEndDraw(QimView* view);
 
 // Compositing (rectangles in picture coordinates) and the off-screen block
 QIMENGIN_API void qimMergeLayers(QimBlockInfo* block, QimBlockInfo* trans, QimView* view, const RECT* rect);
