@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kCacheGrowth = 32;
 constexpr int32_t kUnlimited = 0x3FFFFFFF;
 
-GlyphRasterizer g_rasterizer = nullptr;
+GlyphRasterizer g_rasterizer = rasterizeGlyph;
 
 int32_t inkW(const QimGlyph& g) { return g.cellW - g.marginLeft - g.marginRight; }
 int32_t inkH(const QimGlyph& g) { return g.cellH - g.marginTop - g.marginBottom; }
