@@ -391,6 +391,45 @@ void FontFace::metrics(TEXTMETRICA& tm) const {
     tm.tmCharSet = log_.lfCharSet;
 }
 
+namespace {
+
+// Faces are shared between fonts made from equal LOGFONTs: callers that make a
+// font per character (glyph rasterisation) then pay for one match and one file
+// open. The most recently used faces stay open.
+constexpr std::size_t kFaceCacheSize = 64;
+
+struct FaceCache {
+    std::mutex mutex;
+    std::vector<std::pair<LOGFONTA, std::shared_ptr<FontFace>>> entries;  // most recent last
+};
+
+bool sameLogFont(const LOGFONTA& a, const LOGFONTA& b) {
+    return std::memcmp(&a, &b, offsetof(LOGFONTA, lfFaceName)) == 0 &&
+           std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+std::shared_ptr<FontFace> cachedFace(const LOGFONTA& log) {
+    static FaceCache* cache = new FaceCache;
+    std::lock_guard<std::mutex> guard(cache->mutex);
+    auto& e = cache->entries;
+    for (std::size_t i = 0; i < e.size(); ++i)
+        if (sameLogFont(e[i].first, log)) {
+            auto hit = e[i];
+            e.erase(e.begin() + static_cast<std::ptrdiff_t>(i));
+            e.push_back(hit);
+            return hit.second;
+        }
+    std::shared_ptr<FontFace> face = FontFace::open(log);
+    if (face) {
+        if (e.size() >= kFaceCacheSize)
+            e.erase(e.begin());
+        e.emplace_back(log, face);
+    }
+    return face;
+}
+
+}  // namespace
+
 std::shared_ptr<FontFace> faceOf(const DCObject& dc) {
     auto f = fontOf(dc.state.font);
     if (!f)
@@ -399,7 +438,7 @@ std::shared_ptr<FontFace> faceOf(const DCObject& dc) {
         return nullptr;
     std::lock_guard<std::mutex> guard(f->faceMutex);
     if (!f->face)
-        f->face = FontFace::open(f->log);
+        f->face = cachedFace(f->log);
     return f->face;
 }
 

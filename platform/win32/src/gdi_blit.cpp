@@ -120,18 +120,17 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
     if (useSrc && !useDst && !usePat && rop == 0xCC && oneToOne && map->identical && t.bpp >= 8) {
         int bytesPer = t.bpp / 8;
         for (const RECT& q : area.rectangles()) {
-            int x0 = q.left, x1 = q.right;
-            int srcX0 = sx0 + (x0 - dx0);
             // Keep within the source.
-            int lo = std::max(x0, dx0 + (0 - sx0)), hi = std::min(x1, dx0 + (src->width - sx0));
+            int lo = std::max<int>(q.left, dx0 - sx0), hi = std::min<int>(q.right, dx0 + (src->width - sx0));
             if (lo >= hi)
                 continue;
-            srcX0 = sx0 + (lo - dx0);
+            int srcX0 = sx0 + (lo - dx0);
             for (int y = q.top; y < q.bottom; ++y) {
                 int sy = sy0 + (y - dy0);
                 if (sy < 0 || sy >= src->height)
                     continue;
-                std::memcpy(t.row(y) + static_cast<std::ptrdiff_t>(lo) * bytesPer,
+                // Two window DCs may share one surface, so rows may overlap.
+                std::memmove(t.row(y) + static_cast<std::ptrdiff_t>(lo) * bytesPer,
                             src->row(sy) + static_cast<std::ptrdiff_t>(srcX0) * bytesPer,
                             static_cast<std::size_t>(hi - lo) * bytesPer);
             }

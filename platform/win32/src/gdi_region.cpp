@@ -19,6 +19,10 @@ Region rectRegion(int l, int t, int r, int b) {
 
 // The DC's area in device coordinates when no clip region is selected.
 Region deviceArea(DCObject& dc) {
+    if (dc.dcKind == DCKind::Window || dc.dcKind == DCKind::Screen) {
+        Region v = dc.visible;
+        return v.offset(-dc.origin.x, -dc.origin.y);
+    }
     SIZE s = dc.deviceSize();
     return Region(0, 0, s.cx, s.cy);
 }

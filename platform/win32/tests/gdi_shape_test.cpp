@@ -1,4 +1,5 @@
 #include "gdi_test_util.h"
+#include "win32/user.h"
 
 namespace lh::gditest {
 namespace {
@@ -333,6 +334,18 @@ TEST(GdiShape, BrushesFillRectFrameRectAndHatches) {
     }
 }
 
+TEST(GdiShape, DrawEdgeUsesSystemColours) {
+    Canvas cv(4, 4, 0x123456);
+    RECT r{0, 0, 4, 4};
+    EXPECT_TRUE(DrawEdge(cv.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST));
+    auto rgb = [](COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); };
+    EXPECT_EQ(cv.at(0, 0), rgb(GetSysColor(COLOR_BTNSHADOW)));        // outer top-left: shadow
+    EXPECT_EQ(cv.at(3, 3), rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));     // outer bottom-right: highlight
+    EXPECT_EQ(cv.at(1, 1), rgb(GetSysColor(COLOR_3DDKSHADOW)));       // inner top-left: dark shadow
+    EXPECT_EQ(r.left, 2);  // adjusted past both borders
+    EXPECT_EQ(r.bottom, 2);
+}
+
 TEST(GdiShape, RegionObjectsAndCombine) {
     HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6), d = CreateRectRgn(0, 0, 0, 0);
     struct Case {
@@ -377,6 +390,16 @@ TEST(GdiShape, RegionObjectsAndCombine) {
     for (HRGN r : {a, b, d, e, ell, copy})
         EXPECT_TRUE(DeleteObject(r));
     EXPECT_FALSE(PtInRegion(a, 0, 0));  // stale handle
+
+    // Region data whose count runs past its size is refused.
+    struct {
+        RGNDATAHEADER h;
+        RECT r[1];
+    } bad{{sizeof(RGNDATAHEADER), RDH_RECTANGLES, 1000, 0, {0, 0, 1, 1}}, {{0, 0, 1, 1}}};
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof bad, reinterpret_cast<RGNDATA*>(&bad)), nullptr);
+    EXPECT_EQ(CreatePolygonRgn(nullptr, 3, ALTERNATE), nullptr);
+    POINT tri[] = {{0, 0}, {4, 0}, {0, 4}};
+    EXPECT_EQ(CreatePolygonRgn(tri, 3, 7), nullptr);
 }
 
 TEST(GdiShape, RegionPaintingAndClipping) {
