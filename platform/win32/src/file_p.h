@@ -96,9 +96,8 @@ DWORD copyOutString(const std::string& s, DWORD size, LPSTR buf);
 // The layer's own data folder ($XDG_DATA_HOME/lumenharbor, or ~/.local/share/lumenharbor),
 // host path; created (with its parents) when `create` is set.
 std::string layerDataFolder(bool create);
-// The Windows folder and its system folder (host paths under the layer's data), created.
+// The Windows folder (host path under the layer's data), created.
 std::string windowsFolderHost();
-std::string systemFolderHost();
 
 // Host path of the private per-user temp folder (see GetTempPathA), or nullopt.
 std::optional<std::string> privateTempFolder();

@@ -260,10 +260,4 @@ std::string windowsFolderHost() {
     return folder;
 }
 
-std::string systemFolderHost() {
-    std::string folder = windowsFolderHost() + "/system32";
-    makeFolders(folder, 0777);
-    return folder;
-}
-
 }  // namespace lh::win32

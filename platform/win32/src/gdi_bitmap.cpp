@@ -362,7 +362,14 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, 
     h.biSizeImage = static_cast<DWORD>(((h.biWidth * bpp + 31) / 32) * 4 * std::llabs(static_cast<int64_t>(h.biHeight)));
     std::vector<RGBQUAD> colours;
     if (bpp <= 8) {
-        colours = (bm->bpp == bpp && !bm->colours.empty()) ? bm->colours : defaultColours(bpp);
+        if (usage == DIB_PAL_COLORS) {
+            // Pixels become indexes into the DC's palette.
+            std::shared_ptr<PaletteObject> pal = paletteOf(dc->state.palette);
+            for (std::size_t i = 0; pal && i < pal->entries.size() && i < (1u << bpp); ++i)
+                colours.push_back({pal->entries[i].peBlue, pal->entries[i].peGreen, pal->entries[i].peRed, 0});
+        } else {
+            colours = (bm->bpp == bpp && !bm->colours.empty()) ? bm->colours : defaultColours(bpp);
+        }
         colours.resize(1u << bpp);
         if (usage == DIB_RGB_COLORS)
             std::memcpy(info->bmiColors, colours.data(), colours.size() * sizeof(RGBQUAD));

@@ -77,6 +77,7 @@ struct BlitRequest {
     RECT src;  // source coordinates
     uint8_t rop;
     int stretchMode;
+    bool flipSrcY = false;  // the source rectangle's rows are read bottom to top
 };
 
 int sampleIndex(int i, int dstLen, int srcLen) {
@@ -91,27 +92,19 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
         return;
     int dx0 = rq.dst.left, dy0 = rq.dst.top, dw = rq.dst.right - rq.dst.left, dh = rq.dst.bottom - rq.dst.top;
     int sx0 = rq.src.left, sy0 = rq.src.top, sw = rq.src.right - rq.src.left, sh = rq.src.bottom - rq.src.top;
-    bool flipX = false, flipY = false;
-    if (dw < 0) {
-        dx0 += dw;
-        dw = -dw;
-        flipX = !flipX;
-    }
-    if (dh < 0) {
-        dy0 += dh;
-        dh = -dh;
-        flipY = !flipY;
-    }
-    if (sw < 0) {
-        sx0 += sw;
-        sw = -sw;
-        flipX = !flipX;
-    }
-    if (sh < 0) {
-        sy0 += sh;
-        sh = -sh;
-        flipY = !flipY;
-    }
+    // A negative size runs from the given edge pixel backwards: x, x - 1, ..., x + w + 1.
+    bool flipX = false, flipY = rq.flipSrcY;
+    auto normalise = [](int& origin, int& len, bool& flip) {
+        if (len < 0) {
+            origin += len + 1;
+            len = -len;
+            flip = !flip;
+        }
+    };
+    normalise(dx0, dw, flipX);
+    normalise(dy0, dh, flipY);
+    normalise(sx0, sw, flipX);
+    normalise(sy0, sh, flipY);
     if (dw == 0 || dh == 0 || (src && (sw == 0 || sh == 0)))
         return;
     Region area = Region::intersected(Region(dx0, dy0, dx0 + dw, dy0 + dh), d.clip);
@@ -298,11 +291,12 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
     int sx = xSrc, sy = ySrc, sw = srcWidth, sh = srcHeight;
     bool flip = sh < 0;
     if (flip) {
-        sy += sh;
+        sy += sh + 1;
         sh = -sh;
     }
     int top = f.topDown ? sy : f.height - sy - sh;
-    rq.src = flip ? RECT{sx, top + sh, sx + sw, top} : RECT{sx, top, sx + sw, top + sh};
+    rq.src = RECT{sx, top, sx + sw, top + sh};
+    rq.flipSrcY = flip;
     SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
     blit(d, &src, &map, rq, pat);
     return sh;

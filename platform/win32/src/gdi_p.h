@@ -139,7 +139,13 @@ struct PixelTarget {
     // A COLORREF-style colour (0x00BBGGRR) to the nearest value of this target, and back.
     uint32_t valueOf(COLORREF colour) const;
     COLORREF colourOf(uint32_t value) const;
-    bool mono() const { return bpp == 1; }
+    // A monochrome bitmap in GDI's sense: 1 bit with a black and white table (a 1-bit
+    // DIB section with other colours converts through its table instead).
+    bool mono() const {
+        return bpp == 1 && colourCount == 2 && colours[0].rgbRed == 0 && colours[0].rgbGreen == 0 &&
+               colours[0].rgbBlue == 0 && colours[1].rgbRed == 255 && colours[1].rgbGreen == 255 &&
+               colours[1].rgbBlue == 255;
+    }
     uint32_t valueMask() const { return bpp >= 32 ? 0x00FFFFFFu : ((1u << (bpp == 24 ? 24 : bpp)) - 1); }
 };
 

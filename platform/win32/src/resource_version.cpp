@@ -162,11 +162,16 @@ BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOI
     auto block = versionBlockOf(lptstrFilename);
     if (!block)
         return FALSE;
+    // Less than a node's header could not even say how long it is.
+    if (dwLen < 6) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
     size_t n = std::min<size_t>(dwLen, block->size());
     std::memcpy(lpData, block->data(), n);
     // A short buffer gets a block that claims no more than it holds, so
     // VerQueryValueA never reads past it.
-    if (n < block->size() && n >= 2) {
+    if (n < block->size()) {
         auto* out = static_cast<uint8_t*>(lpData);
         out[0] = static_cast<uint8_t>(n);
         out[1] = static_cast<uint8_t>(n >> 8);

@@ -1,6 +1,10 @@
 // Version, system information, times, environment, computer and user names.
 #include "win32/system.h"
 
+#include "paths_p.h"
+
+#include <dlfcn.h>
+
 #include <pwd.h>
 #include <time.h>
 #include <unistd.h>
@@ -270,6 +274,26 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
         return FALSE;
     }
     return TRUE;
+}
+
+UINT WINAPI GetSystemDirectoryA(LPSTR out, UINT size) {
+    static const std::string folder = [] {
+        Dl_info info{};
+        std::string host = "/";
+        if (dladdr(reinterpret_cast<void*>(&GetSystemDirectoryA), &info) && info.dli_fname) {
+            host = info.dli_fname;
+            size_t slash = host.rfind('/');
+            host = slash == std::string::npos || slash == 0 ? "/" : host.substr(0, slash);
+        }
+        std::string win = lh::win32::toWindowsPath(host);
+        if (win.size() > 3 && win.back() == '\\')
+            win.pop_back();
+        return win;
+    }();
+    if (!out || size < folder.size() + 1)
+        return static_cast<UINT>(folder.size() + 1);
+    std::memcpy(out, folder.c_str(), folder.size() + 1);
+    return static_cast<UINT>(folder.size());
 }
 
 BOOL WINAPI GetComputerNameA(LPSTR out, LPDWORD size) {

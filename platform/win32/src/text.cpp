@@ -538,7 +538,7 @@ int WINAPI GetLocaleInfoA(LCID, LCTYPE type, LPSTR out, int size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::string value;
+    const char* value;
     switch (type & ~LOCALE_RETURN_NUMBER) {
     case LOCALE_IMEASURE:
         value = hostMeasurement() == 2 ? "1" : "0";
@@ -556,14 +556,14 @@ int WINAPI GetLocaleInfoA(LCID, LCTYPE type, LPSTR out, int size) {
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
-    int needed = static_cast<int>(value.size() + 1);
+    int needed = static_cast<int>(std::strlen(value) + 1);
     if (size == 0)
         return needed;
     if (size < needed) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    std::memcpy(out, value.c_str(), value.size() + 1);
+    std::memcpy(out, value, static_cast<size_t>(needed));
     return needed;
 }
 

@@ -372,6 +372,44 @@ TEST_F(FileTest, MoveCopyDelete) {
     CloseHandle(h);
 }
 
+TEST_F(FileTest, OpenFileAndPathNames) {
+    put("texture.bmp", "BM");
+    struct Case {
+        std::string path;
+        UINT style;
+        bool ok;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {win("TEXTURE.BMP"), OF_EXIST, true, 0},
+        {win("missing.bmp"), OF_EXIST, false, ERROR_FILE_NOT_FOUND},
+        {win("nofolder\\x.bmp"), OF_EXIST, false, ERROR_PATH_NOT_FOUND},
+        {win(std::string(130, 'a')), OF_EXIST, false, ERROR_FILENAME_EXCED_RANGE},
+        {win("made.txt"), OF_CREATE | OF_WRITE | OF_SHARE_EXCLUSIVE, true, 0},
+    };
+    for (const auto& c : cases) {
+        OFSTRUCT of;
+        HFILE f = OpenFile(c.path.c_str(), &of, c.style);
+        EXPECT_EQ(f != HFILE_ERROR, c.ok) << c.path;
+        EXPECT_EQ(of.cBytes, sizeof of);
+        if (f == HFILE_ERROR) {
+            EXPECT_EQ(of.nErrCode, c.error) << c.path;
+        } else if (!(c.style & OF_EXIST)) {
+            EXPECT_STREQ(of.szPathName, c.path.c_str());
+            EXPECT_EQ(_lclose(f), 0);
+        }
+    }
+    EXPECT_TRUE(fs::exists(host("made.txt")));
+    EXPECT_EQ(_lclose(12345), HFILE_ERROR);
+
+    char buf[MAX_PATH];
+    EXPECT_EQ(GetShortPathNameA(win("texture.bmp").c_str(), buf, sizeof buf), 14u);
+    EXPECT_STREQ(buf, "C:\\texture.bmp");
+    EXPECT_EQ(GetShortPathNameA(win("texture.bmp").c_str(), buf, 4), 15u);
+    EXPECT_EQ(GetShortPathNameA(win("missing").c_str(), buf, sizeof buf), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
 TEST_F(FileTest, Folders) {
     struct Case {
         const char* what;
@@ -528,6 +566,8 @@ TEST_F(FileTest, TempFolderIsPrivate) {
     // it was there with a wider mode; someone else's link in its place is never used.
     std::string run = root + "/run";
     fs::create_directories(run);
+    const char* oldRun = std::getenv("XDG_RUNTIME_DIR");
+    std::string savedRun = oldRun ? oldRun : "";
     unsetenv("LH_TEMP_DIR");
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     std::string mine = run + "/lumenharbor-" + std::to_string(geteuid());
@@ -552,6 +592,7 @@ TEST_F(FileTest, TempFolderIsPrivate) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     setenv("LH_TEMP_DIR", temp.c_str(), 1);
+    oldRun ? setenv("XDG_RUNTIME_DIR", savedRun.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
 
     // Temporary names: a given number names without creating; 0 creates a fresh file each time.
     char name[MAX_PATH];

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace lh::win32;
@@ -275,6 +276,21 @@ TEST(Module, FileNameIsCutToTheBuffer) {
         EXPECT_EQ(buf[c.size], '@') << "nothing written past the buffer";
         EXPECT_EQ(GetLastError(), c.error);
     }
+    // A cut never ends inside a UTF-8 sequence.
+    fs::path sandbox = std::getenv("LH_SANDBOX");
+    auto hostApp = toHostPath(appFolder().c_str());
+    ASSERT_TRUE(hostApp);
+    fs::copy_file(fs::path(*hostApp) / "Plain.dll", sandbox / "Grüße.dll");
+    HMODULE named = LoadLibraryA(toWindowsPath((sandbox / "Grüße.dll").string()).c_str());
+    ASSERT_TRUE(named);
+    const std::string namedPath = moduleFileName(named);
+    const size_t u = namedPath.find("ü");
+    ASSERT_NE(u, std::string::npos);
+    std::string cut(u + 2, '@');
+    EXPECT_EQ(GetModuleFileNameA(named, cut.data(), static_cast<DWORD>(u + 2)), u + 2);
+    EXPECT_EQ(std::string(cut.c_str()), namedPath.substr(0, u)) << "the half of 'ü' is dropped";
+    FreeLibrary(named);
+
     char untouched = '@';
     EXPECT_EQ(GetModuleFileNameA(h, &untouched, 0), 0u);
     EXPECT_EQ(untouched, '@');
@@ -352,4 +368,42 @@ TEST(Module, BadArgumentsFailCleanly) {
     EXPECT_FALSE(LoadLibraryA(toWindowsPath((sandbox / "Fake.dll").string()).c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
     EXPECT_FALSE(GetModuleHandleExA(0, "TestMod.mll", nullptr));
+}
+
+TEST(Module, ThreadsLoadingAndFreeingKeepTheCountsRight) {
+    lhClearRecord();
+    HMODULE held = LoadLibraryA("TestMod.mll");
+    ASSERT_TRUE(held);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 50; ++i) {
+                HMODULE h = LoadLibraryA("TestMod.mll");
+                if (!h || proc<int (*)()>(h, "TestModAnswer")() != 42)
+                    lhRecord("bad load");
+                FreeLibrary(h);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(lhRecorded(), "TestMod init, TestMod attach") << "held throughout: attached once";
+    FreeLibrary(held);
+
+    // Without a holder the library comes and goes; attach and detach alternate.
+    lhClearRecord();
+    threads.clear();
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 20; ++i)
+                FreeLibrary(LoadLibraryA("TestMod.mll"));
+        });
+    for (auto& t : threads)
+        t.join();
+    std::string log = lhRecorded();
+    std::string expectedStart = "TestMod init, TestMod attach, TestMod detach";
+    EXPECT_EQ(log.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(log.find("attach, TestMod attach"), std::string::npos);
+    EXPECT_EQ(log.find("detach, TestMod detach"), std::string::npos);
+    EXPECT_EQ(log.find("bad load"), std::string::npos);
+    EXPECT_FALSE(GetModuleHandleA("TestMod.mll"));
 }

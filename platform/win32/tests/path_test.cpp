@@ -21,7 +21,9 @@ std::string sandbox() { return std::getenv("LH_SANDBOX"); }
 // A fresh folder under the sandbox with a few entries of mixed case.
 struct PathMapping : ::testing::Test {
     std::string root;
+    char savedCwd[MAX_PATH] = {};
     void SetUp() override {
+        GetCurrentDirectoryA(sizeof savedCwd, savedCwd);
         root = sandbox() + "/paths";
         fs::create_directories(root + "/Photos/Holiday");
         std::ofstream(root + "/Photos/Holiday/IMG_01.JPG") << "x";
@@ -30,7 +32,10 @@ struct PathMapping : ::testing::Test {
         std::string drives = "C=" + root + ";E=" + root + "/card:removable;F=" + root + "/cdisc:cdrom";
         setenv("LH_DRIVES", drives.c_str(), 1);
     }
-    void TearDown() override { unsetenv("LH_DRIVES"); }
+    void TearDown() override {
+        unsetenv("LH_DRIVES");
+        SetCurrentDirectoryA(savedCwd);
+    }
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,9 @@ TEST(Resources, VersionInformationFailures) {
         VerQueryValueA(shortBlock.data(), "\\StringFileInfo\\040704e4\\ProductName", &p, &len);
         VerQueryValueA(shortBlock.data(), "\\VarFileInfo\\Translation", &p, &len);
     }
+    uint8_t tiny[5];
+    EXPECT_FALSE(GetFileVersionInfoA(file.c_str(), 0, sizeof tiny, tiny));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     std::vector<uint8_t> zeros(64, 0);
     void* p;
     UINT len;
@@ -320,6 +324,15 @@ TEST(Resources, DialogMenuAndDataTemplates) {
     EXPECT_EQ(fileMenu.items[2].items.at(0).flags, res::kMenuChecked);
     EXPECT_EQ(fileMenu.items[3].text, "E&xit");
 
+    auto icon = loadImageResource(mod.h, RT_ICON, MAKEINTRESOURCEA(50));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->pixels, (std::vector<uint32_t>{0xFF123456, 0, 0, 0xFF123456}));
+    auto bitmap = loadImageResource(mod.h, RT_BITMAP, MAKEINTRESOURCEA(200));
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(bitmap->width, 3u);
+    EXPECT_EQ(bitmap->pixels.at(0), 0xFFFF00FFu) << "no colour made transparent here";
+    EXPECT_FALSE(loadImageResource(mod.h, RT_ICON, MAKEINTRESOURCEA(200)));
+
     auto xml = findModuleResource(mod.h, "xml", "LAYOUT");
     ASSERT_TRUE(xml);
     EXPECT_EQ(std::string(xml->begin(), xml->end()), "<layout/>");
@@ -333,7 +346,7 @@ TEST(Resources, DialogMenuAndDataTemplates) {
         DWORD error;
     };
     for (auto m : {Miss{RT_DIALOG, MAKEINTRESOURCEA(1002), ERROR_RESOURCE_NAME_NOT_FOUND},
-                   Miss{RT_BITMAP, MAKEINTRESOURCEA(1), ERROR_RESOURCE_TYPE_NOT_FOUND},
+                   Miss{MAKEINTRESOURCEA(9), MAKEINTRESOURCEA(1), ERROR_RESOURCE_TYPE_NOT_FOUND},
                    Miss{"XML", "Other", ERROR_RESOURCE_NAME_NOT_FOUND}}) {
         EXPECT_FALSE(findModuleResource(mod.h, m.type, m.name));
         EXPECT_EQ(GetLastError(), m.error);
@@ -445,4 +458,54 @@ TEST(Resources, CompilerReportsMistakesWithTheirLine) {
     std::ifstream out(dir / "out.cpp");
     std::string source((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
     EXPECT_NE(source.find("lh_resource_directory"), std::string::npos);
+}
+
+TEST(Resources, DamagedBlocksNeverReadOutOfBounds) {
+    // Real blocks with random bytes changed: each reader may refuse, none may
+    // read outside its bytes (the sanitizer watches every access).
+    TestModule mod;
+    ASSERT_TRUE(mod.h);
+    auto block = findModuleResource(mod.h, RT_DIALOG, MAKEINTRESOURCEA(1001));
+    ASSERT_TRUE(block);
+    const std::vector<uint8_t> dialog(block->begin(), block->end());
+    block = findModuleResource(mod.h, RT_MENU, MAKEINTRESOURCEA(300));
+    ASSERT_TRUE(block);
+    const std::vector<uint8_t> menu(block->begin(), block->end());
+    const auto version = versionBlock(appFolder() + "\\TestMod.mll");
+    ASSERT_FALSE(version.empty());
+    const auto directory = res::writeBlock({{res::Key{res::TypeString, {}}, res::Key{1, {}}, {'h', 'i'}},
+                                            {res::Key{0, "XML"}, res::Key{0, "Layout"}, {'x'}}});
+
+    std::mt19937 random(2024);
+    auto damaged = [&](const std::vector<uint8_t>& good) {
+        auto bytes = good;
+        int changes = 1 + static_cast<int>(random() % 4);
+        for (int i = 0; i < changes; ++i)
+            bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+        if (random() % 4 == 0)
+            bytes.resize(random() % bytes.size());
+        return bytes;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        res::decodeDialog(damaged(dialog));
+        res::decodeMenu(damaged(menu));
+        res::readBlock(damaged(directory));
+        auto v = damaged(version);
+        // Keep the root's length inside the bytes, as GetFileVersionInfoA guarantees.
+        if (v.size() < 2)
+            continue;
+        uint16_t rootLength = static_cast<uint16_t>(std::min<size_t>(v[0] | (v[1] << 8), v.size()));
+        v[0] = static_cast<uint8_t>(rootLength);
+        v[1] = static_cast<uint8_t>(rootLength >> 8);
+        for (const char* query : {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904b0\\ProductVersion",
+                                  "\\StringFileInfo\\040704e4\\ProductName"}) {
+            void* p = nullptr;
+            UINT len = 0;
+            if (VerQueryValueA(v.data(), query, &p, &len)) {
+                auto* at = static_cast<const uint8_t*>(p);
+                ASSERT_GE(at, v.data());
+                ASSERT_LE(at + len, v.data() + v.size()) << query;
+            }
+        }
+    }
 }

@@ -165,3 +165,15 @@ TEST(System, ComputerAndUserNames) {
     EXPECT_FALSE(GetUserNameA(name, &small));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
+
+TEST(System, SystemDirectoryIsTheLayersFolder) {
+    char dir[MAX_PATH];
+    UINT n = GetSystemDirectoryA(dir, sizeof dir);
+    ASSERT_GT(n, 0u);
+    ASSERT_LT(n, sizeof dir);
+    EXPECT_EQ(n, std::strlen(dir));
+    EXPECT_EQ(dir[1], ':');
+    EXPECT_NE(dir[n - 1], '\\');
+    char small[2];
+    EXPECT_EQ(GetSystemDirectoryA(small, sizeof small), n + 1) << "the size needed";
+}

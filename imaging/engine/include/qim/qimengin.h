@@ -27,6 +27,15 @@ QIMENGIN_API QHANDLE qimCreateRectBlkMap(QimLayer* layer, const RECT* rect, int3
 QIMENGIN_API void qimCopyBlockData(uint8_t* buffer, const RECT* rect, QimBlockHeader* block, int32_t direction);
 QIMENGIN_API int32_t qimCreateTiledBlocks(QimLayer* layer, uint32_t depth);
 
+// Text blocks (block pointers of kind QBK_TEXT)
+QIMENGIN_API QimBlockInfo* qimCreateTextBlock(const RECT* rect);
+QIMENGIN_API QimBlockInfo* qimReferenceTextBlock(QimBlockInfo* block);
+QIMENGIN_API QimBlockInfo* qimTextBlkDuplicate(QimBlockInfo* block);
+QIMENGIN_API void qimDeleteTextBlock(QimBlockInfo* block);
+// Answers the property's full size and copies at most size bytes of it.
+QIMENGIN_API int32_t qimGetTextBlkProperty(QimBlockInfo* block, int32_t id, void* buf, int32_t size);
+QIMENGIN_API int32_t qimSetTextBlkProperty(QimBlockInfo* block, int32_t id, const void* value, int32_t size);
+
 // Layers
 QIMENGIN_API QimLayer* qimCreateLayer(void);
 QIMENGIN_API void qimDeleteLayer(QimLayer* layer);
@@ -83,6 +92,8 @@ QIMENGIN_API void qimViewInval(QimView* view, const RECT* rect);
 QIMENGIN_API QimViewProc qimGetViewProc(QimView* view, uintptr_t* user);
 QIMENGIN_API QimViewProc qimSetViewProc(QimView* view, QimViewProc proc, uintptr_t user);
 QIMENGIN_API void qimDrawView(HDC dc, QimView* view, const RECT* rect);
+QIMENGIN_API HDC qimBeginDraw(QimView* view);
+QIMENGIN_API void qimEndDraw(QimView* view);
 
 // Compositing (rectangles in picture coordinates) and the off-screen block
 QIMENGIN_API void qimMergeLayers(QimBlockInfo* block, QimBlockInfo* trans, QimView* view, const RECT* rect);

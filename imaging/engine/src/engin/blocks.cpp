@@ -127,6 +127,10 @@ QimBlockInfo* qimCreateBlock(int32_t size, int32_t) {
 void qimDeleteBlock(QimBlockInfo* block) {
     if (!block)
         return;
+    if (block->kind == QBK_TEXT) {
+        qimDeleteTextBlock(block);
+        return;
+    }
     QimBlockHeader* h = qimBlockHandle(block);
     if (h->owner)
         qimDetachBlock(block);

@@ -479,8 +479,4 @@ void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPi
     composeText(target, ttarget, X, L, P, baseX, baseY, a);
 }
 
-// Text blocks join the compositor with their own rendering; until they exist
-// a layer's pixels are all there is to compose.
-void composeText(QimBlockInfo*, QimBlockInfo*, QimLayer*, uint32_t, const RECT&, int32_t, int32_t, uint8_t) {}
-
 }  // namespace qim

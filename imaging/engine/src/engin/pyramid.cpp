@@ -1,7 +1,7 @@
 // Reduced copies: each layer may carry a chain of half-size copies, made on
 // first use, marked dirty when pixels change and refilled from the level above
 // just before they are read.
-#include "engine_p.h"
+#include "text_p.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,8 +42,10 @@ QimLayer* makeCopy(QimLayer* top, QimLayer* parent, uint32_t level) {
                 c->palette = copyPalette(parent->palette);
             if (hasPixelBlock(parent))
                 CreateTiles(c, top->depth == 0 ? 24 : uint32_t(top->depth), Dirty::Yes);
-            // Text blocks of the parent are shared by reference once text blocks
-            // exist; until then a copy holds pixel tiles only.
+            // Text is shared by reference: the copy draws the same text record.
+            for (QimBlockHeader* h = parent->firstBlock; h; h = h->next)
+                if (recordOf(qimBlockPointer(h)))
+                    qimAttachBlock(qimReferenceTextBlock(qimBlockPointer(h)), c);
         },
         [&] {
             parent->reduced = nullptr;

@@ -112,6 +112,32 @@ static_assert(offsetof(WIN32_FIND_DATAA, nFileSizeHigh) == 28);
 static_assert(offsetof(WIN32_FIND_DATAA, cFileName) == 44);
 static_assert(offsetof(WIN32_FIND_DATAA, cAlternateFileName) == 304);
 
+// The 16-bit era's file calls that later code still uses (OpenFile with OF_EXIST).
+typedef int HFILE;
+#define HFILE_ERROR ((HFILE)-1)
+#define OFS_MAXPATHNAME 128
+typedef struct _OFSTRUCT {
+    BYTE cBytes;
+    BYTE fFixedDisk;
+    WORD nErrCode;
+    WORD Reserved1;
+    WORD Reserved2;
+    CHAR szPathName[OFS_MAXPATHNAME];
+} OFSTRUCT, *LPOFSTRUCT, *POFSTRUCT;
+static_assert(sizeof(OFSTRUCT) == 136);
+#define OF_READ 0x00000000u
+#define OF_WRITE 0x00000001u
+#define OF_READWRITE 0x00000002u
+#define OF_SHARE_COMPAT 0x00000000u
+#define OF_SHARE_EXCLUSIVE 0x00000010u
+#define OF_SHARE_DENY_WRITE 0x00000020u
+#define OF_SHARE_DENY_READ 0x00000030u
+#define OF_SHARE_DENY_NONE 0x00000040u
+#define OF_PARSE 0x00000100u
+#define OF_DELETE 0x00000200u
+#define OF_CREATE 0x00001000u
+#define OF_EXIST 0x00004000u
+
 typedef enum _GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard, GetFileExMaxInfoLevel } GET_FILEEX_INFO_LEVELS;
 
 typedef struct _WIN32_FILE_ATTRIBUTE_DATA {
@@ -133,6 +159,9 @@ LHW32_API DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, 
 LHW32_API DWORD WINAPI GetLogicalDrives(void);
 LHW32_API DWORD WINAPI GetLogicalDriveStringsA(DWORD nBufferLength, LPSTR lpBuffer);
 LHW32_API UINT WINAPI GetDriveTypeA(LPCSTR lpRootPathName);
+// There are no 8.3 names: the short and the long form of an existing path are the path.
+LHW32_API DWORD WINAPI GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
+LHW32_API DWORD WINAPI GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);
 
 // Open files. I/O is synchronous; an OVERLAPPED, when given, supplies the offset.
 LHW32_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
@@ -154,6 +183,11 @@ LHW32_API BOOL WINAPI GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFIL
                                   LPFILETIME lpLastWriteTime);
 LHW32_API BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime, const FILETIME* lpLastAccessTime,
                                   const FILETIME* lpLastWriteTime);
+
+// OpenFile answers a file handle as an HFILE (handles fit in 32 bits); OF_EXIST
+// opens and closes the file and answers 1. Paths of OFS_MAXPATHNAME bytes or more fail.
+LHW32_API HFILE WINAPI OpenFile(LPCSTR lpFileName, LPOFSTRUCT lpReOpenBuff, UINT uStyle);
+LHW32_API HFILE WINAPI _lclose(HFILE hFile);
 
 // Files and folders by name.
 LHW32_API DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName);

@@ -86,6 +86,11 @@ LHW32_API LONG WINAPI CompareFileTime(const FILETIME* a, const FILETIME* b);
 LHW32_API DWORD WINAPI GetEnvironmentVariableA(LPCSTR name, LPSTR out, DWORD size);
 LHW32_API BOOL WINAPI SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 
+// The system folder is the folder that holds the platform layer itself (the
+// system libraries' names resolve to it), as a Windows path without a
+// trailing backslash.
+LHW32_API UINT WINAPI GetSystemDirectoryA(LPSTR out, UINT size);
+
 // The host's name in upper case (at most 15 bytes) and the login name.
 LHW32_API BOOL WINAPI GetComputerNameA(LPSTR out, LPDWORD size);
 LHW32_API BOOL WINAPI GetUserNameA(LPSTR out, LPDWORD size);

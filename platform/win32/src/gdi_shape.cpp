@@ -1,0 +1,825 @@
+// Lines, curves and filled shapes. Every shape becomes a pixel region first
+// (fill and outline separately), then is painted once through the ROP2, so
+// XOR drawing twice restores the pixels exactly.
+#include "gdi_p.h"
+#include "win32/user.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#pragma weak GetSysColor
+#pragma weak GetSysColorBrush
+
+namespace lh::win32 {
+
+namespace {
+
+using Span = Region::Span;
+
+// Pixels collected row by row, turned into a Region at the end.
+class PixelSet {
+public:
+    void add(int x, int y) { rows_[y].emplace_back(x, x + 1); }
+    void addSpan(int y, int x0, int x1) {
+        if (x0 < x1)
+            rows_[y].emplace_back(x0, x1);
+    }
+    void addRegion(const Region& r, int dx, int dy) {
+        for (const RECT& q : r.rectangles())
+            for (int y = q.top; y < q.bottom; ++y)
+                addSpan(y + dy, q.left + dx, q.right + dx);
+    }
+    Region region() const {
+        if (rows_.empty())
+            return Region();
+        int top = rows_.begin()->first, bottom = rows_.rbegin()->first + 1;
+        std::vector<std::vector<Span>> rows(static_cast<std::size_t>(bottom - top));
+        for (const auto& [y, spans] : rows_)
+            rows[static_cast<std::size_t>(y - top)] = spans;
+        return Region::fromRows(top, rows);
+    }
+    bool empty() const { return rows_.empty(); }
+
+private:
+    std::map<int, std::vector<Span>> rows_;
+};
+
+// Dash patterns of thin styled pens, in pixels: on, off, on, off, ...
+const std::vector<int>& dashPattern(int style) {
+    static const std::vector<int> dash{18, 6}, dot{3, 3}, dashDot{9, 6, 3, 6}, dashDotDot{9, 3, 3, 3, 3, 3}, none;
+    switch (style) {
+    case PS_DASH:
+        return dash;
+    case PS_DOT:
+        return dot;
+    case PS_DASHDOT:
+        return dashDot;
+    case PS_DASHDOTDOT:
+        return dashDotDot;
+    default:
+        return none;
+    }
+}
+
+// What a pen draws: thin lines pixel by pixel with an optional dash pattern, wide
+// lines as round-ended strokes. Pixels land in `on` (pen colour) and `off` (gaps).
+class Stroker {
+public:
+    Stroker(int style, int width) : style_(style), width_(width), pattern_(dashPattern(style)) {
+        if (width_ > 1)
+            disc_ = ellipseRegion(-(width_ / 2), -(width_ / 2), -(width_ / 2) + width_, -(width_ / 2) + width_);
+    }
+
+    // A line from a to b, the last pixel excluded.
+    void line(POINT a, POINT b) {
+        int x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+        int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+        int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        if (dx >= dy) {
+            int err = dx / 2;
+            int y = y0;
+            for (int x = x0; x != x1; x += sx) {
+                plot(x, y);
+                err -= dy;
+                if (err < 0) {
+                    y += sy;
+                    err += dx;
+                }
+            }
+        } else {
+            int err = dy / 2;
+            int x = x0;
+            for (int y = y0; y != y1; y += sy) {
+                plot(x, y);
+                err -= dx;
+                if (err < 0) {
+                    x += sx;
+                    err += dy;
+                }
+            }
+        }
+    }
+    // The end point itself (wide pens cap the end; closed figures need nothing).
+    void cap(POINT p) {
+        if (width_ > 1)
+            plot(p.x, p.y);
+    }
+
+    PixelSet on, off;
+
+private:
+    void plot(int x, int y) {
+        bool draw = true;
+        if (!pattern_.empty()) {
+            int total = 0;
+            for (int v : pattern_)
+                total += v;
+            int pos = step_ % total, acc = 0;
+            for (std::size_t i = 0; i < pattern_.size(); ++i) {
+                acc += pattern_[i];
+                if (pos < acc) {
+                    draw = (i % 2) == 0;
+                    break;
+                }
+            }
+            ++step_;
+        }
+        PixelSet& set = draw ? on : off;
+        if (width_ > 1)
+            set.addRegion(disc_, x, y);
+        else
+            set.add(x, y);
+    }
+
+    int style_;
+    int width_;
+    const std::vector<int>& pattern_;
+    Region disc_;
+    int step_ = 0;
+};
+
+struct PenInfo {
+    bool null = true;
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+};
+
+PenInfo penInfo(const DrawContext& d) {
+    PenInfo info;
+    auto p = penOf(d.dc->state.pen);
+    if (!p || p->style == PS_NULL)
+        return info;
+    info.null = false;
+    info.style = p->style;
+    info.width = std::max(1, d.dc->scaleX(p->width));
+    info.colour = penColourOf(*d.dc, *p);
+    return info;
+}
+
+void paintStroke(DrawContext& d, const PenInfo& pen, Stroker& s) {
+    int rop = d.dc->state.rop2;
+    fillArea(d.target, s.on.region(), d.clip, solidPaint(d.target, pen.colour), rop);
+    if (d.dc->state.bkMode == OPAQUE && !s.off.empty())
+        fillArea(d.target, s.off.region(), d.clip, solidPaint(d.target, d.dc->state.bkColour), rop);
+}
+
+void strokePolyline(DrawContext& d, const std::vector<POINT>& pts, bool closed) {
+    PenInfo pen = penInfo(d);
+    if (pen.null || pts.size() < 2 || !d.target.bits)
+        return;
+    Stroker s(pen.style, pen.width);
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+        s.line(pts[i], pts[i + 1]);
+    if (closed)
+        s.line(pts.back(), pts.front());
+    else
+        s.cap(pts.back());
+    paintStroke(d, pen, s);
+}
+
+void fillRegion(DrawContext& d, const Region& area) {
+    BrushPaint paint = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, true);
+    fillArea(d.target, area, d.clip, paint, d.dc->state.rop2);
+}
+
+void paintOutline(DrawContext& d, const Region& outline, const PenInfo& pen) {
+    fillArea(d.target, outline, d.clip, solidPaint(d.target, pen.colour), d.dc->state.rop2);
+}
+
+RECT normalisedTarget(const DrawContext& d, int l, int t, int r, int b) {
+    POINT a = d.map(l, t), c = d.map(r, b);
+    return {std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+}
+
+// Outer and inner boxes of a frame drawn with the pen around [l, r) x [t, b).
+void frameBoxes(const RECT& rc, const PenInfo& pen, RECT& outer, RECT& inner) {
+    int w = pen.width;
+    if (pen.style == PS_INSIDEFRAME) {
+        outer = rc;
+        inner = {rc.left + w, rc.top + w, rc.right - w, rc.bottom - w};
+        return;
+    }
+    // Centred on the first and last pixel columns/rows of the box.
+    outer = {rc.left - w / 2, rc.top - w / 2, rc.right - 1 - w / 2 + w, rc.bottom - 1 - w / 2 + w};
+    inner = {rc.left - w / 2 + w, rc.top - w / 2 + w, rc.right - 1 - w / 2, rc.bottom - 1 - w / 2};
+}
+
+std::vector<POINT> mapPoints(const DrawContext& d, const POINT* pts, std::size_t n) {
+    std::vector<POINT> out(n);
+    for (std::size_t i = 0; i < n; ++i)
+        out[i] = d.map(pts[i].x, pts[i].y);
+    return out;
+}
+
+// Flattens cubic Bézier segments (start + 3 points each) into a polyline.
+std::vector<POINT> flattenBezier(const std::vector<POINT>& p) {
+    std::vector<POINT> out;
+    if (p.empty())
+        return out;
+    out.push_back(p[0]);
+    for (std::size_t i = 0; i + 3 < p.size(); i += 3) {
+        double x0 = p[i].x, y0 = p[i].y, x1 = p[i + 1].x, y1 = p[i + 1].y, x2 = p[i + 2].x, y2 = p[i + 2].y,
+               x3 = p[i + 3].x, y3 = p[i + 3].y;
+        double len = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) + std::hypot(x3 - x2, y3 - y2);
+        int steps = std::clamp(static_cast<int>(len / 2), 1, 1000);
+        for (int k = 1; k <= steps; ++k) {
+            double t = static_cast<double>(k) / steps, u = 1 - t;
+            double x = u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3;
+            double y = u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3;
+            POINT q{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+            if (q.x != out.back().x || q.y != out.back().y)
+                out.push_back(q);
+        }
+        if (out.back().x != p[i + 3].x || out.back().y != p[i + 3].y)
+            out.push_back(p[i + 3]);
+    }
+    return out;
+}
+
+// Angle of a point around a centre, counter-clockwise on screen, in [0, 2pi).
+double screenAngle(double x, double y, double cx, double cy) {
+    double a = std::atan2(-(y - cy), x - cx);
+    return a < 0 ? a + 2 * M_PI : a;
+}
+
+bool inSweep(double a, double start, double end) {
+    double sweep = end - start;
+    if (sweep <= 0)
+        sweep += 2 * M_PI;
+    double rel = a - start;
+    if (rel < 0)
+        rel += 2 * M_PI;
+    return rel <= sweep;
+}
+
+enum class ArcKind { Arc, Pie, Chord };
+
+BOOL arcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!d.target.bits)
+        return TRUE;
+    RECT rc = normalisedTarget(d, l, t, r, b);
+    POINT ps = d.map(xs, ys), pe = d.map(xe, ye);
+    double cx = (rc.left + rc.right) / 2.0, cy = (rc.top + rc.bottom) / 2.0;
+    double a0 = screenAngle(ps.x, ps.y, cx, cy), a1 = screenAngle(pe.x, pe.y, cx, cy);
+    bool full = ps.x == pe.x && ps.y == pe.y;
+    PenInfo pen = penInfo(d);
+    RECT outerBox, innerBox;
+    PenInfo framePen = pen;
+    if (pen.null)
+        framePen.width = 1;
+    frameBoxes(rc, framePen, outerBox, innerBox);
+    Region outer = ellipseRegion(outerBox.left, outerBox.top, outerBox.right, outerBox.bottom);
+    Region inner = ellipseRegion(innerBox.left, innerBox.top, innerBox.right, innerBox.bottom);
+    // The end points on the ellipse, where radials meet it.
+    double rx = (rc.right - rc.left) / 2.0, ry = (rc.bottom - rc.top) / 2.0;
+    auto onEllipse = [&](double a) {
+        return POINT{static_cast<LONG>(std::lround(cx + rx * std::cos(a) - 0.5)),
+                     static_cast<LONG>(std::lround(cy - ry * std::sin(a) - 0.5))};
+    };
+    POINT e0 = onEllipse(a0), e1 = onEllipse(a1);
+    POINT centre{static_cast<LONG>(std::floor(cx)), static_cast<LONG>(std::floor(cy))};
+    // Keeps the pixels of `r` inside the shape's angular or chord limits.
+    auto keep = [&](const Region& r) {
+        std::vector<std::vector<Span>> rows;
+        RECT bb = r.bounds();
+        if (r.empty())
+            return Region();
+        rows.resize(static_cast<std::size_t>(bb.bottom - bb.top));
+        for (const RECT& q : r.rectangles())
+            for (int y = q.top; y < q.bottom; ++y)
+                for (int x = q.left; x < q.right; ++x) {
+                    double px = x + 0.5, py = y + 0.5;
+                    bool in;
+                    if (full) {
+                        in = true;
+                    } else if (kind == ArcKind::Chord) {
+                        // Math orientation (y up): the arc side of the chord from start to end.
+                        double ux = e1.x - e0.x, uy = -(e1.y - e0.y), vx = px - (e0.x + 0.5), vy = -(py - (e0.y + 0.5));
+                        in = ux * vy - uy * vx <= 0;
+                    } else {
+                        in = inSweep(screenAngle(px, py, cx, cy), a0, a1);
+                    }
+                    if (in)
+                        rows[static_cast<std::size_t>(y - bb.top)].emplace_back(x, x + 1);
+                }
+        return Region::fromRows(bb.top, rows);
+    };
+    if (kind != ArcKind::Arc) {
+        fillRegion(d, keep(pen.null ? ellipseRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1) : inner));
+    }
+    if (pen.null)
+        return TRUE;
+    Region ring = keep(Region::subtracted(outer, inner));
+    if (kind == ArcKind::Arc) {
+        paintOutline(d, ring, pen);
+        return TRUE;
+    }
+    Stroker s(PS_SOLID, pen.width);
+    if (kind == ArcKind::Pie) {
+        s.line(centre, e0);
+        s.line(centre, e1);
+    } else if (!full) {
+        s.line(e0, e1);
+        s.cap(e1);
+    }
+    PixelSet all;
+    all.addRegion(ring, 0, 0);
+    all.addRegion(s.on.region(), 0, 0);
+    paintOutline(d, all.region(), pen);
+    return TRUE;
+}
+
+// Rectangles for FillRect and friends: logical to target, normalised like Windows does not
+// (an inverted rectangle fills nothing).
+RECT targetRect(const DrawContext& d, const RECT& r) {
+    POINT a = d.map(r.left, r.top), b = d.map(r.right, r.bottom);
+    return {a.x, a.y, b.x, b.y};
+}
+
+HBRUSH resolveBrush(HBRUSH brush) {
+    // Small values are system colour indexes plus one (COLOR_WINDOW + 1).
+    auto v = reinterpret_cast<uintptr_t>(brush);
+    if (v > 0 && v <= 31 && GetSysColorBrush)
+        return GetSysColorBrush(static_cast<int>(v - 1));
+    return brush;
+}
+
+COLORREF sysColour(int index, COLORREF fallback) { return GetSysColor ? GetSysColor(index) : fallback; }
+
+}  // namespace
+
+// ---- shape regions ----------------------------------------------------------------------------
+
+namespace {
+
+// The horizontal span of the ellipse inscribed in [l, r) x [t, b) on row y: pixel centres inside.
+bool ellipseSpan(int l, int t, int r, int b, int y, int& x0, int& x1) {
+    double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    if (rx <= 0 || ry <= 0)
+        return false;
+    double dy = (y + 0.5 - cy) / ry;
+    if (dy <= -1 || dy >= 1)
+        return false;
+    double half = rx * std::sqrt(1 - dy * dy);
+    x0 = static_cast<int>(std::ceil(cx - half - 0.5));
+    x1 = static_cast<int>(std::floor(cx + half - 0.5)) + 1;
+    return x0 < x1;
+}
+
+}  // namespace
+
+Region ellipseRegion(int l, int t, int r, int b) {
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(std::max(0, b - t)));
+    for (int y = t; y < b; ++y) {
+        int x0, x1;
+        if (ellipseSpan(l, t, r, b, y, x0, x1))
+            rows[static_cast<std::size_t>(y - t)].emplace_back(x0, x1);
+    }
+    return Region::fromRows(t, rows);
+}
+
+Region roundRectRegion(int l, int t, int r, int b, int ew, int eh) {
+    if (l > r)
+        std::swap(l, r);
+    if (t > b)
+        std::swap(t, b);
+    ew = std::clamp(std::abs(ew), 0, r - l);
+    eh = std::clamp(std::abs(eh), 0, b - t);
+    if (ew < 2 || eh < 2)
+        return Region(l, t, r, b);
+    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(b - t));
+    int halfH = eh / 2;
+    for (int y = t; y < b; ++y) {
+        int x0 = l, x1 = r;
+        int ey = -1;
+        if (y < t + halfH)
+            ey = y - t;  // row within the top corner ellipses
+        else if (y >= b - (eh - halfH))
+            ey = y - (b - eh);
+        if (ey >= 0) {
+            // The corner ellipses are an ew x eh ellipse split at its centre.
+            int a0, a1;
+            if (!ellipseSpan(0, 0, ew, eh, ey, a0, a1))
+                continue;
+            x0 = l + a0;
+            x1 = r - ew + a1;
+        }
+        rows[static_cast<std::size_t>(y - t)].emplace_back(x0, x1);
+    }
+    return Region::fromRows(t, rows);
+}
+
+Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode) {
+    struct Edge {
+        double x0, y0, x1, y1;
+        int dir;
+    };
+    std::vector<Edge> edges;
+    int top = INT32_MAX, bottom = INT32_MIN;
+    for (const auto& poly : polys) {
+        if (poly.size() < 2)
+            continue;
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            POINT a = poly[i], b = poly[(i + 1) % poly.size()];
+            top = std::min<int>(top, std::min(a.y, b.y));
+            bottom = std::max<int>(bottom, std::max(a.y, b.y));
+            if (a.y == b.y)
+                continue;
+            if (a.y < b.y)
+                edges.push_back({double(a.x), double(a.y), double(b.x), double(b.y), 1});
+            else
+                edges.push_back({double(b.x), double(b.y), double(a.x), double(a.y), -1});
+        }
+    }
+    if (edges.empty() || top >= bottom)
+        return Region();
+    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(bottom - top));
+    std::vector<std::pair<double, int>> xs;
+    for (int y = top; y < bottom; ++y) {
+        double sy = y + 0.5;
+        xs.clear();
+        for (const Edge& e : edges)
+            if (sy >= e.y0 && sy < e.y1)
+                xs.emplace_back(e.x0 + (sy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+        std::sort(xs.begin(), xs.end());
+        auto add = [&](double xa, double xb) {
+            int x0 = static_cast<int>(std::ceil(xa - 0.5)), x1 = static_cast<int>(std::ceil(xb - 0.5));
+            if (x0 < x1)
+                rows[static_cast<std::size_t>(y - top)].emplace_back(x0, x1);
+        };
+        if (fillMode == WINDING) {
+            int wind = 0;
+            for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+                wind += xs[i].second;
+                if (wind != 0)
+                    add(xs[i].first, xs[i + 1].first);
+            }
+        } else {
+            for (std::size_t i = 0; i + 1 < xs.size(); i += 2)
+                add(xs[i].first, xs[i + 1].first);
+        }
+    }
+    return Region::fromRows(top, rows);
+}
+
+}  // namespace lh::win32
+
+using namespace lh::win32;
+
+extern "C" {
+
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+    auto dc = dcOf(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    if (old)
+        *old = dc->state.position;
+    dc->state.position = {x, y};
+    return TRUE;
+}
+
+BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT out) {
+    auto dc = dcOf(hdc);
+    if (!dc || !out) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    *out = dc->state.position;
+    return TRUE;
+}
+
+BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    POINT from = d.dc->state.position;
+    d.dc->state.position = {x, y};
+    PenInfo pen = penInfo(d);
+    if (pen.null || !d.target.bits)
+        return TRUE;
+    Stroker s(pen.style, pen.width);
+    s.line(d.map(from.x, from.y), d.map(x, y));
+    s.cap(d.map(x, y));
+    paintStroke(d, pen, s);
+    return TRUE;
+}
+
+BOOL WINAPI Polyline(HDC hdc, const POINT* pts, int count) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!pts || count < 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    strokePolyline(d, mapPoints(d, pts, static_cast<std::size_t>(count)), false);
+    return TRUE;
+}
+
+BOOL WINAPI PolylineTo(HDC hdc, const POINT* pts, DWORD count) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!pts || count == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<POINT> all{d.map(d.dc->state.position.x, d.dc->state.position.y)};
+    auto rest = mapPoints(d, pts, count);
+    all.insert(all.end(), rest.begin(), rest.end());
+    d.dc->state.position = pts[count - 1];
+    strokePolyline(d, all, false);
+    return TRUE;
+}
+
+BOOL WINAPI PolyBezier(HDC hdc, const POINT* pts, DWORD count) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!pts || count < 4 || (count - 1) % 3 != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    strokePolyline(d, flattenBezier(mapPoints(d, pts, count)), false);
+    return TRUE;
+}
+
+BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* pts, DWORD count) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!pts || count < 3 || count % 3 != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<POINT> all{d.map(d.dc->state.position.x, d.dc->state.position.y)};
+    auto rest = mapPoints(d, pts, count);
+    all.insert(all.end(), rest.begin(), rest.end());
+    d.dc->state.position = pts[count - 1];
+    strokePolyline(d, flattenBezier(all), false);
+    return TRUE;
+}
+
+BOOL WINAPI PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polygons) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!pts || !counts || polygons <= 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<std::vector<POINT>> polys;
+    const POINT* p = pts;
+    for (int i = 0; i < polygons; ++i) {
+        if (counts[i] < 2) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        polys.push_back(mapPoints(d, p, static_cast<std::size_t>(counts[i])));
+        p += counts[i];
+    }
+    if (!d.target.bits)
+        return TRUE;
+    fillRegion(d, polygonRegion(polys, d.dc->state.polyFillMode));
+    for (const auto& poly : polys)
+        strokePolyline(d, poly, true);
+    return TRUE;
+}
+
+BOOL WINAPI Polygon(HDC hdc, const POINT* pts, int count) {
+    if (count < 2) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    INT n = count;
+    return PolyPolygon(hdc, pts, &n, 1);
+}
+
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!d.target.bits)
+        return TRUE;
+    RECT rc = normalisedTarget(d, left, top, right, bottom);
+    PenInfo pen = penInfo(d);
+    if (pen.null) {
+        // Without a pen the filled area is one pixel smaller on the right and bottom.
+        fillRegion(d, Region(rc.left, rc.top, rc.right - 1, rc.bottom - 1));
+        return TRUE;
+    }
+    RECT outer, inner;
+    frameBoxes(rc, pen, outer, inner);
+    Region in(inner);
+    fillRegion(d, in);
+    if (pen.style >= PS_DASH && pen.style <= PS_DASHDOTDOT) {
+        std::vector<POINT> pts{{rc.left, rc.top}, {rc.right - 1, rc.top}, {rc.right - 1, rc.bottom - 1},
+                               {rc.left, rc.bottom - 1}};
+        strokePolyline(d, pts, true);
+        return TRUE;
+    }
+    paintOutline(d, Region::subtracted(Region(outer), in), pen);
+    return TRUE;
+}
+
+BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!d.target.bits)
+        return TRUE;
+    RECT rc = normalisedTarget(d, left, top, right, bottom);
+    int ew = d.dc->scaleX(width), eh = d.dc->scaleY(height);
+    PenInfo pen = penInfo(d);
+    if (pen.null) {
+        fillRegion(d, roundRectRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1, ew, eh));
+        return TRUE;
+    }
+    RECT outer, inner;
+    frameBoxes(rc, pen, outer, inner);
+    Region o = roundRectRegion(outer.left, outer.top, outer.right, outer.bottom, ew, eh);
+    Region i = roundRectRegion(inner.left, inner.top, inner.right, inner.bottom, ew - 2 * pen.width,
+                               eh - 2 * pen.width);
+    i.intersect(o);
+    fillRegion(d, i);
+    paintOutline(d, Region::subtracted(o, i), pen);
+    return TRUE;
+}
+
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!d.target.bits)
+        return TRUE;
+    RECT rc = normalisedTarget(d, left, top, right, bottom);
+    PenInfo pen = penInfo(d);
+    if (pen.null) {
+        fillRegion(d, ellipseRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1));
+        return TRUE;
+    }
+    RECT outer, inner;
+    frameBoxes(rc, pen, outer, inner);
+    Region o = ellipseRegion(outer.left, outer.top, outer.right, outer.bottom);
+    Region i = ellipseRegion(inner.left, inner.top, inner.right, inner.bottom);
+    fillRegion(d, i);
+    paintOutline(d, Region::subtracted(o, i), pen);
+    return TRUE;
+}
+
+BOOL WINAPI Arc(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return arcShape(hdc, l, t, r, b, xs, ys, xe, ye, ArcKind::Arc);
+}
+
+BOOL WINAPI Pie(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return arcShape(hdc, l, t, r, b, xs, ys, xe, ye, ArcKind::Pie);
+}
+
+BOOL WINAPI Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return arcShape(hdc, l, t, r, b, xs, ys, xe, ye, ArcKind::Chord);
+}
+
+int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return 0;
+    brush = resolveBrush(brush);
+    if (!rect || !brushOf(brush)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!d.target.bits)
+        return 1;
+    BrushPaint paint = brushPaint(*d.dc, d.target, brush, d.offset, false);
+    fillArea(d.target, Region(targetRect(d, *rect)), d.clip, paint, R2_COPYPEN);
+    return 1;
+}
+
+int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return 0;
+    brush = resolveBrush(brush);
+    if (!rect || !brushOf(brush)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!d.target.bits)
+        return 1;
+    RECT rc = targetRect(d, *rect);
+    if (rc.left >= rc.right || rc.top >= rc.bottom)
+        return 1;
+    Region frame = Region::subtracted(Region(rc), Region(rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1));
+    fillArea(d.target, frame, d.clip, brushPaint(*d.dc, d.target, brush, d.offset, false), R2_COPYPEN);
+    return 1;
+}
+
+BOOL WINAPI InvertRect(HDC hdc, const RECT* rect) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!d.target.bits)
+        return TRUE;
+    BrushPaint none;
+    patArea(d.target, Region(targetRect(d, *rect)), d.clip, none, 0x55);
+    return TRUE;
+}
+
+BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!d.target.bits)
+        return TRUE;
+    RECT rc = targetRect(d, *rect);
+    if (rc.left >= rc.right || rc.top >= rc.bottom)
+        return TRUE;
+    // Every other pixel of the frame inverted, so a second call erases it.
+    Region frame = Region::subtracted(Region(rc), Region(rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1));
+    frame.intersect(d.clip);
+    frame.intersect(Region(0, 0, d.target.width, d.target.height));
+    uint32_t mask = d.target.valueMask();
+    for (const RECT& q : frame.rectangles())
+        for (int y = q.top; y < q.bottom; ++y)
+            for (int x = q.left; x < q.right; ++x)
+                if (((x - rc.left) + (y - rc.top)) % 2 == 0)
+                    d.target.set(x, y, ~d.target.get(x, y) & mask);
+    return TRUE;
+}
+
+BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    if (!rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECT rc = *rect;
+    COLORREF highlight = sysColour(20, RGB(255, 255, 255)), light = sysColour(22, RGB(227, 227, 227)),
+             shadow = sysColour(16, RGB(160, 160, 160)), dark = sysColour(21, RGB(105, 105, 105)),
+             face = sysColour(15, RGB(240, 240, 240));
+    auto band = [&](COLORREF topLeft, COLORREF bottomRight) {
+        if (!d.target.bits)
+            return;
+        RECT t = targetRect(d, rc);
+        auto fill = [&](int l, int tp, int r, int b, COLORREF c) {
+            fillArea(d.target, Region(l, tp, r, b), d.clip, solidPaint(d.target, c), R2_COPYPEN);
+        };
+        if (flags & BF_TOP)
+            fill(t.left, t.top, t.right, t.top + 1, topLeft);
+        if (flags & BF_LEFT)
+            fill(t.left, t.top, t.left + 1, t.bottom, topLeft);
+        if (flags & BF_BOTTOM)
+            fill(t.left, t.bottom - 1, t.right, t.bottom, bottomRight);
+        if (flags & BF_RIGHT)
+            fill(t.right - 1, t.top, t.right, t.bottom, bottomRight);
+    };
+    auto shrink = [&]() {
+        if (flags & BF_LEFT)
+            ++rc.left;
+        if (flags & BF_TOP)
+            ++rc.top;
+        if (flags & BF_RIGHT)
+            --rc.right;
+        if (flags & BF_BOTTOM)
+            --rc.bottom;
+    };
+    UINT outerEdge = edge & (BDR_RAISEDOUTER | BDR_SUNKENOUTER), innerEdge = edge & (BDR_RAISEDINNER | BDR_SUNKENINNER);
+    if (outerEdge) {
+        band(outerEdge == BDR_RAISEDOUTER ? light : shadow, outerEdge == BDR_RAISEDOUTER ? dark : highlight);
+        shrink();
+    }
+    if (innerEdge) {
+        band(innerEdge == BDR_RAISEDINNER ? highlight : dark, innerEdge == BDR_RAISEDINNER ? shadow : light);
+        shrink();
+    }
+    if ((flags & BF_MIDDLE) && d.target.bits)
+        fillArea(d.target, Region(targetRect(d, rc)), d.clip, solidPaint(d.target, face), R2_COPYPEN);
+    if (flags & BF_ADJUST)
+        *rect = rc;
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,725 @@
+// Text output and measurement: TextOut, ExtTextOut, DrawText, extents,
+// metrics, character widths and font enumeration.
+#include "font_p.h"
+#include "paths_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace lh::win32 {
+
+namespace {
+
+std::u32string fromUtf16(LPCWSTR s, int length) {
+    std::u32string out;
+    if (!s)
+        return out;
+    std::size_t n = length < 0 ? std::char_traits<char16_t>::length(s) : static_cast<std::size_t>(length);
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// Device advances of the characters: the font's, or the caller's dx (logical), plus the extra spacing.
+std::vector<int> advancesOf(const DCObject& dc, FontFace& face, const std::u32string& text, const std::vector<int>* dx) {
+    std::vector<int> adv(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (dx)
+            adv[i] = dc.scaleX((*dx)[i]);
+        else
+            adv[i] = face.advance(text[i]) + dc.scaleX(dc.state.charExtra);
+    }
+    return adv;
+}
+
+int sum(const std::vector<int>& v) {
+    long long s = 0;
+    for (int x : v)
+        s += x;
+    return static_cast<int>(std::clamp<long long>(s, INT32_MIN, INT32_MAX));
+}
+
+void blendGlyph(DrawContext& d, const Glyph& g, int x0, int y0, const Region& clip, COLORREF colour) {
+    if (g.width == 0 || g.height == 0)
+        return;
+    const PixelTarget& t = d.target;
+    Region box = Region::intersected(Region(x0, y0, x0 + g.width, y0 + g.height), clip);
+    box.intersect(Region(0, 0, t.width, t.height));
+    uint32_t value = t.valueOf(colour);
+    bool blend = t.bpp >= 16;
+    uint32_t tr = GetRValue(colour), tg = GetGValue(colour), tb = GetBValue(colour);
+    for (const RECT& q : box.rectangles())
+        for (int y = q.top; y < q.bottom; ++y) {
+            const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width;
+            for (int x = q.left; x < q.right; ++x) {
+                uint32_t c = cov[x - x0];
+                if (c == 0)
+                    continue;
+                if (c == 255 || !blend) {
+                    if (c >= 128)
+                        t.set(x, y, value);
+                    continue;
+                }
+                COLORREF dc = t.colourOf(t.get(x, y));
+                auto mix = [&](uint32_t a, uint32_t b) { return static_cast<BYTE>((a * c + b * (255 - c) + 127) / 255); };
+                t.set(x, y, t.valueOf(RGB(mix(tr, GetRValue(dc)), mix(tg, GetGValue(dc)), mix(tb, GetBValue(dc)))));
+            }
+        }
+}
+
+// A band along the (possibly rotated) baseline: from `from` to `to` pixels along it,
+// `top` to `bottom` pixels below it (negative is above).
+Region baselineBand(double bx, double by, double cosA, double sinA, int from, int to, int top, int bottom) {
+    if (sinA == 0 && cosA > 0) {
+        int x = static_cast<int>(std::lround(bx)), y = static_cast<int>(std::lround(by));
+        return Region(x + from, y + top, x + to, y + bottom);
+    }
+    // Along = (cos, -sin) on screen, down = (sin, cos).
+    auto pt = [&](double a, double b) {
+        return POINT{static_cast<LONG>(std::lround(bx + a * cosA + b * sinA)),
+                     static_cast<LONG>(std::lround(by - a * sinA + b * cosA))};
+    };
+    return polygonRegion({{pt(from, top), pt(to, top), pt(to, bottom), pt(from, bottom)}}, ALTERNATE);
+}
+
+BOOL textOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u32string& text,
+             const std::vector<int>* dx) {
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return FALSE;
+    DCObject& dc = *d.dc;
+    std::shared_ptr<FontFace> face = faceOf(dc);
+    if (!face)
+        return FALSE;
+    std::vector<int> adv = advancesOf(dc, *face, text, dx);
+    int width = sum(adv);
+    UINT align = dc.state.textAlign;
+    POINT ref = (align & TA_UPDATECP) ? dc.state.position : POINT{x, y};
+    POINT p = d.map(ref.x, ref.y);
+    double a = face->angle(), cosA = std::cos(a), sinA = std::sin(a);
+    if (!face->rotated()) {
+        cosA = 1;
+        sinA = 0;
+    }
+    int h = 0;
+    if ((align & TA_CENTER) == TA_CENTER)
+        h = -width / 2;
+    else if ((align & TA_CENTER) == TA_RIGHT)
+        h = -width;
+    int v = 0;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        v = 0;
+    else if ((align & TA_BASELINE) == TA_BOTTOM)
+        v = -face->descent();
+    else
+        v = face->ascent();
+    double bx = p.x + h * cosA + v * sinA, by = p.y - h * sinA + v * cosA;
+
+    if (d.target.bits) {
+        Region clip = d.clip;
+        Region rc;
+        if (rect) {
+            POINT r0 = d.map(rect->left, rect->top), r1 = d.map(rect->right, rect->bottom);
+            rc = Region(std::min(r0.x, r1.x), std::min(r0.y, r1.y), std::max(r0.x, r1.x), std::max(r0.y, r1.y));
+            if (options & ETO_OPAQUE)
+                fillArea(d.target, rc, d.clip, solidPaint(d.target, dc.state.bkColour), R2_COPYPEN);
+            if (options & ETO_CLIPPED)
+                clip.intersect(rc);
+        }
+        if (dc.state.bkMode == OPAQUE && !text.empty())
+            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, -face->ascent(), face->descent()), clip,
+                     solidPaint(d.target, dc.state.bkColour), R2_COPYPEN);
+        double pen = 0;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const Glyph& g = face->glyph(text[i]);
+            int px = static_cast<int>(std::lround(bx + pen * cosA)), py = static_cast<int>(std::lround(by - pen * sinA));
+            blendGlyph(d, g, px + g.left, py - g.top, clip, dc.state.textColour);
+            pen += adv[i];
+        }
+        const LOGFONTA& lf = face->log();
+        BrushPaint ink = solidPaint(d.target, dc.state.textColour);
+        if (lf.lfUnderline && width > 0) {
+            int t0 = face->underlinePos();
+            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, t0, t0 + face->underlineThickness()), clip,
+                     ink, R2_COPYPEN);
+        }
+        if (lf.lfStrikeOut && width > 0) {
+            int t0 = -face->strikeoutPos();
+            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, t0, t0 + face->underlineThickness()), clip,
+                     ink, R2_COPYPEN);
+        }
+    }
+    if (align & TA_UPDATECP) {
+        int logicalWidth = dc.scaled() && dc.scaleX(1000) ? width * 1000 / dc.scaleX(1000) : width;
+        if ((align & TA_CENTER) == TA_LEFT)
+            dc.state.position.x += logicalWidth;
+        else if ((align & TA_CENTER) == TA_RIGHT)
+            dc.state.position.x -= logicalWidth;
+    }
+    return TRUE;
+}
+
+// Per-character dx from per-byte dx of an ANSI string (a character takes the sum of its bytes' values).
+std::vector<int> dxPerChar(const INT* dx, const std::vector<int>& starts, int byteLength) {
+    std::vector<int> out(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        int end = i + 1 < starts.size() ? starts[i + 1] : byteLength;
+        int s = 0;
+        for (int b = starts[i]; b < end; ++b)
+            s += dx[b];
+        out[i] = s;
+    }
+    return out;
+}
+
+bool extentOf(HDC hdc, const std::u32string& text, SIZE& out) {
+    auto dc = dcOf(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    std::shared_ptr<FontFace> face = faceOf(*dc);
+    if (!face)
+        return false;
+    int w = sum(advancesOf(*dc, *face, text, nullptr));
+    out.cx = w;
+    out.cy = face->height();
+    return true;
+}
+
+// ---- DrawText ------------------------------------------------------------------------------
+
+struct Line {
+    std::u32string text;
+    int prefixAt = -1;  // index of the character underlined by '&'
+};
+
+struct TextMeasure {
+    DCObject& dc;
+    FontFace& face;
+    int tabWidth;
+    int width(const std::u32string& s) const {
+        int w = 0;
+        for (char32_t c : s) {
+            if (c == U'\t' && tabWidth > 0)
+                w = (w / tabWidth + 1) * tabWidth;
+            else
+                w += face.advance(c) + dc.state.charExtra;
+        }
+        return w;
+    }
+};
+
+// Removes '&' prefixes: "&&" stands for '&'; answers the position of the underlined character.
+int stripPrefix(std::u32string& s) {
+    std::u32string out;
+    int at = -1;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == U'&') {
+            if (i + 1 < s.size() && s[i + 1] == U'&') {
+                out.push_back(U'&');
+                ++i;
+                continue;
+            }
+            if (i + 1 < s.size())
+                at = static_cast<int>(out.size());
+            continue;
+        }
+        out.push_back(s[i]);
+    }
+    s = out;
+    return at;
+}
+
+std::vector<std::u32string> splitLines(const std::u32string& s) {
+    std::vector<std::u32string> lines(1);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == U'\r' || s[i] == U'\n') {
+            if (s[i] == U'\r' && i + 1 < s.size() && s[i + 1] == U'\n')
+                ++i;
+            lines.emplace_back();
+            continue;
+        }
+        lines.back().push_back(s[i]);
+    }
+    return lines;
+}
+
+// Breaks a paragraph into lines no wider than `limit` at spaces; a word wider than
+// the limit stays whole on its own line.
+std::vector<std::u32string> wrap(const std::u32string& para, int limit, const TextMeasure& m) {
+    std::vector<std::u32string> out;
+    std::u32string line;
+    std::size_t i = 0;
+    while (i < para.size()) {
+        std::size_t j = i;
+        while (j < para.size() && para[j] != U' ')
+            ++j;
+        std::u32string word = para.substr(i, j - i);
+        std::u32string candidate = line.empty() ? word : line + U' ' + word;
+        if (!line.empty() && m.width(candidate) > limit) {
+            out.push_back(line);
+            line = word;
+        } else {
+            line = candidate;
+        }
+        i = j;
+        // Spaces after a word belong to the line; runs of spaces collapse at a break.
+        std::size_t spaces = 0;
+        while (i < para.size() && para[i] == U' ') {
+            ++i;
+            ++spaces;
+        }
+        if (spaces > 1 && i < para.size())
+            line.append(spaces - 1, U' ');
+    }
+    out.push_back(line);
+    return out;
+}
+
+std::u32string endEllipsis(const std::u32string& s, int limit, const TextMeasure& m) {
+    if (m.width(s) <= limit)
+        return s;
+    const std::u32string dots = U"...";
+    std::u32string cut = s;
+    while (!cut.empty() && m.width(cut + dots) > limit)
+        cut.pop_back();
+    return cut + dots;
+}
+
+std::u32string pathEllipsis(const std::u32string& s, int limit, const TextMeasure& m) {
+    if (m.width(s) <= limit)
+        return s;
+    std::size_t slash = s.find_last_of(U"\\/");
+    if (slash == std::u32string::npos)
+        return endEllipsis(s, limit, m);
+    // Keep the last component; drop characters before it until the whole fits.
+    std::u32string head = s.substr(0, slash), tail = s.substr(slash);
+    const std::u32string dots = U"...";
+    while (!head.empty() && m.width(head + dots + tail) > limit)
+        head.pop_back();
+    if (head.empty())
+        return endEllipsis(dots + tail, limit, m);
+    return head + dots + tail;
+}
+
+std::string toUtf8(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+int drawText(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format, const DRAWTEXTPARAMS* params) {
+    auto dc = dcOf(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (!text || !rect) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::unique_lock<std::recursive_mutex> guard(dc->mutex);
+    std::shared_ptr<FontFace> face = faceOf(*dc);
+    if (!face)
+        return 0;
+    TEXTMETRICA tm;
+    face->metrics(tm);
+    int tabChars = (format & DT_TABSTOP) ? static_cast<int>((format >> 8) & 0xFF) : 8;
+    if (params && params->iTabLength > 0)
+        tabChars = params->iTabLength;
+    TextMeasure m{*dc, *face, (format & DT_EXPANDTABS) ? tabChars * tm.tmAveCharWidth : 0};
+    int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+    int leftMargin = params ? params->iLeftMargin : 0, rightMargin = params ? params->iRightMargin : 0;
+    RECT box{rect->left + leftMargin, rect->top, rect->right - rightMargin, rect->bottom};
+    int limit = box.right - box.left;
+
+    std::u32string all = decodeUtf8(text, length);
+    std::vector<Line> lines;
+    std::vector<std::u32string> paras = (format & DT_SINGLELINE) ? std::vector<std::u32string>{all} : splitLines(all);
+    for (std::u32string& para : paras) {
+        if (format & DT_SINGLELINE)
+            para.erase(std::remove_if(para.begin(), para.end(), [](char32_t c) { return c == U'\r' || c == U'\n'; }),
+                       para.end());
+        int prefix = -1;
+        if (!(format & DT_NOPREFIX))
+            prefix = stripPrefix(para);
+        std::vector<std::u32string> pieces = ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE))
+                                                 ? wrap(para, limit, m)
+                                                 : std::vector<std::u32string>{para};
+        int offset = 0;
+        for (auto& piece : pieces) {
+            Line l;
+            l.text = piece;
+            if (prefix >= offset && prefix < offset + static_cast<int>(piece.size()))
+                l.prefixAt = prefix - offset;
+            offset += static_cast<int>(piece.size()) + 1;
+            lines.push_back(l);
+        }
+    }
+    bool modified = false;
+    if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+        for (Line& l : lines) {
+            std::u32string e = (format & DT_PATH_ELLIPSIS) ? pathEllipsis(l.text, limit, m) : endEllipsis(l.text, limit, m);
+            if (e != l.text) {
+                modified = true;
+                l.text = e;
+                if (l.prefixAt >= static_cast<int>(e.size()) - 3)
+                    l.prefixAt = -1;
+            }
+        }
+    }
+    if (modified && (format & DT_MODIFYSTRING) && lines.size() == 1 && length < 0) {
+        // The caller's buffer holds at least the original string plus four characters.
+        std::string out = toUtf8(lines[0].text);
+        std::size_t room = std::strlen(text) + 4;
+        std::snprintf(text, room + 1, "%s", out.c_str());
+    }
+    int widest = 0;
+    for (const Line& l : lines)
+        widest = std::max(widest, m.width(l.text));
+    int total = lineHeight * static_cast<int>(lines.size());
+
+    if (format & DT_CALCRECT) {
+        // The rectangle grows or shrinks to the text; without word breaks its width follows the widest line.
+        rect->right = rect->left + leftMargin + widest + rightMargin;
+        rect->bottom = rect->top + total;
+        return total;
+    }
+
+    int y = box.top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            y = box.top + (box.bottom - box.top - total) / 2;
+        else if (format & DT_BOTTOM)
+            y = box.bottom - total;
+    }
+    int startY = y;
+    // Draw with the DC's settings except the alignment, which DrawText sets itself.
+    UINT savedAlign = dc->state.textAlign;
+    dc->state.textAlign = TA_LEFT | TA_TOP;
+    bool clip = !(format & DT_NOCLIP);
+    for (const Line& l : lines) {
+        int w = m.width(l.text);
+        int x = box.left;
+        if (format & DT_CENTER)
+            x = box.left + (limit - w) / 2;
+        else if (format & DT_RIGHT)
+            x = box.right - w;
+        // Tabs expand to runs of advances through dx.
+        std::vector<int> dx(l.text.size());
+        int pen = 0;
+        for (std::size_t i = 0; i < l.text.size(); ++i) {
+            int next = (l.text[i] == U'\t' && m.tabWidth > 0) ? (pen / m.tabWidth + 1) * m.tabWidth
+                                                               : pen + face->advance(l.text[i]) + dc->state.charExtra;
+            dx[i] = next - pen;
+            pen = next;
+        }
+        std::u32string shown = l.text;
+        for (char32_t& c : shown)
+            if (c == U'\t')
+                c = U' ';
+        if (!(format & DT_PREFIXONLY))
+            textOut(hdc, x, y, clip ? ETO_CLIPPED : 0, clip ? rect : nullptr, shown, &dx);
+        if (l.prefixAt >= 0 && !(format & DT_HIDEPREFIX)) {
+            // Underline the prefixed character.
+            int ux = x;
+            for (int i = 0; i < l.prefixAt; ++i)
+                ux += dx[static_cast<std::size_t>(i)];
+            int uw = dx[static_cast<std::size_t>(l.prefixAt)];
+            DrawContext d;
+            if (beginDraw(hdc, d) && d.target.bits) {
+                POINT a = d.map(ux, y + face->ascent() + face->underlinePos());
+                POINT b = d.map(ux + uw, y + face->ascent() + face->underlinePos() + face->underlineThickness());
+                Region c = d.clip;
+                if (clip) {
+                    POINT r0 = d.map(rect->left, rect->top), r1 = d.map(rect->right, rect->bottom);
+                    c.intersect(Region(r0.x, r0.y, r1.x, r1.y));
+                }
+                fillArea(d.target, Region(a.x, a.y, b.x, b.y), c, solidPaint(d.target, dc->state.textColour), R2_COPYPEN);
+            }
+        }
+        y += lineHeight;
+    }
+    dc->state.textAlign = savedAlign;
+    if (format & (DT_VCENTER | DT_BOTTOM))
+        return startY - box.top + total;
+    return total;
+}
+
+}  // namespace
+
+}  // namespace lh::win32
+
+using namespace lh::win32;
+
+extern "C" {
+
+BOOL WINAPI TextOutA(HDC hdc, int x, int y, LPCSTR text, int length) {
+    if (!text && length > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return textOut(hdc, x, y, 0, nullptr, decodeUtf8(text, std::max(length, 0)), nullptr);
+}
+
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
+    if (!text && length > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return textOut(hdc, x, y, 0, nullptr, fromUtf16(text, std::max(length, 0)), nullptr);
+}
+
+BOOL WINAPI ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCSTR text, UINT length,
+                        const INT* dx) {
+    if (!text && length > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<int> starts;
+    std::u32string s = decodeUtf8(text, static_cast<int>(length), &starts);
+    if (dx) {
+        std::vector<int> perChar = dxPerChar(dx, starts, static_cast<int>(length));
+        return textOut(hdc, x, y, options, rect, s, &perChar);
+    }
+    return textOut(hdc, x, y, options, rect, s, nullptr);
+}
+
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT length,
+                        const INT* dx) {
+    if (!text && length > 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u32string s = fromUtf16(text, static_cast<int>(length));
+    if (dx && s.size() == length) {
+        std::vector<int> perChar(dx, dx + length);
+        return textOut(hdc, x, y, options, rect, s, &perChar);
+    }
+    return textOut(hdc, x, y, options, rect, s, nullptr);
+}
+
+int WINAPI DrawTextA(HDC hdc, LPCSTR text, int length, LPRECT rect, UINT format) {
+    // Without DT_MODIFYSTRING the text is only read.
+    return drawText(hdc, const_cast<LPSTR>(text), length, rect, format & ~DT_MODIFYSTRING, nullptr);
+}
+
+int WINAPI DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params) {
+    if (params && params->cbSize != sizeof(DRAWTEXTPARAMS)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return drawText(hdc, text, length, rect, format, params);
+}
+
+BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE out) {
+    if (!out || (!text && length > 0) || length < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    SIZE s;
+    if (!extentOf(hdc, decodeUtf8(text, length), s))
+        return FALSE;
+    *out = s;
+    return TRUE;
+}
+
+BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR text, int length, LPSIZE out) {
+    return GetTextExtentPoint32A(hdc, text, length, out);
+}
+
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE out) {
+    if (!out || (!text && length > 0) || length < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    SIZE s;
+    if (!extentOf(hdc, fromUtf16(text, length), s))
+        return FALSE;
+    *out = s;
+    return TRUE;
+}
+
+BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, LPINT fit, LPINT dx, LPSIZE out) {
+    if (!out || (!text && length > 0) || length < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    auto dc = dcOf(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    std::shared_ptr<FontFace> face = faceOf(*dc);
+    if (!face)
+        return FALSE;
+    std::vector<int> starts;
+    std::u32string s = decodeUtf8(text, length, &starts);
+    std::vector<int> adv = advancesOf(*dc, *face, s, nullptr);
+    int pen = 0, fitted = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        pen += adv[i];
+        if (pen <= maxExtent || maxExtent < 0)
+            fitted = static_cast<int>(i) + 1;
+        if (dx) {
+            // Partial extents per byte: every byte of a character ends where the character ends.
+            int end = i + 1 < s.size() ? starts[i + 1] : length;
+            for (int b = starts[i]; b < end; ++b)
+                dx[b] = pen;
+        }
+    }
+    if (fit)
+        *fit = fitted < static_cast<int>(starts.size()) ? starts[static_cast<std::size_t>(fitted)] : length;
+    out->cx = pen;
+    out->cy = face->height();
+    return TRUE;
+}
+
+BOOL WINAPI GetTextMetricsA(HDC hdc, LPTEXTMETRICA out) {
+    auto dc = dcOf(hdc);
+    if (!dc || !out) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    std::shared_ptr<FontFace> face = faceOf(*dc);
+    if (!face)
+        return FALSE;
+    face->metrics(*out);
+    return TRUE;
+}
+
+int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR out) {
+    auto dc = dcOf(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    auto f = fontOf(dc->state.font);
+    std::string name = f ? std::string(f->log.lfFaceName) : std::string();
+    if (name.empty()) {
+        std::shared_ptr<FontFace> face = faceOf(*dc);
+        name = face ? face->family() : "";
+    }
+    if (!out)
+        return static_cast<int>(name.size()) + 1;
+    if (size <= 0)
+        return 0;
+    std::snprintf(out, static_cast<std::size_t>(size), "%s", name.c_str());
+    return static_cast<int>(std::min<std::size_t>(name.size(), static_cast<std::size_t>(size - 1)));
+}
+
+BOOL WINAPI GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT out) {
+    auto dc = dcOf(hdc);
+    if (!dc || !out || first > last || last > 0xFFFF) {
+        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    std::shared_ptr<FontFace> face = faceOf(*dc);
+    if (!face)
+        return FALSE;
+    // Single byte codes above 0x7F are not characters in UTF-8; they are measured as Latin-1.
+    for (UINT c = first; c <= last; ++c)
+        out[c - first] = face->advance(static_cast<char32_t>(c));
+    return TRUE;
+}
+
+BOOL WINAPI GetCharWidthA(HDC hdc, UINT first, UINT last, LPINT out) { return GetCharWidth32A(hdc, first, last, out); }
+
+BOOL WINAPI GetCharABCWidthsA(HDC hdc, UINT first, UINT last, LPABC out) {
+    auto dc = dcOf(hdc);
+    if (!dc || !out || first > last || last > 0xFFFF) {
+        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    std::shared_ptr<FontFace> face = faceOf(*dc);
+    if (!face)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c) {
+        const Glyph& g = face->glyph(static_cast<char32_t>(c));
+        ABC& abc = out[c - first];
+        abc.abcA = g.width ? g.left : 0;
+        abc.abcB = static_cast<UINT>(g.width);
+        abc.abcC = g.advance - abc.abcA - g.width;
+    }
+    return TRUE;
+}
+
+int WINAPI EnumFontFamiliesExA(HDC hdc, LPLOGFONTA font, FONTENUMPROCA proc, LPARAM param, DWORD) {
+    if (!dcOf(hdc) || !proc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::string wanted = font ? std::string(font->lfFaceName) : std::string();
+    std::vector<std::string> families = fontFamilies();
+    int result = 1;
+    for (const std::string& family : families) {
+        if (!wanted.empty() && strcasecmp(wanted.c_str(), family.c_str()) != 0 &&
+            strcasecmp(substituteFamily(wanted.c_str(), 0).c_str(), family.c_str()) != 0)
+            continue;
+        LOGFONTA lf{};
+        lf.lfHeight = -12;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = ANSI_CHARSET;
+        lf.lfOutPrecision = OUT_TT_PRECIS;
+        std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", wanted.empty() ? family.c_str() : wanted.c_str());
+        TEXTMETRICA tm{};
+        if (auto face = FontFace::open(lf))
+            face->metrics(tm);
+        result = proc(&lf, &tm, TRUETYPE_FONTTYPE, param);
+        if (result == 0)
+            break;
+    }
+    return result;
+}
+
+int WINAPI EnumFontFamiliesA(HDC hdc, LPCSTR family, FONTENUMPROCA proc, LPARAM param) {
+    LOGFONTA lf{};
+    lf.lfCharSet = DEFAULT_CHARSET;
+    if (family)
+        std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", family);
+    return EnumFontFamiliesExA(hdc, &lf, proc, param, 0);
+}
+
+int WINAPI AddFontResourceA(LPCSTR file) {
+    if (!file) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::optional<std::string> host = toHostPath(file);
+    if (!host)
+        return 0;
+    return addFontFile(*host) ? 1 : 0;
+}
+
+}  // extern "C"

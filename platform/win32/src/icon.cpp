@@ -1,0 +1,259 @@
+// Icons: objects with 32-bit ARGB pixels (an AND mask folded into alpha),
+// drawn by DrawIconEx; the generic document icon that ExtractAssociatedIconA answers.
+#include "cursor_p.h"
+#include "gdi_bitmap_p.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lh::win32 {
+
+namespace {
+
+class IconObject : public HandleObject {
+public:
+    IconObject() : HandleObject(HandleKind::Icon) {}
+    int width = 32;
+    int height = 32;
+    bool isIcon = true;
+    POINT hotSpot{16, 16};
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, top row first
+    std::vector<uint8_t> mask;     // 1 where the AND mask keeps the screen
+    std::vector<uint32_t> xorColour;  // colour XORed where the mask is 1 (inverting icons)
+};
+
+std::shared_ptr<IconObject> iconOf(HICON h) { return handleObject<IconObject>(h, HandleKind::Icon); }
+
+// A page with a folded corner and a few lines of text, 32x32.
+std::vector<uint32_t> documentIcon() {
+    constexpr int n = 32;
+    std::vector<uint32_t> px(n * n, 0);
+    const int left = 6, right = 26, top = 2, bottom = 30, fold = 7;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            bool inFoldCut = x >= right - fold && y < top + fold && (x - (right - fold)) > (y - top);
+            if (inFoldCut)
+                continue;
+            bool edge = x == left || x == right - 1 || y == top || y == bottom - 1 ||
+                        (x >= right - fold && y < top + fold && (x - (right - fold)) == (y - top));
+            px[y * n + x] = edge ? 0xFF505050u : 0xFFFFFFFFu;
+        }
+    // The folded flap.
+    for (int y = top; y < top + fold; ++y)
+        for (int x = right - fold; x < right; ++x)
+            if ((x - (right - fold)) <= (y - top)) {
+                bool edge = x == right - fold || y == top + fold - 1 || (x - (right - fold)) == (y - top);
+                px[y * n + x] = edge ? 0xFF505050u : 0xFFD8D8D8u;
+            }
+    // Lines of text.
+    for (int line = 0; line < 6; ++line) {
+        int y = top + fold + 4 + line * 3;
+        int end = line == 5 ? right - 9 : right - 4;
+        for (int x = left + 4; x < end; ++x)
+            px[y * n + x] = 0xFF6A8CC0u;
+    }
+    return px;
+}
+
+HICON insertIcon(std::shared_ptr<IconObject> icon) {
+    HICON h = reinterpret_cast<HICON>(handles().insert(icon));
+    if (!h)
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return h;
+}
+
+void drawPixels(HDC hdc, int x, int y, int w, int h, int srcW, int srcH, const std::vector<uint32_t>& pixels,
+                const std::vector<uint8_t>* mask, const std::vector<uint32_t>* xorColour, UINT flags) {
+    DrawContext d;
+    if (!beginDraw(hdc, d) || !d.target.bits)
+        return;
+    POINT a = d.map(x, y), b = d.map(x + w, y + h);
+    RECT dr{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    int dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    if (dw <= 0 || dh <= 0)
+        return;
+    Region area = Region::intersected(Region(dr), d.clip);
+    area.intersect(Region(0, 0, d.target.width, d.target.height));
+    for (const RECT& q : area.rectangles())
+        for (int yy = q.top; yy < q.bottom; ++yy) {
+            int sy = static_cast<int>(static_cast<int64_t>(yy - dr.top) * srcH / dh);
+            for (int xx = q.left; xx < q.right; ++xx) {
+                int sx = static_cast<int>(static_cast<int64_t>(xx - dr.left) * srcW / dw);
+                std::size_t i = static_cast<std::size_t>(sy) * srcW + sx;
+                uint32_t p = pixels[i];
+                if (mask && !mask->empty()) {
+                    // AND mask then XOR colour, as icons with masks draw.
+                    bool keep = (*mask)[i] != 0;
+                    uint32_t dv = d.target.get(xx, yy);
+                    if ((flags & DI_MASK) && !keep)
+                        dv = d.target.valueOf(0);
+                    if (flags & DI_IMAGE) {
+                        COLORREF dc = d.target.colourOf(dv);
+                        uint32_t c = keep ? (xorColour ? (*xorColour)[i] : 0) : p;
+                        COLORREF out = RGB(GetRValue(dc) ^ ((c >> 16) & 0xFF), GetGValue(dc) ^ ((c >> 8) & 0xFF),
+                                           GetBValue(dc) ^ (c & 0xFF));
+                        dv = d.target.valueOf(out);
+                    }
+                    d.target.set(xx, yy, dv);
+                    continue;
+                }
+                uint32_t alpha = p >> 24;
+                if (!(flags & DI_IMAGE) || alpha == 0)
+                    continue;
+                COLORREF dc = d.target.colourOf(d.target.get(xx, yy));
+                auto mix = [&](uint32_t s, uint32_t t) { return static_cast<BYTE>((s * alpha + t * (255 - alpha) + 127) / 255); };
+                COLORREF out = RGB(mix((p >> 16) & 0xFF, GetRValue(dc)), mix((p >> 8) & 0xFF, GetGValue(dc)),
+                                   mix(p & 0xFF, GetBValue(dc)));
+                d.target.set(xx, yy, d.target.valueOf(out));
+            }
+        }
+}
+
+}  // namespace
+
+}  // namespace lh::win32
+
+using namespace lh::win32;
+
+extern "C" {
+
+BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT, HBRUSH flickerFree,
+                       UINT flags) {
+    if (!dcOf(hdc)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if ((flags & DI_NORMAL) == 0)
+        flags |= DI_NORMAL;
+    if (auto ic = iconOf(icon)) {
+        int w = width ? width : ic->width, h = height ? height : ic->height;
+        if (flickerFree) {
+            RECT r{x, y, x + w, y + h};
+            FillRect(hdc, &r, flickerFree);
+        }
+        drawPixels(hdc, x, y, w, h, ic->width, ic->height, ic->pixels, &ic->mask, &ic->xorColour, flags);
+        return TRUE;
+    }
+    if (auto cur = cursorObject(reinterpret_cast<HCURSOR>(icon))) {
+        if (cur->pixels.empty())
+            return TRUE;  // system cursors have no pixels to draw here
+        int w = width ? width : cur->width, h = height ? height : cur->height;
+        drawPixels(hdc, x, y, w, h, cur->width, cur->height, cur->pixels, nullptr, nullptr, flags);
+        return TRUE;
+    }
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return FALSE;
+}
+
+BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+
+BOOL WINAPI DestroyIcon(HICON icon) {
+    if (!handles().remove(icon, HandleKind::Icon)) {
+        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HICON WINAPI CreateIconIndirect(PICONINFO info) {
+    if (!info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto mask = bitmapOf(info->hbmMask);
+    auto colour = bitmapOf(info->hbmColor);
+    if (!mask) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto ic = std::make_shared<IconObject>();
+    ic->isIcon = info->fIcon != 0;
+    ic->hotSpot = {static_cast<LONG>(info->xHotspot), static_cast<LONG>(info->yHotspot)};
+    ic->width = mask->width;
+    // Without a colour bitmap the mask holds AND over XOR, each half as tall.
+    ic->height = colour ? mask->height : mask->height / 2;
+    if (colour && (colour->width != mask->width || colour->height != mask->height)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::size_t n = static_cast<std::size_t>(ic->width) * ic->height;
+    ic->pixels.resize(n);
+    ic->mask.resize(n);
+    ic->xorColour.resize(n);
+    PixelTarget mt = targetOf(*mask);
+    bool anyAlpha = false;
+    if (colour && colour->bpp == 32) {
+        PixelTarget ct = targetOf(*colour);
+        for (int y = 0; y < ic->height && !anyAlpha; ++y)
+            for (int x = 0; x < ic->width; ++x)
+                if (reinterpret_cast<const uint32_t*>(ct.row(y))[x] >> 24) {
+                    anyAlpha = true;
+                    break;
+                }
+    }
+    for (int y = 0; y < ic->height; ++y)
+        for (int x = 0; x < ic->width; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * ic->width + x;
+            bool keep = mt.get(x, y) != 0;
+            uint32_t rgb = 0;
+            if (colour) {
+                PixelTarget ct = targetOf(*colour);
+                COLORREF c = ct.colourOf(ct.get(x, y));
+                rgb = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+                if (anyAlpha)
+                    rgb |= reinterpret_cast<const uint32_t*>(ct.row(y))[x] & 0xFF000000u;
+            } else {
+                rgb = mt.get(x, y + ic->height) ? 0x00FFFFFFu : 0;
+            }
+            ic->mask[i] = keep ? 1 : 0;
+            ic->xorColour[i] = rgb & 0x00FFFFFF;
+            ic->pixels[i] = anyAlpha ? rgb : (keep ? 0 : (0xFF000000u | rgb));
+        }
+    if (anyAlpha) {
+        // Alpha icons draw by their alpha, not the mask.
+        ic->mask.clear();
+        ic->xorColour.clear();
+    }
+    return insertIcon(ic);
+}
+
+BOOL WINAPI GetIconInfo(HICON icon, PICONINFO out) {
+    auto ic = iconOf(icon);
+    if (!ic || !out) {
+        SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+        return FALSE;
+    }
+    out->fIcon = ic->isIcon;
+    out->xHotspot = static_cast<DWORD>(ic->hotSpot.x);
+    out->yHotspot = static_cast<DWORD>(ic->hotSpot.y);
+    // Fresh bitmaps the caller deletes: a mask and a 32-bit colour bitmap.
+    out->hbmMask = CreateBitmap(ic->width, ic->height, 1, 1, nullptr);
+    out->hbmColor = CreateBitmap(ic->width, ic->height, 1, 32, nullptr);
+    auto mask = bitmapOf(out->hbmMask), colour = bitmapOf(out->hbmColor);
+    if (!mask || !colour)
+        return FALSE;
+    PixelTarget mt = targetOf(*mask), ct = targetOf(*colour);
+    for (int y = 0; y < ic->height; ++y)
+        for (int x = 0; x < ic->width; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * ic->width + x;
+            bool keep = ic->mask.empty() ? (ic->pixels[i] >> 24) == 0 : ic->mask[i] != 0;
+            mt.set(x, y, keep ? 1 : 0);
+            reinterpret_cast<uint32_t*>(ct.row(y))[x] = ic->mask.empty() ? ic->pixels[i] : (keep ? ic->xorColour[i] : ic->pixels[i] & 0x00FFFFFF);
+        }
+    return TRUE;
+}
+
+HICON WINAPI ExtractAssociatedIconA(HINSTANCE, LPSTR path, LPWORD index) {
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // Every file gets the same generic document icon.
+    if (index)
+        *index = 0;
+    auto ic = std::make_shared<IconObject>();
+    ic->pixels = documentIcon();
+    return insertIcon(ic);
+}
+
+}  // extern "C"
