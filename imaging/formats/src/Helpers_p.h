@@ -1,9 +1,10 @@
-// Tiling, progress messages and colour conversions the readers need from the
-// engine's helper library, kept private to the plug-in until that library
-// ships; each follows the helper library's documented behaviour.
+// Small conveniences over the engine and its helper library: tiling,
+// progress through the view, conversions, palettes, property words and
+// thumbnail blocks with padded rows.
 #pragma once
 
 #include "qim/qimengin.h"
+#include "qim/qimhelpr.h"
 
 #include <cstdint>
 

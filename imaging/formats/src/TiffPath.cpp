@@ -603,14 +603,16 @@ void TiffImport(QimView* view, HANDLE file) {
     QimLayer* layer = nullptr;
     QimPalette* palette = nullptr;
     try {
+        if (im.lay.stripCount == 0)
+            qimThrow(QERR_FORMAT);
         if (!pixelKind(im.info, im.kind))
             qimThrow(QERR_LAYOUT);
         if (im.info.compression != 1 && im.info.compression != 5)
             qimThrow(QERR_LAYOUT);
-        if (im.info.width == 0 || im.info.height == 0 || !computeRows(im))
-            qimThrow(QERR_FORMAT);
         if (uint64_t(im.info.width) * im.info.height > tiffLimits().maxImagePixels)
             qimThrow(QERR_NOMEMORY);
+        if (im.info.width == 0 || im.info.height == 0 || !computeRows(im))
+            qimThrow(QERR_FORMAT);
         const int32_t w = int32_t(im.info.width), h = int32_t(im.info.height);
         const int32_t xr = int32_t(dotsPerInch(im.info.xResolution, im.info.resolutionUnit));
         const int32_t yr = int32_t(dotsPerInch(im.info.yResolution, im.info.resolutionUnit));
