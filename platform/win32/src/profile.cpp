@@ -116,14 +116,17 @@ std::vector<SectionRange> sections(const IniData& d) {
     return out;
 }
 
-std::optional<SectionRange> findSection(const IniData& d, const std::string& name) {
+// Names given by a caller are trimmed as the file's names are.
+std::optional<SectionRange> findSection(const IniData& d, const std::string& given) {
+    std::string name = trim(given);
     for (auto& s : sections(d))
         if (namesEqualIgnoringCase(d.lines[s.header].name, name))
             return s;
     return std::nullopt;
 }
 
-std::optional<std::size_t> findKey(const IniData& d, const SectionRange& s, const std::string& key) {
+std::optional<std::size_t> findKey(const IniData& d, const SectionRange& s, const std::string& given) {
+    std::string key = trim(given);
     for (std::size_t i = s.begin; i < s.end; ++i)
         if (d.lines[i].kind == LineKind::Key && namesEqualIgnoringCase(d.lines[i].name, key))
             return i;
@@ -428,7 +431,7 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
     } else if (!lpString) {
         if (auto s = findSection(d, lpAppName)) {
             for (std::size_t i = s->end; i-- > s->begin;) {
-                if (d.lines[i].kind == LineKind::Key && namesEqualIgnoringCase(d.lines[i].name, lpKeyName)) {
+                if (d.lines[i].kind == LineKind::Key && namesEqualIgnoringCase(d.lines[i].name, trim(lpKeyName))) {
                     d.lines.erase(d.lines.begin() + static_cast<std::ptrdiff_t>(i));
                     changed = true;
                 }

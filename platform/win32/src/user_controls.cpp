@@ -74,6 +74,11 @@ void paintStatic(HWND hwnd, HDC dc) {
         drawBitmap(dc, reinterpret_cast<HBITMAP>(GetWindowLongPtrA(hwnd, kImageOffset)), 0, 0);
         return;
     }
+    if (type == SS_ICON) {
+        if (auto icon = reinterpret_cast<HICON>(GetWindowLongPtrA(hwnd, kImageOffset)))
+            DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+        return;
+    }
     if (type == SS_OWNERDRAW)
         return;
     UINT fmt = DT_NOCLIP;
@@ -90,6 +95,8 @@ void paintStatic(HWND hwnd, HDC dc) {
     if (style & SS_CENTERIMAGE)
         fmt |= DT_VCENTER | DT_SINGLELINE;
     std::string text = windowText(hwnd);
+    if (text.empty())
+        return;
     HFONT font = fontOf(hwnd);
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
@@ -242,7 +249,8 @@ void paintButton(HWND hwnd, HDC dc) {
         RECT frame{rc.left, rc.top + 6, rc.right, rc.bottom};
         FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNSHADOW));
         RECT tr{rc.left + 8, rc.top, rc.right - 8, rc.top + 14};
-        DrawTextA(dc, text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_TOP);
+        if (!text.empty())
+            DrawTextA(dc, text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_TOP);
     } else if (isCheckType(t)) {
         constexpr int kBox = 13;
         int y = (rc.bottom - rc.top - kBox) / 2;
@@ -255,13 +263,14 @@ void paintButton(HWND hwnd, HDC dc) {
             FillRect(dc, &mark, GetSysColorBrush(check == BST_INDETERMINATE ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
         }
         RECT tr{box.right + 4, rc.top, rc.right, rc.bottom};
-        DrawTextA(dc, text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+        if (!text.empty())
+            DrawTextA(dc, text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
     } else if (t != BS_OWNERDRAW) {
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         drawEdge3d(dc, rc, (state & BST_PUSHED) != 0);
         if (auto bm = reinterpret_cast<HBITMAP>(GetWindowLongPtrA(hwnd, kImageOffset))) {
             drawBitmap(dc, bm, 2, 2);
-        } else {
+        } else if (!text.empty()) {
             RECT tr = rc;
             if (state & BST_PUSHED)
                 OffsetRect(&tr, 1, 1);
