@@ -17,6 +17,8 @@ constexpr double kPi = std::numbers::pi;
 // Arcs and ellipses wider than this (device pixels) are drawn as polygons, which costs
 // the same at any size; the GDI's own shapes scan their whole box.
 constexpr int kMaxShapeSide = 4096;
+// Largest font height and width drawn, in device pixels.
+constexpr double kMaxTextSize = 2048;
 
 double clampCoord(double v) {
     if (!std::isfinite(v))
@@ -74,6 +76,15 @@ MetaCanvas::MetaCanvas(HDC hdc, const RECT& dest, const RectD& picture, PointD p
     }
     if (probe)
         DeleteObject(probe);
+
+    // Shapes are cut to a guard around the drawing area: what lies further out is never seen,
+    // and pens are never wider than the area, so the cut edges stay out of sight.
+    SIZE area{kMaxBitmapSide, kMaxBitmapSide};
+    if (auto dc = dcOf(hdc))
+        area = dc->deviceSize();
+    maxPen_ = static_cast<int>(std::clamp<LONG>(2 * std::max(area.cx, area.cy) + 2, 1, kMaxMetafilePenWidth));
+    int margin = maxPen_ + 8;
+    guard_ = {-margin, -margin, area.cx + margin, area.cy + margin};
 
     savedDC_ = SaveDC(hdc);
     SetMapMode(hdc, MM_TEXT);
@@ -418,7 +429,7 @@ int MetaCanvas::devicePenWidth() const {
     double w = p.penWidth * deviceScale();
     if (!std::isfinite(w))
         return 1;
-    return std::clamp(static_cast<int>(std::lround(w)), 1, kMaxMetafilePenWidth);
+    return std::clamp(static_cast<int>(std::lround(w)), 1, maxPen_);
 }
 
 HPEN MetaCanvas::makePen() const {
@@ -453,14 +464,120 @@ void MetaCanvas::withObjects(bool usePen, bool useBrush, Fn&& fn) {
         DeleteObject(made);
 }
 
+namespace {
+
+// Sutherland-Hodgman against one edge of the guard: keep points with inside(p).
+template <class Inside, class Cross>
+std::vector<PointD> clipEdge(const std::vector<PointD>& in, Inside inside, Cross cross) {
+    std::vector<PointD> out;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        PointD a = in[i], b = in[(i + 1) % in.size()];
+        bool ia = inside(a), ib = inside(b);
+        if (ia)
+            out.push_back(a);
+        if (ia != ib)
+            out.push_back(cross(a, b));
+    }
+    return out;
+}
+
+PointD crossX(PointD a, PointD b, double x) { return {x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; }
+PointD crossY(PointD a, PointD b, double y) { return {a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; }
+
+bool inside(const RECT& g, POINT p) { return p.x >= g.left && p.x <= g.right && p.y >= g.top && p.y <= g.bottom; }
+
+}  // namespace
+
+bool MetaCanvas::insideGuard(const RECT& r) const {
+    return inside(guard_, {r.left, r.top}) && inside(guard_, {r.right, r.bottom});
+}
+
+// A ring cut to the guard rectangle: the same fill inside it, new edges only along the guard,
+// which lies further outside the drawing area than any pen reaches.
+std::vector<POINT> MetaCanvas::clipRing(const std::vector<POINT>& ring) const {
+    bool all = true;
+    for (const POINT& p : ring)
+        all = all && inside(guard_, p);
+    if (all)
+        return ring;
+    std::vector<PointD> r;
+    for (const POINT& p : ring)
+        r.push_back({double(p.x), double(p.y)});
+    const double l = guard_.left, t = guard_.top, rt = guard_.right, b = guard_.bottom;
+    r = clipEdge(r, [&](PointD p) { return p.x >= l; }, [&](PointD a, PointD c) { return crossX(a, c, l); });
+    r = clipEdge(r, [&](PointD p) { return p.x <= rt; }, [&](PointD a, PointD c) { return crossX(a, c, rt); });
+    r = clipEdge(r, [&](PointD p) { return p.y >= t; }, [&](PointD a, PointD c) { return crossY(a, c, t); });
+    r = clipEdge(r, [&](PointD p) { return p.y <= b; }, [&](PointD a, PointD c) { return crossY(a, c, b); });
+    std::vector<POINT> out;
+    for (PointD p : r)
+        out.push_back(rounded(p));
+    return out;
+}
+
+// A polyline cut to the guard rectangle, as the pieces that lie inside it (Liang-Barsky per segment).
+std::vector<std::vector<POINT>> MetaCanvas::clipPolyline(const std::vector<POINT>& pts) const {
+    std::vector<std::vector<POINT>> pieces;
+    bool all = true;
+    for (const POINT& p : pts)
+        all = all && inside(guard_, p);
+    if (all) {
+        pieces.push_back(pts);
+        return pieces;
+    }
+    std::vector<POINT> cur;
+    for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+        double x0 = pts[i].x, y0 = pts[i].y, dx = double(pts[i + 1].x) - x0, dy = double(pts[i + 1].y) - y0;
+        double t0 = 0, t1 = 1;
+        bool visible = true;
+        auto edge = [&](double p, double q) {
+            if (p == 0) {
+                visible = visible && q >= 0;
+                return;
+            }
+            double r = q / p;
+            if (p < 0)
+                t0 = std::max(t0, r);
+            else
+                t1 = std::min(t1, r);
+        };
+        edge(-dx, x0 - guard_.left);
+        edge(dx, guard_.right - x0);
+        edge(-dy, y0 - guard_.top);
+        edge(dy, guard_.bottom - y0);
+        if (!visible || t0 > t1) {
+            if (cur.size() >= 2)
+                pieces.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        POINT a = rounded({x0 + t0 * dx, y0 + t0 * dy}), b = rounded({x0 + t1 * dx, y0 + t1 * dy});
+        if (cur.empty() || t0 > 0) {
+            if (cur.size() >= 2)
+                pieces.push_back(cur);
+            cur = {a};
+        }
+        cur.push_back(b);
+        if (t1 < 1) {
+            pieces.push_back(cur);
+            cur.clear();
+        }
+    }
+    if (cur.size() >= 2)
+        pieces.push_back(cur);
+    return pieces;
+}
+
 void MetaCanvas::drawDevicePolygon(const std::vector<std::vector<POINT>>& polys, bool usePen, bool useBrush) {
     std::vector<POINT> pts;
     std::vector<INT> counts;
     for (const auto& p : polys) {
         if (p.size() < 2)
             continue;
-        pts.insert(pts.end(), p.begin(), p.end());
-        counts.push_back(static_cast<INT>(p.size()));
+        std::vector<POINT> c = clipRing(p);
+        if (c.size() < 2)
+            continue;
+        pts.insert(pts.end(), c.begin(), c.end());
+        counts.push_back(static_cast<INT>(c.size()));
     }
     if (counts.empty())
         return;
@@ -475,7 +592,13 @@ void MetaCanvas::drawDevicePolygon(const std::vector<std::vector<POINT>>& polys,
 void MetaCanvas::drawDevicePolyline(const std::vector<POINT>& pts) {
     if (pts.size() < 2 || penIsNull())
         return;
-    withObjects(true, false, [&] { Polyline(hdc_, pts.data(), static_cast<int>(pts.size())); });
+    std::vector<std::vector<POINT>> pieces = clipPolyline(pts);
+    if (pieces.empty())
+        return;
+    withObjects(true, false, [&] {
+        for (const auto& piece : pieces)
+            Polyline(hdc_, piece.data(), static_cast<int>(piece.size()));
+    });
 }
 
 std::vector<PointD> MetaCanvas::flattenBezier(PointD p0, PointD p1, PointD p2, PointD p3) {
@@ -517,7 +640,7 @@ std::vector<PointD> MetaCanvas::arcPoints(RECT box, POINT start, POINT end, bool
 }
 
 std::vector<PointD> MetaCanvas::ellipsePoints(RECT box) const {
-    POINT p{box.right, (box.top + box.bottom) / 2};
+    POINT p{box.right, static_cast<LONG>((int64_t(box.top) + box.bottom) / 2)};
     return arcPoints(box, p, p, true);
 }
 
@@ -634,8 +757,7 @@ void MetaCanvas::polyBezier(const std::vector<POINT>& pts) {
     }
     if (penIsNull())
         return;
-    std::vector<POINT> d = toDevice(pts);
-    withObjects(true, false, [&] { PolyBezier(hdc_, d.data(), static_cast<DWORD>(d.size())); });
+    drawDeviceBezier(toDevice(pts));
 }
 
 void MetaCanvas::polyBezierTo(const std::vector<POINT>& pts) {
@@ -656,8 +778,23 @@ void MetaCanvas::polyBezierTo(const std::vector<POINT>& pts) {
     state_.position = pts.back();
     if (penIsNull())
         return;
-    std::vector<POINT> d = toDevice(all);
-    withObjects(true, false, [&] { PolyBezier(hdc_, d.data(), static_cast<DWORD>(d.size())); });
+    drawDeviceBezier(toDevice(all));
+}
+
+void MetaCanvas::drawDeviceBezier(const std::vector<POINT>& d) {
+    bool all = true;
+    for (const POINT& p : d)
+        all = all && insideGuard({p.x, p.y, p.x, p.y});
+    if (all) {
+        withObjects(true, false, [&] { PolyBezier(hdc_, d.data(), static_cast<DWORD>(d.size())); });
+        return;
+    }
+    auto pd = [](POINT p) { return PointD{double(p.x), double(p.y)}; };
+    std::vector<POINT> line{d[0]};
+    for (std::size_t i = 0; i + 3 < d.size(); i += 3)
+        for (PointD p : flattenBezier(pd(d[i]), pd(d[i + 1]), pd(d[i + 2]), pd(d[i + 3])))
+            line.push_back(rounded(p));
+    drawDevicePolyline(line);
 }
 
 void MetaCanvas::rectangle(RECT r) {
@@ -668,14 +805,20 @@ void MetaCanvas::rectangle(RECT r) {
     }
     POINT a = devicePoint(r.left, r.top), b = devicePoint(r.right, r.bottom);
     RECT d = normalised({a.x, a.y, b.x, b.y});
+    if (!insideGuard(d)) {
+        drawDevicePolygon({{{d.left, d.top}, {d.right, d.top}, {d.right, d.bottom}, {d.left, d.bottom}}}, true, true);
+        return;
+    }
     withObjects(true, true, [&] { Rectangle(hdc_, d.left, d.top, d.right, d.bottom); });
 }
 
 void MetaCanvas::roundRect(RECT r, int w, int h) {
-    if (pathOpen_ || !full_.axisAligned()) {
+    POINT a0 = devicePoint(r.left, r.top), b0 = devicePoint(r.right, r.bottom);
+    if (pathOpen_ || !full_.axisAligned() || !insideGuard(normalised({a0.x, a0.y, b0.x, b0.y}))) {
         // Corners as quarter ellipses, taken to device coordinates point by point.
         RECT n = normalised(r);
-        int cw = std::min<int>(std::abs(w), n.right - n.left), ch = std::min<int>(std::abs(h), n.bottom - n.top);
+        double cw = std::min(std::fabs(double(w)), double(n.right) - n.left),
+               ch = std::min(std::fabs(double(h)), double(n.bottom) - n.top);
         std::vector<PointD> pts;
         struct Corner {
             double cx, cy, a0;
@@ -696,15 +839,15 @@ void MetaCanvas::roundRect(RECT r, int w, int h) {
     }
     POINT a = devicePoint(r.left, r.top), b = devicePoint(r.right, r.bottom);
     RECT d = normalised({a.x, a.y, b.x, b.y});
-    int dw = static_cast<int>(std::lround(std::fabs(w * full_.m11))),
-        dh = static_cast<int>(std::lround(std::fabs(h * full_.m22)));
+    int dw = static_cast<int>(std::lround(std::min(std::fabs(w * full_.m11), kMaxMetafileCoordinate))),
+        dh = static_cast<int>(std::lround(std::min(std::fabs(h * full_.m22), kMaxMetafileCoordinate)));
     withObjects(true, true, [&] { RoundRect(hdc_, d.left, d.top, d.right, d.bottom, dw, dh); });
 }
 
 void MetaCanvas::ellipse(RECT r) {
     POINT a = devicePoint(r.left, r.top), b = devicePoint(r.right, r.bottom);
     RECT d = normalised({a.x, a.y, b.x, b.y});
-    bool small = d.right - d.left <= kMaxShapeSide && d.bottom - d.top <= kMaxShapeSide;
+    bool small = d.right - d.left <= kMaxShapeSide && d.bottom - d.top <= kMaxShapeSide && insideGuard(d);
     if (pathOpen_ || !full_.axisAligned() || !small) {
         std::vector<PointD> pts = ellipsePoints(r);
         if (pathOpen_)
@@ -719,7 +862,7 @@ void MetaCanvas::ellipse(RECT r) {
 void MetaCanvas::arc(ArcKind kind, RECT box, POINT start, POINT end) {
     POINT a = devicePoint(box.left, box.top), b = devicePoint(box.right, box.bottom);
     RECT d = normalised({a.x, a.y, b.x, b.y});
-    bool small = d.right - d.left <= kMaxShapeSide && d.bottom - d.top <= kMaxShapeSide;
+    bool small = d.right - d.left <= kMaxShapeSide && d.bottom - d.top <= kMaxShapeSide && insideGuard(d);
     if (pathOpen_ || !full_.axisAligned() || !small) {
         std::vector<PointD> pts = arcPoints(box, start, end, false);
         if (kind == ArcKind::Pie) {
@@ -825,7 +968,7 @@ void MetaCanvas::text(int x, int y, UINT options, const RECT* rect, const std::u
     auto scale = [](LONG v, double f) {
         if (v == 0)
             return LONG(0);
-        double r = std::clamp(v * f, -kMaxMetafileCoordinate, kMaxMetafileCoordinate);
+        double r = std::clamp(v * f, -kMaxTextSize, kMaxTextSize);
         LONG n = static_cast<LONG>(std::lround(r));
         return n != 0 ? n : (v < 0 ? LONG(-1) : LONG(1));
     };
@@ -972,7 +1115,7 @@ void MetaCanvas::selectClipPath(int mode) {
     std::vector<std::vector<POINT>> polys;
     for (const Figure& f : path_)
         if (f.pts.size() >= 3)
-            polys.push_back(roundedAll(f.pts));
+            polys.push_back(clipRing(roundedAll(f.pts)));
     combineClip(polygonRegion(polys, state_.fillMode), mode);
     path_.clear();
 }
@@ -1025,7 +1168,7 @@ Region MetaCanvas::deviceRectRegion(RECT r) const {
         return Region(normalised({a.x, a.y, b.x, b.y}));
     }
     std::vector<POINT> corners{{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-    return polygonRegion({toDevice(corners)}, ALTERNATE);
+    return polygonRegion({clipRing(toDevice(corners))}, ALTERNATE);
 }
 
 void MetaCanvas::intersectClip(RECT r) { combineClip(deviceRectRegion(r), RGN_AND); }

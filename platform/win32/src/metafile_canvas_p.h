@@ -184,6 +184,10 @@ private:
     void pathLineTo(PointD p);
     void drawDevicePolygon(const std::vector<std::vector<POINT>>& polys, bool usePen, bool useBrush);
     void drawDevicePolyline(const std::vector<POINT>& pts);
+    void drawDeviceBezier(const std::vector<POINT>& pts);
+    bool insideGuard(const RECT& r) const;
+    std::vector<POINT> clipRing(const std::vector<POINT>& ring) const;
+    std::vector<std::vector<POINT>> clipPolyline(const std::vector<POINT>& pts) const;
     static std::vector<PointD> flattenBezier(PointD p0, PointD p1, PointD p2, PointD p3);
     double deviceScale() const;
 
@@ -199,6 +203,8 @@ private:
     bool pathOpen_ = false;
     std::vector<Figure> path_;
     bool pathFigureOpen_ = false;
+    RECT guard_{};    // device coordinates that shapes are cut to
+    int maxPen_ = kMaxMetafilePenWidth;
     HGDIOBJ originalPen_ = nullptr, originalBrush_ = nullptr, originalFont_ = nullptr;
 };
 

@@ -99,7 +99,7 @@ enum : uint32_t {
     SETWORLDTRANSFORM = 35, MODIFYWORLDTRANSFORM = 36, SELECTOBJECT = 37, CREATEPEN = 38,
     CREATEBRUSHINDIRECT = 39, DELETEOBJECT = 40, ELLIPSE = 42, RECTANGLE = 43, ROUNDRECT = 44, ARC = 45,
     CHORD = 46, PIE = 47, LINETO = 54, BEGINPATH = 59, ENDPATH = 60, CLOSEFIGURE = 61, FILLPATH = 62,
-    STROKEANDFILLPATH = 63, STROKEPATH = 64, SELECTCLIPPATH = 67, EXTSELECTCLIPRGN = 75, BITBLT = 76,
+    STROKEANDFILLPATH = 63, STROKEPATH = 64, SELECTCLIPPATH = 67, ABORTPATH = 68, EXTSELECTCLIPRGN = 75, BITBLT = 76,
     STRETCHDIBITS = 81, EXTCREATEFONTINDIRECTW = 82, EXTTEXTOUTW = 84, POLYBEZIER16 = 85, POLYGON16 = 86,
     POLYLINE16 = 87, POLYPOLYGON16 = 91, EXTCREATEPEN = 95,
 };
@@ -840,6 +840,13 @@ TEST(Metafile, DamagedRecordsStopOrSkipCleanly) {
          [](EmfWriter& w) {
              w.rec(SAVEDC, {}).rec(SETWORLDTRANSFORM, {fbits(1e30f), 0, 0, fbits(1e30f), 0, 0});
              w.rec(ELLIPSE, {u(-5), u(-5), 5, 5}).rec(ARC, {u(-5), u(-5), 5, 5, 0, 0, 1, 1}).rec(RESTOREDC, {u(-1)});
+         },
+         true, false},
+        {"extreme coordinates in and out of a path",
+         [](EmfWriter& w) {
+             const uint32_t lo = 0x80000000u, hi = 0x7FFFFFFFu;
+             w.rec(BEGINPATH, {}).rec(ELLIPSE, {lo, lo, hi, hi}).rec(ROUNDRECT, {lo, lo, hi, hi, lo, lo});
+             w.rec(ABORTPATH, {}).rec(ELLIPSE, {lo, lo, hi, hi}).rec(ROUNDRECT, {lo, lo, hi, hi, lo, hi});
          },
          true, false},
         {"record size past the end stops",
