@@ -392,7 +392,8 @@ void FontFace::metrics(TEXTMETRICA& tm) const {
     // The pitch bit is set for variable pitch fonts (the name is historical).
     tm.tmPitchAndFamily = static_cast<BYTE>((fixedPitch_ ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
                                             (log_.lfPitchAndFamily & 0xF0));
-    tm.tmCharSet = log_.lfCharSet;
+    // The faces cover the ANSI set; DEFAULT_CHARSET asks for whatever the face has.
+    tm.tmCharSet = log_.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : log_.lfCharSet;
 }
 
 namespace {

@@ -292,7 +292,7 @@ DWORD WINAPI GetRegionData(HRGN rgn, DWORD size, LPRGNDATA data) {
 
 HRGN WINAPI ExtCreateRegion(const void* xform, DWORD size, const RGNDATA* data) {
     if (xform || !data || size < sizeof(RGNDATAHEADER) || data->rdh.dwSize < sizeof(RGNDATAHEADER) ||
-        data->rdh.iType != RDH_RECTANGLES ||
+        data->rdh.dwSize > size || data->rdh.iType != RDH_RECTANGLES ||
         static_cast<uint64_t>(data->rdh.nCount) * sizeof(RECT) > size - data->rdh.dwSize) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;

@@ -743,10 +743,11 @@ BOOL WINAPI Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, i
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    // System colour brushes come from the window manager: ask before the DC is locked.
+    brush = resolveBrush(brush);
     DrawContext d;
     if (!beginDraw(hdc, d))
         return 0;
-    brush = resolveBrush(brush);
     if (!rect || !brushOf(brush)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -759,10 +760,11 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 }
 
 int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    // System colour brushes come from the window manager: ask before the DC is locked.
+    brush = resolveBrush(brush);
     DrawContext d;
     if (!beginDraw(hdc, d))
         return 0;
-    brush = resolveBrush(brush);
     if (!rect || !brushOf(brush)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -819,6 +821,9 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect) {
 }
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
+    COLORREF highlight = sysColour(20, RGB(255, 255, 255)), light = sysColour(22, RGB(227, 227, 227)),
+             shadow = sysColour(16, RGB(160, 160, 160)), dark = sysColour(21, RGB(105, 105, 105)),
+             face = sysColour(15, RGB(240, 240, 240));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -827,9 +832,6 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
         return FALSE;
     }
     RECT rc = *rect;
-    COLORREF highlight = sysColour(20, RGB(255, 255, 255)), light = sysColour(22, RGB(227, 227, 227)),
-             shadow = sysColour(16, RGB(160, 160, 160)), dark = sysColour(21, RGB(105, 105, 105)),
-             face = sysColour(15, RGB(240, 240, 240));
     auto band = [&](COLORREF topLeft, COLORREF bottomRight) {
         if (!d.target.bits)
             return;

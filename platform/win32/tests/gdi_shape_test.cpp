@@ -397,6 +397,9 @@ TEST(GdiShape, RegionObjectsAndCombine) {
         RECT r[1];
     } bad{{sizeof(RGNDATAHEADER), RDH_RECTANGLES, 1000, 0, {0, 0, 1, 1}}, {{0, 0, 1, 1}}};
     EXPECT_EQ(ExtCreateRegion(nullptr, sizeof bad, reinterpret_cast<RGNDATA*>(&bad)), nullptr);
+    bad.h.nCount = 1;
+    bad.h.dwSize = 4096;  // a header claiming more than the data holds
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof bad, reinterpret_cast<RGNDATA*>(&bad)), nullptr);
     EXPECT_EQ(CreatePolygonRgn(nullptr, 3, ALTERNATE), nullptr);
     POINT tri[] = {{0, 0}, {4, 0}, {0, 4}};
     EXPECT_EQ(CreatePolygonRgn(tri, 3, 7), nullptr);
