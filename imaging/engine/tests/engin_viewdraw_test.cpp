@@ -114,3 +114,87 @@ TEST(QimViewDraw, WindowCalls) {
     }
     DestroyWindow(w);
 }
+
+namespace {
+
+// A selection mask of w x h in one block, with the given pixels selected.
+QimLayer* selectionOf(int w, int h, std::vector<std::pair<int, int>> on) {
+    QimLayer* l = qimCreateLayer();
+    setInt(l, QLP_WIDTH, w);
+    setInt(l, QLP_HEIGHT, h);
+    setInt(l, QLP_DEPTH, 8);
+    setInt(l, QLP_TILE_W, w);
+    setInt(l, QLP_TILE_H, h);
+    qimCreateTiledBlocks(l, 8);
+    QimBlockInfo* b = qimLockBlockByIndex(l, 0);
+    for (auto [x, y] : on)
+        qimBlockPixels(b)[y * w + x] = 255;
+    qimUnlockBlock(b);
+    return l;
+}
+
+std::vector<std::pair<int, int>> changed(const Canvas& c, uint32_t background) {
+    std::vector<std::pair<int, int>> out;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+            if (c.at(x, y) != background)
+                out.push_back({x, y});
+    return out;
+}
+
+}  // namespace
+
+TEST(QimSelection, OnePixelAtZoomFourIsAFourByFourSquare) {
+    OneColour s(8, 8, 0);
+    qimSetViewSize(s.view, 40, 40);
+    qimSetZoomFact(s.view, 4, 1, nullptr);
+    QimLayer* sel = selectionOf(8, 8, {{2, 3}});
+    qimSetSelection(s.view, sel);
+    Canvas c(40, 40, 0x808080);
+    qimDrawSelection(s.view, c.dc, 1);
+    auto px = changed(c, 0x808080);
+    ASSERT_EQ(px.size(), 12u);  // the border of the 4 x 4 square at (8, 12)
+    for (auto [x, y] : px) {
+        EXPECT_TRUE(x >= 8 && x < 12 && y >= 12 && y < 16) << x << "," << y;
+        EXPECT_TRUE(x == 8 || x == 11 || y == 12 || y == 15) << x << "," << y;
+        const uint32_t v = c.at(x, y);
+        EXPECT_TRUE(v == 0 || v == 0xFFFFFF);
+        // Dashes: black where (x + y) mod 8 < 4, counted from the outline's corner
+        // (the selection's box grown by 2: (-2, -2)).
+        const int rx = x + 2, ry = y + 2;
+        EXPECT_EQ(v, ((rx + ry) & 7) < 4 ? 0u : 0xFFFFFFu) << x << "," << y;
+    }
+    qimSetSelection(s.view, nullptr);
+    qimDeleteLayer(sel);
+}
+
+TEST(QimSelection, DashesMoveOnePixelPerDrawingAndComeBackAfterEight) {
+    OneColour s(20, 20, 0);
+    qimSetViewSize(s.view, 30, 30);
+    std::vector<std::pair<int, int>> on;
+    for (int y = 4; y < 14; ++y)
+        for (int x = 3; x < 15; ++x)
+            on.push_back({x, y});
+    QimLayer* sel = selectionOf(20, 20, on);
+    qimSetSelection(s.view, sel);
+    std::vector<std::vector<uint32_t>> frames;
+    for (int i = 0; i < 9; ++i) {
+        Canvas c(30, 30, 0x808080);
+        qimDrawSelection(s.view, c.dc, i == 0);
+        frames.emplace_back(c.bits, c.bits + 30 * 30);
+    }
+    EXPECT_NE(frames[0], frames[1]);
+    EXPECT_EQ(frames[0], frames[8]);
+    // A selection wholly outside the view draws nothing and keeps the outline.
+    qimSetViewOrg(s.view, 500, 500);
+    Canvas none(30, 30, 0x808080);
+    qimDrawSelection(s.view, none.dc, 1);
+    EXPECT_TRUE(changed(none, 0x808080).empty());
+    qimSetViewOrg(s.view, 0, 0);
+    Canvas again(30, 30, 0x808080);
+    qimDrawSelection(s.view, again.dc, 0);
+    EXPECT_FALSE(changed(again, 0x808080).empty());
+    qimDrawSelection(nullptr, again.dc, 1);
+    qimSetSelection(s.view, nullptr);
+    qimDeleteLayer(sel);
+}

@@ -347,8 +347,10 @@ TEST(QimHelpr, MaskFromAOneBitBitmap) {
     EXPECT_EQ(pixel(m, 3, 0)[0], 255);
     EXPECT_EQ(pixel(m, 0, 0)[0], 0);  // left of the rectangle
     EXPECT_EQ(pixel(m, 9, 0)[0], 0);  // beyond the bitmap
-    bmp.h.biBitCount = 24;
-    EXPECT_EQ(raised([&] { qimCreateMaskFromLayer(l, 0, 0, 1, 1, &bmp.h, 0, 0); }), QERR_DEPTH);
+    bmp.h.biBitCount = 24;  // not read: the mask stays empty
+    QimLayer* empty = qimCreateMaskFromLayer(l, 0, 0, 10, 4, &bmp.h, 0, 0);
+    EXPECT_EQ(pixel(empty, 1, 0)[0], 0);
+    qimDeleteLayer(empty);
     qimDeleteLayer(m);
     qimDeleteLayer(l);
 }

@@ -370,7 +370,8 @@ int RenderTextBlock(QimBlockInfo* block, QimLayer** image, QimLayer** mask, int3
     QimTextRecord* r = recordOf(block);
     if (!r)
         return 0;
-    if (!r->font || !r->text)
+    // A block whose text was never set renders as empty text.
+    if (!r->font)
         qimThrow(QERR_INTERNAL);
     if (r->renderCache) {
         r->renderCache->originX += x - r->lastX;

@@ -69,18 +69,17 @@ QimLayer* qimCreateMaskFromLayer(QimLayer* layer, int32_t x0, int32_t y0, int32_
                                  const BITMAPINFOHEADER* dib, int32_t dx, int32_t dy) {
     if (!layer || !dib)
         qimThrow(QERR_FAIL);
+    // Only 1, 2, 4 and 8 bits are read; other bitmaps leave the mask empty.
     const uint32_t bits = dib->biBitCount;
-    if (bits != 1 && bits != 2 && bits != 4 && bits != 8)
-        qimThrow(QERR_DEPTH);
-    const int32_t bw = dib->biWidth, bh = dib->biHeight;
-    if (bw <= 0 || bh <= 0)
-        qimThrow(QERR_FAIL);
-    const uint32_t colours = std::min<uint32_t>(dib->biClrUsed ? dib->biClrUsed : 1u << bits, 1u << bits);
+    const bool readable = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+    const int32_t bw = readable ? dib->biWidth : 0, bh = readable ? dib->biHeight : 0;
+    // The table holds "colours used" entries and the rows follow it.
+    const uint32_t colours = readable ? std::min<uint32_t>(dib->biClrUsed, 1u << bits) : 0;
     std::vector<uint8_t> blue(256, 0);  // indices past the table read 0
     const auto* table = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(dib) + dib->biSize);
     for (uint32_t i = 0; i < colours; ++i)
         blue[i] = table[i].rgbBlue;
-    const uint8_t* rows = reinterpret_cast<const uint8_t*>(table + (dib->biClrUsed ? dib->biClrUsed : 0));
+    const uint8_t* rows = reinterpret_cast<const uint8_t*>(table + dib->biClrUsed);
     const size_t stride = (size_t(bits) * size_t(bw) + 31) / 32 * 4;
 
     QimLayer* mask = qimCreateLayer();
@@ -107,7 +106,7 @@ QimLayer* qimCreateMaskFromLayer(QimLayer* layer, int32_t x0, int32_t y0, int32_
                         made->scaleNum = b->scaleNum;
                         made->scaleDen = b->scaleDen;
                         RECT o;
-                        if (qimIntersectRect(&o, &r, &window)) {
+                        if (bw > 0 && bh > 0 && qimIntersectRect(&o, &r, &window)) {
                             auto* px = reinterpret_cast<uint8_t*>(made + 1);
                             for (int32_t y = o.top; y < o.bottom; ++y) {
                                 const int32_t row = bh - 1 - (y + dy - y0);
