@@ -18,3 +18,4 @@
 #include "win32/menu.h"
 #include "win32/dialog.h"
 #include "win32/gdi.h"
+#include "win32/metafile.h"

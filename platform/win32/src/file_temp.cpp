@@ -1,6 +1,7 @@
 // The private per-user temp folder and unique temporary file names.
 //
-// GetTempPathA answers LH_TEMP_DIR when set, else "lumenharbor-<uid>" under
+// GetTempPathA answers LH_TEMP_DIR when set (unless it names /tmp itself or the
+// root), else "lumenharbor-<uid>" under
 // $XDG_RUNTIME_DIR (when it is a folder of this user) or /tmp. The folder is
 // created with mode 0700 and checked on every call: it must be a real folder
 // (no symbolic link) owned by this user, and its mode is narrowed to 0700. When
@@ -49,6 +50,20 @@ std::string baseFolder() {
     return "/tmp";
 }
 
+// Whether a folder is the shared temporary folder or the root, which are never answered.
+bool sharedFolder(const std::string& path) {
+    auto real = [](const std::string& p) {
+        char* r = realpath(p.c_str(), nullptr);
+        std::string out = r ? r : p;
+        std::free(r);
+        while (out.size() > 1 && out.back() == '/')
+            out.pop_back();
+        return out;
+    };
+    std::string r = real(path);
+    return r == "/" || r == real("/tmp");
+}
+
 std::mutex& tempMutex() {
     static std::mutex* m = new std::mutex;
     return *m;
@@ -66,7 +81,7 @@ std::optional<std::string> privateTempFolder() {
     std::lock_guard lock(tempMutex());
     std::string base;
     std::string wanted;
-    if (const char* env = std::getenv("LH_TEMP_DIR"); env && env[0] == '/') {
+    if (const char* env = std::getenv("LH_TEMP_DIR"); env && env[0] == '/' && !sharedFolder(env)) {
         wanted = env;
         while (wanted.size() > 1 && wanted.back() == '/')
             wanted.pop_back();
@@ -77,7 +92,7 @@ std::optional<std::string> privateTempFolder() {
         base = baseFolder();
         wanted = base + "/lumenharbor-" + std::to_string(geteuid());
     }
-    if (wanted != "/" && wanted != "/tmp" && makePrivate(wanted))
+    if (makePrivate(wanted))
         return wanted;
     std::string& fallback = fallbackFolder();
     if (!fallback.empty() && makePrivate(fallback))

@@ -2,8 +2,11 @@
 // drawn by DrawIconEx; the generic document icon that ExtractAssociatedIconA answers.
 #include "cursor_p.h"
 #include "gdi_bitmap_p.h"
+#include "resource_p.h"
+#include "win32/resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace lh::win32 {
@@ -51,6 +54,43 @@ std::vector<uint32_t> documentIcon() {
         int end = line == 5 ? right - 9 : right - 4;
         for (int x = left + 4; x < end; ++x)
             px[y * n + x] = 0xFF6A8CC0u;
+    }
+    return px;
+}
+
+// The built-in icons: a coloured disc or triangle with a white mark, 32x32.
+std::vector<uint32_t> systemIcon(uintptr_t id) {
+    constexpr int n = 32;
+    std::vector<uint32_t> px(n * n, 0);
+    if (id == 32512 || id == 32517) {
+        // A small window: title bar over a white client area.
+        for (int y = 4; y < 28; ++y)
+            for (int x = 3; x < 29; ++x) {
+                bool edge = x == 3 || x == 28 || y == 4 || y == 27;
+                px[y * n + x] = edge ? 0xFF303030u : (y < 10 ? 0xFF2050A0u : 0xFFFFFFFFu);
+            }
+        return px;
+    }
+    uint32_t colour = id == 32513 ? 0xFFD03030u : id == 32515 ? 0xFFF0C020u : 0xFF3070D0u;
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            double dx = x + 0.5 - 16, dy = y + 0.5 - 16;
+            bool inside = id == 32515 ? (y >= 3 && y < 29 && std::abs(dx) <= (y - 3) * 0.55) : dx * dx + dy * dy <= 14 * 14;
+            if (inside)
+                px[y * n + x] = colour;
+        }
+    // The mark: a cross for errors, a bar and dot otherwise.
+    for (int i = 0; i < n * n; ++i) {
+        int x = i % n, y = i / n;
+        bool mark = false;
+        if (id == 32513)
+            mark = (std::abs(x - y) <= 1 || std::abs(x + y - 31) <= 1) && x > 9 && x < 22 && y > 9 && y < 22;
+        else if (id == 32516)
+            mark = (x >= 15 && x <= 16) && ((y >= 8 && y <= 9) || (y >= 12 && y <= 23));
+        else
+            mark = (x >= 15 && x <= 16) && ((y >= 10 && y <= 19) || (y >= 22 && y <= 24));
+        if (mark && px[i])
+            px[i] = 0xFFFFFFFFu;
     }
     return px;
 }
@@ -241,6 +281,48 @@ BOOL WINAPI GetIconInfo(HICON icon, PICONINFO out) {
             reinterpret_cast<uint32_t*>(ct.row(y))[x] = ic->mask.empty() ? ic->pixels[i] : (keep ? ic->xorColour[i] : ic->pixels[i] & 0x00FFFFFF);
         }
     return TRUE;
+}
+
+HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+    auto ic = std::make_shared<IconObject>();
+    if (!instance && IS_INTRESOURCE(name)) {
+        auto id = reinterpret_cast<uintptr_t>(name);
+        if (id < 32512 || id > 32517) {
+            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+            return nullptr;
+        }
+        ic->pixels = systemIcon(id);
+        return insertIcon(ic);
+    }
+    std::optional<res::Image> img = loadImageResource(instance, RT_ICON, name);
+    if (!img || img->width == 0 || img->height == 0 || img->width > 256 || img->height > 256 ||
+        img->pixels.size() != static_cast<std::size_t>(img->width) * img->height)
+        return nullptr;
+    ic->width = static_cast<int>(img->width);
+    ic->height = static_cast<int>(img->height);
+    ic->hotSpot = {ic->width / 2, ic->height / 2};
+    ic->pixels = std::move(img->pixels);
+    return insertIcon(ic);
+}
+
+HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {
+    std::optional<res::Image> img = loadImageResource(instance, RT_BITMAP, name);
+    if (!img)
+        return nullptr;
+    if (img->width == 0 || img->height == 0 || img->width > static_cast<uint32_t>(kMaxBitmapSide) ||
+        img->height > static_cast<uint32_t>(kMaxBitmapSide) ||
+        img->pixels.size() != static_cast<std::size_t>(img->width) * img->height) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    auto bm = newBitmap(static_cast<int>(img->width), static_cast<int>(img->height), 32, false, true);
+    if (!bm)
+        return nullptr;
+    std::memcpy(bm->bits, img->pixels.data(), img->pixels.size() * 4);
+    HBITMAP h = reinterpret_cast<HBITMAP>(handles().insert(bm));
+    if (!h)
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return h;
 }
 
 HICON WINAPI ExtractAssociatedIconA(HINSTANCE, LPSTR path, LPWORD index) {

@@ -1,4 +1,5 @@
 // Menus as data: item lists with types, states, ids, strings and submenus.
+#include "resource_p.h"
 #include "win32/menu.h"
 #include "window_p.h"
 
@@ -181,6 +182,28 @@ HMENU newMenu(bool popup) {
     if (!h)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return reinterpret_cast<HMENU>(h);
+}
+
+bool fillFromResource(HMENU menu, const std::vector<res::MenuItem>& items, int depth) {
+    if (depth >= kMaxMenuDepth)
+        return false;
+    for (const auto& it : items) {
+        UINT flags = it.flags & ~static_cast<UINT>(MF_POPUP | MF_BYPOSITION);
+        if (it.flags & MF_POPUP) {
+            HMENU sub = newMenu(true);
+            if (!sub || !fillFromResource(sub, it.items, depth + 1) ||
+                !insertItem(menu, static_cast<UINT>(-1), false,
+                            itemFromFlags(flags | MF_POPUP, reinterpret_cast<UINT_PTR>(sub), it.text.c_str()))) {
+                destroyTree(sub, 0);
+                return false;
+            }
+        } else {
+            const char* text = (flags & MF_SEPARATOR) ? nullptr : it.text.c_str();
+            if (!insertItem(menu, static_cast<UINT>(-1), false, itemFromFlags(flags, it.id, text)))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -453,6 +476,21 @@ BOOL WINAPI CheckMenuRadioItem(HMENU h, UINT first, UINT last, UINT check, UINT 
         }
     }
     return found ? TRUE : FALSE;
+}
+
+HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name) {
+    auto res = loadMenuResource(instance, name);
+    if (!res)
+        return nullptr;
+    HMENU menu = newMenu(false);
+    if (!menu)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> g(menuMutex());
+    if (!fillFromResource(menu, res->items, 0)) {
+        destroyTree(menu, 0);
+        return nullptr;
+    }
+    return menu;
 }
 
 HMENU WINAPI GetMenu(HWND hwnd) {

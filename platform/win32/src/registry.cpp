@@ -190,7 +190,14 @@ std::optional<Value> parseValueLine(const std::string& line) {
 }
 
 std::string valueLine(const Value& v) {
-    std::string line = v.name.empty() ? "@=" : "\"" + escape(v.name, kNameSpecial) + "\"=";
+    std::string line;
+    if (v.name.empty()) {
+        line = "@=";
+    } else {
+        line += '"';
+        line += escape(v.name, kNameSpecial);
+        line += "\"=";
+    }
     bool cleanString = v.type == REG_SZ && !v.data.empty() && v.data.back() == '\0' &&
                        v.data.find('\0') == v.data.size() - 1;
     if (cleanString) {

@@ -1,6 +1,7 @@
 // DefWindowProcA: the default answers and actions of window messages.
 #include "gdi_p.h"
 #include "win32/dialog.h"
+#include "win32/resources.h"
 #include "window_p.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ namespace {
 
 constexpr int kCornerZone = 16;
 
-bool g_altAlone = false;
+// Alt went down and nothing else since: its release asks for the menu. Input is per thread.
+thread_local bool g_altAlone = false;
 
 HBRUSH classBrush(HBRUSH b) {
     auto v = reinterpret_cast<ULONG_PTR>(b);
@@ -94,6 +96,21 @@ void paintFrame(const std::shared_ptr<Window>& w) {
         }
     }
     ReleaseDC(w->hwnd, dc);
+}
+
+// The sizing arrows over a frame, the arrow over the rest of the non-client area.
+LPCSTR borderCursor(int hit) {
+    switch (hit) {
+    case HTLEFT:
+    case HTRIGHT: return IDC_SIZEWE;
+    case HTTOP:
+    case HTBOTTOM: return IDC_SIZENS;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: return IDC_SIZENWSE;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: return IDC_SIZENESW;
+    default: return IDC_ARROW;
+    }
 }
 
 HWND topLevelHandle(const std::shared_ptr<Window>& w) {
@@ -262,6 +279,11 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 SetCursor(c);
                 return TRUE;
             }
+            return FALSE;
+        }
+        if (hit > HTCLIENT) {
+            SetCursor(LoadCursorA(nullptr, borderCursor(hit)));
+            return TRUE;
         }
         return FALSE;
     }

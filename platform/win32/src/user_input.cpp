@@ -30,6 +30,7 @@ void setActiveNoMessages(const std::shared_ptr<Window>& top) {
         while (pos != kids.end() && ((*pos)->exStyle & WS_EX_TOPMOST))
             ++pos;
     kids.insert(pos, top);
+    keepOwnedAbove(top.get());
 }
 
 UINT mouseKeyFlags() {

@@ -44,13 +44,17 @@ struct ThreadQueueHolder {
         for (auto& c : m.desktop->children)
             if (c->threadId == queue->threadId)
                 tops.push_back(c);
+        std::vector<HWND> surfaces;
         for (auto& t : tops)
-            dropSilently(t);
+            dropSilently(t, surfaces);
+        lock.unlock();
+        for (HWND h : surfaces)
+            topLevelDestroyed(h);
     }
-    static void dropSilently(const std::shared_ptr<Window>& w) {
+    static void dropSilently(const std::shared_ptr<Window>& w, std::vector<HWND>& surfaces) {
         auto kids = w->children;
         for (auto& k : kids)
-            dropSilently(k);
+            dropSilently(k, surfaces);
         windowGoingAway(w.get());
         if (w->parent) {
             auto& sib = w->parent->children;
@@ -59,7 +63,7 @@ struct ThreadQueueHolder {
         w->destroyed = true;
         w->cls->windows--;
         if (w->surface)
-            topLevelDestroyed(w->hwnd);
+            surfaces.push_back(w->hwnd);
         handles().remove(w->hwnd, HandleKind::Window);
     }
 };
@@ -68,6 +72,12 @@ thread_local ThreadQueueHolder t_queue;
 
 std::shared_ptr<Window> makeDesktop() {
     auto d = std::make_shared<Window>();
+    auto cls = std::make_shared<WindowClass>();
+    cls->name = "#32769";  // the desktop's class name on Windows
+    cls->proc = DefWindowProcA;
+    cls->system = true;
+    d->cls = cls;
+    d->proc = DefWindowProcA;
     SIZE s = screenSize();
     d->rect = RECT{0, 0, s.cx, s.cy};
     d->client = d->rect;
@@ -390,7 +400,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         parent = checkedWindow(parentHwnd);
         if (!parent)
             return nullptr;
-    } else if (style & WS_CHILD) {
+        if (!parent->parent)
+            parent.reset();  // the desktop: a top-level window
+    }
+    if (!parent && (style & WS_CHILD)) {
         SetLastError(1406);  // ERROR_TLW_WITH_WSCHILD
         return nullptr;
     }
@@ -725,6 +738,9 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
     }
     HWND old;
     bool wasVisible;
+    bool dropped = false;
+    std::shared_ptr<Surface> shownSurface;
+    POINT shownAt{};
     {
         auto lock = lockWm();
         WindowManager& m = wm();
@@ -741,18 +757,28 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
         unlinkChild(w);
         linkChild(target, w);
         bool topLevel = target == m.desktop.get();
-        if (topLevel && !w->surface)
+        if (topLevel && !w->surface) {
             w->surface = std::make_shared<Surface>(w->width(), w->height());
+            if (reallyVisible(w.get())) {
+                w->shownToPresenter = true;
+                shownSurface = w->surface;
+                shownAt = POINT{w->rect.left, w->rect.top};
+            }
+        }
         if (!topLevel && w->surface) {
             w->surface.reset();
             if (w->shownToPresenter) {
                 w->shownToPresenter = false;
-                topLevelDestroyed(w->hwnd);
+                dropped = true;
             }
         }
         if (reallyVisible(w.get()))
             invalidateWindow(w.get(), nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
+    if (dropped)
+        topLevelDestroyed(child);
+    if (shownSurface)
+        topLevelShown(child, shownSurface, shownAt);
     if (old == GetDesktopWindow())
         old = nullptr;
     presenterZOrder();
@@ -898,8 +924,19 @@ HWND WINAPI GetDlgItem(HWND parentHwnd, int id) {
     return nullptr;
 }
 
-LONG WINAPI GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(getLong(hwnd, index, 4)); }
+// A procedure does not fit in 32 bits: as on 64-bit Windows, only the pointer-sized forms take GWL_WNDPROC.
+LONG WINAPI GetWindowLongA(HWND hwnd, int index) {
+    if (index == GWL_WNDPROC) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    return static_cast<LONG>(getLong(hwnd, index, 4));
+}
 LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value) {
+    if (index == GWL_WNDPROC) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
     return static_cast<LONG>(setLong(hwnd, index, value, 4));
 }
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) { return getLong(hwnd, index, sizeof(LONG_PTR)); }

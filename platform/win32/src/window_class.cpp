@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 
 namespace lh::win32 {
@@ -46,13 +47,13 @@ ATOM registerClass(const WNDCLASSEXA& wc) {
     }
     auto c = std::make_shared<WindowClass>();
     c->atom = m.nextAtom++;
-    if (IS_INTRESOURCE(wc.lpszClassName))
-    {
-        c->name = "#";
-        c->name += std::to_string(reinterpret_cast<ULONG_PTR>(wc.lpszClassName));
-    }
-    else
+    if (IS_INTRESOURCE(wc.lpszClassName)) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "#%u", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(wc.lpszClassName)));
+        c->name = buf;
+    } else {
         c->name = wc.lpszClassName;
+    }
     c->instance = wc.hInstance;
     c->style = wc.style;
     c->proc = wc.lpfnWndProc;

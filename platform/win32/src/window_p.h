@@ -39,6 +39,11 @@ struct WindowDrawTarget {
 // area, or the whole window with wholeWindow). False for unknown windows.
 LHW32_API bool windowDrawTarget(HWND hwnd, bool wholeWindow, WindowDrawTarget& out);
 
+// The window region of a window (SetWindowRgn), in window coordinates; nullopt
+// when it has none or the handle is unknown. The screen shows a shaped
+// top-level window only inside it.
+LHW32_API std::optional<Region> windowShape(HWND hwnd);
+
 // ---- classes and windows --------------------------------------------------------------
 
 struct WindowClass {
@@ -271,6 +276,8 @@ HWND hitTestPoint(POINT pt, LRESULT* hit = nullptr);
 // Placement helpers (window_pos.cpp).
 BOOL setWindowPosImpl(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 void presenterZOrder();
+// Moves the top-level windows the window owns (directly or not) just above it (manager lock held).
+void keepOwnedAbove(Window* owner);
 
 // Painting helpers (window_paint.cpp); manager lock held.
 void invalidateWindow(Window* w, const Region* clientArea, UINT rdwFlags);

@@ -175,6 +175,29 @@ void handOnActivation(const std::shared_ptr<Window>& w) {
 
 }  // namespace
 
+void keepOwnedAbove(Window* owner) {
+    auto& kids = wm().desktop->children;
+    auto ownedBy = [&](const Window* w) {
+        for (int guard = 0; guard < 64 && w && w->owner; ++guard) {
+            if (w->owner == owner->hwnd)
+                return true;
+            auto o = windowOf(w->owner);
+            w = o ? o.get() : nullptr;
+        }
+        return false;
+    };
+    std::vector<std::shared_ptr<Window>> owned;
+    for (auto& k : kids)
+        if (ownedBy(k.get()))
+            owned.push_back(k);
+    if (owned.empty())
+        return;
+    for (auto& o : owned)
+        kids.erase(std::remove(kids.begin(), kids.end(), o), kids.end());
+    auto pos = std::find_if(kids.begin(), kids.end(), [&](auto& k) { return k.get() == owner; });
+    kids.insert(pos, owned.begin(), owned.end());
+}
+
 RECT nonClientInsets(DWORD style, DWORD exStyle) {
     int b = 0;
     if (style & WS_THICKFRAME)
@@ -328,6 +351,8 @@ BOOL setWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
             w->normal = newRect;
         if (!(wp.flags & SWP_NOZORDER)) {
             placeInZOrder(w, wp.hwndInsertAfter);
+            if (w->parent == wm().desktop.get() && !(wp.flags & SWP_NOOWNERZORDER))
+                keepOwnedAbove(w.get());
             zChanged = true;
         }
         if (wp.flags & SWP_SHOWWINDOW) {
@@ -447,6 +472,14 @@ bool windowDrawTarget(HWND hwnd, bool wholeWindow, WindowDrawTarget& out) {
     return true;
 }
 
+std::optional<Region> windowShape(HWND hwnd) {
+    auto lock = lockWm();
+    auto w = windowOf(hwnd);
+    if (!w)
+        return std::nullopt;
+    return w->shape;
+}
+
 }  // namespace lh::win32
 
 using namespace lh::win32;
@@ -564,6 +597,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     } else {
         setWindowPosImpl(hwnd, nullptr, 0, 0, 0, 0, flags);
     }
+    // A window minimized without activation hands the activation on.
+    if (setState == WS_MINIMIZE && cmd != SW_SHOWMINIMIZED && windowOf(hwnd))
+        handOnActivation(w);
     return wasVisible;
 }
 

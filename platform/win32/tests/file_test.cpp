@@ -579,6 +579,15 @@ TEST_F(FileTest, TempFolderIsPrivate) {
     ASSERT_EQ(lstat(mine.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
+    // LH_TEMP_DIR naming the shared folder itself is not followed.
+    for (const char* shared : {"/tmp", "/tmp/", "/tmp/../tmp", "/"}) {
+        setenv("LH_TEMP_DIR", shared, 1);
+        n = GetTempPathA(sizeof buf, buf);
+        ASSERT_GT(n, 0u) << shared;
+        EXPECT_EQ(*toHostPath(buf), mine) << shared;
+    }
+    unsetenv("LH_TEMP_DIR");
+
     fs::remove_all(mine);
     fs::create_directories(root + "/elsewhere");
     fs::create_directory_symlink(root + "/elsewhere", mine);

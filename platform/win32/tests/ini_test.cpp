@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -306,4 +307,37 @@ TEST_F(IniTest, BareNamesLieInTheWindowsFolder) {
     std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/lumenharbor/windows";
     EXPECT_TRUE(fs::exists(folder + "/win.ini"));
     EXPECT_TRUE(fs::exists(folder + "/bare.ini"));
+}
+
+// Random files made of the characters that matter to the reader never break it,
+// and a write on top of one keeps the file readable.
+TEST_F(IniTest, RandomFilesNeverBreakTheReader) {
+    const char alphabet[] = "[]=;\"' \t\r\n\0abK";
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        std::size_t n = next() % 200;
+        for (std::size_t i = 0; i < n; ++i)
+            bytes += (next() % 8 == 0) ? static_cast<char>(next() & 0xFF) : alphabet[next() % (sizeof alphabet - 1)];
+        put(bytes);
+        char buf[64];
+        GetPrivateProfileStringA(nullptr, nullptr, "", buf, sizeof buf, ini.c_str());
+        for (const char* p = buf; *p; p += std::strlen(p) + 1) {
+            char keys[64];
+            GetPrivateProfileStringA(p, nullptr, "", keys, sizeof keys, ini.c_str());
+            for (const char* k = keys; *k; k += std::strlen(k) + 1) {
+                char value[16];
+                GetPrivateProfileStringA(p, k, "", value, sizeof value, ini.c_str());
+            }
+            GetPrivateProfileSectionA(p, keys, sizeof keys, ini.c_str());
+        }
+        if (round % 10)
+            continue;  // writes are slower (each one is synced): every tenth file
+        ASSERT_TRUE(WritePrivateProfileStringA("Fresh", "key", "value", ini.c_str())) << round;
+        EXPECT_EQ(read("fresh", "KEY"), "value") << round;
+    }
 }

@@ -148,3 +148,23 @@ TEST(Menu, BadHandlesAndRecordsAreRefused) {
     DestroyMenu(m);
     EXPECT_FALSE(DestroyMenu(m));
 }
+
+TEST(Menu, LoadMenuBuildsPopupsFromTheModulesResource) {
+    HMODULE mod = LoadLibraryA("TestMod.mll");
+    ASSERT_TRUE(mod);
+    HMENU bar = LoadMenuA(mod, MAKEINTRESOURCEA(300));
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(GetMenuItemCount(bar), 1);
+    HMENU file = GetSubMenu(bar, 0);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(itemText(bar, 0, TRUE), "&File");
+    ASSERT_EQ(GetMenuItemCount(file), 4);
+    EXPECT_EQ(GetMenuItemID(file, 0), 101u);
+    EXPECT_TRUE(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    EXPECT_TRUE(GetMenuState(file, 2, MF_BYPOSITION) & MF_GRAYED);
+    EXPECT_TRUE(GetMenuState(bar, 120, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(itemText(bar, 102, FALSE), "E&xit");
+    EXPECT_EQ(LoadMenuA(mod, MAKEINTRESOURCEA(301)), nullptr);
+    DestroyMenu(bar);
+    FreeLibrary(mod);
+}

@@ -390,3 +390,47 @@ TEST_F(RegistryTest, FailedWriteKeepsTheStore) {
     EXPECT_EQ(files, 1);  // no temporary file left behind
     RegCloseKey(k);
 }
+
+// Random store files made of the characters that matter to the reader never break
+// it, and a write on top of one leaves a store that reads back.
+TEST_F(RegistryTest, RandomStoresNeverBreakTheReader) {
+    const char alphabet[] = "[]\\=@\"%:,()0123456789abcdefszhxw\n";
+    uint32_t seed = 4242;
+    auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 200; ++round) {
+        std::string text = round % 2 ? "LHREG1\n[" : "";
+        std::size_t n = next() % 300;
+        for (std::size_t i = 0; i < n; ++i)
+            text += (next() % 10 == 0) ? static_cast<char>(next() & 0xFF) : alphabet[next() % (sizeof alphabet - 1)];
+        putStore(text);
+        // Walk whatever was read.
+        std::vector<HKEY> open{HKEY_CURRENT_USER};
+        for (std::size_t i = 0; i < open.size() && i < 50; ++i) {
+            char name[300];
+            for (DWORD v = 0;; ++v) {
+                DWORD cch = sizeof name, cb = 0;
+                if (RegEnumValueA(open[i], v, name, &cch, nullptr, nullptr, nullptr, &cb) != ERROR_SUCCESS)
+                    break;
+            }
+            for (DWORD k = 0; RegEnumKeyA(open[i], k, name, sizeof name) == ERROR_SUCCESS; ++k) {
+                HKEY child;
+                if (RegOpenKeyExA(open[i], name, 0, KEY_READ, &child) == ERROR_SUCCESS)
+                    open.push_back(child);
+            }
+        }
+        for (std::size_t i = 1; i < open.size(); ++i)
+            RegCloseKey(open[i]);
+        if (round % 10)
+            continue;  // writes are slower (each one is synced): every tenth store
+        HKEY k = create(HKEY_CURRENT_USER, "Fresh");
+        ASSERT_EQ(RegSetValueExA(k, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("ok"), 3), ERROR_SUCCESS) << round;
+        RegCloseKey(k);
+        k = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "fresh", 0, KEY_READ, &k), ERROR_SUCCESS) << round;
+        EXPECT_EQ(queryString(k, "V"), "ok") << round;
+        RegCloseKey(k);
+    }
+}

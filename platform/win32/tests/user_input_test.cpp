@@ -96,6 +96,7 @@ TEST_F(UserInput, NonClientAreaGetsNcMessagesWithScreenPoints) {
     EXPECT_EQ(in[0].wParam, static_cast<WPARAM>(HTCAPTION));
     EXPECT_EQ(GET_X_LPARAM(in[0].lParam), 50);
     EXPECT_EQ(in[1].wParam, static_cast<WPARAM>(HTLEFT));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_SIZEWE));
     EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(50, 50)), HTCLIENT);
     EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(500, 50)), HTNOWHERE);
 }

@@ -1,6 +1,7 @@
 // The paint cycle: invalidation to WM_PAINT with the right update region,
 // erasing through the class brush, children and clipping of window DCs.
 #include "user_testing.h"
+#include "win32/headless.h"
 #include "window_p.h"
 
 #include <gtest/gtest.h>
@@ -223,4 +224,54 @@ TEST(UserPaint, WindowDcsAreClippedBySiblingsChildrenAndRegions) {
     ShowWindow(top, SW_HIDE);
     ASSERT_TRUE(lh::win32::windowDrawTarget(high, false, t));
     EXPECT_TRUE(t.visible.empty());
+}
+
+TEST(UserPaintScreen, ShownWindowsAppearOnTheHeadlessScreenInStackingOrder) {
+    ASSERT_TRUE(registerRecorder(CS_DBLCLKS, CreateSolidBrush(RGB(255, 0, 0))));
+    HWND below = CreateWindowExA(0, kRecClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+    HWND above = CreateWindowExA(0, kRecClass, "", WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_TRUE(below && above);
+    pump();
+    EXPECT_EQ(lh::win32::headless::screenPixel(10, 10), RGB(255, 0, 0));
+    // Paint the upper window blue where the two overlap, then raise the lower one.
+    HDC dc = GetDC(above);
+    RECT r{0, 0, 100, 100};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &r, blue);
+    ReleaseDC(above, dc);
+    EXPECT_EQ(lh::win32::headless::screenPixel(60, 60), RGB(0, 0, 255));
+    SetWindowPos(below, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(lh::win32::headless::screenPixel(60, 60), RGB(255, 0, 0));
+    MoveWindow(above, 300, 300, 100, 100, TRUE);
+    EXPECT_EQ(lh::win32::headless::screenPixel(310, 310), RGB(0, 0, 255));
+    ShowWindow(above, SW_HIDE);
+    EXPECT_NE(lh::win32::headless::screenPixel(310, 310), RGB(0, 0, 255));
+    DestroyWindow(below);
+    EXPECT_NE(lh::win32::headless::screenPixel(10, 10), RGB(255, 0, 0));
+}
+
+TEST(UserPaintDc, GetDcExClipsToAScreenRegionAndWindowDcsCoverTheFrame) {
+    ASSERT_TRUE(registerRecorder());
+    HWND w = CreateWindowExA(0, kRecClass, "", WS_POPUP | WS_VISIBLE | WS_BORDER, 100, 100, 50, 50, nullptr, nullptr,
+                             nullptr, nullptr);
+    ValidateRect(w, nullptr);
+    HRGN screenPart = CreateRectRgn(100, 100, 110, 110);  // screen coordinates
+    HDC dc = GetDCEx(w, screenPart, DCX_WINDOW | DCX_INTERSECTRGN);
+    ASSERT_TRUE(dc);
+    RECT all{0, 0, 50, 50};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOWTEXT));
+    EXPECT_EQ(ReleaseDC(w, dc), 1);
+    EXPECT_EQ(ReleaseDC(w, dc), 0);  // already released
+    lh::win32::WindowDrawTarget t;
+    ASSERT_TRUE(lh::win32::windowDrawTarget(w, true, t));
+    EXPECT_EQ(t.surface->pixel(0, 0), 0u);  // the border pixel: window DCs reach the frame
+    EXPECT_EQ(t.surface->pixel(9, 9), 0u);
+    EXPECT_NE(t.surface->pixel(10, 10), 0u);
+    EXPECT_EQ(WindowFromDC(dc), nullptr);
+    HDC client = GetDC(w);
+    EXPECT_EQ(WindowFromDC(client), w);
+    ReleaseDC(w, client);
+    DeleteObject(screenPart);
 }

@@ -274,6 +274,17 @@
 #define DI_IMAGE 0x0002
 #define DI_NORMAL 0x0003
 
+// Built-in icons (LoadIconA with a null instance).
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+#define IDI_HAND MAKEINTRESOURCEA(32513)
+#define IDI_ERROR IDI_HAND
+#define IDI_QUESTION MAKEINTRESOURCEA(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEA(32515)
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_ASTERISK MAKEINTRESOURCEA(32516)
+#define IDI_INFORMATION IDI_ASTERISK
+#define IDI_WINLOGO MAKEINTRESOURCEA(32517)
+
 // Palettes.
 #define PC_RESERVED 0x01
 #define PC_EXPLICIT 0x02
@@ -618,6 +629,9 @@ LHW32_API BOOL WINAPI DestroyIcon(HICON icon);
 LHW32_API HICON WINAPI CreateIconIndirect(PICONINFO info);
 LHW32_API BOOL WINAPI GetIconInfo(HICON icon, PICONINFO out);
 LHW32_API HICON WINAPI ExtractAssociatedIconA(HINSTANCE instance, LPSTR path, LPWORD index);
+// Icons and bitmaps from a module's resources; a null instance with an IDI_* name gives a built-in icon.
+LHW32_API HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name);
+LHW32_API HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name);
 
 // ---- rectangles ------------------------------------------------------------------------------------
 LHW32_API BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom);

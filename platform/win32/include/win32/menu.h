@@ -101,6 +101,8 @@ LHW32_API BOOL WINAPI DeleteMenu(HMENU menu, UINT position, UINT flags);
 LHW32_API BOOL WINAPI EnableMenuItem(HMENU menu, UINT item, UINT enable);
 LHW32_API DWORD WINAPI CheckMenuItem(HMENU menu, UINT item, UINT check);
 LHW32_API BOOL WINAPI CheckMenuRadioItem(HMENU menu, UINT first, UINT last, UINT check, UINT flags);
+// A menu bar built from the module's menu resource (popups become submenus); null when it is missing.
+LHW32_API HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name);
 LHW32_API HMENU WINAPI GetMenu(HWND hwnd);
 LHW32_API BOOL WINAPI SetMenu(HWND hwnd, HMENU menu);
 LHW32_API BOOL WINAPI DrawMenuBar(HWND hwnd);

@@ -1,0 +1,73 @@
+#include "gdi_test_util.h"
+
+namespace lh::gditest {
+namespace {
+
+TEST(GdiIcon, DocumentIconDrawsOverTheBackground) {
+    char path[] = "Z:\\home\\ann\\notes.txt";
+    WORD index = 7;
+    HICON icon = ExtractAssociatedIconA(nullptr, path, &index);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(index, 0);
+    Canvas cv(40, 40, 0x00FF00);
+    EXPECT_TRUE(DrawIconEx(cv.dc, 4, 4, icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(cv.at(4, 4), 0x00FF00u);      // transparent corner
+    EXPECT_EQ(cv.at(4 + 8, 4 + 25), 0xFFFFFFu);  // the page
+    EXPECT_EQ(cv.at(4 + 6, 4 + 15), 0x505050u);  // its left edge
+    // Drawn at twice the size, the page's left edge moves accordingly.
+    Canvas big(70, 70, 0x00FF00);
+    EXPECT_TRUE(DrawIconEx(big.dc, 0, 0, icon, 64, 64, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(big.at(12, 30), 0x505050u);
+    EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_FALSE(DestroyIcon(icon));
+    EXPECT_FALSE(DrawIconEx(cv.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(ExtractAssociatedIconA(nullptr, nullptr, &index), nullptr);
+}
+
+TEST(GdiIcon, MaskAndColourIcons) {
+    // AND mask 1 keeps the screen (the colour bitmap is black there and XORs nothing),
+    // 0 shows the colour bitmap.
+    const BYTE maskBits[2][2] = {{0x80, 0}, {0x40, 0}};  // row 0: 1 0, row 1: 0 1
+    HBITMAP mask = CreateBitmap(2, 2, 1, 1, maskBits);
+    Canvas colours(2, 2, 0x0000FF);
+    colours.set(0, 0, 0);
+    colours.set(1, 1, 0);
+    HBITMAP colour = CreateCompatibleBitmap(colours.dc, 2, 2);
+    HDC mem = CreateCompatibleDC(colours.dc);
+    HGDIOBJ old = SelectObject(mem, colour);
+    BitBlt(mem, 0, 0, 2, 2, colours.dc, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    ICONINFO ii{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&ii);
+    ASSERT_NE(icon, nullptr);
+    Canvas cv(2, 2, 0xFF0000);
+    EXPECT_TRUE(DrawIconEx(cv.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_EQ(cv.picture({{0xFF0000, 's'}, {0x0000FF, 'i'}}), (std::vector<std::string>{"si", "is"}));
+    ICONINFO back{};
+    ASSERT_TRUE(GetIconInfo(icon, &back));
+    EXPECT_TRUE(back.fIcon);
+    BITMAP bm{};
+    GetObjectA(back.hbmColor, sizeof bm, &bm);
+    EXPECT_EQ(bm.bmWidth, 2);
+    DeleteObject(back.hbmMask);
+    DeleteObject(back.hbmColor);
+    DestroyIcon(icon);
+    DeleteObject(mask);
+    DeleteObject(colour);
+    EXPECT_EQ(CreateIconIndirect(nullptr), nullptr);
+}
+
+TEST(GdiIcon, BuiltInIcons) {
+    HICON err = LoadIconA(nullptr, IDI_ERROR);
+    ASSERT_NE(err, nullptr);
+    Canvas cv(32, 32);
+    DrawIconEx(cv.dc, 0, 0, err, 0, 0, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(cv.at(16, 4), 0xD03030u);
+    EXPECT_EQ(cv.at(0, 0), 0xFFFFFFu);
+    DestroyIcon(err);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(5)), nullptr);
+}
+
+}  // namespace
+}  // namespace lh::gditest
