@@ -87,6 +87,10 @@ LRESULT buttonMessage(Control* c, HWND h, UINT msg, WPARAM w, LPARAM l) {
             TrackMouseEvent(&t);
             c->invalidate();
         }
+        if (!c->tracking && c->hover && !inside) {
+            c->hover = false;
+            c->invalidate();
+        }
         if (c->tracking && c->pressed != inside) {
             c->pressed = inside;
             c->hover = inside;
@@ -125,6 +129,11 @@ LRESULT buttonMessage(Control* c, HWND h, UINT msg, WPARAM w, LPARAM l) {
         c->hover = PtInRect(&rc, pt);
         if (GetCapture() == h)
             ReleaseCapture();
+        if (c->hover) {
+            // Tracking ended with the capture: ask again to hear when the pointer leaves.
+            TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, h, 0};
+            TrackMouseEvent(&t);
+        }
         c->invalidate();
         if (c->part == Part::ScrollDec || c->part == Part::ScrollInc)
             scrollSet(*c->scroll, c->scroll->pos, true, true);
@@ -476,6 +485,7 @@ Control* createControl(Screen* s, const ControlDef& def, Part part, Control* own
     auto c = std::make_unique<Control>();
     c->screen = s;
     c->def = def;
+    c->name = def.name;
     c->kind = int(def.kind);
     c->part = part;
     c->owner = owner;

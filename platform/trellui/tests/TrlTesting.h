@@ -144,3 +144,43 @@ struct Fixture : ::testing::Test {
 };
 
 }  // namespace trltest
+
+namespace trltest {
+
+// A plain window of the test that records the library's messages to it.
+struct HostMessage {
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+};
+
+inline std::vector<HostMessage>& hostLog() {
+    static std::vector<HostMessage> log;
+    return log;
+}
+
+inline LRESULT CALLBACK hostProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    if ((msg >= 3000 && msg < 4000) || msg == WM_COMMAND)
+        hostLog().push_back({msg, w, l});
+    return DefWindowProcA(h, msg, w, l);
+}
+
+inline HWND makeHost(int x = 0, int y = 0, int w = 600, int h = 500) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = hostProc;
+    wc.lpszClassName = "TrlTestHost";
+    RegisterClassA(&wc);
+    hostLog().clear();
+    HWND host = CreateWindowExA(0, "TrlTestHost", "host", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                                nullptr, nullptr);
+    pump();
+    return host;
+}
+
+inline std::vector<UINT> hostCodes() {
+    std::vector<UINT> out;
+    for (auto& m : hostLog()) out.push_back(m.msg);
+    return out;
+}
+
+}  // namespace trltest
