@@ -312,14 +312,18 @@ HWND createScreen(Skin* skin, const ScreenDef* def, HWND parent, DWORD style, in
     return hwnd;
 }
 
-// Focusable controls in tab order.
+// Focusable controls in tab order, and the window of each that takes the focus.
+static HWND focusWindow(Control* c) { return c->kind == TRL_EDIT && c->part == Part::Whole ? c->inner : c->hwnd; }
+
 static std::vector<Control*> tabOrder(Screen* s) {
     std::vector<Control*> out;
     for (auto& c : s->controls) {
-        bool focusable = c->part == Part::Whole &&
-                         (c->kind == TRL_BUTTON || c->kind == TRL_CHECKBOX || c->kind == TRL_RADIO) && !c->def.noTab;
-        focusable |= c->part == Part::ComboEdit || (c->part == Part::Inner && c->edit);
-        if (focusable && IsWindowVisible(c->hwnd) && IsWindowEnabled(c->hwnd))
+        bool focusable = c->part == Part::Whole && !c->def.noTab &&
+                         (c->kind == TRL_BUTTON || c->kind == TRL_CHECKBOX || c->kind == TRL_RADIO ||
+                          (c->kind == TRL_EDIT && c->inner));
+        focusable |= c->part == Part::ComboEdit;
+        HWND enabledWindow = c->part == Part::ComboEdit && c->owner ? c->owner->hwnd : c->hwnd;
+        if (focusable && IsWindowVisible(c->hwnd) && IsWindowEnabled(enabledWindow))
             out.push_back(c.get());
     }
     std::stable_sort(out.begin(), out.end(), [](Control* a, Control* b) { return a->tabOrder < b->tabOrder; });
@@ -333,11 +337,11 @@ void moveFocus(Screen* s, Control* from, int step) {
     int at = -1;
     HWND focus = GetFocus();
     for (int i = 0; i < int(order.size()); ++i)
-        if (order[i] == from || order[i]->hwnd == focus)
+        if (order[i] == from || focusWindow(order[i]) == focus)
             at = i;
     int n = int(order.size());
     int next = at < 0 ? (step > 0 ? 0 : n - 1) : ((at + step) % n + n) % n;
-    SetFocus(order[next]->hwnd);
+    SetFocus(focusWindow(order[next]));
 }
 
 void clickDefault(Screen* s, bool cancel) {
