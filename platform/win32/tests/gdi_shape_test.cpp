@@ -52,6 +52,15 @@ TEST(GdiShape, PolylineStylesAndWidths) {
         EXPECT_TRUE(Polyline(cv.dc, pts, 3));
         EXPECT_EQ(cv.picture(inkLegend()), (Rows{"#####", "....#", "....#", "....."}));
         EXPECT_FALSE(Polyline(cv.dc, pts, 1));
+        // PolylineTo starts at the current position and moves it to the last point.
+        Canvas c2(5, 4);
+        MoveToEx(c2.dc, 0, 3, nullptr);
+        POINT to[] = {{0, 0}, {3, 0}};
+        EXPECT_TRUE(PolylineTo(c2.dc, to, 2));
+        POINT cp;
+        GetCurrentPositionEx(c2.dc, &cp);
+        EXPECT_EQ(cp.x, 3);
+        EXPECT_EQ(c2.picture(inkLegend()), (Rows{"###..", "#....", "#....", "#...."}));
     }
     {
         // Dotted thin pen: three on, three off; OPAQUE fills the gaps with the background colour.
