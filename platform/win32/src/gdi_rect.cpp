@@ -8,6 +8,7 @@ namespace {
 
 // Adds as 32-bit two's complement, wrapping as Windows does, without signed overflow.
 LONG wrapAdd(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+LONG wrapSub(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 }  // namespace
 
@@ -37,9 +38,9 @@ BOOL WINAPI CopyRect(LPRECT dest, const RECT* src) {
 BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
     if (!r)
         return FALSE;
-    r->left = wrapAdd(r->left, -dx);
+    r->left = wrapSub(r->left, dx);
     r->right = wrapAdd(r->right, dx);
-    r->top = wrapAdd(r->top, -dy);
+    r->top = wrapSub(r->top, dy);
     r->bottom = wrapAdd(r->bottom, dy);
     return TRUE;
 }
