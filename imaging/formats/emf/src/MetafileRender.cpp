@@ -80,28 +80,29 @@ struct GlState {
     void* context = nullptr;
 };
 
-// OpenGL on the DC when the library and the metafile's pixel format allow it; gives up otherwise.
-void setUpOpenGl(HDC dc, HENHMETAFILE mf, GlState& st) {
+// OpenGL for a metafile that holds OpenGL records: the libraries, then the metafile's pixel
+// format. Choosing and setting a pixel format on a DC is not offered by this system, so set-up
+// gives up at that step at the latest and the metafile plays without OpenGL.
+void setUpOpenGl(HENHMETAFILE mf, GlState& st) {
+    g_lackedPixelFormat = true;
     st.gl = LoadLibraryA("opengl32.dll");
     st.glu = LoadLibraryA("glu32.dll");
-    if (!st.gl || !st.glu || !GetProcAddress(st.gl, "wglCreateContext") || !GetProcAddress(st.gl, "wglMakeCurrent")) {
-        g_lackedPixelFormat = true;
+    if (!st.gl || !st.glu || !GetProcAddress(st.gl, "wglCreateContext") || !GetProcAddress(st.gl, "wglMakeCurrent"))
         return;
-    }
     using PixelFormatFn = UINT(WINAPI*)(HENHMETAFILE, UINT, PIXELFORMATDESCRIPTOR*);
-    auto getFormat = reinterpret_cast<PixelFormatFn>(GetProcAddress(GetModuleHandleA("gdi32.dll"), "GetEnhMetaFilePixelFormat"));
+    auto getFormat =
+        reinterpret_cast<PixelFormatFn>(GetProcAddress(GetModuleHandleA("gdi32.dll"), "GetEnhMetaFilePixelFormat"));
     PIXELFORMATDESCRIPTOR pfd{};
     pfd.nSize = sizeof pfd;
     pfd.nVersion = 1;
     pfd.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL;
     pfd.cColorBits = 24;
     pfd.cDepthBits = 32;
-    UINT got = getFormat ? getFormat(mf, sizeof pfd, &pfd) : 0;
-    (void)dc;
-    (void)got;
-    // Choosing and setting a pixel format on a DC is not offered by this system, so set-up
-    // always gives up here: the metafile plays without OpenGL.
-    g_lackedPixelFormat = true;
+    if (!getFormat)
+        return;
+    UINT got = getFormat(mf, sizeof pfd, &pfd);
+    if (got == 0 || got == GDI_ERROR)
+        return;
 }
 
 void tearDownOpenGl(GlState& st) {
@@ -113,12 +114,13 @@ void tearDownOpenGl(GlState& st) {
 }
 
 void playInto(HDC dc, HENHMETAFILE mf, SIZE size) {
+    g_lackedPixelFormat = false;
     ENHMETAHEADER h{};
     GetEnhMetaFileHeader(mf, sizeof h, &h);
     GlState gl;
     bool openGl = h.bOpenGL != 0;
     if (openGl)
-        setUpOpenGl(dc, mf, gl);
+        setUpOpenGl(mf, gl);
     RECT r{0, 0, size.cx, size.cy};
     PlayEnhMetaFile(dc, mf, &r);
     if (openGl)

@@ -213,47 +213,51 @@ TEST(EmfPlugin, ImportGivesGreyLayerAndMask) {
 }
 
 TEST(EmfPlugin, ImportOfAnEnhancedMetafile) {
-    // Frame of 50 x 40 screen pixels: the screen's millimetres per pixel, in 0.01 mm.
-    HDC screen = GetDC(nullptr);
-    double mmX = GetDeviceCaps(screen, HORZSIZE) * 100.0 / GetDeviceCaps(screen, HORZRES);
-    double mmY = GetDeviceCaps(screen, VERTSIZE) * 100.0 / GetDeviceCaps(screen, VERTRES);
-    SIZEL device{GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
-    SIZEL mm{GetDeviceCaps(screen, HORZSIZE), GetDeviceCaps(screen, VERTSIZE)};
-    ReleaseDC(nullptr, screen);
-    std::vector<uint8_t> e;
-    uint32_t fw = static_cast<uint32_t>(50 * mmX + 0.99), fh = static_cast<uint32_t>(40 * mmY + 0.99);
-    for (uint32_t v : {1u, 108u, 0u, 0u, 49u, 39u, 0u, 0u, fw, fh, ENHMETA_SIGNATURE, 0x10000u, 0u, 0u, 4u, 0u, 0u,
-                       0u, uint32_t(device.cx), uint32_t(device.cy), uint32_t(mm.cx), uint32_t(mm.cy), 0u, 0u, 0u,
-                       uint32_t(mm.cx * 1000), uint32_t(mm.cy * 1000)})
-        put32(e, v);
-    auto rec = [&](std::vector<uint32_t> f) {
-        put32(e, f[0]);
-        put32(e, static_cast<uint32_t>(4 + f.size() * 4));
-        for (std::size_t i = 1; i < f.size(); ++i)
-            put32(e, f[i]);
-    };
-    rec({39, 1, BS_SOLID, 0x000000FF, 0});  // red brush
-    rec({37, 1});
-    rec({37, 0x80000000u | NULL_PEN});
-    rec({43, 10, 10, 30, 30});  // rectangle in reference pixels
-    rec({14, 0, 16, 20});
-    uint32_t n = static_cast<uint32_t>(e.size());
-    std::memcpy(e.data() + 48, &n, 4);
-    Session s(writeFile("pic.emf", e));
-    EXPECT_EQ(qimImportProc(s.view, nullptr), 0);
-    EXPECT_EQ(s.property(QPP_WIDTH), 50);
-    EXPECT_EQ(s.property(QPP_HEIGHT), 40);
-    QimLayer* layer = qimGetLayer(s.picture, 1);
-    ASSERT_NE(layer, nullptr);
-    Pixels px(layer);
-    EXPECT_EQ(px.at(5, 5), 0x00E6E6E6u);
-    EXPECT_EQ(px.at(15, 15), 0x00FF0000u);
-    QimLayer* mask = nullptr;
-    qimGetLayerProperty(layer, QLP_MASK, &mask, sizeof mask);
-    ASSERT_NE(mask, nullptr);
-    Pixels m(mask);
-    EXPECT_EQ(m.at(5, 5), 0u);
-    EXPECT_EQ(m.at(15, 15), 255u);
+    for (bool openGl : {false, true}) {
+        SCOPED_TRACE(openGl ? "with OpenGL records: played without OpenGL" : "plain");
+        // Frame of 50 x 40 screen pixels: the screen's millimetres per pixel, in 0.01 mm.
+        HDC screen = GetDC(nullptr);
+        double mmX = GetDeviceCaps(screen, HORZSIZE) * 100.0 / GetDeviceCaps(screen, HORZRES);
+        double mmY = GetDeviceCaps(screen, VERTSIZE) * 100.0 / GetDeviceCaps(screen, VERTRES);
+        SIZEL device{GetDeviceCaps(screen, HORZRES), GetDeviceCaps(screen, VERTRES)};
+        SIZEL mm{GetDeviceCaps(screen, HORZSIZE), GetDeviceCaps(screen, VERTSIZE)};
+        ReleaseDC(nullptr, screen);
+        std::vector<uint8_t> e;
+        uint32_t fw = static_cast<uint32_t>(50 * mmX + 0.99), fh = static_cast<uint32_t>(40 * mmY + 0.99);
+        for (uint32_t v : {1u, 108u, 0u, 0u, 49u, 39u, 0u, 0u, fw, fh, ENHMETA_SIGNATURE, 0x10000u, 0u, 0u, 4u, 0u, 0u,
+                           0u, uint32_t(device.cx), uint32_t(device.cy), uint32_t(mm.cx), uint32_t(mm.cy), 0u, 0u,
+                           uint32_t(openGl), uint32_t(mm.cx * 1000), uint32_t(mm.cy * 1000)})
+            put32(e, v);
+        auto rec = [&](std::vector<uint32_t> f) {
+            put32(e, f[0]);
+            put32(e, static_cast<uint32_t>(4 + f.size() * 4));
+            for (std::size_t i = 1; i < f.size(); ++i)
+                put32(e, f[i]);
+        };
+        rec({39, 1, BS_SOLID, 0x000000FF, 0});  // red brush
+        rec({37, 1});
+        rec({37, 0x80000000u | NULL_PEN});
+        rec({43, 10, 10, 30, 30});  // rectangle in reference pixels
+        rec({14, 0, 16, 20});
+        uint32_t n = static_cast<uint32_t>(e.size());
+        std::memcpy(e.data() + 48, &n, 4);
+        Session s(writeFile("pic.emf", e));
+        EXPECT_EQ(qimImportProc(s.view, nullptr), 0);
+        EXPECT_EQ(s.property(QPP_WIDTH), 50);
+        EXPECT_EQ(s.property(QPP_HEIGHT), 40);
+        QimLayer* layer = qimGetLayer(s.picture, 1);
+        ASSERT_NE(layer, nullptr);
+        Pixels px(layer);
+        EXPECT_EQ(px.at(5, 5), 0x00E6E6E6u);
+        EXPECT_EQ(px.at(15, 15), 0x00FF0000u);
+        QimLayer* mask = nullptr;
+        qimGetLayerProperty(layer, QLP_MASK, &mask, sizeof mask);
+        ASSERT_NE(mask, nullptr);
+        Pixels m(mask);
+        EXPECT_EQ(m.at(5, 5), 0u);
+        EXPECT_EQ(m.at(15, 15), 255u);
+        EXPECT_EQ(emf::lastRenderLackedPixelFormat(), openGl);
+    }
 }
 
 TEST(EmfPlugin, ThumbnailSizes) {
