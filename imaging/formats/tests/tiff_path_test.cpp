@@ -221,6 +221,8 @@ TEST(TiffPath, HandMadeFilesOfOtherKinds) {
         {"CMYK", {}, 8, 4, 5, {255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255}, {255, 255, 0}, {0, 0, 0}, 72},
         {"centimetres", {shortE(296, {3})}, 8, 1, 1, {1, 2, 3, 4}, {1}, {4}, 300},
         {"4-bit palette", {{320, 3, 48, {}, {}}}, 4, 1, 3, {0x10, 0x01}, {0, 0, 255}, {0, 0, 255}, 72},
+        {"RICOH two bytes per pixel", {asciiE(271, "RICOH")}, 8, 3, 2, {100, 200, 128, 128, 50, 60, 128, 128},
+         {100, 100, 100}, {60, 60, 60}, 72},
     };
     for (const Case& c : cases)
         for (bool le : {true, false}) {
@@ -239,7 +241,7 @@ TEST(TiffPath, HandMadeFilesOfOtherKinds) {
                 }
                 b.ifds[0].entries.push_back(e);
             }
-            if (c.extra.empty() || c.extra[0].tag != 296)
+            if (c.extra.empty() || c.extra[0].tag != 296)  // inch values unless centimetres are asked
                 for (auto& e : b.ifds[0].entries)
                     if (e.tag == 282 || e.tag == 283)
                         e.values = {72, 1};
@@ -387,4 +389,26 @@ TEST(TiffPath, BrokenFilesGiveTheirCodes) {
         Session i;
         i.info("broken.tif");  // any result, but no crash or hang
     }
+}
+
+TEST(TiffPath, LzwStripsWithClearCodesReadByTheTiffTools) {
+    REQUIRE_TOOL("tiffcp");
+    // Noise does not compress: every 8 KB strip needs more than 4094 codes.
+    uint32_t seed = 12345;
+    std::vector<uint8_t> noise(size_t(600) * 40 * 3);
+    for (auto& b : noise)
+        b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+    auto pixel = [&](int x, int y, int c) { return noise[size_t((y * 600 + x) * 3 + c)]; };
+    {
+        Session s;
+        useLayer(s, makeLayer(600, 40, 24, pixel), 24);
+        setCompression(s, true);
+        ASSERT_EQ(s.exportTo("noise.tif"), 0u);
+    }
+    std::string out;
+    ASSERT_EQ(run("tiffcp -c none " + hostPath("noise.tif") + " " + hostPath("noise-plain.tif"), &out), 0) << out;
+    EXPECT_EQ(out.find("LZWDecode"), std::string::npos) << out;
+    Session r;
+    ASSERT_EQ(r.import("noise-plain.tif"), 0u);
+    expectPixels(r.layer(), 600, 40, [&](int x, int y) { return Bytes{pixel(x, y, 0), pixel(x, y, 1), pixel(x, y, 2)}; });
 }
