@@ -214,7 +214,9 @@ TEST(TiffPath, HandMadeFilesOfOtherKinds) {
         Bytes strip;
         Bytes topLeft, bottomRight;  // imported pixels
         int32_t resX;
+        bool byteCounts = true;
     } cases[] = {
+        {"no StripByteCounts", {}, 8, 1, 1, {1, 2, 3, 4}, {1}, {4}, 72, false},
         {"1-bit WhiteIsZero", {}, 1, 1, 0, {0x40, 0x80}, {255}, {255}, 72},
         {"RGB with a fourth sample", {}, 8, 4, 2, {10, 20, 30, 99, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 99}, {30, 20, 10},
          {3, 2, 1}, 72},
@@ -245,6 +247,8 @@ TEST(TiffPath, HandMadeFilesOfOtherKinds) {
                 for (auto& e : b.ifds[0].entries)
                     if (e.tag == 282 || e.tag == 283)
                         e.values = {72, 1};
+            if (!c.byteCounts)
+                std::erase_if(b.ifds[0].entries, [](const TEntry& e) { return e.tag == 279; });
             std::sort(b.ifds[0].entries.begin(), b.ifds[0].entries.end(),
                       [](const TEntry& x, const TEntry& y) { return x.tag < y.tag; });
             b.blobs = {c.strip};
