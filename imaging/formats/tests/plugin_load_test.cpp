@@ -6,6 +6,7 @@
 using namespace fmttest;
 
 TEST(QimExifPlugin, SchedulerWritesAndReadsJpegAndTiffThroughIt) {
+    ASSERT_TRUE(std::filesystem::exists(std::string(LH_DIST_DIR) + "/QimExif.fll"));
     // ".jpe" matches the plug-in's "jpeg" by prefix and takes its TIFF path.
     struct Case {
         const char* name;
