@@ -299,6 +299,11 @@ TEST(TiffPath, AbortsAndMissingLayers) {
     ASSERT_NE(between.layer(), nullptr);
     EXPECT_EQ(layerPixel(between.layer(), 0, 0), bgr(0, 0));
 
+    Session info;
+    info.abortAfter = 0;
+    EXPECT_EQ(info.info("big.tif"), QERR_FORMAT) << "an aborted thumbnail";
+    EXPECT_EQ(info.thumbnail(), nullptr);
+
     Session exporting;
     useLayer(exporting, makeLayer(300, 300, 24, pattern), 24);
     exporting.abortAfter = 3;
