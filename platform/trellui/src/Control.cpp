@@ -44,13 +44,13 @@ void activate(Control* c) {
     switch (c->kind) {
     case TRL_CHECKBOX:
         setChecked(c, !c->checked);
-        notify(s, name, TRLN_CHECKED, WPARAM(c->name.c_str()), c->checked ? 1 : 0);
+        notify(s, name, TRLN_CHECKED, WPARAM(name.c_str()), c->checked ? 1 : 0);
         break;
     case TRL_RADIO:
         setChecked(c, true);
-        notify(s, name, TRLN_RADIO, WPARAM(c->name.c_str()), LPARAM(h));
+        notify(s, name, TRLN_RADIO, WPARAM(name.c_str()), LPARAM(h));
         break;
-    default: notify(s, name, TRLN_CLICKED, WPARAM(c->name.c_str()), LPARAM(h)); break;
+    default: notify(s, name, TRLN_CLICKED, WPARAM(name.c_str()), LPARAM(h)); break;
     }
 }
 

@@ -14,7 +14,9 @@ namespace trl {
 
 struct Skin {
     std::string layoutPath, imagePath;
-    Layout layout;
+    // The current layout; earlier ones stay alive for the screens made from them.
+    Layout* layout = nullptr;
+    std::vector<std::unique_ptr<Layout>> layouts;
     std::map<std::string, std::vector<uint8_t>> files;  // entries of the image file
     std::map<std::string, Pixmap> decoded;
     std::vector<TrlEventRow> rows;

@@ -80,7 +80,7 @@ TEST_F(TrlControls, UnhandledNoticesGoToTheHostWindow) {
     std::vector<std::string> clicked;
     for (auto& m : hostLog())
         if (m.msg == TRLN_CLICKED)
-            clicked.push_back(reinterpret_cast<const char*>(m.w));
+            clicked.push_back(m.name);
     EXPECT_EQ(clicked, (std::vector<std::string>{"ok", "cancel"}));
     EXPECT_EQ(countOf(TRLN_CLICKED, "ok"), 1) << "the row saw it first";
     // Pointer notices start once the module says it is ready; presses on a

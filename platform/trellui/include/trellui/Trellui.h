@@ -40,7 +40,9 @@
 //   3129  combo box     list part name         0                    (list closed)
 //   3134  screen        screen name            size (w | h << 16)   (resized)
 //   3224  dialog        dialog window          dialog window        (modal dialog created)
-// Pointer notices (3029-3033) are raised only after TrlSetReady(1).
+// Pointer notices (3029-3033) are raised only after TrlSetReady(1). A click
+// reaches a host window as WM_COMMAND (273) whose wParam is the control's name,
+// unlike a menu's WM_COMMAND, whose low word is an entry id.
 //
 // Image states of buttons, check boxes and radio buttons (TrlSetButtonImage):
 // 0 normal, 1 pointer over, 2 pressed, 3 disabled, 4 checked, 5 checked with
