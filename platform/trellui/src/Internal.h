@@ -156,6 +156,7 @@ void renderControlOwn(Control* c, Pixmap& out, int originX, int originY);
 void renderUnder(Control* c, Pixmap& out);
 void blitPixmap(HDC dc, const Pixmap& p, int x, int y);
 HGLOBAL dibFromPixmap(const Pixmap& p);
+HGLOBAL dib24FromPixmap(const Pixmap& p);
 std::optional<Pixmap> pixmapFromDib(HGLOBAL dib);
 HGLOBAL copyDib(HGLOBAL dib);
 void setChecked(Control* c, bool on);

@@ -206,6 +206,14 @@ TEST_F(TrlControls, EditsTakeTypingWithinTheirLimitAndReportEachChange) {
     EXPECT_STREQ(small, "a");
     GetWindowTextA(edit, buf, sizeof buf);
     EXPECT_STREQ(buf, "aé");
+    // A multi-line edit takes Enter as a line break instead of pressing the default button.
+    ASSERT_TRUE(TrlSetEditStyle(s, "name", ES_MULTILINE | ES_AUTOVSCROLL));
+    SendMessageA(edit, EM_LIMITTEXT, 0, 0);
+    TrlSetEditText(s, "name", "x");
+    key(VK_RETURN);
+    type("y");
+    TrlGetEditText(s, "name", buf, sizeof buf);
+    EXPECT_STREQ(buf, "x\r\ny");
 }
 
 TEST_F(TrlControls, ComboListsOpenChooseAndCloseByMouseAndKeys) {

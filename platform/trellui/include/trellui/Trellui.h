@@ -272,6 +272,10 @@ TRL_API int TrlSetCaptionStyle(HWND screen, const char* name, int style);
 TRL_API HWND TrlCreateControl(int kind, const char* name, HWND screen, DWORD style, int left, int top, int right,
                               int bottom);
 TRL_API int TrlSetButtonImage(HWND screen, const char* name, int state, HGLOBAL dib);
+// The library's own image of a state (null when it has none), for drawing
+// into: a 24-bit DIB at the control's size, the skin's image composed over what
+// lies under the control when it was first asked for. Changes show at the next
+// repaint (or at TrlEndControlEdit).
 TRL_API HGLOBAL TrlGetButtonImage(HWND screen, const char* name, int state);
 // Shows the state image `state` (0..5) whatever the pointer does; -1 or 0 goes back to normal behaviour.
 TRL_API int TrlSetButtonState(HWND screen, const char* name, int state);
