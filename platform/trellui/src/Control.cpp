@@ -538,8 +538,7 @@ Control* createControl(Screen* s, const ControlDef& def, Part part, Control* own
     RECT local = r;
     if (parentWindow != s->hwnd)
         MapWindowPoints(s->hwnd, parentWindow, reinterpret_cast<POINT*>(&local), 2);
-    const char* cls = part == Part::ComboList ? kControlClass : kControlClass;
-    raw->hwnd = CreateWindowExA(0, cls, raw->caption.c_str(), style, local.left, local.top,
+    raw->hwnd = CreateWindowExA(0, kControlClass, raw->caption.c_str(), style, local.left, local.top,
                                 local.right - local.left, local.bottom - local.top, parentWindow, nullptr,
                                 g_instance, nullptr);
     if (!raw->hwnd) {

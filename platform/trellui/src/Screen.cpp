@@ -149,7 +149,11 @@ LRESULT screenMessage(Screen* s, HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
     case WM_CAPTURECHANGED: s->moveMode = 0; return 0;
     case WM_RBUTTONDOWN: pointerNotice(s, TRLN_RBUTTONDOWN, l); return 0;
-    case WM_LBUTTONDBLCLK: pointerNotice(s, TRLN_LBUTTONDBLCLK, l); return 0;
+    case WM_LBUTTONDBLCLK:
+        if (!s->flag112)
+            SetFocus(h);
+        pointerNotice(s, TRLN_LBUTTONDBLCLK, l);
+        return 0;
     case WM_KEYDOWN:
         if (w == VK_TAB) {
             moveFocus(s, nullptr, (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1);

@@ -323,7 +323,7 @@ TRL_API int TrlSetComboColors(HWND screen, const char* name, COLORREF first, COL
 TRL_API int TrlSetComboMargins(HWND screen, const char* name, int left, int right);
 TRL_API int TrlSetComboItemHeight(HWND screen, const char* name, int height);
 TRL_API int TrlSetComboFont(HWND screen, const char* name, LOGFONTA font);
-// Kept for the caller (answered by nothing else); changes nothing.
+// Stored with the combo; no behaviour of the library depends on it.
 TRL_API int TrlSetComboMode(HWND screen, const char* name, int mode);
 TRL_API HWND TrlGetComboListWindow(HWND screen, const char* name);
 TRL_API int TrlSetComboEditColor(HWND screen, const char* name, COLORREF colour);
