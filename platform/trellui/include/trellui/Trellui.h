@@ -104,9 +104,17 @@
 #endif
 #ifndef ES_MULTILINE
 #define ES_MULTILINE 0x0004L
+#endif
+#ifndef ES_PASSWORD
 #define ES_PASSWORD 0x0020L
+#endif
+#ifndef ES_AUTOVSCROLL
 #define ES_AUTOVSCROLL 0x0040L
+#endif
+#ifndef ES_READONLY
 #define ES_READONLY 0x0800L
+#endif
+#ifndef ES_NUMBER
 #define ES_NUMBER 0x2000L
 #endif
 
