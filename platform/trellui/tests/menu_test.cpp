@@ -151,6 +151,14 @@ TEST_F(TrlMenu, EntryStatesActOnTheCopyWithTheCheckFlagInverted) {
     DestroyMenu(h);
 }
 
+TEST_F(TrlMenu, AMarkedLetterChoosesItsEntry) {
+    HMENU h = open();
+    key('O');
+    EXPECT_EQ(hostCodes(), (std::vector<UINT>{TRLM_MENUOPENED, TRLM_MENUCLOSED, WM_COMMAND}));
+    EXPECT_EQ(command(), UINT(kOpen));
+    DestroyMenu(h);
+}
+
 TEST_F(TrlMenu, OpeningAnotherMenuClosesTheFirst) {
     HMENU a = open();
     HWND first = reinterpret_cast<HWND>(hostLog()[0].l);

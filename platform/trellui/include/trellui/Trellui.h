@@ -62,6 +62,11 @@
 // caller frees with DestroyMenu after 3148; TrlEnableMenuItem and
 // TrlCheckMenuItem act on that copy by entry id, submenus included.
 // TrlCheckMenuItem's flag is inverted: 0 shows the check mark, nonzero clears it.
+// Keys: Up and Down move over the entries (separators skipped), Right or Enter
+// opens a submenu, Left or Escape closes one (Escape at the top closes all),
+// Enter or Space chooses, a letter marked with "&" chooses its entry. The
+// pointer lights entries and opens submenus as it passes; a release on an
+// entry chooses it; a press outside every level closes without a choice.
 //
 // Ordinals of the original interface, for reference (names used here instead;
 // "-" marks names without a known ordinal):
@@ -229,6 +234,7 @@ TRL_API HWND TrlCreateScreenAt(HWND parent, DWORD style, const char* name, int x
                                int keepSize, int main);
 // The most recently created open screen of that name.
 TRL_API HWND TrlFindScreen(const char* name);
+// Destroys the screen's window (a running dialog ends with 0 instead).
 TRL_API int TrlCloseScreen(const char* name);
 // The name of the main screen that was last activated ("" when none).
 TRL_API const char* TrlGetActiveScreenName(void);
