@@ -173,6 +173,9 @@ std::string substituteFamily(const char* faceName, BYTE pitchAndFamily) {
         {"Georgia", "Liberation Serif"},
     };
     std::string name = faceName ? std::string(faceName, strnlen(faceName, LF_FACESIZE)) : std::string();
+    // "@Face" names the vertical form of a face: the same glyphs here.
+    if (!name.empty() && name[0] == '@')
+        name.erase(0, 1);
     for (const Alias& a : kAliases)
         if (strcasecmp(name.c_str(), a.name) == 0)
             return a.family;
@@ -275,16 +278,20 @@ std::shared_ptr<FontFace> FontFace::open(const LOGFONTA& log) {
     }
     long cell = winAscent + winDescent;
     // Heights: negative = character (em) height, positive = cell height, 0 = a 16-pixel cell.
-    long height = log.lfHeight;
+    // Sizes are held to kMaxFontPixels so one glyph bitmap stays within bounds.
+    constexpr long kMaxFontPixels = 4096;
+    long height = std::clamp<long>(log.lfHeight, -kMaxFontPixels, kMaxFontPixels);
     long em64;
     if (height < 0)
-        em64 = static_cast<long>(std::min<long long>(-static_cast<long long>(height), 32768) * 64);
+        em64 = -height * 64;
     else
-        em64 = roundDiv(static_cast<long long>(std::min<long>(height ? height : 16, 32768)) * 64 * upem, cell);
-    em64 = std::max<long>(em64, 64);
+        em64 = roundDiv(static_cast<long long>(height ? height : 16) * 64 * upem, cell);
+    em64 = std::clamp<long>(em64, 64, kMaxFontPixels * 64);
     long width64 = em64;
     if (log.lfWidth > 0 && os2 && os2->xAvgCharWidth > 0)
-        width64 = roundDiv(static_cast<long long>(std::min<long>(log.lfWidth, 32768)) * 64 * upem, os2->xAvgCharWidth);
+        width64 = std::clamp<long>(
+            roundDiv(static_cast<long long>(std::min<long>(log.lfWidth, kMaxFontPixels)) * 64 * upem, os2->xAvgCharWidth),
+            64, kMaxFontPixels * 64);
     f->charWidth64_ = width64;
     f->charHeight64_ = em64;
     FT_Set_Char_Size(face, width64, em64, 72, 72);
@@ -388,7 +395,8 @@ void FontFace::metrics(TEXTMETRICA& tm) const {
     // The pitch bit is set for variable pitch fonts (the name is historical).
     tm.tmPitchAndFamily = static_cast<BYTE>((fixedPitch_ ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
                                             (log_.lfPitchAndFamily & 0xF0));
-    tm.tmCharSet = log_.lfCharSet;
+    // The faces cover the ANSI set; DEFAULT_CHARSET asks for whatever the face has.
+    tm.tmCharSet = log_.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : log_.lfCharSet;
 }
 
 namespace {

@@ -129,6 +129,10 @@ TEST(GdiBlit, MonochromeConversionsUseTextAndBackgroundColours) {
     // Mono source: 0 bits take the destination's text colour, 1 bits its background colour.
     const BYTE rows[2][2] = {{0xA0, 0}, {0x50, 0}};  // 1010 / 0101, WORD-aligned rows
     HBITMAP mono = CreateBitmap(4, 2, 1, 1, rows);
+    BYTE back[4] = {};
+    EXPECT_EQ(GetBitmapBits(mono, sizeof back, back), 4);  // WORD-aligned rows, as given
+    EXPECT_EQ(back[0], 0xA0);
+    EXPECT_EQ(back[2], 0x50);
     HDC monoDC = CreateCompatibleDC(nullptr);
     SelectObject(monoDC, mono);
     Canvas dst(4, 2);
@@ -463,6 +467,37 @@ TEST(GdiBlit, PixelsAndFastPathAgreeWithGeneralPath) {
     EXPECT_EQ(GetPixel(a.dc, 1, 1), RGB(1, 2, 3));
     EXPECT_EQ(GetPixel(a.dc, 40, 0), CLR_INVALID);
     EXPECT_EQ(SetPixel(a.dc, -1, 0, 0), CLR_INVALID);
+}
+
+TEST(GdiBlit, ScaledCopiesAgreeWithGeneralPath) {
+    // Scaled SRCCOPY from 8, 24 and 32 bits takes a direct path; 0xEC with a black brush
+    // computes the same through the general one. Mirrored and shrunk/enlarged alike.
+    std::mt19937 rng(11);
+    const int sw = 23, sh = 9;
+    for (int bpp : {8, 24, 32}) {
+        Info info(sw, sh, bpp);
+        if (bpp == 8)
+            for (int i = 0; i < 256; ++i)
+                info.colours()[i] = {static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), 0};
+        int stride = ((sw * bpp + 31) / 32) * 4;
+        std::vector<uint8_t> bits(static_cast<std::size_t>(stride) * sh);
+        for (auto& b : bits)
+            b = static_cast<uint8_t>(rng());
+        struct Size {
+            int x, y, w, h;
+        } sizes[] = {{0, 0, 40, 20}, {0, 0, 11, 5}, {39, 0, -40, 20}, {2, 17, 30, -15}};
+        for (const Size& z : sizes) {
+            Canvas a(40, 20), b(40, 20);
+            SelectObject(b.dc, GetStockObject(BLACK_BRUSH));
+            SetStretchBltMode(a.dc, COLORONCOLOR);
+            SetStretchBltMode(b.dc, COLORONCOLOR);
+            EXPECT_NE(StretchDIBits(a.dc, z.x, z.y, z.w, z.h, 0, 0, sw, sh, bits.data(), info.get(), DIB_RGB_COLORS, SRCCOPY), 0);
+            EXPECT_NE(StretchDIBits(b.dc, z.x, z.y, z.w, z.h, 0, 0, sw, sh, bits.data(), info.get(), DIB_RGB_COLORS, 0x00EC0000), 0);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_EQ(a.at(x, y), b.at(x, y)) << bpp << " bpp, size " << z.w << "x" << z.h << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST(GdiBlit, TransparentAndAlphaBlend) {

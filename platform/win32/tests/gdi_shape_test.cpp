@@ -52,6 +52,15 @@ TEST(GdiShape, PolylineStylesAndWidths) {
         EXPECT_TRUE(Polyline(cv.dc, pts, 3));
         EXPECT_EQ(cv.picture(inkLegend()), (Rows{"#####", "....#", "....#", "....."}));
         EXPECT_FALSE(Polyline(cv.dc, pts, 1));
+        // PolylineTo starts at the current position and moves it to the last point.
+        Canvas c2(5, 4);
+        MoveToEx(c2.dc, 0, 3, nullptr);
+        POINT to[] = {{0, 0}, {3, 0}};
+        EXPECT_TRUE(PolylineTo(c2.dc, to, 2));
+        POINT cp;
+        GetCurrentPositionEx(c2.dc, &cp);
+        EXPECT_EQ(cp.x, 3);
+        EXPECT_EQ(c2.picture(inkLegend()), (Rows{"###..", "#....", "#....", "#...."}));
     }
     {
         // Dotted thin pen: three on, three off; OPAQUE fills the gaps with the background colour.
@@ -397,6 +406,9 @@ TEST(GdiShape, RegionObjectsAndCombine) {
         RECT r[1];
     } bad{{sizeof(RGNDATAHEADER), RDH_RECTANGLES, 1000, 0, {0, 0, 1, 1}}, {{0, 0, 1, 1}}};
     EXPECT_EQ(ExtCreateRegion(nullptr, sizeof bad, reinterpret_cast<RGNDATA*>(&bad)), nullptr);
+    bad.h.nCount = 1;
+    bad.h.dwSize = 4096;  // a header claiming more than the data holds
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof bad, reinterpret_cast<RGNDATA*>(&bad)), nullptr);
     EXPECT_EQ(CreatePolygonRgn(nullptr, 3, ALTERNATE), nullptr);
     POINT tri[] = {{0, 0}, {4, 0}, {0, 4}};
     EXPECT_EQ(CreatePolygonRgn(tri, 3, 7), nullptr);
@@ -440,6 +452,56 @@ TEST(GdiShape, RegionPaintingAndClipping) {
         EXPECT_EQ(GetClipRgn(cv.dc, got), 0);
         DeleteObject(got);
     }
+}
+
+TEST(GdiShape, HugeCoordinatesCostOnlyTheDrawablePart) {
+    const int big = 1000000000;
+    {
+        Canvas cv(8, 8);
+        SelectObject(cv.dc, GetStockObject(NULL_PEN));
+        SelectObject(cv.dc, GetStockObject(BLACK_BRUSH));
+        EXPECT_TRUE(Ellipse(cv.dc, -big, -big, big, big));
+        EXPECT_EQ(cv.at(0, 0), 0u);
+        EXPECT_EQ(cv.at(7, 7), 0u);
+        POINT tri[] = {{-big, -big}, {big, -big}, {-big, big}};
+        EXPECT_TRUE(Polygon(cv.dc, tri, 3));
+        EXPECT_TRUE(RoundRect(cv.dc, -big, -big, big, big, big, big));
+        EXPECT_TRUE(RoundRect(cv.dc, 0, 0, 8, 8, INT32_MIN, INT32_MIN));
+        // A wide pen far outside costs only the visible part.
+        HPEN wide = CreatePen(PS_SOLID, 1000, RGB(0, 0, 0));
+        HGDIOBJ oldPen = SelectObject(cv.dc, wide);
+        EXPECT_TRUE(Rectangle(cv.dc, -60000, -60000, 60000, 60000));
+        EXPECT_TRUE(Ellipse(cv.dc, -60000, -60000, 60000, 60000));
+        SelectObject(cv.dc, oldPen);
+        DeleteObject(wide);
+    }
+    {
+        // A line between far-away points crosses the canvas on the same pixels as a short one.
+        Canvas far(9, 9), nearby(9, 9);
+        MoveToEx(far.dc, -big, -big, nullptr);
+        LineTo(far.dc, big, big);
+        MoveToEx(nearby.dc, 0, 0, nullptr);
+        LineTo(nearby.dc, 9, 9);
+        EXPECT_EQ(far.picture(inkLegend()), nearby.picture(inkLegend()));
+        // A very wide pen is drawn at a bounded width.
+        HPEN wide = CreatePen(PS_SOLID, big, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(far.dc, wide);
+        MoveToEx(far.dc, 4, 4, nullptr);
+        EXPECT_TRUE(LineTo(far.dc, 5, 4));
+        EXPECT_EQ(far.at(0, 8), 0u);
+        SelectObject(far.dc, old);
+        DeleteObject(wide);
+    }
+    EXPECT_EQ(CreateEllipticRgn(0, 0, big, big), nullptr);
+    EXPECT_EQ(CreateRoundRectRgn(0, 0, 10, big, 4, 4), nullptr);
+    HRGN rr = CreateRoundRectRgn(INT32_MIN, 0, INT32_MAX, 10, INT32_MIN, INT32_MIN);
+    EXPECT_NE(rr, nullptr);
+    DeleteObject(rr);
+    POINT tall[] = {{0, 0}, {10, big}, {0, big}};
+    EXPECT_EQ(CreatePolygonRgn(tall, 3, ALTERNATE), nullptr);
+    HRGN wideRect = CreateRectRgn(-big, -big, big, big);  // rectangles cost nothing
+    EXPECT_NE(wideRect, nullptr);
+    DeleteObject(wideRect);
 }
 
 TEST(GdiShape, SaveRestoreAndOrigins) {
