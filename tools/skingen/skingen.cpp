@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
                         int x = int(i) * advance + gx * scale + sx, y = gy * scale + sy;
                         if (text.mask[size_t(y + 1) * text.width + x + 1] == 0)
                             text.set(x + 1, y + 1, Rgb{0x0E, 0x18, 0x24}, 110);
-                        text.set(x, y, i < 4 ? kWhite : mix(kAccent, kWhite, 0.35));
+                        text.set(x, y, i < 5 ? kWhite : mix(kAccent, kWhite, 0.35));
                     }
             }
     }
