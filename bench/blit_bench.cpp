@@ -65,7 +65,21 @@ void BM_StretchDIBits1to1(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kBytes));
 }
 
+// The engine's common view path: a 24-bit DIB scaled into a 32-bit window surface.
+void BM_StretchDIBits24Scaled(benchmark::State& state) {
+    Dib dst;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, kHeight, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<unsigned char> pixels(static_cast<std::size_t>((kWidth * 3 + 3) & ~3) * kHeight, 0x5A);
+    SetStretchBltMode(dst.dc, COLORONCOLOR);
+    for (auto _ : state) {
+        StretchDIBits(dst.dc, 0, 0, 1280, 720, 0, 0, kWidth, kHeight, pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchDIBits24Scaled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BitBltSrcCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StretchDIBits1to1)->Unit(benchmark::kMillisecond);
 

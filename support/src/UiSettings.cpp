@@ -1,6 +1,7 @@
 #include "support/UiSettings.h"
 
 #include "support/Paths.h"
+#include "support/SkinTables.h"
 
 #include <cstdio>
 
@@ -110,4 +111,7 @@ void SupportModuleAttach() {
 void SupportModuleDetach() {
     delete g_settings;
     g_settings = nullptr;
+    // The skin tables' images go with the module, not with static destruction.
+    TheSkinImageTable().FreeAll();
+    TheSkinStateTable().FreeAll();
 }

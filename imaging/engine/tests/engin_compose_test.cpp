@@ -496,3 +496,25 @@ TEST(QimThreeLayer, PaintingOnTheActiveLayerShowsAfterInvalidation) {
     qimSetLayerVisibility(s.view, 3, 0);  // hiding drops the cache
     EXPECT_EQ(s.view->cacheChain, nullptr);
 }
+
+TEST(QimThreeLayer, ActiveCopyKeepsItsPlaceInTheChain) {
+    Scene s(16, 16);
+    s.add(solid(2, 2, Rgb{1, 1, 1}));
+    s.add(solid(2, 2, Rgb{2, 2, 2}));
+    QimLayer* active = s.add(solid(4, 4, Rgb{3, 3, 3}, 8, 8));
+    s.add(solid(16, 16, Rgb{4, 4, 4}));
+    qimSetActiveLayer(s.view, 3);
+    qimUseThreeOffscreen(s.view, 1);
+    qimSetViewSize(s.view, 16, 16);
+    qimFlushOffScreen(s.view, nullptr);
+    // Painting on the active layer refreshes the cached copy's record; the
+    // layers below must still show around it.
+    QimBlockInfo* b = qimLockBlockByIndex(active, 0);
+    std::memset(qimBlockPixels(b), 9, 4 * 4 * 3);
+    qimUnlockBlock(b);
+    qimSetUpdateRect(active, 0, 0, 4, 4);
+    qimFlushOffScreen(s.view, nullptr);
+    EXPECT_EQ(pixelOf(s.view->offScreen, 9, 9), (Rgb{9, 9, 9}));
+    EXPECT_EQ(pixelOf(s.view->offScreen, 4, 4), (Rgb{4, 4, 4}));
+    EXPECT_EQ(pixelOf(s.view->offScreen, 0, 0), (Rgb{1, 1, 1}));
+}

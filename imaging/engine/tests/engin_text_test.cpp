@@ -9,6 +9,10 @@
 
 using namespace qimtest;
 
+// The system's font lookup keeps a configuration cache for the life of the
+// process; the leak checker would report it at exit.
+extern "C" LH_EXPORT const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 // Every character is 6 x 10 pixels of ink ('W' is 14 wide), in a cell with
@@ -314,4 +318,28 @@ TEST(QimText, ComposedInTheTextColourAtEveryLevel) {
     qimDeleteBlock(half);
     qimDestroyView(view);
     qimDeletePicture(pic);
+}
+
+TEST(QimText, SystemFontsRasteriseInk) {
+    RECT r{0, 0, 200, 40};
+    QimBlockInfo* b = qimCreateTextBlock(&r);
+    qimSetTextBlkProperty(b, 1, "Arial", 5);
+    setWord(b, 2, 24);
+    setWord(b, 36, 0);
+    setText(b, "Hi");
+    const int32_t narrow = getWord(b, 55);
+    EXPECT_GT(narrow, 0);
+    EXPECT_GT(getWord(b, 56), 10);
+    QimLayer* mask = rec(b)->renderCache->mask;
+    QimBlockInfo* m = qimLockBlockByIndex(mask, 0);
+    const size_t n = size_t(m->rect.right) * size_t(m->rect.bottom);
+    int ink = 0;
+    for (size_t i = 0; i < n; ++i)
+        ink += qimBlockPixels(m)[i] > 128;
+    qimUnlockBlock(m);
+    EXPECT_GT(ink, 20);
+    setText(b, "Hi there");
+    EXPECT_GT(getWord(b, 55), narrow);
+    EXPECT_EQ(rec(b)->cachedChars[0], 7);  // H i space t h e r: each character rasterised once
+    qimDeleteBlock(b);
 }

@@ -129,6 +129,16 @@ void mouseUp(MouseButton button) {
     queueMouse(buttonMessage(button, false), 0);
 }
 
+void mouseDown(int x, int y, MouseButton button) {
+    mouseMove(x, y);
+    mouseDown(button);
+}
+
+void mouseUp(int x, int y, MouseButton button) {
+    mouseMove(x, y);
+    mouseUp(button);
+}
+
 void click(int x, int y, MouseButton button) {
     mouseMove(x, y);
     mouseDown(button);

@@ -21,5 +21,7 @@ std::vector<TopLevel> visibleBottomFirst();
 std::shared_ptr<Surface> surfaceOf(HWND hwnd, POINT* position = nullptr);
 // The screen position of the top-level window drawing into the surface; false when none does.
 bool positionOfSurface(const Surface* surface, POINT& position);
+// The top-level window drawing into the surface; false when none does.
+bool windowOfSurface(const Surface* surface, HWND& hwnd);
 
 }  // namespace lh::win32::presenter

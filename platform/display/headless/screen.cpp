@@ -50,13 +50,19 @@ void compose(Surface& out) {
     SIZE size = screenSize();
     out.resize(size.cx, size.cy, kDesktopColour);
     for (const presenter::TopLevel& t : presenter::visibleBottomFirst()) {
+        // A shaped window shows only inside its region (window = surface coordinates).
+        std::optional<Region> shape = windowShape(t.hwnd);
         std::lock_guard<std::recursive_mutex> guard(t.surface->lock);
         const Surface& s = *t.surface;
-        int x0 = std::max<int>(0, t.position.x), x1 = std::min<int>(out.width, t.position.x + s.width);
-        int y0 = std::max<int>(0, t.position.y), y1 = std::min<int>(out.height, t.position.y + s.height);
-        for (int y = y0; y < y1; ++y)
-            std::copy(s.row(y - t.position.y) + (x0 - t.position.x), s.row(y - t.position.y) + (x1 - t.position.x),
-                      out.row(y) + x0);
+        Region area(0, 0, s.width, s.height);
+        if (shape)
+            area.intersect(*shape);
+        area.offset(t.position.x, t.position.y);
+        area.intersect(Region(0, 0, out.width, out.height));
+        for (const RECT& q : area.rectangles())
+            for (int y = q.top; y < q.bottom; ++y)
+                std::copy(s.row(y - t.position.y) + (q.left - t.position.x),
+                          s.row(y - t.position.y) + (q.right - t.position.x), out.row(y) + q.left);
     }
     std::shared_ptr<Surface> overlay = screenOverlay();
     std::lock_guard<std::recursive_mutex> guard(overlay->lock);
@@ -73,10 +79,14 @@ void compose(Surface& out) {
 uint32_t composedPixel(int x, int y) {
     uint32_t p = kDesktopColour;
     for (const presenter::TopLevel& t : presenter::visibleBottomFirst()) {
-        std::lock_guard<std::recursive_mutex> guard(t.surface->lock);
         int sx = x - t.position.x, sy = y - t.position.y;
-        if (sx >= 0 && sy >= 0 && sx < t.surface->width && sy < t.surface->height)
-            p = t.surface->pixel(sx, sy);
+        // The shape is asked for before the surface is locked (the window manager locks in the other order).
+        if (std::optional<Region> shape = windowShape(t.hwnd); shape && !shape->contains(sx, sy))
+            continue;
+        std::lock_guard<std::recursive_mutex> guard(t.surface->lock);
+        if (sx < 0 || sy < 0 || sx >= t.surface->width || sy >= t.surface->height)
+            continue;
+        p = t.surface->pixel(sx, sy);
     }
     std::shared_ptr<Surface> overlay = screenOverlay();
     std::lock_guard<std::recursive_mutex> guard(overlay->lock);

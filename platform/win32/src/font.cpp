@@ -275,16 +275,20 @@ std::shared_ptr<FontFace> FontFace::open(const LOGFONTA& log) {
     }
     long cell = winAscent + winDescent;
     // Heights: negative = character (em) height, positive = cell height, 0 = a 16-pixel cell.
-    long height = log.lfHeight;
+    // Sizes are held to kMaxFontPixels so one glyph bitmap stays within bounds.
+    constexpr long kMaxFontPixels = 4096;
+    long height = std::clamp<long>(log.lfHeight, -kMaxFontPixels, kMaxFontPixels);
     long em64;
     if (height < 0)
-        em64 = static_cast<long>(std::min<long long>(-static_cast<long long>(height), 32768) * 64);
+        em64 = -height * 64;
     else
-        em64 = roundDiv(static_cast<long long>(std::min<long>(height ? height : 16, 32768)) * 64 * upem, cell);
-    em64 = std::max<long>(em64, 64);
+        em64 = roundDiv(static_cast<long long>(height ? height : 16) * 64 * upem, cell);
+    em64 = std::clamp<long>(em64, 64, kMaxFontPixels * 64);
     long width64 = em64;
     if (log.lfWidth > 0 && os2 && os2->xAvgCharWidth > 0)
-        width64 = roundDiv(static_cast<long long>(std::min<long>(log.lfWidth, 32768)) * 64 * upem, os2->xAvgCharWidth);
+        width64 = std::clamp<long>(
+            roundDiv(static_cast<long long>(std::min<long>(log.lfWidth, kMaxFontPixels)) * 64 * upem, os2->xAvgCharWidth),
+            64, kMaxFontPixels * 64);
     f->charWidth64_ = width64;
     f->charHeight64_ = em64;
     FT_Set_Char_Size(face, width64, em64, 72, 72);
@@ -388,8 +392,48 @@ void FontFace::metrics(TEXTMETRICA& tm) const {
     // The pitch bit is set for variable pitch fonts (the name is historical).
     tm.tmPitchAndFamily = static_cast<BYTE>((fixedPitch_ ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
                                             (log_.lfPitchAndFamily & 0xF0));
-    tm.tmCharSet = log_.lfCharSet;
+    // The faces cover the ANSI set; DEFAULT_CHARSET asks for whatever the face has.
+    tm.tmCharSet = log_.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : log_.lfCharSet;
 }
+
+namespace {
+
+// Faces are shared between fonts made from equal LOGFONTs: callers that make a
+// font per character (glyph rasterisation) then pay for one match and one file
+// open. The most recently used faces stay open.
+constexpr std::size_t kFaceCacheSize = 64;
+
+struct FaceCache {
+    std::mutex mutex;
+    std::vector<std::pair<LOGFONTA, std::shared_ptr<FontFace>>> entries;  // most recent last
+};
+
+bool sameLogFont(const LOGFONTA& a, const LOGFONTA& b) {
+    return std::memcmp(&a, &b, offsetof(LOGFONTA, lfFaceName)) == 0 &&
+           std::strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+std::shared_ptr<FontFace> cachedFace(const LOGFONTA& log) {
+    static FaceCache* cache = new FaceCache;
+    std::lock_guard<std::mutex> guard(cache->mutex);
+    auto& e = cache->entries;
+    for (std::size_t i = 0; i < e.size(); ++i)
+        if (sameLogFont(e[i].first, log)) {
+            auto hit = e[i];
+            e.erase(e.begin() + static_cast<std::ptrdiff_t>(i));
+            e.push_back(hit);
+            return hit.second;
+        }
+    std::shared_ptr<FontFace> face = FontFace::open(log);
+    if (face) {
+        if (e.size() >= kFaceCacheSize)
+            e.erase(e.begin());
+        e.emplace_back(log, face);
+    }
+    return face;
+}
+
+}  // namespace
 
 std::shared_ptr<FontFace> faceOf(const DCObject& dc) {
     auto f = fontOf(dc.state.font);
@@ -399,7 +443,7 @@ std::shared_ptr<FontFace> faceOf(const DCObject& dc) {
         return nullptr;
     std::lock_guard<std::mutex> guard(f->faceMutex);
     if (!f->face)
-        f->face = FontFace::open(f->log);
+        f->face = cachedFace(f->log);
     return f->face;
 }
 

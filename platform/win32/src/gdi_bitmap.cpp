@@ -197,11 +197,26 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
         return nullptr;
     }
     bool mono = false;
+    std::shared_ptr<BitmapObject> current;
     {
         std::lock_guard<std::recursive_mutex> guard(dc->mutex);
         if (dc->dcKind == DCKind::Memory)
-            if (auto bm = bitmapOf(dc->state.bitmap))
-                mono = bm->bpp == 1;
+            current = bitmapOf(dc->state.bitmap);
+        mono = current && current->bpp == 1 && !current->dib;
+    }
+    if (current && current->dib && width > 0 && height > 0) {
+        // A DC holding a DIB section makes DIB sections of the same format.
+        auto bm = newBitmap(width, height, current->bpp, true, current->topDown);
+        if (!bm)
+            return nullptr;
+        bm->colours = current->colours;
+        bm->masks = current->masks;
+        bm->bitfields = current->bitfields;
+        bm->header = current->header;
+        bm->header.biWidth = width;
+        bm->header.biHeight = current->topDown ? -height : height;
+        bm->header.biSizeImage = static_cast<DWORD>(bm->bytes);
+        return insertBitmap(bm);
     }
     // A zero size gives a 1x1 monochrome bitmap, as on Windows.
     if (width == 0 || height == 0) {

@@ -3,6 +3,7 @@
 #include "gdi_bitmap_p.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace lh::win32 {
@@ -120,18 +121,17 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
     if (useSrc && !useDst && !usePat && rop == 0xCC && oneToOne && map->identical && t.bpp >= 8) {
         int bytesPer = t.bpp / 8;
         for (const RECT& q : area.rectangles()) {
-            int x0 = q.left, x1 = q.right;
-            int srcX0 = sx0 + (x0 - dx0);
             // Keep within the source.
-            int lo = std::max(x0, dx0 + (0 - sx0)), hi = std::min(x1, dx0 + (src->width - sx0));
+            int lo = std::max<int>(q.left, dx0 - sx0), hi = std::min<int>(q.right, dx0 + (src->width - sx0));
             if (lo >= hi)
                 continue;
-            srcX0 = sx0 + (lo - dx0);
+            int srcX0 = sx0 + (lo - dx0);
             for (int y = q.top; y < q.bottom; ++y) {
                 int sy = sy0 + (y - dy0);
                 if (sy < 0 || sy >= src->height)
                     continue;
-                std::memcpy(t.row(y) + static_cast<std::ptrdiff_t>(lo) * bytesPer,
+                // Two window DCs may share one surface, so rows may overlap.
+                std::memmove(t.row(y) + static_cast<std::ptrdiff_t>(lo) * bytesPer,
                             src->row(sy) + static_cast<std::ptrdiff_t>(srcX0) * bytesPer,
                             static_cast<std::size_t>(hi - lo) * bytesPer);
             }
@@ -140,6 +140,45 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
     }
 
     bool halftone = rq.stretchMode == HALFTONE && useSrc && !oneToOne && (sw > dw || sh > dh);
+
+    // Fast path: plain copies (scaled by nearest pixel) into 32-bit pixels from 8, 24 and 32 bits.
+    bool standard32 = t.bpp == 32 && t.masks == std::array<uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF};
+    if (useSrc && rop == 0xCC && !halftone && standard32 && !map->monoToColour && !map->colourToMono &&
+        (src->bpp == 24 || (src->bpp == 32 && (map->identical || src->masks == t.masks)) ||
+         (src->bpp == 8 && !map->lut.empty()))) {
+        std::vector<int> columns(static_cast<std::size_t>(dw));
+        for (int i = 0; i < dw; ++i) {
+            int ix = flipX ? dw - 1 - i : i;
+            columns[static_cast<std::size_t>(i)] = sx0 + (oneToOne ? ix : sampleIndex(ix, dw, sw));
+        }
+        for (const RECT& q : area.rectangles()) {
+            for (int y = q.top; y < q.bottom; ++y) {
+                int iy = y - dy0;
+                if (flipY)
+                    iy = dh - 1 - iy;
+                int sy = sy0 + (oneToOne ? iy : sampleIndex(iy, dh, sh));
+                if (sy < 0 || sy >= src->height)
+                    continue;
+                const uint8_t* srow = src->row(sy);
+                uint32_t* drow = reinterpret_cast<uint32_t*>(t.row(y));
+                for (int x = q.left; x < q.right; ++x) {
+                    int sx = columns[static_cast<std::size_t>(x - dx0)];
+                    if (sx < 0 || sx >= src->width)
+                        continue;
+                    if (src->bpp == 24) {
+                        const uint8_t* p = srow + 3 * static_cast<std::ptrdiff_t>(sx);
+                        drow[x] = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                  (static_cast<uint32_t>(p[2]) << 16);
+                    } else if (src->bpp == 32) {
+                        drow[x] = reinterpret_cast<const uint32_t*>(srow)[sx];
+                    } else {
+                        drow[x] = map->lut[srow[sx]];
+                    }
+                }
+            }
+        }
+        return;
+    }
     for (const RECT& q : area.rectangles()) {
         for (int y = q.top; y < q.bottom; ++y) {
             int iy = y - dy0;
@@ -162,14 +201,31 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
                         int sxA = sx0 + static_cast<int>(static_cast<int64_t>(ix) * sw / dw);
                         int sxB = std::max(sxA + 1, sx0 + static_cast<int>(static_cast<int64_t>(ix + 1) * sw / dw));
                         uint64_t r = 0, g = 0, b = 0, n = 0;
-                        for (int yy = std::max(syA, 0); yy < std::min(syB, src->height); ++yy)
-                            for (int xx = std::max(sxA, 0); xx < std::min(sxB, src->width); ++xx) {
+                        int xa = std::max(sxA, 0), xb = std::min(sxB, src->width);
+                        for (int yy = std::max(syA, 0); yy < std::min(syB, src->height); ++yy) {
+                            const uint8_t* srow = src->row(yy);
+                            if (src->bpp == 24 ||
+                                (src->bpp == 32 &&
+                                 src->masks == std::array<uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF})) {
+                                // Blue, green, red bytes read directly.
+                                int step = src->bpp / 8;
+                                for (int xx = xa; xx < xb; ++xx) {
+                                    const uint8_t* p = srow + static_cast<std::ptrdiff_t>(xx) * step;
+                                    b += p[0];
+                                    g += p[1];
+                                    r += p[2];
+                                }
+                                n += static_cast<uint64_t>(std::max(0, xb - xa));
+                                continue;
+                            }
+                            for (int xx = xa; xx < xb; ++xx) {
                                 COLORREF c = src->colourOf(src->get(xx, yy));
                                 r += GetRValue(c);
                                 g += GetGValue(c);
                                 b += GetBValue(c);
                                 ++n;
                             }
+                        }
                         if (n == 0)
                             continue;
                         COLORREF avg = RGB((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n);
@@ -190,8 +246,13 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
     }
 }
 
+int addClamped(int a, int b) {
+    long long v = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
+
 RECT logicalToTarget(const DrawContext& d, int x, int y, int w, int h) {
-    POINT a = d.map(x, y), b = d.map(x + w, y + h);
+    POINT a = d.map(x, y), b = d.map(addClamped(x, w), addClamped(y, h));
     return {a.x, a.y, b.x, b.y};
 }
 
@@ -214,7 +275,7 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
         // Blit within one DC: read from a copy so overlapping areas stay correct.
         if (!d.target.bits)
             return TRUE;
-        POINT s0 = d.map(xs, ys), s1 = d.map(xs + ws, ys + hs);
+        POINT s0 = d.map(xs, ys), s1 = d.map(addClamped(xs, ws), addClamped(ys, hs));
         PixelTarget copy = d.target;
         std::vector<uint8_t> bytes(static_cast<std::size_t>(std::abs(d.target.stride)) * d.target.height);
         uint8_t* top = d.target.stride > 0 ? d.target.bits : d.target.bits + d.target.stride * (d.target.height - 1);
@@ -231,7 +292,7 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
         return FALSE;
     if (!d.target.bits || !s.target.bits)
         return TRUE;
-    POINT s0 = s.map(xs, ys), s1 = s.map(xs + ws, ys + hs);
+    POINT s0 = s.map(xs, ys), s1 = s.map(addClamped(xs, ws), addClamped(ys, hs));
     SourceMap map = makeSourceMap(s.target, d.target, *d.dc, s.dc.get(), true);
     BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
     BlitRequest rq{logicalToTarget(d, x, y, w, h), {s0.x, s0.y, s1.x, s1.y}, code, d.dc->state.stretchMode};

@@ -305,6 +305,10 @@ bool releaseWindowDC(HDC hdc) {
     auto dc = dcOf(hdc);
     if (!dc || (dc->dcKind != DCKind::Window && dc->dcKind != DCKind::Screen))
         return false;
+    // What the DC could draw on may have changed: tell the presenter of the window's surface.
+    HWND top = nullptr;
+    if (dc->dcKind == DCKind::Window && presenter::windowOfSurface(dc->surface.get(), top) && !dc->visible.empty())
+        surfaceDirty(top, dc->visible.bounds());
     return handles().remove(hdc, HandleKind::DC) != nullptr;
 }
 

@@ -38,6 +38,8 @@ LHW32_API HRGN createRegionHandle(const Region& region);
 
 // Largest side and size of a bitmap; larger requests are refused before allocating.
 constexpr int kMaxBitmapSide = 1 << 15;
+// Coordinates are kept within 27 bits, as GDI keeps them, so arithmetic on them cannot overflow.
+constexpr int kMaxCoordinate = 1 << 27;
 constexpr uint64_t kMaxBitmapBytes = uint64_t(1) << 31;
 
 class DCObject;
@@ -270,7 +272,15 @@ struct DrawContext {
     // Logical point to target coordinates.
     POINT map(int x, int y) const {
         POINT p = dc->toDevice(x, y);
-        return {p.x + offset.x, p.y + offset.y};
+        auto clamp = [](long long v) {
+            return static_cast<LONG>(v < -kMaxCoordinate ? -kMaxCoordinate : v > kMaxCoordinate ? kMaxCoordinate : v);
+        };
+        return {clamp(static_cast<long long>(p.x) + offset.x), clamp(static_cast<long long>(p.y) + offset.y)};
+    }
+    // The clip's bounds grown by `margin`: what shapes need to produce.
+    RECT limit(int margin) const {
+        RECT b = clip.bounds();
+        return {b.left - margin, b.top - margin, b.right + margin, b.bottom + margin};
     }
 };
 // Locks the DC and its pixels. False (and ERROR_INVALID_HANDLE) for an invalid DC;
@@ -283,8 +293,12 @@ void fillArea(const PixelTarget& t, const Region& area, const Region& clip, cons
 void patArea(const PixelTarget& t, const Region& area, const Region& clip, const BrushPaint& paint, uint8_t rop3);
 
 // Shapes as pixel regions (device coordinates), following GDI's coverage.
-Region ellipseRegion(int left, int top, int right, int bottom);
-Region roundRectRegion(int left, int top, int right, int bottom, int ew, int eh);
-Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode);
+// `limit` (optional) keeps only the rows and columns inside it, so a shape far
+// larger than what can be drawn costs no more than the drawable part. Without a
+// limit, shapes taller than kMaxShapeRows come out empty (callers refuse them first).
+constexpr int kMaxShapeRows = 1 << 16;
+Region ellipseRegion(int left, int top, int right, int bottom, const RECT* limit = nullptr);
+Region roundRectRegion(int left, int top, int right, int bottom, int ew, int eh, const RECT* limit = nullptr);
+Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode, const RECT* limit = nullptr);
 
 }  // namespace lh::win32

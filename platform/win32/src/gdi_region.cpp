@@ -12,6 +12,14 @@ std::shared_ptr<RegionObject> rgnOf(HRGN h) { return handleObject<RegionObject>(
 
 HRGN newRegion(Region r) { return createRegionHandle(r); }
 
+// Curved and polygonal regions are built row by row: taller ones are refused.
+bool tooTall(long long top, long long bottom) {
+    if (std::llabs(bottom - top) <= kMaxShapeRows)
+        return false;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return true;
+}
+
 Region rectRegion(int l, int t, int r, int b) {
     // Regions of inverted rectangles are normalised, as CreateRectRgn does.
     return Region(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b));
@@ -19,6 +27,10 @@ Region rectRegion(int l, int t, int r, int b) {
 
 // The DC's area in device coordinates when no clip region is selected.
 Region deviceArea(DCObject& dc) {
+    if (dc.dcKind == DCKind::Window || dc.dcKind == DCKind::Screen) {
+        Region v = dc.visible;
+        return v.offset(-dc.origin.x, -dc.origin.y);
+    }
     SIZE s = dc.deviceSize();
     return Region(0, 0, s.cx, s.cy);
 }
@@ -105,6 +117,8 @@ HRGN WINAPI CreateRectRgnIndirect(const RECT* r) {
 }
 
 HRGN WINAPI CreateEllipticRgn(int left, int top, int right, int bottom) {
+    if (tooTall(top, bottom))
+        return nullptr;
     return newRegion(ellipseRegion(left, top, right, bottom));
 }
 
@@ -117,6 +131,8 @@ HRGN WINAPI CreateEllipticRgnIndirect(const RECT* r) {
 }
 
 HRGN WINAPI CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
+    if (tooTall(top, bottom))
+        return nullptr;
     return newRegion(roundRectRegion(left, top, right, bottom, width, height));
 }
 
@@ -135,6 +151,16 @@ HRGN WINAPI CreatePolyPolygonRgn(const POINT* pts, const INT* counts, int polygo
         polys.emplace_back(p, p + counts[i]);
         p += counts[i];
     }
+    long long top = 0, bottom = 0;
+    bool first = true;
+    for (const auto& poly : polys)
+        for (const POINT& q : poly) {
+            top = first ? q.y : std::min<long long>(top, q.y);
+            bottom = first ? q.y : std::max<long long>(bottom, q.y);
+            first = false;
+        }
+    if (tooTall(top, bottom))
+        return nullptr;
     return newRegion(polygonRegion(polys, fillMode));
 }
 
@@ -266,7 +292,7 @@ DWORD WINAPI GetRegionData(HRGN rgn, DWORD size, LPRGNDATA data) {
 
 HRGN WINAPI ExtCreateRegion(const void* xform, DWORD size, const RGNDATA* data) {
     if (xform || !data || size < sizeof(RGNDATAHEADER) || data->rdh.dwSize < sizeof(RGNDATAHEADER) ||
-        data->rdh.iType != RDH_RECTANGLES ||
+        data->rdh.dwSize > size || data->rdh.iType != RDH_RECTANGLES ||
         static_cast<uint64_t>(data->rdh.nCount) * sizeof(RECT) > size - data->rdh.dwSize) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -327,6 +353,8 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
     }
     if (!d.target.bits)
         return TRUE;
+    width = std::min(width, kMaxCoordinate);
+    height = std::min(height, kMaxCoordinate);
     // The frame is the region minus its erosion by width x height: pixels within that
     // distance of the region's outside.
     const Region& reg = *r->region;

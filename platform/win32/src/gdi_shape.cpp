@@ -66,56 +66,61 @@ const std::vector<int>& dashPattern(int style) {
 // lines as round-ended strokes. Pixels land in `on` (pen colour) and `off` (gaps).
 class Stroker {
 public:
-    Stroker(int style, int width) : style_(style), width_(width), pattern_(dashPattern(style)) {
+    // bounds: only pixels near it are produced (target coordinates).
+    Stroker(int style, int width, const RECT& bounds)
+        : width_(width), pattern_(dashPattern(style)), bounds_(bounds) {
         if (width_ > 1)
             disc_ = ellipseRegion(-(width_ / 2), -(width_ / 2), -(width_ / 2) + width_, -(width_ / 2) + width_);
+        for (int v : pattern_)
+            patternLength_ += v;
     }
 
-    // A line from a to b, the last pixel excluded.
+    // A line from a to b, the last pixel excluded: Bresenham's steps along the major
+    // axis, computed directly for the part inside the bounds so far-away end points cost nothing.
     void line(POINT a, POINT b) {
-        int x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
-        int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+        long long x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
+        long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
         int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        if (dx >= dy) {
-            int err = dx / 2;
-            int y = y0;
-            for (int x = x0; x != x1; x += sx) {
-                plot(x, y);
-                err -= dy;
-                if (err < 0) {
-                    y += sy;
-                    err += dx;
-                }
-            }
+        bool xMajor = dx >= dy;
+        long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+        long long m0 = xMajor ? x0 : y0, n0 = xMajor ? y0 : x0;
+        int ms = xMajor ? sx : sy, ns = xMajor ? sy : sx;
+        long long lo = xMajor ? bounds_.left : bounds_.top, hi = xMajor ? bounds_.right : bounds_.bottom;
+        // Steps k in [kLo, kHi) put the major coordinate m0 + ms * k inside [lo, hi).
+        long long kLo, kHi;
+        if (ms > 0) {
+            kLo = lo - m0;
+            kHi = hi - m0;
         } else {
-            int err = dy / 2;
-            int x = x0;
-            for (int y = y0; y != y1; y += sy) {
-                plot(x, y);
-                err -= dx;
-                if (err < 0) {
-                    x += sx;
-                    err += dy;
-                }
-            }
+            kLo = m0 - hi + 1;
+            kHi = m0 - lo + 1;
         }
+        kLo = std::max<long long>(kLo, 0);
+        kHi = std::min<long long>(kHi, major);
+        long long half = major / 2;
+        for (long long k = kLo; k < kHi; ++k) {
+            // Minor steps taken after k major steps of the error-term walk.
+            long long n = (k * minor - half + major - 1) / major;
+            long long m = m0 + ms * k, q = n0 + ns * n;
+            plot(static_cast<int>(xMajor ? m : q), static_cast<int>(xMajor ? q : m), stepBase_ + k);
+        }
+        stepBase_ += major;
     }
     // The end point itself (wide pens cap the end; closed figures need nothing).
     void cap(POINT p) {
         if (width_ > 1)
-            plot(p.x, p.y);
+            plot(p.x, p.y, stepBase_);
     }
 
     PixelSet on, off;
 
 private:
-    void plot(int x, int y) {
+    void plot(int x, int y, long long step) {
+        if (x < bounds_.left || x >= bounds_.right || y < bounds_.top || y >= bounds_.bottom)
+            return;
         bool draw = true;
-        if (!pattern_.empty()) {
-            int total = 0;
-            for (int v : pattern_)
-                total += v;
-            int pos = step_ % total, acc = 0;
+        if (patternLength_ > 0) {
+            long long pos = step % patternLength_, acc = 0;
             for (std::size_t i = 0; i < pattern_.size(); ++i) {
                 acc += pattern_[i];
                 if (pos < acc) {
@@ -123,7 +128,6 @@ private:
                     break;
                 }
             }
-            ++step_;
         }
         PixelSet& set = draw ? on : off;
         if (width_ > 1)
@@ -132,11 +136,12 @@ private:
             set.add(x, y);
     }
 
-    int style_;
     int width_;
     const std::vector<int>& pattern_;
+    int patternLength_ = 0;
+    RECT bounds_;
     Region disc_;
-    int step_ = 0;
+    long long stepBase_ = 0;
 };
 
 struct PenInfo {
@@ -153,7 +158,9 @@ PenInfo penInfo(const DrawContext& d) {
         return info;
     info.null = false;
     info.style = p->style;
-    info.width = std::max(1, d.dc->scaleX(p->width));
+    // Wider pens are drawn this wide: enough for any stroke, and stamping stays affordable.
+    constexpr int kMaxPenWidth = 1024;
+    info.width = std::clamp(d.dc->scaleX(p->width), 1, kMaxPenWidth);
     info.colour = penColourOf(*d.dc, *p);
     return info;
 }
@@ -169,7 +176,7 @@ void strokePolyline(DrawContext& d, const std::vector<POINT>& pts, bool closed) 
     PenInfo pen = penInfo(d);
     if (pen.null || pts.size() < 2 || !d.target.bits)
         return;
-    Stroker s(pen.style, pen.width);
+    Stroker s(pen.style, pen.width, d.limit(pen.width + 2));
     for (std::size_t i = 0; i + 1 < pts.size(); ++i)
         s.line(pts[i], pts[i + 1]);
     if (closed)
@@ -273,8 +280,9 @@ BOOL arcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int y
     if (pen.null)
         framePen.width = 1;
     frameBoxes(rc, framePen, outerBox, innerBox);
-    Region outer = ellipseRegion(outerBox.left, outerBox.top, outerBox.right, outerBox.bottom);
-    Region inner = ellipseRegion(innerBox.left, innerBox.top, innerBox.right, innerBox.bottom);
+    RECT lim = d.limit(framePen.width + 2);
+    Region outer = ellipseRegion(outerBox.left, outerBox.top, outerBox.right, outerBox.bottom, &lim);
+    Region inner = ellipseRegion(innerBox.left, innerBox.top, innerBox.right, innerBox.bottom, &lim);
     // The end points on the ellipse, where radials meet it.
     double rx = (rc.right - rc.left) / 2.0, ry = (rc.bottom - rc.top) / 2.0;
     auto onEllipse = [&](double a) {
@@ -310,7 +318,7 @@ BOOL arcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int y
         return Region::fromRows(bb.top, rows);
     };
     if (kind != ArcKind::Arc) {
-        fillRegion(d, keep(pen.null ? ellipseRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1) : inner));
+        fillRegion(d, keep(pen.null ? ellipseRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1, &lim) : inner));
     }
     if (pen.null)
         return TRUE;
@@ -319,7 +327,7 @@ BOOL arcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int y
         paintOutline(d, ring, pen);
         return TRUE;
     }
-    Stroker s(PS_SOLID, pen.width);
+    Stroker s(PS_SOLID, pen.width, lim);
     if (kind == ArcKind::Pie) {
         s.line(centre, e0);
         s.line(centre, e1);
@@ -373,21 +381,51 @@ bool ellipseSpan(int l, int t, int r, int b, int y, int& x0, int& x1) {
 
 }  // namespace
 
-Region ellipseRegion(int l, int t, int r, int b) {
+namespace {
+
+// The rows [y0, y1) of a shape spanning [t, b) that are worth producing; false when none are.
+bool rowRange(int t, int b, const RECT* limit, int& y0, int& y1) {
+    y0 = t;
+    y1 = b;
+    if (limit) {
+        y0 = std::max<int>(y0, limit->top);
+        y1 = std::min<int>(y1, limit->bottom);
+    } else if (static_cast<long long>(b) - t > kMaxShapeRows) {
+        return false;
+    }
+    return y0 < y1;
+}
+
+void clampSpan(int& x0, int& x1, const RECT* limit) {
+    if (limit) {
+        x0 = std::max<int>(x0, limit->left);
+        x1 = std::min<int>(x1, limit->right);
+    }
+}
+
+}  // namespace
+
+Region ellipseRegion(int l, int t, int r, int b, const RECT* limit) {
     if (l > r)
         std::swap(l, r);
     if (t > b)
         std::swap(t, b);
-    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(std::max(0, b - t)));
-    for (int y = t; y < b; ++y) {
+    int y0, y1;
+    if (!rowRange(t, b, limit, y0, y1))
+        return Region();
+    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(y1 - y0));
+    for (int y = y0; y < y1; ++y) {
         int x0, x1;
-        if (ellipseSpan(l, t, r, b, y, x0, x1))
-            rows[static_cast<std::size_t>(y - t)].emplace_back(x0, x1);
+        if (ellipseSpan(l, t, r, b, y, x0, x1)) {
+            clampSpan(x0, x1, limit);
+            if (x0 < x1)
+                rows[static_cast<std::size_t>(y - y0)].emplace_back(x0, x1);
+        }
     }
-    return Region::fromRows(t, rows);
+    return Region::fromRows(y0, rows);
 }
 
-Region roundRectRegion(int l, int t, int r, int b, int ew, int eh) {
+Region roundRectRegion(int l, int t, int r, int b, int ew, int eh, const RECT* limit) {
     if (l > r)
         std::swap(l, r);
     if (t > b)
@@ -396,9 +434,12 @@ Region roundRectRegion(int l, int t, int r, int b, int ew, int eh) {
     eh = std::clamp(std::abs(eh), 0, b - t);
     if (ew < 2 || eh < 2)
         return Region(l, t, r, b);
-    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(b - t));
+    int y0, y1;
+    if (!rowRange(t, b, limit, y0, y1))
+        return Region();
+    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(y1 - y0));
     int halfH = eh / 2;
-    for (int y = t; y < b; ++y) {
+    for (int y = y0; y < y1; ++y) {
         int x0 = l, x1 = r;
         int ey = -1;
         if (y < t + halfH)
@@ -413,12 +454,14 @@ Region roundRectRegion(int l, int t, int r, int b, int ew, int eh) {
             x0 = l + a0;
             x1 = r - ew + a1;
         }
-        rows[static_cast<std::size_t>(y - t)].emplace_back(x0, x1);
+        clampSpan(x0, x1, limit);
+        if (x0 < x1)
+            rows[static_cast<std::size_t>(y - y0)].emplace_back(x0, x1);
     }
-    return Region::fromRows(t, rows);
+    return Region::fromRows(y0, rows);
 }
 
-Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode) {
+Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode, const RECT* limit) {
     struct Edge {
         double x0, y0, x1, y1;
         int dir;
@@ -442,9 +485,12 @@ Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode)
     }
     if (edges.empty() || top >= bottom)
         return Region();
-    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(bottom - top));
+    int y0, y1;
+    if (!rowRange(top, bottom, limit, y0, y1))
+        return Region();
+    std::vector<std::vector<Span>> rows(static_cast<std::size_t>(y1 - y0));
     std::vector<std::pair<double, int>> xs;
-    for (int y = top; y < bottom; ++y) {
+    for (int y = y0; y < y1; ++y) {
         double sy = y + 0.5;
         xs.clear();
         for (const Edge& e : edges)
@@ -453,8 +499,9 @@ Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode)
         std::sort(xs.begin(), xs.end());
         auto add = [&](double xa, double xb) {
             int x0 = static_cast<int>(std::ceil(xa - 0.5)), x1 = static_cast<int>(std::ceil(xb - 0.5));
+            clampSpan(x0, x1, limit);
             if (x0 < x1)
-                rows[static_cast<std::size_t>(y - top)].emplace_back(x0, x1);
+                rows[static_cast<std::size_t>(y - y0)].emplace_back(x0, x1);
         };
         if (fillMode == WINDING) {
             int wind = 0;
@@ -468,7 +515,7 @@ Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode)
                 add(xs[i].first, xs[i + 1].first);
         }
     }
-    return Region::fromRows(top, rows);
+    return Region::fromRows(y0, rows);
 }
 
 }  // namespace lh::win32
@@ -510,7 +557,7 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     PenInfo pen = penInfo(d);
     if (pen.null || !d.target.bits)
         return TRUE;
-    Stroker s(pen.style, pen.width);
+    Stroker s(pen.style, pen.width, d.limit(pen.width + 2));
     s.line(d.map(from.x, from.y), d.map(x, y));
     s.cap(d.map(x, y));
     paintStroke(d, pen, s);
@@ -593,7 +640,8 @@ BOOL WINAPI PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polygo
     }
     if (!d.target.bits)
         return TRUE;
-    fillRegion(d, polygonRegion(polys, d.dc->state.polyFillMode));
+    RECT lim = d.limit(2);
+    fillRegion(d, polygonRegion(polys, d.dc->state.polyFillMode, &lim));
     for (const auto& poly : polys)
         strokePolyline(d, poly, true);
     return TRUE;
@@ -644,15 +692,16 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
     RECT rc = normalisedTarget(d, left, top, right, bottom);
     int ew = d.dc->scaleX(width), eh = d.dc->scaleY(height);
     PenInfo pen = penInfo(d);
+    RECT lim = d.limit(pen.width + 2);
     if (pen.null) {
-        fillRegion(d, roundRectRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1, ew, eh));
+        fillRegion(d, roundRectRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1, ew, eh, &lim));
         return TRUE;
     }
     RECT outer, inner;
     frameBoxes(rc, pen, outer, inner);
-    Region o = roundRectRegion(outer.left, outer.top, outer.right, outer.bottom, ew, eh);
+    Region o = roundRectRegion(outer.left, outer.top, outer.right, outer.bottom, ew, eh, &lim);
     Region i = roundRectRegion(inner.left, inner.top, inner.right, inner.bottom, ew - 2 * pen.width,
-                               eh - 2 * pen.width);
+                               eh - 2 * pen.width, &lim);
     i.intersect(o);
     fillRegion(d, i);
     paintOutline(d, Region::subtracted(o, i), pen);
@@ -667,14 +716,15 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
         return TRUE;
     RECT rc = normalisedTarget(d, left, top, right, bottom);
     PenInfo pen = penInfo(d);
+    RECT lim = d.limit(pen.width + 2);
     if (pen.null) {
-        fillRegion(d, ellipseRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1));
+        fillRegion(d, ellipseRegion(rc.left, rc.top, rc.right - 1, rc.bottom - 1, &lim));
         return TRUE;
     }
     RECT outer, inner;
     frameBoxes(rc, pen, outer, inner);
-    Region o = ellipseRegion(outer.left, outer.top, outer.right, outer.bottom);
-    Region i = ellipseRegion(inner.left, inner.top, inner.right, inner.bottom);
+    Region o = ellipseRegion(outer.left, outer.top, outer.right, outer.bottom, &lim);
+    Region i = ellipseRegion(inner.left, inner.top, inner.right, inner.bottom, &lim);
     fillRegion(d, i);
     paintOutline(d, Region::subtracted(o, i), pen);
     return TRUE;
@@ -693,10 +743,11 @@ BOOL WINAPI Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, i
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    // System colour brushes come from the window manager: ask before the DC is locked.
+    brush = resolveBrush(brush);
     DrawContext d;
     if (!beginDraw(hdc, d))
         return 0;
-    brush = resolveBrush(brush);
     if (!rect || !brushOf(brush)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -709,10 +760,11 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 }
 
 int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    // System colour brushes come from the window manager: ask before the DC is locked.
+    brush = resolveBrush(brush);
     DrawContext d;
     if (!beginDraw(hdc, d))
         return 0;
-    brush = resolveBrush(brush);
     if (!rect || !brushOf(brush)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -769,6 +821,9 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect) {
 }
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
+    COLORREF highlight = sysColour(20, RGB(255, 255, 255)), light = sysColour(22, RGB(227, 227, 227)),
+             shadow = sysColour(16, RGB(160, 160, 160)), dark = sysColour(21, RGB(105, 105, 105)),
+             face = sysColour(15, RGB(240, 240, 240));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -777,9 +832,6 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
         return FALSE;
     }
     RECT rc = *rect;
-    COLORREF highlight = sysColour(20, RGB(255, 255, 255)), light = sysColour(22, RGB(227, 227, 227)),
-             shadow = sysColour(16, RGB(160, 160, 160)), dark = sysColour(21, RGB(105, 105, 105)),
-             face = sysColour(15, RGB(240, 240, 240));
     auto band = [&](COLORREF topLeft, COLORREF bottomRight) {
         if (!d.target.bits)
             return;

@@ -77,7 +77,8 @@ void blendGlyph(DrawContext& d, const Glyph& g, int x0, int y0, const Region& cl
 
 // A band along the (possibly rotated) baseline: from `from` to `to` pixels along it,
 // `top` to `bottom` pixels below it (negative is above).
-Region baselineBand(double bx, double by, double cosA, double sinA, int from, int to, int top, int bottom) {
+Region baselineBand(double bx, double by, double cosA, double sinA, int from, int to, int top, int bottom,
+                    const RECT& limit) {
     if (sinA == 0 && cosA > 0) {
         int x = static_cast<int>(std::lround(bx)), y = static_cast<int>(std::lround(by));
         return Region(x + from, y + top, x + to, y + bottom);
@@ -87,7 +88,7 @@ Region baselineBand(double bx, double by, double cosA, double sinA, int from, in
         return POINT{static_cast<LONG>(std::lround(bx + a * cosA + b * sinA)),
                      static_cast<LONG>(std::lround(by - a * sinA + b * cosA))};
     };
-    return polygonRegion({{pt(from, top), pt(to, top), pt(to, bottom), pt(from, bottom)}}, ALTERNATE);
+    return polygonRegion({{pt(from, top), pt(to, top), pt(to, bottom), pt(from, bottom)}}, ALTERNATE, &limit);
 }
 
 BOOL textOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u32string& text,
@@ -135,10 +136,14 @@ BOOL textOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u
                 clip.intersect(rc);
         }
         if (dc.state.bkMode == OPAQUE && !text.empty())
-            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, -face->ascent(), face->descent()), clip,
+            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, -face->ascent(), face->descent(), d.limit(1)), clip,
                      solidPaint(d.target, dc.state.bkColour), R2_COPYPEN);
         double pen = 0;
+        RECT lim = d.limit(face->height() + 2);
         for (std::size_t i = 0; i < text.size(); ++i) {
+            // Glyphs past the drawable area end the line (unrotated text only moves right).
+            if (!face->rotated() && bx + pen > lim.right)
+                break;
             const Glyph& g = face->glyph(text[i]);
             int px = static_cast<int>(std::lround(bx + pen * cosA)), py = static_cast<int>(std::lround(by - pen * sinA));
             blendGlyph(d, g, px + g.left, py - g.top, clip, dc.state.textColour);
@@ -148,12 +153,12 @@ BOOL textOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u
         BrushPaint ink = solidPaint(d.target, dc.state.textColour);
         if (lf.lfUnderline && width > 0) {
             int t0 = face->underlinePos();
-            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, t0, t0 + face->underlineThickness()), clip,
+            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, t0, t0 + face->underlineThickness(), d.limit(1)), clip,
                      ink, R2_COPYPEN);
         }
         if (lf.lfStrikeOut && width > 0) {
             int t0 = -face->strikeoutPos();
-            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, t0, t0 + face->underlineThickness()), clip,
+            fillArea(d.target, baselineBand(bx, by, cosA, sinA, 0, width, t0, t0 + face->underlineThickness(), d.limit(1)), clip,
                      ink, R2_COPYPEN);
         }
     }

@@ -240,11 +240,6 @@ bool getMessageImpl(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wa
             found = takeTimer(q, filter, remove, out);
 
         if (found) {
-            if (out->message != WM_QUIT || out->pt.x == 0) {
-                auto lock = lockWm();
-                if (out->message != WM_PAINT && out->message != WM_TIMER && out->time == 0)
-                    out->time = GetTickCount();
-            }
             q->lastTime = out->time;
             q->lastPos = out->pt;
             if (g_hookCount.load())

@@ -74,6 +74,11 @@ void paintStatic(HWND hwnd, HDC dc) {
         drawBitmap(dc, reinterpret_cast<HBITMAP>(GetWindowLongPtrA(hwnd, kImageOffset)), 0, 0);
         return;
     }
+    if (type == SS_ICON) {
+        if (auto icon = reinterpret_cast<HICON>(GetWindowLongPtrA(hwnd, kImageOffset)))
+            DrawIconEx(dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+        return;
+    }
     if (type == SS_OWNERDRAW)
         return;
     UINT fmt = DT_NOCLIP;

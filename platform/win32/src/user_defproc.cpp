@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kCornerZone = 16;
 
-bool g_altAlone = false;
+// Alt went down and nothing else since: its release asks for the menu. Input is per thread.
+thread_local bool g_altAlone = false;
 
 HBRUSH classBrush(HBRUSH b) {
     auto v = reinterpret_cast<ULONG_PTR>(b);

@@ -72,6 +72,12 @@ thread_local ThreadQueueHolder t_queue;
 
 std::shared_ptr<Window> makeDesktop() {
     auto d = std::make_shared<Window>();
+    auto cls = std::make_shared<WindowClass>();
+    cls->name = "#32769";  // the desktop's class name on Windows
+    cls->proc = DefWindowProcA;
+    cls->system = true;
+    d->cls = cls;
+    d->proc = DefWindowProcA;
     SIZE s = screenSize();
     d->rect = RECT{0, 0, s.cx, s.cy};
     d->client = d->rect;
@@ -394,7 +400,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         parent = checkedWindow(parentHwnd);
         if (!parent)
             return nullptr;
-    } else if (style & WS_CHILD) {
+        if (!parent->parent)
+            parent.reset();  // the desktop: a top-level window
+    }
+    if (!parent && (style & WS_CHILD)) {
         SetLastError(1406);  // ERROR_TLW_WITH_WSCHILD
         return nullptr;
     }
@@ -915,8 +924,19 @@ HWND WINAPI GetDlgItem(HWND parentHwnd, int id) {
     return nullptr;
 }
 
-LONG WINAPI GetWindowLongA(HWND hwnd, int index) { return static_cast<LONG>(getLong(hwnd, index, 4)); }
+// A procedure does not fit in 32 bits: as on 64-bit Windows, only the pointer-sized forms take GWL_WNDPROC.
+LONG WINAPI GetWindowLongA(HWND hwnd, int index) {
+    if (index == GWL_WNDPROC) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    return static_cast<LONG>(getLong(hwnd, index, 4));
+}
 LONG WINAPI SetWindowLongA(HWND hwnd, int index, LONG value) {
+    if (index == GWL_WNDPROC) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
     return static_cast<LONG>(setLong(hwnd, index, value, 4));
 }
 LONG_PTR WINAPI GetWindowLongPtrA(HWND hwnd, int index) { return getLong(hwnd, index, sizeof(LONG_PTR)); }

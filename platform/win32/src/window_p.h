@@ -39,6 +39,11 @@ struct WindowDrawTarget {
 // area, or the whole window with wholeWindow). False for unknown windows.
 LHW32_API bool windowDrawTarget(HWND hwnd, bool wholeWindow, WindowDrawTarget& out);
 
+// The window region of a window (SetWindowRgn), in window coordinates; nullopt
+// when it has none or the handle is unknown. The screen shows a shaped
+// top-level window only inside it.
+LHW32_API std::optional<Region> windowShape(HWND hwnd);
+
 // ---- classes and windows --------------------------------------------------------------
 
 struct WindowClass {

@@ -472,6 +472,14 @@ bool windowDrawTarget(HWND hwnd, bool wholeWindow, WindowDrawTarget& out) {
     return true;
 }
 
+std::optional<Region> windowShape(HWND hwnd) {
+    auto lock = lockWm();
+    auto w = windowOf(hwnd);
+    if (!w)
+        return std::nullopt;
+    return w->shape;
+}
+
 }  // namespace lh::win32
 
 using namespace lh::win32;
@@ -589,6 +597,9 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     } else {
         setWindowPosImpl(hwnd, nullptr, 0, 0, 0, 0, flags);
     }
+    // A window minimized without activation hands the activation on.
+    if (setState == WS_MINIMIZE && cmd != SW_SHOWMINIMIZED && windowOf(hwnd))
+        handOnActivation(w);
     return wasVisible;
 }
 

@@ -157,6 +157,11 @@ TEST_F(Font, ExtentsMatchFreeType) {
     SetTextCharacterExtra(cv.dc, 0);
     ASSERT_TRUE(GetTextExtentExPointA(cv.dc, text, 12, ft.advance('H') + ft.advance('e'), &fit, nullptr, &size));
     EXPECT_EQ(fit, 2);
+    // Text is UTF-8: the two bytes of U+00E9 measure as that one character.
+    FT_Load_Char(ft.face, 0xE9, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO);
+    int eAcute = static_cast<int>((ft.face->glyph->advance.x + 32) >> 6);
+    ASSERT_TRUE(GetTextExtentPoint32A(cv.dc, "\xC3\xA9", 2, &size));
+    EXPECT_EQ(size.cx, eAcute);
     SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
 }
@@ -230,6 +235,22 @@ TEST_F(Font, AlignmentBackgroundAndCurrentPosition) {
         EXPECT_EQ(box.right, 10 + ext.cx);
         EXPECT_EQ(box.bottom, 5 + ext.cy);
         SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
+    }
+    {
+        // TA_BOTTOM puts the cell's bottom, TA_BASELINE the baseline, at the reference point.
+        TEXTMETRICA tm{};
+        for (UINT align : {TA_BOTTOM, TA_BASELINE}) {
+            Canvas cv(100, 60);
+            SelectObject(cv.dc, font);
+            GetTextMetricsA(cv.dc, &tm);
+            SetBkColor(cv.dc, RGB(0, 0, 255));
+            SetTextAlign(cv.dc, align);
+            TextOutA(cv.dc, 0, 40, "Wide", 4);
+            RECT box = inkBox(cv);
+            EXPECT_EQ(box.bottom, align == TA_BOTTOM ? 40 : 40 + tm.tmDescent) << align;
+            EXPECT_EQ(box.top, box.bottom - tm.tmHeight) << align;
+            SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
+        }
     }
     for (UINT align : {TA_RIGHT, TA_CENTER}) {
         Canvas cv(100, 30);
@@ -354,6 +375,47 @@ TEST_F(Font, DrawTextLayout) {
     }
     EXPECT_EQ(DrawTextA(cv.dc, nullptr, -1, &r, 0), 0);
     EXPECT_EQ(DrawTextA(nullptr, "x", -1, &r, 0), 0);
+    SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+TEST_F(Font, WideTextTabsAndAbcWidths) {
+    LOGFONTA lf = logFont("Arial", -14);
+    HFONT font = CreateFontIndirectA(&lf);
+    {
+        // The UTF-16 calls draw what the UTF-8 ones draw.
+        Canvas a(60, 20), b(60, 20);
+        SelectObject(a.dc, font);
+        SelectObject(b.dc, font);
+        TextOutA(a.dc, 2, 2, "H\xC3\xA9!", 4);
+        const char16_t wide[] = u"H\u00E9!";
+        TextOutW(b.dc, 2, 2, wide, 3);
+        EXPECT_EQ(a.picture(inkLegend()), b.picture(inkLegend()));
+        SIZE sa{}, sb{};
+        GetTextExtentPoint32A(a.dc, "H\xC3\xA9!", 4, &sa);
+        GetTextExtentPoint32W(b.dc, wide, 3, &sb);
+        EXPECT_EQ(sa.cx, sb.cx);
+        SelectObject(a.dc, GetStockObject(SYSTEM_FONT));
+        SelectObject(b.dc, GetStockObject(SYSTEM_FONT));
+    }
+    Canvas cv(10, 10);
+    SelectObject(cv.dc, font);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(cv.dc, &tm);
+    SIZE b{};
+    GetTextExtentPoint32A(cv.dc, "b", 1, &b);
+    RECT r{0, 0, 1000, 0};
+    DrawTextA(cv.dc, "a\tb", -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS);
+    EXPECT_EQ(r.right, 8 * tm.tmAveCharWidth + b.cx);  // the tab runs to the first stop
+    ABC abc[2];
+    INT widths[2];
+    ASSERT_TRUE(GetCharABCWidthsA(cv.dc, 'W', 'X', abc));
+    ASSERT_TRUE(GetCharWidth32A(cv.dc, 'W', 'X', widths));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(abc[i].abcA + static_cast<int>(abc[i].abcB) + abc[i].abcC, widths[i]);
+        EXPECT_GT(abc[i].abcB, 0u);
+    }
+    EXPECT_FALSE(GetCharWidth32A(cv.dc, 'X', 'W', widths));
     SelectObject(cv.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(font);
 }

@@ -168,6 +168,30 @@ TEST(GdiBlit, MemoryDCStartsMonochrome) {
     ASSERT_EQ(GetObjectA(c, sizeof bm, &bm), static_cast<int>(sizeof bm));
     EXPECT_EQ(bm.bmBitsPixel, 32);
     EXPECT_EQ(bm.bmWidthBytes, 32);
+    // A DC holding a DIB section makes DIB sections of its format, colour table included.
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colours[256];
+    } info{};
+    info.h = {sizeof(BITMAPINFOHEADER), 4, 4, 1, 8, BI_RGB, 0, 0, 0, 2, 0};
+    info.colours[1] = {10, 20, 30, 0};
+    void* bits = nullptr;
+    HBITMAP eight = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC e = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldE = SelectObject(e, eight);
+    HBITMAP same = CreateCompatibleBitmap(e, 3, 3);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObjectA(same, sizeof ds, &ds), static_cast<int>(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmBitsPixel, 8);
+    EXPECT_EQ(ds.dsBmih.biWidth, 3);
+    SelectObject(e, same);
+    RGBQUAD got[2];
+    EXPECT_EQ(GetDIBColorTable(e, 0, 2, got), 2u);
+    EXPECT_EQ(got[1].rgbRed, 30);
+    SelectObject(e, oldE);
+    DeleteDC(e);
+    DeleteObject(same);
+    DeleteObject(eight);
     DeleteObject(m);
     DeleteObject(c);
     DeleteDC(dc);
@@ -256,6 +280,55 @@ TEST(GdiBlit, DibDepthsConvertToColour) {
         DeleteDC(dc);
         DeleteObject(dib);
     }
+}
+
+TEST(GdiBlit, SetDIBitsFromPaletteAndPaletteIndexes) {
+    Canvas ref(1, 1);
+    HBITMAP bm = CreateCompatibleBitmap(ref.dc, 3, 2);
+    // A bottom-up 4-bit DIB: the first row in memory is the bottom row.
+    Info info(3, 2, 4);
+    info.colours()[0] = {0, 0, 0, 0};
+    info.colours()[1] = {0, 255, 0, 0};     // green
+    info.colours()[2] = {255, 255, 255, 0};  // white
+    info.header().biClrUsed = 3;
+    const uint8_t rows[8] = {0x12, 0x00, 0, 0, 0x21, 0x10, 0, 0};  // bottom: 1 2 0, top: 2 1 1
+    EXPECT_EQ(SetDIBits(ref.dc, bm, 0, 2, rows, info.get(), DIB_RGB_COLORS), 2);
+    HDC mem = CreateCompatibleDC(ref.dc);
+    HGDIOBJ old = SelectObject(mem, bm);
+    EXPECT_EQ(GetPixel(mem, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(mem, 1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(mem, 0, 1), RGB(0, 255, 0));
+    EXPECT_EQ(GetPixel(mem, 2, 1), RGB(0, 0, 0));
+    SelectObject(mem, old);
+
+    // DIB_PAL_COLORS: the table holds indexes into the DC's palette.
+    std::vector<unsigned char> buf(sizeof(LOGPALETTE) + 3 * sizeof(PALETTEENTRY));
+    auto* lp = reinterpret_cast<LOGPALETTE*>(buf.data());
+    lp->palVersion = 0x300;
+    lp->palNumEntries = 4;
+    lp->palPalEntry[0] = {0, 0, 0, 0};
+    lp->palPalEntry[1] = {10, 20, 30, 0};
+    lp->palPalEntry[2] = {40, 50, 60, 0};
+    lp->palPalEntry[3] = {70, 80, 90, 0};
+    HPALETTE pal = CreatePalette(lp);
+    SelectPalette(mem, pal, FALSE);
+    Info byIndex(1, -1, 8);
+    byIndex.header().biClrUsed = 2;
+    reinterpret_cast<WORD*>(byIndex.colours())[0] = 3;
+    reinterpret_cast<WORD*>(byIndex.colours())[1] = 1;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(mem, byIndex.get(), DIB_PAL_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(dib, nullptr);
+    static_cast<uint8_t*>(bits)[0] = 1;
+    HDC dibDC = CreateCompatibleDC(nullptr);
+    SelectObject(dibDC, dib);
+    EXPECT_EQ(GetPixel(dibDC, 0, 0), RGB(10, 20, 30));
+    DeleteDC(dibDC);
+    DeleteObject(dib);
+    SelectPalette(mem, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(pal);
+    DeleteDC(mem);
+    DeleteObject(bm);
 }
 
 TEST(GdiBlit, GetDIBitsOrientationAndHeaderQuery) {
@@ -390,6 +463,37 @@ TEST(GdiBlit, PixelsAndFastPathAgreeWithGeneralPath) {
     EXPECT_EQ(GetPixel(a.dc, 1, 1), RGB(1, 2, 3));
     EXPECT_EQ(GetPixel(a.dc, 40, 0), CLR_INVALID);
     EXPECT_EQ(SetPixel(a.dc, -1, 0, 0), CLR_INVALID);
+}
+
+TEST(GdiBlit, ScaledCopiesAgreeWithGeneralPath) {
+    // Scaled SRCCOPY from 8, 24 and 32 bits takes a direct path; 0xEC with a black brush
+    // computes the same through the general one. Mirrored and shrunk/enlarged alike.
+    std::mt19937 rng(11);
+    const int sw = 23, sh = 9;
+    for (int bpp : {8, 24, 32}) {
+        Info info(sw, sh, bpp);
+        if (bpp == 8)
+            for (int i = 0; i < 256; ++i)
+                info.colours()[i] = {static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), static_cast<BYTE>(rng()), 0};
+        int stride = ((sw * bpp + 31) / 32) * 4;
+        std::vector<uint8_t> bits(static_cast<std::size_t>(stride) * sh);
+        for (auto& b : bits)
+            b = static_cast<uint8_t>(rng());
+        struct Size {
+            int x, y, w, h;
+        } sizes[] = {{0, 0, 40, 20}, {0, 0, 11, 5}, {39, 0, -40, 20}, {2, 17, 30, -15}};
+        for (const Size& z : sizes) {
+            Canvas a(40, 20), b(40, 20);
+            SelectObject(b.dc, GetStockObject(BLACK_BRUSH));
+            SetStretchBltMode(a.dc, COLORONCOLOR);
+            SetStretchBltMode(b.dc, COLORONCOLOR);
+            EXPECT_NE(StretchDIBits(a.dc, z.x, z.y, z.w, z.h, 0, 0, sw, sh, bits.data(), info.get(), DIB_RGB_COLORS, SRCCOPY), 0);
+            EXPECT_NE(StretchDIBits(b.dc, z.x, z.y, z.w, z.h, 0, 0, sw, sh, bits.data(), info.get(), DIB_RGB_COLORS, 0x00EC0000), 0);
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 40; ++x)
+                    ASSERT_EQ(a.at(x, y), b.at(x, y)) << bpp << " bpp, size " << z.w << "x" << z.h << " at " << x << "," << y;
+        }
+    }
 }
 
 TEST(GdiBlit, TransparentAndAlphaBlend) {

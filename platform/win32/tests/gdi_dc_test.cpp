@@ -1,4 +1,6 @@
 #include "gdi_p.h"
+#include "../../display/presenter.h"
+#include "win32/user.h"
 #include "gdi_test_util.h"
 #include "surface_p.h"
 #include "win32/headless.h"
@@ -272,6 +274,77 @@ TEST(GdiDC, ScreenComposesWindowsInZOrderWithXorOverlay) {
     EXPECT_EQ(headless::screenPixel(6, 6), RGB(0x3A, 0x6E, 0xA5));
     topLevelDestroyed(hb);
     topLevelDestroyed(hf);
+    headless::setScreenSize(1280, 1024);
+}
+
+// Records what an on-screen presenter is told.
+class RecordingPresenter : public lh::win32::Presenter {
+public:
+    explicit RecordingPresenter(std::vector<std::string>& log) : log_(log) {}
+    void shown(HWND, const std::shared_ptr<lh::win32::Surface>&, POINT p) override {
+        log_.push_back("shown " + std::to_string(p.x));
+    }
+    void hidden(HWND) override { log_.push_back("hidden"); }
+    void moved(HWND, POINT p) override { log_.push_back("moved " + std::to_string(p.x)); }
+    void resized(HWND, const std::shared_ptr<lh::win32::Surface>&, POINT) override { log_.push_back("resized"); }
+    void destroyed(HWND) override { log_.push_back("destroyed"); }
+    void zOrder(const std::vector<HWND>& top) override { log_.push_back("z " + std::to_string(top.size())); }
+    void dirty(HWND, const RECT& r) override { log_.push_back("dirty " + std::to_string(r.right)); }
+    void close() override { log_.push_back("close"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+TEST(GdiDC, InstalledPresenterHearsEveryHook) {
+    using namespace lh::win32;
+    EXPECT_STREQ(chooseDisplay(nullptr), "headless");  // the tests' LH_DISPLAY
+    std::vector<std::string> log;
+    installPresenter(std::make_unique<RecordingPresenter>(log));
+    HWND h = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x4000));
+    auto surface = std::make_shared<Surface>(4, 4);
+    topLevelShown(h, surface, {3, 0});
+    topLevelMoved(h, {5, 0});
+    topLevelResized(h, surface, {5, 0});
+    topLevelZOrder({h});
+    surfaceDirty(h, {0, 0, 4, 4});
+    topLevelHidden(h);
+    topLevelDestroyed(h);
+    installPresenter(nullptr);
+    topLevelShown(h, surface, {1, 1});  // nobody listens any more
+    topLevelDestroyed(h);
+    EXPECT_EQ(log, (std::vector<std::string>{"shown 3", "moved 5", "resized", "z 1", "dirty 4", "hidden", "destroyed",
+                                             "close"}));
+}
+
+TEST(GdiDC, ShapedWindowsShowOnlyInsideTheirRegion) {
+    headless::setScreenSize(200, 200);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = CreateSolidBrush(RGB(255, 0, 0));
+    wc.lpszClassName = "GdiShapedTest";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, "GdiShapedTest", "", WS_POPUP | WS_VISIBLE, 20, 20, 60, 60, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    UpdateWindow(w);
+    EXPECT_EQ(headless::screenPixel(21, 21), RGB(255, 0, 0));
+    SetWindowRgn(w, CreateEllipticRgn(0, 0, 60, 60), TRUE);
+    UpdateWindow(w);
+    EXPECT_EQ(headless::screenPixel(21, 21), RGB(0x3A, 0x6E, 0xA5));  // outside the ellipse: the desktop
+    EXPECT_EQ(headless::screenPixel(50, 50), RGB(255, 0, 0));
+    std::string dir = std::getenv("LH_SANDBOX") ? std::getenv("LH_SANDBOX") : "/tmp";
+    EXPECT_TRUE(headless::writeScreenPng((dir + "/shaped.png").c_str()));
+    // A child window's screenshot is its part of the top-level surface.
+    HWND child = CreateWindowExA(0, "GdiShapedTest", "", WS_CHILD | WS_VISIBLE, 5, 6, 17, 13, w, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(child, nullptr);
+    uint32_t cw = 0, ch = 0;
+    EXPECT_TRUE(headless::writeWindowPng(child, (dir + "/child.png").c_str()));
+    EXPECT_TRUE(pngSize(dir + "/child.png", cw, ch));
+    EXPECT_EQ(cw, 17u);
+    EXPECT_EQ(ch, 13u);
+    DestroyWindow(w);
     headless::setScreenSize(1280, 1024);
 }
 

@@ -1,4 +1,5 @@
 #include "gdi_test_util.h"
+#include "win32/user.h"
 
 namespace lh::gditest {
 namespace {
@@ -333,6 +334,18 @@ TEST(GdiShape, BrushesFillRectFrameRectAndHatches) {
     }
 }
 
+TEST(GdiShape, DrawEdgeUsesSystemColours) {
+    Canvas cv(4, 4, 0x123456);
+    RECT r{0, 0, 4, 4};
+    EXPECT_TRUE(DrawEdge(cv.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST));
+    auto rgb = [](COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); };
+    EXPECT_EQ(cv.at(0, 0), rgb(GetSysColor(COLOR_BTNSHADOW)));        // outer top-left: shadow
+    EXPECT_EQ(cv.at(3, 3), rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));     // outer bottom-right: highlight
+    EXPECT_EQ(cv.at(1, 1), rgb(GetSysColor(COLOR_3DDKSHADOW)));       // inner top-left: dark shadow
+    EXPECT_EQ(r.left, 2);  // adjusted past both borders
+    EXPECT_EQ(r.bottom, 2);
+}
+
 TEST(GdiShape, RegionObjectsAndCombine) {
     HRGN a = CreateRectRgn(0, 0, 4, 4), b = CreateRectRgn(2, 2, 6, 6), d = CreateRectRgn(0, 0, 0, 0);
     struct Case {
@@ -377,6 +390,19 @@ TEST(GdiShape, RegionObjectsAndCombine) {
     for (HRGN r : {a, b, d, e, ell, copy})
         EXPECT_TRUE(DeleteObject(r));
     EXPECT_FALSE(PtInRegion(a, 0, 0));  // stale handle
+
+    // Region data whose count runs past its size is refused.
+    struct {
+        RGNDATAHEADER h;
+        RECT r[1];
+    } bad{{sizeof(RGNDATAHEADER), RDH_RECTANGLES, 1000, 0, {0, 0, 1, 1}}, {{0, 0, 1, 1}}};
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof bad, reinterpret_cast<RGNDATA*>(&bad)), nullptr);
+    bad.h.nCount = 1;
+    bad.h.dwSize = 4096;  // a header claiming more than the data holds
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof bad, reinterpret_cast<RGNDATA*>(&bad)), nullptr);
+    EXPECT_EQ(CreatePolygonRgn(nullptr, 3, ALTERNATE), nullptr);
+    POINT tri[] = {{0, 0}, {4, 0}, {0, 4}};
+    EXPECT_EQ(CreatePolygonRgn(tri, 3, 7), nullptr);
 }
 
 TEST(GdiShape, RegionPaintingAndClipping) {
@@ -417,6 +443,45 @@ TEST(GdiShape, RegionPaintingAndClipping) {
         EXPECT_EQ(GetClipRgn(cv.dc, got), 0);
         DeleteObject(got);
     }
+}
+
+TEST(GdiShape, HugeCoordinatesCostOnlyTheDrawablePart) {
+    const int big = 1000000000;
+    {
+        Canvas cv(8, 8);
+        SelectObject(cv.dc, GetStockObject(NULL_PEN));
+        SelectObject(cv.dc, GetStockObject(BLACK_BRUSH));
+        EXPECT_TRUE(Ellipse(cv.dc, -big, -big, big, big));
+        EXPECT_EQ(cv.at(0, 0), 0u);
+        EXPECT_EQ(cv.at(7, 7), 0u);
+        POINT tri[] = {{-big, -big}, {big, -big}, {-big, big}};
+        EXPECT_TRUE(Polygon(cv.dc, tri, 3));
+        EXPECT_TRUE(RoundRect(cv.dc, -big, -big, big, big, big, big));
+    }
+    {
+        // A line between far-away points crosses the canvas on the same pixels as a short one.
+        Canvas far(9, 9), nearby(9, 9);
+        MoveToEx(far.dc, -big, -big, nullptr);
+        LineTo(far.dc, big, big);
+        MoveToEx(nearby.dc, 0, 0, nullptr);
+        LineTo(nearby.dc, 9, 9);
+        EXPECT_EQ(far.picture(inkLegend()), nearby.picture(inkLegend()));
+        // A very wide pen is drawn at a bounded width.
+        HPEN wide = CreatePen(PS_SOLID, big, RGB(0, 0, 0));
+        HGDIOBJ old = SelectObject(far.dc, wide);
+        MoveToEx(far.dc, 4, 4, nullptr);
+        EXPECT_TRUE(LineTo(far.dc, 5, 4));
+        EXPECT_EQ(far.at(0, 8), 0u);
+        SelectObject(far.dc, old);
+        DeleteObject(wide);
+    }
+    EXPECT_EQ(CreateEllipticRgn(0, 0, big, big), nullptr);
+    EXPECT_EQ(CreateRoundRectRgn(0, 0, 10, big, 4, 4), nullptr);
+    POINT tall[] = {{0, 0}, {10, big}, {0, big}};
+    EXPECT_EQ(CreatePolygonRgn(tall, 3, ALTERNATE), nullptr);
+    HRGN wideRect = CreateRectRgn(-big, -big, big, big);  // rectangles cost nothing
+    EXPECT_NE(wideRect, nullptr);
+    DeleteObject(wideRect);
 }
 
 TEST(GdiShape, SaveRestoreAndOrigins) {

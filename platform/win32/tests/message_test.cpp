@@ -386,3 +386,30 @@ TEST(Message, WindowsOfAThreadThatEndsAreGoneAndSendsToThemReturn) {
     EXPECT_FALSE(IsWindow(orphan));
     EXPECT_EQ(SendMessageA(orphan, WM_USER, 0, 0), 0);
 }
+
+TEST(Message, SendMessageTimeoutAnswersWhenTheOwnerReplies) {
+    ASSERT_TRUE(registerRecorder());
+    HWND w = makeWindow();
+    DWORD ui = GetCurrentThreadId();
+    Recorder::instance().handler = [](HWND, UINT msg, WPARAM wp, LPARAM, LRESULT& r) {
+        if (msg != WM_USER)
+            return false;
+        r = static_cast<LRESULT>(wp + 1);
+        return true;
+    };
+    DWORD_PTR result = 0;
+    LRESULT ok = 0;
+    std::thread worker([&] {
+        ok = SendMessageTimeoutA(w, WM_USER, 41, 0, SMTO_NORMAL, 60000, &result);
+        PostThreadMessageA(ui, WM_APP, 0, 0);
+    });
+    loopUntil(WM_APP);
+    worker.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(result, 42u);
+    result = 0;
+    EXPECT_TRUE(SendMessageTimeoutA(w, WM_USER, 1, 0, SMTO_NORMAL, 10, &result));  // same thread: a plain call
+    EXPECT_EQ(result, 2u);
+    EXPECT_FALSE(SendMessageTimeoutA(reinterpret_cast<HWND>(0x6666), WM_USER, 0, 0, SMTO_NORMAL, 10, &result));
+    Recorder::instance().handler = nullptr;
+}

@@ -43,12 +43,10 @@ TEST_F(UserControls, PushButtonClicksOnlyWhenReleasedInside) {
     EXPECT_EQ(commands(), (std::vector<std::pair<int, int>>{{100, BN_CLICKED}}));
     EXPECT_EQ(GetFocus(), b);
     // Pressed inside, released outside: no click.
-    hl::mouseMove(20, 15);
-    hl::mouseDown();
+    hl::mouseDown(20, 15);
     pump();
     EXPECT_TRUE(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
-    hl::mouseMove(200, 150);
-    hl::mouseUp();
+    hl::mouseUp(200, 150);
     pump();
     EXPECT_TRUE(commands().empty());
     EXPECT_FALSE(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
@@ -135,4 +133,33 @@ TEST_F(UserControls, SubclassedStaticRunsTheReplacementProcedure) {
     hl::click(5, 5);
     pump();
     EXPECT_EQ(hits, 1);
+}
+
+TEST_F(UserControls, IconStaticDrawsItsIcon) {
+    HWND icon = CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE | SS_ICON, 0, 0, 32, 32, parent, nullptr,
+                                nullptr, nullptr);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    Recorder::instance().handler = [white](HWND, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        if (msg != WM_CTLCOLORSTATIC)
+            return false;
+        r = reinterpret_cast<LRESULT>(white);
+        return true;
+    };
+    auto drawn = [&] {
+        UpdateWindow(icon);
+        HDC dc = GetDC(icon);
+        int n = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                n += GetPixel(dc, x, y) != RGB(255, 255, 255);
+        ReleaseDC(icon, dc);
+        return n;
+    };
+    EXPECT_EQ(drawn(), 0);
+    HICON app = LoadIconA(nullptr, IDI_APPLICATION);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(SendMessageA(icon, STM_SETICON, reinterpret_cast<WPARAM>(app), 0), 0);
+    EXPECT_GT(drawn(), 0);
+    EXPECT_EQ(SendMessageA(icon, STM_GETICON, 0, 0), reinterpret_cast<LRESULT>(app));
+    Recorder::instance().handler = nullptr;
 }

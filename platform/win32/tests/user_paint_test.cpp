@@ -251,3 +251,27 @@ TEST(UserPaintScreen, ShownWindowsAppearOnTheHeadlessScreenInStackingOrder) {
     DestroyWindow(below);
     EXPECT_NE(lh::win32::headless::screenPixel(10, 10), RGB(255, 0, 0));
 }
+
+TEST(UserPaintDc, GetDcExClipsToAScreenRegionAndWindowDcsCoverTheFrame) {
+    ASSERT_TRUE(registerRecorder());
+    HWND w = CreateWindowExA(0, kRecClass, "", WS_POPUP | WS_VISIBLE | WS_BORDER, 100, 100, 50, 50, nullptr, nullptr,
+                             nullptr, nullptr);
+    ValidateRect(w, nullptr);
+    HRGN screenPart = CreateRectRgn(100, 100, 110, 110);  // screen coordinates
+    HDC dc = GetDCEx(w, screenPart, DCX_WINDOW | DCX_INTERSECTRGN);
+    ASSERT_TRUE(dc);
+    RECT all{0, 0, 50, 50};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOWTEXT));
+    EXPECT_EQ(ReleaseDC(w, dc), 1);
+    EXPECT_EQ(ReleaseDC(w, dc), 0);  // already released
+    lh::win32::WindowDrawTarget t;
+    ASSERT_TRUE(lh::win32::windowDrawTarget(w, true, t));
+    EXPECT_EQ(t.surface->pixel(0, 0), 0u);  // the border pixel: window DCs reach the frame
+    EXPECT_EQ(t.surface->pixel(9, 9), 0u);
+    EXPECT_NE(t.surface->pixel(10, 10), 0u);
+    EXPECT_EQ(WindowFromDC(dc), nullptr);
+    HDC client = GetDC(w);
+    EXPECT_EQ(WindowFromDC(client), w);
+    ReleaseDC(w, client);
+    DeleteObject(screenPart);
+}

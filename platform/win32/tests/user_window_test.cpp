@@ -286,6 +286,8 @@ TEST(UserWindow, WindowLongsSubclassingUserDataAndExtraBytes) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_INDEX));
     EXPECT_EQ(GetWindowLongPtrA(c, 9), 0);
     EXPECT_EQ(GetWindowLongA(c, -100), 0);
+    EXPECT_EQ(SetWindowLongA(c, GWL_WNDPROC, 0x1234), 0);  // a 32-bit procedure would be a truncated pointer
+    EXPECT_EQ(GetWindowLongPtrA(c, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(subclassProc));
     EXPECT_EQ(GetWindowLongA(reinterpret_cast<HWND>(0x1234), GWL_STYLE), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 
@@ -423,6 +425,7 @@ TEST(UserWindow, ShowStatesMaximizeMinimizeRestoreAndPlacement) {
 
     ShowWindow(w, SW_MINIMIZE);
     EXPECT_TRUE(IsIconic(w));
+    EXPECT_EQ(GetActiveWindow(), nullptr);  // minimizing hands the activation on
     EXPECT_FALSE(IsZoomed(w));
     GetWindowPlacement(w, &wp);
     EXPECT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMINIMIZED));
@@ -570,8 +573,23 @@ TEST(UserWindow, BadHandlesFailQuietly) {
     EXPECT_EQ(SetFocus(bogus), nullptr);
     EXPECT_FALSE(InvalidateRect(bogus, nullptr, TRUE));
     EXPECT_EQ(CreateWindowExA(0, kRecClass, "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    // The desktop answers questions but cannot be moved, hidden or destroyed.
+    HWND desk = GetDesktopWindow();
+    char name[16];
+    EXPECT_GT(GetClassNameA(desk, name, sizeof name), 0);
+    EXPECT_EQ(SendMessageA(desk, WM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(DestroyWindow(desk));
+    EXPECT_FALSE(MoveWindow(desk, 0, 0, 10, 10, TRUE));
+    ShowWindow(desk, SW_HIDE);
+    EXPECT_TRUE(IsWindow(desk));
+    EXPECT_EQ(GetWindowRect(desk, &r), TRUE);
+    EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+
     ASSERT_TRUE(registerRecorder());
     HWND w = makeTop();
+    EXPECT_EQ(SetParent(desk, w), nullptr);
+    HWND top2 = CreateWindowExA(0, kRecClass, "", WS_POPUP, 0, 0, 5, 5, desk, nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetWindow(top2, GW_OWNER), nullptr);  // the desktop as parent owns nothing
     EXPECT_FALSE(GetWindowRect(w, nullptr));
     EXPECT_FALSE(SetWindowRgn(w, reinterpret_cast<HRGN>(0x4444), TRUE));
 }

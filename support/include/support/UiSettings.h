@@ -2,8 +2,9 @@
 // (per user, written back) and "Lumenharbor.set" (defaults, read only).
 //
 // One object per module, made when the module attaches (SupportModuleAttach)
-// and written back and destroyed when it detaches (SupportModuleDetach), so the
-// write-back is an explicit step and never depends on destructor order.
+// and written back and destroyed when it detaches (SupportModuleDetach, which
+// also frees the skin tables' images), so the write-back is an explicit step
+// and never depends on destructor order.
 #pragma once
 
 #include "win32.h"

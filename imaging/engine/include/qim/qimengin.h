@@ -92,6 +92,11 @@ QIMENGIN_API void qimViewInval(QimView* view, const RECT* rect);
 QIMENGIN_API QimViewProc qimGetViewProc(QimView* view, uintptr_t* user);
 QIMENGIN_API QimViewProc qimSetViewProc(QimView* view, QimViewProc proc, uintptr_t user);
 QIMENGIN_API void qimDrawView(HDC dc, QimView* view, const RECT* rect);
+QIMENGIN_API HDC qimBeginDraw(QimView* view);
+// Draws the view's selection outline as marching ants; rebuild after the
+// selection, zoom or origin changed. The selection is one block at (0, 0).
+QIMENGIN_API void qimDrawSelection(QimView* view, HDC dc, int32_t rebuild);
+QIMENGIN_API void qimEndDraw(QimView* view);
 
 // Compositing (rectangles in picture coordinates) and the off-screen block
 QIMENGIN_API void qimMergeLayers(QimBlockInfo* block, QimBlockInfo* trans, QimView* view, const RECT* rect);

@@ -108,6 +108,37 @@ QIMPLTFM_API int qimFileSetEOF(HANDLE h);
 QIMPLTFM_API int qimFileDelete(const char* path);
 QIMPLTFM_API void qimFileEnum(const char* pattern, QimFileEnumProc proc, uintptr_t user);
 
+// Registry (every failure raises QERR_REGISTRY)
+QIMPLTFM_API HKEY qimIniOpenKey(HKEY key, const char* subKey);
+QIMPLTFM_API HKEY qimIniCreateKey(HKEY key, const char* subKey);
+QIMPLTFM_API int32_t qimIniCloseKey(HKEY key);
+QIMPLTFM_API int32_t qimIniDeleteKey(HKEY key, const char* subKey);
+QIMPLTFM_API int32_t qimIniGetValue(HKEY key, const char* subKey, char* buf, int32_t size);
+QIMPLTFM_API int32_t qimIniSetValue(HKEY key, const char* valueName, uint32_t type, const void* data, uint32_t size);
+
+// Dynamic libraries (QERR_FAIL when a library or entry point is missing)
+QIMPLTFM_API HMODULE qimCompOpen(const char* path);
+QIMPLTFM_API void* qimCompProc(HMODULE module, const qimStr* name);
+QIMPLTFM_API int qimCompClose(HMODULE module);
+
+// Drawing on a device context (each answers the system call's result)
+struct QimBlockInfo;
+QIMPLTFM_API HGDIOBJ qimDrawSetForeColor(HDC dc, COLORREF colour);
+QIMPLTFM_API int qimDrawSetMixMode(HDC dc, int mode);
+QIMPLTFM_API int qimDrawSetPattern(HDC dc, int pattern);
+QIMPLTFM_API int qimDrawBlock(HDC dc, QimBlockInfo* block);
+QIMPLTFM_API int qimDrawBlockEx(HDC dc, QimBlockInfo* block, int32_t width, int32_t height);
+QIMPLTFM_API int qimDrawRect(HDC dc, const RECT* r);
+QIMPLTFM_API int qimDrawPolyline(HDC dc, const POINT* pts, int n);
+QIMPLTFM_API int qimDrawPolyBezier(HDC dc, const POINT* pts, int n);
+QIMPLTFM_API int qimDrawPolygon(HDC dc, const POINT* pts, int n);
+QIMPLTFM_API int qimFillPolygon(HDC dc, const POINT* pts, int n);
+QIMPLTFM_API int qimDrawEllipse(HDC dc, const RECT* r, const POINT* start, const POINT* end);
+QIMPLTFM_API int qimFillRect(HDC dc, const RECT* r);
+QIMPLTFM_API int qimFillRectRnd(HDC dc, const RECT* r, int32_t cornerW, int32_t cornerH);
+QIMPLTFM_API int qimFillEllipse(HDC dc, const RECT* r);
+QIMPLTFM_API int qimDrawRegion(HDC dc, QRGN region, int flag);
+
 // Strings
 QIMPLTFM_API QHANDLE qimCreateStr(uint16_t n);
 QIMPLTFM_API uint16_t qimStrLen(const qimStr* s);

@@ -76,6 +76,69 @@ inline void fetch(const uint8_t* s, const QimPalette* pal, uint8_t& b, uint8_t& 
     }
 }
 
+// floor(t / 255) for t = a x b with a, b in 0..255: the mul table's value,
+// in a form the compiler can run on many bytes at once.
+inline uint16_t div255(uint16_t t) { return uint16_t((t + 1 + (t >> 8)) >> 8); }
+
+// 24-bit rows: the same arithmetic as the tables, byte by byte, so the loops
+// vectorise. A weight of 255 copies the source and 0 keeps the destination,
+// so runs of either are copied or skipped whole.
+inline void mixBytes(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict u, int32_t n) {
+    for (int32_t j = 0; j < n; ++j) {
+        const uint16_t w = u[j];
+        d[j] = uint8_t(div255(uint16_t(s[j] * w)) + div255(uint16_t(d[j] * (255 - w))));
+    }
+}
+
+template <bool Masked, bool Alpha>
+void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n, uint8_t a) {
+    constexpr int32_t kChunk = 256;
+    uint8_t u1[kChunk];
+    uint8_t u3[kChunk * 3];
+    if constexpr (!Masked) {
+        const uint16_t u = a, v = uint16_t(255 - a);
+        uint8_t* __restrict d = dst;
+        const uint8_t* __restrict s = src;
+        for (int32_t j = 0; j < 3 * n; ++j)
+            d[j] = uint8_t(div255(uint16_t(s[j] * u)) + div255(uint16_t(d[j] * v)));
+        if constexpr (Alpha)
+            for (int32_t i = 0; i < n; ++i)
+                trans[i] = uint8_t(div255(uint16_t(trans[i] * v)));
+        return;
+    }
+    for (int32_t base = 0; base < n;) {
+        if (a == 255) {
+            // Whole runs of fully shown or fully hidden pixels.
+            const uint8_t edge = m[base];
+            if (edge == 255 || edge == 0) {
+                int32_t end = base + 1;
+                while (end < n && m[end] == edge)
+                    ++end;
+                if (edge == 255)
+                    std::memcpy(dst + size_t(base) * 3, src + size_t(base) * 3, size_t(end - base) * 3);
+                if constexpr (Alpha) {
+                    if (edge == 255)
+                        std::memset(trans + base, 0, size_t(end - base));
+                }
+                base = end;
+                continue;
+            }
+        }
+        int32_t c = std::min(kChunk, n - base);
+        for (int32_t i = 0; i < c; ++i)
+            u1[i] = a == 255 ? m[base + i] : uint8_t(div255(uint16_t(m[base + i] * a)));
+        for (int32_t i = 0; i < c; ++i)
+            u3[3 * i] = u3[3 * i + 1] = u3[3 * i + 2] = u1[i];
+        mixBytes(dst + size_t(base) * 3, src + size_t(base) * 3, u3, 3 * c);
+        if constexpr (Alpha) {
+            uint8_t* t = trans + base;
+            for (int32_t i = 0; i < c; ++i)
+                t[i] = uint8_t(div255(uint16_t(t[i] * (255 - u1[i]))));
+        }
+        base += c;
+    }
+}
+
 // One row of one tile: n pixels from src into dst (and trans), mask bytes m.
 template <Src K, bool Masked, bool Alpha>
 void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n, const QimPalette* pal,
@@ -94,6 +157,10 @@ void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m
                 std::memset(trans, 0, size_t(n));
             return;
         }
+    }
+    if constexpr (K == Src::Rgb24) {
+        blendRow24<Masked, Alpha>(dst, trans, src, m, n, a);
+        return;
     }
     const uint8_t* mulU = nullptr;
     const uint8_t* mulInv = nullptr;
@@ -268,15 +335,27 @@ void FillBackground(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t c
             p[size_t(x) * 3 + 2] = c[2];
         }
     };
+    // Two row patterns (one outside P, one crossing it), each made once and
+    // copied to every row that needs it.
+    uint8_t* rows = qimBlockPixels(block);
+    const size_t from = size_t(S.left) * 3, bytes = size_t(S.right - S.left) * 3;
+    int32_t outerRow = -1, crossRow = -1;
     for (int32_t y = S.top; y < S.bottom; ++y) {
-        uint8_t* row = qimBlockPixels(block) + size_t(y) * rowLen;
-        if (y < P.top || y >= P.bottom || P.left == P.right) {
+        uint8_t* row = rows + size_t(y) * rowLen;
+        const bool crosses = !(y < P.top || y >= P.bottom || P.left == P.right);
+        int32_t& made = crosses ? crossRow : outerRow;
+        if (made >= 0) {
+            std::memcpy(row + from, rows + size_t(made) * rowLen + from, bytes);
+            continue;
+        }
+        if (!crosses) {
             fill(row, S.left, S.right, outer);
         } else {
             fill(row, S.left, P.left, outer);
             fill(row, P.left, P.right, ground);
             fill(row, P.right, S.right, outer);
         }
+        made = y;
     }
 }
 

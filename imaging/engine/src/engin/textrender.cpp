@@ -15,7 +15,7 @@ namespace {
 constexpr int32_t kCacheGrowth = 32;
 constexpr int32_t kUnlimited = 0x3FFFFFFF;
 
-GlyphRasterizer g_rasterizer = nullptr;
+GlyphRasterizer g_rasterizer = rasterizeGlyph;
 
 int32_t inkW(const QimGlyph& g) { return g.cellW - g.marginLeft - g.marginRight; }
 int32_t inkH(const QimGlyph& g) { return g.cellH - g.marginTop - g.marginBottom; }
@@ -370,7 +370,8 @@ int RenderTextBlock(QimBlockInfo* block, QimLayer** image, QimLayer** mask, int3
     QimTextRecord* r = recordOf(block);
     if (!r)
         return 0;
-    if (!r->font || !r->text)
+    // A block whose text was never set renders as empty text.
+    if (!r->font)
         qimThrow(QERR_INTERNAL);
     if (r->renderCache) {
         r->renderCache->originX += x - r->lastX;

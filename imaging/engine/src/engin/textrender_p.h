@@ -12,6 +12,8 @@ namespace qim {
 // block (if any) the caller owns.
 typedef QimGlyph (*GlyphRasterizer)(QimTextRecord* record, uint16_t ch);
 void setGlyphRasterizer(GlyphRasterizer fn);
+// The system's rasteriser: the platform's text drawing in the record's font.
+QimGlyph rasterizeGlyph(QimTextRecord* record, uint16_t ch);
 GlyphRasterizer glyphRasterizer();
 
 struct Layout {

@@ -399,6 +399,20 @@ void qimDrawView(HDC dc, QimView* view, const RECT* rect) {
     qimMemFree(buf);
 }
 
+HDC qimBeginDraw(QimView* view) {
+    if (!view)
+        return nullptr;
+    requireView(view);
+    view->dc = windowDC(view->window);
+    return view->dc;
+}
+
+void qimEndDraw(QimView* view) {
+    requireView(view);
+    releaseWindowDC(view->window, view->dc);
+    view->dc = nullptr;
+}
+
 QimViewProc qimGetViewProc(QimView* view, uintptr_t* user) {
     if (!view)
         return nullptr;

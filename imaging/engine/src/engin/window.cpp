@@ -1,9 +1,19 @@
 // The engine's calls into the platform's windows and device contexts.
 #include "window_p.h"
+#include "win32/user.h"
 
 namespace qim {
 
-// Windows are not linked yet: views without a window are all this build drives.
-void invalidateWindow(HWND, const RECT*) {}
+void invalidateWindow(HWND window, const RECT* rect) {
+    if (window)
+        InvalidateRect(window, rect, FALSE);
+}
+
+HDC windowDC(HWND window) { return GetDC(window); }
+
+void releaseWindowDC(HWND window, HDC dc) {
+    if (dc)
+        ReleaseDC(window, dc);
+}
 
 }  // namespace qim

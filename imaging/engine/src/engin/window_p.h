@@ -8,5 +8,7 @@ namespace qim {
 // Marks the rectangle (null: all) of the window for repainting, without
 // erasing; nothing for a null window.
 void invalidateWindow(HWND window, const RECT* rect);
+HDC windowDC(HWND window);
+void releaseWindowDC(HWND window, HDC dc);
 
 }  // namespace qim

@@ -25,6 +25,9 @@ enum class MouseButton { Left, Right, Middle };
 LHW32_API void mouseMove(int x, int y);
 LHW32_API void mouseDown(MouseButton button = MouseButton::Left);
 LHW32_API void mouseUp(MouseButton button = MouseButton::Left);
+// Move to (x, y), then press or release.
+LHW32_API void mouseDown(int x, int y, MouseButton button = MouseButton::Left);
+LHW32_API void mouseUp(int x, int y, MouseButton button = MouseButton::Left);
 // Move, press and release.
 LHW32_API void click(int x, int y, MouseButton button = MouseButton::Left);
 // One wheel step is WHEEL_DELTA (120); positive turns away from the user.

@@ -1,0 +1,81 @@
+// The module shell's services that the support library calls back into: the
+// module's resource library (strings, fonts, instance), the host program's
+// skin image, the progress hook of long bitmap operations, and the module-wide
+// values the shell sets at start-up (text offset, hint anchor, layout file
+// path, main window).
+//
+// Every module links its own copy of this state. The module wires the shell to
+// the framework by giving it a sender for shared-object messages; without one
+// the host's objects are taken as absent.
+#pragma once
+
+#include "win32.h"
+
+class ResLibrary {
+public:
+    // The module's resource library; null until the module sets it.
+    static void SetInstance(HINSTANCE instance);
+    static HINSTANCE Instance();
+    // String `id` into the buffer; its length, 0 when missing.
+    static int LoadString(int id, char* buffer, int size);
+    // Fills `out` through the library's exported "ResLogFont" (font by index);
+    // 0 when the library or the entry point is missing.
+    static int GetLogFont(LOGFONTA* out, int index);
+};
+
+// The resource library's font entry point: fills the record and answers it.
+typedef LOGFONTA* (*ResLogFontFn)(LOGFONTA* out, int index);
+
+// Sends a message to a shared object: object number, message, sub-code, first
+// and second parameter; answers the object's result.
+typedef long (*SharedObjectSender)(long object, unsigned long message, unsigned long subCode, long w, long l);
+void SetSharedObjectSender(SharedObjectSender sender);
+// The installed sender's answer, or the framework's "not handled" value
+// (0x6E746578) without a sender.
+long SendToSharedObject(long object, unsigned long message, unsigned long subCode, long w, long l);
+
+inline constexpr long kNotHandled = 0x6E746578;
+
+// The host program's skin image (object 8, message 1, sub-code 5); null when
+// the host has none.
+HBITMAP GetHostSkinHandle();
+
+// Progress of long bitmap operations: percent done and a text ("Processing").
+typedef void (*ModuleProgressHook)(int percent, const char* text);
+// The create module's hook: does nothing.
+void NoOperation(int percent, const char* text);
+// The module's hook (NoOperation unless the module sets another); null restores it.
+void SetModuleProgressHook(ModuleProgressHook hook);
+void ReportModuleProgress(int percent, const char* text);
+
+// Vertical adjustment of composite button captions, read from the host's
+// object 10 (message 0x80000001, sub-code 5) by LoadModuleTextOffset.
+int GetModuleTextOffset();
+void SetModuleTextOffset(int offset);
+// Asks the host; the offset stays as it is when the host does not answer.
+void LoadModuleTextOffset();
+
+// The control a hint explains, in screen coordinates.
+const RECT* GetHintAnchorRect();
+void SetHintAnchorRect(const RECT* rect);
+
+// The module file's folder followed by the module's skin file
+// ("UI_Create\udf_Create.ui" in the create module).
+const char* GetModuleLayoutPath();
+void SetModuleLayoutPath(const char* path);
+// Builds the layout path from the module folder and the skin file name.
+void SetModuleLayoutFile(const char* skinFile);
+
+// Owner of the support library's message boxes.
+HWND GetModuleMainWindow();
+void SetModuleMainWindow(HWND window);
+
+// Start of the user interface: opens "ui.ufz" in the button folder, fills the
+// skin image and state tables from it and closes it again. Answers what
+// SkinImageTable::LoadAll answers.
+int LoadModuleSkinTables();
+// After the host reports a change of skin style: asks object 8 (message 2,
+// sub-code 6) for the four-character style, sets the image table's style flag
+// (0 for "flat", else 1) and frees the tables' images so that they are read
+// and built again.
+void OnHostSkinStyleChanged();
