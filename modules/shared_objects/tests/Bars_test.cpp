@@ -375,6 +375,12 @@ TEST_F(Screenshot, MainWindowWithAllBars) {
         ASSERT_EQ(Send(SOBJID_COMMANDBAR, IFM_CMDBAR, 0, reinterpret_cast<long>(key), 0), 0);
         Send(SOBJID_COMMANDBAR, IFM_CMDBAR, 21, reinterpret_cast<long>(key), 8);
     }
+    // Menus whose titles come from the host's strings.
+    for (uint16_t menu : {uint16_t(0), uint16_t(1), uint16_t(32000)}) {
+        int32_t item[10] = {1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+        std::memcpy(reinterpret_cast<char*>(item) + 12, &menu, 2);
+        ASSERT_EQ(Send(SOBJID_MENUBAR, IFM_MENU, 0, reinterpret_cast<long>(item), 0), 0);
+    }
     director_->SwitchModule(owner_);
     Send(SOBJID_STATUSBAR, 1, 0, reinterpret_cast<long>("12 photos, 3 selected: harbour at dusk.jpg"), 0);
     RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
