@@ -395,3 +395,81 @@ TEST_F(Screenshot, MainWindowWithAllBars) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace bars_test;
+using commons_test::Send;
+
+// A bar stand-in that records what the auto-hide object tells it.
+class Recorder : public SharedObj {
+public:
+    std::vector<unsigned int> subs;
+    RECT show = {}, keep = {};
+    long shown = 0;
+
+protected:
+    long InterfaceSelf(unsigned int message, unsigned int subCode, long param1, long param2) override {
+        if (message != IFM_AUTOHIDE)
+            return IFR_NOTHANDLED;
+        subs.push_back(subCode);
+        if (subCode == 4) {
+            *reinterpret_cast<RECT*>(param1) = show;
+            *reinterpret_cast<RECT*>(param2) = keep;
+        }
+        if (subCode == 5)
+            return shown;
+        if (subCode == 6)
+            shown = param1;
+        return 0;
+    }
+};
+
+class AutoHide : public BarsFixture {};
+
+TEST_F(AutoHide, SubscriptionsAreKeptOnceAndRefusalsAreTold) {
+    Recorder bar;
+    Send(SOBJID_AUTOHIDE, IFM_AUTOHIDE, 1, reinterpret_cast<long>(&bar), 0);
+    EXPECT_TRUE(bar.subs.empty());
+    Send(SOBJID_AUTOHIDE, IFM_AUTOHIDE, 1, reinterpret_cast<long>(&bar), 0);
+    EXPECT_EQ(bar.subs, std::vector<unsigned int>{7});
+    Send(SOBJID_AUTOHIDE, IFM_AUTOHIDE, 2, reinterpret_cast<long>(&bar), 0);
+    Send(SOBJID_AUTOHIDE, IFM_AUTOHIDE, 2, reinterpret_cast<long>(&bar), 0);
+    EXPECT_EQ(bar.subs, (std::vector<unsigned int>{7, 8}));
+    EXPECT_EQ(Send(SOBJID_AUTOHIDE, IFM_AUTOHIDE, 3, 0, 0), 0);
+    EXPECT_EQ(Send(SOBJID_AUTOHIDE, IFM_AUTOHIDE, 9, 0, 0), IFR_NOTHANDLED);
+}
+
+TEST_F(AutoHide, ShownBarsLeaveTheKeepZoneAndHiddenOnesEnterTheShowZone) {
+    Recorder bar;
+    bar.show = RECT{0, 0, 800, 10};
+    bar.keep = RECT{0, 0, 800, 60};
+    SetActiveWindow(main_);
+    Send(SOBJID_AUTOHIDE, IFM_AUTOHIDE, 1, reinterpret_cast<long>(&bar), 0);
+    auto cursorAt = [&](int x, int y) {
+        headless::mouseMove(kMainX + x, kMainY + y);
+        Pump();
+        bar.subs.clear();
+        SendMessageA(main_, WM_NULL, 0, 0);
+    };
+    cursorAt(400, 5);
+    EXPECT_EQ(bar.shown, 1);
+    cursorAt(400, 40);  // inside the keep zone: stays
+    EXPECT_EQ(bar.shown, 1);
+    EXPECT_EQ(std::count(bar.subs.begin(), bar.subs.end(), 6u), 0);
+    cursorAt(400, 200);
+    EXPECT_EQ(bar.shown, 0);
+    Send(SOBJID_AUTOHIDE, IFM_AUTOHIDE, 2, reinterpret_cast<long>(&bar), 0);
+}
+
+TEST_F(AutoHide, ASizeMessageReplacesTheBarsBeforeTracking) {
+    SetWindowPos(main_, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER);
+    Pump();
+    RECT status = ClientRectIn(BarWindow(SOBJID_STATUSBAR, 0), main_);
+    EXPECT_EQ(status.bottom, 500);
+    EXPECT_EQ(status.right, 700);
+    RECT command = ClientRectIn(BarWindow(SOBJID_COMMANDBAR), main_);
+    EXPECT_EQ(command.right, 700);
+}
+
+}  // namespace
