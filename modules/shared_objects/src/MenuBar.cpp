@@ -41,6 +41,9 @@ RECT rCurrentMenuRect = {};
 bool b_MenuNeedRefresh = true;
 HWND g_hFirstMenuWnd = nullptr;
 HWND s_hSavedFocus = nullptr;
+HHOOK mouseHook = nullptr;
+bool b_TrelluiLButtonDown = false;
+POINT g_PrePoint = {-1, -1};
 HGLOBAL hMenuNormal = nullptr, hMenuOn = nullptr, hMenuDown = nullptr;
 const RECT ResampleRect = {5, 2, 5, 2};
 SOBJMenuBar* g_bar = nullptr;
@@ -105,6 +108,32 @@ void setLook(HWND title, LONG_PTR look) {
     UpdateWindow(title);
 }
 
+void removeMouseHook() {
+    if (mouseHook)
+        UnhookWindowsHookEx(mouseHook);
+    mouseHook = nullptr;
+}
+
+// While a drop-down is open, a pointer moving over another title opens that
+// title's drop-down (hot tracking across the titles).
+LRESULT CALLBACK TrelluiMouseProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && g_bar && g_bar->m_hWnd) {
+        bool open = g_hMenuHwnd && IsWindow(g_hMenuHwnd);
+        auto* info = reinterpret_cast<MOUSEHOOKSTRUCT*>(lParam);
+        if (b_TrelluiLButtonDown && !open) {
+            b_TrelluiLButtonDown = false;
+            removeMouseHook();
+        } else if (open && info && wParam == WM_MOUSEMOVE &&
+                   (info->pt.x != g_PrePoint.x || info->pt.y != g_PrePoint.y)) {
+            g_PrePoint = info->pt;
+            POINT point = info->pt;
+            ScreenToClient(g_bar->m_hWnd, &point);
+            SendMessageA(g_bar->m_hWnd, WM_USER, 0, MAKELPARAM(point.x, point.y));
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 // Opens the title's drop-down below it.
 void openDropDown(HWND title) {
     if (!g_bar || !IsWindowVisible(title))
@@ -125,6 +154,9 @@ void openDropDown(HWND title) {
             SetCapture(g_hMenuHwnd);
         // The library's messages come to the menu bar window.
         g_popMenu = TrlCreatePopupMenu(g_bar->m_hWnd, menu, rect.left, rect.bottom + 3);
+        removeMouseHook();
+        mouseHook = SetWindowsHookExA(WH_MOUSE, TrelluiMouseProc, nullptr, 0);
+        b_TrelluiLButtonDown = true;
         if (hPreMenuButton && IsWindow(hPreMenuButton) && hPreMenuButton != title)
             setLook(hPreMenuButton, kLookNormal);
         InvalidateRect(title, nullptr, TRUE);
@@ -299,8 +331,11 @@ LRESULT CALLBACK WndMIBProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         RECT client;
         GetClientRect(hwnd, &client);
         POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (IsWindowVisible(hwnd) && PtInRect(&client, point))
+        if (IsWindowVisible(hwnd) && PtInRect(&client, point)) {
             openDropDown(hwnd);
+            b_TrelluiLButtonDown = pointerOver(hwnd);
+            GetCursorPos(&g_PrePoint);
+        }
         return 0;
     }
     case kOpenFirst:
@@ -313,6 +348,7 @@ LRESULT CALLBACK WndMIBProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         SetWindowLongPtrA(hwnd, SOBJMenuBar::kTitleMenu, 0);
         delete[] reinterpret_cast<char*>(GetWindowLongPtrA(hwnd, SOBJMenuBar::kTitleText));
         SetWindowLongPtrA(hwnd, SOBJMenuBar::kTitleText, 0);
+        removeMouseHook();
         return 0;
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -405,6 +441,18 @@ LRESULT CALLBACK WndMenuBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
                 setLook(title, kLookHot);
         }
         return 0;
+    case WM_USER: {
+        // The hook's pointer: the visible title under it takes over.
+        POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        for (HWND title : bar->TitleWindows()) {
+            RECT rect = inParent(title);
+            if (IsWindowVisible(title) && PtInRect(&rect, point)) {
+                SendMessageA(title, kTitleCommand, 7, 0);
+                break;
+            }
+        }
+        return 0;
+    }
     case WM_COMMAND:
         return bar->DoMenuClick(LOWORD(wParam));
     case kClearLooks:
@@ -503,6 +551,9 @@ long MessageSharedObj::InterfaceSelf(unsigned int message, unsigned int subCode,
             return WNDMSG_CONSUMED;
         }
         return 0;
+    case WM_EXITMENULOOP:
+        removeMouseHook();
+        return 0;
     case WM_NEXTMENU:
         SendMessageA(m_hWnd, WM_KEYDOWN, record->wParam, 0);
         return 0;
@@ -533,6 +584,7 @@ SOBJMenuBar::~SOBJMenuBar() {
         *dib = nullptr;
     }
     delete m_pSkinRelay;
+    removeMouseHook();
     if (m_hWnd && IsWindow(m_hWnd))
         SetWindowLongPtrA(m_hWnd, kGViewOwnerLong, 0);
     if (g_bar == this)

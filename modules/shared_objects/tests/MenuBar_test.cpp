@@ -220,6 +220,22 @@ TEST_F(Menus, AltAndTheAcceleratorOpenTheDropDown) {
     EXPECT_EQ(owner_->commands, std::vector<long>{3});
 }
 
+TEST_F(Menus, MovingOverAnotherTitleOpensItsDropDown) {
+    Add(Item(2, 2, 0, 5, 0, 0));
+    Add(Item(2, 2, 3, 6, 0, 0));
+    director_->SwitchModule(owner_);
+    Pump();
+    std::vector<HWND> titles = Titles();
+    ClickTitle(titles[0]);
+    POINT p = ScreenPoint(titles[1], 6, 6);
+    headless::mouseMove(p.x - 2, p.y);
+    Pump();
+    headless::mouseMove(p.x, p.y);
+    Pump();
+    Choose(1);
+    EXPECT_EQ(owner_->commands, std::vector<long>{3});
+}
+
 TEST_F(Menus, HelpTopicsAreRequested) {
     headless::clearPromptCalls();
     EXPECT_EQ(Send(SOBJID_MENUBAR, IFM_HELP, 0, 42, 0), 0);
