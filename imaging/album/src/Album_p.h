@@ -50,6 +50,12 @@ AlbumItem* itemAt(Album* album, int32_t index);
 // The part of a path after its last backslash (all of it when there is none).
 std::string fileNameOf(const char* path);
 
+// Whether this process writes the cache folder: only one process at a time
+// does (it holds the lock of "writer.lock"); the others read it and keep what
+// they add in memory.
+bool canWrite();
+constexpr char kWriterLockName[] = "writer.lock";
+
 // The cache folder (with its trailing backslash), each level made on the way.
 std::string cacheFolder();
 

@@ -39,6 +39,8 @@ CacheIndex::~CacheIndex() {
 
 bool CacheIndex::save() {
     std::lock_guard<std::recursive_mutex> g(lock_);
+    if (!canWrite())
+        return false;
     std::vector<IndexEntryData> data;
     for (auto& e : entries_)
         data.push_back(e->data);
@@ -47,7 +49,7 @@ bool CacheIndex::save() {
 
 std::string CacheIndex::uniqueName(const std::string& base) {
     auto taken = [&](const std::string& name) {
-        if (lstrcmpiA(name.c_str(), "index.dat") == 0)
+        if (lstrcmpiA(name.c_str(), "index.dat") == 0 || lstrcmpiA(name.c_str(), kWriterLockName) == 0)
             return true;
         for (auto& e : entries_)
             if (lstrcmpiA(e->data.cacheName.c_str(), name.c_str()) == 0)
@@ -57,6 +59,8 @@ std::string CacheIndex::uniqueName(const std::string& base) {
     std::string name = base;
     for (unsigned n = 0; taken(name) && n < 100000; ++n)
         name = base + std::to_string(n);
+    if (!canWrite())
+        return name;
     HANDLE h = CreateFileA((folder_ + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
     if (h != INVALID_HANDLE_VALUE)
@@ -96,7 +100,8 @@ void CacheIndex::registerAlbum(const char* folder, Album* album) {
     }
     // An emptied folder: its cache goes, also when a second album still has it open.
     FolderCache::close(entry->cache);
-    DeleteFileA((folder_ + entry->data.cacheName).c_str());
+    if (canWrite())
+        DeleteFileA((folder_ + entry->data.cacheName).c_str());
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (it->get() == entry) {
             entries_.erase(it);

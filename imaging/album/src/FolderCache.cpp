@@ -73,9 +73,9 @@ FolderCache* FolderCache::open(Album* album, const std::string& cacheName) {
 
 void FolderCache::load() {
     // Shared for reading and deleting, so the file can be replaced while it is open.
-    file_ = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file_ == INVALID_HANDLE_VALUE)
+    file_ = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                        canWrite() ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE && canWrite())
         throw "CreateFile Error";
     fileBytes_ = fileSize(file_);
     ParsedCache p = parseCacheFile([&](uint64_t at, void* buf, size_t n) { return readAt(file_, at, buf, n); },
@@ -167,7 +167,7 @@ QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
     if (p != pending_.end() && p->second.size() == size_t(r->dataSize)) {
         std::memcpy(bytes, p->second.data(), p->second.size());
         read = true;
-    } else if (at + uint64_t(r->dataSize) <= fileBytes_) {
+    } else if (file_ != INVALID_HANDLE_VALUE && at + uint64_t(r->dataSize) <= fileBytes_) {
         read = readAt(file_, at, bytes, size_t(r->dataSize));
     }
     if (!read || !isPlausibleBlockData(bytes, size_t(r->dataSize))) {
@@ -284,7 +284,7 @@ int FolderCache::getCaption(const std::string& fileName, char* buffer, int32_t* 
 int FolderCache::setCaption(const std::string& fileName, const char* caption) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     NameEntry* e = find(fileName);
-    if (!e || !caption)
+    if (!e || !caption || !canWrite())
         return 0;
     CacheRecord* r = record(*e);
     char* dest = reinterpret_cast<char*>(r) + r->nameOffset + e->name.size() + 1;
@@ -307,6 +307,8 @@ int FolderCache::setCaption(const std::string& fileName, const char* caption) {
 
 bool FolderCache::flush() {
     std::lock_guard<std::recursive_mutex> g(lock_);
+    if (!canWrite())
+        return false;
     // Thumbnails that drawing moved go back with their new rectangle.
     std::map<uint64_t, QimBlockInfo*> moved;
     for (auto& [key, block] : loaded_) {

@@ -4,6 +4,7 @@
 #include "CacheIndex.h"
 
 #include "orlo/OrloDLL.h"
+#include "win32/file_lock.h"
 #include "win32/module.h"
 #include "win32/shelllink.h"
 #include "win32/text.h"
@@ -135,6 +136,15 @@ void start() {
         s->view = nullptr;
     }
     g_state = s;
+    const std::string lock = cacheFolder() + kWriterLockName;
+    s->writerLock = CreateFileA(lock.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED at{};
+    if (s->writerLock != INVALID_HANDLE_VALUE &&
+        !LockFileEx(s->writerLock, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        CloseHandle(s->writerLock);
+        s->writerLock = INVALID_HANDLE_VALUE;
+    }
     s->index = new CacheIndex;
 }
 
@@ -172,6 +182,8 @@ void shutdown() {
     s->index = nullptr;
     for (PluginRecord& r : s->plugins)
         qimCompClose(r.module);
+    if (s->writerLock != INVALID_HANDLE_VALUE)
+        CloseHandle(s->writerLock);
     g_state = nullptr;
     delete s;
 }
@@ -186,6 +198,8 @@ bool IsFormatEnabled(const char* path) {
     LibraryState* s = state();
     return s->acceptAll || contains(s->enabled, extensionOf(path));
 }
+
+bool canWrite() { return g_state && g_state->writerLock != INVALID_HANDLE_VALUE; }
 
 OpenFlsProc openCallback() { return g_state ? g_state->openCallback : nullptr; }
 

@@ -31,6 +31,7 @@ struct LibraryState {
     QimView* view = nullptr;
     HGLOBAL videoFrame = nullptr;
     CacheIndex* index = nullptr;
+    HANDLE writerLock = INVALID_HANDLE_VALUE;  // held while this process writes the cache
 };
 
 // The started library's state.

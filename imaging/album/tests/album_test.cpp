@@ -3,6 +3,7 @@
 #include "album_test_util.h"
 #include "CacheFormat.h"
 
+#include "win32/file_lock.h"
 #include "win32/gdi.h"
 #include "win32/user.h"
 
@@ -386,6 +387,50 @@ TEST_F(AlbumTest, TheTwoHundredTwentyEighthThumbnailStartsBandOne) {
     EXPECT_EQ(b1.offset, b0.nextOffset);
     EXPECT_EQ(b1.nextOffset, 0);
     EXPECT_EQ(uint64_t(b1.offset) + uint64_t(b1.extent), d.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AlbumTest, WhileAnotherProcessWritesTheCacheThisOneOnlyReadsIt) {
+    makeJpeg(photos + "/a.jpg", 64, 48, false);
+    Album* a = open(photos);
+    ASSERT_EQ(myGetAlbumContent(a, 0), 1);
+    ASSERT_EQ(mySetAlbumItemProperty(a, 0, ALBUM_ITEM_CAPTION, "kept", 0), 1);
+    myCloseAlbum(a);
+    qimAlbumShutdown();
+    const auto index = readBytes(cacheFolder() + "/index.dat");
+    const auto cache = readBytes(cacheFolder() + "/Photos");
+
+    // Another writer holds the lock (a handle of its own excludes this one as
+    // another process would).
+    HANDLE other = CreateFileA((win(cacheFolder()) + "\\writer.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+
+    fs::create_directories(sandbox() + "/More");
+    makeJpeg(sandbox() + "/More/b.jpg", 30, 20, false);
+    a = open(photos);
+    ASSERT_EQ(myGetAlbumContent(a, 0), 1);
+    EXPECT_EQ(itemWord(a, 0, ALBUM_ITEM_IMAGE_W), 64);
+    char buf[255] = {};
+    ASSERT_EQ(myGetAlbumItemProperty(a, 0, ALBUM_ITEM_CAPTION, buf, 255), 1);
+    EXPECT_STREQ(buf, "kept");
+    EXPECT_EQ(mySetAlbumItemProperty(a, 0, ALBUM_ITEM_CAPTION, "lost?", 0), 0) << "refused, not silently dropped";
+    myCloseAlbum(a);
+    Album* b = open(sandbox() + "/More");
+    ASSERT_EQ(myGetAlbumContent(b, 0), 1);
+    EXPECT_EQ(itemWord(b, 0, ALBUM_ITEM_IMAGE_W), 30);
+    myCloseAlbum(b);
+    qimAlbumShutdown();
+    EXPECT_EQ(readBytes(cacheFolder() + "/index.dat"), index);
+    EXPECT_EQ(readBytes(cacheFolder() + "/Photos"), cache);
+    EXPECT_FALSE(fs::exists(cacheFolder() + "/More"));
+    CloseHandle(other);
 }
 
 }  // namespace
