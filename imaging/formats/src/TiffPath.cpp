@@ -110,7 +110,7 @@ bool parseIfd(const CTiffIfd& d, bool littleEndian, TiffImageInfo& info, TiffStr
         }
         case 282:
         case 283:
-            if (e.Type() != TT_RATIONAL)
+            if (e.Type() != TT_RATIONAL || e.Count() == 0)
                 return false;
             (e.Tag() == 282 ? info.xResolution : info.yResolution) = rational(e);
             break;

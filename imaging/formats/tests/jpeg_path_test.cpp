@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+extern "C" {
+#include <jpeglib.h>
+}
+
 using namespace fmttest;
 
 namespace {
@@ -342,4 +346,73 @@ TEST(JpegPath, BrokenFilesGiveTheirCodes) {
         Session i;
         i.info("bad.jpg");
     }
+}
+
+TEST(JpegPath, FourComponentImagesBecome24Bits) {
+    // A CMYK JPEG written through libjpeg itself: every pixel C = 255, M = 0,
+    // Y = 128, K = 255, values as stored by the usual inverted convention.
+    const int w = 24, h = 16;
+    {
+        FILE* out = std::fopen(hostPath("cmyk.jpg").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        jpeg_compress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, out);
+        c.image_width = w;
+        c.image_height = h;
+        c.input_components = 4;
+        c.in_color_space = JCS_CMYK;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, 95, TRUE);
+        jpeg_start_compress(&c, TRUE);
+        std::vector<JSAMPLE> row(size_t(w) * 4);
+        for (int x = 0; x < w; ++x) {
+            row[size_t(4 * x)] = 255;
+            row[size_t(4 * x + 1)] = 0;
+            row[size_t(4 * x + 2)] = 128;
+            row[size_t(4 * x + 3)] = 255;
+        }
+        for (int y = 0; y < h; ++y) {
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&c, &r, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::fclose(out);
+    }
+    Session s;
+    ASSERT_EQ(s.import("cmyk.jpg"), 0u);
+    EXPECT_EQ(s.pictureInt(QPP_DEPTH), 24);
+    EXPECT_EQ(layerInt(s.layer(), QLP_DEPTH), 24);
+    const Bytes p = layerPixel(s.layer(), 5, 5);  // blue, green, red
+    EXPECT_NEAR(p[0], 128, 4);
+    EXPECT_NEAR(p[1], 0, 4);
+    EXPECT_NEAR(p[2], 255, 4);
+    Session i;
+    ASSERT_EQ(i.info("cmyk.jpg"), 0u);
+    ASSERT_NE(i.thumbnail(), nullptr);
+    EXPECT_NEAR(thumbPixel(i.thumbnail(), 1, 1)[2], 255, 4);
+}
+
+TEST(JpegPath, FileErrorsInsideTheCodecKeepTheirCodes) {
+    // A file that refuses writing: the destination's write fails inside the
+    // encoder, and the platform's code comes out once the encoder is gone.
+    for (const char* name : {"readonly.jpg", "readonly.tif"}) {
+        SCOPED_TRACE(name);
+        writeFile(name, {});
+        Session s;
+        useLayer(s, makeLayer(64, 64, 24, gradient), 24);
+        s.setPath(name);
+        HANDLE f = qimFileOpen(winPath(name).c_str(), 1);
+        EXPECT_EQ(raised([&] { qimExportProc(s.view, f); }), QERR_WRITE);
+        qimFileClose(f);
+    }
+    // A file that refuses reading, met by the decoder of a thumbnail.
+    REQUIRE_TOOL("cjpeg");
+    ASSERT_TRUE(makeJpeg("writeonly.jpg", 16, 16));
+    HANDLE f = qimFileOpen(winPath("writeonly.jpg").c_str(), 2);
+    EXPECT_EQ(raised([&] { qimexif::JpegDecodeThumbnail(nullptr, f, true); }), QERR_READ);
+    qimFileClose(f);
 }

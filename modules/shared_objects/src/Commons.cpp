@@ -2,9 +2,18 @@
 
 #include <new>
 
-#include "Bars.h"
+#include "AutoHide.h"
+#include "CommandBar.h"
 #include "FileList.h"
+#include "GView.h"
+#include "MenuBar.h"
+#include "MinSize.h"
 #include "PtrShareObj.h"
+#include "ResizeFrame.h"
+#include "ScreenTips.h"
+#include "StatusBar.h"
+#include "StrVar.h"
+#include "TitleBar.h"
 #include "director/IDirector.h"
 #include "win32/module.h"
 
@@ -55,6 +64,7 @@ int LoadCommons() {
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
+        RegisterViewClasses(g_IDirector ? g_IDirector->GetInstance() : instance);
         LoadCommons();
     }
     return TRUE;

@@ -173,6 +173,9 @@ std::string substituteFamily(const char* faceName, BYTE pitchAndFamily) {
         {"Georgia", "Liberation Serif"},
     };
     std::string name = faceName ? std::string(faceName, strnlen(faceName, LF_FACESIZE)) : std::string();
+    // "@Face" names the vertical form of a face: the same glyphs here.
+    if (!name.empty() && name[0] == '@')
+        name.erase(0, 1);
     for (const Alias& a : kAliases)
         if (strcasecmp(name.c_str(), a.name) == 0)
             return a.family;
@@ -392,7 +395,8 @@ void FontFace::metrics(TEXTMETRICA& tm) const {
     // The pitch bit is set for variable pitch fonts (the name is historical).
     tm.tmPitchAndFamily = static_cast<BYTE>((fixedPitch_ ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR | TMPF_TRUETYPE |
                                             (log_.lfPitchAndFamily & 0xF0));
-    tm.tmCharSet = log_.lfCharSet;
+    // The faces cover the ANSI set; DEFAULT_CHARSET asks for whatever the face has.
+    tm.tmCharSet = log_.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : log_.lfCharSet;
 }
 
 namespace {

@@ -201,14 +201,31 @@ void blit(DrawContext& d, const PixelTarget* src, const SourceMap* map, const Bl
                         int sxA = sx0 + static_cast<int>(static_cast<int64_t>(ix) * sw / dw);
                         int sxB = std::max(sxA + 1, sx0 + static_cast<int>(static_cast<int64_t>(ix + 1) * sw / dw));
                         uint64_t r = 0, g = 0, b = 0, n = 0;
-                        for (int yy = std::max(syA, 0); yy < std::min(syB, src->height); ++yy)
-                            for (int xx = std::max(sxA, 0); xx < std::min(sxB, src->width); ++xx) {
+                        int xa = std::max(sxA, 0), xb = std::min(sxB, src->width);
+                        for (int yy = std::max(syA, 0); yy < std::min(syB, src->height); ++yy) {
+                            const uint8_t* srow = src->row(yy);
+                            if (src->bpp == 24 ||
+                                (src->bpp == 32 &&
+                                 src->masks == std::array<uint32_t, 3>{0x00FF0000, 0x0000FF00, 0x000000FF})) {
+                                // Blue, green, red bytes read directly.
+                                int step = src->bpp / 8;
+                                for (int xx = xa; xx < xb; ++xx) {
+                                    const uint8_t* p = srow + static_cast<std::ptrdiff_t>(xx) * step;
+                                    b += p[0];
+                                    g += p[1];
+                                    r += p[2];
+                                }
+                                n += static_cast<uint64_t>(std::max(0, xb - xa));
+                                continue;
+                            }
+                            for (int xx = xa; xx < xb; ++xx) {
                                 COLORREF c = src->colourOf(src->get(xx, yy));
                                 r += GetRValue(c);
                                 g += GetGValue(c);
                                 b += GetBValue(c);
                                 ++n;
                             }
+                        }
                         if (n == 0)
                             continue;
                         COLORREF avg = RGB((r + n / 2) / n, (g + n / 2) / n, (b + n / 2) / n);

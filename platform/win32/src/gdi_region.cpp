@@ -292,7 +292,7 @@ DWORD WINAPI GetRegionData(HRGN rgn, DWORD size, LPRGNDATA data) {
 
 HRGN WINAPI ExtCreateRegion(const void* xform, DWORD size, const RGNDATA* data) {
     if (xform || !data || size < sizeof(RGNDATAHEADER) || data->rdh.dwSize < sizeof(RGNDATAHEADER) ||
-        data->rdh.iType != RDH_RECTANGLES ||
+        data->rdh.dwSize > size || data->rdh.iType != RDH_RECTANGLES ||
         static_cast<uint64_t>(data->rdh.nCount) * sizeof(RECT) > size - data->rdh.dwSize) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -358,11 +358,16 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
     // The frame is the region minus its erosion by width x height: pixels within that
     // distance of the region's outside.
     const Region& reg = *r->region;
+    auto grow = [](const RECT& q, int w, int h) {
+        auto sat = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+        return RECT{sat(static_cast<long long>(q.left) - w), sat(static_cast<long long>(q.top) - h),
+                    sat(static_cast<long long>(q.right) + w), sat(static_cast<long long>(q.bottom) + h)};
+    };
     RECT bb = reg.bounds();
-    Region outside = Region::subtracted(Region(bb.left - width, bb.top - height, bb.right + width, bb.bottom + height), reg);
+    Region outside = Region::subtracted(Region(grow(bb, width, height)), reg);
     std::vector<RECT> rects;
     for (const RECT& q : outside.rectangles())
-        rects.push_back({q.left - width, q.top - height, q.right + width, q.bottom + height});
+        rects.push_back(grow(q, width, height));
     Region grown = Region::fromRects(rects);
     Region frame = Region::intersected(reg, grown);
     frame.offset(d.offset.x, d.offset.y);

@@ -367,7 +367,7 @@ namespace {
 
 // The horizontal span of the ellipse inscribed in [l, r) x [t, b) on row y: pixel centres inside.
 bool ellipseSpan(int l, int t, int r, int b, int y, int& x0, int& x1) {
-    double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    double cx = (double(l) + r) / 2.0, cy = (double(t) + b) / 2.0, rx = (double(r) - l) / 2.0, ry = (double(b) - t) / 2.0;
     if (rx <= 0 || ry <= 0)
         return false;
     double dy = (y + 0.5 - cy) / ry;
@@ -430,8 +430,13 @@ Region roundRectRegion(int l, int t, int r, int b, int ew, int eh, const RECT* l
         std::swap(l, r);
     if (t > b)
         std::swap(t, b);
-    ew = std::clamp(std::abs(ew), 0, r - l);
-    eh = std::clamp(std::abs(eh), 0, b - t);
+    // Corner sizes as 64-bit values: negating INT_MIN would overflow.
+    auto corner = [](int size, int lo, int hi) {
+        long long v = std::min<long long>(std::llabs(static_cast<long long>(size)), static_cast<long long>(hi) - lo);
+        return static_cast<int>(std::min<long long>(v, INT32_MAX));
+    };
+    ew = corner(ew, l, r);
+    eh = corner(eh, t, b);
     if (ew < 2 || eh < 2)
         return Region(l, t, r, b);
     int y0, y1;
@@ -743,10 +748,11 @@ BOOL WINAPI Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, i
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    // System colour brushes come from the window manager: ask before the DC is locked.
+    brush = resolveBrush(brush);
     DrawContext d;
     if (!beginDraw(hdc, d))
         return 0;
-    brush = resolveBrush(brush);
     if (!rect || !brushOf(brush)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -759,10 +765,11 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 }
 
 int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
+    // System colour brushes come from the window manager: ask before the DC is locked.
+    brush = resolveBrush(brush);
     DrawContext d;
     if (!beginDraw(hdc, d))
         return 0;
-    brush = resolveBrush(brush);
     if (!rect || !brushOf(brush)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -819,6 +826,9 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rect) {
 }
 
 BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
+    COLORREF highlight = sysColour(20, RGB(255, 255, 255)), light = sysColour(22, RGB(227, 227, 227)),
+             shadow = sysColour(16, RGB(160, 160, 160)), dark = sysColour(21, RGB(105, 105, 105)),
+             face = sysColour(15, RGB(240, 240, 240));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -827,9 +837,6 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT rect, UINT edge, UINT flags) {
         return FALSE;
     }
     RECT rc = *rect;
-    COLORREF highlight = sysColour(20, RGB(255, 255, 255)), light = sysColour(22, RGB(227, 227, 227)),
-             shadow = sysColour(16, RGB(160, 160, 160)), dark = sysColour(21, RGB(105, 105, 105)),
-             face = sysColour(15, RGB(240, 240, 240));
     auto band = [&](COLORREF topLeft, COLORREF bottomRight) {
         if (!d.target.bits)
             return;

@@ -6,6 +6,10 @@
 #include "win32/resources.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <string>
 #include <cmath>
 #include <cstring>
 
@@ -23,7 +27,28 @@ public:
     std::vector<uint32_t> pixels;  // 0xAARRGGBB, top row first
     std::vector<uint8_t> mask;     // 1 where the AND mask keeps the screen
     std::vector<uint32_t> xorColour;  // colour XORed where the mask is 1 (inverting icons)
+    bool shared = false;              // from LoadIconA: lives as long as the process, DestroyIcon leaves it
 };
+
+// LoadIconA answers one shared icon per (instance, name), as Windows does.
+struct SharedIcons {
+    std::mutex mutex;
+    std::map<std::pair<HINSTANCE, std::string>, HICON> icons;
+};
+
+SharedIcons& sharedIcons() {
+    static SharedIcons* s = new SharedIcons;
+    return *s;
+}
+
+std::string nameKey(LPCSTR name) {
+    if (IS_INTRESOURCE(name))
+        return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    std::string n = name;
+    for (char& c : n)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return n;
+}
 
 std::shared_ptr<IconObject> iconOf(HICON h) { return handleObject<IconObject>(h, HandleKind::Icon); }
 
@@ -188,6 +213,8 @@ BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height,
 BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
 
 BOOL WINAPI DestroyIcon(HICON icon) {
+    if (auto ic = iconOf(icon); ic && ic->shared)
+        return TRUE;  // shared icons stay
     if (!handles().remove(icon, HandleKind::Icon)) {
         SetLastError(ERROR_INVALID_CURSOR_HANDLE);
         return FALSE;
@@ -284,7 +311,17 @@ BOOL WINAPI GetIconInfo(HICON icon, PICONINFO out) {
 }
 
 HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
+    if (!name) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    SharedIcons& shared = sharedIcons();
+    std::lock_guard<std::mutex> guard(shared.mutex);
+    auto key = std::make_pair(instance, nameKey(name));
+    if (auto it = shared.icons.find(key); it != shared.icons.end() && iconOf(it->second))
+        return it->second;
     auto ic = std::make_shared<IconObject>();
+    ic->shared = true;
     if (!instance && IS_INTRESOURCE(name)) {
         auto id = reinterpret_cast<uintptr_t>(name);
         if (id < 32512 || id > 32517) {
@@ -292,17 +329,20 @@ HICON WINAPI LoadIconA(HINSTANCE instance, LPCSTR name) {
             return nullptr;
         }
         ic->pixels = systemIcon(id);
-        return insertIcon(ic);
+    } else {
+        std::optional<res::Image> img = loadImageResource(instance, RT_ICON, name);
+        if (!img || img->width == 0 || img->height == 0 || img->width > 256 || img->height > 256 ||
+            img->pixels.size() != static_cast<std::size_t>(img->width) * img->height)
+            return nullptr;
+        ic->width = static_cast<int>(img->width);
+        ic->height = static_cast<int>(img->height);
+        ic->hotSpot = {ic->width / 2, ic->height / 2};
+        ic->pixels = std::move(img->pixels);
     }
-    std::optional<res::Image> img = loadImageResource(instance, RT_ICON, name);
-    if (!img || img->width == 0 || img->height == 0 || img->width > 256 || img->height > 256 ||
-        img->pixels.size() != static_cast<std::size_t>(img->width) * img->height)
-        return nullptr;
-    ic->width = static_cast<int>(img->width);
-    ic->height = static_cast<int>(img->height);
-    ic->hotSpot = {ic->width / 2, ic->height / 2};
-    ic->pixels = std::move(img->pixels);
-    return insertIcon(ic);
+    HICON h = insertIcon(ic);
+    if (h)
+        shared.icons[key] = h;
+    return h;
 }
 
 HBITMAP WINAPI LoadBitmapA(HINSTANCE instance, LPCSTR name) {

@@ -335,6 +335,15 @@ TEST(GdiDC, ShapedWindowsShowOnlyInsideTheirRegion) {
     EXPECT_EQ(headless::screenPixel(50, 50), RGB(255, 0, 0));
     std::string dir = std::getenv("LH_SANDBOX") ? std::getenv("LH_SANDBOX") : "/tmp";
     EXPECT_TRUE(headless::writeScreenPng((dir + "/shaped.png").c_str()));
+    // A child window's screenshot is its part of the top-level surface.
+    HWND child = CreateWindowExA(0, "GdiShapedTest", "", WS_CHILD | WS_VISIBLE, 5, 6, 17, 13, w, nullptr, nullptr,
+                                 nullptr);
+    ASSERT_NE(child, nullptr);
+    uint32_t cw = 0, ch = 0;
+    EXPECT_TRUE(headless::writeWindowPng(child, (dir + "/child.png").c_str()));
+    EXPECT_TRUE(pngSize(dir + "/child.png", cw, ch));
+    EXPECT_EQ(cw, 17u);
+    EXPECT_EQ(ch, 13u);
     DestroyWindow(w);
     headless::setScreenSize(1280, 1024);
 }

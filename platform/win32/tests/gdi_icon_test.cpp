@@ -65,7 +65,11 @@ TEST(GdiIcon, BuiltInIcons) {
     DrawIconEx(cv.dc, 0, 0, err, 0, 0, 0, nullptr, DI_NORMAL);
     EXPECT_EQ(cv.at(16, 4), 0xD03030u);
     EXPECT_EQ(cv.at(0, 0), 0xFFFFFFu);
-    DestroyIcon(err);
+    // Loaded icons are shared: the same handle each time, and DestroyIcon leaves them.
+    EXPECT_EQ(LoadIconA(nullptr, IDI_ERROR), err);
+    EXPECT_TRUE(DestroyIcon(err));
+    EXPECT_TRUE(DrawIconEx(cv.dc, 0, 0, err, 0, 0, 0, nullptr, DI_NORMAL));
+    EXPECT_NE(LoadIconA(nullptr, IDI_WARNING), err);
     EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(5)), nullptr);
 }
 

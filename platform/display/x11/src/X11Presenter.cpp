@@ -287,9 +287,11 @@ struct X11Presenter::Connection {
                               e.xexpose.y + e.xexpose.height});
             break;
         case MotionNotify: {
-            // Only the latest position counts.
-            while (XCheckTypedWindowEvent(dpy, e.xmotion.window, MotionNotify, &e)) {
-            }
+            // Of motions in a row only the latest counts; a motion after a button stays after it.
+            XEvent next;
+            while (XPending(dpy) && (XPeekEvent(dpy, &next), next.type == MotionNotify) &&
+                   next.xmotion.window == e.xmotion.window)
+                XNextEvent(dpy, &e);
             if (XWin* w = byWindow(e.xmotion.window))
                 pointerTo(*w, e.xmotion.x, e.xmotion.y);
             break;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -74,6 +75,7 @@ std::vector<Seen> g_seen;
 
 LRESULT CALLBACK recordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
     case WM_RBUTTONDOWN:
@@ -298,6 +300,17 @@ TEST(X11Display, ClicksWheelAndKeysFromTheServerReachTheWindow) {
     EXPECT_TRUE(sawMessage(WM_LBUTTONDOWN, [](const Seen& s) {
         return GET_X_LPARAM(s.lParam) == 50 && GET_Y_LPARAM(s.lParam) == 40;
     }));
+
+    // A drag: the last motion, with the button held, comes before the release.
+    g_seen.clear();
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove 220 120 mousedown 1 mousemove 300 180 mouseup 1"), 0);
+    EXPECT_TRUE(waitFor([] { return sawMessage(WM_LBUTTONUP); }));
+    auto up = std::find_if(g_seen.begin(), g_seen.end(), [](const Seen& s) { return s.msg == WM_LBUTTONUP; });
+    auto dragged = std::find_if(g_seen.begin(), up, [](const Seen& s) {
+        return s.msg == WM_MOUSEMOVE && (s.wParam & MK_LBUTTON) && GET_X_LPARAM(s.lParam) == 100 &&
+               GET_Y_LPARAM(s.lParam) == 80;
+    });
+    EXPECT_NE(dragged, up);
 
     ASSERT_EQ(lh::testing::runCommand("xdotool mousemove 260 150 click 3 click 4"), 0);
     EXPECT_TRUE(waitFor([] { return sawMessage(WM_MOUSEWHEEL); }));

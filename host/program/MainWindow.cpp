@@ -1,0 +1,95 @@
+#include "MainWindow.h"
+
+#include "director/IDirector.h"
+#include "host/HostWndMsgObj.h"
+
+#include <algorithm>
+
+namespace host {
+
+namespace {
+
+HostWndMsgObj* g_messages = nullptr;
+std::function<void()> g_firstPaint;
+bool g_painted = false;
+
+void paint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    RECT strip{0, 0, client.right, kCaptionHeight};
+    HBRUSH brush = CreateSolidBrush(kCaptionColour);
+    FillRect(dc, &strip, brush);
+    DeleteObject(brush);
+    HFONT font = CreateFontA(-13, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, kCaptionTextColour);
+    RECT text{8, 0, client.right - 8, kCaptionHeight};
+    DrawTextA(dc, kProductTitle, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    EndPaint(hwnd, &ps);
+}
+
+LRESULT handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NCHITTEST: {
+        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        ScreenToClient(hwnd, &pt);
+        if (pt.y >= 0 && pt.y < kCaptionHeight)
+            return HTCAPTION;
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+    case WM_PAINT:
+        paint(hwnd);
+        if (!g_painted) {
+            g_painted = true;
+            if (g_firstPaint)
+                g_firstPaint();
+        }
+        return 0;
+    case WM_SIZE:
+        if (g_IDirector && g_IDirector->GetMainWnd() == hwnd)
+            g_IDirector->SetWorkWndBnd(nullptr);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, msg, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The object goes with the director; after that the window answers alone.
+    if (g_messages && g_IDirector)
+        return g_messages->Dispatch(hwnd, msg, wParam, lParam, handle);
+    return handle(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+HWND createMainWindow(HINSTANCE instance) {
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = mainWindowProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = CreateSolidBrush(kBackgroundColour);
+    wc.lpszClassName = kMainWindowClass;
+    if (!RegisterClassA(&wc))
+        return nullptr;
+    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    int w = std::min(kDefaultWidth, sw), h = std::min(kDefaultHeight, sh);
+    return CreateWindowExA(WS_EX_APPWINDOW, kMainWindowClass, kProductTitle,
+                           WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, (sw - w) / 2,
+                           (sh - h) / 2, w, h, nullptr, nullptr, instance, nullptr);
+}
+
+void setMessageObject(HostWndMsgObj* object) { g_messages = object; }
+
+void onFirstPaint(std::function<void()> done) { g_firstPaint = std::move(done); }
+
+}  // namespace host

@@ -1,0 +1,33 @@
+// The host's main window: borderless (the shared objects draw its title,
+// menu, command and status bars), sized to the screen's middle. Every message
+// goes through host object 9 first, so subscribed objects see it in two
+// passes. Until a title bar covers it, the window's top strip acts as its
+// caption: a double click there maximises or restores the window.
+#pragma once
+
+#include "win32.h"
+
+#include <chrono>
+#include <functional>
+
+class HostWndMsgObj;
+
+namespace host {
+
+inline constexpr char kMainWindowClass[] = "LumenharborMainWnd";
+inline constexpr char kProductTitle[] = "Lumenharbor";
+inline constexpr int kCaptionHeight = 25;
+inline constexpr int kDefaultWidth = 1000;
+inline constexpr int kDefaultHeight = 700;
+inline constexpr COLORREF kBackgroundColour = RGB(0xE9, 0xEB, 0xEF);
+inline constexpr COLORREF kCaptionColour = RGB(0x2B, 0x3A, 0x55);
+inline constexpr COLORREF kCaptionTextColour = RGB(0xFF, 0xFF, 0xFF);
+
+// Creates the main window, hidden; null when the class or window cannot be made.
+HWND createMainWindow(HINSTANCE instance);
+// The object the window hands its messages to (null: the window handles them alone).
+void setMessageObject(HostWndMsgObj* object);
+// Called once, when the window has finished its first paint.
+void onFirstPaint(std::function<void()> done);
+
+}  // namespace host

@@ -1,0 +1,115 @@
+#include "ProgramRun.h"
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace host::testing {
+
+Program start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+              const std::string& outputFile) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const char* eq = std::strchr(*e, '=');
+        if (eq)
+            vars[std::string(*e, static_cast<std::size_t>(eq - *e))] = eq + 1;
+    }
+    for (const auto& [k, v] : env) {
+        if (v.empty())
+            vars.erase(k);
+        else
+            vars[k] = v;
+    }
+    std::vector<std::string> envText;
+    for (const auto& [k, v] : vars)
+        envText.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& s : envText)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argText{LH_LUMENHARBOR};
+    argText.insert(argText.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argText)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    Program p;
+    p.outputFile = outputFile;
+    if (posix_spawn(&p.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+        p.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (p.pid > 0)
+        p.pidfd = static_cast<int>(syscall(SYS_pidfd_open, p.pid, 0));
+    return p;
+}
+
+std::optional<int> waitForExit(Program& p, std::chrono::milliseconds patience) {
+    if (p.pid <= 0)
+        return -1;
+    if (p.pidfd >= 0) {
+        pollfd fd{p.pidfd, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(patience.count())) == 0)
+            return std::nullopt;
+    }
+    int status = 0;
+    if (waitpid(p.pid, &status, 0) != p.pid)
+        return -1;
+    p.pid = -1;
+    if (p.pidfd >= 0)
+        close(p.pidfd);
+    p.pidfd = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void stop(Program& p) {
+    if (p.pid <= 0)
+        return;
+    kill(p.pid, SIGKILL);
+    waitForExit(p, std::chrono::milliseconds(-1));
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+Picture readPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    Picture pic;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return pic;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return pic;
+    }
+    pic.width = static_cast<int>(image.width);
+    pic.height = static_cast<int>(image.height);
+    pic.pixels.resize(static_cast<std::size_t>(pic.width) * pic.height);
+    for (std::size_t i = 0; i < pic.pixels.size(); ++i)
+        pic.pixels[i] = (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2];
+    return pic;
+}
+
+}  // namespace host::testing

@@ -1,0 +1,193 @@
+// The host program started as a person starts it: headless with a
+// screenshot, with files to hand over, and under a private X server where
+// xdotool drives it through the X server.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "TransferFile.h"
+#include "XvfbRun.h"
+
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+constexpr uint32_t kHeadlessDesktop = 0x3A6EA5;
+
+uint32_t rgbOf(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+// Where the main window lies on a screen of that size.
+POINT mainWindowOrigin(int screenWidth, int screenHeight) {
+    return POINT{(screenWidth - std::min(kDefaultWidth, screenWidth)) / 2,
+                 (screenHeight - std::min(kDefaultHeight, screenHeight)) / 2};
+}
+
+// Checks the main window's caption strip, its margin beside the work area and
+// the desktop around it.
+void expectMainWindow(const Picture& pic, int screenW, int screenH, uint32_t desktop) {
+    ASSERT_EQ(pic.width, screenW);
+    ASSERT_EQ(pic.height, screenH);
+    POINT o = mainWindowOrigin(screenW, screenH);
+    EXPECT_EQ(pic.at(o.x + kDefaultWidth / 2, o.y + 2), rgbOf(kCaptionColour));
+    EXPECT_EQ(pic.at(o.x + kDefaultWidth - 1, o.y + kCaptionHeight - 1), rgbOf(kCaptionColour));
+    EXPECT_EQ(pic.at(o.x + 2, o.y + kDefaultHeight / 2), rgbOf(kBackgroundColour));
+    if (o.x > 0) {
+        EXPECT_EQ(pic.at(o.x - 1, o.y + 2), desktop);
+    }
+    if (o.y > 0) {
+        EXPECT_EQ(pic.at(o.x + 2, o.y - 1), desktop);
+    }
+}
+
+std::optional<int> runToEnd(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+                            std::string* output) {
+    std::string log = (sandbox() / "lumenharbor.log").string();
+    Program p = start(args, env, log);
+    std::optional<int> rc = waitForExit(p, kPatience);
+    stop(p);
+    if (output)
+        *output = readFile(log);
+    return rc;
+}
+
+}  // namespace
+
+TEST(LumenharborHeadless, ScreenshotShowsTheMainWindowAndTimingIsPrinted) {
+    std::string shot = (sandbox() / "out.png").string();
+    std::string output;
+    EXPECT_EQ(runToEnd({"--headless", "--screenshot", shot, "--timing"}, {{"LH_SCREEN", "1280x1024"}}, &output), 0)
+        << output;
+    EXPECT_NE(output.find("first paint"), std::string::npos) << output;
+    EXPECT_NE(output.find("headless display"), std::string::npos) << output;
+    expectMainWindow(readPng(shot), 1280, 1024, kHeadlessDesktop);
+}
+
+TEST(LumenharborHeadless, DefaultsFileLiesBesideTheProgram) {
+    std::string set = windowsPathOf((fs::path(LH_LUMENHARBOR).parent_path() / "Lumenharbor.set").string());
+    struct Key {
+        const char* section;
+        const char* key;
+        int value;
+    };
+    for (Key k : {Key{"USER", "NoGif", 1}, Key{"USER", "NoPIM", 1}, Key{"SCREENEMAIL", "BeShowCCTo", 1},
+                  Key{"SCREENBROWSER", "BorderOnThumbArea", 0}, Key{"BrwoseWizard", "MAXRECENTPHOTO", 7}})
+        EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA(k.section, k.key, -1, set.c_str())), k.value) << k.key;
+}
+
+TEST(LumenharborHeadless, FilesAndFoldersOnTheCommandLineAreHandedOver) {
+    fs::path photos = sandbox() / "photos";
+    fs::create_directories(photos / "trip");
+    std::ofstream(photos / "a.jpg") << "x";
+    std::string output;
+    EXPECT_EQ(runToEnd({"--headless", "--screenshot", (sandbox() / "s.png").string(), (photos / "a.jpg").string(),
+                        (photos / "missing.jpg").string(), (photos / "trip").string()},
+                       {}, &output),
+              0)
+        << output;
+    EXPECT_NE(output.find("no such file or folder"), std::string::npos) << output;
+
+    // The per-user folder: company, product and the first three version fields.
+    fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
+    ASSERT_TRUE(fs::exists(ini)) << ini;
+    std::string winIni = windowsPathOf(ini.string());
+    char value[300] = {};
+    EXPECT_EQ(GetPrivateProfileIntA("TransferFile", "TotalNum", -1, winIni.c_str()), 1u);
+    GetPrivateProfileStringA("TransferFile", "0", "", value, sizeof value, winIni.c_str());
+    EXPECT_EQ(std::string(value), windowsPathOf((photos / "a.jpg").string()));
+    GetPrivateProfileStringA("TransferFile", "Directory", "", value, sizeof value, winIni.c_str());
+    EXPECT_EQ(std::string(value), windowsPathOf((photos / "trip").string()));
+}
+
+TEST(LumenharborHeadless, AWrongCommandLineStopsWithTheUsage) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--screenshot"}}) {
+        std::string output;
+        EXPECT_EQ(runToEnd(args, {}, &output), 2) << args[0];
+        EXPECT_NE(output.find("usage: lumenharbor"), std::string::npos) << output;
+    }
+}
+
+TEST(LumenharborX11, ScreenshotOnTheX11Display) {
+    LH_RUN_UNDER_XVFB();
+    std::string shot = (sandbox() / "x11.png").string();
+    std::string output;
+    EXPECT_EQ(runToEnd({"--screenshot", shot, "--timing"}, {{"LH_DISPLAY", ""}}, &output), 0) << output;
+    EXPECT_NE(output.find("x11 display"), std::string::npos) << output;
+    // The layer's screen takes the X screen's size.
+    expectMainWindow(readPng(shot), lh::testing::kXvfbWidth, lh::testing::kXvfbHeight, kHeadlessDesktop);
+}
+
+TEST(LumenharborX11, ClicksThroughTheXServerReachTheMainWindow) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    // The X screen as a picture, as a screenshot tool would take it.
+    auto screen = [&] {
+        Picture pic;
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap);
+        if (!img)
+            return pic;
+        pic.width = w;
+        pic.height = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                pic.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+        XDestroyImage(img);
+        return pic;
+    };
+    auto waitForPixel = [&](int x, int y, uint32_t colour) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+            uint32_t p = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
+            if (img)
+                XDestroyImage(img);
+            if (p == colour)
+                return true;
+        }
+        return false;
+    };
+
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "x11.log").string());
+    POINT o = mainWindowOrigin(w, h);
+    // A big image reaches the server in strips, top first: the bottom-left corner comes last.
+    ASSERT_TRUE(waitForPixel(o.x + kDefaultWidth / 2, o.y + 2, rgbOf(kCaptionColour))) << readFile(p.outputFile);
+    ASSERT_TRUE(waitForPixel(o.x + 2, o.y + kDefaultHeight - 1, rgbOf(kBackgroundColour)));
+    expectMainWindow(screen(), w, h, 0x000000);  // -br: a black root
+
+    // A double click on the caption strip maximises the window: it then covers the whole screen.
+    std::string at = std::to_string(o.x + 300) + " " + std::to_string(o.y + 10);
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove " + at + " click --repeat 2 --delay 60 1"), 0);
+    EXPECT_TRUE(waitForPixel(1, 1, rgbOf(kCaptionColour))) << readFile(p.outputFile);
+    EXPECT_TRUE(waitForPixel(2, h - 1, rgbOf(kBackgroundColour)));
+    Picture maximised = screen();
+    ASSERT_EQ(maximised.width, w);
+    EXPECT_EQ(maximised.at(w - 1, kCaptionHeight - 1), rgbOf(kCaptionColour));
+    EXPECT_EQ(maximised.at(2, h - 1), rgbOf(kBackgroundColour));
+
+    // Alt+F4 closes the main window and the program ends cleanly.
+    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}
+
+}  // namespace host

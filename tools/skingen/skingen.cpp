@@ -1,0 +1,283 @@
+// skingen: draws the default skin's pictures for the main window's bars into
+// <dist>/UI_Framework: each part is a 24-bit colour bitmap "<name>.bmp" and an
+// 8-bit mask "<name>m.bmp" (255 opaque). Parts that follow the skin style go
+// into the style's subfolder. Usage: skingen <dist folder>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+struct Picture {
+    int width, height;
+    std::vector<Rgb> colour;     // top-down
+    std::vector<uint8_t> mask;   // top-down, 255 opaque
+    Picture(int w, int h) : width(w), height(h), colour(size_t(w) * h, Rgb{0, 0, 0}), mask(size_t(w) * h, 0) {}
+    void set(int x, int y, Rgb c, uint8_t m = 255) {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return;
+        colour[size_t(y) * width + x] = c;
+        mask[size_t(y) * width + x] = m;
+    }
+};
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+bool writeBmp(const std::filesystem::path& path, int width, int height, int bits,
+              const std::function<void(int x, int y, uint8_t* pixel)>& fill) {
+    int stride = ((width * bits + 31) / 32) * 4;
+    int colours = bits == 8 ? 256 : 0;
+    uint32_t offset = 14 + 40 + colours * 4;
+    std::vector<uint8_t> out;
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, offset + uint32_t(stride) * height);
+    put32(out, 0);
+    put32(out, offset);
+    put32(out, 40);
+    put32(out, uint32_t(width));
+    put32(out, uint32_t(height));
+    put16(out, 1);
+    put16(out, uint16_t(bits));
+    put32(out, 0);
+    put32(out, uint32_t(stride) * height);
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, uint32_t(colours));
+    put32(out, 0);
+    for (int i = 0; i < colours; ++i) {
+        for (int c = 0; c < 3; ++c)
+            out.push_back(uint8_t(i));
+        out.push_back(0);
+    }
+    std::vector<uint8_t> row(stride);
+    for (int y = height - 1; y >= 0; --y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < width; ++x)
+            fill(x, y, &row[size_t(x) * (bits / 8)]);
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+bool writePart(const std::filesystem::path& folder, const std::string& name, const Picture& p) {
+    bool ok = writeBmp(folder / (name + ".bmp"), p.width, p.height, 24, [&](int x, int y, uint8_t* px) {
+        const Rgb& c = p.colour[size_t(y) * p.width + x];
+        px[0] = c.b;
+        px[1] = c.g;
+        px[2] = c.r;
+    });
+    ok = writeBmp(folder / (name + "m.bmp"), p.width, p.height, 8,
+                  [&](int x, int y, uint8_t* px) { px[0] = p.mask[size_t(y) * p.width + x]; }) && ok;
+    return ok;
+}
+
+Rgb mix(Rgb a, Rgb b, double t) {
+    auto lerp = [t](uint8_t u, uint8_t v) { return uint8_t(u + (v - u) * t + 0.5); };
+    return Rgb{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)};
+}
+
+// The palette of the flat style.
+const Rgb kTitleTop{0x24, 0x3B, 0x55}, kTitleBottom{0x1B, 0x2D, 0x42};
+const Rgb kCommandTop{0x33, 0x52, 0x75}, kCommandBottom{0x27, 0x41, 0x5E};
+const Rgb kStatusTop{0xEE, 0xF0, 0xF3}, kStatusBottom{0xDC, 0xE0, 0xE6};
+const Rgb kWhite{0xFF, 0xFF, 0xFF}, kAccent{0x4F, 0xA3, 0xE0}, kClose{0xD9, 0x4B, 0x4B};
+
+Rgb titleRow(int y) { return mix(kTitleTop, kTitleBottom, y / 24.0); }
+
+Picture gradient(int w, int h, Rgb top, Rgb bottom) {
+    Picture p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.set(x, y, mix(top, bottom, h > 1 ? double(y) / (h - 1) : 0.0));
+    return p;
+}
+
+// A 5 x 7 face for the letters of the product's title picture.
+const char* glyph(char c) {
+    switch (c) {
+    case 'L': return "10000100001000010000100001000011111";
+    case 'U': return "10001100011000110001100011000101110";
+    case 'M': return "10001110111010110101100011000110001";
+    case 'E': return "11111100001000011110100001000011111";
+    case 'N': return "10001110011010110011100011000110001";
+    case 'H': return "10001100011000111111100011000110001";
+    case 'A': return "01110100011000111111100011000110001";
+    case 'R': return "11110100011000111110101001001010001";
+    case 'B': return "11110100011000111110100011000111110";
+    case 'O': return "01110100011000110001100011000101110";
+    default: return "00000000000000000000000000000000000";
+    }
+}
+
+// 18 x 18 window buttons: state 1 plain glyph, 2 a light plate, 3 a pressed plate.
+Picture windowButton(char kind, int state) {
+    Picture p(18, 18);
+    Rgb plate = kind == 'c' ? kClose : mix(kTitleTop, kWhite, 0.25);
+    if (state >= 2) {
+        Rgb fill = state == 3 ? mix(plate, Rgb{0, 0, 0}, 0.3) : plate;
+        for (int y = 1; y < 17; ++y)
+            for (int x = 1; x < 17; ++x) {
+                bool corner = (x == 1 || x == 16) && (y == 1 || y == 16);
+                p.set(x, y, fill, corner ? 96 : 255);
+            }
+    }
+    auto line = [&](int x0, int y0, int x1, int y1) {
+        int steps = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        for (int i = 0; i <= steps; ++i) {
+            int x = x0 + (x1 - x0) * i / std::max(steps, 1), y = y0 + (y1 - y0) * i / std::max(steps, 1);
+            p.set(x, y, kWhite);
+        }
+    };
+    switch (kind) {
+    case 'b':  // minimise
+        line(5, 12, 12, 12);
+        line(5, 13, 12, 13);
+        break;
+    case 'o':  // maximise
+        line(5, 5, 12, 5);
+        line(5, 6, 12, 6);
+        line(5, 5, 5, 12);
+        line(12, 5, 12, 12);
+        line(5, 12, 12, 12);
+        break;
+    case 'f':  // restore
+        line(7, 4, 13, 4);
+        line(13, 4, 13, 10);
+        line(4, 7, 10, 7);
+        line(4, 8, 10, 8);
+        line(4, 7, 4, 13);
+        line(10, 7, 10, 13);
+        line(4, 13, 10, 13);
+        break;
+    case 'c':  // close
+        line(5, 5, 12, 12);
+        line(6, 5, 12, 11);
+        line(12, 5, 5, 12);
+        line(11, 5, 5, 11);
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: skingen <dist folder>\n");
+        return 2;
+    }
+    namespace fs = std::filesystem;
+    fs::path root = fs::path(argv[1]) / "UI_Framework";
+    fs::path style = root / "flat";
+    std::error_code error;
+    fs::create_directories(style, error);
+    if (error) {
+        std::fprintf(stderr, "skingen: cannot create %s\n", style.string().c_str());
+        return 1;
+    }
+    bool ok = true;
+
+    Picture title(9, 25);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 9; ++x)
+            title.set(x, y, titleRow(y));
+    ok &= writePart(root, "titlebar_backcolor", title);
+
+    Picture command = gradient(9, 45, kCommandTop, kCommandBottom);
+    for (int x = 0; x < 9; ++x) {
+        command.set(x, 0, mix(kCommandTop, kWhite, 0.18));
+        command.set(x, 44, mix(kCommandBottom, Rgb{0, 0, 0}, 0.35));
+    }
+    ok &= writePart(root, "cmd_bar_backcolor", command);
+
+    Picture status = gradient(9, 25, kStatusTop, kStatusBottom);
+    for (int x = 0; x < 9; ++x)
+        status.set(x, 0, Rgb{0xB8, 0xBF, 0xC8});
+    ok &= writePart(root, "statusbar", status);
+
+    // The grip's own background matches the status bar under it.
+    ok &= writePart(root, "resize_back", gradient(23, 18, mix(kStatusTop, kStatusBottom, 0.3), kStatusBottom));
+    Picture grip(23, 18);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j <= i; ++j) {
+            int x = 19 - 4 * j, y = 14 - 4 * (i - j);
+            grip.set(x, y, Rgb{0x8A, 0x93, 0x9F});
+            grip.set(x + 1, y, Rgb{0x8A, 0x93, 0x9F});
+            grip.set(x, y + 1, Rgb{0x8A, 0x93, 0x9F});
+            grip.set(x + 1, y + 1, Rgb{0xFF, 0xFF, 0xFF});
+        }
+    ok &= writePart(style, "Resize", grip);
+
+    // The plate under the window buttons: the title bar's rows behind the button pane (y 6 to 23).
+    Picture plate(18, 18);
+    for (int y = 0; y < 18; ++y)
+        for (int x = 0; x < 18; ++x)
+            plate.set(x, y, titleRow(y + 6));
+    ok &= writePart(root, "backcolor", plate);
+    const struct {
+        const char* name;
+        char kind;
+    } buttons[] = {{"windowback", 'b'}, {"windoworg", 'o'}, {"windowclose", 'c'}, {"windowfull", 'f'}};
+    for (const auto& b : buttons)
+        for (int state = 1; state <= 3; ++state)
+            ok &= writePart(style, std::string(b.name) + std::to_string(state), windowButton(b.kind, state));
+
+    // The title picture: the product's name in capitals, two pixels per dot, with a soft shadow.
+    const std::string name = "LUMENHARBOR";
+    const int scale = 2, advance = 6 * scale;
+    Picture text(int(name.size()) * advance + 2, 7 * scale + 2);
+    Picture back(text.width, text.height);
+    for (int y = 0; y < back.height; ++y)
+        for (int x = 0; x < back.width; ++x)
+            back.set(x, y, titleRow(y + 3));
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char* dots = glyph(name[i]);
+        for (int gy = 0; gy < 7; ++gy)
+            for (int gx = 0; gx < 5; ++gx) {
+                if (dots[gy * 5 + gx] != '1')
+                    continue;
+                for (int sy = 0; sy < scale; ++sy)
+                    for (int sx = 0; sx < scale; ++sx) {
+                        int x = int(i) * advance + gx * scale + sx, y = gy * scale + sy;
+                        if (text.mask[size_t(y + 1) * text.width + x + 1] == 0)
+                            text.set(x + 1, y + 1, Rgb{0x0E, 0x18, 0x24}, 110);
+                        text.set(x, y, i < 4 ? kWhite : mix(kAccent, kWhite, 0.35));
+                    }
+            }
+    }
+    ok &= writePart(root, "titletext", text);
+    ok &= writeBmp(root / "titletextback.bmp", back.width, back.height, 24, [&](int x, int y, uint8_t* px) {
+        const Rgb& c = back.colour[size_t(y) * back.width + x];
+        px[0] = c.b;
+        px[1] = c.g;
+        px[2] = c.r;
+    });
+    if (!ok) {
+        std::fprintf(stderr, "skingen: could not write the pictures into %s\n", root.string().c_str());
+        return 1;
+    }
+    return 0;
+}
