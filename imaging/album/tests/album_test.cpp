@@ -434,3 +434,68 @@ TEST_F(AlbumTest, WhileAnotherProcessWritesTheCacheThisOneOnlyReadsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<FlsEntry> g_entries;
+FlsList g_list;
+int g_calls = 0;
+
+FlsList* listFromCallback(AlbumPath folder) {
+    ++g_calls;
+    if (std::string(folder.text).find("Nothing") != std::string::npos)
+        return nullptr;
+    g_list = FlsList{nullptr, g_entries.data(), g_entries.data() + g_entries.size()};
+    return &g_list;
+}
+
+FlsEntry fls(const std::string& path) {
+    FlsEntry e{};
+    std::strncpy(e.path, path.c_str(), sizeof e.path - 1);
+    return e;
+}
+
+TEST_F(AlbumTest, OpenCallbackGivesTheItemsInItsOrder) {
+    fs::create_directories(sandbox() + "/Other");
+    makeJpeg(photos + "/b.jpg", 50, 40, false);
+    makeJpeg(sandbox() + "/Other/a.jpg", 40, 50, false);
+    writeBytes(photos + "/c.txt", {1});
+    g_entries = {fls(win(photos + "/b.jpg")), fls(win(photos + "/missing.jpg")), fls(win(photos + "/c.txt")),
+                 fls(win(sandbox() + "/Other/a.jpg")), fls("Z:\\" + std::string(259, 'x') + ".jpg")};
+    mySetOpenFlsCallBack(listFromCallback);
+    Album* a = open(sandbox() + "/Virtual");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(g_calls, 1);
+    ASSERT_EQ(count(a), 2);
+    EXPECT_EQ(itemPath(a, 0), win(photos + "/b.jpg"));
+    EXPECT_EQ(itemPath(a, 1), win(sandbox() + "/Other/a.jpg"));
+    uint32_t size = 0;
+    ASSERT_EQ(myGetAlbumItemProperty(a, 0, ALBUM_ITEM_SIZE, &size, 4), 1);
+    EXPECT_EQ(size, fs::file_size(photos + "/b.jpg"));
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(myGetAlbumContent(a, i), 1);
+    EXPECT_EQ(itemWord(a, 1, ALBUM_ITEM_IMAGE_H), 50);
+    myCloseAlbum(a);
+    qimAlbumShutdown();
+
+    // The cache knows the items by name through the callback's list.
+    mySetOpenFlsCallBack(listFromCallback);
+    a = open(sandbox() + "/Virtual");
+    ASSERT_EQ(count(a), 2);
+    QimBlockInfo* thumb = nullptr;
+    EXPECT_EQ(myGetAlbumItemProperty(a, 1, ALBUM_ITEM_THUMB, &thumb, sizeof thumb), 1);
+    EXPECT_TRUE(thumb);
+    myCloseAlbum(a);
+
+    // No list: a structured exception with code 0, and no album.
+    bool thrown = false;
+    try {
+        open(sandbox() + "/Nothing");
+    } catch (const lh::win32::StructuredException& e) {
+        thrown = e.code() == 0;
+    }
+    EXPECT_TRUE(thrown);
+    mySetOpenFlsCallBack(nullptr);
+}
+
+}  // namespace
