@@ -81,7 +81,7 @@ int32_t boxProperty(Album* album, int32_t id) {
 // The icon of a path's file type on grey, as a 24-bit engine block.
 QimBlockInfo* iconImage(const char* path) {
     char p[MAX_PATH] = {};
-    std::strncpy(p, path, MAX_PATH - 1);
+    std::memcpy(p, path, strnlen(path, MAX_PATH - 1));
     WORD index = 0;
     HICON icon = ExtractAssociatedIconA(GetModuleHandleA(nullptr), p, &index);
     HDC screen = GetDC(nullptr);
