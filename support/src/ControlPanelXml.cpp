@@ -57,6 +57,8 @@ std::unique_ptr<msxml::DOMDocument> openDocument(const char* path) {
 
 }  // namespace
 
+// The document object is plain code over the parser, so no COM set-up is
+// needed for the thread.
 ControlPanelXml::ControlPanelXml(const char* path) { lstrcpynA(path_, path ? path : "", MAX_PATH); }
 
 ControlPanelXml::~ControlPanelXml() { FreeTree(); }

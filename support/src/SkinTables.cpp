@@ -434,7 +434,8 @@ SIZE SkinStateTable::MeasureItem(int entry, int minWidth, int minHeight) {
     if (rec->icon >= 0) {
         int iw = 0, ih = 0;
         dibSize(Find(rec->icon, 0), &iw, &ih);
-        w += iw;
+        // Measured as the buttons are; only drawing packs the icon tighter.
+        w += iw + 4;
         h = std::max(h, ih);
     }
     char caption[kCaptionChars + 1];

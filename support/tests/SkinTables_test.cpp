@@ -4,6 +4,7 @@
 #include "DibTest.h"
 #include "support/ModuleShell.h"
 #include "support/SkinPackage.h"
+#include "support/UiSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -255,6 +256,17 @@ TEST_F(SkinTablesTest, FreeAllDropsImagesButKeepsSizes) {
     EXPECT_EQ(t.MeasureButton(93, 500, 500).cx, size.cx);
     EXPECT_EQ(t.SetStyleFlag(0), 1);
     EXPECT_EQ(t.SetStyleFlag(1), 0);
+}
+
+TEST_F(SkinTablesTest, ModuleDetachFreesTheImages) {
+    standardSkin();
+    load();
+    SupportModuleAttach();
+    ASSERT_NE(TheSkinImageTable().Find(0, 0), nullptr);
+    ASSERT_NE(TheSkinStateTable().Find(0, 0), nullptr);
+    SupportModuleDetach();
+    EXPECT_EQ(TheSkinImageTable().Find(0, 0), nullptr);
+    EXPECT_EQ(TheSkinStateTable().Find(0, 0), nullptr);
 }
 
 TEST_F(SkinTablesTest, ButtonLayoutParts) {

@@ -173,6 +173,9 @@ std::string substituteFamily(const char* faceName, BYTE pitchAndFamily) {
         {"Georgia", "Liberation Serif"},
     };
     std::string name = faceName ? std::string(faceName, strnlen(faceName, LF_FACESIZE)) : std::string();
+    // "@Face" names the vertical form of a face: the same glyphs here.
+    if (!name.empty() && name[0] == '@')
+        name.erase(0, 1);
     for (const Alias& a : kAliases)
         if (strcasecmp(name.c_str(), a.name) == 0)
             return a.family;

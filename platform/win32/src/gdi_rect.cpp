@@ -2,6 +2,15 @@
 #include "win32/gdi.h"
 
 #include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// Adds as 32-bit two's complement, wrapping as Windows does, without signed overflow.
+LONG wrapAdd(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+LONG wrapSub(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
+}  // namespace
 
 extern "C" {
 
@@ -29,20 +38,20 @@ BOOL WINAPI CopyRect(LPRECT dest, const RECT* src) {
 BOOL WINAPI InflateRect(LPRECT r, int dx, int dy) {
     if (!r)
         return FALSE;
-    r->left -= dx;
-    r->right += dx;
-    r->top -= dy;
-    r->bottom += dy;
+    r->left = wrapSub(r->left, dx);
+    r->right = wrapAdd(r->right, dx);
+    r->top = wrapSub(r->top, dy);
+    r->bottom = wrapAdd(r->bottom, dy);
     return TRUE;
 }
 
 BOOL WINAPI OffsetRect(LPRECT r, int dx, int dy) {
     if (!r)
         return FALSE;
-    r->left += dx;
-    r->right += dx;
-    r->top += dy;
-    r->bottom += dy;
+    r->left = wrapAdd(r->left, dx);
+    r->right = wrapAdd(r->right, dx);
+    r->top = wrapAdd(r->top, dy);
+    r->bottom = wrapAdd(r->bottom, dy);
     return TRUE;
 }
 

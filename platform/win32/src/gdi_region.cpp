@@ -358,11 +358,16 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
     // The frame is the region minus its erosion by width x height: pixels within that
     // distance of the region's outside.
     const Region& reg = *r->region;
+    auto grow = [](const RECT& q, int w, int h) {
+        auto sat = [](long long v) { return static_cast<LONG>(std::clamp<long long>(v, INT32_MIN, INT32_MAX)); };
+        return RECT{sat(static_cast<long long>(q.left) - w), sat(static_cast<long long>(q.top) - h),
+                    sat(static_cast<long long>(q.right) + w), sat(static_cast<long long>(q.bottom) + h)};
+    };
     RECT bb = reg.bounds();
-    Region outside = Region::subtracted(Region(bb.left - width, bb.top - height, bb.right + width, bb.bottom + height), reg);
+    Region outside = Region::subtracted(Region(grow(bb, width, height)), reg);
     std::vector<RECT> rects;
     for (const RECT& q : outside.rectangles())
-        rects.push_back({q.left - width, q.top - height, q.right + width, q.bottom + height});
+        rects.push_back(grow(q, width, height));
     Region grown = Region::fromRects(rects);
     Region frame = Region::intersected(reg, grown);
     frame.offset(d.offset.x, d.offset.y);

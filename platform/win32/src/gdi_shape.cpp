@@ -367,7 +367,7 @@ namespace {
 
 // The horizontal span of the ellipse inscribed in [l, r) x [t, b) on row y: pixel centres inside.
 bool ellipseSpan(int l, int t, int r, int b, int y, int& x0, int& x1) {
-    double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
+    double cx = (double(l) + r) / 2.0, cy = (double(t) + b) / 2.0, rx = (double(r) - l) / 2.0, ry = (double(b) - t) / 2.0;
     if (rx <= 0 || ry <= 0)
         return false;
     double dy = (y + 0.5 - cy) / ry;
@@ -430,8 +430,13 @@ Region roundRectRegion(int l, int t, int r, int b, int ew, int eh, const RECT* l
         std::swap(l, r);
     if (t > b)
         std::swap(t, b);
-    ew = std::clamp(std::abs(ew), 0, r - l);
-    eh = std::clamp(std::abs(eh), 0, b - t);
+    // Corner sizes as 64-bit values: negating INT_MIN would overflow.
+    auto corner = [](int size, int lo, int hi) {
+        long long v = std::min<long long>(std::llabs(static_cast<long long>(size)), static_cast<long long>(hi) - lo);
+        return static_cast<int>(std::min<long long>(v, INT32_MAX));
+    };
+    ew = corner(ew, l, r);
+    eh = corner(eh, t, b);
     if (ew < 2 || eh < 2)
         return Region(l, t, r, b);
     int y0, y1;

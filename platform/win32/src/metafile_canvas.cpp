@@ -1009,7 +1009,10 @@ void MetaCanvas::text(int x, int y, UINT options, const RECT* rect, const std::u
 
 void MetaCanvas::stretchDib(int x, int y, int w, int h, int xSrc, int ySrc, int wSrc, int hSrc,
                             const BITMAPINFO* info, const void* bits, UINT usage, DWORD rop) {
-    if (pathOpen_)
+    // A source rectangle far outside any bitmap shows nothing; keeping it out also keeps
+    // the blit's own arithmetic within range.
+    auto far = [](int v) { return v < -2 * kMaxBitmapSide || v > 2 * kMaxBitmapSide; };
+    if (pathOpen_ || far(xSrc) || far(ySrc) || far(wSrc) || far(hSrc))
         return;
     POINT a = devicePoint(x, y), b = devicePoint(double(x) + w, double(y) + h);
     withObjects(false, true, [&] {

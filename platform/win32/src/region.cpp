@@ -1,6 +1,7 @@
 #include "region_p.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace lh::win32 {
 
@@ -270,13 +271,22 @@ Region& Region::xorWith(const Region& other) {
 }
 
 Region& Region::offset(int dx, int dy) {
+    // Coordinates saturate at the ends of the int range instead of wrapping.
+    auto add = [](LONG v, int d) {
+        return static_cast<LONG>(std::clamp<long long>(static_cast<long long>(v) + d, INT32_MIN, INT32_MAX));
+    };
+    bool saturated = false;
     for (RECT& r : rects_) {
-        r.left += dx;
-        r.right += dx;
-        r.top += dy;
-        r.bottom += dy;
+        RECT o = r;
+        r = {add(r.left, dx), add(r.top, dy), add(r.right, dx), add(r.bottom, dy)};
+        auto span = [](LONG a, LONG b) { return static_cast<long long>(b) - a; };
+        saturated = saturated || span(r.left, r.right) != span(o.left, o.right) ||
+                    span(r.top, r.bottom) != span(o.top, o.bottom);
     }
-    updateBounds();
+    if (saturated)
+        *this = fromRects(rects_);  // squeezed rectangles may be empty or touch now
+    else
+        updateBounds();
     return *this;
 }
 

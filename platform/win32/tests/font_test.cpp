@@ -74,6 +74,7 @@ TEST_F(Font, FaceNamesMapToMetricCompatibleFaces) {
         {"Verdana", 0, "DejaVu Sans"},
         {"MS Sans Serif", 0, "Liberation Sans"},
         {"DejaVu Serif", 0, "DejaVu Serif"},
+        {"@Times New Roman", 0, "Liberation Serif"},
         {"No Such Face", 0, "Liberation Sans"},
         {"", FF_ROMAN, "Liberation Serif"},
         {"", FIXED_PITCH | FF_MODERN, "Liberation Mono"},

@@ -129,6 +129,10 @@ TEST(GdiBlit, MonochromeConversionsUseTextAndBackgroundColours) {
     // Mono source: 0 bits take the destination's text colour, 1 bits its background colour.
     const BYTE rows[2][2] = {{0xA0, 0}, {0x50, 0}};  // 1010 / 0101, WORD-aligned rows
     HBITMAP mono = CreateBitmap(4, 2, 1, 1, rows);
+    BYTE back[4] = {};
+    EXPECT_EQ(GetBitmapBits(mono, sizeof back, back), 4);  // WORD-aligned rows, as given
+    EXPECT_EQ(back[0], 0xA0);
+    EXPECT_EQ(back[2], 0x50);
     HDC monoDC = CreateCompatibleDC(nullptr);
     SelectObject(monoDC, mono);
     Canvas dst(4, 2);

@@ -52,6 +52,15 @@ TEST(GdiShape, PolylineStylesAndWidths) {
         EXPECT_TRUE(Polyline(cv.dc, pts, 3));
         EXPECT_EQ(cv.picture(inkLegend()), (Rows{"#####", "....#", "....#", "....."}));
         EXPECT_FALSE(Polyline(cv.dc, pts, 1));
+        // PolylineTo starts at the current position and moves it to the last point.
+        Canvas c2(5, 4);
+        MoveToEx(c2.dc, 0, 3, nullptr);
+        POINT to[] = {{0, 0}, {3, 0}};
+        EXPECT_TRUE(PolylineTo(c2.dc, to, 2));
+        POINT cp;
+        GetCurrentPositionEx(c2.dc, &cp);
+        EXPECT_EQ(cp.x, 3);
+        EXPECT_EQ(c2.picture(inkLegend()), (Rows{"###..", "#....", "#....", "#...."}));
     }
     {
         // Dotted thin pen: three on, three off; OPAQUE fills the gaps with the background colour.
@@ -457,6 +466,14 @@ TEST(GdiShape, HugeCoordinatesCostOnlyTheDrawablePart) {
         POINT tri[] = {{-big, -big}, {big, -big}, {-big, big}};
         EXPECT_TRUE(Polygon(cv.dc, tri, 3));
         EXPECT_TRUE(RoundRect(cv.dc, -big, -big, big, big, big, big));
+        EXPECT_TRUE(RoundRect(cv.dc, 0, 0, 8, 8, INT32_MIN, INT32_MIN));
+        // A wide pen far outside costs only the visible part.
+        HPEN wide = CreatePen(PS_SOLID, 1000, RGB(0, 0, 0));
+        HGDIOBJ oldPen = SelectObject(cv.dc, wide);
+        EXPECT_TRUE(Rectangle(cv.dc, -60000, -60000, 60000, 60000));
+        EXPECT_TRUE(Ellipse(cv.dc, -60000, -60000, 60000, 60000));
+        SelectObject(cv.dc, oldPen);
+        DeleteObject(wide);
     }
     {
         // A line between far-away points crosses the canvas on the same pixels as a short one.
@@ -477,6 +494,9 @@ TEST(GdiShape, HugeCoordinatesCostOnlyTheDrawablePart) {
     }
     EXPECT_EQ(CreateEllipticRgn(0, 0, big, big), nullptr);
     EXPECT_EQ(CreateRoundRectRgn(0, 0, 10, big, 4, 4), nullptr);
+    HRGN rr = CreateRoundRectRgn(INT32_MIN, 0, INT32_MAX, 10, INT32_MIN, INT32_MIN);
+    EXPECT_NE(rr, nullptr);
+    DeleteObject(rr);
     POINT tall[] = {{0, 0}, {10, big}, {0, big}};
     EXPECT_EQ(CreatePolygonRgn(tall, 3, ALTERNATE), nullptr);
     HRGN wideRect = CreateRectRgn(-big, -big, big, big);  // rectangles cost nothing

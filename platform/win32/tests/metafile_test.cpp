@@ -821,6 +821,18 @@ TEST(Metafile, DamagedRecordsStopOrSkipCleanly) {
              w.raw(STRETCHDIBITS, r);
          },
          true, false},
+        {"bitmap source rectangle far outside the bitmap",
+         [](EmfWriter& w) {
+             std::vector<uint8_t> r(16, 0);
+             for (uint32_t v : {0u, 0u, 0x7FFFFF00u, 0x50000000u, 0x50000000u, 0x50000000u, 80u, 40u, 120u, 4u, 0u,
+                                SRCCOPY, 8u, 8u})
+                 put32(r, v);
+             std::vector<uint8_t> info = dibInfo(1, 1, 24);
+             r.insert(r.end(), info.begin(), info.end());
+             put32(r, 0);
+             w.raw(STRETCHDIBITS, r);
+         },
+         true, false},
         {"text with a string past the record",
          [](EmfWriter& w) {
              std::vector<uint32_t> f(17, 0);

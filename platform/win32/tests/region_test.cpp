@@ -149,6 +149,15 @@ TEST(Region, BasicsAndComplexity) {
     // Stacked rectangles of equal spans merge into one band.
     EXPECT_EQ(Region::united(Region(0, 0, 4, 2), Region(0, 2, 4, 5)), Region(0, 0, 4, 5));
 
+    // Offsets saturate at the ends of the coordinate range.
+    Region edge(0, 0, 10, 10);
+    edge.offset(INT32_MAX, 0);
+    EXPECT_TRUE(edge.empty());
+    Region wide(-5, 0, 5, 1);
+    wide.offset(INT32_MAX - 2, 0);
+    EXPECT_EQ(wide.bounds().right, INT32_MAX);
+    EXPECT_EQ(wide.bounds().left, INT32_MAX - 7);
+
     r.offset(-10, 20);
     EXPECT_EQ(r, Region(-8, 23, -4, 28));
     RECT b = r.bounds();

@@ -1,0 +1,179 @@
+// Thumbnails of a folder of 24-megapixel JPEGs made by this program (half
+// with Exif thumbnails), through the album library cold (empty cache) and
+// warm (served from the cache), against `vipsthumbnail -s 160` on the same
+// files, on one core and on all cores (one process per core, each with its
+// own folder and cache). Prints seconds, ratios and peak resident memory.
+//
+//   album_bench [files=16] [work folder=/tmp/album_bench] [cores=all]
+#include "qim/qimalbum.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+std::string win(const std::string& host) {
+    std::string w = "Z:" + host;
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+// A 6000 x 4000 picture with some structure, so the encoder has work to do.
+void makePhoto(const std::string& path, int seed, bool exifThumb) {
+    const int w = 6000, h = 4000;
+    const std::string ppm = path + ".ppm";
+    {
+        std::ofstream out(ppm, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        std::vector<uint8_t> row(size_t(w) * 3);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                row[size_t(x) * 3] = uint8_t((x * 7 + y + seed * 31) >> 4);
+                row[size_t(x) * 3 + 1] = uint8_t(((x ^ y) + seed) >> 3);
+                row[size_t(x) * 3 + 2] = uint8_t((y * 5 - x) >> 5);
+            }
+            out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+        }
+    }
+    sh("cjpeg -quality 90 -outfile '" + path + "' '" + ppm + "'");
+    fs::remove(ppm);
+    if (exifThumb) {
+        const std::string stem = path.substr(0, path.rfind('.'));
+        sh("djpeg -scale 1/8 '" + path + "' | cjpeg -quality 85 > '" + stem + "-small.jpg'");
+        sh("vipsthumbnail '" + stem + "-small.jpg' -s 160x120 -o '" + stem + "-thumb.jpg'");
+        fs::remove(stem + "-small.jpg");
+        sh("exiv2 -M'set Exif.Image.Make Bench' '" + path + "'");
+        sh("exiv2 -it '" + path + "'");
+        fs::remove(stem + "-thumb.jpg");
+    }
+}
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Opens the folder and makes every thumbnail; answers the items done.
+int albumPass(const std::string& folder) {
+    AlbumPath p{};
+    std::strncpy(p.text, win(folder).c_str(), MAX_PATH - 1);
+    Album* a = myOpenAlbum(p);
+    int32_t n = 0, size = 4;
+    myGetAlbumProperty(a, -2, &n, &size);
+    int done = 0;
+    for (int i = 0; i < n; ++i)
+        done += myGetAlbumContent(a, i);
+    myCloseAlbum(a);
+    qimAlbumShutdown();
+    return done;
+}
+
+struct Result {
+    double seconds;
+    long peakKb;
+};
+
+// Runs `work(k)` in `procs` child processes at once; wall time and the
+// largest child's peak resident size.
+template <class F>
+Result inChildren(int procs, F work) {
+    const double t0 = now();
+    std::vector<pid_t> kids;
+    for (int k = 0; k < procs; ++k) {
+        const pid_t pid = fork();
+        if (pid == 0)
+            _exit(work(k));
+        kids.push_back(pid);
+    }
+    long peak = 0;
+    for (pid_t pid : kids) {
+        struct rusage ru {};
+        int status = 0;
+        wait4(pid, &status, 0, &ru);
+        peak = std::max(peak, long(ru.ru_maxrss));
+    }
+    return {now() - t0, peak};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int files = argc > 1 ? std::atoi(argv[1]) : 16;
+    const std::string work = argc > 2 ? argv[2] : "/tmp/album_bench";
+    const int cores = argc > 3 ? std::atoi(argv[3]) : int(std::max(1u, std::thread::hardware_concurrency()));
+    fs::create_directories(work + "/photos");
+    std::printf("making %d 24-megapixel JPEGs (half with Exif thumbnails)...\n", files);
+    std::vector<std::string> names;
+    for (int i = 0; i < files; ++i) {
+        const std::string name = "p" + std::to_string(100 + i) + ".jpg";
+        names.push_back(name);
+        if (!fs::exists(work + "/photos/" + name))
+            makePhoto(work + "/photos/" + name, i, i % 2 == 0);
+    }
+
+    // Each run gets a fresh per-user folder, so "cold" starts with no cache.
+    auto albumRun = [&](int procs, bool warm) {
+        const int per = (files + procs - 1) / procs;
+        for (int k = 0; k < procs; ++k) {
+            const std::string dir = work + "/split" + std::to_string(procs) + "_" + std::to_string(k);
+            if (!fs::exists(dir)) {
+                fs::create_directories(dir);
+                for (int i = k * per; i < std::min(files, (k + 1) * per); ++i)
+                    fs::create_symlink(work + "/photos/" + names[size_t(i)], dir + "/" + names[size_t(i)]);
+            }
+            if (!warm)
+                fs::remove_all(work + "/home" + std::to_string(procs) + "_" + std::to_string(k));
+        }
+        return inChildren(procs, [&](int k) {
+            const std::string home = work + "/home" + std::to_string(procs) + "_" + std::to_string(k);
+            fs::create_directories(home + "/.config");
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+            const std::string dir = work + "/split" + std::to_string(procs) + "_" + std::to_string(k);
+            return albumPass(dir) >= 0 ? 0 : 1;
+        });
+    };
+    auto vipsRun = [&](int procs) {
+        fs::create_directories(work + "/vips");
+        return inChildren(procs, [&](int k) {
+            std::string cmd = "VIPS_CONCURRENCY=1 vipsthumbnail -s 160";
+            for (int i = k; i < files; i += procs)
+                cmd += " '" + work + "/photos/" + names[size_t(i)] + "'";
+            cmd += " -o '" + work + "/vips/%s.jpg'";
+            return sh(cmd);
+        });
+    };
+
+    std::printf("%-28s %10s %12s %12s\n", "run", "seconds", "files/s", "peak MiB");
+    auto show = [&](const char* what, Result r) {
+        std::printf("%-28s %10.3f %12.1f %12.1f\n", what, r.seconds, files / r.seconds, r.peakKb / 1024.0);
+    };
+    for (int procs : {1, cores}) {
+        const Result cold = albumRun(procs, false);
+        const Result warm = albumRun(procs, true);
+        const Result vips = vipsRun(procs);
+        const std::string tag = procs == 1 ? "1 core" : std::to_string(procs) + " cores";
+        show(("album cold, " + tag).c_str(), cold);
+        show(("album warm, " + tag).c_str(), warm);
+        show(("vipsthumbnail, " + tag).c_str(), vips);
+        std::printf("  cold vs vipsthumbnail: %.2fx   warm vs cold: %.1fx\n", vips.seconds / cold.seconds,
+                    cold.seconds / warm.seconds);
+    }
+    return 0;
+}

@@ -1,0 +1,74 @@
+// The album object, its property bag and the library-wide services the album,
+// the index and the caches share.
+#pragma once
+
+#include "qim/qimalbum.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <string>
+#include <vector>
+
+class AlbumPropertyBag {
+public:
+    virtual ~AlbumPropertyBag();
+    int set(int32_t id, const void* data, int32_t size);
+    int get(int32_t id, void* buffer, int32_t* size) const;
+    int remove(int32_t id);
+    bool open = false;
+    bool modified = false;
+
+private:
+    struct AlbumProperty {
+        int32_t id;
+        std::vector<uint8_t> data;
+    };
+    std::list<AlbumProperty> records_;
+};
+
+struct Album {
+    char folder[MAX_PATH];
+    std::list<AlbumItem> items;
+    int32_t itemCount = 0;
+    AlbumPropertyBag* properties = nullptr;
+};
+
+namespace album {
+
+// The library starts on first use; every export calls this first.
+void ensureStarted();
+
+// Rewrites a record with AlbumItem's layout to its shortcut's target.
+void ResolveShortcut(AlbumItem& item);
+bool IsFormatEnabled(const char* path);
+// The open callback, or null.
+OpenFlsProc openCallback();
+
+// The item at an index, or null when out of range.
+AlbumItem* itemAt(Album* album, int32_t index);
+// The part of a path after its last backslash (all of it when there is none).
+std::string fileNameOf(const char* path);
+
+// Whether this process writes the cache folder: only one process at a time
+// does (it holds the lock of "writer.lock"); the others read it and keep what
+// they add in memory.
+bool canWrite();
+constexpr char kWriterLockName[] = "writer.lock";
+
+// The cache folder (with its trailing backslash), each level made on the way.
+std::string cacheFolder();
+
+// Files: whole reads and writes at offsets, and replacement through a
+// scratch file renamed over the old one, so a crash leaves old or new.
+bool readAt(HANDLE file, uint64_t offset, void* buffer, size_t n);
+bool writeAt(HANDLE file, uint64_t offset, const void* buffer, size_t n);
+uint64_t fileSize(HANDLE file);
+bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same, the scratch file's content written by `fill` (open read-write).
+bool replaceFileWith(const std::string& path, const std::function<bool(HANDLE)>& fill);
+// The last-write time of a file (after shortcut resolution by the caller),
+// or all bits set when it cannot be had.
+uint64_t lastWriteTime(const char* path);
+
+}  // namespace album

@@ -1,0 +1,88 @@
+#include "Album_p.h"
+#include "CacheFormat.h"
+
+#include "win32/file.h"
+#include "win32/shell.h"
+
+#include <algorithm>
+
+namespace album {
+
+std::string cacheFolder() {
+    char base[MAX_PATH] = {};
+    SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, base);
+    std::string path = base;
+    for (const char* level : {"\\Brelvix", "\\Brelvix Lumenharbor 5", "\\Cache\\", kCacheVersion}) {
+        path += level;
+        if (!PathIsDirectoryA(path.c_str()))
+            CreateDirectoryA(path.c_str(), nullptr);
+    }
+    return path + "\\";
+}
+
+bool readAt(HANDLE file, uint64_t offset, void* buffer, size_t n) {
+    LARGE_INTEGER at;
+    at.QuadPart = int64_t(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        return false;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (n > 0) {
+        DWORD got = 0;
+        const DWORD ask = DWORD(std::min<size_t>(n, 1u << 30));
+        if (!ReadFile(file, p, ask, &got, nullptr) || got == 0)
+            return false;
+        p += got;
+        n -= got;
+    }
+    return true;
+}
+
+bool writeAt(HANDLE file, uint64_t offset, const void* buffer, size_t n) {
+    LARGE_INTEGER at;
+    at.QuadPart = int64_t(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+        return false;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (n > 0) {
+        DWORD put = 0;
+        const DWORD ask = DWORD(std::min<size_t>(n, 1u << 30));
+        if (!WriteFile(file, p, ask, &put, nullptr) || put == 0)
+            return false;
+        p += put;
+        n -= put;
+    }
+    return true;
+}
+
+uint64_t fileSize(HANDLE file) {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(file, &size) ? uint64_t(size.QuadPart) : 0;
+}
+
+bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    return replaceFileWith(path, [&](HANDLE h) { return bytes.empty() || writeAt(h, 0, bytes.data(), bytes.size()); });
+}
+
+bool replaceFileWith(const std::string& path, const std::function<bool(HANDLE)>& fill) {
+    const std::string scratch = path + ".new";
+    HANDLE h = CreateFileA(scratch.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool written = fill(h) && FlushFileBuffers(h);
+    CloseHandle(h);
+    if (!written || !MoveFileExA(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(scratch.c_str());
+        return false;
+    }
+    return true;
+}
+
+uint64_t lastWriteTime(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &info))
+        return ~uint64_t(0);
+    return uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+}
+
+}  // namespace album

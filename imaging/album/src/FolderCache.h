@@ -1,0 +1,69 @@
+// The open form of one folder's thumbnail cache file.
+//
+// The file is read and checked whole at opening (a damaged file is discarded
+// and the cache starts empty). New thumbnails and captions are kept in memory
+// and the file is replaced as a whole, through a scratch file renamed over
+// it, when a caption is set and when the cache closes: a crash leaves the old
+// or the new file, never a mixture.
+#pragma once
+
+#include "Album_p.h"
+#include "CacheFormat.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace album {
+
+class FolderCache {
+public:
+    // Throws the texts "CreateFile Error" or "ReadFile Error".
+    static FolderCache* open(Album* album, const std::string& cacheName);
+    // Writes everything back and frees the cache.
+    static void close(FolderCache* cache);
+
+    QimBlockInfo* get(const std::string& fileName, int32_t size[2]);
+    // Throws the text "Band not found".
+    void add(const char* path, QimBlockInfo* block, const int32_t size[2]);
+    int getCaption(const std::string& fileName, char* buffer, int32_t* size);
+    int setCaption(const std::string& fileName, const char* caption);
+
+    const CacheFileHeader& header() const { return header_; }
+    // Replaces the file with the cache's current content; false when it could not.
+    bool flush();
+
+    ~FolderCache();
+
+private:
+    struct NameEntry {
+        std::string name;
+        int32_t band;
+        int32_t record;
+    };
+    FolderCache() = default;
+    void load();
+    CacheRecord* record(const NameEntry& e);
+    NameEntry* find(const std::string& name);
+    std::vector<uint8_t>& currentBand();
+    void releaseLoaded();
+
+    std::string path_;
+    Album* album_ = nullptr;
+    std::string folder_;
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    uint64_t fileBytes_ = 0;
+    CacheFileHeader header_{};
+    std::vector<std::vector<uint8_t>> bands_;
+    std::vector<NameEntry> names_;
+    std::map<uint64_t, std::vector<uint8_t>> pending_;  // thumbnail data not yet in the file, by offset
+    std::map<std::pair<int32_t, int32_t>, QimBlockInfo*> loaded_;
+    std::recursive_mutex lock_;
+};
+
+// A new block of the source reduced to about kMaxThumbPixels pixels, its
+// proportions kept, nearest-pixel sampled; null for a block it cannot read.
+QimBlockInfo* reduceThumbnail(QimBlockInfo* block);
+
+}  // namespace album
