@@ -138,6 +138,37 @@ TEST_F(Bars, WindowButtonsMinimiseMaximiseRestoreAndClose) {
     EXPECT_TRUE(IsIconic(main_));
 }
 
+// The close button's plate tells its state: red under the pointer, dark red
+// pressed with the pointer over it, the title bar's colour otherwise.
+TEST_F(Bars, ButtonStatesFollowThePointerAndTheLeftButton) {
+    HWND close = WindowButton(40);
+    RECT r = InMain(close);
+    const COLORREF hot = Rgb(0xD9, 0x4B, 0x4B), pressed = Rgb(152, 53, 53);
+    auto plate = [&] { return Pixel(r.left + 3, r.top + 3); };
+    POINT inside = ScreenPoint(close, 8, 8);
+    auto step = [&](auto action) {
+        action();
+        Pump();
+    };
+    step([&] { headless::mouseMove(inside.x, inside.y); });
+    EXPECT_EQ(plate(), hot);
+    EXPECT_EQ(GetCapture(), close);
+    step([] { headless::mouseDown(); });
+    EXPECT_EQ(plate(), pressed);
+    step([&] { headless::mouseMove(inside.x, inside.y + 100); });  // pressed, pointer outside
+    EXPECT_NE(plate(), hot);
+    EXPECT_NE(plate(), pressed);
+    EXPECT_EQ(GetCapture(), close);
+    step([&] { headless::mouseMove(inside.x, inside.y); });
+    EXPECT_EQ(plate(), pressed);
+    step([&] { headless::mouseMove(inside.x, inside.y + 100); });
+    g_closeRequests = 0;
+    step([] { headless::mouseUp(); });  // released outside: no click
+    EXPECT_EQ(g_closeRequests, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_NE(plate(), hot);
+}
+
 TEST_F(Bars, WindowButtonTipsAndTitleText) {
     POINT p = ScreenPoint(WindowButton(40), 8, 8);
     headless::mouseMove(p.x, p.y);
@@ -214,6 +245,15 @@ TEST_F(Bars, PressesNearTheEdgesGoToTheMainWindow) {
                       g_mainMessages.end();
         EXPECT_EQ(handed, c.handed) << c.x;
     }
+}
+
+TEST_F(Bars, TheHostsSkinNoticeReloadsTheBars) {
+    COLORREF before = Pixel(200, 12);
+    SendMessageA(main_, WM_USER + 1, 1, 2);
+    Pump();
+    EXPECT_EQ(Pixel(200, 12), before);
+    EXPECT_EQ(Pixel(400, kMainH - 25 + 12), kStatusRow12);
+    EXPECT_NE(WindowButton(40), nullptr);
 }
 
 TEST_F(Bars, GripRelayoutFromASizeRecord) {

@@ -236,6 +236,24 @@ TEST_F(Menus, MovingOverAnotherTitleOpensItsDropDown) {
     EXPECT_EQ(owner_->commands, std::vector<long>{3});
 }
 
+TEST_F(Menus, AltLetterOnTheKeyboard) {
+    Add(Item(2, 2, 0, 5, 0, 0));
+    Add(Item(2, 2, 3, 6, 0, 0));
+    director_->SwitchModule(owner_);
+    Pump();
+    SetFocus(main_);
+    headless::mouseMove(kMainX + 400, kMainY + 300);
+    Pump();
+    headless::keyDown(VK_MENU);
+    Pump();
+    headless::keyPress('T');
+    Pump();
+    headless::keyUp(VK_MENU);
+    Pump();
+    Choose(1);
+    EXPECT_EQ(owner_->commands, std::vector<long>{3});
+}
+
 TEST_F(Menus, HelpTopicsAreRequested) {
     headless::clearPromptCalls();
     EXPECT_EQ(Send(SOBJID_MENUBAR, IFM_HELP, 0, 42, 0), 0);
