@@ -77,8 +77,12 @@ int albumPass(const std::string& folder) {
     int32_t n = 0, size = 4;
     myGetAlbumProperty(a, -2, &n, &size);
     int done = 0;
-    for (int i = 0; i < n; ++i)
-        done += myGetAlbumContent(a, i);
+    for (int i = 0; i < n; ++i) {
+        uint16_t w = 0;
+        // Counted only when the picture's real size came back (decoded or cached).
+        if (myGetAlbumContent(a, i) && myGetAlbumItemProperty(a, i, 1, &w, 2) && w == 6000)
+            ++done;
+    }
     myCloseAlbum(a);
     qimAlbumShutdown();
     return done;
@@ -87,6 +91,7 @@ int albumPass(const std::string& folder) {
 struct Result {
     double seconds;
     long peakKb;
+    bool ok;
 };
 
 // Runs `work(k)` in `procs` child processes at once; wall time and the
@@ -102,13 +107,15 @@ Result inChildren(int procs, F work) {
         kids.push_back(pid);
     }
     long peak = 0;
+    bool ok = true;
     for (pid_t pid : kids) {
         struct rusage ru {};
         int status = 0;
         wait4(pid, &status, 0, &ru);
         peak = std::max(peak, long(ru.ru_maxrss));
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
-    return {now() - t0, peak};
+    return {now() - t0, peak, ok};
 }
 
 }  // namespace
@@ -146,7 +153,8 @@ int main(int argc, char** argv) {
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
             const std::string dir = work + "/split" + std::to_string(procs) + "_" + std::to_string(k);
-            return albumPass(dir) >= 0 ? 0 : 1;
+            const int expected = std::max(0, std::min(files, (k + 1) * per) - k * per);
+            return albumPass(dir) == expected ? 0 : 1;
         });
     };
     auto vipsRun = [&](int procs) {
@@ -162,7 +170,8 @@ int main(int argc, char** argv) {
 
     std::printf("%-28s %10s %12s %12s\n", "run", "seconds", "files/s", "peak MiB");
     auto show = [&](const char* what, Result r) {
-        std::printf("%-28s %10.3f %12.1f %12.1f\n", what, r.seconds, files / r.seconds, r.peakKb / 1024.0);
+        std::printf("%-28s %10.3f %12.1f %12.1f%s\n", what, r.seconds, files / r.seconds, r.peakKb / 1024.0,
+                    r.ok ? "" : "  (FAILED: not every thumbnail made)");
     };
     for (int procs : {1, cores}) {
         const Result cold = albumRun(procs, false);
