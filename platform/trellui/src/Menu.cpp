@@ -54,7 +54,7 @@ HFONT menuFont() {
 
 MenuLook look() {
     Skin* s = currentSkin();
-    return s ? s->layout.menu : MenuLook{};
+    return s ? s->layout->menu : MenuLook{};
 }
 
 std::vector<Entry> readMenu(HMENU m) {
