@@ -263,8 +263,8 @@ QimLayer* renderRecord(QimTextRecord* r, QimBlockInfo* block, int32_t x, int32_t
     const int32_t n = r->text ? r->text[0] : 0;
     const Layout lay = layoutGlyphs(r->glyphs, n, r->flags, r->wrap, r->spacing);
     const int32_t mw = std::max(4, (lay.width + r->widestAdvance + 3) & ~3), mh = std::max(1, lay.height);
-    const auto(*screen)[256] = screenTable();
-    const auto(*mul)[256] = mulTable();
+    const uint8_t(*screen)[256] = screenTable();
+    const uint8_t(*mul)[256] = mulTable();
 
     QimBlockInfo* maskBlock = makePixelBlock(mw, mh, 8);
     QimBlockInfo* imageBlock = nullptr;
