@@ -320,14 +320,15 @@ BOOL sampleBetweenDCs(HDC dest, int x, int y, int width, int height, HDC srcDC, 
     Region area = Region::intersected(Region(dr), d.clip);
     for (const RECT& q : area.rectangles())
         for (int yy = q.top; yy < q.bottom; ++yy) {
-            int sy = s0.y + sampleIndex(yy - dr.top, dr.bottom - dr.top, srcHeight);
+            // 64 bits: a source size near INT_MAX from an origin far out would wrap.
+            int64_t sy = int64_t{s0.y} + sampleIndex(yy - dr.top, dr.bottom - dr.top, srcHeight);
             if (sy < 0 || sy >= s.target.height)
                 continue;
             for (int xx = q.left; xx < q.right; ++xx) {
-                int sx = s0.x + sampleIndex(xx - dr.left, dr.right - dr.left, srcWidth);
+                int64_t sx = int64_t{s0.x} + sampleIndex(xx - dr.left, dr.right - dr.left, srcWidth);
                 if (sx < 0 || sx >= s.target.width)
                     continue;
-                pixel(d, s, xx, yy, sx, sy);
+                pixel(d, s, xx, yy, static_cast<int>(sx), static_cast<int>(sy));
             }
         }
     return TRUE;
