@@ -344,7 +344,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, 
         h.biPlanes = 1;
         h.biBitCount = static_cast<WORD>(bm->bpp);
         h.biCompression = (bm->dib && bm->bitfields) ? BI_BITFIELDS : BI_RGB;
-        h.biSizeImage = static_cast<DWORD>(((bm->width * bm->bpp + 31) / 32) * 4 * bm->height);
+        h.biSizeImage = static_cast<DWORD>(((static_cast<uint64_t>(bm->width) * bm->bpp + 31) / 32) * 4 * bm->height);
         h.biXPelsPerMeter = h.biYPelsPerMeter = 0;
         h.biClrUsed = 0;
         h.biClrImportant = 0;
