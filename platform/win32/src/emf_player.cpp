@@ -645,6 +645,9 @@ bool readRecordDib(const uint8_t* info, std::size_t infoSize, const uint8_t* bit
     bool fields = h.biCompression == BI_BITFIELDS;
     if (h.biCompression != BI_RGB && !(fields && (bpp == 16 || bpp == 32)))
         return false;
+    // Headers longer than 40 bytes carry the masks inside: 52 bytes at least.
+    if (fields && h.biSize > sizeof(BITMAPINFOHEADER) && h.biSize < sizeof(BITMAPINFOHEADER) + 12)
+        return false;
     int64_t width = h.biWidth, height = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
     if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide)
         return false;

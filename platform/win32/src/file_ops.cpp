@@ -19,6 +19,22 @@ BOOL fail(DWORD error) {
     return FALSE;
 }
 
+enum class Links { Follow, Keep };
+
+// Resolves a caller's path and reads the status of what it names (of a link itself with
+// Links::Keep); nullopt with the last error set when either fails.
+std::optional<ResolvedPath> existingPath(LPCSTR name, Links links, struct stat& st) {
+    auto path = resolvePath(name);
+    if (!path)
+        return std::nullopt;
+    int rc = links == Links::Follow ? stat(path->host.c_str(), &st) : lstat(path->host.c_str(), &st);
+    if (rc != 0) {
+        fail(errorFromErrno(errno, path->host));
+        return std::nullopt;
+    }
+    return path;
+}
+
 std::string lastComponent(const std::string& path, char sep) {
     auto p = path.rfind(sep);
     return p == std::string::npos ? path : path.substr(p + 1);
@@ -133,12 +149,10 @@ BOOL WINAPI GetFileAttributesExA(LPCSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfo
 }
 
 BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
-    auto path = resolvePath(lpFileName);
+    struct stat st;
+    auto path = existingPath(lpFileName, Links::Follow, st);
     if (!path)
         return FALSE;
-    struct stat st;
-    if (stat(path->host.c_str(), &st) != 0)
-        return fail(errorFromErrno(errno, path->host));
     // Only read-only has a host counterpart (the write bits), and only for files;
     // hidden, system and archive are accepted and not kept.
     if (S_ISDIR(st.st_mode))
@@ -158,12 +172,10 @@ BOOL WINAPI SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
-    auto path = resolvePath(lpFileName);
+    struct stat st;
+    auto path = existingPath(lpFileName, Links::Keep, st);
     if (!path)
         return FALSE;
-    struct stat st;
-    if (lstat(path->host.c_str(), &st) != 0)
-        return fail(errorFromErrno(errno, path->host));
     if (S_ISDIR(st.st_mode))
         return fail(ERROR_ACCESS_DENIED);
     struct stat target;
@@ -271,12 +283,10 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
 }
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
-    auto path = resolvePath(lpPathName);
+    struct stat st;
+    auto path = existingPath(lpPathName, Links::Keep, st);
     if (!path)
         return FALSE;
-    struct stat st;
-    if (lstat(path->host.c_str(), &st) != 0)
-        return fail(errorFromErrno(errno, path->host));
     if (!S_ISDIR(st.st_mode))
         return fail(ERROR_DIRECTORY);
     if (rmdir(path->host.c_str()) != 0)

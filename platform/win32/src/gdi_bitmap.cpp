@@ -19,6 +19,23 @@ const RGBQUAD kVga16[16] = {
 
 uint8_t* allocBits(std::size_t bytes) { return static_cast<uint8_t*>(std::calloc(bytes ? bytes : 1, 1)); }
 
+// Get/SetDIBColorTable: runs copy(first entry, n) on entries [start, start + n) of the
+// colour table of the DIB section selected into hdc and answers n; 0 when there is no
+// such table or no caller's buffer.
+template <class Copy>
+UINT onColourTable(HDC hdc, UINT start, UINT count, bool haveBuffer, Copy copy) {
+    auto dc = dcOf(hdc);
+    if (!dc || !haveBuffer)
+        return 0;
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    auto bm = bitmapOf(dc->state.bitmap);
+    if (!bm || !bm->dib || bm->bpp > 8 || start >= bm->colours.size())
+        return 0;
+    UINT n = std::min<UINT>(count, static_cast<UINT>(bm->colours.size()) - start);
+    copy(bm->colours.data() + start, n);
+    return n;
+}
+
 HBITMAP insertBitmap(std::shared_ptr<BitmapObject> bm) {
     HBITMAP h = reinterpret_cast<HBITMAP>(handles().insert(bm));
     if (!h)
@@ -344,7 +361,7 @@ int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, 
         h.biPlanes = 1;
         h.biBitCount = static_cast<WORD>(bm->bpp);
         h.biCompression = (bm->dib && bm->bitfields) ? BI_BITFIELDS : BI_RGB;
-        h.biSizeImage = static_cast<DWORD>(((bm->width * bm->bpp + 31) / 32) * 4 * bm->height);
+        h.biSizeImage = static_cast<DWORD>(((static_cast<uint64_t>(bm->width) * bm->bpp + 31) / 32) * 4 * bm->height);
         h.biXPelsPerMeter = h.biYPelsPerMeter = 0;
         h.biClrUsed = 0;
         h.biClrImportant = 0;
@@ -519,29 +536,15 @@ LONG WINAPI SetBitmapBits(HBITMAP hbm, DWORD size, const void* bits) {
 }
 
 UINT WINAPI GetDIBColorTable(HDC hdc, UINT start, UINT count, RGBQUAD* colours) {
-    auto dc = dcOf(hdc);
-    if (!dc || !colours)
-        return 0;
-    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
-    auto bm = bitmapOf(dc->state.bitmap);
-    if (!bm || !bm->dib || bm->bpp > 8 || start >= bm->colours.size())
-        return 0;
-    UINT n = std::min<UINT>(count, static_cast<UINT>(bm->colours.size()) - start);
-    std::memcpy(colours, bm->colours.data() + start, n * sizeof(RGBQUAD));
-    return n;
+    return onColourTable(hdc, start, count, colours != nullptr, [&](RGBQUAD* table, UINT n) {
+        std::memcpy(colours, table, n * sizeof(RGBQUAD));
+    });
 }
 
 UINT WINAPI SetDIBColorTable(HDC hdc, UINT start, UINT count, const RGBQUAD* colours) {
-    auto dc = dcOf(hdc);
-    if (!dc || !colours)
-        return 0;
-    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
-    auto bm = bitmapOf(dc->state.bitmap);
-    if (!bm || !bm->dib || bm->bpp > 8 || start >= bm->colours.size())
-        return 0;
-    UINT n = std::min<UINT>(count, static_cast<UINT>(bm->colours.size()) - start);
-    std::memcpy(bm->colours.data() + start, colours, n * sizeof(RGBQUAD));
-    return n;
+    return onColourTable(hdc, start, count, colours != nullptr, [&](RGBQUAD* table, UINT n) {
+        std::memcpy(table, colours, n * sizeof(RGBQUAD));
+    });
 }
 
 // ---- pens and brushes -----------------------------------------------------------------------

@@ -300,6 +300,40 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
     return TRUE;
 }
 
+// TransparentBlt and AlphaBlend: checks the sizes (and `valid`), then calls
+// pixel(d, s, x, y, sx, sy) for every destination pixel inside the clip whose nearest
+// source sample lies within the source.
+template <class Pixel>
+BOOL sampleBetweenDCs(HDC dest, int x, int y, int width, int height, HDC srcDC, int xSrc, int ySrc, int srcWidth,
+                      int srcHeight, bool valid, Pixel pixel) {
+    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0 || !valid) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DrawContext d, s;
+    if (!beginDraw(dest, d) || !beginDraw(srcDC, s))
+        return FALSE;
+    if (!d.target.bits || !s.target.bits || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
+        return TRUE;
+    RECT dr = logicalToTarget(d, x, y, width, height);
+    POINT s0 = s.map(xSrc, ySrc);
+    Region area = Region::intersected(Region(dr), d.clip);
+    for (const RECT& q : area.rectangles())
+        for (int yy = q.top; yy < q.bottom; ++yy) {
+            // 64 bits: a source size near INT_MAX from an origin far out would wrap.
+            int64_t sy = int64_t{s0.y} + sampleIndex(yy - dr.top, dr.bottom - dr.top, srcHeight);
+            if (sy < 0 || sy >= s.target.height)
+                continue;
+            for (int xx = q.left; xx < q.right; ++xx) {
+                int64_t sx = int64_t{s0.x} + sampleIndex(xx - dr.left, dr.right - dr.left, srcWidth);
+                if (sx < 0 || sx >= s.target.width)
+                    continue;
+                pixel(d, s, xx, yy, static_cast<int>(sx), static_cast<int>(sy));
+            }
+        }
+    return TRUE;
+}
+
 }  // namespace
 
 }  // namespace lh::win32
@@ -401,77 +435,36 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
 
 BOOL WINAPI TransparentBlt(HDC dest, int x, int y, int width, int height, HDC srcDC, int xSrc, int ySrc,
                            int srcWidth, int srcHeight, UINT transparent) {
-    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    DrawContext d, s;
-    if (!beginDraw(dest, d) || !beginDraw(srcDC, s))
-        return FALSE;
-    if (!d.target.bits || !s.target.bits || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
-        return TRUE;
-    RECT dr = logicalToTarget(d, x, y, width, height);
-    POINT s0 = s.map(xSrc, ySrc);
-    Region area = Region::intersected(Region(dr), d.clip);
-    for (const RECT& q : area.rectangles())
-        for (int yy = q.top; yy < q.bottom; ++yy) {
-            int sy = s0.y + sampleIndex(yy - dr.top, dr.bottom - dr.top, srcHeight);
-            if (sy < 0 || sy >= s.target.height)
-                continue;
-            for (int xx = q.left; xx < q.right; ++xx) {
-                int sx = s0.x + sampleIndex(xx - dr.left, dr.right - dr.left, srcWidth);
-                if (sx < 0 || sx >= s.target.width)
-                    continue;
-                COLORREF c = s.target.colourOf(s.target.get(sx, sy));
-                if ((c & 0x00FFFFFF) == (transparent & 0x00FFFFFF))
-                    continue;
-                d.target.set(xx, yy, d.target.valueOf(c));
-            }
-        }
-    return TRUE;
+    return sampleBetweenDCs(dest, x, y, width, height, srcDC, xSrc, ySrc, srcWidth, srcHeight, true,
+                            [&](DrawContext& d, DrawContext& s, int xx, int yy, int sx, int sy) {
+                                COLORREF c = s.target.colourOf(s.target.get(sx, sy));
+                                if ((c & 0x00FFFFFF) == (transparent & 0x00FFFFFF))
+                                    return;
+                                d.target.set(xx, yy, d.target.valueOf(c));
+                            });
 }
 
 BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC srcDC, int xSrc, int ySrc, int srcWidth,
                        int srcHeight, BLENDFUNCTION blend) {
-    if (width < 0 || height < 0 || srcWidth < 0 || srcHeight < 0 || blend.BlendOp != AC_SRC_OVER) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    DrawContext d, s;
-    if (!beginDraw(dest, d) || !beginDraw(srcDC, s))
-        return FALSE;
-    if (!d.target.bits || !s.target.bits || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
-        return TRUE;
-    bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) && s.target.bpp == 32;
-    RECT dr = logicalToTarget(d, x, y, width, height);
-    POINT s0 = s.map(xSrc, ySrc);
-    Region area = Region::intersected(Region(dr), d.clip);
     uint32_t ca = blend.SourceConstantAlpha;
-    for (const RECT& q : area.rectangles())
-        for (int yy = q.top; yy < q.bottom; ++yy) {
-            int sy = s0.y + sampleIndex(yy - dr.top, dr.bottom - dr.top, srcHeight);
-            if (sy < 0 || sy >= s.target.height)
-                continue;
-            for (int xx = q.left; xx < q.right; ++xx) {
-                int sx = s0.x + sampleIndex(xx - dr.left, dr.right - dr.left, srcWidth);
-                if (sx < 0 || sx >= s.target.width)
-                    continue;
-                // Source colours are premultiplied when they carry alpha.
-                COLORREF sc = s.target.colourOf(s.target.get(sx, sy));
-                uint32_t sa = perPixel ? (reinterpret_cast<const uint32_t*>(s.target.row(sy))[sx] >> 24) : 255;
-                // Premultiplied sources: out = src * ca / 255 + dst * (1 - sa * ca / 255 / 255).
-                uint32_t a = (sa * ca + 127) / 255;
-                COLORREF dc = d.target.colourOf(d.target.get(xx, yy));
-                auto mix = [&](uint32_t sv, uint32_t dv) {
-                    uint32_t v = (sv * ca + dv * (255 - a) + 127) / 255;
-                    return static_cast<BYTE>(std::min<uint32_t>(v, 255));
-                };
-                COLORREF out = RGB(mix(GetRValue(sc), GetRValue(dc)), mix(GetGValue(sc), GetGValue(dc)),
-                                   mix(GetBValue(sc), GetBValue(dc)));
-                d.target.set(xx, yy, d.target.valueOf(out));
-            }
-        }
-    return TRUE;
+    return sampleBetweenDCs(
+        dest, x, y, width, height, srcDC, xSrc, ySrc, srcWidth, srcHeight, blend.BlendOp == AC_SRC_OVER,
+        [&](DrawContext& d, DrawContext& s, int xx, int yy, int sx, int sy) {
+            bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) && s.target.bpp == 32;
+            // Source colours are premultiplied when they carry alpha.
+            COLORREF sc = s.target.colourOf(s.target.get(sx, sy));
+            uint32_t sa = perPixel ? (reinterpret_cast<const uint32_t*>(s.target.row(sy))[sx] >> 24) : 255;
+            // Premultiplied sources: out = src * ca / 255 + dst * (1 - sa * ca / 255 / 255).
+            uint32_t a = (sa * ca + 127) / 255;
+            COLORREF dc = d.target.colourOf(d.target.get(xx, yy));
+            auto mix = [&](uint32_t sv, uint32_t dv) {
+                uint32_t v = (sv * ca + dv * (255 - a) + 127) / 255;
+                return static_cast<BYTE>(std::min<uint32_t>(v, 255));
+            };
+            COLORREF out = RGB(mix(GetRValue(sc), GetRValue(dc)), mix(GetGValue(sc), GetGValue(dc)),
+                               mix(GetBValue(sc), GetBValue(dc)));
+            d.target.set(xx, yy, d.target.valueOf(out));
+        });
 }
 
 COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {

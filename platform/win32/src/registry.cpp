@@ -274,7 +274,7 @@ void parseStore(const std::string& text, Key& root) {
                 }
                 path.push_back(*name);
             }
-            if (ok)
+            if (ok && path.size() <= LH_REG_MAX_KEY_DEPTH)
                 current = ensurePath(root, path);
             continue;
         }
@@ -580,6 +580,8 @@ LSTATUS WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD, 
     if (!findKey(root, t.path)) {
         if (!(baseAccess & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
+        if (t.path.size() > LH_REG_MAX_KEY_DEPTH)
+            return ERROR_INVALID_PARAMETER;
         ensurePath(root, t.path);
         if (LSTATUS e = save(t.root))
             return e;

@@ -608,18 +608,7 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
     }
     if (capture && (capture == hwnd || IsChild(hwnd, capture)))
         ReleaseCapture();
-    if (active == hwnd) {
-        HWND next = nullptr;
-        {
-            auto lock = lockWm();
-            auto o = windowOf(w->owner);
-            if (o && reallyVisible(o.get()) && o->enabledFlag())
-                next = o->hwnd;
-        }
-        activateWindow(next, WA_ACTIVE);
-    } else if (focus && (focus == hwnd || IsChild(hwnd, focus))) {
-        SetFocus(w->isChild() && w->parent ? w->parent->hwnd : nullptr);
-    }
+    handOnActivation(w, active, focus);
 
     sendDestroyMessages(w);
     freeWindow(w);

@@ -286,6 +286,9 @@ bool windowNeedsPaint(const Window* w);
 // Activation and focus (user_input.cpp).
 void activateWindow(HWND hwnd, int how);  // how: WA_ACTIVE or WA_CLICKACTIVE; null deactivates
 void windowGoingAway(Window* w);          // drops focus/capture/active references before destruction
+// Activation passes from w (hidden or going away) to its owner, focus from w or a child of
+// it to its parent, given the windows that were active and focused (window_pos.cpp).
+void handOnActivation(const std::shared_ptr<Window>& w, HWND active, HWND focus);
 
 // Turns queued input into its window message once (user_input.cpp); false
 // when the event turned into nothing (eaten by activation, a hook or a gone window).

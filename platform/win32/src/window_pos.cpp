@@ -151,14 +151,20 @@ Window* windowAtPoint(POINT pt, const std::set<HWND>& skip) {
 }
 
 // Focus and activation leave a window that was hidden.
-void handOnActivation(const std::shared_ptr<Window>& w) {
-    HWND hwnd = w->hwnd;
+void handOnActivationOfHidden(const std::shared_ptr<Window>& w) {
     HWND active, focus;
     {
         auto lock = lockWm();
         active = wm().active;
         focus = wm().focus;
     }
+    handOnActivation(w, active, focus);
+}
+
+}  // namespace
+
+void handOnActivation(const std::shared_ptr<Window>& w, HWND active, HWND focus) {
+    HWND hwnd = w->hwnd;
     if (active == hwnd) {
         HWND next = nullptr;
         {
@@ -172,8 +178,6 @@ void handOnActivation(const std::shared_ptr<Window>& w) {
         SetFocus(w->isChild() && w->parent ? w->parent->hwnd : nullptr);
     }
 }
-
-}  // namespace
 
 void keepOwnedAbove(Window* owner) {
     auto& kids = wm().desktop->children;
@@ -419,7 +423,7 @@ BOOL setWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
         return TRUE;
     sendTo(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (hidden)
-        handOnActivation(w);
+        handOnActivationOfHidden(w);
     return TRUE;
 }
 
@@ -599,7 +603,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     }
     // A window minimized without activation hands the activation on.
     if (setState == WS_MINIMIZE && cmd != SW_SHOWMINIMIZED && windowOf(hwnd))
-        handOnActivation(w);
+        handOnActivationOfHidden(w);
     return wasVisible;
 }
 

@@ -1,5 +1,6 @@
 #include "gdi_test_util.h"
 
+#include <climits>
 #include <cstring>
 #include <random>
 
@@ -522,6 +523,29 @@ TEST(GdiBlit, TransparentAndAlphaBlend) {
     BLENDFUNCTION half{AC_SRC_OVER, 0, 128, 0};
     EXPECT_TRUE(AlphaBlend(d2.dc, 0, 0, 1, 1, w.dc, 0, 0, 1, 1, half));
     EXPECT_EQ(d2.at(0, 0), 0x808080u);
+}
+
+TEST(GdiBlit, SampledBlitsFarOutsideTheSourceDrawNothing) {
+    // A source origin at the coordinate limit plus a huge source size must not wrap around
+    // into the source bitmap.
+    struct Case {
+        int xSrc, ySrc, srcWidth, srcHeight;
+    } cases[] = {
+        {0, 200000000, 1, INT_MAX},
+        {200000000, 0, INT_MAX, 1},
+        {200000000, 200000000, INT_MAX, INT_MAX},
+    };
+    Canvas src(4, 4, 0x123456);
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, 0};
+    for (const Case& c : cases) {
+        Canvas dst(10, 10, 0x000000);
+        EXPECT_TRUE(TransparentBlt(dst.dc, 0, 0, 10, 10, src.dc, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight,
+                                   RGB(255, 0, 255)));
+        EXPECT_TRUE(AlphaBlend(dst.dc, 0, 0, 10, 10, src.dc, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, bf));
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                ASSERT_EQ(dst.at(x, y), 0u) << c.xSrc << "," << c.ySrc << " at " << x << "," << y;
+    }
 }
 
 }  // namespace

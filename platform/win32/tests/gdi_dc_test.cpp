@@ -214,6 +214,21 @@ TEST(GdiDC, PalettesForEightBitWork) {
     EXPECT_TRUE(DeleteObject(pal));
 }
 
+TEST(GdiDC, GetDIBitsDescribesTheLargestBitmap) {
+    // 32768 x 16384 at 32 bits is exactly the largest bitmap: 2 GiB, one past INT_MAX bytes.
+    // The pixels are never touched, so the allocation stays virtual.
+    HBITMAP bm = CreateBitmap(32768, 16384, 1, 32, nullptr);
+    ASSERT_NE(bm, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    EXPECT_EQ(GetDIBits(dc, bm, 0, 0, nullptr, &info, DIB_RGB_COLORS), 16384);
+    EXPECT_EQ(info.bmiHeader.biWidth, 32768);
+    EXPECT_EQ(info.bmiHeader.biSizeImage, 0x80000000u);
+    DeleteDC(dc);
+    DeleteObject(bm);
+}
+
 // Reads the width and height from a PNG file's header.
 bool pngSize(const std::string& path, uint32_t& w, uint32_t& h) {
     std::ifstream f(path, std::ios::binary);

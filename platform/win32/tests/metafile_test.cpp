@@ -593,6 +593,31 @@ TEST(Metafile, StretchDibitsAndBitBltRecords) {
     EXPECT_EQ(lh::win32::lastMetafilePlayback().skipped, 0u);
 }
 
+TEST(Metafile, BitFieldsHeaderTooShortForItsMasksIsNotRead) {
+    // A 44-byte header with BI_BITFIELDS holds no room for the masks it claims to carry
+    // inside; the header is the last thing in the file, so reading them would run past it.
+    EmfWriter w(4, 4);
+    std::vector<uint8_t> r(16, 0);
+    for (uint32_t v : {0u, 0u, 0u, 0u, 1u, 1u, 84u, 44u, 80u, 4u, u(DIB_RGB_COLORS), SRCCOPY, 4u, 4u})
+        put32(r, v);
+    put32(r, 0x00FF0000);  // the one pixel
+    for (uint32_t v : {44u, 1u, 1u})
+        put32(r, v);
+    put16(r, 1);
+    put16(r, 32);
+    put32(r, BI_BITFIELDS);
+    for (int i = 0; i < 6; ++i)
+        put32(r, 0);
+    w.raw(STRETCHDIBITS, r);
+    std::vector<uint8_t> bytes = w.b;  // no end record: the header ends the file
+    uint32_t size = static_cast<uint32_t>(bytes.size()), records = w.records;
+    std::memcpy(bytes.data() + 48, &size, 4);
+    std::memcpy(bytes.data() + 52, &records, 4);
+    Canvas c(4, 4);
+    play(c, bytes, {0, 0, 4, 4});
+    EXPECT_EQ(c.at(0, 0), kWhite);
+}
+
 // ---- Windows metafiles ---------------------------------------------------------------------------------------
 
 struct WmfWriter {

@@ -364,6 +364,30 @@ TEST_F(RegistryTest, DamagedStoreIsReadAsFarAsItGoes) {
               "[Good\\Child]\n\"g\"=dword:0000000a\n[Truncated]\n");
 }
 
+TEST_F(RegistryTest, KeysDeeperThanTheLimitAreRefused) {
+    auto path = [](std::size_t depth) {
+        std::string p = "k";
+        for (std::size_t i = 1; i < depth; ++i)
+            p += "\\k";
+        return p;
+    };
+    // A damaged store naming keys too deep: those headers are dropped, the rest is kept.
+    putStore("LHREG1\n[" + path(5000) + "]\n\"x\"=sz:\"deep\"\n[" + path(LH_REG_MAX_KEY_DEPTH + 1) +
+             "]\n\"y\"=sz:\"deep\"\n[Good]\n\"a\"=sz:\"kept\"\n");
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "k", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Good", 0, KEY_READ, &k), ERROR_SUCCESS);
+    EXPECT_EQ(queryString(k, "a"), "kept");
+    RegCloseKey(k);
+    // The deepest key can be made; one below it cannot.
+    HKEY deepest = create(HKEY_CURRENT_USER, path(LH_REG_MAX_KEY_DEPTH).c_str());
+    ASSERT_NE(deepest, nullptr);
+    EXPECT_EQ(RegCreateKeyExA(deepest, "k", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_INVALID_PARAMETER);
+    RegCloseKey(deepest);
+    EXPECT_NE(store().find("[" + path(LH_REG_MAX_KEY_DEPTH) + "]\n"), std::string::npos);
+}
+
 TEST_F(RegistryTest, FailedWriteKeepsTheStore) {
     HKEY k = create(HKEY_CURRENT_USER, "Keep");
     RegSetValueExA(k, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("old"), 4);

@@ -58,6 +58,9 @@ typedef DWORD REGSAM;
 // Limits Windows sets on names (in characters, without the zero).
 #define LH_REG_MAX_KEY_NAME 255
 #define LH_REG_MAX_VALUE_NAME 16383
+// Deepest key below a root, in names: deeper trees would exhaust the stack of the
+// recursive store writer.
+#define LH_REG_MAX_KEY_DEPTH 512
 
 extern "C" {
 
