@@ -20,7 +20,7 @@ inline constexpr char kProductTitle[] = "Lumenharbor";
 inline constexpr int kCaptionHeight = 25;
 inline constexpr int kDefaultWidth = 1000;
 inline constexpr int kDefaultHeight = 700;
-inline constexpr COLORREF kBackgroundColour = RGB(0xE9, 0xEB, 0xEF);
+inline constexpr COLORREF kBackgroundColour = RGB(0x20, 0x28, 0x30);
 inline constexpr COLORREF kCaptionColour = RGB(0x2B, 0x3A, 0x55);
 inline constexpr COLORREF kCaptionTextColour = RGB(0xFF, 0xFF, 0xFF);
 

@@ -91,6 +91,30 @@ void deliverHandOver(const host::HandOver& h, HWND mainWnd) {
     SendMessageA(mainWnd, WM_COMMAND, kTransferFileCommand, 0);
 }
 
+// An 8 x 8 tile of the main window's background colour: a packed 24-bit
+// bitmap in movable memory, which object 8 owns from then on.
+HGLOBAL backgroundPicture() {
+    constexpr int kSide = 8, kStride = kSide * 3;
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + kStride * kSide);
+    auto* header = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
+    if (!header)
+        return dib;
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = kSide;
+    header->biHeight = kSide;
+    header->biPlanes = 1;
+    header->biBitCount = 24;
+    header->biSizeImage = kStride * kSide;
+    auto* pixels = reinterpret_cast<BYTE*>(header + 1);
+    for (int i = 0; i < kSide * kSide; ++i) {
+        pixels[3 * i] = GetBValue(host::kBackgroundColour);
+        pixels[3 * i + 1] = GetGValue(host::kBackgroundColour);
+        pixels[3 * i + 2] = GetRValue(host::kBackgroundColour);
+    }
+    GlobalUnlock(dib);
+    return dib;
+}
+
 // Handles what is queued now, without waiting for more.
 void drainMessages() {
     MSG m;
@@ -137,6 +161,9 @@ int main(int argc, char** argv) {
     auto* director = new IDirector(mainWnd, instance);
     HostObjects objects = RegisterHostObjects();
     host::setMessageObject(objects.wndMsg);
+    // The bars compose themselves over the main window's background, which object 8 lends them.
+    if (objects.skin)
+        objects.skin->SetBackground(backgroundPicture());
     // Object 8 was not there when the director first measured the work area.
     // The work area starts below the caption strip; the bars set their own margins once they have windows.
     RECT margins{0, host::kCaptionHeight, 0, 0};
