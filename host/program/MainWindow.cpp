@@ -36,11 +36,9 @@ void paint(HWND hwnd) {
 LRESULT handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCHITTEST: {
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ScreenToClient(hwnd, &pt);
-        if (pt.y >= 0 && pt.y < kCaptionHeight)
-            return HTCAPTION;
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        // The window has no frame of its own: what the bars leave of it is its caption.
+        LRESULT hit = DefWindowProcA(hwnd, msg, wParam, lParam);
+        return hit == HTCLIENT ? HTCAPTION : hit;
     }
     case WM_PAINT:
         paint(hwnd);

@@ -1,7 +1,8 @@
 // The host's main window: borderless (the shared objects draw its title,
 // menu, command and status bars), sized to the screen's middle. Every message
 // goes through host object 9 first, so subscribed objects see it in two
-// passes. Until a title bar covers it, the window's top strip acts as its
+// passes. The window paints a caption strip for the time before a title bar
+// covers it; whatever of the window the bars leave uncovered acts as its
 // caption: a double click there maximises or restores the window.
 #pragma once
 

@@ -264,7 +264,7 @@ int main(int argc, char** argv) {
                         int x = int(i) * advance + gx * scale + sx, y = gy * scale + sy;
                         if (text.mask[size_t(y + 1) * text.width + x + 1] == 0)
                             text.set(x + 1, y + 1, Rgb{0x0E, 0x18, 0x24}, 110);
-                        text.set(x, y, i < 4 ? kWhite : mix(kAccent, kWhite, 0.35));
+                        text.set(x, y, i < 5 ? kWhite : mix(kAccent, kWhite, 0.35));
                     }
             }
     }
@@ -275,6 +275,32 @@ int main(int argc, char** argv) {
         px[1] = c.g;
         px[2] = c.r;
     });
+    // The menu titles: plain (the title bar's rows under a title), pointer over, open.
+    auto titlePlate = [&](int look) {
+        Picture p(11, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 11; ++x) {
+                Rgb c = titleRow(y + 1);
+                bool edge = x == 0 || x == 10 || y == 0 || y == 19;
+                if (look == 1)
+                    c = edge ? mix(c, kWhite, 0.35) : mix(c, kWhite, 0.15);
+                else if (look == 2)
+                    c = edge ? mix(c, Rgb{0, 0, 0}, 0.4) : mix(kCommandTop, Rgb{0, 0, 0}, 0.15);
+                p.set(x, y, c);
+            }
+        return p;
+    };
+    const char* titles[3] = {"menuNormal", "menuOn", "menuDown"};
+    for (int look = 0; look < 3; ++look) {
+        Picture p = titlePlate(look);
+        ok &= writeBmp(root / (std::string(titles[look]) + ".bmp"), p.width, p.height, 24,
+                       [&](int x, int y, uint8_t* px) {
+                           const Rgb& c = p.colour[size_t(y) * p.width + x];
+                           px[0] = c.b;
+                           px[1] = c.g;
+                           px[2] = c.r;
+                       });
+    }
     if (!ok) {
         std::fprintf(stderr, "skingen: could not write the pictures into %s\n", root.string().c_str());
         return 1;

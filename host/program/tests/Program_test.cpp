@@ -39,15 +39,19 @@ POINT mainWindowOrigin(int screenWidth, int screenHeight) {
                  (screenHeight - std::min(kDefaultHeight, screenHeight)) / 2};
 }
 
-// Checks the main window's caption strip, its margin beside the work area and
-// the desktop around it.
+// Checks the main window against the desktop: inside its rectangle nothing is
+// desktop, its side margin beside the work area is its background, and just
+// outside it the desktop shows. (The bars on top are the shared objects'.)
 void expectMainWindow(const Picture& pic, int screenW, int screenH, uint32_t desktop) {
     ASSERT_EQ(pic.width, screenW);
     ASSERT_EQ(pic.height, screenH);
     POINT o = mainWindowOrigin(screenW, screenH);
-    EXPECT_EQ(pic.at(o.x + kDefaultWidth / 2, o.y + 2), rgbOf(kCaptionColour));
-    EXPECT_EQ(pic.at(o.x + kDefaultWidth - 1, o.y + kCaptionHeight - 1), rgbOf(kCaptionColour));
+    const int right = o.x + kDefaultWidth - 1, bottom = o.y + kDefaultHeight - 1;
+    for (POINT p : {POINT{o.x, o.y}, POINT{right, o.y}, POINT{o.x + kDefaultWidth / 2, o.y + 2}, POINT{o.x, bottom},
+                    POINT{right, bottom}})
+        EXPECT_NE(pic.at(p.x, p.y), desktop) << p.x << "," << p.y;
     EXPECT_EQ(pic.at(o.x + 2, o.y + kDefaultHeight / 2), rgbOf(kBackgroundColour));
+    EXPECT_EQ(pic.at(right - 2, o.y + kDefaultHeight / 2), rgbOf(kBackgroundColour));
     if (o.x > 0) {
         EXPECT_EQ(pic.at(o.x - 1, o.y + 2), desktop);
     }
@@ -166,22 +170,28 @@ TEST(LumenharborX11, ClicksThroughTheXServerReachTheMainWindow) {
         return false;
     };
 
+    // The root in the desktop's colour, so black pixels of the window are not taken for it.
+    XSetWindowBackground(dpy, DefaultRootWindow(dpy), kHeadlessDesktop);
+    XClearWindow(dpy, DefaultRootWindow(dpy));
+    XSync(dpy, False);
+
     Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "x11.log").string());
     POINT o = mainWindowOrigin(w, h);
-    // A big image reaches the server in strips, top first: the bottom-left corner comes last.
-    ASSERT_TRUE(waitForPixel(o.x + kDefaultWidth / 2, o.y + 2, rgbOf(kCaptionColour))) << readFile(p.outputFile);
-    ASSERT_TRUE(waitForPixel(o.x + 2, o.y + kDefaultHeight - 1, rgbOf(kBackgroundColour)));
-    expectMainWindow(screen(), w, h, 0x000000);  // -br: a black root
+    // A big image reaches the server in strips, top first: the bottom rows come last.
+    const int midY = o.y + kDefaultHeight / 2;
+    ASSERT_TRUE(waitForPixel(o.x + 2, midY, rgbOf(kBackgroundColour))) << readFile(p.outputFile);
+    ASSERT_TRUE(waitForPixel(o.x + 2, o.y + kDefaultHeight - 30, rgbOf(kBackgroundColour)));
+    expectMainWindow(screen(), w, h, kHeadlessDesktop);
 
-    // A double click on the caption strip maximises the window: it then covers the whole screen.
-    std::string at = std::to_string(o.x + 300) + " " + std::to_string(o.y + 10);
+    // A double click on the window's own margin maximises it: it then covers the whole screen.
+    std::string at = std::to_string(o.x + 2) + " " + std::to_string(midY);
     ASSERT_EQ(lh::testing::runCommand("xdotool mousemove " + at + " click --repeat 2 --delay 60 1"), 0);
-    EXPECT_TRUE(waitForPixel(1, 1, rgbOf(kCaptionColour))) << readFile(p.outputFile);
-    EXPECT_TRUE(waitForPixel(2, h - 1, rgbOf(kBackgroundColour)));
+    EXPECT_TRUE(waitForPixel(2, h / 2, rgbOf(kBackgroundColour))) << readFile(p.outputFile);
+    EXPECT_TRUE(waitForPixel(w - 3, h / 2, rgbOf(kBackgroundColour)));
     Picture maximised = screen();
     ASSERT_EQ(maximised.width, w);
-    EXPECT_EQ(maximised.at(w - 1, kCaptionHeight - 1), rgbOf(kCaptionColour));
-    EXPECT_EQ(maximised.at(2, h - 1), rgbOf(kBackgroundColour));
+    for (POINT c : {POINT{0, 0}, POINT{w - 1, 0}, POINT{0, h - 1}, POINT{w - 1, h - 1}})
+        EXPECT_NE(maximised.at(c.x, c.y), kHeadlessDesktop) << c.x << "," << c.y;
 
     // Alt+F4 closes the main window and the program ends cleanly.
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);

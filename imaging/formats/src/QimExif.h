@@ -4,18 +4,9 @@
 // engine errors; a normal return means success.
 #pragma once
 
-#include "qim/qimengin.h"
+#include "qim/qimplugin.h"
 
 #include <cstdint>
-
-#ifndef QIM_PLUGIN_INFO_DEFINED
-#define QIM_PLUGIN_INFO_DEFINED
-// What a format plug-in tells the engine about itself.
-struct QimPluginInfo {
-    int32_t version;
-    const char* extensions;
-};
-#endif
 
 extern "C" {
 LH_EXPORT QimPluginInfo* qimIOCompProc(QimPluginInfo* info);

@@ -289,6 +289,11 @@ TEST(JpegPath, AbortOnTheFirstPollLeavesNoLayer) {
     useLayer(x, makeLayer(64, 64, 24, gradient), 24);
     x.abortAfter = 0;
     EXPECT_EQ(x.exportTo("aborted.jpg"), QERR_EXPORT);
+    ASSERT_TRUE(makeJpeg("abort-big.jpg", 640, 480));
+    Session i;
+    i.abortAfter = 0;
+    EXPECT_EQ(i.info("abort-big.jpg"), QERR_DECODE) << "an aborted thumbnail";
+    EXPECT_EQ(i.thumbnail(), nullptr);
 }
 
 TEST(JpegPath, BrokenFilesGiveTheirCodes) {

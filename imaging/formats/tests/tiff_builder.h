@@ -144,8 +144,13 @@ private:
 
 // The bytes of a JPEG APP1 Exif segment around a TIFF structure.
 inline std::vector<uint8_t> app1Segment(const std::vector<uint8_t>& tiff) {
-    std::vector<uint8_t> seg = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-    seg.insert(seg.end(), tiff.begin(), tiff.end());
+    // Sized once and filled by copies: GCC 12 at -O3 warns falsely about
+    // inserting into a vector made from a short list.
+    static const uint8_t head[10] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    std::vector<uint8_t> seg(sizeof head + tiff.size());
+    std::memcpy(seg.data(), head, sizeof head);
+    if (!tiff.empty())
+        std::memcpy(seg.data() + sizeof head, tiff.data(), tiff.size());
     const size_t length = seg.size() - 2;
     seg[2] = uint8_t(length >> 8);
     seg[3] = uint8_t(length);
@@ -154,9 +159,10 @@ inline std::vector<uint8_t> app1Segment(const std::vector<uint8_t>& tiff) {
 
 // A JPEG file with the segment inserted right after its start of image.
 inline std::vector<uint8_t> insertAfterSoi(const std::vector<uint8_t>& jpeg, const std::vector<uint8_t>& segment) {
-    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
-    out.insert(out.end(), segment.begin(), segment.end());
-    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    std::vector<uint8_t> out(jpeg.size() + segment.size());
+    std::memcpy(out.data(), jpeg.data(), 2);
+    std::memcpy(out.data() + 2, segment.data(), segment.size());
+    std::memcpy(out.data() + 2 + segment.size(), jpeg.data() + 2, jpeg.size() - 2);
     return out;
 }
 

@@ -214,13 +214,17 @@ TEST(TiffPath, HandMadeFilesOfOtherKinds) {
         Bytes strip;
         Bytes topLeft, bottomRight;  // imported pixels
         int32_t resX;
+        bool byteCounts = true;
     } cases[] = {
+        {"no StripByteCounts", {}, 8, 1, 1, {1, 2, 3, 4}, {1}, {4}, 72, false},
         {"1-bit WhiteIsZero", {}, 1, 1, 0, {0x40, 0x80}, {255}, {255}, 72},
         {"RGB with a fourth sample", {}, 8, 4, 2, {10, 20, 30, 99, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 99}, {30, 20, 10},
          {3, 2, 1}, 72},
         {"CMYK", {}, 8, 4, 5, {255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255}, {255, 255, 0}, {0, 0, 0}, 72},
         {"centimetres", {shortE(296, {3})}, 8, 1, 1, {1, 2, 3, 4}, {1}, {4}, 300},
         {"4-bit palette", {{320, 3, 48, {}, {}}}, 4, 1, 3, {0x10, 0x01}, {0, 0, 255}, {0, 0, 255}, 72},
+        {"RICOH two bytes per pixel", {asciiE(271, "RICOH")}, 8, 3, 2, {100, 200, 128, 128, 50, 60, 128, 128},
+         {100, 100, 100}, {60, 60, 60}, 72},
     };
     for (const Case& c : cases)
         for (bool le : {true, false}) {
@@ -239,10 +243,12 @@ TEST(TiffPath, HandMadeFilesOfOtherKinds) {
                 }
                 b.ifds[0].entries.push_back(e);
             }
-            if (c.extra.empty() || c.extra[0].tag != 296)
+            if (c.extra.empty() || c.extra[0].tag != 296)  // inch values unless centimetres are asked
                 for (auto& e : b.ifds[0].entries)
                     if (e.tag == 282 || e.tag == 283)
                         e.values = {72, 1};
+            if (!c.byteCounts)
+                std::erase_if(b.ifds[0].entries, [](const TEntry& e) { return e.tag == 279; });
             std::sort(b.ifds[0].entries.begin(), b.ifds[0].entries.end(),
                       [](const TEntry& x, const TEntry& y) { return x.tag < y.tag; });
             b.blobs = {c.strip};
@@ -292,6 +298,11 @@ TEST(TiffPath, AbortsAndMissingLayers) {
     ASSERT_EQ(between.import("big.tif"), 0u) << "an abort between strips keeps the rows read";
     ASSERT_NE(between.layer(), nullptr);
     EXPECT_EQ(layerPixel(between.layer(), 0, 0), bgr(0, 0));
+
+    Session info;
+    info.abortAfter = 0;
+    EXPECT_EQ(info.info("big.tif"), QERR_FORMAT) << "an aborted thumbnail";
+    EXPECT_EQ(info.thumbnail(), nullptr);
 
     Session exporting;
     useLayer(exporting, makeLayer(300, 300, 24, pattern), 24);
@@ -387,4 +398,26 @@ TEST(TiffPath, BrokenFilesGiveTheirCodes) {
         Session i;
         i.info("broken.tif");  // any result, but no crash or hang
     }
+}
+
+TEST(TiffPath, LzwStripsWithClearCodesReadByTheTiffTools) {
+    REQUIRE_TOOL("tiffcp");
+    // Noise does not compress: every 8 KB strip needs more than 4094 codes.
+    uint32_t seed = 12345;
+    std::vector<uint8_t> noise(size_t(600) * 40 * 3);
+    for (auto& b : noise)
+        b = uint8_t((seed = seed * 1103515245 + 12345) >> 16);
+    auto pixel = [&](int x, int y, int c) { return noise[size_t((y * 600 + x) * 3 + c)]; };
+    {
+        Session s;
+        useLayer(s, makeLayer(600, 40, 24, pixel), 24);
+        setCompression(s, true);
+        ASSERT_EQ(s.exportTo("noise.tif"), 0u);
+    }
+    std::string out;
+    ASSERT_EQ(run("tiffcp -c none " + hostPath("noise.tif") + " " + hostPath("noise-plain.tif"), &out), 0) << out;
+    EXPECT_EQ(out.find("LZWDecode"), std::string::npos) << out;
+    Session r;
+    ASSERT_EQ(r.import("noise-plain.tif"), 0u);
+    expectPixels(r.layer(), 600, 40, [&](int x, int y) { return Bytes{pixel(x, y, 0), pixel(x, y, 1), pixel(x, y, 2)}; });
 }

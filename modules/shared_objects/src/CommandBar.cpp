@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <pugixml.hpp>
+#include <memory>
 #include <string>
 
 #include "HostAccess.h"
 #include "OrloExtention.h"
+#include "msxml/DomDocument.h"
 #include "orlo/OrloDLL.h"
-#include "win32/file.h"
 
 using namespace commons;
 
@@ -42,19 +42,6 @@ SOBJCommandBar* commandBar() {
 
 bool pictureSize(HGLOBAL picture, int* width, int* height) {
     return picture && COrloExtention::OrloVLFGetSize(picture, width, height) && *width > 0 && *height > 0;
-}
-
-std::string readHostFile(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return {};
-    std::string data;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        data.append(chunk, got);
-    CloseHandle(file);
-    return data;
 }
 
 }  // namespace
@@ -507,23 +494,24 @@ int SOBJCommandBar::GetHeight() { return HostMetric(kMetricCommandHeight, 45); }
 
 void SOBJCommandBar::InitSortInfo() {
     m_SortInfo.clear();
-    std::string data = readHostFile(HostFolder() + kOrderFile);
-    if (data.empty())
+    std::unique_ptr<msxml::DOMDocument> document = msxml::CreateDOMDocument("MSXML.DOMDocument");
+    if (!document || !document->load((HostFolder() + kOrderFile).c_str()))
         return;
-    pugi::xml_document document;
-    if (!document.load_buffer(data.data(), data.size()))
+    msxml::DOMNodeList bars = document->getElementsByTagName("CommandBar");
+    if (bars.length() < 1)
         return;
-    pugi::xml_node bar = document.find_node([](pugi::xml_node node) {
-        return node.type() == pugi::node_element && std::strcmp(node.name(), "CommandBar") == 0;
-    });
-    if (!bar)
-        return;
-    for (pugi::xml_node child : bar.children()) {
-        if (child.type() != pugi::node_element)
+    msxml::DOMNodeList children = bars.item(0).childNodes();
+    for (long i = 0; i < children.length(); ++i) {
+        msxml::DOMNode child = children.item(i);
+        if (child.nodeType() != msxml::NodeType::Element)
             continue;
-        long id = std::atol(child.attribute("id").value());
-        for (pugi::xml_node item : child.children("Button")) {
-            std::string text = item.text().get();
+        long id = std::atol(GetNodeAttribStr(child, "id").c_str());
+        msxml::DOMNodeList items = child.childNodes();
+        for (long j = 0; j < items.length(); ++j) {
+            msxml::DOMNode item = items.item(j);
+            if (item.nodeName() != "Button")
+                continue;
+            std::string text = item.text();
             if (text.empty())
                 continue;
             // Only ASCII is meaningful in the numbers.
@@ -534,6 +522,11 @@ void SOBJCommandBar::InitSortInfo() {
             m_SortInfo.push_back(Cmd_Data{int32_t(owner), int32_t(id), int32_t(command)});
         }
     }
+}
+
+std::string SOBJCommandBar::GetNodeAttribStr(const msxml::DOMNode& node, const char* name) {
+    msxml::DOMNode attribute = node.attributes().getNamedItem(name);
+    return attribute ? attribute.nodeValue() : std::string();
 }
 
 void SOBJCommandBar::FinishLoad() {

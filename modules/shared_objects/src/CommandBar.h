@@ -5,6 +5,7 @@
 // in the row band. Every message of the bar's windows goes to listeners first.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "AutoHide.h"
@@ -13,6 +14,10 @@
 #include <cstdint>
 
 // The key of a button: three 32-bit values, as every sender lays it out.
+namespace msxml {
+class DOMNode;
+}
+
 struct Cmd_Data {
     int32_t nOwnerID;
     int32_t nModuleID;
@@ -112,6 +117,7 @@ private:
     };
 
     void InitSortInfo();
+    static std::string GetNodeAttribStr(const msxml::DOMNode& node, const char* name);
     void ReLayout();
     long RegisterSObj(CommandBarObj* button);
     long UnregisterSObj(CommandBarObj* button);

@@ -5,58 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "OrloExtention_p.h"
 #include "orlo/OrloDLL.h"
 
 namespace {
-
-// A locked bitmap; unlocks when it goes.
-class LockedDib {
-public:
-    explicit LockedDib(HGLOBAL dib) : dib_(dib) {
-        if (!dib)
-            return;
-        auto* base = static_cast<uint8_t*>(GlobalLock(dib));
-        if (!base)
-            return;
-        header_ = reinterpret_cast<BITMAPINFOHEADER*>(base);
-        if (header_->biSize < sizeof(BITMAPINFOHEADER) || header_->biWidth <= 0 || header_->biHeight == 0) {
-            GlobalUnlock(dib);
-            header_ = nullptr;
-            return;
-        }
-        width_ = header_->biWidth;
-        height_ = header_->biHeight < 0 ? -header_->biHeight : header_->biHeight;
-        bpp_ = header_->biBitCount;
-        stride_ = ((width_ * bpp_ + 31) / 32) * 4;
-        size_t offset = 40 + size_t(header_->biClrUsed) * 4;
-        if (offset + size_t(stride_) * height_ > GlobalSize(dib)) {
-            GlobalUnlock(dib);
-            header_ = nullptr;
-            return;
-        }
-        bits_ = base + offset;
-    }
-    ~LockedDib() {
-        if (header_)
-            GlobalUnlock(dib_);
-    }
-    LockedDib(const LockedDib&) = delete;
-    LockedDib& operator=(const LockedDib&) = delete;
-
-    bool ok() const { return header_ != nullptr; }
-    bool depth(int bits) const { return ok() && bpp_ == bits; }
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int bpp() const { return bpp_; }
-    uint8_t* row(int stored) const { return bits_ + size_t(stride_) * stored; }
-    BITMAPINFOHEADER* header() const { return header_; }
-
-private:
-    HGLOBAL dib_;
-    BITMAPINFOHEADER* header_ = nullptr;
-    uint8_t* bits_ = nullptr;
-    int width_ = 0, height_ = 0, bpp_ = 0, stride_ = 0;
-};
 
 inline void blend(uint8_t* dst, const uint8_t* src, int m) {
     if (m == 0)
@@ -64,34 +16,6 @@ inline void blend(uint8_t* dst, const uint8_t* src, int m) {
     int weight = m >= 255 ? 256 : m;
     for (int c = 0; c < 3; ++c)
         dst[c] = uint8_t((dst[c] * (256 - weight) + src[c] * weight) / 256);
-}
-
-// The target index each source index covers on one axis: bands a (start) and
-// b (end) keep their size, the middle source index k covers
-// [a + M (k - a) / m, a + M (k - a + 1) / m). Answers, per target index, the
-// source index, or -1 where nothing lands.
-std::vector<int> axisMap(int n, int a, int b, int N) {
-    std::vector<int> map(std::max(N, 0), -1);
-    for (int k = 0; k < n; ++k) {
-        if (k < a) {
-            if (k < N)
-                map[k] = k;
-        } else if (k >= n - b) {
-            int t = k + N - n;
-            if (t >= 0 && t < N)
-                map[t] = k;
-        }
-    }
-    int m = n - a - b, M = N - a - b;
-    if (m > 0 && M > 0) {
-        for (int k = a; k < n - b; ++k) {
-            int from = a + int(int64_t(M) * (k - a) / m);
-            int to = a + int(int64_t(M) * (k - a + 1) / m);
-            for (int t = from; t < to && t < N; ++t)
-                map[t] = k;
-        }
-    }
-    return map;
 }
 
 struct Layer {
@@ -127,8 +51,8 @@ HGLOBAL stretchBlend(HGLOBAL dst, HGLOBAL image, HGLOBAL mask, const RECT& rect,
         return nullptr;
     if (h == 0 || N <= 0 || H <= 0)
         return dst;
-    std::vector<int> cols = axisMap(n, left, right, N);
-    std::vector<int> rows = axisMap(h, bottomBand, topBand, H);
+    std::vector<int> cols = NineSliceMap(n, left, right, N);
+    std::vector<int> rows = NineSliceMap(h, bottomBand, topBand, H);
     // Target row r counts in stored order from the rectangle's bottom edge.
     int baseRow = d.height() - rect.bottom - dyDown;
     for (int r = 0; r < H; ++r) {
@@ -151,16 +75,6 @@ HGLOBAL stretchBlend(HGLOBAL dst, HGLOBAL image, HGLOBAL mask, const RECT& rect,
 }
 
 }  // namespace
-
-void InitBitmapInfoHeader(BITMAPINFOHEADER* header, int width, int height, int depth) {
-    int bits = depth < 2 ? 1 : depth <= 4 ? 4 : depth < 9 ? 8 : 24;
-    header->biSize = 40;
-    header->biWidth = width;
-    header->biHeight = height;
-    header->biPlanes = 1;
-    header->biBitCount = WORD(bits);
-    header->biSizeImage = DWORD(height * (((width * bits + 31) >> 5) << 2));
-}
 
 int COrloExtention::OrloVLFGetSize(HGLOBAL block, int* width, int* height) {
     if (!block || GlobalSize(block) < 12)
@@ -260,41 +174,6 @@ HGLOBAL COrloExtention::OrloTiledDibCrop(HGLOBAL dib, const RECT* rect) {
         uint8_t* drow = bits + size_t(stride) * (H - 1 - y);
         for (int x = 0; x < W; ++x)
             std::memcpy(drow + x * bytes, srow + mod(rect->left + x, s.width()) * bytes, bytes);
-    }
-    GlobalUnlock(out);
-    return out;
-}
-
-HGLOBAL COrloExtention::BorderResample(HGLOBAL dib, const int size[2], const RECT* margins) {
-    if (!size || !margins || size[0] <= 0 || size[1] <= 0)
-        return nullptr;
-    LockedDib s(dib);
-    if (!s.ok() || (s.bpp() != 8 && s.bpp() != 24 && s.bpp() != 32))
-        return nullptr;
-    int W = size[0], H = size[1], bytes = s.bpp() / 8;
-    size_t colours = s.header()->biClrUsed;
-    int stride = ((W * s.bpp() + 31) / 32) * 4;
-    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + colours * 4 + size_t(stride) * H);
-    if (!out)
-        return nullptr;
-    auto* base = static_cast<uint8_t*>(GlobalLock(out));
-    std::memcpy(base, s.header(), 40 + colours * 4);
-    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(base);
-    header->biWidth = W;
-    header->biHeight = H;
-    header->biSizeImage = DWORD(stride * H);
-    uint8_t* bits = base + 40 + colours * 4;
-    std::vector<int> cols = axisMap(s.width(), margins->left, margins->right, W);
-    std::vector<int> rows = axisMap(s.height(), margins->top, margins->bottom, H);
-    for (int r = 0; r < H; ++r) {
-        if (rows[r] < 0)
-            continue;
-        const uint8_t* srow = s.row(rows[r]);
-        uint8_t* drow = bits + size_t(stride) * r;
-        for (int c = 0; c < W; ++c) {
-            if (cols[c] >= 0)
-                std::memcpy(drow + c * bytes, srow + cols[c] * bytes, bytes);
-        }
     }
     GlobalUnlock(out);
     return out;

@@ -132,11 +132,11 @@ void SOBJResizeFM::FinishLoad() {
             commandBar->FinishLoad();
             auto* bar = dynamic_cast<AutoHideObj*>(commandBar);
             HWND barWnd = bar ? bar->GetWnd() : nullptr;
-            if (barWnd && m_hGripWnd) {
-                HWND before = GetWindow(barWnd, GW_HWNDPREV);
-                SetWindowPos(m_hGripWnd, before ? before : HWND_TOP, 0, 0, 0, 0,
+            // The grip stays above its siblings: it sits on the status bar,
+            // which would otherwise cover it.
+            if (barWnd && m_hGripWnd)
+                SetWindowPos(m_hGripWnd, HWND_TOP, 0, 0, 0, 0,
                              SWP_NOMOVE | SWP_NOSIZE | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
-            }
         }
     }
     Interface(IFM_RELAYOUT, 0, 0, 0);

@@ -424,8 +424,9 @@ void SOBJTitleBar::Paint(HWND hwnd) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     PAINTSTRUCT offscreen = paint;
     offscreen.hdc = memory;
-    DrawOnWnd(&offscreen);
-    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    // Without a skin background from the host the window stays as the system painted it.
+    if (DrawOnWnd(&offscreen))
+        BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteObject(bitmap);
     DeleteDC(memory);

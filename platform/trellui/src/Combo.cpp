@@ -91,11 +91,20 @@ void comboClose(Control* combo, bool choose) {
         ReleaseCapture();
     ShowWindow(s.list->hwnd, SW_HIDE);
     combo->invalidate();
-    if (choose && chosen >= 0)
-        comboChoose(combo, chosen, true);
+    // A handler may close the screen: check it is still there after each notice.
+    Screen* screen = combo->screen;
+    HWND screenWindow = screen->hwnd;
     std::string name = combo->name, list = s.list->name;
-    notify(combo->screen, name, TRLN_COMBOCLOSED, WPARAM(combo->name.c_str()), s.selection);
-    notify(combo->screen, list, TRLN_LISTCLOSED, WPARAM(s.list->name.c_str()), 0);
+    int selection = s.selection;
+    if (choose && chosen >= 0) {
+        comboChoose(combo, chosen, true);
+        if (screenOf(screenWindow) != screen)
+            return;
+        selection = s.selection;
+    }
+    notify(screen, name, TRLN_COMBOCLOSED, WPARAM(name.c_str()), selection);
+    if (screenOf(screenWindow) == screen)
+        notify(screen, list, TRLN_LISTCLOSED, WPARAM(list.c_str()), 0);
 }
 
 void comboChoose(Control* combo, int index, bool user) {

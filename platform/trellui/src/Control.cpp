@@ -44,13 +44,13 @@ void activate(Control* c) {
     switch (c->kind) {
     case TRL_CHECKBOX:
         setChecked(c, !c->checked);
-        notify(s, name, TRLN_CHECKED, WPARAM(c->name.c_str()), c->checked ? 1 : 0);
+        notify(s, name, TRLN_CHECKED, WPARAM(name.c_str()), c->checked ? 1 : 0);
         break;
     case TRL_RADIO:
         setChecked(c, true);
-        notify(s, name, TRLN_RADIO, WPARAM(c->name.c_str()), LPARAM(h));
+        notify(s, name, TRLN_RADIO, WPARAM(name.c_str()), LPARAM(h));
         break;
-    default: notify(s, name, TRLN_CLICKED, WPARAM(c->name.c_str()), LPARAM(h)); break;
+    default: notify(s, name, TRLN_CLICKED, WPARAM(name.c_str()), LPARAM(h)); break;
     }
 }
 
@@ -397,6 +397,37 @@ HGLOBAL dibFromPixmap(const Pixmap& p) {
     return g;
 }
 
+HGLOBAL dib24FromPixmap(const Pixmap& p) {
+    if (p.empty())
+        return nullptr;
+    SIZE_T stride = (SIZE_T(p.width) * 3 + 3) & ~SIZE_T(3);
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + stride * p.height);
+    auto* m = static_cast<uint8_t*>(GlobalLock(g));
+    if (!m) {
+        if (g)
+            GlobalFree(g);
+        return nullptr;
+    }
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(m);
+    h->biSize = sizeof(BITMAPINFOHEADER);
+    h->biWidth = p.width;
+    h->biHeight = p.height;
+    h->biPlanes = 1;
+    h->biBitCount = 24;
+    h->biSizeImage = DWORD(stride * p.height);
+    for (int y = 0; y < p.height; ++y) {
+        uint8_t* row = m + sizeof(BITMAPINFOHEADER) + stride * std::size_t(p.height - 1 - y);
+        for (int x = 0; x < p.width; ++x) {
+            uint32_t v = p.at(x, y);
+            row[3 * x] = uint8_t(v);
+            row[3 * x + 1] = uint8_t(v >> 8);
+            row[3 * x + 2] = uint8_t(v >> 16);
+        }
+    }
+    GlobalUnlock(g);
+    return g;
+}
+
 HGLOBAL copyDib(HGLOBAL dib) {
     if (!pixmapFromDib(dib))
         return nullptr;
@@ -507,8 +538,7 @@ Control* createControl(Screen* s, const ControlDef& def, Part part, Control* own
     RECT local = r;
     if (parentWindow != s->hwnd)
         MapWindowPoints(s->hwnd, parentWindow, reinterpret_cast<POINT*>(&local), 2);
-    const char* cls = part == Part::ComboList ? kControlClass : kControlClass;
-    raw->hwnd = CreateWindowExA(0, cls, raw->caption.c_str(), style, local.left, local.top,
+    raw->hwnd = CreateWindowExA(0, kControlClass, raw->caption.c_str(), style, local.left, local.top,
                                 local.right - local.left, local.bottom - local.top, parentWindow, nullptr,
                                 g_instance, nullptr);
     if (!raw->hwnd) {
@@ -698,9 +728,35 @@ TRL_API int TrlSetButtonImage(HWND screen, const char* name, int state, HGLOBAL 
 
 TRL_API HGLOBAL TrlGetButtonImage(HWND screen, const char* name, int state) {
     Control* c = whole(screen, name);
-    if (!c || state < 0 || state >= SlotCount)
+    if (!c || state < 0 || state >= SlotCount || !c->images[state])
         return nullptr;
-    return c->images[state];
+    // Callers draw into the image as into an opaque picture: hand out a 24-bit
+    // copy at the control's size, composed over what lies under the control, and
+    // draw that from now on.
+    auto img = pixmapFromDib(c->images[state]);
+    RECT rc;
+    GetClientRect(c->hwnd, &rc);
+    const auto* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(c->images[state]));
+    bool flat = h && h->biBitCount == 24 && img && img->width == rc.right && img->height == rc.bottom;
+    GlobalUnlock(c->images[state]);
+    if (flat || !img || rc.right <= 0 || rc.bottom <= 0)
+        return c->images[state];
+    Pixmap p(rc.right, rc.bottom, 0);
+    renderUnder(c, p);
+    bool ownSize = (c->kind == TRL_CHECKBOX || c->kind == TRL_RADIO) && !c->caption.empty() &&
+                   img->width <= rc.right && img->height <= rc.bottom;
+    if (ownSize)
+        blendStretched(p, 0, (rc.bottom - img->height) / 2, img->width, img->height, *img, 0, 0, img->width,
+                       img->height);
+    else
+        drawNineSlice(p, 0, 0, rc.right, rc.bottom, *img, c->slice[state]);
+    HGLOBAL flatDib = dib24FromPixmap(p);
+    if (!flatDib)
+        return c->images[state];
+    GlobalFree(c->images[state]);
+    c->images[state] = flatDib;
+    c->slice[state] = {};
+    return flatDib;
 }
 
 TRL_API int TrlSetButtonState(HWND screen, const char* name, int state) {

@@ -14,7 +14,9 @@ namespace trl {
 
 struct Skin {
     std::string layoutPath, imagePath;
-    Layout layout;
+    // The current layout; earlier ones stay alive for the screens made from them.
+    Layout* layout = nullptr;
+    std::vector<std::unique_ptr<Layout>> layouts;
     std::map<std::string, std::vector<uint8_t>> files;  // entries of the image file
     std::map<std::string, Pixmap> decoded;
     std::vector<TrlEventRow> rows;
@@ -154,6 +156,7 @@ void renderControlOwn(Control* c, Pixmap& out, int originX, int originY);
 void renderUnder(Control* c, Pixmap& out);
 void blitPixmap(HDC dc, const Pixmap& p, int x, int y);
 HGLOBAL dibFromPixmap(const Pixmap& p);
+HGLOBAL dib24FromPixmap(const Pixmap& p);
 std::optional<Pixmap> pixmapFromDib(HGLOBAL dib);
 HGLOBAL copyDib(HGLOBAL dib);
 void setChecked(Control* c, bool on);

@@ -7,6 +7,7 @@
 #include "win32.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace trl {
@@ -54,7 +55,7 @@ HFONT menuFont() {
 
 MenuLook look() {
     Skin* s = currentSkin();
-    return s ? s->layout.menu : MenuLook{};
+    return s ? s->layout->menu : MenuLook{};
 }
 
 std::vector<Entry> readMenu(HMENU m) {
@@ -342,7 +343,20 @@ LRESULT menuKey(UINT vk) {
         if (lv.hot >= 0)
             choose(depth, lv.hot);
         break;
-    default: break;
+    default:
+        // A letter or digit chooses the entry whose text marks it with "&".
+        if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
+            for (std::size_t i = 0; i < lv.entries.size(); ++i) {
+                const std::string& t = lv.entries[i].text;
+                auto amp = t.find('&');
+                if (amp != std::string::npos && amp + 1 < t.size() &&
+                    std::toupper(static_cast<unsigned char>(t[amp + 1])) == int(vk)) {
+                    setHot(depth, int(i));
+                    choose(depth, int(i));
+                    break;
+                }
+            }
+        break;
     }
     return 0;
 }

@@ -149,7 +149,11 @@ LRESULT screenMessage(Screen* s, HWND h, UINT msg, WPARAM w, LPARAM l) {
         return 0;
     case WM_CAPTURECHANGED: s->moveMode = 0; return 0;
     case WM_RBUTTONDOWN: pointerNotice(s, TRLN_RBUTTONDOWN, l); return 0;
-    case WM_LBUTTONDBLCLK: pointerNotice(s, TRLN_LBUTTONDBLCLK, l); return 0;
+    case WM_LBUTTONDBLCLK:
+        if (!s->flag112)
+            SetFocus(h);
+        pointerNotice(s, TRLN_LBUTTONDBLCLK, l);
+        return 0;
     case WM_KEYDOWN:
         if (w == VK_TAB) {
             moveFocus(s, nullptr, (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1);
@@ -184,6 +188,10 @@ LRESULT CALLBACK screenProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
     }
     if (msg == WM_DESTROY) {
         s->destroying = true;
+        // Drop-down lists are pop-ups of their own, not children.
+        for (auto& c : s->controls)
+            if (c->part == Part::ComboList && IsWindow(c->hwnd))
+                DestroyWindow(c->hwnd);
         for (auto* d : g_dialogs)
             if (d->hwnd == h)
                 d->ended = true;
@@ -289,7 +297,7 @@ HWND createScreen(Skin* skin, const ScreenDef* def, HWND parent, DWORD style, in
     s->drag = def->drag;
     s->resize = def->resize;
     s->main = main;
-    s->font = resolveFont(def->font, resolveFont(skin->layout.font, defaultFont()));
+    s->font = resolveFont(def->font, resolveFont(skin->layout->font, defaultFont()));
     screens().push_back(s);
     bool visible = style & WS_VISIBLE;
     DWORD ws = (style & ~WS_VISIBLE) | WS_CLIPCHILDREN;
@@ -348,7 +356,8 @@ void clickDefault(Screen* s, bool cancel) {
     for (auto& c : s->controls)
         if (c->kind == TRL_BUTTON && c->part == Part::Whole && (cancel ? c->def.isCancel : c->def.isDefault) &&
             IsWindowEnabled(c->hwnd)) {
-            notify(s, c->name, TRLN_CLICKED, WPARAM(c->name.c_str()), LPARAM(c->hwnd));
+            std::string name = c->name;
+            notify(s, name, TRLN_CLICKED, WPARAM(name.c_str()), LPARAM(c->hwnd));
             return;
         }
 }
@@ -401,7 +410,7 @@ TRL_API HWND TrlCreateScreen(const char* layoutPath, HWND parent, DWORD style, c
     Skin* skin = skinForLayout(layoutPath);
     if (!skin || !name)
         return nullptr;
-    const ScreenDef* def = skin->layout.findScreen(name);
+    const ScreenDef* def = skin->layout->findScreen(name);
     if (!def)
         return nullptr;
     return createScreen(skin, def, parent, style, x, y, def->width, def->height, main != 0);
@@ -412,7 +421,7 @@ TRL_API HWND TrlCreateScreenAt(HWND parent, DWORD style, const char* name, int x
     Skin* skin = currentSkin();
     if (!skin || !name)
         return nullptr;
-    const ScreenDef* def = skin->layout.findScreen(name);
+    const ScreenDef* def = skin->layout->findScreen(name);
     if (!def)
         return nullptr;
     int w = keepSize ? width : def->width, h = keepSize ? height : def->height;
@@ -449,7 +458,7 @@ TRL_API int TrlRunDialog(HWND owner, const char* name) {
     Skin* skin = currentSkin();
     if (!skin || !name)
         return 0;
-    const ScreenDef* def = skin->layout.findScreen(name);
+    const ScreenDef* def = skin->layout->findScreen(name);
     if (!def)
         return 0;
     RECT area{0, 0, 0, 0};

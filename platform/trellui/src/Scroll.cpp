@@ -72,10 +72,11 @@ void scrollSet(ScrollState& st, int pos, bool notifyUser, bool finished) {
     if (!notifyUser)
         return;
     Control* t = st.track;
+    std::string name = t->name;
     if (changed && !finished)
-        notify(t->screen, t->name, TRLN_SCROLLING, WPARAM(t->name.c_str()), st.pos);
-    if (finished)
-        notify(t->screen, t->name, TRLN_SCROLLED, WPARAM(t->name.c_str()), st.pos);
+        notify(t->screen, name, TRLN_SCROLLING, WPARAM(name.c_str()), pos);
+    else if (finished)
+        notify(t->screen, name, TRLN_SCROLLED, WPARAM(name.c_str()), pos);
 }
 
 LRESULT scrollMouse(Control* c, UINT msg, WPARAM w, LPARAM l) {
@@ -97,8 +98,11 @@ LRESULT scrollMouse(Control* c, UINT msg, WPARAM w, LPARAM l) {
             int at = st.vertical ? pt.y : pt.x;
             int lead = st.vertical ? th.top : th.left;
             int step = st.page > 0 ? st.page : 1;
+            Screen* screen = c->screen;
+            HWND screenWindow = screen->hwnd;
             scrollSet(st, st.pos + (at < lead ? -step : step), true, false);
-            scrollSet(st, st.pos, true, true);
+            if (screenOf(screenWindow) == screen)
+                scrollSet(st, st.pos, true, true);
         }
         return 0;
     case WM_MOUSEMOVE:

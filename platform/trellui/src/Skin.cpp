@@ -83,7 +83,8 @@ std::unique_ptr<Skin> readSkin(const char* layoutPath, const char* imagePath) {
     auto skin = std::make_unique<Skin>();
     skin->layoutPath = layoutPath;
     skin->imagePath = imagePath ? imagePath : "";
-    skin->layout = std::move(*layout);
+    skin->layouts.push_back(std::make_unique<Layout>(std::move(*layout)));
+    skin->layout = skin->layouts.back().get();
     if (imagePath && *imagePath) {
         if (!readFile(imagePath, images) || !readArchive(images, skin->files))
             return nullptr;
@@ -122,8 +123,9 @@ int loadOrSelect(const TrlEventRow* table, int rows, const char* layoutPath, con
         if (!fresh)
             return 0;
         if (skin) {
-            // Screens keep pointers into the old skin's layout: update it in place.
-            skin->layout = std::move(fresh->layout);
+            // Open screens point into the old layout: keep it, and read the new one beside it.
+            skin->layouts.push_back(std::move(fresh->layouts.back()));
+            skin->layout = skin->layouts.back().get();
             skin->files = std::move(fresh->files);
             skin->decoded.clear();
             skin->imagePath = fresh->imagePath;
@@ -137,8 +139,6 @@ int loadOrSelect(const TrlEventRow* table, int rows, const char* layoutPath, con
     return 1;
 }
 
-// Screens made from a skin that is reloaded point at its old layout; reloading
-// is refused while screens of the skin are open.
 }  // namespace
 
 const Pixmap* Skin::image(const std::string& name) {

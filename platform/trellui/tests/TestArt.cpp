@@ -20,6 +20,16 @@ Pixmap framed(int w, int h, int border, uint32_t edge, uint32_t inside) {
     return p;
 }
 
+// A small solid triangle pointing up, down or right, centred in the image.
+void triangle(Pixmap& p, char dir, uint32_t ink) {
+    int cx = p.width / 2, cy = p.height / 2;
+    for (int i = 0; i < 4; ++i)
+        for (int j = -i; j <= i; ++j) {
+            if (dir == 'u') p.at(cx + j, cy - 2 + i) = ink;
+            if (dir == 'd') p.at(cx + j, cy + 1 - i) = ink;
+        }
+}
+
 bool save(const std::filesystem::path& dir, const std::string& name, const Pixmap& p) {
     auto bytes = trl::encodeBmp(p);
     std::ofstream out(dir / name, std::ios::binary);
@@ -57,14 +67,22 @@ int main(int argc, char** argv) {
     }
     ok &= save(dir, "edit.bmp", framed(8, 8, 2, rgb(120, 120, 120), rgb(255, 255, 255)));
     ok &= save(dir, "combo.bmp", framed(8, 8, 2, rgb(120, 120, 120), rgb(250, 250, 250)));
-    ok &= save(dir, "arrow.bmp", framed(16, 16, 1, rgb(120, 120, 120), rgb(180, 180, 190)));
-    ok &= save(dir, "arrow_h.bmp", framed(16, 16, 1, rgb(120, 120, 120), rgb(150, 170, 220)));
-    ok &= save(dir, "arrow_p.bmp", framed(16, 16, 1, rgb(120, 120, 120), rgb(100, 120, 180)));
+    // The drop button is drawn at the combo's size (18x22), so its glyph is not stretched.
+    uint32_t ink = rgb(70, 70, 80);
+    for (auto [name, face] : {std::pair{"arrow.bmp", rgb(180, 180, 190)}, std::pair{"arrow_h.bmp", rgb(150, 170, 220)},
+                              std::pair{"arrow_p.bmp", rgb(100, 120, 180)}}) {
+        Pixmap p = framed(18, 22, 1, rgb(120, 120, 120), face);
+        triangle(p, 'd', ink);
+        ok &= save(dir, name, p);
+    }
     ok &= save(dir, "track.bmp", framed(8, 8, 2, rgb(170, 170, 175), rgb(210, 210, 215)));
     ok &= save(dir, "thumb.bmp", framed(8, 8, 2, rgb(60, 70, 110), rgb(90, 110, 160)));
     ok &= save(dir, "thumb_p.bmp", framed(8, 8, 2, rgb(60, 70, 110), rgb(50, 70, 130)));
-    ok &= save(dir, "up.bmp", framed(16, 16, 1, rgb(120, 120, 120), rgb(160, 160, 170)));
-    ok &= save(dir, "down.bmp", framed(16, 16, 1, rgb(120, 120, 120), rgb(160, 160, 170)));
+    Pixmap up = framed(16, 16, 1, rgb(120, 120, 120), rgb(160, 160, 170)), down = up;
+    triangle(up, 'u', ink);
+    triangle(down, 'd', ink);
+    ok &= save(dir, "up.bmp", up);
+    ok &= save(dir, "down.bmp", down);
     Pixmap pic(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) pic.at(x, y) = ((x / 2 + y / 2) % 2) ? rgb(0, 0, 255) : rgb(255, 0, 0);

@@ -152,6 +152,7 @@ struct HostMessage {
     UINT msg;
     WPARAM w;
     LPARAM l;
+    std::string name;  // wParam read as a name, for the codes that carry one (it lives only during the call)
 };
 
 inline std::vector<HostMessage>& hostLog() {
@@ -160,8 +161,11 @@ inline std::vector<HostMessage>& hostLog() {
 }
 
 inline LRESULT CALLBACK hostProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    // 273 is WM_COMMAND: a click notice carries a name, a menu's command a small id.
+    bool named = (msg == TRLN_CLICKED && w > 0xFFFF) ||
+                 (msg >= TRLN_CREATED && msg <= TRLN_RESIZED && msg != TRLN_LBUTTONUP);
     if ((msg >= 3000 && msg < 4000) || msg == WM_COMMAND)
-        hostLog().push_back({msg, w, l});
+        hostLog().push_back({msg, w, l, named && w ? reinterpret_cast<const char*>(w) : ""});
     return DefWindowProcA(h, msg, w, l);
 }
 

@@ -80,7 +80,7 @@ TEST_F(TrlControls, UnhandledNoticesGoToTheHostWindow) {
     std::vector<std::string> clicked;
     for (auto& m : hostLog())
         if (m.msg == TRLN_CLICKED)
-            clicked.push_back(reinterpret_cast<const char*>(m.w));
+            clicked.push_back(m.name);
     EXPECT_EQ(clicked, (std::vector<std::string>{"ok", "cancel"}));
     EXPECT_EQ(countOf(TRLN_CLICKED, "ok"), 1) << "the row saw it first";
     // Pointer notices start once the module says it is ready; presses on a
@@ -111,6 +111,38 @@ TEST_F(TrlControls, UnhandledNoticesGoToTheHostWindow) {
     GetWindowRect(screen, &after);
     EXPECT_EQ(after.left - before.left, 15);
     EXPECT_EQ(after.top - before.top, 7);
+
+    // Outside the drag rectangle a press is a pointer notice again.
+    RECT dragArea{0, 0, 360, 20};
+    TrlSetScreenDragRect("trl_all", &dragArea);
+    hostLog().clear();
+    clickOn(screen, 150, 240);
+    EXPECT_EQ(hostCodes().back(), UINT(TRLN_LBUTTONUP));
+    // The bottom-right corner resizes the screen when resizing is on.
+    TrlEnableScreenResize("trl_all", 1);
+    POINT grip = at(screen, 357, 257);
+    hl::mouseMove(grip.x, grip.y);
+    hl::mouseDown();
+    pump();
+    hl::mouseMove(grip.x + 20, grip.y + 10);
+    pump();
+    hl::mouseUp();
+    pump();
+    RECT rc;
+    GetClientRect(screen, &rc);
+    EXPECT_EQ(rc.right, 380);
+    EXPECT_EQ(rc.bottom, 270);
+    auto resized = std::find_if(hostLog().rbegin(), hostLog().rend(), [](auto& m) { return m.msg == TRLN_RESIZED; });
+    ASSERT_NE(resized, hostLog().rend());
+    EXPECT_EQ(resized->l, LPARAM(380 | (270 << 16)));
+    // A panel (flag 112) leaves the focus where it is when its background is clicked.
+    SetFocus(TrlFindControl(screen, "ok"));
+    TrlSetScreenFlag112("trl_all", 1);
+    clickOn(screen, 150, 240);
+    EXPECT_EQ(GetFocus(), TrlFindControl(screen, "ok"));
+    TrlSetScreenFlag112("trl_all", 0);
+    clickOn(screen, 120, 230);
+    EXPECT_EQ(GetFocus(), screen);
 }
 
 TEST_F(TrlControls, TabMovesTheFocusInLayoutOrderAndKeysActOnTheFocusedControl) {
@@ -206,6 +238,14 @@ TEST_F(TrlControls, EditsTakeTypingWithinTheirLimitAndReportEachChange) {
     EXPECT_STREQ(small, "a");
     GetWindowTextA(edit, buf, sizeof buf);
     EXPECT_STREQ(buf, "aé");
+    // A multi-line edit takes Enter as a line break instead of pressing the default button.
+    ASSERT_TRUE(TrlSetEditStyle(s, "name", ES_MULTILINE | ES_AUTOVSCROLL));
+    SendMessageA(edit, EM_LIMITTEXT, 0, 0);
+    TrlSetEditText(s, "name", "x");
+    key(VK_RETURN);
+    type("y");
+    TrlGetEditText(s, "name", buf, sizeof buf);
+    EXPECT_STREQ(buf, "x\r\ny");
 }
 
 TEST_F(TrlControls, ComboListsOpenChooseAndCloseByMouseAndKeys) {
@@ -224,12 +264,22 @@ TEST_F(TrlControls, ComboListsOpenChooseAndCloseByMouseAndKeys) {
     RECT lr;
     GetClientRect(list, &lr);
     EXPECT_EQ(lr.right, 160) << "as wide as the combo";
+    clickOn(TrlFindControl(s, "cmb_tgl"), 5, 5);  // closes: the open list has the mouse
+    EXPECT_FALSE(IsWindowVisible(list));
+    TrlSetComboDropWidth(s, "cmb", 200);
+    TrlSetComboItemHeight(s, "cmb", 20);
+    clickOn(TrlFindControl(s, "cmb_tgl"), 5, 5);
+    GetClientRect(list, &lr);
+    EXPECT_EQ(lr.right, 200);
+    EXPECT_EQ(lr.bottom, 3 * 20 + 2);
+    seen().clear();
     hl::writeWindowPng(list, "/tmp/trl/list.png");
     // Second item: rows start one pixel below the list's top.
     int rowHeight = (lr.bottom - 2) / 3;
     clickOn(list, 20, 1 + rowHeight + rowHeight / 2);
     EXPECT_FALSE(IsWindowVisible(list));
     ASSERT_EQ(countOf(TRLN_COMBOCHANGED), 1);
+    EXPECT_EQ(countOf(TRLN_LISTOPENED), 0) << "seen from the second opening on";
     EXPECT_EQ(last(TRLN_COMBOCHANGED)->name, "cmb");
     EXPECT_EQ(last(TRLN_COMBOCHANGED)->l, 1);
     EXPECT_EQ(countOf(TRLN_COMBOCLOSED), 1);

@@ -62,8 +62,10 @@ TEST_F(TrlScreen, EveryControlKindIsCreatedAndPaintedFromTheSkinImages) {
                         {"edit frame", 10, 122, rgb(120, 120, 120)},
                         {"edit inside", 150, 133, rgb(255, 255, 255)},
                         {"combo frame", 10, 152, rgb(120, 120, 120)},
-                        {"combo drop button", 160, 163, rgb(180, 180, 190)},
-                        {"scroll bar decrement button", 338, 18, rgb(160, 160, 170)},
+                        {"combo drop button", 154, 155, rgb(180, 180, 190)},
+                        {"combo drop button glyph", 161, 163, rgb(70, 70, 80)},
+                        {"scroll bar decrement button", 332, 12, rgb(160, 160, 170)},
+                        {"scroll bar decrement glyph", 338, 18, rgb(70, 70, 80)},
                         {"scroll thumb at position 0", 338, 36, rgb(90, 110, 160)},
                         {"scroll track", 338, 140, rgb(210, 210, 215)},
                         {"slider thumb", 194, 207, rgb(90, 110, 160)},
@@ -132,6 +134,7 @@ TEST_F(TrlScreen, CallerImagesAndBackgroundsAreUsed) {
     HGLOBAL kept = TrlGetButtonImage(s, "cancel", 0);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(TrlGetButtonImage(s, "cancel", 6), nullptr);
+    EXPECT_EQ(TrlGetButtonImage(s, "cancel", 5), nullptr) << "no image for that state";
 
     // A background the caller keeps: the screen and the transparent radio corner show it.
     HGLOBAL bg = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 360 * 4 * 260);
@@ -148,6 +151,63 @@ TEST_F(TrlScreen, CallerImagesAndBackgroundsAreUsed) {
     GlobalFree(bg);
     pump();
     EXPECT_EQ(pixelOf(s, 180, 240), kBack);
+}
+
+TEST_F(TrlScreen, CallersDrawIntoTheLibrarysImagesBetweenBeginAndEndOfAnEdit) {
+    ASSERT_TRUE(load());
+    HWND s = show();
+    ASSERT_TRUE(TrlBeginControlEdit("trl_all"));
+    // The radio's image comes back at the control's size, opaque, with the screen's colour in its corner.
+    HGLOBAL img = TrlGetButtonImage(s, "r1", 0);
+    ASSERT_NE(img, nullptr);
+    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(img));
+    ASSERT_EQ(h->biBitCount, 24);
+    ASSERT_EQ(h->biWidth, 70);
+    ASSERT_EQ(h->biHeight, 18);
+    int stride = (70 * 3 + 3) & ~3;
+    auto* rows = reinterpret_cast<uint8_t*>(h + 1);
+    uint8_t* corner = rows + stride * (18 - 1 - 2);  // row 2 from the top, column 0
+    EXPECT_EQ(corner[0], 0xF0);
+    EXPECT_EQ(corner[1], 0xF1);
+    EXPECT_EQ(corner[2], 0xF2);
+    // Paint a magenta square where the caption goes.
+    for (int y = 4; y < 14; ++y)
+        for (int x = 30; x < 40; ++x) {
+            uint8_t* p = rows + stride * (18 - 1 - y) + 3 * x;
+            p[0] = 255, p[1] = 0, p[2] = 255;
+        }
+    GlobalUnlock(img);
+    ASSERT_TRUE(TrlEndControlEdit());
+    pump();
+    EXPECT_EQ(pixelOf(s, 10 + 35, 70 + 9), rgb(255, 0, 255));
+    EXPECT_EQ(TrlGetButtonImage(s, "r1", 0), img) << "the same image from now on";
+    EXPECT_FALSE(TrlEndControlEdit()) << "no edit is open";
+}
+
+TEST_F(TrlScreen, CaptionsTextsAndLayoutEntries) {
+    ASSERT_TRUE(load());
+    HWND s = show();
+    TrlControlLayout entry{};
+    ASSERT_TRUE(TrlGetControlLayout(s, "chk", &entry));
+    EXPECT_STREQ(entry.name, "chk");
+    EXPECT_EQ(entry.kind, TRL_CHECKBOX);
+    EXPECT_EQ(entry.rect.right, 120);
+    EXPECT_STREQ(entry.caption, "Check me");
+    // A caption set at run time shows in the window text; the layout entry keeps the laid-out one.
+    ASSERT_TRUE(TrlSetControlText(s, "chk", "Shadow"));
+    ASSERT_TRUE(TrlSetCaptionFormat(s, "chk", DT_RIGHT | DT_VCENTER));
+    ASSERT_TRUE(TrlSetCaptionStyle(s, "chk", 1));
+    TrlGetControlLayout(s, "chk", &entry);
+    EXPECT_STREQ(entry.caption, "Check me");
+    EXPECT_EQ(entry.format, DT_RIGHT | DT_VCENTER);
+    pump();
+    // Right-aligned: the left part of the caption area is empty now.
+    EXPECT_EQ(pixelOf(s, 30, 53), kBack);
+    // Setting an edit's text through the control call reaches its inner window.
+    ASSERT_TRUE(TrlSetControlText(s, "name", "typed"));
+    char buf[16];
+    GetWindowTextA(TrlGetEditWindow(s, "name"), buf, sizeof buf);
+    EXPECT_STREQ(buf, "typed");
 }
 
 TEST_F(TrlScreen, PaintNoticeGetsTheScreensDeviceContext) {

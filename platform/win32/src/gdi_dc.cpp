@@ -335,6 +335,45 @@ HRGN createRegionHandle(const Region& region) {
 
 using namespace lh::win32;
 
+namespace {
+
+// Replaces one attribute of the DC's state and answers the old value; `fail` for a bad
+// handle or (ERROR_INVALID_PARAMETER) a value the attribute cannot take.
+template <class T>
+T exchangeState(HDC hdc, T DCState::*field, T value, bool valid, T fail) {
+    auto dc = dcOf(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return fail;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    if (!valid) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return fail;
+    }
+    T old = dc->state.*field;
+    dc->state.*field = value;
+    return old;
+}
+
+template <class T>
+T readState(HDC hdc, T DCState::*field, T fail) {
+    auto dc = dcOf(hdc);
+    if (!dc) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return fail;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    return dc->state.*field;
+}
+
+// Colours are kept without the high byte, which only palette-relative values use.
+COLORREF exchangeColour(HDC hdc, COLORREF DCState::*field, COLORREF colour) {
+    return exchangeState(hdc, field, colour & 0x00FFFFFF, true, static_cast<COLORREF>(CLR_INVALID));
+}
+
+}  // namespace
+
 extern "C" {
 
 HDC WINAPI CreateCompatibleDC(HDC hdc) {
@@ -807,134 +846,68 @@ BOOL WINAPI GetDCOrgEx(HDC hdc, LPPOINT out) {
 BOOL WINAPI GdiFlush(void) { return TRUE; }
 
 int WINAPI SetROP2(HDC hdc, int mode) {
-    LH_DC_OR(0)
-    if (mode < R2_BLACK || mode > R2_WHITE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    int old = s.rop2;
-    s.rop2 = mode;
-    return old;
+    return exchangeState(hdc, &DCState::rop2, mode, mode >= R2_BLACK && mode <= R2_WHITE, 0);
 }
 
-int WINAPI GetROP2(HDC hdc) {
-    LH_DC_OR(0)
-    return s.rop2;
-}
+int WINAPI GetROP2(HDC hdc) { return readState(hdc, &DCState::rop2, 0); }
 
 int WINAPI SetBkMode(HDC hdc, int mode) {
-    LH_DC_OR(0)
-    if (mode != TRANSPARENT && mode != OPAQUE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    int old = s.bkMode;
-    s.bkMode = mode;
-    return old;
+    return exchangeState(hdc, &DCState::bkMode, mode, mode == TRANSPARENT || mode == OPAQUE, 0);
 }
 
-int WINAPI GetBkMode(HDC hdc) {
-    LH_DC_OR(0)
-    return s.bkMode;
-}
+int WINAPI GetBkMode(HDC hdc) { return readState(hdc, &DCState::bkMode, 0); }
 
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF colour) {
-    LH_DC_OR(CLR_INVALID)
-    COLORREF old = s.bkColour;
-    s.bkColour = colour & 0x00FFFFFF;
-    return old;
+    return exchangeColour(hdc, &DCState::bkColour, colour);
 }
 
-COLORREF WINAPI GetBkColor(HDC hdc) {
-    LH_DC_OR(CLR_INVALID)
-    return s.bkColour;
-}
+COLORREF WINAPI GetBkColor(HDC hdc) { return readState(hdc, &DCState::bkColour, CLR_INVALID); }
 
 COLORREF WINAPI SetTextColor(HDC hdc, COLORREF colour) {
-    LH_DC_OR(CLR_INVALID)
-    COLORREF old = s.textColour;
-    s.textColour = colour & 0x00FFFFFF;
-    return old;
+    return exchangeColour(hdc, &DCState::textColour, colour);
 }
 
-COLORREF WINAPI GetTextColor(HDC hdc) {
-    LH_DC_OR(CLR_INVALID)
-    return s.textColour;
-}
+COLORREF WINAPI GetTextColor(HDC hdc) { return readState(hdc, &DCState::textColour, CLR_INVALID); }
 
 int WINAPI SetPolyFillMode(HDC hdc, int mode) {
-    LH_DC_OR(0)
-    if (mode != ALTERNATE && mode != WINDING) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    int old = s.polyFillMode;
-    s.polyFillMode = mode;
-    return old;
+    return exchangeState(hdc, &DCState::polyFillMode, mode, mode == ALTERNATE || mode == WINDING, 0);
 }
 
-int WINAPI GetPolyFillMode(HDC hdc) {
-    LH_DC_OR(0)
-    return s.polyFillMode;
-}
+int WINAPI GetPolyFillMode(HDC hdc) { return readState(hdc, &DCState::polyFillMode, 0); }
 
 int WINAPI SetStretchBltMode(HDC hdc, int mode) {
-    LH_DC_OR(0)
-    if (mode < BLACKONWHITE || mode > HALFTONE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    int old = s.stretchMode;
-    s.stretchMode = mode;
-    return old;
+    return exchangeState(hdc, &DCState::stretchMode, mode,
+                         mode >= BLACKONWHITE && mode <= HALFTONE, 0);
 }
 
-int WINAPI GetStretchBltMode(HDC hdc) {
-    LH_DC_OR(0)
-    return s.stretchMode;
-}
+int WINAPI GetStretchBltMode(HDC hdc) { return readState(hdc, &DCState::stretchMode, 0); }
 
 COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF colour) {
-    LH_DC_OR(CLR_INVALID)
-    COLORREF old = s.dcBrushColour;
-    s.dcBrushColour = colour & 0x00FFFFFF;
-    return old;
+    return exchangeColour(hdc, &DCState::dcBrushColour, colour);
 }
 
 COLORREF WINAPI GetDCBrushColor(HDC hdc) {
-    LH_DC_OR(CLR_INVALID)
-    return s.dcBrushColour;
+    return readState(hdc, &DCState::dcBrushColour, CLR_INVALID);
 }
 
 COLORREF WINAPI SetDCPenColor(HDC hdc, COLORREF colour) {
-    LH_DC_OR(CLR_INVALID)
-    COLORREF old = s.dcPenColour;
-    s.dcPenColour = colour & 0x00FFFFFF;
-    return old;
+    return exchangeColour(hdc, &DCState::dcPenColour, colour);
 }
 
 UINT WINAPI SetTextAlign(HDC hdc, UINT align) {
-    LH_DC_OR(GDI_ERROR)
-    UINT old = s.textAlign;
-    s.textAlign = align;
-    return old;
+    return exchangeState(hdc, &DCState::textAlign, align, true, static_cast<UINT>(GDI_ERROR));
 }
 
 UINT WINAPI GetTextAlign(HDC hdc) {
-    LH_DC_OR(GDI_ERROR)
-    return s.textAlign;
+    return readState(hdc, &DCState::textAlign, static_cast<UINT>(GDI_ERROR));
 }
 
 int WINAPI SetTextCharacterExtra(HDC hdc, int extra) {
-    LH_DC_OR(static_cast<int>(0x80000000))
-    int old = s.charExtra;
-    s.charExtra = extra;
-    return old;
+    return exchangeState(hdc, &DCState::charExtra, extra, true, static_cast<int>(0x80000000));
 }
 
 int WINAPI GetTextCharacterExtra(HDC hdc) {
-    LH_DC_OR(static_cast<int>(0x80000000))
-    return s.charExtra;
+    return readState(hdc, &DCState::charExtra, static_cast<int>(0x80000000));
 }
 
 }  // extern "C"

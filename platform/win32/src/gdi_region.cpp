@@ -96,6 +96,28 @@ int combineClip(HDC hdc, const Region* rgn, int mode) {
     return effectiveClip(*dc).complexity();
 }
 
+// How a region call goes on once the DC and region are looked up.
+enum class RegionDraw { Failed, NothingToDraw, Draw };
+
+// Opens hdc for drawing region `rgn` and sets `area` to it in target pixels. Failed (error
+// set) for a bad DC or region or when `brushOk` is false; NothingToDraw when the DC has no
+// pixels.
+RegionDraw beginRegionDraw(HDC hdc, HRGN rgn, bool brushOk, DrawContext& d, Region& area) {
+    if (!beginDraw(hdc, d))
+        return RegionDraw::Failed;
+    auto r = rgnOf(rgn);
+    if (!r || !brushOk) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return RegionDraw::Failed;
+    }
+    if (!d.target.bits)
+        return RegionDraw::NothingToDraw;
+    // Regions are in device coordinates.
+    area = *r->region;
+    area.offset(d.offset.x, d.offset.y);
+    return RegionDraw::Draw;
+}
+
 }  // namespace
 
 }  // namespace lh::win32
@@ -305,37 +327,20 @@ HRGN WINAPI ExtCreateRegion(const void* xform, DWORD size, const RGNDATA* data) 
 
 BOOL WINAPI FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
     DrawContext d;
-    if (!beginDraw(hdc, d))
-        return FALSE;
-    auto r = rgnOf(rgn);
-    if (!r || !brushOf(brush)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!d.target.bits)
-        return TRUE;
-    // Regions are in device coordinates.
-    Region area = *r->region;
-    area.offset(d.offset.x, d.offset.y);
-    fillArea(d.target, area, d.clip, brushPaint(*d.dc, d.target, brush, d.offset, false), R2_COPYPEN);
-    return TRUE;
+    Region area;
+    RegionDraw go = beginRegionDraw(hdc, rgn, brushOf(brush) != nullptr, d, area);
+    if (go == RegionDraw::Draw)
+        fillArea(d.target, area, d.clip, brushPaint(*d.dc, d.target, brush, d.offset, false), R2_COPYPEN);
+    return go != RegionDraw::Failed;
 }
 
 BOOL WINAPI PaintRgn(HDC hdc, HRGN rgn) {
     DrawContext d;
-    if (!beginDraw(hdc, d))
-        return FALSE;
-    auto r = rgnOf(rgn);
-    if (!r) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!d.target.bits)
-        return TRUE;
-    Region area = *r->region;
-    area.offset(d.offset.x, d.offset.y);
-    fillArea(d.target, area, d.clip, brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, true), d.dc->state.rop2);
-    return TRUE;
+    Region area;
+    RegionDraw go = beginRegionDraw(hdc, rgn, true, d, area);
+    if (go == RegionDraw::Draw)
+        fillArea(d.target, area, d.clip, brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, true), d.dc->state.rop2);
+    return go != RegionDraw::Failed;
 }
 
 BOOL WINAPI FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
@@ -377,20 +382,11 @@ BOOL WINAPI FrameRgn(HDC hdc, HRGN rgn, HBRUSH brush, int width, int height) {
 
 BOOL WINAPI InvertRgn(HDC hdc, HRGN rgn) {
     DrawContext d;
-    if (!beginDraw(hdc, d))
-        return FALSE;
-    auto r = rgnOf(rgn);
-    if (!r) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (!d.target.bits)
-        return TRUE;
-    Region area = *r->region;
-    area.offset(d.offset.x, d.offset.y);
-    BrushPaint none;
-    patArea(d.target, area, d.clip, none, 0x55);
-    return TRUE;
+    Region area;
+    RegionDraw go = beginRegionDraw(hdc, rgn, true, d, area);
+    if (go == RegionDraw::Draw)
+        patArea(d.target, area, d.clip, BrushPaint(), 0x55);
+    return go != RegionDraw::Failed;
 }
 
 int WINAPI SelectClipRgn(HDC hdc, HRGN rgn) { return ExtSelectClipRgn(hdc, rgn, RGN_COPY); }

@@ -359,6 +359,26 @@ HBRUSH resolveBrush(HBRUSH brush) {
 
 COLORREF sysColour(int index, COLORREF fallback) { return GetSysColor ? GetSysColor(index) : fallback; }
 
+// FillRect and FrameRect: paints with `brush` the area that `shape` makes of the rectangle
+// in target pixels. 0 for a bad DC, rectangle or brush, else 1.
+template <class Shape>
+int brushRect(HDC hdc, const RECT* rect, HBRUSH brush, Shape shape) {
+    // System colour brushes come from the window manager: ask before the DC is locked.
+    brush = resolveBrush(brush);
+    DrawContext d;
+    if (!beginDraw(hdc, d))
+        return 0;
+    if (!rect || !brushOf(brush)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!d.target.bits)
+        return 1;
+    Region area = shape(targetRect(d, *rect));
+    fillArea(d.target, area, d.clip, brushPaint(*d.dc, d.target, brush, d.offset, false), R2_COPYPEN);
+    return 1;
+}
+
 }  // namespace
 
 // ---- shape regions ----------------------------------------------------------------------------
@@ -748,40 +768,15 @@ BOOL WINAPI Chord(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, i
 }
 
 int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    // System colour brushes come from the window manager: ask before the DC is locked.
-    brush = resolveBrush(brush);
-    DrawContext d;
-    if (!beginDraw(hdc, d))
-        return 0;
-    if (!rect || !brushOf(brush)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    if (!d.target.bits)
-        return 1;
-    BrushPaint paint = brushPaint(*d.dc, d.target, brush, d.offset, false);
-    fillArea(d.target, Region(targetRect(d, *rect)), d.clip, paint, R2_COPYPEN);
-    return 1;
+    return brushRect(hdc, rect, brush, [](const RECT& rc) { return Region(rc); });
 }
 
 int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    // System colour brushes come from the window manager: ask before the DC is locked.
-    brush = resolveBrush(brush);
-    DrawContext d;
-    if (!beginDraw(hdc, d))
-        return 0;
-    if (!rect || !brushOf(brush)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    if (!d.target.bits)
-        return 1;
-    RECT rc = targetRect(d, *rect);
-    if (rc.left >= rc.right || rc.top >= rc.bottom)
-        return 1;
-    Region frame = Region::subtracted(Region(rc), Region(rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1));
-    fillArea(d.target, frame, d.clip, brushPaint(*d.dc, d.target, brush, d.offset, false), R2_COPYPEN);
-    return 1;
+    return brushRect(hdc, rect, brush, [](const RECT& rc) {
+        if (rc.left >= rc.right || rc.top >= rc.bottom)
+            return Region();
+        return Region::subtracted(Region(rc), Region(rc.left + 1, rc.top + 1, rc.right - 1, rc.bottom - 1));
+    });
 }
 
 BOOL WINAPI InvertRect(HDC hdc, const RECT* rect) {

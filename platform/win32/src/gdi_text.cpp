@@ -477,6 +477,20 @@ int drawText(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format, const DR
     return total;
 }
 
+// GetTextExtentPoint32A/W: checks the arguments, then measures the decoded text.
+template <class Char, class Decode>
+BOOL extentCall(HDC hdc, const Char* text, int length, LPSIZE out, Decode decode) {
+    if (!out || (!text && length > 0) || length < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    SIZE s;
+    if (!extentOf(hdc, decode(text, length), s))
+        return FALSE;
+    *out = s;
+    return TRUE;
+}
+
 }  // namespace
 
 }  // namespace lh::win32
@@ -544,15 +558,7 @@ int WINAPI DrawTextExA(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format
 }
 
 BOOL WINAPI GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, LPSIZE out) {
-    if (!out || (!text && length > 0) || length < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    SIZE s;
-    if (!extentOf(hdc, decodeUtf8(text, length), s))
-        return FALSE;
-    *out = s;
-    return TRUE;
+    return extentCall(hdc, text, length, out, [](const auto* t, int n) { return decodeUtf8(t, n); });
 }
 
 BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR text, int length, LPSIZE out) {
@@ -560,15 +566,7 @@ BOOL WINAPI GetTextExtentPointA(HDC hdc, LPCSTR text, int length, LPSIZE out) {
 }
 
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE out) {
-    if (!out || (!text && length > 0) || length < 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    SIZE s;
-    if (!extentOf(hdc, fromUtf16(text, length), s))
-        return FALSE;
-    *out = s;
-    return TRUE;
+    return extentCall(hdc, text, length, out, [](const auto* t, int n) { return fromUtf16(t, n); });
 }
 
 BOOL WINAPI GetTextExtentExPointA(HDC hdc, LPCSTR text, int length, int maxExtent, LPINT fit, LPINT dx, LPSIZE out) {

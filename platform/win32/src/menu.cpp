@@ -82,6 +82,15 @@ bool locate(const std::shared_ptr<Menu>& menu, UINT item, bool byPosition, std::
     return false;
 }
 
+// locate() for calls that report a missing item as ERROR_MENU_ITEM_NOT_FOUND.
+bool locateItem(const std::shared_ptr<Menu>& menu, UINT item, bool byPosition, std::shared_ptr<Menu>& holder,
+                std::size_t& index) {
+    if (locate(menu, item, byPosition, holder, index))
+        return true;
+    SetLastError(1456);  // ERROR_MENU_ITEM_NOT_FOUND
+    return false;
+}
+
 MenuItem itemFromFlags(UINT flags, UINT_PTR idOrSub, LPCSTR text) {
     MenuItem it;
     it.state = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_HILITE | MF_DEFAULT);
@@ -253,10 +262,8 @@ BOOL WINAPI ModifyMenuA(HMENU h, UINT position, UINT flags, UINT_PTR idOrSubmenu
     std::lock_guard<std::recursive_mutex> g(menuMutex());
     std::shared_ptr<Menu> holder;
     std::size_t index;
-    if (!locate(menu, position, (flags & MF_BYPOSITION) != 0, holder, index)) {
-        SetLastError(1456);  // ERROR_MENU_ITEM_NOT_FOUND
+    if (!locateItem(menu, position, (flags & MF_BYPOSITION) != 0, holder, index))
         return FALSE;
-    }
     MenuItem& it = holder->items[index];
     HMENU oldSub = it.submenu;
     it = itemFromFlags(flags, idOrSubmenu, text);
@@ -276,10 +283,8 @@ BOOL WINAPI GetMenuItemInfoA(HMENU h, UINT item, BOOL byPosition, LPMENUITEMINFO
     std::lock_guard<std::recursive_mutex> g(menuMutex());
     std::shared_ptr<Menu> holder;
     std::size_t index;
-    if (!locate(menu, item, byPosition != FALSE, holder, index)) {
-        SetLastError(1456);
+    if (!locateItem(menu, item, byPosition != FALSE, holder, index))
         return FALSE;
-    }
     const MenuItem& it = holder->items[index];
     UINT mask = info->fMask;
     bool wantsText = (mask & MIIM_STRING) || ((mask & MIIM_TYPE) && !(it.type & (MFT_SEPARATOR | MFT_BITMAP | MFT_OWNERDRAW)));
@@ -330,10 +335,8 @@ BOOL WINAPI SetMenuItemInfoA(HMENU h, UINT item, BOOL byPosition, LPCMENUITEMINF
     std::lock_guard<std::recursive_mutex> g(menuMutex());
     std::shared_ptr<Menu> holder;
     std::size_t index;
-    if (!locate(menu, item, byPosition != FALSE, holder, index)) {
-        SetLastError(1456);
+    if (!locateItem(menu, item, byPosition != FALSE, holder, index))
         return FALSE;
-    }
     applyInfo(holder->items[index], *info);
     return TRUE;
 }
@@ -411,10 +414,8 @@ static BOOL removeItem(HMENU h, UINT position, UINT flags, bool destroySub) {
     std::lock_guard<std::recursive_mutex> g(menuMutex());
     std::shared_ptr<Menu> holder;
     std::size_t index;
-    if (!locate(menu, position, (flags & MF_BYPOSITION) != 0, holder, index)) {
-        SetLastError(1456);
+    if (!locateItem(menu, position, (flags & MF_BYPOSITION) != 0, holder, index))
         return FALSE;
-    }
     HMENU sub = holder->items[index].submenu;
     holder->items.erase(holder->items.begin() + static_cast<std::ptrdiff_t>(index));
     if (destroySub && sub)

@@ -314,6 +314,11 @@ struct X11Presenter::Connection {
             if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed)
                 releaseKeys();
             break;
+        case MapNotify:
+            // A shown window is the active one, as the layer makes it: it takes the keyboard.
+            if (XWin* w = byWindow(e.xmap.window); w && !w->overrideRedirect)
+                XSetInputFocus(dpy, w->id, RevertToParent, CurrentTime);
+            break;
         case MappingNotify:
             if (e.xmapping.request == MappingKeyboard || e.xmapping.request == MappingModifier)
                 XRefreshKeyboardMapping(&e.xmapping);

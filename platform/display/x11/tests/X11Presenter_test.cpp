@@ -294,6 +294,15 @@ TEST(X11Display, ClicksWheelAndKeysFromTheServerReachTheWindow) {
     ASSERT_TRUE(waitForXWindow(*p, w));
     Observer o;
     ASSERT_TRUE(o.waitForPixel(210, 110, 0xFFFFFF));  // mapped and painted white
+    // The shown window has the keyboard, wherever the pointer is.
+    bool focused = false;
+    for (auto end = Clock::now() + kPatience; !focused && Clock::now() < end;) {
+        ::Window f = 0;
+        int revert = 0;
+        XGetInputFocus(o.dpy, &f, &revert);
+        focused = f == p->xWindowOf(w);
+    }
+    EXPECT_TRUE(focused);
 
     ASSERT_EQ(lh::testing::runCommand("xdotool mousemove 250 140 click 1"), 0);
     EXPECT_TRUE(waitFor([] { return sawMessage(WM_LBUTTONUP); }));
@@ -320,7 +329,7 @@ TEST(X11Display, ClicksWheelAndKeysFromTheServerReachTheWindow) {
     EXPECT_TRUE(sawMessage(WM_MOUSEWHEEL, [](const Seen& s) { return GET_WHEEL_DELTA_WPARAM(s.wParam) == 120; }));
 
     SetFocus(w);
-    ASSERT_EQ(lh::testing::runCommand("xdotool key --clearmodifiers a shift+b Return"), 0);
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove 5 5 key --clearmodifiers a shift+b Return"), 0);
     EXPECT_TRUE(waitFor([] { return sawMessage(WM_KEYUP, [](const Seen& s) { return s.wParam == VK_RETURN; }); }));
     EXPECT_TRUE(sawMessage(WM_KEYDOWN, [](const Seen& s) { return s.wParam == 'A'; }));
     EXPECT_TRUE(sawMessage(WM_CHAR, [](const Seen& s) { return s.wParam == 'a'; }));

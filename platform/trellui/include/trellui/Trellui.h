@@ -40,7 +40,9 @@
 //   3129  combo box     list part name         0                    (list closed)
 //   3134  screen        screen name            size (w | h << 16)   (resized)
 //   3224  dialog        dialog window          dialog window        (modal dialog created)
-// Pointer notices (3029-3033) are raised only after TrlSetReady(1).
+// Pointer notices (3029-3033) are raised only after TrlSetReady(1). A click
+// reaches a host window as WM_COMMAND (273) whose wParam is the control's name,
+// unlike a menu's WM_COMMAND, whose low word is an entry id.
 //
 // Image states of buttons, check boxes and radio buttons (TrlSetButtonImage):
 // 0 normal, 1 pointer over, 2 pressed, 3 disabled, 4 checked, 5 checked with
@@ -60,6 +62,11 @@
 // caller frees with DestroyMenu after 3148; TrlEnableMenuItem and
 // TrlCheckMenuItem act on that copy by entry id, submenus included.
 // TrlCheckMenuItem's flag is inverted: 0 shows the check mark, nonzero clears it.
+// Keys: Up and Down move over the entries (separators skipped), Right or Enter
+// opens a submenu, Left or Escape closes one (Escape at the top closes all),
+// Enter or Space chooses, a letter marked with "&" chooses its entry. The
+// pointer lights entries and opens submenus as it passes; a release on an
+// entry chooses it; a press outside every level closes without a choice.
 //
 // Ordinals of the original interface, for reference (names used here instead;
 // "-" marks names without a known ordinal):
@@ -102,9 +109,17 @@
 #endif
 #ifndef ES_MULTILINE
 #define ES_MULTILINE 0x0004L
+#endif
+#ifndef ES_PASSWORD
 #define ES_PASSWORD 0x0020L
+#endif
+#ifndef ES_AUTOVSCROLL
 #define ES_AUTOVSCROLL 0x0040L
+#endif
+#ifndef ES_READONLY
 #define ES_READONLY 0x0800L
+#endif
+#ifndef ES_NUMBER
 #define ES_NUMBER 0x2000L
 #endif
 
@@ -219,6 +234,7 @@ TRL_API HWND TrlCreateScreenAt(HWND parent, DWORD style, const char* name, int x
                                int keepSize, int main);
 // The most recently created open screen of that name.
 TRL_API HWND TrlFindScreen(const char* name);
+// Destroys the screen's window (a running dialog ends with 0 instead).
 TRL_API int TrlCloseScreen(const char* name);
 // The name of the main screen that was last activated ("" when none).
 TRL_API const char* TrlGetActiveScreenName(void);
@@ -270,6 +286,10 @@ TRL_API int TrlSetCaptionStyle(HWND screen, const char* name, int style);
 TRL_API HWND TrlCreateControl(int kind, const char* name, HWND screen, DWORD style, int left, int top, int right,
                               int bottom);
 TRL_API int TrlSetButtonImage(HWND screen, const char* name, int state, HGLOBAL dib);
+// The library's own image of a state (null when it has none), for drawing
+// into: a 24-bit DIB at the control's size, the skin's image composed over what
+// lies under the control when it was first asked for. Changes show at the next
+// repaint (or at TrlEndControlEdit).
 TRL_API HGLOBAL TrlGetButtonImage(HWND screen, const char* name, int state);
 // Shows the state image `state` (0..5) whatever the pointer does; -1 or 0 goes back to normal behaviour.
 TRL_API int TrlSetButtonState(HWND screen, const char* name, int state);
@@ -317,7 +337,7 @@ TRL_API int TrlSetComboColors(HWND screen, const char* name, COLORREF first, COL
 TRL_API int TrlSetComboMargins(HWND screen, const char* name, int left, int right);
 TRL_API int TrlSetComboItemHeight(HWND screen, const char* name, int height);
 TRL_API int TrlSetComboFont(HWND screen, const char* name, LOGFONTA font);
-// Kept for the caller (answered by nothing else); changes nothing.
+// Stored with the combo; no behaviour of the library depends on it.
 TRL_API int TrlSetComboMode(HWND screen, const char* name, int mode);
 TRL_API HWND TrlGetComboListWindow(HWND screen, const char* name);
 TRL_API int TrlSetComboEditColor(HWND screen, const char* name, COLORREF colour);
