@@ -41,6 +41,11 @@ TEST_F(AlbumTest, FolderListsPhotosWithPropertiesAndThumbnails) {
     writePpm(photos + "/scan.ppm", 64, 48, 10, 200, 10);
     ASSERT_EQ(run("ppm2tiff '" + photos + "/scan.ppm' '" + photos + "/scan.tif'"), 0);
     fs::remove(photos + "/scan.ppm");
+    writePpm(photos + "/p.ppm", 80, 40, 200, 200, 10);
+    ASSERT_EQ(run("convert '" + photos + "/p.ppm' 'BMP3:" + photos + "/photo.bmp'"), 0);
+    writePpm(photos + "/p.ppm", 30, 60, 10, 10, 200);
+    ASSERT_EQ(run("convert '" + photos + "/p.ppm' '" + photos + "/photo.png'"), 0);
+    fs::remove(photos + "/p.ppm");
     fs::create_directories(photos + "/folder.jpg");
     writeBytes(photos + "/notes.txt", {'h', 'i'});
     writeBytes(photos + "/clip.avi", {0, 0, 0, 0});
@@ -56,10 +61,11 @@ TEST_F(AlbumTest, FolderListsPhotosWithPropertiesAndThumbnails) {
     Album* a = open(photos);
     ASSERT_TRUE(a);
     auto m = names(a);
-    // Only the JPEG plug-in lies beside the library: TIFF and video stay out
-    // while no plug-in names them; folders, pipes and devices never show.
-    EXPECT_EQ(m.size(), 3u);
-    ASSERT_TRUE(m.count("exif.jpg") && m.count("plain.JPG") && m.count("shortcut.lnk"));
+    // Video stays out while no plug-in names it; folders, pipes, devices and
+    // too-long paths never show.
+    EXPECT_EQ(m.size(), 6u);
+    for (const char* name : {"exif.jpg", "plain.JPG", "scan.tif", "photo.bmp", "photo.png", "shortcut.lnk"})
+        ASSERT_TRUE(m.count(name)) << name;
 
     const int lnk = m["shortcut.lnk"];
     EXPECT_EQ(itemPath(a, lnk, ALBUM_ITEM_PATH), win(photos + "/shortcut.lnk"));
@@ -73,7 +79,8 @@ TEST_F(AlbumTest, FolderListsPhotosWithPropertiesAndThumbnails) {
         uint16_t w, h, tw, th;
     };
     for (const Want& want : {Want{"exif.jpg", 640, 480, 120, 90}, Want{"plain.JPG", 300, 400, 90, 120},
-                             Want{"shortcut.lnk", 200, 100, 120, 60}}) {
+                             Want{"scan.tif", 64, 48, 120, 90}, Want{"photo.bmp", 80, 40, 120, 60},
+                             Want{"photo.png", 30, 60, 60, 120}, Want{"shortcut.lnk", 200, 100, 120, 60}}) {
         SCOPED_TRACE(want.name);
         const int i = m[want.name];
         EXPECT_EQ(itemWord(a, i, ALBUM_ITEM_IMAGE_W), 0);
@@ -86,9 +93,9 @@ TEST_F(AlbumTest, FolderListsPhotosWithPropertiesAndThumbnails) {
         EXPECT_EQ(myGetAlbumItemProperty(a, i, ALBUM_ITEM_THUMB, &thumb, sizeof thumb), 1);
         EXPECT_TRUE(thumb);
     }
-    EXPECT_EQ(myGetAlbumContent(a, 3), 0);
+    EXPECT_EQ(myGetAlbumContent(a, count(a)), 0);
     EXPECT_EQ(myGetAlbumContent(a, -1), 0);
-    EXPECT_EQ(myGetAlbumItemProperty(a, 3, ALBUM_ITEM_PATH, nullptr, 0), 0);
+    EXPECT_EQ(myGetAlbumItemProperty(a, count(a), ALBUM_ITEM_PATH, nullptr, 0), 0);
 
     // Drawn centred on (100, 100) of a grey screen: the photo's right half is
     // red, its left half darker.
