@@ -173,7 +173,11 @@ QimLayer* engineLayer(const RefLayer& r, int tile) {
     return l;
 }
 
-RefLayer randomLayer(std::mt19937& rng) {
+// Mask bytes: scattered (short runs of 0 and 255 among other values) or long
+// runs, the shapes the blend kernels treat differently.
+enum class MaskShape { Scattered, Runs };
+
+RefLayer randomLayer(std::mt19937& rng, MaskShape shape = MaskShape::Scattered) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     RefLayer L;
     L.w = pick(1, 220);
@@ -192,7 +196,17 @@ RefLayer randomLayer(std::mt19937& rng) {
         for (auto& q : L.palette)
             q = RGBQUAD{uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), 0};
     }
-    if (pick(0, 2) == 0) {
+    if (shape == MaskShape::Runs) {
+        // Every layer masked; each row a few runs of 0, 255 or one other value.
+        L.mask.resize(size_t(L.w * L.h));
+        for (int y = 0; y < L.h; ++y)
+            for (int x = 0; x < L.w;) {
+                const int len = pick(1, 90), v = pick(0, 3);
+                const uint8_t b = uint8_t(v == 0 ? 0 : v == 1 ? 255 : pick(0, 255));
+                for (int k = 0; k < len && x < L.w; ++k, ++x)
+                    L.mask[size_t(y * L.w + x)] = b;
+            }
+    } else if (pick(0, 2) == 0) {
         L.mask.resize(size_t(L.w * L.h));
         for (auto& b : L.mask)
             b = uint8_t(pick(0, 3) == 0 ? 255 : pick(0, 3) == 0 ? 0 : pick(0, 255));
@@ -203,11 +217,11 @@ RefLayer randomLayer(std::mt19937& rng) {
     return L;
 }
 
-}  // namespace
-
-TEST(QimCompose, RandomStacksMatchThePlainReference) {
-    std::mt19937 rng(424242);
-    for (int round = 0; round < 60; ++round) {
+// Random stacks of up to four layers composed with and without a
+// transparency block, each checked against the reference.
+void checkRandomStacks(uint32_t seed, int rounds, MaskShape shape) {
+    std::mt19937 rng(seed);
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const int pw = 200, ph = 150;
         Scene s(pw, ph);
@@ -215,7 +229,7 @@ TEST(QimCompose, RandomStacksMatchThePlainReference) {
         const int n = std::uniform_int_distribution<int>(1, 4)(rng);
         const int tile = std::uniform_int_distribution<int>(0, 1)(rng) ? 128 : 16 + int(rng() % 50);
         for (int i = 0; i < n; ++i) {
-            stack.push_back(randomLayer(rng));
+            stack.push_back(randomLayer(rng, shape));
             s.add(engineLayer(stack.back(), tile));
             if (!stack.back().visible)
                 qimSetLayerVisibility(s.view, i + 1, 0);
@@ -245,6 +259,56 @@ TEST(QimCompose, RandomStacksMatchThePlainReference) {
         qimGetZoomFact(s.view, &zn, &zd);
         EXPECT_EQ(zn, 1);
         EXPECT_EQ(s.view->invalid, nullptr);
+    }
+}
+
+}  // namespace
+
+TEST(QimCompose, RandomStacksMatchThePlainReference) { checkRandomStacks(424242, 60, MaskShape::Scattered); }
+
+TEST(QimCompose, RandomStacksWithMaskRunsMatchThePlainReference) { checkRandomStacks(5150, 60, MaskShape::Runs); }
+
+// Nearest-neighbour placement of random blocks at random ratios and offsets,
+// against the formula applied one pixel at a time.
+TEST(QimCompose, ScaleCopyMatchesThePerPixelRule) {
+    std::mt19937 rng(77);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const uint32_t bpp = pick(0, 1) ? 3 : 1;
+        const int sw = pick(1, 40), sh = pick(1, 30), dw = pick(1, 70), dh = pick(1, 50);
+        const int num = pick(1, 5), den = pick(1, 5), x0 = pick(-20, 30), y0 = pick(-20, 30);
+        QimBlockInfo* src = qim::makePixelBlock(sw, sh, bpp * 8);
+        QimBlockInfo* dst = qim::makePixelBlock(dw, dh, bpp * 8);
+        for (size_t k = 0; k < size_t(sw * sh) * bpp; ++k)
+            qimBlockPixels(src)[k] = uint8_t(rng());
+        for (size_t k = 0; k < size_t(dw * dh) * bpp; ++k)
+            qimBlockPixels(dst)[k] = uint8_t(rng());
+        std::vector<uint8_t> want(qimBlockPixels(dst), qimBlockPixels(dst) + size_t(dw * dh) * bpp);
+        auto range = [&](int o, int size, int limit, int& from, int& to) {
+            from = std::max(o, 0);
+            to = den < num ? std::min(limit, (o * den + size * num) / den) : std::min(limit, o + num * size / den);
+        };
+        auto source = [&](int j, int o, int size) {
+            const int v = den < num ? (j - o) * den / num : den * j / num - o * den / num;
+            return std::clamp(v, 0, size - 1);
+        };
+        int xf, xt, yf, yt;
+        range(x0, sw, dw, xf, xt);
+        range(y0, sh, dh, yf, yt);
+        for (int y = yf; y < yt; ++y)
+            for (int x = xf; x < xt; ++x)
+                for (uint32_t c = 0; c < bpp; ++c)
+                    want[(size_t(y * dw + x)) * bpp + c] =
+                        qimBlockPixels(src)[(size_t(source(y, y0, sh) * sw + source(x, x0, sw))) * bpp + c];
+        if (bpp == 3)
+            qim::ScaleCopy24(dst, x0, y0, src, num, den);
+        else
+            qim::ScaleCopy8(dst, x0, y0, src, num, den);
+        ASSERT_EQ(std::vector<uint8_t>(qimBlockPixels(dst), qimBlockPixels(dst) + want.size()), want)
+            << num << ":" << den << " at " << x0 << "," << y0 << " " << sw << "x" << sh << " into " << dw << "x" << dh;
+        qimDeleteBlock(src);
+        qimDeleteBlock(dst);
     }
 }
 

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace qim;
 
 namespace {
@@ -80,6 +84,70 @@ inline void fetch(const uint8_t* s, const QimPalette* pal, uint8_t& b, uint8_t& 
 // in a form the compiler can run on many bytes at once.
 inline uint16_t div255(uint16_t t) { return uint16_t((t + 1 + (t >> 8)) >> 8); }
 
+#if defined(__SSE2__)
+// floor(t / 255) on eight 16-bit lanes, t up to 255 x 255: t x 0x8081 / 2^23,
+// exact over that range (0x8081 x 255 = 2^23 + 127).
+inline __m128i div255x8(__m128i t) { return _mm_srli_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(short(0x8081))), 7); }
+
+// mul[s][u] + mul[d][v] on sixteen bytes, u and v in 16-bit lanes.
+inline __m128i mix16(__m128i s, __m128i d, __m128i ulo, __m128i uhi, __m128i vlo, __m128i vhi) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = _mm_add_epi16(div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(s, z), ulo)),
+                                     div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, z), vlo)));
+    const __m128i hi = _mm_add_epi16(div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(s, z), uhi)),
+                                     div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, z), vhi)));
+    return _mm_packus_epi16(lo, hi);
+}
+#endif
+
+// d = mul[s][u] + mul[d][255 - u] over n bytes with one weight u.
+void mixConst(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t u) {
+    const uint16_t v = uint16_t(255 - u);
+    size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i uu = _mm_set1_epi16(short(u)), vv = _mm_set1_epi16(short(v));
+    for (; j + 16 <= n; j += 16) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), mix16(sv, dv, uu, uu, vv, vv));
+    }
+#endif
+    for (; j < n; ++j)
+        d[j] = uint8_t(div255(uint16_t(s[j] * u)) + div255(uint16_t(d[j] * v)));
+}
+
+// t = mul[t][v] over n bytes.
+void scaleBytes(uint8_t* t, size_t n, uint8_t v) {
+    size_t j = 0;
+#if defined(__SSE2__)
+    const __m128i vv = _mm_set1_epi16(short(v)), z = _mm_setzero_si128();
+    for (; j + 16 <= n; j += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j));
+        const __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(x, z), vv));
+        const __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(x, z), vv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + j), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; j < n; ++j)
+        t[j] = uint8_t(div255(uint16_t(t[j] * v)));
+}
+
+// Number of leading bytes of m[0..n) equal to value.
+int32_t runOf(const uint8_t* m, int32_t n, uint8_t value) {
+    int32_t j = 0;
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi8(char(value));
+    for (; j + 16 <= n; j += 16) {
+        const int eq = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + j)), want));
+        if (eq != 0xFFFF)
+            return j + __builtin_ctz(unsigned(~eq));
+    }
+#endif
+    while (j < n && m[j] == value)
+        ++j;
+    return j;
+}
+
 // 24-bit rows: the same arithmetic as the tables, byte by byte, so the loops
 // vectorise. A weight of 255 copies the source and 0 keeps the destination,
 // so runs of either are copied or skipped whole.
@@ -92,35 +160,37 @@ inline void mixBytes(uint8_t* __restrict d, const uint8_t* __restrict s, const u
 
 template <bool Masked, bool Alpha>
 void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n, uint8_t a) {
-    constexpr int32_t kChunk = 256;
+    constexpr int32_t kChunk = 64;
+    // Runs shorter than this go through the per-pixel weights with their
+    // neighbours; the result is the same either way.
+    constexpr int32_t kMinRun = 8;
     uint8_t u1[kChunk];
     uint8_t u3[kChunk * 3];
     if constexpr (!Masked) {
-        const uint16_t u = a, v = uint16_t(255 - a);
-        uint8_t* __restrict d = dst;
-        const uint8_t* __restrict s = src;
-        for (int32_t j = 0; j < 3 * n; ++j)
-            d[j] = uint8_t(div255(uint16_t(s[j] * u)) + div255(uint16_t(d[j] * v)));
+        mixConst(dst, src, size_t(n) * 3, a);
         if constexpr (Alpha)
-            for (int32_t i = 0; i < n; ++i)
-                trans[i] = uint8_t(div255(uint16_t(trans[i] * v)));
+            scaleBytes(trans, size_t(n), uint8_t(255 - a));
         return;
     }
     for (int32_t base = 0; base < n;) {
-        if (a == 255) {
-            // Whole runs of fully shown or fully hidden pixels.
-            const uint8_t edge = m[base];
-            if (edge == 255 || edge == 0) {
-                int32_t end = base + 1;
-                while (end < n && m[end] == edge)
-                    ++end;
-                if (edge == 255)
-                    std::memcpy(dst + size_t(base) * 3, src + size_t(base) * 3, size_t(end - base) * 3);
-                if constexpr (Alpha) {
-                    if (edge == 255)
-                        std::memset(trans + base, 0, size_t(end - base));
+        // Runs of mask bytes 0 (the destination stays) and 255 (weight a).
+        const uint8_t edge = m[base];
+        if (edge == 255 || edge == 0) {
+            const int32_t len = runOf(m + base, n - base, edge);
+            if (len >= kMinRun || len == n - base) {
+                if (edge == 255) {
+                    if (a == 255)
+                        std::memcpy(dst + size_t(base) * 3, src + size_t(base) * 3, size_t(len) * 3);
+                    else
+                        mixConst(dst + size_t(base) * 3, src + size_t(base) * 3, size_t(len) * 3, a);
+                    if constexpr (Alpha) {
+                        if (a == 255)
+                            std::memset(trans + base, 0, size_t(len));
+                        else
+                            scaleBytes(trans + base, size_t(len), uint8_t(255 - a));
+                    }
                 }
-                base = end;
+                base += len;
                 continue;
             }
         }
@@ -382,11 +452,40 @@ void ScaleCopy(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int
     for (int64_t j = xf; j < xt; ++j)
         cols[size_t(j - xf)] = uint32_t(source(j, x0, w)) * bpp;
     const size_t srcRow = size_t(w) * bpp, dstRow = size_t(dw) * bpp;
+    const size_t n = cols.size();
+    // Pixels whose source and destination both have a byte to spare behind
+    // them are moved as four bytes; the next pixel overwrites the extra one.
+    size_t wide = 0;
+    if (bpp == 3)
+        while (wide + 1 < n && cols[wide] + 4 <= srcRow)
+            ++wide;
+    int64_t lastSource = -1;
     for (int64_t i = yf; i < yt; ++i) {
-        const uint8_t* s = qimBlockPixels(src) + size_t(source(i, y0, h)) * srcRow;
+        const int64_t si = source(i, y0, h);
         uint8_t* d = qimBlockPixels(dst) + size_t(i) * dstRow + size_t(xf) * bpp;
-        for (size_t k = 0; k < cols.size(); ++k, d += bpp)
-            std::memcpy(d, s + cols[k], bpp);
+        if (si == lastSource) {
+            // Same source row as the row above: copy that row.
+            std::memcpy(d, d - dstRow, n * bpp);
+            continue;
+        }
+        lastSource = si;
+        const uint8_t* s = qimBlockPixels(src) + size_t(si) * srcRow;
+        size_t k = 0;
+        if (bpp == 3) {
+            for (; k < wide; ++k, d += 3) {
+                uint32_t px;
+                std::memcpy(&px, s + cols[k], 4);
+                std::memcpy(d, &px, 4);
+            }
+            for (; k < n; ++k, d += 3)
+                std::memcpy(d, s + cols[k], 3);
+        } else if (bpp == 1) {
+            for (; k < n; ++k)
+                d[k] = s[cols[k]];
+        } else {
+            for (; k < n; ++k, d += bpp)
+                std::memcpy(d, s + cols[k], bpp);
+        }
     }
 }
 
