@@ -2,6 +2,7 @@
 // files built here, thumbnails, export, and broken input.
 #include "BmpFormat.h"
 #include "bmp_builder.h"
+#include "dib_fuzz.h"
 #include "formats_test_util.h"
 
 #include <gtest/gtest.h>
@@ -440,4 +441,19 @@ TEST(DibEntryPoints, LeaveTheCallersFileOpen) {
     QimPluginInfo info{};
     ASSERT_EQ(qimIOCompProc(&info), &info);
     EXPECT_STREQ(info.extensions, "bmp,dib");
+}
+
+// The fuzz target's seed corpus, replayed through the same entry.
+TEST(DibFuzzCorpus, EverySeedReplaysCleanly) {
+    const std::filesystem::path dir = std::filesystem::path(LH_DIB_FUZZ_CORPUS) / "bmp";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(dib::fuzz::BmpReader(data.data(), data.size()), 0);
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }

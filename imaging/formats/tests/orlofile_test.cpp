@@ -296,14 +296,7 @@ TEST(OrloFileImport, BrokenAndTruncatedFilesRaiseFormat) {
         writeFile(name, bytes);
         Session s;
         qimSetPictureProperty(s.picture, QPP_REFUSE_GIF, "\0\0\0\0", 4);
-        const uint32_t code = s.import(name);
-        if (code == 0) {
-            std::fprintf(stderr, "KEPT %s\n", name.c_str());
-            // Some formats keep what they read of a cut-off file; the picture then has its size.
-            EXPECT_EQ(s.pictureInt(QPP_WIDTH), 30);
-            continue;
-        }
-        EXPECT_EQ(code, QERR_FORMAT);
+        EXPECT_EQ(s.import(name), QERR_FORMAT);
         EXPECT_EQ(s.layer(), nullptr);
     }
 }
