@@ -334,6 +334,13 @@ TEST(DibImport, TruncatedPixelsKeepWhatWasRead) {
     ASSERT_EQ(s.import("short.bmp"), 0u);
     EXPECT_EQ(layerPixel(s.layer(), 0, 3), (Bytes{7, 7, 7}));
     EXPECT_EQ(layerPixel(s.layer(), 3, 2), (Bytes{7, 7, 7}));
+    Bytes far = b.build();  // a pixel offset beyond 2 GiB: no pixels, no failure
+    far[10] = far[11] = far[12] = 0;
+    far[13] = 0x90;
+    writeFile("far.bmp", far);
+    Session t;
+    EXPECT_EQ(t.import("far.bmp"), 0u);
+    EXPECT_EQ(layerPixel(t.layer(), 0, 3), (Bytes{0, 0, 0}));
 }
 
 TEST(DibInfo, ThumbnailSizes) {
