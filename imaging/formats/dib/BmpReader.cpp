@@ -31,7 +31,11 @@ void readExactly(HANDLE file, void* buf, uint32_t n) {
 class FileBuffer {
 public:
     FileBuffer(HANDLE file, uint32_t start) : file_(file) {
-        qimFileSetPos(file_, int32_t(start), 0);
+        // The engine's seek is signed: a pixel offset past 2 GiB holds nothing.
+        if (start > 0x7FFFFFFFu)
+            ended_ = true;
+        else
+            qimFileSetPos(file_, int32_t(start), 0);
     }
     int get() {
         if (at_ == length_ && !refill())

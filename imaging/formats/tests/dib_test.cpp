@@ -2,6 +2,7 @@
 // files built here, thumbnails, export, and broken input.
 #include "BmpFormat.h"
 #include "bmp_builder.h"
+#include "dib_fuzz.h"
 #include "formats_test_util.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,13 @@ TEST(DibImport, TruncatedPixelsKeepWhatWasRead) {
     ASSERT_EQ(s.import("short.bmp"), 0u);
     EXPECT_EQ(layerPixel(s.layer(), 0, 3), (Bytes{7, 7, 7}));
     EXPECT_EQ(layerPixel(s.layer(), 3, 2), (Bytes{7, 7, 7}));
+    Bytes far = b.build();  // a pixel offset beyond 2 GiB: no pixels, no failure
+    far[10] = far[11] = far[12] = 0;
+    far[13] = 0x90;
+    writeFile("far.bmp", far);
+    Session t;
+    EXPECT_EQ(t.import("far.bmp"), 0u);
+    EXPECT_EQ(layerPixel(t.layer(), 0, 3), (Bytes{0, 0, 0}));
 }
 
 TEST(DibInfo, ThumbnailSizes) {
@@ -440,4 +448,19 @@ TEST(DibEntryPoints, LeaveTheCallersFileOpen) {
     QimPluginInfo info{};
     ASSERT_EQ(qimIOCompProc(&info), &info);
     EXPECT_STREQ(info.extensions, "bmp,dib");
+}
+
+// The fuzz target's seed corpus, replayed through the same entry.
+TEST(DibFuzzCorpus, EverySeedReplaysCleanly) {
+    const std::filesystem::path dir = std::filesystem::path(LH_DIB_FUZZ_CORPUS) / "bmp";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(dib::fuzz::BmpReader(data.data(), data.size()), 0);
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }

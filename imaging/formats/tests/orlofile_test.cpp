@@ -296,14 +296,7 @@ TEST(OrloFileImport, BrokenAndTruncatedFilesRaiseFormat) {
         writeFile(name, bytes);
         Session s;
         qimSetPictureProperty(s.picture, QPP_REFUSE_GIF, "\0\0\0\0", 4);
-        const uint32_t code = s.import(name);
-        if (code == 0) {
-            std::fprintf(stderr, "KEPT %s\n", name.c_str());
-            // Some formats keep what they read of a cut-off file; the picture then has its size.
-            EXPECT_EQ(s.pictureInt(QPP_WIDTH), 30);
-            continue;
-        }
-        EXPECT_EQ(code, QERR_FORMAT);
+        EXPECT_EQ(s.import(name), QERR_FORMAT);
         EXPECT_EQ(s.layer(), nullptr);
     }
 }
@@ -392,4 +385,39 @@ TEST(OrloFileEntryPoints, LeaveTheCallersFileOpen) {
     QimPluginInfo info{};
     ASSERT_EQ(qimIOCompProc(&info), &info);
     EXPECT_STREQ(info.extensions, "bmp gif vlf png pcx tga fpx psd pcd tif tiff");
+}
+
+// Softness outside 2..32 casts no shadow: the text slot keeps its own image.
+TEST(OrloFileExport, TextShadowNeedsASoftnessOfTwoOrMore) {
+    for (int16_t softness : {int16_t(1), int16_t(6)}) {
+        SCOPED_TRACE(softness);
+        Session s;
+        const int W = 120, H = 50;
+        qimSetPictureProperty(s.picture, QPP_WIDTH, &W, 4);
+        qimSetPictureProperty(s.picture, QPP_HEIGHT, &H, 4);
+        QimLayer* text = qimCreateLayer();
+        setInt(text, QLP_WIDTH, W);
+        setInt(text, QLP_HEIGHT, H);
+        setInt(text, QLP_DEPTH, 24);
+        qimAttachBlock(textBlock("Ab", 0x10, softness), text);
+        qimInsertLayer(s.picture, text, 1);
+        ASSERT_EQ(s.exportTo("shadow.vlf"), 0u);
+        OpenedDocument doc("shadow.vlf");
+        ASSERT_NE(doc.d, nullptr);
+        ASSERT_EQ(doc.d->layerCount, 1);
+        const tagLAYER& t = doc.d->layers[0];
+        RECT r{};
+        HGLOBAL alone = OrloTextToMask(OrloHandleFromField(t.text), H, &r);
+        ASSERT_NE(alone, nullptr);
+        BrxMemFree(alone);
+        int iw = 0, ih = 0;
+        OrloDibGetSize(OrloHandleFromField(t.image), &iw, &ih);
+        if (softness < 2) {
+            EXPECT_EQ(iw, r.right - r.left);
+            EXPECT_EQ(ih, r.bottom - r.top);
+        } else {
+            EXPECT_GT(iw, r.right - r.left);
+            EXPECT_EQ(t.opacity, 100);
+        }
+    }
 }
