@@ -476,6 +476,18 @@ int SkinHintPopup::OnHook(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
     return 0;
 }
 
+int ScreenSet::SendFrameMessage(HWND hwnd, UINT type, int a, int b) {
+    if (type == 2) {
+        int answer = 0;
+        for (SkinScreen* s : g_screens)
+            if (s)
+                answer = s->OnFrameBroadcast(a, b);
+        return answer;
+    }
+    SkinScreen* s = Get(g_active);
+    return s ? s->OnFrameMessage(hwnd, type, a, b) : 0;
+}
+
 int ScreenSet::DispatchNotice(HWND hwnd, UINT code, WPARAM wParam, LPARAM lParam) {
     if (code == TRLN_DIALOG || !wParam)
         return 0;

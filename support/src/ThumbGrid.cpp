@@ -277,7 +277,8 @@ LRESULT ThumbGridWnd::OnCellDoubleClick(WPARAM, LPARAM lParam) {
         SetItemSelected(index, 1);
         return 0;
     }
-    MoveCurrent(index);
+    // Outside mode 1 the current item is the selected one.
+    SelectItem(index, 1);
     if (HWND target = NotifyTarget())
         SendMessageA(target, kMsgListApplied, 0, GetCurrentIndex());
     return 0;

@@ -227,6 +227,45 @@ TEST_F(SkinScreenTest, TheScreenSetSendsCommandsToTheNumberedOrActiveScreen) {
     EXPECT_EQ(second.last, 7);
 }
 
+TEST_F(SkinScreenTest, FrameMessagesGoToEveryScreenOrTheActiveOne) {
+    struct Frames : SkinScreen {
+        int broadcasts = 0;
+        std::vector<UINT> types;
+        int OnFrameBroadcast(int, int) override { return ++broadcasts; }
+        int OnFrameMessage(HWND, UINT type, int, int) override {
+            types.push_back(type);
+            return 5;
+        }
+    } a, b;
+    EXPECT_EQ(ScreenSet::SendFrameMessage(module, 3, 0, 0), 0) << "no active screen";
+    ScreenSet::Add(&a);
+    ScreenSet::Add(&b);
+    ScreenSet::SetActive(0);
+    EXPECT_EQ(ScreenSet::SendFrameMessage(module, 2, 0, 0), 1);
+    EXPECT_EQ(a.broadcasts, 1);
+    EXPECT_EQ(b.broadcasts, 1);
+    EXPECT_EQ(ScreenSet::SendFrameMessage(module, 3, 0, 0), 5);
+    EXPECT_EQ(a.types, (std::vector<UINT>{3}));
+    EXPECT_TRUE(b.types.empty());
+}
+
+TEST_F(SkinScreenTest, RadioAndCheckStatesAreMappedForTheLibrary) {
+    SkinScreen screen("sup_main");
+    HWND main = screen.CreateScreen(module, 0, 0);
+    ASSERT_TRUE(main);
+    HWND radio = TrlCreateControl(7, "opt", main, WS_VISIBLE, 10, 100, 40, 120);
+    ASSERT_TRUE(radio);
+    HGLOBAL red = dibtest::solid24(30, 20, RGB(255, 0, 0));
+    screen.SetButtonStateImage("opt", 1, 2, red);
+    TrlCheckRadio(main, "opt");
+    screen.Show(SW_SHOW);
+    UpdateWindow(main);
+    pump();
+    // Checked shows state 4: the image given for state 1 of a radio button.
+    EXPECT_EQ(pixelOf(radio, 15, 10), RGB(255, 0, 0));
+    GlobalFree(red);
+}
+
 TEST_F(SkinScreenTest, AHintStaysOpenWhileClicksFallInsideItsAnchor) {
     RECT anchor{100, 300, 140, 320};
     SetHintAnchorRect(&anchor);

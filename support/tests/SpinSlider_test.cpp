@@ -165,3 +165,29 @@ TEST_F(SpinSliderTest, TheScrollerSitsAlongTheViewsEdge) {
     scroller.Layout(SW_HIDE);
     EXPECT_EQ(bar.IsTrackShown(), 0);
 }
+
+TEST_F(SpinSliderTest, PartsFollowTheirOwnerWhenItIsResized) {
+    SpinSlider bar;
+    bar.Attach(screen, "bar", 0, 0, 1, nullptr);
+    bar.Show(SW_SHOW);
+    bar.CaptureLayout();
+    for (int i = 0; i < kPartCount; ++i)
+        bar.SetPartNeedsImage(i, 0);
+    RECT before[3];
+    for (int i = 0; i < 3; ++i)
+        bar.GetPartRect(i, &before[i], nullptr);
+    RECT w{};
+    GetWindowRect(screen, &w);
+    MoveWindow(screen, w.left, w.top, w.right - w.left + 20, w.bottom - w.top + 50, TRUE);
+    bar.ApplyLayout();
+    RECT dec{}, inc{}, track{};
+    bar.GetPartRect(kPartDec, &dec, nullptr);
+    bar.GetPartRect(kPartInc, &inc, nullptr);
+    bar.GetPartRect(kPartTrack, &track, nullptr);
+    EXPECT_EQ(dec.left, before[kPartDec].left + 20) << "kept at the right";
+    EXPECT_EQ(dec.top, before[kPartDec].top) << "and at the top";
+    EXPECT_EQ(inc.top, before[kPartInc].top + 50) << "the increment button stays at the bottom";
+    EXPECT_EQ(track.bottom - track.top, before[kPartTrack].bottom - before[kPartTrack].top + 50);
+    EXPECT_EQ(bar.NeedsImage(kPartInc), 1);
+    EXPECT_EQ(bar.NeedsImage(kPartTrack), 1);
+}

@@ -270,3 +270,18 @@ TEST_F(ThumbGridTest, ScrollingByRowsAndTheSavedPosition) {
     EXPECT_EQ(grid->GetCurrent(), 201);
     EXPECT_EQ(grid->RestoreScroll(201), 0) << "unchanged selection";
 }
+
+TEST_F(ThumbGridTest, OutsideModeOneADoubleClickNotifiesTheParent) {
+    grid->SetMode(2);
+    clickCell(6);
+    POINT p = centre(6);
+    hl::click(p.x, p.y);
+    pump();
+    std::vector<LPARAM> applied;
+    for (auto& m : hostLog())
+        if (m.msg == kMsgListApplied)
+            applied.push_back(m.l);
+    EXPECT_EQ(applied, (std::vector<LPARAM>{6}));
+    EXPECT_EQ(grid->GetCurrent(), 6);
+    EXPECT_EQ(canvas.GetUndoCount(), 0) << "nothing is applied to the canvas";
+}

@@ -149,6 +149,10 @@ public:
     static int GetActive();
     // OnCommand of screen `index` (-1: the active screen); 0 without one.
     static int SendCommand(int index, int id, int a, int b);
+    // A frame message of the module: type 2 goes to every screen's
+    // OnFrameBroadcast (the last answer is returned), others to the active
+    // screen's OnFrameMessage; 0 without a screen.
+    static int SendFrameMessage(HWND hwnd, UINT type, int a, int b);
     // Skin notices that reached a module window: the screen whose name the
     // notice carries (or whose window it concerns) gets OnNotify; a hint
     // pop-up being run is bound to its window on 3024. 0 when no screen took it.
