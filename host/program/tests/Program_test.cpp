@@ -137,7 +137,7 @@ TEST(LumenharborX11, ScreenshotOnTheX11Display) {
     expectMainWindow(readPng(shot), lh::testing::kXvfbWidth, lh::testing::kXvfbHeight, kHeadlessDesktop);
 }
 
-TEST(LumenharborX11, ClicksThroughTheXServerReachTheMainWindow) {
+TEST(LumenharborX11, ClicksThroughTheXServerDriveTheMainWindow) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
@@ -177,15 +177,16 @@ TEST(LumenharborX11, ClicksThroughTheXServerReachTheMainWindow) {
 
     Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "x11.log").string());
     POINT o = mainWindowOrigin(w, h);
-    // A big image reaches the server in strips, top first: the bottom rows come last.
     const int midY = o.y + kDefaultHeight / 2;
+    // A big image reaches the server in strips, top first: the bottom rows come last.
     ASSERT_TRUE(waitForPixel(o.x + 2, midY, rgbOf(kBackgroundColour))) << readFile(p.outputFile);
     ASSERT_TRUE(waitForPixel(o.x + 2, o.y + kDefaultHeight - 30, rgbOf(kBackgroundColour)));
     expectMainWindow(screen(), w, h, kHeadlessDesktop);
 
-    // A double click on the window's own margin maximises it: it then covers the whole screen.
-    std::string at = std::to_string(o.x + 2) + " " + std::to_string(midY);
-    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove " + at + " click --repeat 2 --delay 60 1"), 0);
+    // A double click on the window's own margin beside the work area maximises it: it then covers the screen.
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove " + std::to_string(o.x + 2) + " " + std::to_string(midY) +
+                                      " click --repeat 2 --delay 60 1"),
+              0);
     EXPECT_TRUE(waitForPixel(2, h / 2, rgbOf(kBackgroundColour))) << readFile(p.outputFile);
     EXPECT_TRUE(waitForPixel(w - 3, h / 2, rgbOf(kBackgroundColour)));
     Picture maximised = screen();
@@ -193,9 +194,17 @@ TEST(LumenharborX11, ClicksThroughTheXServerReachTheMainWindow) {
     for (POINT c : {POINT{0, 0}, POINT{w - 1, 0}, POINT{0, h - 1}, POINT{w - 1, h - 1}})
         EXPECT_NE(maximised.at(c.x, c.y), kHeadlessDesktop) << c.x << "," << c.y;
 
-    // Alt+F4 closes the main window and the program ends cleanly.
+    // The title bar's window buttons sit 10 pixels from the right edge, 6 down,
+    // 20 apart (minimise, maximise or restore, close): restore brings the window back.
+    std::string restore = std::to_string(w - 70 + 20 + 8) + " 14";
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove " + restore + " click 1"), 0);
+    EXPECT_TRUE(waitForPixel(2, h / 2, kHeadlessDesktop));
+    EXPECT_TRUE(waitForPixel(o.x + 2, midY, rgbOf(kBackgroundColour)));
+
+    // Alt+F4 closes the main window: the program ends cleanly and the desktop shows where the window was.
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    EXPECT_TRUE(waitForPixel(o.x + 2, midY, kHeadlessDesktop));
     stop(p);
     XCloseDisplay(dpy);
 }
