@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace lh::win32 {
@@ -372,29 +373,32 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
         if (!bits || !parseDibInfo(info, usage, d.dc.get(), f))
             return 0;
     }
+    int lines = srcHeight == INT_MIN ? INT_MAX : std::abs(srcHeight);
     if (!d.target.bits)
-        return srcHeight < 0 ? -srcHeight : srcHeight;
+        return lines;
     BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
     BlitRequest rq{logicalToTarget(d, xDest, yDest, destWidth, destHeight), {0, 0, 0, 0}, code,
                    d.dc->state.stretchMode};
     if (!ropUsesSource(code)) {
         blit(d, nullptr, nullptr, rq, pat);
-        return srcHeight < 0 ? -srcHeight : srcHeight;
+        return lines;
     }
     PixelTarget src = dibTarget(f, bits);
-    // A bottom-up DIB's source rectangle is measured from its lower-left corner.
-    int sx = xSrc, sy = ySrc, sw = srcWidth, sh = srcHeight;
+    // A bottom-up DIB's source rectangle is measured from its lower-left corner. In 64 bits,
+    // then held within +-2^30 so that the blit's differences of edges fit an int.
+    int64_t sx = xSrc, sy = ySrc, sw = srcWidth, sh = srcHeight;
     bool flip = sh < 0;
     if (flip) {
         sy += sh + 1;
         sh = -sh;
     }
-    int top = f.topDown ? sy : f.height - sy - sh;
-    rq.src = RECT{sx, top, sx + sw, top + sh};
+    int64_t top = f.topDown ? sy : f.height - sy - sh;
+    auto edge = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, -(1 << 30), (1 << 30) - 1)); };
+    rq.src = RECT{edge(sx), edge(top), edge(sx + sw), edge(top + sh)};
     rq.flipSrcY = flip;
     SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
     blit(d, &src, &map, rq, pat);
-    return sh;
+    return lines;
 }
 
 int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,

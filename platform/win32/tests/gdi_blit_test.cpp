@@ -525,6 +525,30 @@ TEST(GdiBlit, TransparentAndAlphaBlend) {
     EXPECT_EQ(d2.at(0, 0), 0x808080u);
 }
 
+TEST(GdiBlit, StretchDIBitsTakesExtremeSourceRectangles) {
+    // A 2x2 bottom-up 32-bit DIB; every source rectangle below lies (almost) wholly outside it.
+    struct Case {
+        int xSrc, ySrc, srcWidth, srcHeight;
+        int answered;
+    } cases[] = {
+        {INT_MAX, 0, 10, 2, 2},
+        {0, INT_MIN, 2, -10, 10},
+        {0, INT_MAX, 2, INT_MAX, INT_MAX},
+        {INT_MIN, 0, INT_MAX, INT_MIN, INT_MAX},
+    };
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const uint32_t bits[4] = {0x123456, 0x123456, 0x123456, 0x123456};
+    for (const Case& c : cases) {
+        Canvas dst(4, 4, 0x000000);
+        EXPECT_EQ(StretchDIBits(dst.dc, 0, 0, 4, 4, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, bits, &info,
+                                DIB_RGB_COLORS, SRCCOPY),
+                  c.answered)
+            << c.xSrc << "," << c.ySrc;
+        EXPECT_EQ(dst.at(0, 0), 0u) << c.xSrc << "," << c.ySrc;
+    }
+}
+
 TEST(GdiBlit, SampledBlitsFarOutsideTheSourceDrawNothing) {
     // A source origin at the coordinate limit plus a huge source size must not wrap around
     // into the source bitmap.
