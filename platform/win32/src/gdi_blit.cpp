@@ -301,6 +301,11 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
     return TRUE;
 }
 
+// An edge of a DIB's source rectangle, computed in 64 bits from the caller's values and held
+// within +-2^30 so that the blit's differences of edges fit an int; the DIB itself is far
+// smaller, so only rectangles reaching that far out are changed.
+LONG sourceEdge(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, -(1 << 30), (1 << 30) - 1)); }
+
 // TransparentBlt and AlphaBlend: checks the sizes (and `valid`), then calls
 // pixel(d, s, x, y, sx, sy) for every destination pixel inside the clip whose nearest
 // source sample lies within the source.
@@ -384,8 +389,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
         return lines;
     }
     PixelTarget src = dibTarget(f, bits);
-    // A bottom-up DIB's source rectangle is measured from its lower-left corner. In 64 bits,
-    // then held within +-2^30 so that the blit's differences of edges fit an int.
+    // A bottom-up DIB's source rectangle is measured from its lower-left corner.
     int64_t sx = xSrc, sy = ySrc, sw = srcWidth, sh = srcHeight;
     bool flip = sh < 0;
     if (flip) {
@@ -393,8 +397,7 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
         sh = -sh;
     }
     int64_t top = f.topDown ? sy : f.height - sy - sh;
-    auto edge = [](int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, -(1 << 30), (1 << 30) - 1)); };
-    rq.src = RECT{edge(sx), edge(top), edge(sx + sw), edge(top + sh)};
+    rq.src = RECT{sourceEdge(sx), sourceEdge(top), sourceEdge(sx + sw), sourceEdge(top + sh)};
     rq.flipSrcY = flip;
     SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
     blit(d, &src, &map, rq, pat);
@@ -421,15 +424,15 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
     band.height = n;
     PixelTarget src = dibTarget(band, bits);
     int w = static_cast<int>(width), h = static_cast<int>(height);
-    RECT srcRect;
+    int64_t x0 = xSrc, top;
     if (f.topDown) {
-        srcRect = {xSrc, ySrc - static_cast<int>(startScan), xSrc + w, ySrc - static_cast<int>(startScan) + h};
+        top = int64_t{ySrc} - startScan;
     } else {
         // Rows from the bottom: the band's lowest line is scan startScan; ySrc counts from the bottom.
-        int bottomInBand = ySrc - static_cast<int>(startScan);  // lowest requested line within the band
-        int topRow = n - bottomInBand - h;                         // top-down row of the top requested line
-        srcRect = {xSrc, topRow, xSrc + w, topRow + h};
+        int64_t bottomInBand = int64_t{ySrc} - startScan;  // lowest requested line within the band
+        top = n - bottomInBand - h;                         // top-down row of the top requested line
     }
+    RECT srcRect{sourceEdge(x0), sourceEdge(top), sourceEdge(x0 + w), sourceEdge(top + h)};
     SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
     BrushPaint none;
     BlitRequest rq{logicalToTarget(d, xDest, yDest, w, h), srcRect, 0xCC, COLORONCOLOR};

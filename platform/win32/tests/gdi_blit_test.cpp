@@ -525,7 +525,7 @@ TEST(GdiBlit, TransparentAndAlphaBlend) {
     EXPECT_EQ(d2.at(0, 0), 0x808080u);
 }
 
-TEST(GdiBlit, StretchDIBitsTakesExtremeSourceRectangles) {
+TEST(GdiBlit, DibBlitsTakeExtremeSourceRectangles) {
     // A 2x2 bottom-up 32-bit DIB; every source rectangle below lies (almost) wholly outside it.
     struct Case {
         int xSrc, ySrc, srcWidth, srcHeight;
@@ -546,6 +546,18 @@ TEST(GdiBlit, StretchDIBitsTakesExtremeSourceRectangles) {
                   c.answered)
             << c.xSrc << "," << c.ySrc;
         EXPECT_EQ(dst.at(0, 0), 0u) << c.xSrc << "," << c.ySrc;
+    }
+    // SetDIBitsToDevice, with a band of scan lines from startScan.
+    struct Band {
+        int xSrc, ySrc;
+        UINT startScan;
+    } bands[] = {{INT_MAX, 0, 0}, {0, INT_MIN, 5}, {0, INT_MAX, 0}, {0, 0, 0xFFFFFFFFu}};
+    for (const Band& b : bands) {
+        Canvas dst(4, 4, 0x000000);
+        EXPECT_EQ(SetDIBitsToDevice(dst.dc, 0, 0, 2, 2, b.xSrc, b.ySrc, b.startScan, 2, bits, &info, DIB_RGB_COLORS),
+                  2)
+            << b.xSrc << "," << b.ySrc;
+        EXPECT_EQ(dst.at(0, 0), 0u) << b.xSrc << "," << b.ySrc;
     }
 }
 
