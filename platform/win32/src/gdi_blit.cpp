@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace lh::win32 {
@@ -300,6 +301,11 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
     return TRUE;
 }
 
+// An edge of a DIB's source rectangle, computed in 64 bits from the caller's values and held
+// within +-2^30 so that the blit's differences of edges fit an int; the DIB itself is far
+// smaller, so only rectangles reaching that far out are changed.
+LONG sourceEdge(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, -(1 << 30), (1 << 30) - 1)); }
+
 // TransparentBlt and AlphaBlend: checks the sizes (and `valid`), then calls
 // pixel(d, s, x, y, sx, sy) for every destination pixel inside the clip whose nearest
 // source sample lies within the source.
@@ -372,29 +378,30 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
         if (!bits || !parseDibInfo(info, usage, d.dc.get(), f))
             return 0;
     }
+    int lines = srcHeight == INT_MIN ? INT_MAX : std::abs(srcHeight);
     if (!d.target.bits)
-        return srcHeight < 0 ? -srcHeight : srcHeight;
+        return lines;
     BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
     BlitRequest rq{logicalToTarget(d, xDest, yDest, destWidth, destHeight), {0, 0, 0, 0}, code,
                    d.dc->state.stretchMode};
     if (!ropUsesSource(code)) {
         blit(d, nullptr, nullptr, rq, pat);
-        return srcHeight < 0 ? -srcHeight : srcHeight;
+        return lines;
     }
     PixelTarget src = dibTarget(f, bits);
     // A bottom-up DIB's source rectangle is measured from its lower-left corner.
-    int sx = xSrc, sy = ySrc, sw = srcWidth, sh = srcHeight;
+    int64_t sx = xSrc, sy = ySrc, sw = srcWidth, sh = srcHeight;
     bool flip = sh < 0;
     if (flip) {
         sy += sh + 1;
         sh = -sh;
     }
-    int top = f.topDown ? sy : f.height - sy - sh;
-    rq.src = RECT{sx, top, sx + sw, top + sh};
+    int64_t top = f.topDown ? sy : f.height - sy - sh;
+    rq.src = RECT{sourceEdge(sx), sourceEdge(top), sourceEdge(sx + sw), sourceEdge(top + sh)};
     rq.flipSrcY = flip;
     SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
     blit(d, &src, &map, rq, pat);
-    return sh;
+    return lines;
 }
 
 int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc,
@@ -417,15 +424,15 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
     band.height = n;
     PixelTarget src = dibTarget(band, bits);
     int w = static_cast<int>(width), h = static_cast<int>(height);
-    RECT srcRect;
+    int64_t x0 = xSrc, top;
     if (f.topDown) {
-        srcRect = {xSrc, ySrc - static_cast<int>(startScan), xSrc + w, ySrc - static_cast<int>(startScan) + h};
+        top = int64_t{ySrc} - startScan;
     } else {
         // Rows from the bottom: the band's lowest line is scan startScan; ySrc counts from the bottom.
-        int bottomInBand = ySrc - static_cast<int>(startScan);  // lowest requested line within the band
-        int topRow = n - bottomInBand - h;                         // top-down row of the top requested line
-        srcRect = {xSrc, topRow, xSrc + w, topRow + h};
+        int64_t bottomInBand = int64_t{ySrc} - startScan;  // lowest requested line within the band
+        top = n - bottomInBand - h;                         // top-down row of the top requested line
     }
+    RECT srcRect{sourceEdge(x0), sourceEdge(top), sourceEdge(x0 + w), sourceEdge(top + h)};
     SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
     BrushPaint none;
     BlitRequest rq{logicalToTarget(d, xDest, yDest, w, h), srcRect, 0xCC, COLORONCOLOR};

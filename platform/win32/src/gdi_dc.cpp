@@ -747,8 +747,7 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     LH_DC_OR(FALSE)
     if (old)
         *old = s.viewportOrg;
-    s.viewportOrg.x += dx;
-    s.viewportOrg.y += dy;
+    s.viewportOrg = {wrapAdd(s.viewportOrg.x, dx), wrapAdd(s.viewportOrg.y, dy)};
     return TRUE;
 }
 
@@ -772,8 +771,7 @@ BOOL WINAPI OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT old) {
     LH_DC_OR(FALSE)
     if (old)
         *old = s.windowOrg;
-    s.windowOrg.x += dx;
-    s.windowOrg.y += dy;
+    s.windowOrg = {wrapAdd(s.windowOrg.x, dx), wrapAdd(s.windowOrg.y, dy)};
     return TRUE;
 }
 

@@ -42,6 +42,10 @@ constexpr int kMaxBitmapSide = 1 << 15;
 constexpr int kMaxCoordinate = 1 << 27;
 constexpr uint64_t kMaxBitmapBytes = uint64_t(1) << 31;
 
+// Adds or subtracts as 32-bit two's complement, wrapping as the GDI does, without signed overflow.
+inline LONG wrapAdd(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline LONG wrapSub(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+
 class DCObject;
 
 // A bitmap: a device-dependent bitmap (32-bit or 1-bit) or a DIB section in its own format.

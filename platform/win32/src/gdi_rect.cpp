@@ -1,16 +1,11 @@
 // Rectangle helpers. Rectangles are half-open: right and bottom are outside.
-#include "win32/gdi.h"
+#include "gdi_p.h"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace {
-
-// Adds as 32-bit two's complement, wrapping as Windows does, without signed overflow.
-LONG wrapAdd(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-LONG wrapSub(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-
-}  // namespace
+using lh::win32::wrapAdd;
+using lh::win32::wrapSub;
 
 extern "C" {
 

@@ -435,8 +435,15 @@ int WINAPI OffsetClipRgn(HDC hdc, int dx, int dy) {
     }
     std::lock_guard<std::recursive_mutex> guard(dc->mutex);
     if (dc->state.hasClip) {
-        int ox = dx < 0 ? -dc->scaleX(-dx) : dc->scaleX(dx);
-        int oy = dy < 0 ? -dc->scaleY(-dy) : dc->scaleY(dy);
+        // Offsets scale like extents, keeping their sign. In 64 bits, clamped: INT_MIN has no
+        // int negation (its size is taken as INT_MAX's), nor has a scaled size past INT_MAX.
+        auto signedScale = [](int d, int size) {
+            int64_t v = d < 0 ? -int64_t{size} : int64_t{size};
+            return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        };
+        auto magnitude = [](int d) { return d == INT32_MIN ? INT32_MAX : (d < 0 ? -d : d); };
+        int ox = signedScale(dx, dc->scaleX(magnitude(dx)));
+        int oy = signedScale(dy, dc->scaleY(magnitude(dy)));
         dc->state.clip.offset(ox, oy);
     }
     return effectiveClip(*dc).complexity();

@@ -477,6 +477,24 @@ int drawText(HDC hdc, LPSTR text, int length, LPRECT rect, UINT format, const DR
     return total;
 }
 
+// GetCharWidth32A and GetCharABCWidthsA: checks the range, then fills out[c - first] for
+// each character code c of [first, last] from the DC's font.
+template <class T, class Measure>
+BOOL perCharacter(HDC hdc, UINT first, UINT last, T* out, Measure measure) {
+    auto dc = dcOf(hdc);
+    if (!dc || !out || first > last || last > 0xFFFF) {
+        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+    std::shared_ptr<FontFace> face = faceOf(*dc);
+    if (!face)
+        return FALSE;
+    for (UINT c = first; c <= last; ++c)
+        measure(*face, static_cast<char32_t>(c), out[c - first]);
+    return TRUE;
+}
+
 // GetTextExtentPoint32A/W: checks the arguments, then measures the decoded text.
 template <class Char, class Decode>
 BOOL extentCall(HDC hdc, const Char* text, int length, LPSIZE out, Decode decode) {
@@ -641,41 +659,20 @@ int WINAPI GetTextFaceA(HDC hdc, int size, LPSTR out) {
 }
 
 BOOL WINAPI GetCharWidth32A(HDC hdc, UINT first, UINT last, LPINT out) {
-    auto dc = dcOf(hdc);
-    if (!dc || !out || first > last || last > 0xFFFF) {
-        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
-    std::shared_ptr<FontFace> face = faceOf(*dc);
-    if (!face)
-        return FALSE;
     // Single byte codes above 0x7F are not characters in UTF-8; they are measured as Latin-1.
-    for (UINT c = first; c <= last; ++c)
-        out[c - first] = face->advance(static_cast<char32_t>(c));
-    return TRUE;
+    return perCharacter(hdc, first, last, out,
+                        [](FontFace& face, char32_t c, INT& width) { width = face.advance(c); });
 }
 
 BOOL WINAPI GetCharWidthA(HDC hdc, UINT first, UINT last, LPINT out) { return GetCharWidth32A(hdc, first, last, out); }
 
 BOOL WINAPI GetCharABCWidthsA(HDC hdc, UINT first, UINT last, LPABC out) {
-    auto dc = dcOf(hdc);
-    if (!dc || !out || first > last || last > 0xFFFF) {
-        SetLastError(dc ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    std::lock_guard<std::recursive_mutex> guard(dc->mutex);
-    std::shared_ptr<FontFace> face = faceOf(*dc);
-    if (!face)
-        return FALSE;
-    for (UINT c = first; c <= last; ++c) {
-        const Glyph& g = face->glyph(static_cast<char32_t>(c));
-        ABC& abc = out[c - first];
+    return perCharacter(hdc, first, last, out, [](FontFace& face, char32_t c, ABC& abc) {
+        const Glyph& g = face.glyph(c);
         abc.abcA = g.width ? g.left : 0;
         abc.abcB = static_cast<UINT>(g.width);
         abc.abcC = g.advance - abc.abcA - g.width;
-    }
-    return TRUE;
+    });
 }
 
 int WINAPI EnumFontFamiliesExA(HDC hdc, LPLOGFONTA font, FONTENUMPROCA proc, LPARAM param, DWORD) {

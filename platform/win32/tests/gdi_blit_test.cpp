@@ -525,6 +525,42 @@ TEST(GdiBlit, TransparentAndAlphaBlend) {
     EXPECT_EQ(d2.at(0, 0), 0x808080u);
 }
 
+TEST(GdiBlit, DibBlitsTakeExtremeSourceRectangles) {
+    // A 2x2 bottom-up 32-bit DIB; every source rectangle below lies (almost) wholly outside it.
+    struct Case {
+        int xSrc, ySrc, srcWidth, srcHeight;
+        int answered;
+    } cases[] = {
+        {INT_MAX, 0, 10, 2, 2},
+        {0, INT_MIN, 2, -10, 10},
+        {0, INT_MAX, 2, INT_MAX, INT_MAX},
+        {INT_MIN, 0, INT_MAX, INT_MIN, INT_MAX},
+    };
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const uint32_t bits[4] = {0x123456, 0x123456, 0x123456, 0x123456};
+    for (const Case& c : cases) {
+        Canvas dst(4, 4, 0x000000);
+        EXPECT_EQ(StretchDIBits(dst.dc, 0, 0, 4, 4, c.xSrc, c.ySrc, c.srcWidth, c.srcHeight, bits, &info,
+                                DIB_RGB_COLORS, SRCCOPY),
+                  c.answered)
+            << c.xSrc << "," << c.ySrc;
+        EXPECT_EQ(dst.at(0, 0), 0u) << c.xSrc << "," << c.ySrc;
+    }
+    // SetDIBitsToDevice, with a band of scan lines from startScan.
+    struct Band {
+        int xSrc, ySrc;
+        UINT startScan;
+    } bands[] = {{INT_MAX, 0, 0}, {0, INT_MIN, 5}, {0, INT_MAX, 0}, {0, 0, 0xFFFFFFFFu}};
+    for (const Band& b : bands) {
+        Canvas dst(4, 4, 0x000000);
+        EXPECT_EQ(SetDIBitsToDevice(dst.dc, 0, 0, 2, 2, b.xSrc, b.ySrc, b.startScan, 2, bits, &info, DIB_RGB_COLORS),
+                  2)
+            << b.xSrc << "," << b.ySrc;
+        EXPECT_EQ(dst.at(0, 0), 0u) << b.xSrc << "," << b.ySrc;
+    }
+}
+
 TEST(GdiBlit, SampledBlitsFarOutsideTheSourceDrawNothing) {
     // A source origin at the coordinate limit plus a huge source size must not wrap around
     // into the source bitmap.

@@ -5,6 +5,7 @@
 #include "surface_p.h"
 #include "win32/headless.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -212,6 +213,30 @@ TEST(GdiDC, PalettesForEightBitWork) {
     SelectPalette(dc, static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
     DeleteDC(dc);
     EXPECT_TRUE(DeleteObject(pal));
+}
+
+TEST(GdiDC, OriginOffsetsWrapAround) {
+    struct Case {
+        const char* name;
+        BOOL(WINAPI* set)(HDC, int, int, LPPOINT);
+        BOOL(WINAPI* offset)(HDC, int, int, LPPOINT);
+        BOOL(WINAPI* get)(HDC, LPPOINT);
+    } cases[] = {
+        {"viewport", SetViewportOrgEx, OffsetViewportOrgEx, GetViewportOrgEx},
+        {"window", SetWindowOrgEx, OffsetWindowOrgEx, GetWindowOrgEx},
+    };
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.set(dc, INT_MAX, INT_MIN, nullptr)) << c.name;
+        POINT old{}, now{};
+        ASSERT_TRUE(c.offset(dc, 1, -1, &old)) << c.name;
+        EXPECT_EQ(old.x, INT_MAX) << c.name;
+        EXPECT_EQ(old.y, INT_MIN) << c.name;
+        ASSERT_TRUE(c.get(dc, &now)) << c.name;
+        EXPECT_EQ(now.x, INT_MIN) << c.name;
+        EXPECT_EQ(now.y, INT_MAX) << c.name;
+    }
+    DeleteDC(dc);
 }
 
 TEST(GdiDC, GetDIBitsDescribesTheLargestBitmap) {

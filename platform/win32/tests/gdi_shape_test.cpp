@@ -1,6 +1,8 @@
 #include "gdi_test_util.h"
 #include "win32/user.h"
 
+#include <climits>
+
 namespace lh::gditest {
 namespace {
 
@@ -451,6 +453,31 @@ TEST(GdiShape, RegionPaintingAndClipping) {
         EXPECT_EQ(SelectClipRgn(cv.dc, nullptr), SIMPLEREGION);
         EXPECT_EQ(GetClipRgn(cv.dc, got), 0);
         DeleteObject(got);
+    }
+}
+
+TEST(GdiShape, OffsetClipRgnMovesTheClipByAnyAmount) {
+    struct Case {
+        int dx, dy;
+        int result;       // region type answered
+        int left, top;    // clip box of a 2x2 clip that stays on the canvas
+    } cases[] = {
+        {2, 1, SIMPLEREGION, 4, 3},
+        {-2, -1, SIMPLEREGION, 0, 1},
+        {INT_MIN, INT_MIN, NULLREGION, 0, 0},
+        {INT_MAX, INT_MIN, NULLREGION, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Canvas cv(8, 8);
+        ASSERT_EQ(IntersectClipRect(cv.dc, 2, 2, 4, 4), SIMPLEREGION);
+        EXPECT_EQ(OffsetClipRgn(cv.dc, c.dx, c.dy), c.result) << c.dx << "," << c.dy;
+        RECT box;
+        if (c.result == SIMPLEREGION) {
+            EXPECT_EQ(GetClipBox(cv.dc, &box), SIMPLEREGION);
+            EXPECT_EQ(box.left, c.left) << c.dx;
+            EXPECT_EQ(box.top, c.top) << c.dx;
+            EXPECT_EQ(box.right, c.left + 2) << c.dx;
+        }
     }
 }
 
