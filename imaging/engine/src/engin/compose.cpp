@@ -152,7 +152,19 @@ int32_t runOf(const uint8_t* m, int32_t n, uint8_t value) {
 // vectorise. A weight of 255 copies the source and 0 keeps the destination,
 // so runs of either are copied or skipped whole.
 inline void mixBytes(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict u, int32_t n) {
-    for (int32_t j = 0; j < n; ++j) {
+    int32_t j = 0;
+#if defined(__SSE2__)
+    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    for (; j + 16 <= n; j += 16) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j));
+        const __m128i ulo = _mm_unpacklo_epi8(w, z), uhi = _mm_unpackhi_epi8(w, z);
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j),
+                         mix16(sv, dv, ulo, uhi, _mm_sub_epi16(full, ulo), _mm_sub_epi16(full, uhi)));
+    }
+#endif
+    for (; j < n; ++j) {
         const uint16_t w = u[j];
         d[j] = uint8_t(div255(uint16_t(s[j] * w)) + div255(uint16_t(d[j] * (255 - w))));
     }
@@ -165,7 +177,7 @@ void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t*
     // neighbours; the result is the same either way.
     constexpr int32_t kMinRun = 8;
     uint8_t u1[kChunk];
-    uint8_t u3[kChunk * 3];
+    uint8_t u3[kChunk * 3 + 1];  // one spare byte for the four-byte stores
     if constexpr (!Masked) {
         mixConst(dst, src, size_t(n) * 3, a);
         if constexpr (Alpha)
@@ -197,8 +209,11 @@ void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t*
         int32_t c = std::min(kChunk, n - base);
         for (int32_t i = 0; i < c; ++i)
             u1[i] = a == 255 ? m[base + i] : uint8_t(div255(uint16_t(m[base + i] * a)));
-        for (int32_t i = 0; i < c; ++i)
-            u3[3 * i] = u3[3 * i + 1] = u3[3 * i + 2] = u1[i];
+        for (int32_t i = 0; i < c; ++i) {
+            // The weight in three bytes (and a fourth the next pixel overwrites).
+            const uint32_t w3 = uint32_t(u1[i]) * 0x010101u;
+            std::memcpy(u3 + 3 * i, &w3, 4);
+        }
         mixBytes(dst + size_t(base) * 3, src + size_t(base) * 3, u3, 3 * c);
         if constexpr (Alpha) {
             uint8_t* t = trans + base;
