@@ -207,18 +207,23 @@ void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t*
             }
         }
         int32_t c = std::min(kChunk, n - base);
-        for (int32_t i = 0; i < c; ++i)
-            u1[i] = a == 255 ? m[base + i] : uint8_t(div255(uint16_t(m[base + i] * a)));
+        // Weights: the mask bytes themselves at opacity 255.
+        const uint8_t* w1 = m + base;
+        if (a != 255) {
+            for (int32_t i = 0; i < c; ++i)
+                u1[i] = uint8_t(div255(uint16_t(m[base + i] * a)));
+            w1 = u1;
+        }
         for (int32_t i = 0; i < c; ++i) {
             // The weight in three bytes (and a fourth the next pixel overwrites).
-            const uint32_t w3 = uint32_t(u1[i]) * 0x010101u;
+            const uint32_t w3 = uint32_t(w1[i]) * 0x010101u;
             std::memcpy(u3 + 3 * i, &w3, 4);
         }
         mixBytes(dst + size_t(base) * 3, src + size_t(base) * 3, u3, 3 * c);
         if constexpr (Alpha) {
             uint8_t* t = trans + base;
             for (int32_t i = 0; i < c; ++i)
-                t[i] = uint8_t(div255(uint16_t(t[i] * (255 - u1[i]))));
+                t[i] = uint8_t(div255(uint16_t(t[i] * (255 - w1[i]))));
         }
         base += c;
     }
