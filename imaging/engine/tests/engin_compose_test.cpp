@@ -174,8 +174,11 @@ QimLayer* engineLayer(const RefLayer& r, int tile) {
 }
 
 // Mask bytes: scattered (short runs of 0 and 255 among other values) or long
-// runs, the shapes the blend kernels treat differently.
-enum class MaskShape { Scattered, Runs };
+// runs, the shapes the blend kernels treat differently. Cover: half the
+// layers reach over the whole 200 x 150 picture, mostly opaque, unmasked or
+// masked with 255 but for an occasional hole, so that some of them hide
+// everything below.
+enum class MaskShape { Scattered, Runs, Cover };
 
 RefLayer randomLayer(std::mt19937& rng, MaskShape shape = MaskShape::Scattered) {
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -184,6 +187,13 @@ RefLayer randomLayer(std::mt19937& rng, MaskShape shape = MaskShape::Scattered) 
     L.h = pick(1, 160);
     L.ox = pick(-60, 150);
     L.oy = pick(-60, 120);
+    const bool cover = shape == MaskShape::Cover && pick(0, 1) == 0;
+    if (cover) {
+        L.w = 200 + pick(0, 30);
+        L.h = 150 + pick(0, 20);
+        L.ox = -pick(0, L.w - 200);
+        L.oy = -pick(0, L.h - 150);
+    }
     const int kind = pick(0, 3);
     L.depth = kind == 0 ? 24 : kind == 1 ? 8 : kind == 2 ? 8 : 48;
     L.hasPalette = kind == 1;
@@ -214,6 +224,13 @@ RefLayer randomLayer(std::mt19937& rng, MaskShape shape = MaskShape::Scattered) 
     const int o = pick(0, 4);
     L.opacity = uint8_t(o < 2 ? 255 : o == 2 ? 0 : pick(1, 254));
     L.visible = pick(0, 5) != 0;
+    if (cover) {
+        L.opacity = pick(0, 4) == 0 ? uint8_t(pick(0, 254)) : 255;
+        const int m = pick(0, 2);
+        L.mask.assign(m == 0 ? 0 : size_t(L.w * L.h), 255);
+        if (m == 2)
+            L.mask[size_t(pick(0, L.w * L.h - 1))] = uint8_t(pick(0, 254));
+    }
     return L;
 }
 
@@ -267,6 +284,10 @@ void checkRandomStacks(uint32_t seed, int rounds, MaskShape shape) {
 TEST(QimCompose, RandomStacksMatchThePlainReference) { checkRandomStacks(424242, 60, MaskShape::Scattered); }
 
 TEST(QimCompose, RandomStacksWithMaskRunsMatchThePlainReference) { checkRandomStacks(5150, 60, MaskShape::Runs); }
+
+TEST(QimCompose, RandomStacksWithCoveringLayersMatchThePlainReference) {
+    checkRandomStacks(9001, 80, MaskShape::Cover);
+}
 
 // Nearest-neighbour placement of random blocks at random ratios and offsets,
 // against the formula applied one pixel at a time.

@@ -207,18 +207,23 @@ void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t*
             }
         }
         int32_t c = std::min(kChunk, n - base);
-        for (int32_t i = 0; i < c; ++i)
-            u1[i] = a == 255 ? m[base + i] : uint8_t(div255(uint16_t(m[base + i] * a)));
+        // Weights: the mask bytes themselves at opacity 255.
+        const uint8_t* w1 = m + base;
+        if (a != 255) {
+            for (int32_t i = 0; i < c; ++i)
+                u1[i] = uint8_t(div255(uint16_t(m[base + i] * a)));
+            w1 = u1;
+        }
         for (int32_t i = 0; i < c; ++i) {
             // The weight in three bytes (and a fourth the next pixel overwrites).
-            const uint32_t w3 = uint32_t(u1[i]) * 0x010101u;
+            const uint32_t w3 = uint32_t(w1[i]) * 0x010101u;
             std::memcpy(u3 + 3 * i, &w3, 4);
         }
         mixBytes(dst + size_t(base) * 3, src + size_t(base) * 3, u3, 3 * c);
         if constexpr (Alpha) {
             uint8_t* t = trans + base;
             for (int32_t i = 0; i < c; ++i)
-                t[i] = uint8_t(div255(uint16_t(t[i] * (255 - u1[i]))));
+                t[i] = uint8_t(div255(uint16_t(t[i] * (255 - w1[i]))));
         }
         base += c;
     }
@@ -397,7 +402,11 @@ void BlendLayerAlpha(const BlendArgs& a) { blendLayer<false, true>(a); }
 void BlendLayerMasked(const BlendArgs& a) { blendLayer<true, false>(a); }
 void BlendLayerMaskedAlpha(const BlendArgs& a) { blendLayer<true, true>(a); }
 
-void FillBackground(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t cg) {
+namespace {
+
+// FillBackground; with inside false the part P is left as it is (a layer
+// that covers it completely is drawn there next).
+void fillRect(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t cg, bool inside) {
     const int32_t bw = blockWidth(block), bh = blockHeight(block);
     S.left = std::max(S.left, 0);
     S.top = std::max(S.top, 0);
@@ -435,13 +444,91 @@ void FillBackground(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t c
         }
         if (!crosses) {
             fill(row, S.left, S.right, outer);
-        } else {
+        } else if (inside) {
             fill(row, S.left, P.left, outer);
             fill(row, P.left, P.right, ground);
             fill(row, P.right, S.right, outer);
+        } else {
+            fill(row, S.left, P.left, outer);
+            fill(row, P.right, S.right, outer);
+            continue;  // the pattern row lacks P: never copied
         }
         made = y;
     }
+}
+
+// Whether layer i, blended over P, replaces every pixel of P whatever lies
+// below: opacity 255, every tile (and mask tile) under P present, and the
+// mask, if any, 255 throughout. The layers below it then need no blending.
+bool coversWhole(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
+                 const RECT& P, int32_t baseX, int32_t baseY) {
+    if (i <= V->visibilityLength && V->visibility[i - 1] == 0)
+        return false;
+    QimLayer* X = qimGetLayer(pic, i);
+    if (!X || X->opacity != 255)
+        return false;
+    QimLayer* ML = X->mask ? GetReducedCopy(X->mask, L) : nullptr;
+    QimLayer* XL = GetReducedCopy(X, L);
+    const RECT none{0, 0, 0, 0};
+    RefreshReducedCopy(XL, &none);
+    // The layer must reach over all of P, and P lie inside the blocks, so
+    // that no clipping leaves a pixel out.
+    if (XL->originX > P.left || XL->originY > P.top || XL->originX + XL->width < P.right ||
+        XL->originY + XL->height < P.bottom)
+        return false;
+    const RECT E{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY};
+    auto inside = [&](const QimBlockInfo* b) {
+        return b && E.left >= 0 && E.top >= 0 && E.right <= blockWidth(b) && E.bottom <= blockHeight(b);
+    };
+    if (!inside(target) || (ttarget && !inside(ttarget)))
+        return false;
+    const RECT area{P.left - XL->originX, P.top - XL->originY, P.right - XL->originX, P.bottom - XL->originY};
+    RefreshReducedCopy(XL, &area);
+    const int32_t tw = XL->tileW, th = XL->tileH;
+    if (tw <= 0 || th <= 0)
+        return false;
+    const int32_t c = XL->tileColumns ? XL->tileColumns : int32_t(ceilDiv(XL->width, tw));
+    const int32_t r0 = area.top / th, r1 = (area.bottom - 1) / th;
+    const int32_t j0 = area.left / tw, j1 = (area.right - 1) / tw;
+    for (int32_t r = r0; r <= r1; ++r) {
+        QimBlockHeader* cursor = nullptr;
+        QimBlockHeader* mcursor = nullptr;
+        for (int32_t j = j0; j <= j1; ++j) {
+            const uint32_t count = j == j0 ? uint32_t(j + r * c) : 1u;
+            QimBlockInfo* tile = FindBlockOfKind(XL, QBK_PIXELS, &cursor, count);
+            QimBlockInfo* mtile = ML ? FindBlockOfKind(ML, QBK_PIXELS, &mcursor, count) : nullptr;
+            // The part of the area this grid cell holds must lie in the tile
+            // (and in the mask tile), and the mask be 255 over it.
+            const RECT cell{std::max(area.left, j * tw), std::max(area.top, r * th), std::min(area.right, (j + 1) * tw),
+                            std::min(area.bottom, (r + 1) * th)};
+            auto holds = [&](const QimBlockInfo* b, uint32_t bpp) {
+                return b && b->rect.left <= cell.left && b->rect.top <= cell.top && b->rect.right >= cell.right &&
+                       b->rect.bottom >= cell.bottom &&
+                       uint64_t(blockWidth(b)) * uint64_t(blockHeight(b)) * bpp + sizeof(QimBlockInfo) <=
+                           uint64_t(qimBlockHandle(const_cast<QimBlockInfo*>(b))->dataSize);
+            };
+            const uint32_t depth = XL->depth == 0 ? 24 : uint32_t(XL->depth);
+            bool ok = holds(tile, sourceBpp(sourceKind(XL, depth))) && (!ML || holds(mtile, 1));
+            if (ok && ML) {
+                for (int32_t y = cell.top; ok && y < cell.bottom; ++y) {
+                    const uint8_t* m = qimBlockPixels(mtile) + size_t(y - mtile->rect.top) * size_t(blockWidth(mtile)) +
+                                       size_t(cell.left - mtile->rect.left);
+                    ok = runOf(m, cell.right - cell.left, 255) == cell.right - cell.left;
+                }
+            }
+            qimUnlockBlock(tile);
+            qimUnlockBlock(mtile);
+            if (!ok)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void FillBackground(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t cg) {
+    fillRect(block, S, co, P, cg, true);
 }
 
 void ScaleCopy(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den, uint32_t bpp) {
@@ -613,12 +700,19 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
             const RECT whole{0, 0, Pw, Ph};
             if (!qimIntersectRect(&P, &S, &whole))
                 P = RECT{S.left, S.top, S.left, S.top};
-            FillBackground(target, RECT{S.left - baseX, S.top - baseY, S.right - baseX, S.bottom - baseY}, co,
-                           RECT{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY}, cg);
+            // The highest layer that replaces all of P: nothing under it
+            // shows, so neither the ground nor the layers below are drawn.
+            int32_t cover = 0;
+            if (pic && !qimIsRectEmpty(&P))
+                for (int32_t i = 1; i <= pic->layerCount && cover == 0; ++i)
+                    if (coversWhole(target, ttarget, V, pic, i, L, P, baseX, baseY))
+                        cover = i;
+            fillRect(target, RECT{S.left - baseX, S.top - baseY, S.right - baseX, S.bottom - baseY}, co,
+                     RECT{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY}, cg, cover == 0);
             // 5. Layers, from the bottom of the stack to the top.
             if (pic && !qimIsRectEmpty(&P))
                 for (int32_t i = pic->layerCount; i >= 1; --i)
-                    composeLayer(target, ttarget, V, pic, i, L, P, baseX, baseY);
+                    composeLayer(target, ttarget, V, pic, i, L, P, baseX, baseY, cover == 0 || i <= cover);
             // 6. Placement.
             if (tmp) {
                 ScaleCopy24(D, R->left + offX, R->top + offY, tmp, int32_t(np), int32_t(d));
@@ -635,7 +729,7 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
 }
 
 void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
-                  const RECT& P, int32_t baseX, int32_t baseY) {
+                  const RECT& P, int32_t baseX, int32_t baseY, bool blend) {
     if (i <= V->visibilityLength && V->visibility[i - 1] == 0)
         return;
     QimLayer* X = qimGetLayer(pic, i);
@@ -660,7 +754,9 @@ void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPi
         args.mask = ML;
         args.opacity = a;
         RefreshReducedCopy(XL, &args.srcRect);
-        if (ML && ttarget)
+        if (!blend)
+            ;  // hidden under a layer that covers all of P
+        else if (ML && ttarget)
             BlendLayerMaskedAlpha(args);
         else if (ML)
             BlendLayerMasked(args);

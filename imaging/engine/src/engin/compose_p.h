@@ -40,7 +40,7 @@ QimBlockInfo* makePixelBlock(int32_t w, int32_t h, uint32_t depth);
 // Composes the invalid part of R (view coordinates, updated in place).
 void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, QimView* V, RECT* R);
 void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
-                  const RECT& P, int32_t baseX, int32_t baseY);
+                  const RECT& P, int32_t baseX, int32_t baseY, bool blend = true);
 // Blends the text of layer X (when its last block is a text block) over P.
 void composeText(QimBlockInfo* target, QimBlockInfo* ttarget, QimLayer* X, uint32_t L, const RECT& P, int32_t baseX,
                  int32_t baseY, uint8_t opacity);
