@@ -138,6 +138,32 @@ TEST_F(Bars, WindowButtonsMinimiseMaximiseRestoreAndClose) {
     EXPECT_TRUE(IsIconic(main_));
 }
 
+// A click comes in as one burst (move, press, release) before the program
+// takes any of it, as a real pointer's does. The window button clicked last
+// still holds the capture (hidden, or left behind as the window shrank) and
+// gives it up on the burst's move: the press and release then go to the
+// button under the pointer, after maximise and restore as before them.
+TEST_F(Bars, ClicksQueuedTogetherAfterMaximiseAndRestoreReachTheButtonUnderThePointer) {
+    HWND maximise = WindowButton(20, true), close = WindowButton(40), restore = WindowButton(20, false);
+    ASSERT_NE(restore, nullptr);
+    auto burst = [&](HWND wnd) {
+        POINT p = ScreenPoint(wnd, 8, 8);
+        headless::mouseMove(p.x, p.y);
+        headless::mouseDown();
+        headless::mouseUp();
+        Pump();
+    };
+    burst(maximise);
+    ASSERT_TRUE(IsZoomed(main_));
+    burst(restore);
+    ASSERT_FALSE(IsZoomed(main_));
+    EXPECT_TRUE(IsWindowVisible(maximise));
+    g_closeRequests = 0;
+    burst(close);
+    EXPECT_EQ(g_closeRequests, 1);
+    EXPECT_EQ(GetCapture(), close);
+}
+
 // The close button's plate tells its state: red under the pointer, dark red
 // pressed with the pointer over it, the title bar's colour otherwise.
 TEST_F(Bars, ButtonStatesFollowThePointerAndTheLeftButton) {

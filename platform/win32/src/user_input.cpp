@@ -114,9 +114,45 @@ void activateWindow(HWND hwnd, int how) {
     sendTo(top, WM_ACTIVATE, MAKEWPARAM(how, IsIconic(newHwnd) ? 1 : 0), reinterpret_cast<LPARAM>(old));
 }
 
+namespace {
+
+// The capture decides where mouse input goes when the thread takes it, not
+// when it was queued: a click queued behind the move that makes a window give
+// up (or take) the capture goes where the capture is now. The thread's own
+// windows only; without a capture any more, the point is hit-tested again.
+void retargetMouse(InputEvent& e) {
+    HWND capture;
+    {
+        auto lock = lockWm();
+        capture = wm().capture;
+    }
+    if (capture && !sameThread(capture))
+        capture = nullptr;
+    if (capture) {
+        if (!e.captured || e.target != capture) {
+            e.target = capture;
+            e.captured = true;
+        }
+        return;
+    }
+    if (!e.captured)
+        return;
+    LRESULT hit = kHitUnknown;
+    HWND under = hitTestPoint(e.pt, &hit);
+    if (under && sameThread(under)) {
+        e.target = under;
+        e.hit = hit;
+        e.captured = false;
+    }
+}
+
+}  // namespace
+
 bool cookInput(InputEvent& e, bool remove) {
     if (e.raw >= WM_KEYFIRST && e.raw <= WM_KEYLAST)
         return cookKey(e, remove);
+    if (e.raw != WM_MOUSEWHEEL)
+        retargetMouse(e);
     auto target = windowOf(e.target);
     if (!target)
         return false;

@@ -195,6 +195,46 @@ TEST_F(UserInput, CaptureGetsMouseOutsideAndLosingItIsAnnounced) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// Where queued mouse input goes is settled when the thread takes it: a capture
+// taken or given up after the input came in decides, as it would have, had
+// the input come a moment later.
+TEST_F(UserInput, CaptureChangedAfterInputWasQueuedDecidesWhereItGoes) {
+    HWND a = makeTop(0, 0, 100, 100);
+    HWND b = makeTop(200, 0, 100, 100);
+    pump();
+    struct Case {
+        HWND captureWhenQueued, captureWhenTaken, expected;
+        int clientX;  // of the point (250, 50)
+    };
+    const Case cases[] = {
+        {a, nullptr, b, 50},   // released: the window under the pointer
+        {nullptr, a, a, 250},  // taken: the capture, in its client coordinates
+        {a, b, b, 50},         // moved to another window
+    };
+    for (const Case& c : cases) {
+        ReleaseCapture();
+        if (c.captureWhenQueued)
+            SetCapture(c.captureWhenQueued);
+        hl::mouseMove(250, 50);
+        hl::mouseDown();
+        hl::mouseUp();
+        if (c.captureWhenTaken)
+            SetCapture(c.captureWhenTaken);
+        else
+            ReleaseCapture();
+        Recorder::instance().clear();
+        pump();
+        auto in = inputOf(Recorder::instance().take());
+        ASSERT_EQ(in.size(), 3u);
+        for (const Logged& l : in) {
+            EXPECT_EQ(l.hwnd, c.expected) << std::hex << l.msg;
+            EXPECT_EQ(GET_X_LPARAM(l.lParam), c.clientX);
+        }
+        EXPECT_EQ(in[1].msg, static_cast<UINT>(WM_LBUTTONDOWN));
+    }
+    ReleaseCapture();
+}
+
 TEST_F(UserInput, FocusMovesWithKillAndSetFocus) {
     HWND top = makeTop(0, 0, 100, 100);
     HWND c1 = makeChild(top, 0, 0, 10, 10);
