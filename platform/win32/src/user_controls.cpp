@@ -4,6 +4,7 @@
 // here beside them.
 #include "dialog_p.h"
 #include "gdi_p.h"
+#include "popup_p.h"
 #include "win32/dialog.h"
 #include "window_p.h"
 
@@ -412,6 +413,7 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 void registerBuiltinClasses(WindowManager& m) {
     registerDialogClass(m);
+    registerPopupMenuClass(m);
     addBuiltinClass(m, "Static", CS_DBLCLKS | CS_PARENTDC, staticProc, kControlExtra, nullptr);
     addBuiltinClass(m, "Button", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, buttonProc, kControlExtra, nullptr);
 }
