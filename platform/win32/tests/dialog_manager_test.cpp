@@ -338,6 +338,32 @@ TEST_F(DialogManager, ItemCallsAndDefaultIds) {
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(4242), owner, testProc, 0), -1);
 }
 
+TEST_F(DialogManager, EndingInInitDialogNeverShowsTheDialogAndLeavesADisabledOwnerToItsCaller) {
+    static HWND s_dialog;
+    s_dialog = nullptr;
+    auto endAtOnce = [](HWND dlg, UINT msg, WPARAM, LPARAM lp) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            s_dialog = dlg;
+            EndDialog(dlg, lp);
+            return TRUE;
+        }
+        if (msg == WM_SHOWWINDOW && dlg == s_dialog)
+            ADD_FAILURE() << "shown";
+        return FALSE;
+    };
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2001), owner, endAtOnce, 0), 0);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2001), owner, endAtOnce, 33), 33);
+    EXPECT_FALSE(IsWindow(s_dialog));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+
+    // A caller that disabled the owner itself enables it again; the dialog leaves it as it found it.
+    EnableWindow(owner, FALSE);
+    script.steps = {[](HWND) { headless::keyPress(VK_ESCAPE); }};
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2001), owner, testProc, 0), IDCANCEL);
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EnableWindow(owner, TRUE);
+}
+
 TEST_F(DialogManager, TheHookMayAnswerADialogOutright) {
     headless::setAnswerHook([](const headless::PromptCall& c) { return c.kind == headless::PromptKind::Dialog ? 77 : 0; });
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2001), owner, testProc, 99), 77);
