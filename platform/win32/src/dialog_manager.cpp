@@ -9,6 +9,7 @@
 #include "resource_p.h"
 #include "win32/gdi.h"
 #include "win32/menu.h"
+#include "win32/sync.h"
 #include "window_p.h"
 
 #include <cstdlib>
@@ -415,7 +416,11 @@ INT_PTR runModalLoop(HWND dialog, HWND owner, const std::shared_ptr<DialogState>
         // Once each time the queue runs dry; the owner may end the dialog or queue input meanwhile.
         if (idleMessages && !idleSent && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
             idleSent = true;
-            SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
+            // An owner on another thread is told without waiting: that thread may be waiting for this one.
+            if (GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId())
+                SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
+            else
+                SendNotifyMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
             continue;
         }
         idleSent = false;
