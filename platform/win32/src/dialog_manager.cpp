@@ -12,6 +12,7 @@
 #include "win32/sync.h"
 #include "window_p.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -29,8 +30,8 @@ struct DialogState {
     int baseX = 0;
     int baseY = 0;
     bool modal = false;
-    bool ended = false;
-    INT_PTR result = 0;
+    std::atomic<bool> ended{false};  // EndDialog may come from another thread
+    std::atomic<INT_PTR> result{0};
     HWND disabledOwner = nullptr;  // re-enabled when the modal dialog ends
     int defId = 0;                 // 0: none
     HWND lastFocus = nullptr;      // restored when the dialog is activated again
