@@ -53,6 +53,32 @@ std::shared_ptr<DialogState> stateOf(HWND hwnd) {
     return it == dialogs().states.end() ? nullptr : it->second;
 }
 
+// A dialog whose class procedure never hands WM_NCDESTROY to DefDlgProcA leaves
+// its state behind; it is dropped when the next dialog is made.
+void forgetDeadDialogs() {
+    std::vector<HWND> known;
+    {
+        std::lock_guard<std::mutex> g(dialogs().mutex);
+        for (const auto& entry : dialogs().states)
+            known.push_back(entry.first);
+    }
+    for (HWND h : known) {
+        if (IsWindow(h))
+            continue;
+        std::shared_ptr<DialogState> gone;
+        {
+            std::lock_guard<std::mutex> g(dialogs().mutex);
+            auto it = dialogs().states.find(h);
+            if (it == dialogs().states.end())
+                continue;
+            gone = it->second;
+            dialogs().states.erase(it);
+        }
+        if (gone->ownsFont && gone->font)
+            DeleteObject(gone->font);
+    }
+}
+
 // The average width of the Latin letters and the height of the font, the measure
 // of dialog units (one horizontal unit is a quarter of the first, a vertical one
 // an eighth of the second).
@@ -512,6 +538,7 @@ HWND createDialogFromModel(HINSTANCE instance, const res::Dialog& model, HWND pa
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    forgetDeadDialogs();
     auto st = std::make_shared<DialogState>();
     HFONT font = makeDialogFont(model);
     st->font = font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));

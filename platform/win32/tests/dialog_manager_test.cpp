@@ -290,6 +290,25 @@ TEST_F(DialogManager, ExtraBytesArePointerSized) {
     DestroyWindow(dlg);
 }
 
+TEST_F(DialogManager, ATemplateMayNameItsOwnClass) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefDlgProcA;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.lpszClassName = "TestDialogClass";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(2002), owner, testProc, 0);
+    ASSERT_TRUE(dlg);
+    char cls[32];
+    GetClassNameA(dlg, cls, sizeof cls);
+    EXPECT_STREQ(cls, "TestDialogClass");
+    EXPECT_EQ(SendMessageA(dlg, WM_APP, 0, 0), static_cast<LRESULT>(0x123456789LL));
+    EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+    DestroyWindow(dlg);
+    EXPECT_TRUE(UnregisterClassA("TestDialogClass", nullptr));
+    // Without the class the dialog cannot be made.
+    EXPECT_FALSE(CreateDialogParamA(nullptr, MAKEINTRESOURCEA(2002), owner, testProc, 0));
+}
+
 TEST_F(DialogManager, ItemCallsAndDefaultIds) {
     HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(2001), owner, testProc, 0);
     ASSERT_TRUE(dlg);
