@@ -20,3 +20,4 @@
 #include "win32/gdi.h"
 #include "win32/metafile.h"
 #include "win32/process.h"
+#include "win32/devices.h"
