@@ -21,3 +21,5 @@
 #include "win32/metafile.h"
 #include "win32/process.h"
 #include "win32/devices.h"
+#include "win32/iocp.h"
+#include "win32/changenotify.h"
