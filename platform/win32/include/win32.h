@@ -19,3 +19,4 @@
 #include "win32/dialog.h"
 #include "win32/gdi.h"
 #include "win32/metafile.h"
+#include "win32/commctrl.h"
