@@ -7,6 +7,7 @@
 #include "edit_p.h"
 #include "popup_p.h"
 #include "scrollbar_p.h"
+#include "treeview_p.h"
 #include "win32/dialog.h"
 #include "window_p.h"
 
@@ -420,6 +421,7 @@ void registerBuiltinClasses(WindowManager& m) {
     addBuiltinClass(m, "Button", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, buttonProc, kControlExtra, nullptr);
     registerScrollBarClass(m);
     registerEditClass(m);
+    registerTreeViewClass(m);
 }
 
 }  // namespace lh::win32
