@@ -4,7 +4,10 @@
 // here beside them.
 #include "dialog_p.h"
 #include "gdi_p.h"
+#include "edit_p.h"
 #include "popup_p.h"
+#include "scrollbar_p.h"
+#include "treeview_p.h"
 #include "win32/dialog.h"
 #include "window_p.h"
 
@@ -452,6 +455,9 @@ void registerBuiltinClasses(WindowManager& m) {
     registerPopupMenuClass(m);
     addBuiltinClass(m, "Static", CS_DBLCLKS | CS_PARENTDC, staticProc, kControlExtra, nullptr);
     addBuiltinClass(m, "Button", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, buttonProc, kControlExtra, nullptr);
+    registerScrollBarClass(m);
+    registerEditClass(m);
+    registerTreeViewClass(m);
 }
 
 }  // namespace lh::win32
