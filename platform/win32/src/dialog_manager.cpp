@@ -200,7 +200,7 @@ void focusControl(HWND dialog, HWND control) {
         return;
     SetFocus(control);
     if (dlgCode(control) & DLGC_HASSETSEL)
-        SendMessageA(control, 0x00B1 /* EM_SETSEL */, 0, -1);
+        SendMessageA(control, EM_SETSEL, 0, -1);
 }
 
 void restoreFocus(HWND dialog) {

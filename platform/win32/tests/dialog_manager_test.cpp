@@ -230,6 +230,32 @@ TEST_F(DialogManager, ArrowsMoveInAGroupAndMnemonicsChoose) {
     EXPECT_EQ(focus, (std::vector<int>{103, 104, 102, 104, 101, 101}));
 }
 
+TEST_F(DialogManager, AnEditTakesCharactersAndArrowsButNotEnter) {
+    std::string typed;
+    script.steps = {
+        [](HWND) { headless::keyPress(VK_TAB); },  // from the edit (the first tab stop) to OK
+        [](HWND) { headless::keyPress('N'); },  // "&Name:" hands on to the edit, all selected
+        [](HWND dlg) {
+            DWORD from = 0, to = 0;
+            SendDlgItemMessageA(dlg, 301, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+            EXPECT_EQ(from, 0u);
+            EXPECT_EQ(to, 3u);
+            headless::keyPress('X');
+        },
+        [](HWND) { headless::keyPress(VK_LEFT); },
+        [](HWND) { headless::keyPress('Y'); },
+        [&](HWND dlg) {
+            char text[16];
+            GetDlgItemTextA(dlg, 301, text, sizeof text);
+            typed = text;
+            EXPECT_EQ(focusId(), 301);
+            headless::keyPress(VK_RETURN);
+        },
+    };
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2003), owner, testProc, 0), IDOK);
+    EXPECT_EQ(typed, "yx");
+}
+
 TEST_F(DialogManager, SizesComeFromDialogUnitsOfTheTemplateFont) {
     HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(2001), owner, testProc, 0);
     ASSERT_TRUE(dlg);
