@@ -909,6 +909,9 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         e.layoutValid = false;
         layout(hwnd, e);
         e.firstLine = std::clamp(e.firstLine, 0, maxFirstLine(hwnd, e));
+        // Scrolled only as far as the caret needs in the new width.
+        e.xOffset = 0;
+        scrollToCaret(hwnd, e);
         refresh(hwnd, e);
         return 0;
     case WM_ERASEBKGND: return 1;

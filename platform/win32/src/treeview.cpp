@@ -954,11 +954,16 @@ LRESULT CALLBACK labelEditProc(HWND edit, UINT msg, WPARAM wp, LPARAM lp) {
     return CallWindowProcA(prev, edit, msg, wp, lp);
 }
 
+// The edit covers the label and grows with its text, within the client area.
 void placeEdit(HWND hwnd, Tree& t, int slot, HWND edit) {
     int row = rowOf(t, slot);
     if (row < 0)
         return;
-    RowGeometry g = geometry(hwnd, t, slot, row, textOf(hwnd, t, slot));
+    int n = GetWindowTextLengthA(edit);
+    std::string typed(static_cast<std::size_t>(n) + 1, '\0');
+    GetWindowTextA(edit, typed.data(), n + 1);
+    typed.resize(static_cast<std::size_t>(n));
+    RowGeometry g = geometry(hwnd, t, slot, row, typed);
     RECT rc;
     GetClientRect(hwnd, &rc);
     int width = std::max<int>(g.text.right - g.text.left + 16, 40);
@@ -1558,6 +1563,10 @@ LRESULT CALLBACK treeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_COMMAND:
+        if (t.edit && reinterpret_cast<HWND>(lp) == t.edit && HIWORD(wp) == EN_UPDATE && t.editItem >= 0)
+            placeEdit(hwnd, t, t.editItem, t.edit);
+        return 0;
     default: return DefWindowProcA(hwnd, msg, wp, lp);
     }
 }
