@@ -1,13 +1,17 @@
 // SHGetFileInfoA over the system image lists: icons drawn here for folders,
 // drive kinds, special folders, files and pictures (small and large lists
 // hold the same pictures at 16 and 32 pixels), plus each ".ico" file asked
-// for, read once and kept at the next free index.
+// for, read once and kept at the next free index. Item-id lists (SHGFI_PIDL)
+// are the namespace's: virtual folders by their special-folder lists, other
+// items by their file-system path.
 #include "ico_p.h"
 #include "icon_p.h"
 #include "imagelist_p.h"
 #include "paths_p.h"
 #include "shell_fileinfo_p.h"
 #include "win32/file.h"
+#include "win32/objbase.h"
+#include "win32/text.h"
 #include "win32/shell.h"
 
 #include <algorithm>
@@ -159,7 +163,6 @@ struct SystemLists {
     HIMAGELIST small = nullptr;
     HIMAGELIST large = nullptr;
     std::map<std::string, int> iconFiles;  // host path of an ".ico" file -> its index (-1: unreadable)
-    PidlResolver resolver = nullptr;
 };
 
 SystemLists& lists() {
@@ -311,6 +314,70 @@ bool describePath(SystemLists& s, const std::string& path, DWORD attributes, UIN
     return true;
 }
 
+// ---- item-id lists ------------------------------------------------------------------------------
+
+constexpr std::size_t kMaxPidlBytes = 64 * 1024;
+
+// The bytes of a list up to its end marker; nullopt when it runs past the sanity bound.
+std::optional<std::vector<uint8_t>> pidlBytes(const void* pidl) {
+    const auto* p = static_cast<const uint8_t*>(pidl);
+    std::size_t at = 0;
+    for (;;) {
+        if (at + 2 > kMaxPidlBytes)
+            return std::nullopt;
+        uint16_t cb = static_cast<uint16_t>(p[at] | (p[at + 1] << 8));
+        if (cb == 0)
+            return std::vector<uint8_t>(p, p + at);
+        if (cb < 2)
+            return std::nullopt;
+        at += cb;
+    }
+}
+
+std::string displayNameOf(LPCITEMIDLIST pidl) {
+    IShellFolder* desktop = nullptr;
+    std::string out;
+    if (FAILED(SHGetDesktopFolder(&desktop)) || !desktop)
+        return out;
+    STRRET r{};
+    if (SUCCEEDED(desktop->GetDisplayNameOf(pidl, SHGDN_NORMAL, &r))) {
+        if (r.uType == STRRET_CSTR) {
+            out.assign(r.cStr, strnlen(r.cStr, sizeof r.cStr));
+        } else if (r.uType == STRRET_WSTR && r.pOleStr) {
+            int n = WideCharToMultiByte(CP_UTF8, 0, r.pOleStr, -1, nullptr, 0, nullptr, nullptr);
+            if (n > 1) {
+                out.assign(static_cast<std::size_t>(n), '\0');
+                WideCharToMultiByte(CP_UTF8, 0, r.pOleStr, -1, out.data(), n, nullptr, nullptr);
+                out.resize(static_cast<std::size_t>(n - 1));
+            }
+            CoTaskMemFree(r.pOleStr);
+        }
+    }
+    desktop->Release();
+    return out;
+}
+
+// A virtual folder's icon when the list is one of theirs.
+std::optional<SystemIcon> virtualIcon(const std::vector<uint8_t>& bytes) {
+    struct Special {
+        int csidl;
+        SystemIcon icon;
+    };
+    const Special specials[] = {{CSIDL_DESKTOP, SystemIcon::Desktop},   {CSIDL_DRIVES, SystemIcon::Computer},
+                                {CSIDL_NETWORK, SystemIcon::Network},   {CSIDL_BITBUCKET, SystemIcon::RecycleBin},
+                                {CSIDL_PERSONAL, SystemIcon::Documents}, {CSIDL_INTERNET, SystemIcon::Network}};
+    for (const Special& sp : specials) {
+        LPITEMIDLIST list = nullptr;
+        if (FAILED(SHGetSpecialFolderLocation(nullptr, sp.csidl, &list)) || !list)
+            continue;
+        auto theirs = pidlBytes(list);
+        CoTaskMemFree(list);
+        if (theirs && *theirs == bytes)
+            return sp.icon;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 HIMAGELIST systemImageList(bool small) {
@@ -320,11 +387,6 @@ HIMAGELIST systemImageList(bool small) {
     return small ? s.small : s.large;
 }
 
-void setPidlResolver(PidlResolver resolver) {
-    SystemLists& s = lists();
-    std::lock_guard<std::mutex> g(s.mutex);
-    s.resolver = resolver;
-}
 
 }  // namespace lh::win32
 
@@ -338,28 +400,33 @@ DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEIN
         return 0;
     }
     SystemLists& s = lists();
-    PidlResolver resolver;
     {
         std::lock_guard<std::mutex> g(s.mutex);
         makeLists(s);
-        resolver = s.resolver;
     }
     Found found;
     if (uFlags & SHGFI_PIDL) {
-        PidlTarget target;
-        if (!resolver || !resolver(pszPath, target))
+        // The namespace is asked without the lists' lock held: it may come back here.
+        auto pidl = reinterpret_cast<LPCITEMIDLIST>(pszPath);
+        auto bytes = pidlBytes(pidl);
+        if (!bytes)
             return 0;
-        if (target.isVirtual) {
-            found.index = static_cast<int>(target.icon);
-            found.display = target.displayName;
+        std::optional<SystemIcon> special = virtualIcon(*bytes);
+        char path[MAX_PATH] = {};
+        bool hasPath = SHGetPathFromIDListA(pidl, path) && path[0];
+        std::string display = (uFlags & SHGFI_DISPLAYNAME) ? displayNameOf(pidl) : std::string();
+        if (special) {
+            found.index = static_cast<int>(*special);
             found.type = "System Folder";
         } else {
-            std::lock_guard<std::mutex> g(s.mutex);
-            if (!describePath(s, target.path, dwFileAttributes, uFlags & ~static_cast<UINT>(SHGFI_PIDL), found))
+            if (!hasPath)
                 return 0;
-            if (!target.displayName.empty())
-                found.display = target.displayName;
+            std::lock_guard<std::mutex> g(s.mutex);
+            if (!describePath(s, path, dwFileAttributes, uFlags & ~static_cast<UINT>(SHGFI_PIDL), found))
+                return 0;
         }
+        if (!display.empty())
+            found.display = display;
     } else {
         std::optional<std::string> full = fullWindowsPath(pszPath);
         std::lock_guard<std::mutex> g(s.mutex);

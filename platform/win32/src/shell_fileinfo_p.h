@@ -1,10 +1,8 @@
-// The system image lists behind SHGetFileInfoA and the hook through which the
-// shell namespace answers for item-id lists (SHGFI_PIDL).
+// The system image lists behind SHGetFileInfoA.
 #pragma once
 
 #include "win32/commctrl.h"
 
-#include <string>
 
 namespace lh::win32 {
 
@@ -29,17 +27,5 @@ enum class SystemIcon : int {
 
 // The small (16) or large (32) system list; made on first use, never destroyed.
 HIMAGELIST systemImageList(bool small);
-
-// What an item-id list stands for: a Windows path (a file-system item), or, for a
-// virtual folder, its icon. False when the list means nothing to the namespace.
-struct PidlTarget {
-    std::string path;
-    bool isVirtual = false;
-    SystemIcon icon = SystemIcon::Folder;
-    std::string displayName;
-};
-using PidlResolver = bool (*)(const void* pidl, PidlTarget& out);
-// The shell namespace installs its resolver here; without one SHGFI_PIDL fails.
-void setPidlResolver(PidlResolver resolver);
 
 }  // namespace lh::win32

@@ -402,6 +402,8 @@ bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by, UINT action = TVC_UN
         }
     }
     changed(hwnd, t);
+    // The scroll values are current when the parent hears of the expansion (it reads them then).
+    settle(hwnd, t);
     if (!quiet) {
         slot = slotOf(t, h);
         if (slot >= 0) {

@@ -271,6 +271,44 @@ TEST(ShellFileInfo, SystemListsAnswerIndexesByKind) {
               0u);
     EXPECT_EQ(fi.iIcon, picture);
     EXPECT_EQ(SHGetFileInfoA(folder.c_str(), 0, &fi, sizeof fi - 1, 0x4001), 0u) << "short record";
-    // Item-id lists wait for the namespace.
-    EXPECT_EQ(SHGetFileInfoA(folder.c_str(), 0, &fi, sizeof fi, 0x4009), 0u);
+}
+
+TEST(ShellFileInfo, ItemIdListsOfVirtualAndFileSystemFolders) {
+    SHFILEINFOA fi{};
+    auto byPidl = [&](int csidl, UINT flags) {
+        LPITEMIDLIST pidl = nullptr;
+        EXPECT_EQ(SHGetSpecialFolderLocation(nullptr, csidl, &pidl), S_OK) << csidl;
+        DWORD_PTR r = pidl ? SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &fi, sizeof fi, flags) : 0;
+        CoTaskMemFree(pidl);
+        return r;
+    };
+    ASSERT_NE(byPidl(CSIDL_DRIVES, 0x4009 | SHGFI_DISPLAYNAME), 0u);
+    int computer = fi.iIcon;
+    EXPECT_STRNE(fi.szDisplayName, "") << "named by the namespace";
+    ASSERT_NE(byPidl(CSIDL_BITBUCKET, 0x4009), 0u);
+    int bin = fi.iIcon;
+    ASSERT_NE(byPidl(CSIDL_DESKTOP, 0x4009), 0u);
+    int desktop = fi.iIcon;
+    EXPECT_EQ(std::set<int>({computer, bin, desktop}).size(), 3u);
+    // A file-system folder's list answers as its path does, open or not.
+    char pictures[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, pictures, CSIDL_MYPICTURES, TRUE));
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    std::string plain = std::string(tmp) + "plain";
+    CreateDirectoryA(plain.c_str(), nullptr);
+    SHGetFileInfoA(plain.c_str(), 0, &fi, sizeof fi, 0x4003);
+    int openByPath = fi.iIcon;
+    LPITEMIDLIST pidl = nullptr;
+    IShellFolder* desk = nullptr;
+    ASSERT_EQ(SHGetDesktopFolder(&desk), S_OK);
+    std::u16string wide;
+    for (char c : plain)
+        wide.push_back(static_cast<char16_t>(c));
+    ULONG eaten = 0;
+    ASSERT_EQ(desk->ParseDisplayName(nullptr, nullptr, reinterpret_cast<LPWSTR>(wide.data()), &eaten, &pidl, nullptr), S_OK);
+    desk->Release();
+    EXPECT_NE(SHGetFileInfoA(reinterpret_cast<LPCSTR>(pidl), 0, &fi, sizeof fi, 0x400B), 0u);
+    EXPECT_EQ(fi.iIcon, openByPath);
+    CoTaskMemFree(pidl);
 }

@@ -297,8 +297,8 @@ extern "C" {
 // for drive roots, special-folder icons for the desktop, documents and pictures folders,
 // folders (open with SHGFI_OPENICON), an ".ico" file's own picture (read once per file),
 // pictures by extension, and the generic file. 0 for a path that does not exist (unless
-// SHGFI_USEFILEATTRIBUTES) or a bad record. SHGFI_PIDL takes an item-id list once the
-// shell namespace registers its resolver.
+// SHGFI_USEFILEATTRIBUTES) or a bad record. With SHGFI_PIDL `pszPath` is an absolute
+// item-id list: virtual folders get their own icons, other items answer as their path.
 LHW32_API DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi, UINT cbFileInfo,
                                           UINT uFlags);
 // The icon of an ".ico" file (index 0; -1 asks how many: 1 or 0); null otherwise.
