@@ -441,6 +441,34 @@ HICON WINAPI ExtractAssociatedIconA(HINSTANCE, LPSTR path, LPWORD index) {
     return insertIcon(ic);
 }
 
+HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int, UINT flags) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (type == IMAGE_ICON && (flags & LR_LOADFROMFILE)) {
+        if (IS_INTRESOURCE(name)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        std::optional<std::string> host = toHostPath(name);
+        std::optional<IcoImage> img = host ? readIcoFile(*host, cx > 0 ? cx : 32) : std::nullopt;
+        if (!img) {
+            SetLastError(host ? ERROR_INVALID_DATA : ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        return iconFromPixels(img->width, img->height, std::move(img->argb));
+    }
+    if (!(flags & LR_LOADFROMFILE)) {
+        if (type == IMAGE_ICON)
+            return LoadIconA(instance, name);
+        if (type == IMAGE_BITMAP)
+            return LoadBitmapA(instance, name);
+    }
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
 HICON WINAPI ExtractIconA(HINSTANCE, LPCSTR file, UINT index) {
     if (!file) {
         SetLastError(ERROR_INVALID_PARAMETER);

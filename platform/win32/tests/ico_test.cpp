@@ -205,6 +205,12 @@ TEST(IcoFiles, IconsOfGoodBadAndOddFiles) {
     EXPECT_TRUE(ExtractIconA(nullptr, good.c_str(), 0));
     EXPECT_EQ(ExtractIconA(nullptr, broken.c_str(), 0), nullptr);
     EXPECT_EQ(reinterpret_cast<ULONG_PTR>(ExtractIconA(nullptr, good.c_str(), 0xFFFFFFFFu)), 1u);
+    HANDLE loaded = LoadImageA(nullptr, good.c_str(), IMAGE_ICON, 32, 32, LR_LOADFROMFILE);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(iconPixel(static_cast<HICON>(loaded), 5, 5), RGB(255, 0, 0));
+    DestroyIcon(static_cast<HICON>(loaded));
+    EXPECT_EQ(LoadImageA(nullptr, broken.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImageA(nullptr, good.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE), nullptr);
     // Only regular files are read: a FIFO named like an icon is refused without blocking.
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
