@@ -69,11 +69,9 @@ int main(int argc, char** argv) {
     HTREEITEM root = add(tree, TVI_ROOT, "Local Disk (Z:)", drive, drive);
     HTREEITEM photos = add(tree, root, "Photos", folder, open);
     const char* years[] = {"2019", "2020", "2021", "2022", "2023", "2024", "2025"};
-    HTREEITEM cut = nullptr, renamed = nullptr;
+    HTREEITEM renamed = nullptr;
     for (const char* y : years) {
         HTREEITEM h = add(tree, photos, y, folder, open, y[3] == '1' ? TVIS_CUT : 0);
-        if (y[3] == '1')
-            cut = h;
         if (y[3] == '3')
             renamed = h;
     }
@@ -82,7 +80,6 @@ int main(int argc, char** argv) {
     TreeView_Expand(tree, root, TVE_EXPAND);
     TreeView_Expand(tree, photos, TVE_EXPAND);
     TreeView_SelectItem(tree, renamed);
-    (void)cut;
     HWND edit = TreeView_EditLabel(tree, renamed);
     if (edit) {
         SetWindowTextA(edit, "2023 Holidays");

@@ -282,8 +282,7 @@ bool describePath(SystemLists& s, const std::string& path, DWORD attributes, UIN
         out.type = "Local Disk";
         return true;
     }
-    auto [folderPart, name] = splitLastComponent(path);
-    (void)folderPart;
+    std::string name = splitLastComponent(path).second;
     out.display = name;
     if (isDir) {
         out.type = "File Folder";

@@ -360,7 +360,7 @@ enum class By { Message, User };
 
 // Expands, collapses or toggles; through a message an item expanded once before sends no
 // notifications, as documented. Answers whether anything changed.
-bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by, UINT action = TVC_UNKNOWN) {
+bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by) {
     if (slot < 0)
         return false;
     UINT op = code & 3;
@@ -383,7 +383,6 @@ bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by, UINT action = TVC_UN
         describe(t, slot, nm.itemNew);
         if (notifyParent(hwnd, nm.hdr, TVN_ITEMEXPANDINGA))
             return false;
-        (void)action;
         slot = slotOf(t, h);
         if (slot < 0)
             return false;
@@ -649,7 +648,6 @@ BOOL getItem(HWND hwnd, Tree& t, TVITEMA& out) {
     int slot = slotOf(t, out.hItem);
     if (slot < 0)
         return FALSE;
-    Item& it = item(t, slot);
     if (out.mask & TVIF_TEXT) {
         std::string s = textOf(hwnd, t, slot);
         if (out.pszText && out.cchTextMax > 0) {
@@ -665,7 +663,6 @@ BOOL getItem(HWND hwnd, Tree& t, TVITEMA& out) {
             return FALSE;
     }
     Item& cur = item(t, slot);
-    (void)it;
     if (out.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) {
         int img = cur.image, sel = cur.selectedImage;
         UINT ask = 0;
@@ -701,7 +698,7 @@ int nextOf(Tree& t, int slot, int step) {
     return sib[static_cast<std::size_t>(pos)];
 }
 
-HTREEITEM nextItem(HWND hwnd, Tree& t, UINT code, HTREEITEM h) {
+HTREEITEM nextItem(Tree& t, UINT code, HTREEITEM h) {
     int slot = slotOf(t, h);
     auto& r = rows(t);
     switch (code) {
@@ -731,7 +728,7 @@ HTREEITEM nextItem(HWND hwnd, Tree& t, UINT code, HTREEITEM h) {
         row += code == TVGN_NEXTVISIBLE ? 1 : -1;
         return row >= 0 && row < static_cast<int>(r.size()) ? handleOf(t, r[static_cast<std::size_t>(row)]) : nullptr;
     }
-    default: (void)hwnd; return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -1361,7 +1358,7 @@ LRESULT treeMessage(HWND hwnd, Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
         settle(hwnd, t);
         return reinterpret_cast<LRESULT>(old);
     }
-    case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(nextItem(hwnd, t, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp)));
+    case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(nextItem(t, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp)));
     case TVM_SELECTITEM: {
         auto h = reinterpret_cast<HTREEITEM>(lp);
         int slot = slotOf(t, h);
