@@ -46,6 +46,7 @@ struct Item {
     int cChildren = kChildrenUnset;  // TVIF_CHILDREN value; unset: the real children count
     LPARAM lParam = 0;
     UINT state = 0;
+    int labelWidth = -1;  // measured label width, -1 until measured (callback text never kept)
 };
 
 struct Tree {
@@ -181,6 +182,7 @@ void dispInfo(HWND hwnd, Tree& t, int slot, UINT mask, std::string* text, int* i
         if ((mask & TVIF_TEXT) && keep.textCallback) {
             keep.text = got;
             keep.textCallback = false;
+            keep.labelWidth = -1;
         }
         if ((mask & TVIF_IMAGE) && keep.image == I_IMAGECALLBACK)
             keep.image = di.item.iImage;
@@ -291,6 +293,22 @@ int textWidth(HWND hwnd, Tree& t, const std::string& s) {
     return sz.cx;
 }
 
+// The label's width, measured once per text and font.
+int labelWidth(HWND hwnd, Tree& t, int slot) {
+    Item& it = item(t, slot);
+    if (it.labelWidth >= 0 && !it.textCallback)
+        return it.labelWidth;
+    int w = textWidth(hwnd, t, textOf(hwnd, t, slot));
+    if (item(t, slot).alive && !item(t, slot).textCallback)
+        item(t, slot).labelWidth = w;
+    return w;
+}
+
+void forgetWidths(Tree& t) {
+    for (Item& it : t.slots)
+        it.labelWidth = -1;
+}
+
 struct RowGeometry {
     int top = 0;
     int buttonX = 0;  // centre of the button column
@@ -329,7 +347,7 @@ void updateBars(HWND hwnd, Tree& t) {
             int widest = 0;
             for (int slot : r)
                 widest = std::max<int>(widest, itemLeft(hwnd, t, slot) + (t.images ? imageWidth(t) + kIconGap : 0) +
-                                                   textWidth(hwnd, t, textOf(hwnd, t, slot)) + 2 * kTextPad);
+                                                   labelWidth(hwnd, t, slot) + 2 * kTextPad);
             RECT rc;
             GetClientRect(hwnd, &rc);
             t.xScroll = std::clamp(t.xScroll, 0, std::max(0, widest - static_cast<int>(rc.right)));
@@ -572,6 +590,7 @@ bool deleteItem(HWND hwnd, Tree& t, HTREEITEM h) {
 
 void applyFields(Item& it, const TVITEMA& in) {
     if (in.mask & TVIF_TEXT) {
+        it.labelWidth = -1;
         it.textCallback = in.pszText == LPSTR_TEXTCALLBACKA;
         it.text = (!it.textCallback && in.pszText) ? std::string(in.pszText) : std::string();
     }
@@ -1041,6 +1060,7 @@ void endEdit(HWND hwnd, Tree& t, bool cancel) {
         if (!cancel && keep && now >= 0) {
             item(t, now).text = text;
             item(t, now).textCallback = false;
+            item(t, now).labelWidth = -1;
         }
     }
     bool hadFocus = GetFocus() == edit;
@@ -1520,6 +1540,7 @@ LRESULT CALLBACK treeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE: settle(hwnd, t); return 0;
     case WM_SETFONT:
         t.font = reinterpret_cast<HFONT>(wp);
+        forgetWidths(t);
         settle(hwnd, t);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
