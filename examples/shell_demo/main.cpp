@@ -98,10 +98,14 @@ int screenshots(const std::string& out) {
 int typeCheck() {
     setenv("LH_DISPLAY", "x11", 1);
     std::thread typist([] {
-        for (int i = 0; i < 500 && !FindWindowA("LhCommonDialog", nullptr); ++i)
+        HWND dialog = nullptr;
+        for (int i = 0; i < 1000 && !(dialog && IsWindowVisible(dialog)); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::system("xdotool type --delay 30 'Harbour.jpg' && xdotool key Return");
+            dialog = FindWindowA("LhCommonDialog", nullptr);
+        }
+        // Once the X window is there and mapped, type into it.
+        std::system("xdotool search --sync --onlyvisible --name '^Open$' >/dev/null && sleep 0.3 && "
+                    "xdotool type --delay 30 'Harbour.jpg' && xdotool key Return");
     });
     char file[MAX_PATH] = "";
     OPENFILENAMEA ofn{};

@@ -8,15 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -152,21 +149,25 @@ TEST_F(CommonDialogTest, SaveAddsTheExtensionAndAsksBeforeReplacing) {
     EXPECT_FALSE(GetSaveFileNameA(&o));  // OFN_PATHMUSTEXIST
 }
 
-// Runs `steps` on a second thread once a common dialog is up and has the focus.
+// Runs `steps` on this thread once the dialog's own loop runs (a thread timer
+// fires only there, after the dialog has the focus), so the keys reach it.
+std::function<void()> g_steps;
+
+void CALLBACK runSteps(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto steps = std::move(g_steps);
+    g_steps = nullptr;
+    if (steps)
+        steps();
+}
+
 class Driver {
 public:
     explicit Driver(std::function<void()> steps) {
-        thread_ = std::thread([this, steps] {
-            for (int i = 0; i < 500 && !FindWindowA("LhCommonDialog", nullptr); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            steps();
-        });
+        g_steps = std::move(steps);
+        SetTimer(nullptr, 0, 1, runSteps);
     }
-    ~Driver() { thread_.join(); }
-
-private:
-    std::thread thread_;
+    ~Driver() { g_steps = nullptr; }
 };
 
 void type(const std::string& text) {
