@@ -167,32 +167,6 @@ commdlg::Row rootRow(const std::string& list) {
     return root;
 }
 
-// Selects in a tree the row of `list` (below its root), expanding on the way; false when it is not there.
-bool selectList(commdlg::ShellView& tree, const std::string& list, bool notify) {
-    if (tree.rows().empty())
-        return false;
-    const std::string& rootList = tree.rows()[0].list;
-    if (list.compare(0, rootList.size() - 2, rootList, 0, rootList.size() - 2) != 0)
-        return false;
-    int row = 0;
-    size_t have = rootList.size() - 2;
-    const auto ids = idsOf(list.substr(have));
-    for (const auto& id : ids) {
-        tree.expand(row);
-        const std::string want = list.substr(0, have + id.size());
-        int found = -1;
-        for (size_t i = size_t(row) + 1; i < tree.rows().size() && tree.rows()[i].depth > tree.rows()[size_t(row)].depth; ++i)
-            if (tree.rows()[i].depth == tree.rows()[size_t(row)].depth + 1 && withoutTerminator(tree.rows()[i].list) == want)
-                found = int(i);
-        if (found < 0)
-            return false;
-        row = found;
-        have += id.size();
-    }
-    tree.select(row, notify);
-    return true;
-}
-
 // ---- the modal window shared by the dialogs ----
 
 constexpr const char* kDialogClass = "LhCommonDialog";
@@ -203,6 +177,7 @@ public:
     virtual ~Dialog() = default;
     virtual LRESULT command(WORD id, WORD code) = 0;
     virtual LRESULT message(UINT, WPARAM, LPARAM) { return 0; }
+    virtual LRESULT notify(const NMHDR&) { return 0; }
     virtual bool ok() = 0;  // true when the dialog may close with OK
 
     HWND hwnd = nullptr;
@@ -229,6 +204,8 @@ LRESULT CALLBACK dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         d->done = true;
         return 0;
+    case WM_NOTIFY:
+        return lParam ? d->notify(*reinterpret_cast<const NMHDR*>(lParam)) : 0;
     default:
         if (msg >= WM_USER)
             return d->message(msg, wParam, lParam);
@@ -543,7 +520,7 @@ public:
             return false;
         child(hwnd, "Static", "Look in:", SS_LEFT, -1, 10, 12, 60, 18);
         folderText_ = child(hwnd, "Static", "", SS_LEFT, kFolderTextId, 75, 12, 520, 18);
-        tree_ = std::make_unique<commdlg::ShellView>(hwnd, kTreeId, RECT{10, 36, 200, 300},
+        tree_ = std::make_unique<commdlg::ShellTree>(hwnd, kTreeId, RECT{10, 36, 200, 300},
                                                      [](const commdlg::Row& r) { return childRows(r.list, SHCONTF_FOLDERS); });
         list_ = std::make_unique<commdlg::ShellView>(hwnd, kListId, RECT{210, 36, 600, 300});
         child(hwnd, "Static", "File name:", SS_LEFT, -1, 10, 316, 90, 18);
@@ -559,8 +536,8 @@ public:
             filterRows.push_back(row);
         }
         filter_->setRows(filterRows, filters_.empty() ? -1 : int(filterIndex_) - 1);
-        tree_->setRows({rootRow(std::string(2, '\0'))}, 0);
-        tree_->expand(0);
+        navigating_ = true;  // the root's selection is no choice of the user's
+        tree_->setRoot(rootRow(std::string(2, '\0')));
         navigate(folder_);
         tabOrder = {name_, filter_->hwnd(), GetDlgItem(hwnd, IDOK), GetDlgItem(hwnd, IDCANCEL), tree_->hwnd(), list_->hwnd()};
         SendMessageA(name_, EM_SETSEL, 0, -1);
@@ -577,8 +554,10 @@ private:
     void navigate(const std::string& folder) {
         folder_ = folder;
         SetWindowTextA(folderText_, folder.c_str());
+        navigating_ = true;
         if (auto list = listOfPath(folder))
-            selectList(*tree_, *list, false);
+            tree_->selectList(*list);
+        navigating_ = false;
         fillList();
     }
 
@@ -664,16 +643,22 @@ public:
         } else if (id == kListId && code == commdlg::kActivate) {
             if (!enter(list_->hwnd()) && ok())
                 done = accepted = true;
-        } else if (id == kTreeId && code == commdlg::kSelChange) {
+        } else if (id == kFilterId && code == commdlg::kSelChange && filter_->selected() >= 0) {
+            filterIndex_ = DWORD(filter_->selected() + 1);
+            filters_ = parseFilters(ofn_.lpstrFilter);
+            fillList();
+        }
+        return 0;
+    }
+
+    // A folder chosen in the tree is shown in the file list.
+    LRESULT notify(const NMHDR& hdr) override {
+        if (tree_ && tree_->notify(hdr) && !navigating_) {
             if (const commdlg::Row* r = tree_->selectedRow(); r && !r->path.empty()) {
                 folder_ = r->path;
                 SetWindowTextA(folderText_, folder_.c_str());
                 fillList();
             }
-        } else if (id == kFilterId && code == commdlg::kSelChange && filter_->selected() >= 0) {
-            filterIndex_ = DWORD(filter_->selected() + 1);
-            filters_ = parseFilters(ofn_.lpstrFilter);
-            fillList();
         }
         return 0;
     }
@@ -683,7 +668,9 @@ public:
     std::vector<Filter> filters_;
     DWORD error_ = 0;
     HWND folderText_ = nullptr, name_ = nullptr;
-    std::unique_ptr<commdlg::ShellView> tree_, list_, filter_;
+    std::unique_ptr<commdlg::ShellTree> tree_;
+    std::unique_ptr<commdlg::ShellView> list_, filter_;
+    bool navigating_ = false;
 };
 
 BOOL fileDialog(LPOPENFILENAMEA ofn, bool save) {
@@ -746,18 +733,18 @@ public:
             return false;
         child(hwnd, "Static", bi_.lpszTitle ? bi_.lpszTitle : "", SS_LEFT, -1, 12, 10, 310, 36);
         const SHCONTF flags = SHCONTF_FOLDERS;
-        tree_ = std::make_unique<commdlg::ShellView>(hwnd, kTreeId, RECT{12, 50, 322, 340},
+        tree_ = std::make_unique<commdlg::ShellTree>(hwnd, kTreeId, RECT{12, 50, 322, 340},
                                                      [flags](const commdlg::Row& r) { return childRows(r.list, flags); });
         child(hwnd, "Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 130, 352, 90, 26);
         child(hwnd, "Button", "Cancel", WS_TABSTOP, IDCANCEL, 230, 352, 90, 26);
         tabOrder = {tree_->hwnd(), GetDlgItem(hwnd, IDOK), GetDlgItem(hwnd, IDCANCEL)};
-        tree_->setRows({rootRow(root_)}, 0);
-        tree_->expand(0);
+        tree_->setRoot(rootRow(root_));
         updateOk();
         // Up and focused before the callback hears of it, so what it does lands in the dialog.
         ShowWindow(hwnd, SW_SHOW);
         SetForegroundWindow(hwnd);
         SetFocus(tree_->hwnd());
+        initialized_ = true;
         callback(BFFM_INITIALIZED, 0);
         if (!selectionTold_)
             selectionChanged();
@@ -766,8 +753,11 @@ public:
 
     bool ok() override { return tree_ && tree_->selectedRow(); }
 
-    LRESULT command(WORD id, WORD code) override {
-        if (id == kTreeId && code == commdlg::kSelChange)
+    LRESULT command(WORD, WORD) override { return 0; }
+
+    // Selection notices count once the callback has heard BFFM_INITIALIZED.
+    LRESULT notify(const NMHDR& hdr) override {
+        if (tree_ && tree_->notify(hdr) && initialized_)
             selectionChanged();
         return 0;
     }
@@ -783,7 +773,7 @@ public:
                 list = listOfPath(reinterpret_cast<LPCSTR>(lParam));
             else if (lParam)
                 list = listBytes(reinterpret_cast<LPCITEMIDLIST>(lParam));
-            return list && selectList(*tree_, *list, true) ? TRUE : FALSE;
+            return list && tree_->selectList(*list) ? TRUE : FALSE;
         }
         case BFFM_SETSTATUSTEXTA:
             return 0;
@@ -832,7 +822,8 @@ private:
 
     BROWSEINFOA& bi_;
     std::string root_;
-    std::unique_ptr<commdlg::ShellView> tree_;
+    std::unique_ptr<commdlg::ShellTree> tree_;
+    bool initialized_ = false;
     bool selectionTold_ = false;
 };
 

@@ -1,5 +1,5 @@
-// The common dialogs' list control: rows of text (indented in a tree), one
-// selected, scrolled to keep the selection in view.
+// The common dialogs' controls: the flat list of files and filters, and the
+// folder tree over "SysTreeView32".
 #include "commdlg_p.h"
 
 #include "win32/gdi.h"
@@ -35,7 +35,7 @@ void registerViewClass() {
     });
 }
 
-ShellView::ShellView(HWND parent, int id, RECT r, Loader loader) : parent_(parent), id_(id), loader_(std::move(loader)) {
+ShellView::ShellView(HWND parent, int id, RECT r) : parent_(parent), id_(id) {
     registerViewClass();
     hwnd_ = CreateWindowExA(WS_EX_CLIENTEDGE, kClass, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, r.left, r.top,
                             r.right - r.left, r.bottom - r.top, parent, reinterpret_cast<HMENU>(INT_PTR(id)), nullptr,
@@ -85,38 +85,6 @@ void ShellView::select(int row, bool notifyParent) {
         notify(kSelChange);
 }
 
-void ShellView::expand(int row) {
-    if (row < 0 || row >= int(rows_.size()) || rows_[size_t(row)].expanded || !rows_[size_t(row)].expandable)
-        return;
-    std::vector<Row> children = loader_ ? loader_(rows_[size_t(row)]) : std::vector<Row>{};
-    Row& r = rows_[size_t(row)];
-    r.expanded = true;
-    r.expandable = !children.empty();
-    for (auto& c : children)
-        c.depth = r.depth + 1;
-    rows_.insert(rows_.begin() + row + 1, children.begin(), children.end());
-    if (selected_ > row)
-        selected_ += int(children.size());
-    InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-void ShellView::collapse(int row) {
-    if (row < 0 || row >= int(rows_.size()) || !rows_[size_t(row)].expanded)
-        return;
-    const int depth = rows_[size_t(row)].depth;
-    size_t end = size_t(row) + 1;
-    while (end < rows_.size() && rows_[end].depth > depth)
-        ++end;
-    const int removed = int(end) - row - 1;
-    rows_.erase(rows_.begin() + row + 1, rows_.begin() + long(end));
-    rows_[size_t(row)].expanded = false;
-    if (selected_ > row && selected_ <= row + removed)
-        select(row, true);
-    else if (selected_ > row)
-        selected_ -= removed;
-    InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
 void ShellView::key(UINT vk) {
     const int n = int(rows_.size());
     if (n == 0)
@@ -129,27 +97,6 @@ void ShellView::key(UINT vk) {
     case VK_END: select(n - 1, true); break;
     case VK_PRIOR: select(std::max(0, at - visibleRows()), true); break;
     case VK_NEXT: select(std::min(n - 1, at + visibleRows()), true); break;
-    case VK_RIGHT:
-        if (at < 0 || !loader_)
-            break;
-        if (!rows_[size_t(at)].expanded)
-            expand(at);
-        else if (at + 1 < n && rows_[size_t(at) + 1].depth > rows_[size_t(at)].depth)
-            select(at + 1, true);
-        break;
-    case VK_LEFT:
-        if (at < 0 || !loader_)
-            break;
-        if (rows_[size_t(at)].expanded) {
-            collapse(at);
-        } else {
-            for (int i = at - 1; i >= 0; --i)
-                if (rows_[size_t(i)].depth < rows_[size_t(at)].depth) {
-                    select(i, true);
-                    break;
-                }
-        }
-        break;
     default: break;
     }
 }
@@ -166,15 +113,9 @@ void ShellView::paint() {
     for (int i = top_; i < int(rows_.size()) && (i - top_) * rowHeight() < client.bottom; ++i) {
         const Row& row = rows_[size_t(i)];
         const int y = (i - top_) * rowHeight();
-        const int x = 4 + row.depth * 16;
-        if (loader_) {
-            // The expander: "+" closed, "-" open, nothing for a leaf.
-            const char* mark = row.expandable ? (row.expanded ? "-" : "+") : "";
-            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-            TextOutA(dc, x, y + 2, mark, int(std::char_traits<char>::length(mark)));
-        }
-        const int textX = x + (loader_ ? 14 : 0);
-        std::string text = row.folder && !loader_ ? "[" + row.text + "]" : row.text;
+        const int textX = 4;
+        // Folders in brackets, as the list shows no icons.
+        const std::string text = row.folder ? "[" + row.text + "]" : row.text;
         SIZE extent{};
         GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &extent);
         RECT box{textX - 2, y, textX + extent.cx + 2, y + rowHeight()};
@@ -211,23 +152,105 @@ LRESULT ShellView::handle(UINT msg, WPARAM wParam, LPARAM lParam) {
         SetFocus(hwnd_);
         const int row = top_ + GET_Y_LPARAM(lParam) / rowHeight();
         if (row < int(rows_.size())) {
-            const int x = GET_X_LPARAM(lParam), markX = 4 + rows_[size_t(row)].depth * 16;
-            if (loader_ && msg == WM_LBUTTONDOWN && x >= markX && x < markX + 12) {
-                rows_[size_t(row)].expanded ? collapse(row) : expand(row);
-                return 0;
-            }
             select(row, true);
-            if (msg == WM_LBUTTONDBLCLK) {
-                if (loader_)
-                    rows_[size_t(row)].expanded ? collapse(row) : expand(row);
+            if (msg == WM_LBUTTONDBLCLK)
                 notify(kActivate);
-            }
         }
         return 0;
     }
     default:
         return DefWindowProcA(hwnd_, msg, wParam, lParam);
     }
+}
+
+ShellTree::ShellTree(HWND parent, int id, RECT r, Loader loader) : loader_(std::move(loader)) {
+    InitCommonControls();
+    hwnd_ = CreateWindowExA(WS_EX_CLIENTEDGE, WC_TREEVIEWA, "",
+                            WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                                TVS_SHOWSELALWAYS,
+                            r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                            reinterpret_cast<HMENU>(INT_PTR(id)), nullptr, nullptr);
+    SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+}
+
+HTREEITEM ShellTree::insert(HTREEITEM parent, Row row) {
+    rows_.push_back(std::move(row));
+    Row& r = rows_.back();
+    TVINSERTSTRUCTA ins{};
+    ins.hParent = parent;
+    ins.hInsertAfter = TVI_LAST;
+    ins.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+    ins.item.pszText = r.text.data();
+    ins.item.cChildren = r.expandable ? 1 : 0;
+    ins.item.lParam = LPARAM(rows_.size() - 1);
+    return TreeView_InsertItem(hwnd_, &ins);
+}
+
+const Row* ShellTree::rowOf(HTREEITEM item) const {
+    if (!item)
+        return nullptr;
+    TVITEMA it{};
+    it.mask = TVIF_PARAM;
+    it.hItem = item;
+    if (!TreeView_GetItem(hwnd_, &it) || it.lParam < 0 || size_t(it.lParam) >= rows_.size())
+        return nullptr;
+    return &rows_[size_t(it.lParam)];
+}
+
+void ShellTree::setRoot(Row root) {
+    TreeView_DeleteAllItems(hwnd_);
+    rows_.clear();
+    root_ = insert(TVI_ROOT, std::move(root));
+    TreeView_Expand(hwnd_, root_, TVE_EXPAND);
+    TreeView_SelectItem(hwnd_, root_);
+}
+
+const Row* ShellTree::selectedRow() const { return rowOf(TreeView_GetSelection(hwnd_)); }
+
+bool ShellTree::selectList(const std::string& list) {
+    const Row* root = rowOf(root_);
+    if (!root || list.size() < root->list.size() || list.compare(0, root->list.size() - 2, root->list, 0, root->list.size() - 2) != 0)
+        return false;
+    HTREEITEM at = root_;
+    while (rowOf(at)->list != list) {
+        TreeView_Expand(hwnd_, at, TVE_EXPAND);
+        HTREEITEM next = nullptr;
+        for (HTREEITEM c = TreeView_GetChild(hwnd_, at); c && !next; c = TreeView_GetNextSibling(hwnd_, c)) {
+            const std::string& mine = rowOf(c)->list;
+            // The child whose list (without its terminator) begins the wanted one.
+            if (list.compare(0, mine.size() - 2, mine, 0, mine.size() - 2) == 0)
+                next = c;
+        }
+        if (!next)
+            return false;
+        at = next;
+    }
+    TreeView_SelectItem(hwnd_, at);
+    return true;
+}
+
+bool ShellTree::notify(const NMHDR& hdr) {
+    if (hdr.hwndFrom != hwnd_)
+        return false;
+    const auto& nm = reinterpret_cast<const NMTREEVIEWA&>(hdr);
+    if (hdr.code == TVN_ITEMEXPANDINGA && (nm.action & TVE_EXPAND)) {
+        const HTREEITEM item = nm.itemNew.hItem;
+        if (!TreeView_GetChild(hwnd_, item)) {
+            const Row* row = rowOf(item);
+            std::vector<Row> children = row && loader_ ? loader_(*row) : std::vector<Row>{};
+            for (auto& c : children)
+                insert(item, std::move(c));
+            if (children.empty()) {
+                TVITEMA it{};
+                it.mask = TVIF_CHILDREN;
+                it.hItem = item;
+                it.cChildren = 0;
+                TreeView_SetItem(hwnd_, &it);
+            }
+        }
+        return false;
+    }
+    return hdr.code == TVN_SELCHANGEDA;
 }
 
 }  // namespace lh::win32::commdlg
