@@ -42,7 +42,7 @@ std::string makeDrives() {
 // Writes the dialog on screen to g_png, then closes it with Esc.
 void CALLBACK snapAndClose(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
-    if (HWND dialog = FindWindowA("LhCommonDialog", nullptr)) {
+    if (HWND dialog = FindWindowA(WC_DIALOGA, nullptr)) {
         UpdateWindow(dialog);
         if (!hl::writeWindowPng(dialog, g_png.c_str()))
             std::fprintf(stderr, "shell_demo: cannot write %s\n", g_png.c_str());
@@ -101,7 +101,7 @@ int typeCheck() {
         HWND dialog = nullptr;
         for (int i = 0; i < 1000 && !(dialog && IsWindowVisible(dialog)); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            dialog = FindWindowA("LhCommonDialog", nullptr);
+            dialog = FindWindowA(WC_DIALOGA, nullptr);
         }
         // Once the X window is there and mapped, type into it.
         std::system("xdotool search --sync --onlyvisible --name '^Open$' >/dev/null && sleep 0.3 && "

@@ -169,66 +169,89 @@ commdlg::Row rootRow(const std::string& list) {
 
 // ---- the modal window shared by the dialogs ----
 
-constexpr const char* kDialogClass = "LhCommonDialog";
 constexpr int kTreeId = 1001, kListId = 1002, kNameId = 1003, kFilterId = 1004, kFolderTextId = 1005;
 
 class Dialog {
 public:
     virtual ~Dialog() = default;
     virtual LRESULT command(WORD id, WORD code) = 0;
-    virtual LRESULT message(UINT, WPARAM, LPARAM) { return 0; }
+    // A message of the dialog's own range (BFFM_*); true with `result` when handled.
+    virtual bool message(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
     virtual LRESULT notify(const NMHDR&) { return 0; }
-    virtual bool ok() = 0;  // true when the dialog may close with OK
+    // Enter or OK: true when the dialog may close with OK.
+    virtual bool ok() = 0;
 
     HWND hwnd = nullptr;
     bool done = false, accepted = false;
-    std::vector<HWND> tabOrder;
 };
 
-LRESULT CALLBACK dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto* d = reinterpret_cast<Dialog*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+INT_PTR CALLBACK dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        SetWindowLongPtrA(hwnd, DWLP_USER, lParam);
+        reinterpret_cast<Dialog*>(lParam)->hwnd = hwnd;
+        return FALSE;  // the dialog sets its focus itself
+    }
+    auto* d = reinterpret_cast<Dialog*>(GetWindowLongPtrA(hwnd, DWLP_USER));
     if (!d)
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        return FALSE;
     switch (msg) {
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK && HIWORD(wParam) == BN_CLICKED) {
-            if (d->ok())
+            // Enter comes here too; a disabled OK takes none.
+            if (IsWindowEnabled(GetDlgItem(hwnd, IDOK)) && d->ok())
                 d->done = d->accepted = true;
-            return 0;
+            return TRUE;
         }
         if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED) {
             d->done = true;
-            return 0;
+            return TRUE;
         }
-        return d->command(LOWORD(wParam), HIWORD(wParam));
+        d->command(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
     case WM_CLOSE:
         d->done = true;
-        return 0;
+        return TRUE;
     case WM_NOTIFY:
-        return lParam ? d->notify(*reinterpret_cast<const NMHDR*>(lParam)) : 0;
-    default:
-        if (msg >= WM_USER)
-            return d->message(msg, wParam, lParam);
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
+        if (lParam)
+            d->notify(*reinterpret_cast<const NMHDR*>(lParam));
+        return TRUE;
+    default: {
+        LRESULT result = 0;
+        if (d->message(msg, wParam, lParam, result)) {
+            SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, result);
+            return TRUE;
+        }
+        return FALSE;
+    }
     }
 }
 
+// A modeless dialog of the dialog manager from an empty in-memory template
+// (class "#32770"), sized in pixels afterwards; the controls are made by the caller.
 HWND createDialogWindow(Dialog& d, HWND owner, const std::string& title, int width, int height) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = dialogProc;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        wc.lpszClassName = kDialogClass;
-        RegisterClassA(&wc);
-    });
-    const int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2, y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    d.hwnd = CreateWindowExA(WS_EX_DLGMODALFRAME, kDialogClass, title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y,
-                             width, height, owner, nullptr, nullptr, nullptr);
-    if (d.hwnd)
-        SetWindowLongPtrA(d.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&d));
-    return d.hwnd;
+    std::vector<WORD> t(sizeof(DLGTEMPLATE) / 2, 0);
+    auto* header = reinterpret_cast<DLGTEMPLATE*>(t.data());
+    header->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    t.push_back(0);  // no menu
+    t.push_back(0);  // the default dialog class
+    std::u16string w(title.size() + 1, u'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, reinterpret_cast<LPWSTR>(w.data()), int(w.size()));
+    w.resize(size_t(n > 0 ? n : 1));
+    for (char16_t c : w)
+        t.push_back(WORD(c));
+    HWND hwnd = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), owner, dialogProc,
+                                           reinterpret_cast<LPARAM>(&d));
+    if (!hwnd)
+        return nullptr;
+    d.hwnd = hwnd;
+    // The client area in pixels, centred on the screen.
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrA(hwnd, GWL_STYLE)), FALSE,
+                       DWORD(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
+    const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+    SetWindowPos(hwnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - fw) / 2, (GetSystemMetrics(SM_CYSCREEN) - fh) / 2, fw,
+                 fh, SWP_NOZORDER | SWP_NOACTIVATE);
+    return hwnd;
 }
 
 HWND child(HWND parent, const char* cls, const char* text, DWORD style, int id, int x, int y, int w, int h) {
@@ -238,9 +261,9 @@ HWND child(HWND parent, const char* cls, const char* text, DWORD style, int id, 
     return c;
 }
 
-// Runs the dialog until OK or Cancel, with the owner disabled. Enter is OK (or
-// the focused list's activation), Esc is Cancel, Tab and Shift+Tab move the focus.
-bool runModal(Dialog& d, HWND owner, HWND focus, const std::function<bool(HWND)>& enterOn) {
+// Shows the dialog and runs it until OK or Cancel with the owner disabled; the
+// dialog manager moves the focus (Tab), and turns Enter into OK and Esc into Cancel.
+bool runModal(Dialog& d, HWND owner, HWND focus) {
     const bool ownerEnabled = owner && IsWindowEnabled(owner);
     if (ownerEnabled)
         EnableWindow(owner, FALSE);
@@ -258,36 +281,14 @@ bool runModal(Dialog& d, HWND owner, HWND focus, const std::function<bool(HWND)>
             quitCode = int(msg.wParam);
             break;
         }
-        const bool mine = msg.hwnd == d.hwnd || IsChild(d.hwnd, msg.hwnd);
         // Keys go to the control that has the focus when they are taken, also
         // when they were queued before a Tab moved it.
-        const HWND focus = GetFocus();
-        if (mine && (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) && focus &&
-            IsChild(d.hwnd, focus))
-            msg.hwnd = focus;
-        if (mine && msg.message == WM_KEYDOWN) {
-            if (msg.wParam == VK_ESCAPE) {
-                d.done = true;
-                continue;
-            }
-            if (msg.wParam == VK_RETURN) {
-                if (!enterOn(GetFocus()) && IsWindowEnabled(GetDlgItem(d.hwnd, IDOK)) && d.ok())
-                    d.done = d.accepted = true;
-                continue;
-            }
-            if (msg.wParam == VK_TAB && !d.tabOrder.empty()) {
-                auto at = std::find(d.tabOrder.begin(), d.tabOrder.end(), GetFocus());
-                const bool back = GetKeyState(VK_SHIFT) < 0;
-                size_t i = at == d.tabOrder.end() ? 0 : size_t(at - d.tabOrder.begin());
-                for (size_t step = 0; step < d.tabOrder.size(); ++step) {
-                    i = back ? (i + d.tabOrder.size() - 1) % d.tabOrder.size() : (i + 1) % d.tabOrder.size();
-                    if (IsWindowEnabled(d.tabOrder[i]))
-                        break;
-                }
-                SetFocus(d.tabOrder[i]);
-                continue;
-            }
-        }
+        const HWND now = GetFocus();
+        if ((msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) && now &&
+            IsChild(d.hwnd, now) && (msg.hwnd == d.hwnd || IsChild(d.hwnd, msg.hwnd)))
+            msg.hwnd = now;
+        if (IsDialogMessageA(d.hwnd, &msg))
+            continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
@@ -539,9 +540,8 @@ public:
         navigating_ = true;  // the root's selection is no choice of the user's
         tree_->setRoot(rootRow(std::string(2, '\0')));
         navigate(folder_);
-        tabOrder = {name_, filter_->hwnd(), GetDlgItem(hwnd, IDOK), GetDlgItem(hwnd, IDCANCEL), tree_->hwnd(), list_->hwnd()};
         SendMessageA(name_, EM_SETSEL, 0, -1);
-        return runModal(*this, ofn_.hwndOwner, name_, [this](HWND focus) { return enter(focus); });
+        return runModal(*this, ofn_.hwndOwner, name_);
     }
 
     DWORD error() const { return error_; }
@@ -597,6 +597,10 @@ private:
 
 public:
     bool ok() override {
+        // Enter in the file list opens a folder; in the tree it shows the folder.
+        const HWND focus = GetFocus();
+        if ((focus == list_->hwnd() || focus == tree_->hwnd()) && enter(focus))
+            return false;
         char text[4 * MAX_PATH] = {};
         GetWindowTextA(name_, text, sizeof text);
         const auto names = typedNames(text, ofn_.Flags & OFN_ALLOWMULTISELECT);
@@ -737,7 +741,6 @@ public:
                                                      [flags](const commdlg::Row& r) { return childRows(r.list, flags); });
         child(hwnd, "Button", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 130, 352, 90, 26);
         child(hwnd, "Button", "Cancel", WS_TABSTOP, IDCANCEL, 230, 352, 90, 26);
-        tabOrder = {tree_->hwnd(), GetDlgItem(hwnd, IDOK), GetDlgItem(hwnd, IDCANCEL)};
         tree_->setRoot(rootRow(root_));
         updateOk();
         // Up and focused before the callback hears of it, so what it does lands in the dialog.
@@ -748,7 +751,7 @@ public:
         callback(BFFM_INITIALIZED, 0);
         if (!selectionTold_)
             selectionChanged();
-        return runModal(*this, bi_.hwndOwner, tree_->hwnd(), [](HWND) { return false; });
+        return runModal(*this, bi_.hwndOwner, tree_->hwnd());
     }
 
     bool ok() override { return tree_ && tree_->selectedRow(); }
@@ -762,23 +765,24 @@ public:
         return 0;
     }
 
-    LRESULT message(UINT msg, WPARAM wParam, LPARAM lParam) override {
+    bool message(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
         switch (msg) {
         case BFFM_ENABLEOK:
             EnableWindow(GetDlgItem(hwnd, IDOK), lParam ? TRUE : FALSE);
-            return 0;
+            return true;
         case BFFM_SETSELECTIONA: {
             std::optional<std::string> list;
             if (wParam && lParam)
                 list = listOfPath(reinterpret_cast<LPCSTR>(lParam));
             else if (lParam)
                 list = listBytes(reinterpret_cast<LPCITEMIDLIST>(lParam));
-            return list && tree_->selectList(*list) ? TRUE : FALSE;
+            result = list && tree_->selectList(*list) ? TRUE : FALSE;
+            return true;
         }
         case BFFM_SETSTATUSTEXTA:
-            return 0;
+            return true;
         default:
-            return 0;
+            return false;
         }
     }
 
