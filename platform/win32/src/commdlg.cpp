@@ -645,7 +645,7 @@ public:
             if (const commdlg::Row* r = list_->selectedRow(); r && !r->folder)
                 SetWindowTextA(name_, splitLastComponent(r->path).second.c_str());
         } else if (id == kListId && code == commdlg::kActivate) {
-            if (!enter(list_->hwnd()) && ok())
+            if (ok())  // a folder opens, a file is chosen
                 done = accepted = true;
         } else if (id == kFilterId && code == commdlg::kSelChange && filter_->selected() >= 0) {
             filterIndex_ = DWORD(filter_->selected() + 1);
