@@ -131,6 +131,15 @@ LHW32_API DWORD WINAPI CommDlgExtendedError(void);
 LHW32_API LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA bi);
 }
 
+// The names without the A, as the ANSI build of Windows' headers gives them.
+#define GetOpenFileName GetOpenFileNameA
+#define GetSaveFileName GetSaveFileNameA
+#define SHBrowseForFolder SHBrowseForFolderA
+#define BFFM_SETSELECTION BFFM_SETSELECTIONA
+#define BFFM_SETSTATUSTEXT BFFM_SETSTATUSTEXTA
+typedef OPENFILENAMEA OPENFILENAME;
+typedef BROWSEINFOA BROWSEINFO;
+
 namespace lh::win32::headless {
 
 enum class CommonDialogKind { Open, Save, BrowseFolder };

@@ -266,3 +266,8 @@ typedef SHFILEOPSTRUCTA* LPSHFILEOPSTRUCTA;
 extern "C" {
 LHW32_API int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op);
 }
+
+// The names without the A, as the ANSI build of Windows' headers gives them.
+#define SHFileOperation SHFileOperationA
+#define SHGetPathFromIDList SHGetPathFromIDListA
+typedef SHFILEOPSTRUCTA SHFILEOPSTRUCT;
