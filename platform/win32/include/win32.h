@@ -24,3 +24,4 @@
 #include "win32/iocp.h"
 #include "win32/changenotify.h"
 #include "win32/commctrl.h"
+#include "win32/commdlg.h"
