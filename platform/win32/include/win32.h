@@ -23,3 +23,5 @@
 #include "win32/devices.h"
 #include "win32/iocp.h"
 #include "win32/changenotify.h"
+#include "win32/clipboard.h"
+#include "win32/dragdrop.h"
