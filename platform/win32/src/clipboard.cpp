@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -34,6 +35,9 @@ struct Clipboard {
     HWND viewer = nullptr;
     std::vector<std::string> registered;
     ClipboardBackend* backend = nullptr;
+    // Calls into the backend that have not returned; it is not let go before they do.
+    int backendCalls = 0;
+    std::condition_variable backendIdle;
 };
 
 Clipboard& clipboard() {
@@ -62,12 +66,29 @@ HGLOBAL findEntry(const Clipboard& c, UINT format) {
 
 bool openedHere(const Clipboard& c) { return c.openerThread != 0 && c.openerThread == GetCurrentThreadId(); }
 
-// Takes the display's word on who owns the session clipboard. Called with the lock held.
-void followDisplay(Clipboard& c) {
-    if (!c.backend)
-        return;
+// Runs a call of the backend without the clipboard's lock (the display's thread
+// reads the clipboard while it serves other programs); answers false without one.
+template <class Fn>
+bool callBackend(Clipboard& c, std::unique_lock<std::mutex>& lock, Fn&& fn) {
+    ClipboardBackend* backend = c.backend;
+    if (!backend)
+        return false;
+    ++c.backendCalls;
+    lock.unlock();
+    fn(*backend);
+    lock.lock();
+    if (--c.backendCalls == 0)
+        c.backendIdle.notify_all();
+    return true;
+}
+
+// Takes the display's word on who owns the session clipboard.
+void followDisplay(Clipboard& c, std::unique_lock<std::mutex>& lock) {
     std::vector<UINT> formats;
-    if (c.backend->outsideOwner(formats)) {
+    bool outside = false;
+    if (!callBackend(c, lock, [&](ClipboardBackend& b) { outside = b.outsideOwner(formats); }))
+        return;
+    if (outside) {
         if (!c.outside || formats != c.outsideFormats) {
             freeEntries(c);
             c.owner = nullptr;
@@ -106,8 +127,9 @@ std::vector<uint8_t> copyOf(HGLOBAL h) {
 
 void setClipboardBackend(ClipboardBackend* backend) {
     auto& c = clipboard();
-    std::lock_guard lock(c.mutex);
+    std::unique_lock lock(c.mutex);
     c.backend = backend;
+    c.backendIdle.wait(lock, [&] { return c.backendCalls == 0; });
     if (!backend) {
         c.outside = false;
         c.outsideFormats.clear();
@@ -141,7 +163,7 @@ extern "C" {
 
 BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
     auto& c = clipboard();
-    std::lock_guard lock(c.mutex);
+    std::unique_lock lock(c.mutex);
     DWORD tid = GetCurrentThreadId();
     if (c.openerThread && c.openerThread != tid) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -150,16 +172,15 @@ BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
     c.openerThread = tid;
     c.openerWindow = hWndNewOwner;
     c.changed = false;
-    followDisplay(c);
+    followDisplay(c, lock);
     return TRUE;
 }
 
 BOOL WINAPI CloseClipboard(void) {
     auto& c = clipboard();
     HWND viewer = nullptr;
-    ClipboardBackend* backend = nullptr;
     {
-        std::lock_guard lock(c.mutex);
+        std::unique_lock lock(c.mutex);
         if (!openedHere(c)) {
             SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
             return FALSE;
@@ -168,12 +189,10 @@ BOOL WINAPI CloseClipboard(void) {
         c.openerWindow = nullptr;
         if (c.changed) {
             viewer = c.viewer;
-            backend = c.backend;
+            c.changed = false;
+            callBackend(c, lock, [](ClipboardBackend& b) { b.layerChanged(); });
         }
-        c.changed = false;
     }
-    if (backend)
-        backend->layerChanged();
     if (viewer && IsWindow(viewer))
         SendMessageA(viewer, WM_DRAWCLIPBOARD, 0, 0);
     return TRUE;
@@ -244,11 +263,9 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
         SetLastError(ERROR_SUCCESS);
         return nullptr;
     }
-    ClipboardBackend* backend = c.backend;
     // The display's read is bounded in time; nobody else can open the clipboard meanwhile.
-    lock.unlock();
-    std::vector<uint8_t> bytes = backend->fetch(uFormat);
-    lock.lock();
+    std::vector<uint8_t> bytes;
+    callBackend(c, lock, [&](ClipboardBackend& b) { bytes = b.fetch(uFormat); });
     if (bytes.empty() || !c.outside || findEntry(c, uFormat))
         return findEntry(c, uFormat);
     HGLOBAL h = blockOf(bytes);
@@ -259,9 +276,9 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
 
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
     auto& c = clipboard();
-    std::lock_guard lock(c.mutex);
+    std::unique_lock lock(c.mutex);
     if (!c.openerThread)
-        followDisplay(c);
+        followDisplay(c, lock);
     if (findEntry(c, format))
         return TRUE;
     return c.outside && std::find(c.outsideFormats.begin(), c.outsideFormats.end(), format) != c.outsideFormats.end();
@@ -280,9 +297,9 @@ static std::vector<UINT> formatsOf(const Clipboard& c) {
 
 int WINAPI CountClipboardFormats(void) {
     auto& c = clipboard();
-    std::lock_guard lock(c.mutex);
+    std::unique_lock lock(c.mutex);
     if (!c.openerThread)
-        followDisplay(c);
+        followDisplay(c, lock);
     return static_cast<int>(formatsOf(c).size());
 }
 

@@ -37,3 +37,23 @@ LHW32_API std::vector<uint8_t> clipboardSnapshot(UINT format);
 LHW32_API std::vector<UINT> clipboardSnapshotFormats();
 
 }  // namespace lh::win32
+
+namespace lh::win32 {
+
+// Clipboard pictures between the layer's CF_DIB (a packed device-independent
+// bitmap) and the image/png and image/bmp forms other programs exchange. Every
+// reader checks sizes against the bytes it has and the limits below, and
+// answers empty for anything damaged or unsupported.
+constexpr int kMaxClipboardImageSide = 16384;
+constexpr uint64_t kMaxClipboardImagePixels = uint64_t(64) << 20;
+
+// A PNG as a bottom-up DIB: 24-bit when every pixel is opaque, else 32-bit (BGRA).
+LHW32_API std::vector<uint8_t> dibFromPng(const uint8_t* data, std::size_t size);
+// A ".bmp" file (BITMAPFILEHEADER + DIB) as a packed DIB.
+LHW32_API std::vector<uint8_t> dibFromBmpFile(const uint8_t* data, std::size_t size);
+// A packed DIB (1, 4, 8, 16, 24 or 32 bits, uncompressed or bit fields) as a PNG.
+LHW32_API std::vector<uint8_t> pngFromDib(const uint8_t* dib, std::size_t size);
+// A packed DIB as a ".bmp" file.
+LHW32_API std::vector<uint8_t> bmpFileFromDib(const uint8_t* dib, std::size_t size);
+
+}  // namespace lh::win32

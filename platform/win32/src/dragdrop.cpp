@@ -220,11 +220,16 @@ std::vector<std::string> readDropFiles(const uint8_t* data, std::size_t size) {
     return out;
 }
 
-HWND deliverDrop(POINT screen, const std::vector<std::string>& windowsPaths) {
+HWND dropTargetAt(POINT screen) {
     HWND target = WindowFromPoint(screen);
     while (target && !accepts(target))
         target = GetAncestor(target, GA_PARENT);
-    if (!target || target == GetDesktopWindow())
+    return target == GetDesktopWindow() ? nullptr : target;
+}
+
+HWND deliverDrop(POINT screen, const std::vector<std::string>& windowsPaths) {
+    HWND target = dropTargetAt(screen);
+    if (!target)
         return nullptr;
     std::vector<std::string> kept;
     for (auto& p : windowsPaths)

@@ -18,6 +18,8 @@ constexpr std::size_t kMaxDroppedPaths = 4096;
 // Drops Windows paths at a point in screen coordinates: answers the window
 // that got WM_DROPFILES, or null (no accepting window, or no path left).
 LHW32_API HWND deliverDrop(POINT screen, const std::vector<std::string>& windowsPaths);
+// The window a drop at the point would go to, or null.
+LHW32_API HWND dropTargetAt(POINT screen);
 
 // A DROPFILES block (ANSI list) of the paths that stay below MAX_PATH bytes.
 LHW32_API std::vector<uint8_t> buildDropFiles(const std::vector<std::string>& windowsPaths, POINT pt, bool nonClient);
