@@ -255,6 +255,23 @@ TEST(AlbumFormat, FieldsOutOfRangeAreRefusedEvenWithAGoodChecksum) {
     }
 }
 
+// The fuzz target's seed corpus: whatever the reader accepts writes back the same.
+TEST(AlbumFormat, FuzzCorpusReadsCleanly) {
+    int files = 0, accepted = 0;
+    for (auto& e : fs::directory_iterator(LH_FLS_CORPUS)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ++files;
+        if (auto a = folioset::decodeAlbum(bytes.data(), bytes.size())) {
+            ++accepted;
+            auto again = folioset::encodeAlbum(*a);
+            EXPECT_EQ(again, bytes) << e.path();
+        }
+    }
+    EXPECT_GT(files, 0);
+    EXPECT_GT(accepted, 0);
+}
+
 TEST_F(FoliosetTest, AlbumListStaysInsideItsBuffer) {
     albumFolder();
     for (const char* name : {"Beach", "alps", "Zoo", "a\\b", "ctrl\x01"})
