@@ -349,33 +349,80 @@ std::string valueText(const exif_read::Tag& t) {
     return buf;
 }
 
-constexpr const char* kInfoClass = "LhExifInfoWnd";
-constexpr int kLineHeight = 16;
+// The information dialog: one text line per tag and an OK button, built as an
+// in-memory template in dialog units.
+constexpr int kDialogWidth = 220, kLineHeight = 10, kMaxLines = 40;
 
-LRESULT CALLBACK infoProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-    auto* lines = reinterpret_cast<std::vector<std::string>*>(GetWindowLongPtrA(h, GWLP_USERDATA));
+void putWord(std::vector<uint8_t>& t, uint16_t w) {
+    t.push_back(static_cast<uint8_t>(w)), t.push_back(static_cast<uint8_t>(w >> 8));
+}
+void putDword(std::vector<uint8_t>& t, uint32_t d) { putWord(t, d & 0xFFFF), putWord(t, d >> 16); }
+// UTF-8 text as the template's UTF-16; a broken sequence shows as '?'.
+void putText(std::vector<uint8_t>& t, const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 0;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : (c & 0x0F);
+        bool ok = len && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            ok = (d >> 6) == 2;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        putWord(t, ok && !(cp >= 0xD800 && cp < 0xE000) ? static_cast<uint16_t>(cp) : uint16_t('?'));
+        i += ok ? len : 1;
+    }
+    putWord(t, 0);
+}
+
+void align4(std::vector<uint8_t>& t) {
+    while (t.size() % 4)
+        t.push_back(0);
+}
+
+void putItem(std::vector<uint8_t>& t, DWORD style, int x, int y, int cx, int cy, WORD id, WORD cls,
+             const std::string& text) {
+    align4(t);
+    putDword(t, style | WS_CHILD | WS_VISIBLE);
+    putDword(t, 0);
+    putWord(t, static_cast<uint16_t>(x)), putWord(t, static_cast<uint16_t>(y));
+    putWord(t, static_cast<uint16_t>(cx)), putWord(t, static_cast<uint16_t>(cy));
+    putWord(t, id);
+    putWord(t, 0xFFFF), putWord(t, cls);
+    putText(t, text);
+    putWord(t, 0);  // no creation data
+}
+
+std::vector<uint8_t> infoTemplate(const std::vector<std::string>& lines) {
+    int shown = std::min<int>(static_cast<int>(lines.size()), kMaxLines);
+    int height = 8 + shown * kLineHeight + 24;
+    std::vector<uint8_t> t;
+    putDword(t, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    putDword(t, 0);
+    putWord(t, static_cast<uint16_t>(shown + 1));
+    putWord(t, 40), putWord(t, 30), putWord(t, kDialogWidth), putWord(t, static_cast<uint16_t>(height));
+    putWord(t, 0);  // no menu
+    putWord(t, 0);  // the dialog class
+    putText(t, "Exif information");
+    putWord(t, 8);
+    putText(t, "MS Shell Dlg");
+    for (int i = 0; i < shown; ++i)
+        putItem(t, SS_LEFT, 7, 6 + i * kLineHeight, kDialogWidth - 14, kLineHeight, static_cast<WORD>(100 + i), 0x0082,
+                lines[i]);
+    putItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, kDialogWidth - 57, height - 20, 50, 14, IDOK, 0x0080, "OK");
+    return t;
+}
+
+INT_PTR CALLBACK infoProc(HWND h, UINT msg, WPARAM w, LPARAM) {
     switch (msg) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(h, &ps);
-        RECT rc;
-        GetClientRect(h, &rc);
-        FillRect(dc, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        SetBkMode(dc, TRANSPARENT);
-        if (lines)
-            for (std::size_t i = 0; i < lines->size(); ++i)
-                TextOutA(dc, 8, 6 + static_cast<int>(i) * kLineHeight, (*lines)[i].c_str(),
-                         static_cast<int>((*lines)[i].size()));
-        EndPaint(h, &ps);
-        return 0;
+    case WM_INITDIALOG: return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)
+            DestroyWindow(h);
+        return TRUE;
+    case WM_CLOSE: DestroyWindow(h); return TRUE;
+    default: return FALSE;
     }
-    case WM_NCDESTROY:
-        delete lines;
-        SetWindowLongPtrA(h, GWLP_USERDATA, 0);
-        break;
-    default: break;
-    }
-    return DefWindowProcA(h, msg, w, l);
 }
 
 }  // namespace
@@ -480,7 +527,7 @@ HWND CExifFile::ShowExifInfo(HWND owner, const char* path, int) {
     std::vector<exif_read::Tag> tags;
     if (!exif_read::readTags(path, true, tags))
         return nullptr;
-    auto* lines = new std::vector<std::string>;
+    std::vector<std::string> lines;
     for (auto& t : tags) {
         if (t.tag == 0x8769 || t.tag == 0x8825 || t.tag == 0xA005)
             continue;  // pointers to the sub-directories, not information
@@ -488,28 +535,12 @@ HWND CExifFile::ShowExifInfo(HWND owner, const char* path, int) {
         const char* known = tagName(t.tag);
         if (!known)
             std::snprintf(name, sizeof name, "Tag 0x%04X", t.tag);
-        lines->push_back(std::string(known ? known : name) + ": " + valueText(t));
+        lines.push_back(std::string(known ? known : name) + ": " + valueText(t));
     }
-    static ATOM registered = [] {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = infoProc;
-        wc.lpszClassName = kInfoClass;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        return RegisterClassA(&wc);
-    }();
-    (void)registered;
-    int height = static_cast<int>(lines->size()) * kLineHeight + 12;
-    RECT r{0, 0, 360, std::min(height, 600)};
-    AdjustWindowRectEx(&r, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, 0);
-    HWND h = CreateWindowExA(0, kInfoClass, "Exif information", WS_POPUP | WS_CAPTION | WS_SYSMENU, 80, 80,
-                             r.right - r.left, r.bottom - r.top, owner, nullptr, nullptr, nullptr);
-    if (!h) {
-        delete lines;
-        return nullptr;
-    }
-    SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(lines));
-    ShowWindow(h, SW_SHOW);
-    UpdateWindow(h);
+    auto form = infoTemplate(lines);
+    HWND h = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(form.data()), owner, infoProc, 0);
+    if (h)
+        ShowWindow(h, SW_SHOW);
     return h;
 }
 

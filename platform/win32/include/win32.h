@@ -25,3 +25,4 @@
 #include "win32/changenotify.h"
 #include "win32/clipboard.h"
 #include "win32/dragdrop.h"
+#include "win32/commctrl.h"

@@ -3,6 +3,7 @@
 #include "win32/clipboard.h"
 
 #include "clipboard_p.h"
+#include "edit_p.h"
 #include "win32/memory.h"
 #include "win32/sync.h"
 #include "win32/user.h"
@@ -122,6 +123,46 @@ std::vector<uint8_t> copyOf(HGLOBAL h) {
     }
     return out;
 }
+
+// The "Edit" control cuts, copies and pastes through the clipboard as CF_TEXT.
+bool editPut(const std::string& text) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    void* p = h ? GlobalLock(h) : nullptr;
+    if (!p) {
+        GlobalFree(h);
+        return false;
+    }
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(h);
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(h);
+        return false;
+    }
+    EmptyClipboard();
+    bool taken = SetClipboardData(CF_TEXT, h) != nullptr;
+    if (!taken)
+        GlobalFree(h);
+    CloseClipboard();
+    return taken;
+}
+
+bool editGet(std::string& text) {
+    if (!OpenClipboard(nullptr))
+        return false;
+    bool got = false;
+    if (HGLOBAL h = GetClipboardData(CF_TEXT)) {
+        SIZE_T size = GlobalSize(h);
+        if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+            text.assign(p, strnlen(p, size));
+            got = true;
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return got;
+}
+
+const bool g_editHooked = (setEditClipboard(EditClipboard{editPut, editGet}), true);
 
 }  // namespace
 
