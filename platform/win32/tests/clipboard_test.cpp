@@ -191,6 +191,22 @@ TEST_F(ClipboardTest, ViewerChainGetsChangesAndLeavesCleanly) {
     g_viewers[0] = g_viewers[1] = nullptr;
 }
 
+TEST_F(ClipboardTest, EditControlsCopyAndPasteThroughTheClipboard) {
+    HWND from = CreateWindowExA(0, "Edit", "copy me", WS_CHILD | WS_VISIBLE, 0, 0, 40, 20, a, nullptr, nullptr, nullptr);
+    HWND to = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 20, 40, 20, a, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(from && to);
+    SendMessageA(from, EM_SETSEL, 0, 4);
+    SendMessageA(from, WM_COPY, 0, 0);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), "copy");
+    CloseClipboard();
+    put(nullptr, CF_TEXT, textBlock("pasted"));
+    SendMessageA(to, WM_PASTE, 0, 0);
+    char buf[32] = {};
+    GetWindowTextA(to, buf, sizeof buf);
+    EXPECT_STREQ(buf, "pasted");
+}
+
 // A display whose session clipboard an outside program owns.
 struct FakeDisplay : ClipboardBackend {
     bool outside = true;
