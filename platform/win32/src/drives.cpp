@@ -160,6 +160,9 @@ struct VolumeState {
     bool loaded = false;
     struct stat lastStat {};
     int procFd = -1;
+    // The watcher saw the kernel's mark: the next refresh reads the table again
+    // (each poll takes the mark, so only one of the two sees it).
+    bool reload = false;
     std::vector<Mount> mounts;
     std::vector<Volume> candidates;       // the removable mounts, without letters
     std::map<std::string, char> letters;  // mount point -> letter, while mounted
@@ -182,7 +185,8 @@ void classifyMounts(VolumeState& s);
 // Reads the table again when it changed. Called with the state's lock held.
 void refreshMounts(VolumeState& s) {
     std::string source = tableSource();
-    bool changed = !s.loaded || source != s.source;
+    bool changed = !s.loaded || source != s.source || s.reload;
+    s.reload = false;
     if (source == kProcMountInfo) {
         if (s.procFd < 0 || source != s.source) {
             if (s.procFd >= 0)
@@ -390,7 +394,10 @@ void watchLoop() {
         }
         if (fd >= 0) {
             pollfd p{fd, POLLPRI, 0};
-            poll(&p, 1, 500);
+            if (poll(&p, 1, 500) > 0 && (p.revents & (POLLPRI | POLLERR))) {
+                std::lock_guard lock(s.mutex);
+                s.reload = true;
+            }
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(kTableFilePollMs));
         }
