@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -171,7 +172,18 @@ struct VolumeState {
 };
 
 VolumeState& state() {
-    static auto* s = new VolumeState;
+    static auto* s = [] {
+        auto* v = new VolumeState;
+        // A program that forks while the watcher holds the lock must not hand the
+        // child a lock nobody will release: take it around the fork.
+        pthread_atfork([] { state().mutex.lock(); }, [] { state().mutex.unlock(); },
+                       [] {
+                           auto& st = state();
+                           st.watching = false;  // the child has no watcher thread
+                           st.mutex.unlock();
+                       });
+        return v;
+    }();
     return *s;
 }
 
@@ -401,8 +413,27 @@ void watchLoop() {
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(kTableFilePollMs));
         }
-        driveTable();  // reads the table again and hands out letters
+        // The drive table is read again only when the mount table changed (or another
+        // thread already read the change), so the watcher rarely takes the table's locks.
+        bool changed;
+        {
+            std::lock_guard lock(s.mutex);
+            changed = s.reload || tableSource() != s.source;
+            if (!changed && s.procFd < 0) {
+                struct stat st {};
+                if (stat(s.source.c_str(), &st) != 0)
+                    st = {};
+                changed = st.st_ino != s.lastStat.st_ino || st.st_size != s.lastStat.st_size ||
+                          st.st_mtim.tv_sec != s.lastStat.st_mtim.tv_sec ||
+                          st.st_mtim.tv_nsec != s.lastStat.st_mtim.tv_nsec ||
+                          st.st_ctim.tv_nsec != s.lastStat.st_ctim.tv_nsec;
+            }
+        }
         std::vector<Volume> now = removableVolumes();
+        if (changed) {
+            driveTable();  // reads the table again and hands out letters
+            now = removableVolumes();
+        }
         auto same = [](const Volume& a, const Volume& b) { return a.letter == b.letter && a.root == b.root; };
         for (auto& v : last)
             if (std::none_of(now.begin(), now.end(), [&](auto& n) { return same(n, v); }))
