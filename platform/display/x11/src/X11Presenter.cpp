@@ -6,6 +6,7 @@
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 #include "win32/user.h"
+#include "window_p.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -34,7 +35,12 @@ namespace input = win32::headless;
 namespace {
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                            EnterWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                            EnterWindowMask | KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                            PropertyChangeMask;
+
+// ICCCM WM_STATE values.
+constexpr long kNormalState = 1;
+constexpr long kIconicState = 3;
 
 int ignoreXError(Display* dpy, XErrorEvent* e) {
     // A window the layer destroyed may still get a request in flight; that is harmless.
@@ -82,7 +88,17 @@ struct XWin {
     std::vector<RECT> shape;  // last bounding shape set; empty with `shaped` false = rectangular
     bool shaped = false;
     std::string title;
+    bool iconic = false;             // iconified on the X server (by us or by the window manager)
+    unsigned long placedSerial = 0;  // request number of our last move or resize
+    SIZE minSize{0, 0};              // last minimum size given to the window manager
+    bool minimisePosted = false;     // the window manager iconified it; the layer is told
+    bool layerIconic = false;        // minimised in the layer, as last applied
 };
+
+void postRequest(HWND hwnd, WPARAM kind, LPARAM data = 0) {
+    static const UINT request = RegisterWindowMessageA(win32::kDisplayRequestMessage);
+    PostMessageA(hwnd, request, kind, data);
+}
 
 }  // namespace
 
@@ -95,7 +111,7 @@ struct X11Presenter::Connection {
     GC gc = nullptr;
     int wakeFd = -1;
     Atom wmProtocols = 0, wmDelete = 0, motifHints = 0, hwndAtom = 0, pidAtom = 0, typeAtom = 0, typePopup = 0,
-         typeNormal = 0;
+         typeNormal = 0, wmState = 0, wmCheck = 0;
 
     // Thread-only state.
     std::map<HWND, XWin> windows;
@@ -147,13 +163,6 @@ struct X11Presenter::Connection {
                              &a);
         byId[w.id] = hwnd;
 
-        XSizeHints hints{};
-        hints.flags = USPosition | USSize | PPosition | PSize;
-        hints.x = position.x;
-        hints.y = position.y;
-        hints.width = width;
-        hints.height = height;
-        XSetWMNormalHints(dpy, w.id, &hints);
         XClassHint classHint{const_cast<char*>("lumenharbor"), const_cast<char*>("Lumenharbor")};
         XSetClassHint(dpy, w.id, &classHint);
         XSetWMProtocols(dpy, w.id, &wmDelete, 1);
@@ -175,7 +184,86 @@ struct X11Presenter::Connection {
                 XSetTransientForHint(dpy, w.id, it->second.id);
         }
         resizeBacking(w, width, height);
+        setSizeHints(w, win32::windowMinTrackSize(hwnd));
         updateTitle(w);
+    }
+
+    // Position and size as the program asked, and the least size the window manager may give.
+    void setSizeHints(XWin& w, SIZE minimum) {
+        XSizeHints hints{};
+        hints.flags = USPosition | USSize | PPosition | PSize;
+        hints.x = w.position.x;
+        hints.y = w.position.y;
+        hints.width = w.width;
+        hints.height = w.height;
+        if (minimum.cx > 0 && minimum.cy > 0) {
+            hints.flags |= PMinSize;
+            hints.min_width = minimum.cx;
+            hints.min_height = minimum.cy;
+        }
+        w.minSize = minimum;
+        XSetWMNormalHints(dpy, w.id, &hints);
+    }
+
+    bool windowManagerRuns() {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool runs = XGetWindowProperty(dpy, RootWindow(dpy, screen), wmCheck, 0, 1, False, XA_WINDOW, &type, &format,
+                                       &count, &after, &data) == Success &&
+                    count == 1;
+        if (data)
+            XFree(data);
+        return runs;
+    }
+
+    long stateOf(::Window id) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = 0;
+        if (XGetWindowProperty(dpy, id, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
+                Success &&
+            count >= 1 && format == 32)
+            state = reinterpret_cast<long*>(data)[0];
+        if (data)
+            XFree(data);
+        return state;
+    }
+
+    // The window manager moved or resized the window: the layer takes its rectangle.
+    void configured(XWin& w, const XConfigureEvent& c) {
+        if (w.overrideRedirect || w.iconic || c.serial < w.placedSerial)
+            return;
+        int x = c.x, y = c.y;
+        if (!c.send_event) {
+            ::Window child = 0;
+            XTranslateCoordinates(dpy, w.id, RootWindow(dpy, screen), 0, 0, &x, &y, &child);
+        }
+        if (x == w.position.x && y == w.position.y && c.width == w.width && c.height == w.height)
+            return;
+        w.position = POINT{x, y};
+        postRequest(w.hwnd, win32::kDisplayPlace, win32::packDisplayRect(x, y, c.width, c.height));
+    }
+
+    // The window manager iconified or restored the window (WM_STATE).
+    void stateChanged(XWin& w) {
+        long state = stateOf(w.id);
+        if (state == kIconicState && !w.iconic) {
+            w.iconic = true;
+            if (!IsIconic(w.hwnd)) {
+                w.minimisePosted = true;
+                PostMessageA(w.hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            }
+        } else if (state == kNormalState && w.iconic) {
+            w.iconic = false;
+            // Also when the layer has not yet taken the minimise posted above: it must not stay minimised.
+            if (IsIconic(w.hwnd) || w.minimisePosted)
+                PostMessageA(w.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+            w.minimisePosted = false;
+        }
     }
 
     void resizeBacking(XWin& w, int width, int height) {
@@ -311,13 +399,31 @@ struct X11Presenter::Connection {
             break;
         case FocusOut:
             // Keys held when the focus leaves would never see their release.
-            if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed)
+            if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) {
                 releaseKeys();
+                focusLeft(e.xfocus);
+            }
             break;
         case MapNotify:
             // A shown window is the active one, as the layer makes it: it takes the keyboard.
-            if (XWin* w = byWindow(e.xmap.window); w && !w->overrideRedirect)
+            if (XWin* w = byWindow(e.xmap.window); w && !w->overrideRedirect && !w->iconic)
                 XSetInputFocus(dpy, w->id, RevertToParent, CurrentTime);
+            break;
+        case ConfigureNotify:
+            if (XWin* w = byWindow(e.xconfigure.window))
+                configured(*w, e.xconfigure);
+            break;
+        case PropertyNotify:
+            if (e.xproperty.atom == wmState)
+                if (XWin* w = byWindow(e.xproperty.window); w && !w->overrideRedirect)
+                    stateChanged(*w);
+            break;
+        case FocusIn:
+            // The window manager (or a click) gave the window the focus: it becomes the layer's active window.
+            if (XWin* w = byWindow(e.xfocus.window);
+                w && !w->overrideRedirect && e.xfocus.detail != NotifyPointer && e.xfocus.detail != NotifyInferior &&
+                (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed))
+                postRequest(w->hwnd, win32::kDisplayActivate);
             break;
         case MappingNotify:
             if (e.xmapping.request == MappingKeyboard || e.xmapping.request == MappingModifier)
@@ -331,6 +437,28 @@ struct X11Presenter::Connection {
         default:
             break;
         }
+    }
+
+    // The focus went to a window of another program: the layer's window is no longer active.
+    void focusLeft(const XFocusChangeEvent& f) {
+        XWin* w = byWindow(f.window);
+        if (!w || w->overrideRedirect || f.detail == NotifyInferior || f.detail == NotifyPointer)
+            return;
+        ::Window now = 0;
+        int revert = 0;
+        XGetInputFocus(dpy, &now, &revert);
+        for (::Window probe = now; probe && probe != PointerRoot;) {
+            if (byId.count(probe))
+                return;  // to one of ours: its FocusIn activates it
+            ::Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(dpy, probe, &root, &parent, &kids, &n))
+                break;
+            if (kids)
+                XFree(kids);
+            probe = parent == root ? 0 : parent;
+        }
+        postRequest(w->hwnd, win32::kDisplayDeactivate);
     }
 
     void button(XWin& w, const XButtonEvent& b, bool down) {
@@ -429,6 +557,8 @@ std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why) {
     c->typeAtom = XInternAtom(c->dpy, "_NET_WM_WINDOW_TYPE", False);
     c->typePopup = XInternAtom(c->dpy, "_NET_WM_WINDOW_TYPE_POPUP_MENU", False);
     c->typeNormal = XInternAtom(c->dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+    c->wmState = XInternAtom(c->dpy, "WM_STATE", False);
+    c->wmCheck = XInternAtom(c->dpy, "_NET_SUPPORTING_WM_CHECK", False);
     // Held keys repeat as presses alone, so a repeat is not taken for a release.
     XkbSetDetectableAutoRepeat(c->dpy, True, nullptr);
     c->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -465,13 +595,28 @@ void X11Presenter::wake() {
         [[maybe_unused]] ssize_t n = ::write(x_->wakeFd, &one, sizeof one);
 }
 
+namespace {
+
+SIZE sizeOf(const std::shared_ptr<Surface>& surface) {
+    if (!surface)
+        return SIZE{0, 0};
+    std::lock_guard<std::recursive_mutex> guard(surface->lock);
+    return SIZE{surface->width, surface->height};
+}
+
+}  // namespace
+
 void X11Presenter::shown(HWND hwnd, const std::shared_ptr<Surface>& surface, POINT position) {
+    bool iconic = IsIconic(hwnd);
+    SIZE size = sizeOf(surface);
     {
         std::lock_guard<std::mutex> g(mutex_);
         Wanted& w = wanted_[hwnd];
         w.surface = surface;
         w.position = position;
         w.visible = true;
+        w.iconic = iconic;
+        w.size = size;
         w.dirty = RECT{0, 0, surface ? surface->width : 0, surface ? surface->height : 0};
     }
     wake();
@@ -489,17 +634,21 @@ void X11Presenter::hidden(HWND hwnd) {
 }
 
 void X11Presenter::moved(HWND hwnd, POINT position) {
+    bool iconic = IsIconic(hwnd);
     {
         std::lock_guard<std::mutex> g(mutex_);
         auto it = wanted_.find(hwnd);
         if (it == wanted_.end())
             return;
         it->second.position = position;
+        it->second.iconic = iconic;
     }
     wake();
 }
 
 void X11Presenter::resized(HWND hwnd, const std::shared_ptr<Surface>& surface, POINT position) {
+    bool iconic = IsIconic(hwnd);
+    SIZE size = sizeOf(surface);
     {
         std::lock_guard<std::mutex> g(mutex_);
         auto it = wanted_.find(hwnd);
@@ -507,7 +656,9 @@ void X11Presenter::resized(HWND hwnd, const std::shared_ptr<Surface>& surface, P
             return;
         it->second.surface = surface;
         it->second.position = position;
-        it->second.dirty = RECT{0, 0, surface ? surface->width : 0, surface ? surface->height : 0};
+        it->second.iconic = iconic;
+        it->second.size = size;
+        it->second.dirty = RECT{0, 0, size.cx, size.cy};
     }
     wake();
 }
@@ -607,12 +758,9 @@ void X11Presenter::applyWanted() {
         }
         if (!ch.wanted.surface)
             continue;
-        int width, height;
-        {
-            std::lock_guard<std::recursive_mutex> guard(ch.wanted.surface->lock);
-            width = ch.wanted.surface->width;
-            height = ch.wanted.surface->height;
-        }
+        // The size the layer reported, not the surface's size now: a later change
+        // (a minimise in progress) comes with its own report.
+        int width = ch.wanted.size.cx, height = ch.wanted.size.cy;
         bool full = false;
         if (found == c.windows.end()) {
             if (!ch.wanted.visible)
@@ -625,13 +773,41 @@ void X11Presenter::applyWanted() {
             full = true;
         }
         XWin& w = found->second;
+        // The layer parks minimised windows at -32000, -32000.
+        bool layerIconic = ch.wanted.iconic || (ch.wanted.position.x <= -32000 && ch.wanted.position.y <= -32000);
+        if (layerIconic && !w.layerIconic) {
+            // Minimised in the layer: the X window keeps its geometry and the window manager
+            // iconifies it. Without one there is nowhere to minimise to and nothing to restore
+            // from: the window comes back.
+            w.layerIconic = true;
+            if (!w.iconic && w.mapped) {
+                if (c.windowManagerRuns()) {
+                    w.iconic = true;
+                    XIconifyWindow(c.dpy, w.id, c.screen);
+                } else {
+                    PostMessageA(ch.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+                }
+            }
+        } else if (!layerIconic && w.layerIconic) {
+            // Restored in the layer: mapping an iconic window asks the window manager to show it again.
+            w.layerIconic = false;
+            if (w.iconic && w.mapped)
+                XMapRaised(c.dpy, w.id);
+            w.iconic = false;
+        }
+        if (layerIconic)
+            continue;
+        if (SIZE m = win32::windowMinTrackSize(ch.hwnd); m.cx != w.minSize.cx || m.cy != w.minSize.cy)
+            c.setSizeHints(w, m);
         if (width != w.width || height != w.height) {
             c.resizeBacking(w, width, height);
+            w.placedSerial = NextRequest(c.dpy);
             XMoveResizeWindow(c.dpy, w.id, ch.wanted.position.x, ch.wanted.position.y,
                               static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
             w.position = ch.wanted.position;
             full = true;
         } else if (ch.wanted.position.x != w.position.x || ch.wanted.position.y != w.position.y) {
+            w.placedSerial = NextRequest(c.dpy);
             XMoveWindow(c.dpy, w.id, ch.wanted.position.x, ch.wanted.position.y);
             w.position = ch.wanted.position;
         }

@@ -51,6 +51,8 @@ private:
         POINT position{};
         bool visible = false;
         bool gone = false;
+        SIZE size{};          // the surface's size when last reported
+        bool iconic = false;  // minimised in the layer: iconified on X, its geometry left alone
         RECT dirty{};  // surface coordinates; empty when nothing changed
     };
 

@@ -339,3 +339,37 @@ TEST(X11Display, ClicksWheelAndKeysFromTheServerReachTheWindow) {
 }
 
 }  // namespace lh::display::x11
+
+namespace lh::display::x11 {
+
+// The X focus moved by someone else (a window manager, xdotool) moves the layer's activation with it.
+TEST(X11Display, FocusGivenByTheServerActivatesTheWindow) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    auto p = openPresenter();
+    ASSERT_TRUE(p);
+    Observer o;
+    HWND a = makeWindow(WS_POPUP | WS_VISIBLE, nullptr, RECT{10, 10, 210, 110});
+    HWND b = makeWindow(WS_POPUP | WS_VISIBLE, nullptr, RECT{300, 10, 500, 110});
+    ASSERT_TRUE(a && b);
+    present(*p, a);
+    present(*p, b);
+    ASSERT_TRUE(waitForXWindow(*p, a) && waitForXWindow(*p, b));
+    SetActiveWindow(a);
+    ASSERT_EQ(GetActiveWindow(), a);
+
+    ASSERT_EQ(lh::testing::runCommand("xdotool windowfocus " + std::to_string(p->xWindowOf(b))), 0);
+    EXPECT_TRUE(waitFor([&] { return GetActiveWindow() == b; }));
+
+    // Another program's window takes the focus: none of the layer's is active.
+    ::Window other = XCreateSimpleWindow(o.dpy, DefaultRootWindow(o.dpy), 600, 400, 50, 50, 0, 0, 0);
+    XMapWindow(o.dpy, other);
+    XSync(o.dpy, False);
+    ASSERT_EQ(lh::testing::runCommand("xdotool windowfocus " + std::to_string(other)), 0);
+    EXPECT_TRUE(waitFor([&] { return GetActiveWindow() == nullptr; }));
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+}  // namespace lh::display::x11
