@@ -127,6 +127,46 @@ TEST(LumenharborHeadless, AWrongCommandLineStopsWithTheUsage) {
     }
 }
 
+// What a person sees when asking for help or the version, or when there is no usable display.
+TEST(LumenharborHeadless, ExitCodesOfTheOptionsAndOfAMissingDisplay) {
+    std::string shot = (sandbox() / "exit.png").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int rc;
+        const char* says;
+    };
+    const std::map<std::string, std::string> noDisplay{{"DISPLAY", ""}, {"LH_DISPLAY", ""}};
+    const std::map<std::string, std::string> deadDisplay{{"DISPLAY", ":4242"}, {"LH_DISPLAY", ""}};
+    const Case cases[] = {
+        {{"--version"}, {}, 0, "Lumenharbor 5.0.0.0"},
+        {{"--help"}, {}, 0, "usage: lumenharbor"},
+        {{"--bogus"}, {}, 2, "unknown option --bogus"},
+        {{}, noDisplay, 1, "DISPLAY is not set"},
+        {{"--screenshot", shot}, noDisplay, 0, ""},
+        {{"--headless", "--screenshot", shot}, noDisplay, 0, ""},
+        {{"--screenshot", shot}, deadDisplay, 1, "no X server answers at DISPLAY=:4242"},
+        {{"--headless", "--screenshot", shot}, deadDisplay, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        std::string what = c.args.empty() ? "(no arguments)" : c.args[0];
+        EXPECT_EQ(runToEnd(c.args, c.env, &output), c.rc) << what << "\n" << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << what << "\n" << output;
+    }
+}
+
+TEST(LumenharborX11, AServerWithoutTrueColourIsNamedAndEndsTheProgram) {
+    // Without the composite extension the server offers no 32-bit visual beside its 16-bit ones.
+    LH_RUN_UNDER_XVFB(lh::testing::XvfbScreen{640, 480, 16, "-extension Composite"});
+    std::string output;
+    EXPECT_EQ(runToEnd({}, {{"LH_DISPLAY", ""}}, &output), 1) << output;
+    EXPECT_NE(output.find("has no 24- or 32-bit TrueColor visual"), std::string::npos) << output;
+    EXPECT_EQ(runToEnd({"--headless", "--screenshot", (sandbox() / "h.png").string()}, {{"LH_DISPLAY", ""}}, &output),
+              0)
+        << output;
+}
+
 TEST(LumenharborX11, ScreenshotOnTheX11Display) {
     LH_RUN_UNDER_XVFB();
     std::string shot = (sandbox() / "x11.png").string();

@@ -343,9 +343,12 @@ struct X11Presenter::Connection {
             r.bottom = std::min<LONG>(r.bottom, w.height);
             if (isEmpty(r))
                 return;
+            const uint32_t alpha = depth == 32 ? 0xFF000000u : 0u;
             for (LONG y = r.top; y < r.bottom; ++y)
-                std::copy(s.row(y) + r.left, s.row(y) + r.right,
-                          w.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w.width) + r.left);
+                std::transform(s.row(y) + r.left, s.row(y) + r.right,
+                               w.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w.width) +
+                                   r.left,
+                               [alpha](uint32_t p) { return p | alpha; });
         }
         send(w, r);
     }
@@ -528,13 +531,19 @@ std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why) {
     auto c = std::make_unique<Connection>();
     c->dpy = XOpenDisplay(name);
     if (!c->dpy)
-        return fail(std::string("cannot open display ") + name);
+        return fail(std::string("no X server answers at DISPLAY=") + name);
     XSetErrorHandler(ignoreXError);
     c->screen = DefaultScreen(c->dpy);
+    // 0x00RRGGBB words go out as they are: a 24-bit TrueColor visual, else a
+    // 32-bit one (the top byte then made opaque), both with 8-bit RGB masks.
+    auto rgbVisual = [&](int depth, XVisualInfo& vi) {
+        return XMatchVisualInfo(c->dpy, c->screen, depth, TrueColor, &vi) && vi.red_mask == 0xFF0000 &&
+               vi.green_mask == 0xFF00 && vi.blue_mask == 0xFF;
+    };
     XVisualInfo vi{};
-    if (!XMatchVisualInfo(c->dpy, c->screen, 24, TrueColor, &vi) || vi.red_mask != 0xFF0000 ||
-        vi.green_mask != 0xFF00 || vi.blue_mask != 0xFF)
-        return fail("the display has no 24-bit true-colour visual with 8-bit RGB masks");
+    if (!rgbVisual(24, vi) && !rgbVisual(32, vi))
+        return fail(std::string("the X server at DISPLAY=") + name +
+                    " has no 24- or 32-bit TrueColor visual with 8-bit red, green and blue");
     c->visual = vi.visual;
     c->depth = vi.depth;
     ::Window root = RootWindow(c->dpy, c->screen);
