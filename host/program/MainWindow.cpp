@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "ProductIcon.h"
 
 #include "director/IDirector.h"
 #include "commons/SharedObjectIds.h"
@@ -94,6 +95,8 @@ HWND createMainWindow(HINSTANCE instance) {
     wc.lpfnWndProc = mainWindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    // The window manager shows it in the task bar and the window switcher.
+    wc.hIcon = registered ? nullptr : createProductIcon(48);
     wc.hbrBackground = registered ? nullptr : CreateSolidBrush(kBackgroundColour);
     wc.lpszClassName = kMainWindowClass;
     if (!registered && !RegisterClassA(&wc))

@@ -88,6 +88,13 @@ host::HandOver handOverOf(const std::vector<std::string>& hostPaths) {
     for (const std::string& p : hostPaths) {
         std::error_code ec;
         auto status = std::filesystem::status(p, ec);
+        if (p.find_first_of("\r\n") != std::string::npos) {
+            std::string shown = p;
+            for (std::size_t at; (at = shown.find_first_of("\r\n")) != std::string::npos;)
+                shown.replace(at, 1, shown[at] == '\n' ? "\\n" : "\\r");
+            std::fprintf(stderr, "lumenharbor: a name with a line break cannot be handed over: %s\n", shown.c_str());
+            continue;
+        }
         if (ec || !std::filesystem::exists(status)) {
             std::fprintf(stderr, "lumenharbor: no such file or folder: %s\n", p.c_str());
             continue;
@@ -177,6 +184,9 @@ int main(int argc, char** argv) {
     if (int rc = host::checkDisplay(cmd, display, std::getenv("LH_DISPLAY"), std::getenv("DISPLAY")); rc != 0)
         return rc;
 
+    if (std::string refused = host::refuseOversizedSettings(GetIniFilePath()); !refused.empty())
+        std::fprintf(stderr, "lumenharbor: %s\n", refused.c_str());
+
     HINSTANCE instance = GetModuleHandleA(nullptr);
     HWND mainWnd = host::createMainWindow(instance);
     if (!mainWnd) {
@@ -202,8 +212,11 @@ int main(int argc, char** argv) {
         delete data;
 
     host::HandOver handOver = handOverOf(cmd.paths);
-    if (handOver.kind != host::HandOverKind::Nothing && !host::writeTransferFile(handOver, GetIniFilePath()))
-        std::fprintf(stderr, "lumenharbor: cannot write the hand-over to %s\n", GetIniFilePath());
+    std::string why;
+    if (handOver.kind != host::HandOverKind::Nothing && !host::writeTransferFile(handOver, GetIniFilePath(), &why)) {
+        std::fprintf(stderr, "lumenharbor: the files are not handed over: %s\n", why.c_str());
+        handOver = host::HandOver{};
+    }
 
     for (const std::string& library : moduleLibraries(folder))
         if (!director->LoadModule(library.c_str()))

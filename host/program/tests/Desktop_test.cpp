@@ -211,6 +211,29 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
     ::Window w = 0;
     ASSERT_TRUE(waitFor([&] { return (w = desk.mainWindowOf(p.pid)) != 0 && desk.viewable(w); }))
         << readFile(p.outputFile);
+    // What a desktop shows of the program: its class and its icon.
+    XClassHint cls{};
+    ASSERT_TRUE(XGetClassHint(desk.dpy, w, &cls));
+    EXPECT_STREQ(cls.res_name, "lumenharbor");
+    EXPECT_STREQ(cls.res_class, "Lumenharbor");
+    XFree(cls.res_name);
+    XFree(cls.res_class);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(desk.dpy, w, XInternAtom(desk.dpy, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_GE(count, 2u);
+    const long* icon = reinterpret_cast<const long*>(data);
+    EXPECT_EQ(count, 2 + static_cast<unsigned long>(icon[0] * icon[1]));
+    // Xlib gives 32-bit items as longs, sign-extended.
+    auto alpha = [&](long i) { return (static_cast<unsigned long>(icon[2 + i]) & 0xFFFFFFFFu) >> 24; };
+    EXPECT_EQ(alpha(0), 0u);  // a transparent corner
+    EXPECT_EQ(alpha(icon[0] * icon[1] / 2 + icon[0] / 2), 0xFFu);
+    XFree(data);
+
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "started"));
 

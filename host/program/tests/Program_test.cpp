@@ -95,6 +95,18 @@ TEST(LumenharborHeadless, DefaultsFileLiesBesideTheProgram) {
         EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA(k.section, k.key, -1, set.c_str())), k.value) << k.key;
 }
 
+TEST(LumenharborHeadless, TheDesktopEntryStartsTheProgramAndNamesItsIcon) {
+    fs::path dist = fs::path(LH_LUMENHARBOR).parent_path();
+    std::string entry = readFile((dist / "lumenharbor.desktop").string());
+    EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=" + (dist / "lumenharbor").string() + " %F\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=" + (dist / "lumenharbor.png").string() + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nStartupWMClass=Lumenharbor\n"), std::string::npos) << entry;
+    Picture icon = readPng((dist / "lumenharbor.png").string());
+    EXPECT_EQ(icon.width, 128);
+    EXPECT_EQ(icon.height, 128);
+}
+
 TEST(LumenharborHeadless, FilesAndFoldersOnTheCommandLineAreHandedOver) {
     fs::path photos = sandbox() / "photos";
     fs::create_directories(photos / "trip");
@@ -117,6 +129,41 @@ TEST(LumenharborHeadless, FilesAndFoldersOnTheCommandLineAreHandedOver) {
     EXPECT_EQ(std::string(value), windowsPathOf((photos / "a.jpg").string()));
     GetPrivateProfileStringA("TransferFile", "Directory", "", value, sizeof value, winIni.c_str());
     EXPECT_EQ(std::string(value), windowsPathOf((photos / "trip").string()));
+}
+
+// Two instances started together hand over their lists; the section holds one of them whole.
+TEST(LumenharborHeadless, TwoInstancesHandOverOneWholeList) {
+    constexpr int kFiles = 1000;
+    std::vector<std::string> lists[2];
+    for (int which = 0; which < 2; ++which) {
+        fs::path folder = sandbox() / ("list" + std::to_string(which));
+        fs::create_directories(folder);
+        lists[which] = {"--headless", "--screenshot", (sandbox() / ("two" + std::to_string(which) + ".png")).string()};
+        for (int i = 0; i < kFiles; ++i) {
+            fs::path f = folder / (std::to_string(i) + ".jpg");
+            std::ofstream(f) << "x";
+            lists[which].push_back(f.string());
+        }
+    }
+    Program a = start(lists[0], {}, (sandbox() / "two0.log").string());
+    Program b = start(lists[1], {}, (sandbox() / "two1.log").string());
+    EXPECT_EQ(waitForExit(a, kPatience), 0) << readFile(a.outputFile);
+    EXPECT_EQ(waitForExit(b, kPatience), 0) << readFile(b.outputFile);
+    stop(a);
+    stop(b);
+
+    fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
+    std::string winIni = windowsPathOf(ini.string());
+    ASSERT_EQ(GetPrivateProfileIntA("TransferFile", "TotalNum", -1, winIni.c_str()), static_cast<UINT>(kFiles));
+    char value[400] = {};
+    GetPrivateProfileStringA("TransferFile", "0", "", value, sizeof value, winIni.c_str());
+    int winner = std::string(value) == windowsPathOf(lists[0][3]) ? 0 : 1;
+    int whole = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        GetPrivateProfileStringA("TransferFile", std::to_string(i).c_str(), "", value, sizeof value, winIni.c_str());
+        whole += std::string(value) == windowsPathOf(lists[winner][3 + i]);
+    }
+    EXPECT_EQ(whole, kFiles);
 }
 
 TEST(LumenharborHeadless, AWrongCommandLineStopsWithTheUsage) {

@@ -111,7 +111,7 @@ struct X11Presenter::Connection {
     GC gc = nullptr;
     int wakeFd = -1;
     Atom wmProtocols = 0, wmDelete = 0, motifHints = 0, hwndAtom = 0, pidAtom = 0, typeAtom = 0, typePopup = 0,
-         typeNormal = 0, wmState = 0, wmCheck = 0;
+         typeNormal = 0, wmState = 0, wmCheck = 0, iconAtom = 0;
 
     // Thread-only state.
     std::map<HWND, XWin> windows;
@@ -186,6 +186,31 @@ struct X11Presenter::Connection {
         resizeBacking(w, width, height);
         setSizeHints(w, win32::windowMinTrackSize(hwnd));
         updateTitle(w);
+        if (!w.overrideRedirect)
+            setIcon(w);
+    }
+
+    // The window class's icon as _NET_WM_ICON (width, height, then 0xAARRGGBB pixels, top row first).
+    void setIcon(XWin& w) {
+        auto icon = reinterpret_cast<HICON>(GetClassLongPtrA(w.hwnd, GCLP_HICON));
+        ICONINFO info{};
+        if (!icon || !GetIconInfo(icon, &info))
+            return;
+        BITMAP bm{};
+        if (info.hbmColor && GetObjectA(info.hbmColor, sizeof bm, &bm) && bm.bmBitsPixel == 32 && bm.bmWidth > 0 &&
+            bm.bmHeight > 0) {
+            std::vector<uint32_t> argb(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
+            if (GetBitmapBits(info.hbmColor, static_cast<LONG>(argb.size() * 4), argb.data())) {
+                std::vector<long> data{bm.bmWidth, bm.bmHeight};
+                data.insert(data.end(), argb.begin(), argb.end());
+                XChangeProperty(dpy, w.id, iconAtom, XA_CARDINAL, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+            }
+        }
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+        if (info.hbmMask)
+            DeleteObject(info.hbmMask);
     }
 
     // Position and size as the program asked, and the least size the window manager may give.
@@ -568,6 +593,7 @@ std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why) {
     c->typeNormal = XInternAtom(c->dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
     c->wmState = XInternAtom(c->dpy, "WM_STATE", False);
     c->wmCheck = XInternAtom(c->dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    c->iconAtom = XInternAtom(c->dpy, "_NET_WM_ICON", False);
     // Held keys repeat as presses alone, so a repeat is not taken for a release.
     XkbSetDetectableAutoRepeat(c->dpy, True, nullptr);
     c->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
