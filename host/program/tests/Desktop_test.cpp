@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XvfbRun.h"
+#include "window_p.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace host {
 
@@ -237,8 +239,35 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "started"));
 
+    // While the grip is dragged, the X cursor is the layer's sizing cursor.
+    {
+        XRect r = desk.rectOf(w);
+        int gx = r.x + r.width - 12, gy = r.y + r.height - 8;
+        ASSERT_EQ(sh(xdotool("mousemove " + std::to_string(gx) + " " + std::to_string(gy) +
+                             " mousedown 1 sleep 0.2 mousemove " + std::to_string(gx - 5) + " " +
+                             std::to_string(gy - 5))),
+                  0);
+        lh::win32::CursorPicture want;
+        ASSERT_TRUE(lh::win32::cursorPicture(LoadCursorA(nullptr, IDC_SIZENWSE), want));
+        auto seen = [&](bool sizing) {
+            XFixesCursorImage* img = XFixesGetCursorImage(desk.dpy);
+            bool same = img && img->width == want.width && img->height == want.height &&
+                        img->xhot == want.hotSpot.x && img->yhot == want.hotSpot.y;
+            for (int i = 0; same && i < want.width * want.height; ++i)
+                same = (img->pixels[i] & 0xFFFFFFFFu) == want.pixels[static_cast<std::size_t>(i)];
+            if (img)
+                XFree(img);
+            return same == sizing;
+        };
+        EXPECT_TRUE(waitFor([&] { return seen(true); }));
+        ASSERT_EQ(sh(xdotool("mouseup 1")), 0);
+        ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 5; }));
+        parkPointer(desk.rectOf(w));
+        EXPECT_TRUE(waitFor([&] { return seen(false); }));
+    }
+
     // Shrinking is clean; growing back must be as clean.
-    dragGrip(desk.rectOf(w), -300, -200);
+    dragGrip(desk.rectOf(w), -295, -195);
     ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 300; }));
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "shrunk by the grip"));

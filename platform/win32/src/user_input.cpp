@@ -419,9 +419,14 @@ BOOL WINAPI SetCursorPos(int x, int y) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    auto lock = lockWm();
-    HCURSOR old = wm().cursor;
-    wm().cursor = cursor;
+    HCURSOR old;
+    {
+        auto lock = lockWm();
+        old = wm().cursor;
+        wm().cursor = cursor;
+    }
+    if (old != cursor)
+        cursorChanged(cursor);
     return old;
 }
 

@@ -318,4 +318,18 @@ void noteMinTrackSize(HWND hwnd);
 // The least size a top-level window last reported; 0 x 0 when it did not.
 LHW32_API SIZE windowMinTrackSize(HWND hwnd);
 
+// A cursor's picture: 0xAARRGGBB, top row first (system cursors drawn by the layer).
+struct CursorPicture {
+    int width = 0;
+    int height = 0;
+    POINT hotSpot{0, 0};
+    std::vector<uint32_t> pixels;
+};
+LHW32_API bool cursorPicture(HCURSOR cursor, CursorPicture& out);
+// One listener hears every change of the cursor SetCursor makes (null: none).
+// It is called on the thread that set the cursor, and must not call back into the layer.
+using CursorListener = void (*)(void* context, HCURSOR cursor);
+LHW32_API void setCursorListener(CursorListener listener, void* context);
+void cursorChanged(HCURSOR cursor);
+
 }  // namespace lh::win32

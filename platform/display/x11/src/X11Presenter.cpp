@@ -25,6 +25,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
 namespace lh::display::x11 {
@@ -114,6 +115,9 @@ struct X11Presenter::Connection {
          typeNormal = 0, wmState = 0, wmCheck = 0, iconAtom = 0;
 
     // Thread-only state.
+    bool haveRender = false;
+    std::map<HCURSOR, ::Cursor> cursors;  // X cursors made from the layer's cursor pictures
+    ::Cursor currentCursor = 0;
     std::map<HWND, XWin> windows;
     std::unordered_map<::Window, HWND> byId;
     std::set<UINT> keysDown;
@@ -121,6 +125,8 @@ struct X11Presenter::Connection {
     ~Connection() {
         for (auto& [hwnd, w] : windows)
             dropWindow(w);
+        for (auto& [handle, cursor] : cursors)
+            XFreeCursor(dpy, cursor);
         if (gc)
             XFreeGC(dpy, gc);
         if (colormap)
@@ -184,6 +190,8 @@ struct X11Presenter::Connection {
                 XSetTransientForHint(dpy, w.id, it->second.id);
         }
         resizeBacking(w, width, height);
+        if (currentCursor)
+            XDefineCursor(dpy, w.id, currentCursor);
         setSizeHints(w, win32::windowMinTrackSize(hwnd));
         updateTitle(w);
         if (!w.overrideRedirect)
@@ -289,6 +297,55 @@ struct X11Presenter::Connection {
                 PostMessageA(w.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
             w.minimisePosted = false;
         }
+    }
+
+    // The X cursor showing the layer's cursor; 0 (the X default) when it cannot be made.
+    ::Cursor xCursorOf(HCURSOR handle) {
+        if (!handle || !haveRender)
+            return 0;
+        if (auto it = cursors.find(handle); it != cursors.end())
+            return it->second;
+        win32::CursorPicture pic;
+        ::Cursor made = 0;
+        XRenderPictFormat* argb = XRenderFindStandardFormat(dpy, PictStandardARGB32);
+        if (argb && win32::cursorPicture(handle, pic) && pic.width > 0 && pic.height > 0) {
+            // Render pictures hold premultiplied alpha.
+            std::vector<uint32_t> pm(pic.pixels.size());
+            for (std::size_t i = 0; i < pm.size(); ++i) {
+                uint32_t p = pic.pixels[i], a = p >> 24;
+                auto ch = [&](int shift) { return (((p >> shift) & 0xFF) * a / 255) << shift; };
+                pm[i] = (a << 24) | ch(16) | ch(8) | ch(0);
+            }
+            ::Window root = RootWindow(dpy, screen);
+            Pixmap pixmap = XCreatePixmap(dpy, root, static_cast<unsigned>(pic.width),
+                                          static_cast<unsigned>(pic.height), 32);
+            GC pgc = XCreateGC(dpy, pixmap, 0, nullptr);
+            XImage* img = XCreateImage(dpy, DefaultVisual(dpy, screen), 32, ZPixmap, 0,
+                                       reinterpret_cast<char*>(pm.data()), static_cast<unsigned>(pic.width),
+                                       static_cast<unsigned>(pic.height), 32, pic.width * 4);
+            if (img) {
+                img->byte_order = LSBFirst;
+                XPutImage(dpy, pixmap, pgc, img, 0, 0, 0, 0, static_cast<unsigned>(pic.width),
+                          static_cast<unsigned>(pic.height));
+                img->data = nullptr;
+                XDestroyImage(img);
+                Picture picture = XRenderCreatePicture(dpy, pixmap, argb, 0, nullptr);
+                made = XRenderCreateCursor(dpy, picture, static_cast<unsigned>(pic.hotSpot.x),
+                                           static_cast<unsigned>(pic.hotSpot.y));
+                XRenderFreePicture(dpy, picture);
+            }
+            XFreeGC(dpy, pgc);
+            XFreePixmap(dpy, pixmap);
+        }
+        cursors[handle] = made;
+        return made;
+    }
+
+    void showCursor(HCURSOR handle) {
+        currentCursor = xCursorOf(handle);
+        for (auto& [hwnd, w] : windows)
+            if (w.id)
+                XDefineCursor(dpy, w.id, currentCursor);
     }
 
     void resizeBacking(XWin& w, int width, int height) {
@@ -573,6 +630,8 @@ std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why) {
     c->depth = vi.depth;
     ::Window root = RootWindow(c->dpy, c->screen);
     c->colormap = XCreateColormap(c->dpy, root, c->visual, AllocNone);
+    int renderEvent = 0, renderError = 0;
+    c->haveRender = XRenderQueryExtension(c->dpy, &renderEvent, &renderError);
     int shapeEvent = 0, shapeError = 0;
     if (!XShapeQueryExtension(c->dpy, &shapeEvent, &shapeError))
         return fail("the display lacks the shape extension");
@@ -606,6 +665,17 @@ std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why) {
 
 X11Presenter::X11Presenter(std::unique_ptr<Connection> connection) : x_(std::move(connection)) {
     thread_ = std::thread([this] { run(); });
+    win32::setCursorListener(
+        [](void* self, HCURSOR cursor) {
+            auto* p = static_cast<X11Presenter*>(self);
+            {
+                std::lock_guard<std::mutex> g(p->mutex_);
+                p->cursor_ = cursor;
+                p->cursorChanged_ = true;
+            }
+            p->wake();
+        },
+        this);
 }
 
 X11Presenter::~X11Presenter() { close(); }
@@ -618,6 +688,7 @@ void X11Presenter::close() {
         closed_ = true;
         stopping_ = true;
     }
+    win32::setCursorListener(nullptr, nullptr);
     wake();
     if (thread_.joinable())
         thread_.join();
@@ -769,6 +840,8 @@ void X11Presenter::applyWanted() {
     std::vector<Change> changes;
     std::vector<HWND> z;
     bool zChanged;
+    bool cursorChanged;
+    HCURSOR cursor;
     {
         std::lock_guard<std::mutex> g(mutex_);
         for (auto it = wanted_.begin(); it != wanted_.end();) {
@@ -779,6 +852,9 @@ void X11Presenter::applyWanted() {
         zChanged = zChanged_;
         zChanged_ = false;
         z = zTopFirst_;
+        cursorChanged = cursorChanged_;
+        cursorChanged_ = false;
+        cursor = cursor_;
     }
     for (Change& ch : changes) {
         auto found = c.windows.find(ch.hwnd);
@@ -864,6 +940,8 @@ void X11Presenter::applyWanted() {
         if (!isEmpty(dirty))
             c.push(w, *ch.wanted.surface, dirty);
     }
+    if (cursorChanged)
+        c.showCursor(cursor);
     if (zChanged) {
         std::vector<::Window> stack;
         for (HWND h : z) {

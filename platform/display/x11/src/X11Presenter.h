@@ -67,6 +67,8 @@ private:
     std::map<HWND, unsigned long> xids_;  // written by the thread, read by xWindowOf
     std::vector<HWND> zTopFirst_;
     bool zChanged_ = false;
+    HCURSOR cursor_ = nullptr;  // the layer's cursor (SetCursor), shown on every X window
+    bool cursorChanged_ = false;
     bool stopping_ = false;
     bool closed_ = false;
     std::thread thread_;
