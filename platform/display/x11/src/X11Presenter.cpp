@@ -10,6 +10,8 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
@@ -84,8 +87,11 @@ struct XWin {
     POINT position{};
     bool mapped = false;
     bool overrideRedirect = false;
-    std::vector<uint32_t> pixels;
+    std::vector<uint32_t> pixels;  // the copy, unless it lies in shared memory
+    uint32_t* data = nullptr;      // the copy's first pixel
     XImage* image = nullptr;
+    XShmSegmentInfo shm{};         // shmaddr set: the copy is shared with the server
+    bool shmSent = false;          // an XShmPutImage may still read the copy
     std::vector<RECT> shape;  // last bounding shape set; empty with `shaped` false = rectangular
     bool shaped = false;
     std::string title;
@@ -116,6 +122,7 @@ struct X11Presenter::Connection {
 
     // Thread-only state.
     bool haveRender = false;
+    bool useShm = false;  // MIT-SHM offered (and not declined): window copies lie in shared memory
     std::map<HCURSOR, ::Cursor> cursors;  // X cursors made from the layer's cursor pictures
     ::Cursor currentCursor = 0;
     std::map<HWND, XWin> windows;
@@ -137,12 +144,57 @@ struct X11Presenter::Connection {
             ::close(wakeFd);
     }
 
-    void dropWindow(XWin& w) {
+    void releaseBacking(XWin& w) {
+        if (w.shm.shmaddr) {
+            XShmDetach(dpy, &w.shm);
+            XSync(dpy, False);
+            shmdt(w.shm.shmaddr);
+            w.shm = XShmSegmentInfo{};
+        }
         if (w.image) {
-            w.image->data = nullptr;  // the pixels belong to the vector
+            w.image->data = nullptr;  // the pixels belong to the vector or the segment
             XDestroyImage(w.image);
             w.image = nullptr;
         }
+        w.data = nullptr;
+        w.shmSent = false;
+    }
+
+    // The copy in a shared-memory segment the server reads from; false when that cannot be had.
+    bool sharedBacking(XWin& w) {
+        XImage* img = XShmCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &w.shm,
+                                      static_cast<unsigned>(w.width), static_cast<unsigned>(w.height));
+        if (!img)
+            return false;
+        std::size_t bytes = static_cast<std::size_t>(img->bytes_per_line) * static_cast<std::size_t>(img->height);
+        if (img->bits_per_pixel != 32 || img->bytes_per_line != w.width * 4 ||
+            (w.shm.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600)) < 0) {
+            XDestroyImage(img);
+            w.shm = XShmSegmentInfo{};
+            return false;
+        }
+        w.shm.shmaddr = img->data = static_cast<char*>(shmat(w.shm.shmid, nullptr, 0));
+        w.shm.readOnly = False;
+        bool attached = w.shm.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(dpy, &w.shm);
+        XSync(dpy, False);
+        // Marked for removal now: it goes when both sides have let go of it.
+        shmctl(w.shm.shmid, IPC_RMID, nullptr);
+        if (!attached) {
+            if (w.shm.shmaddr != reinterpret_cast<char*>(-1))
+                shmdt(w.shm.shmaddr);
+            img->data = nullptr;
+            XDestroyImage(img);
+            w.shm = XShmSegmentInfo{};
+            return false;
+        }
+        w.image = img;
+        w.data = reinterpret_cast<uint32_t*>(img->data);
+        std::fill(w.data, w.data + static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height), 0x00FFFFFFu);
+        return true;
+    }
+
+    void dropWindow(XWin& w) {
+        releaseBacking(w);
         if (w.id) {
             byId.erase(w.id);
             XDestroyWindow(dpy, w.id);
@@ -349,14 +401,14 @@ struct X11Presenter::Connection {
     }
 
     void resizeBacking(XWin& w, int width, int height) {
-        if (w.image) {
-            w.image->data = nullptr;
-            XDestroyImage(w.image);
-            w.image = nullptr;
-        }
+        releaseBacking(w);
         w.width = std::max(0, width);
         w.height = std::max(0, height);
+        w.pixels.clear();
+        if (w.width > 0 && w.height > 0 && useShm && sharedBacking(w))
+            return;
         w.pixels.assign(static_cast<std::size_t>(w.width) * static_cast<std::size_t>(w.height), 0x00FFFFFF);
+        w.data = w.pixels.data();
         if (w.width > 0 && w.height > 0) {
             w.image = XCreateImage(dpy, visual, static_cast<unsigned>(depth), ZPixmap, 0,
                                    reinterpret_cast<char*>(w.pixels.data()), static_cast<unsigned>(w.width),
@@ -415,6 +467,11 @@ struct X11Presenter::Connection {
 
     // Copies the dirty part of the surface and sends it.
     void push(XWin& w, Surface& s, RECT r) {
+        if (w.shmSent) {
+            // The server may still be reading the shared copy of the last frame.
+            XSync(dpy, False);
+            w.shmSent = false;
+        }
         {
             std::lock_guard<std::recursive_mutex> guard(s.lock);
             if (s.width != w.width || s.height != w.height)
@@ -428,7 +485,7 @@ struct X11Presenter::Connection {
             const uint32_t alpha = depth == 32 ? 0xFF000000u : 0u;
             for (LONG y = r.top; y < r.bottom; ++y)
                 std::transform(s.row(y) + r.left, s.row(y) + r.right,
-                               w.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w.width) +
+                               w.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(w.width) +
                                    r.left,
                                [alpha](uint32_t p) { return p | alpha; });
         }
@@ -438,6 +495,12 @@ struct X11Presenter::Connection {
     void send(XWin& w, const RECT& r) {
         if (!w.image || !w.mapped || isEmpty(r))
             return;
+        if (w.shm.shmaddr) {
+            XShmPutImage(dpy, w.id, gc, w.image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                         static_cast<unsigned>(r.bottom - r.top), False);
+            w.shmSent = true;
+            return;
+        }
         XPutImage(dpy, w.id, gc, w.image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
                   static_cast<unsigned>(r.bottom - r.top));
     }
@@ -601,7 +664,7 @@ struct X11Presenter::Connection {
     }
 };
 
-std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why) {
+std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why, bool useShm) {
     auto fail = [&](const std::string& reason) {
         if (why)
             *why = reason;
@@ -630,6 +693,9 @@ std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why) {
     c->depth = vi.depth;
     ::Window root = RootWindow(c->dpy, c->screen);
     c->colormap = XCreateColormap(c->dpy, root, c->visual, AllocNone);
+    // A server on another machine answers the query but cannot attach our segments: the
+    // first attach then fails and that window, like any, falls back to XPutImage.
+    c->useShm = useShm && XShmQueryExtension(c->dpy);
     int renderEvent = 0, renderError = 0;
     c->haveRender = XRenderQueryExtension(c->dpy, &renderEvent, &renderError);
     int shapeEvent = 0, shapeError = 0;
@@ -811,10 +877,12 @@ void X11Presenter::run() {
     Connection& c = *x_;
     pollfd fds[2] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {c.wakeFd, POLLIN, 0}};
     for (;;) {
+        uint64_t syncing;
         {
             std::lock_guard<std::mutex> g(mutex_);
             if (stopping_)
                 break;
+            syncing = syncWanted_;
         }
         applyWanted();
         while (XPending(c.dpy)) {
@@ -823,13 +891,35 @@ void X11Presenter::run() {
             c.handle(e);
         }
         XFlush(c.dpy);
+        if (syncing != syncDone_) {
+            XSync(c.dpy, False);
+            std::lock_guard<std::mutex> g(mutex_);
+            syncDone_ = syncing;
+            synced_.notify_all();
+        }
         if (poll(fds, 2, -1) < 0 && errno != EINTR)
             break;
         uint64_t count;
         [[maybe_unused]] ssize_t n = ::read(c.wakeFd, &count, sizeof count);
     }
     XSync(c.dpy, False);
+    std::lock_guard<std::mutex> g(mutex_);
+    syncDone_ = syncWanted_;
+    synced_.notify_all();
 }
+
+void X11Presenter::sync() {
+    std::unique_lock<std::mutex> g(mutex_);
+    if (closed_)
+        return;
+    uint64_t want = ++syncWanted_;
+    g.unlock();
+    wake();
+    g.lock();
+    synced_.wait(g, [&] { return syncDone_ >= want || stopping_; });
+}
+
+bool X11Presenter::usesSharedMemory() const { return x_ && x_->useShm; }
 
 void X11Presenter::applyWanted() {
     Connection& c = *x_;

@@ -14,6 +14,7 @@
 
 #include "presenter.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,12 @@ class X11Presenter final : public win32::Presenter {
 public:
     // Opens the display DISPLAY names. Null, with the reason in `why`, when
     // there is none or it has no 24-bit true-colour visual.
-    static std::unique_ptr<X11Presenter> open(std::string* why);
+    // Window pixels go through MIT-SHM when the server offers it, unless `useShm` is false.
+    static std::unique_ptr<X11Presenter> open(std::string* why, bool useShm = true);
+    // Whether window pixels go through shared memory.
+    bool usesSharedMemory() const;
+    // Returns once everything the hooks asked for until now is on the X server.
+    void sync();
     ~X11Presenter() override;
 
     void shown(HWND hwnd, const std::shared_ptr<win32::Surface>& surface, POINT position) override;
@@ -70,6 +76,8 @@ private:
     HCURSOR cursor_ = nullptr;  // the layer's cursor (SetCursor), shown on every X window
     bool cursorChanged_ = false;
     bool stopping_ = false;
+    uint64_t syncWanted_ = 0, syncDone_ = 0;
+    std::condition_variable synced_;
     bool closed_ = false;
     std::thread thread_;
 };

@@ -373,3 +373,37 @@ TEST(X11Display, FocusGivenByTheServerActivatesTheWindow) {
 }
 
 }  // namespace lh::display::x11
+
+namespace lh::display::x11 {
+
+// Pixels reach the server through shared memory when it offers it, and through XPutImage when declined.
+TEST(X11Display, PixelsArriveWithAndWithoutSharedMemory) {
+    LH_RUN_UNDER_XVFB();
+    Observer o;
+    for (bool shm : {true, false}) {
+        std::string why;
+        auto p = X11Presenter::open(&why, shm);
+        ASSERT_TRUE(p) << why;
+        EXPECT_EQ(p->usesSharedMemory(), shm);
+        auto surface = std::make_shared<win32::Surface>(300, 200, 0x00C01020);
+        HWND h = fakeHandle(shm ? 0x30001 : 0x30002);
+        p->shown(h, surface, POINT{50, 60});
+        p->sync();
+        EXPECT_TRUE(o.waitForPixel(349, 259, 0xC01020)) << shm;
+        for (uint32_t colour : {0x0020B040u, 0x00102030u}) {
+            {
+                std::lock_guard<std::recursive_mutex> g(surface->lock);
+                std::fill(surface->pixels.begin(), surface->pixels.end(), colour);
+            }
+            p->dirty(h, RECT{0, 0, 300, 200});
+            p->sync();
+            // After sync the frame is on the server: no waiting.
+            EXPECT_EQ(o.rootPixel(50, 60), colour) << shm;
+            EXPECT_EQ(o.rootPixel(349, 259), colour) << shm;
+        }
+        p->destroyed(h);
+        p->close();
+    }
+}
+
+}  // namespace lh::display::x11
