@@ -4,6 +4,8 @@
 #include "presenter.h"
 #include "window_p.h"
 
+#include <mutex>
+
 namespace lh::win32 {
 
 namespace {
@@ -58,6 +60,38 @@ void noteMinTrackSize(HWND hwnd) {
     sendTo(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
     auto lock = lockWm();
     w->minTrack = SIZE{mmi.ptMinTrackSize.x, mmi.ptMinTrackSize.y};
+}
+
+namespace {
+
+struct CaptureListeners {
+    std::mutex mutex;
+    CaptureListener listener = nullptr;
+    void* context = nullptr;
+};
+
+CaptureListeners& captureListeners() {
+    static auto* l = new CaptureListeners;
+    return *l;
+}
+
+}  // namespace
+
+HWND captureWindow() {
+    auto lock = lockWm();
+    return wm().capture;
+}
+
+void setCaptureListener(CaptureListener l, void* context) {
+    std::lock_guard g(captureListeners().mutex);
+    captureListeners().listener = l;
+    captureListeners().context = context;
+}
+
+void captureChanged() {
+    std::lock_guard g(captureListeners().mutex);
+    if (captureListeners().listener)
+        captureListeners().listener(captureListeners().context);
 }
 
 SIZE windowMinTrackSize(HWND hwnd) {

@@ -331,5 +331,11 @@ LHW32_API bool cursorPicture(HCURSOR cursor, CursorPicture& out);
 using CursorListener = void (*)(void* context, HCURSOR cursor);
 LHW32_API void setCursorListener(CursorListener listener, void* context);
 void cursorChanged(HCURSOR cursor);
+// The window holding the mouse capture (any thread's), or null; and one listener
+// told when SetCapture or ReleaseCapture change it (same rules as the cursor's).
+LHW32_API HWND captureWindow();
+using CaptureListener = void (*)(void* context);
+LHW32_API void setCaptureListener(CaptureListener listener, void* context);
+void captureChanged();
 
 }  // namespace lh::win32

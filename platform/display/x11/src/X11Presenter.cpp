@@ -125,6 +125,8 @@ struct X11Presenter::Connection {
     bool useShm = false;  // MIT-SHM offered (and not declined): window copies lie in shared memory
     std::map<HCURSOR, ::Cursor> cursors;  // X cursors made from the layer's cursor pictures
     ::Cursor currentCursor = 0;
+    ::Window grabbed = 0;  // the pop-up holding the pointer grab
+    bool grabRetry = false;
     std::map<HWND, XWin> windows;
     std::unordered_map<::Window, HWND> byId;
     std::set<UINT> keysDown;
@@ -391,6 +393,28 @@ struct X11Presenter::Connection {
         }
         cursors[handle] = made;
         return made;
+    }
+
+    // While a pop-up (menu, drop-down) holds the layer's capture, the pointer is
+    // grabbed for it: a click outside every window of ours then reaches the
+    // pop-up, which closes, as the layer's capture rules have it.
+    void followCapture() {
+        HWND capture = win32::captureWindow();
+        HWND top = capture ? GetAncestor(capture, GA_ROOT) : nullptr;
+        auto it = top ? windows.find(top) : windows.end();
+        ::Window want = it != windows.end() && it->second.overrideRedirect && it->second.mapped ? it->second.id : 0;
+        grabRetry = false;
+        if (want == grabbed)
+            return;
+        if (grabbed)
+            XUngrabPointer(dpy, CurrentTime);
+        grabbed = 0;
+        if (want && XGrabPointer(dpy, want, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                 GrabModeAsync, GrabModeAsync, 0 /* None */, currentCursor,
+                                 CurrentTime) == GrabSuccess)
+            grabbed = want;
+        // Another client may hold the pointer for a moment (a button held over its window): try again soon.
+        grabRetry = want && !grabbed;
     }
 
     void showCursor(HCURSOR handle) {
@@ -742,6 +766,7 @@ X11Presenter::X11Presenter(std::unique_ptr<Connection> connection) : x_(std::mov
             p->wake();
         },
         this);
+    win32::setCaptureListener([](void* self) { static_cast<X11Presenter*>(self)->wake(); }, this);
 }
 
 X11Presenter::~X11Presenter() { close(); }
@@ -755,6 +780,7 @@ void X11Presenter::close() {
         stopping_ = true;
     }
     win32::setCursorListener(nullptr, nullptr);
+    win32::setCaptureListener(nullptr, nullptr);
     wake();
     if (thread_.joinable())
         thread_.join();
@@ -897,7 +923,7 @@ void X11Presenter::run() {
             syncDone_ = syncing;
             synced_.notify_all();
         }
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        if (poll(fds, 2, c.grabRetry ? 20 : -1) < 0 && errno != EINTR)
             break;
         uint64_t count;
         [[maybe_unused]] ssize_t n = ::read(c.wakeFd, &count, sizeof count);
@@ -1032,6 +1058,7 @@ void X11Presenter::applyWanted() {
     }
     if (cursorChanged)
         c.showCursor(cursor);
+    c.followCapture();
     if (zChanged) {
         std::vector<::Window> stack;
         for (HWND h : z) {

@@ -407,3 +407,76 @@ TEST(X11Display, PixelsArriveWithAndWithoutSharedMemory) {
 }
 
 }  // namespace lh::display::x11
+
+namespace lh::display::x11 {
+
+namespace {
+
+// A drop-down as the layer's controls make one: it takes the capture when shown
+// and closes on a press outside itself.
+LRESULT CALLBACK dropDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONDOWN) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (!PtInRect(&r, p)) {
+            ReleaseCapture();
+            ShowWindow(hwnd, SW_HIDE);
+        }
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(X11Display, AClickOutsideClosesAnOpenDropDown) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    auto p = openPresenter();
+    ASSERT_TRUE(p);
+    Observer o;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = dropDownProc;
+    wc.lpszClassName = "X11TestDropDown";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND main = makeWindow(WS_POPUP | WS_VISIBLE, nullptr, RECT{100, 100, 400, 300});
+    HWND list = CreateWindowExA(WS_EX_TOOLWINDOW, "X11TestDropDown", "", WS_POPUP | WS_VISIBLE, 120, 130, 150, 100,
+                                main, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(main && list);
+    present(*p, main);
+    present(*p, list);
+    ASSERT_TRUE(waitForXWindow(*p, list));
+    ASSERT_TRUE(o.waitForPixel(130, 140, 0xFFFFFF));
+    SetCapture(list);
+
+    // A press on the bare desktop, far from every window of the layer.
+    bool grabbed = false;
+    for (auto end = Clock::now() + kPatience; !grabbed && Clock::now() < end;) {
+        // Another client's grab makes ours fail; one we win is let go at once.
+        int rc = XGrabPointer(o.dpy, DefaultRootWindow(o.dpy), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                              0, 0, CurrentTime);
+        grabbed = rc == AlreadyGrabbed;
+        if (rc == GrabSuccess) {
+            XUngrabPointer(o.dpy, CurrentTime);
+            XSync(o.dpy, False);
+        }
+    }
+    EXPECT_TRUE(grabbed) << "the pop-up holds no pointer grab";
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove 800 600 click 1"), 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindowVisible(list); }));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Closed, it lets the pointer go.
+    EXPECT_TRUE(waitFor([&] {
+        bool free = XGrabPointer(o.dpy, DefaultRootWindow(o.dpy), False, ButtonPressMask, GrabModeAsync,
+                                 GrabModeAsync, 0, 0, CurrentTime) == GrabSuccess;
+        XUngrabPointer(o.dpy, CurrentTime);
+        XSync(o.dpy, False);
+        return free;
+    }));
+    DestroyWindow(main);
+}
+
+}  // namespace lh::display::x11
