@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -20,6 +21,12 @@ constexpr int kMaxAlbumName = 126;
 constexpr int kAlbumPathBudget = 200;
 
 std::string g_foliosetOverride;
+// The values kept for the life of the module, worked out on first use.
+std::optional<std::string> g_uiFolder;
+std::optional<std::string> g_albumsFolder;
+int g_maxAlbumName = -1;
+// Workers may ask for the kept values too; the first answer is worked out once.
+std::mutex g_keptMutex;
 
 bool copyOut(char* out, const std::string& text) {
     if (text.size() >= kPath) {
@@ -38,14 +45,13 @@ std::string withBackslash(std::string path) {
 
 // The album working folder, worked out once: "" when no temp folder is known.
 const std::string& albumsTempFolder() {
-    static const std::string folder = [] {
+    std::lock_guard lock(g_keptMutex);
+    if (!g_albumsFolder) {
         char temp[kPath];
         DWORD length = GetTempPathA(kPath, temp);
-        if (length == 0 || length >= kPath)
-            return std::string();
-        return withBackslash(temp) + "Albums";
-    }();
-    return folder;
+        g_albumsFolder = length == 0 || length >= kPath ? std::string() : withBackslash(temp) + "Albums";
+    }
+    return *g_albumsFolder;
 }
 
 bool isDotName(const char* name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
@@ -58,18 +64,26 @@ bool isFolder(const WIN32_FIND_DATAA& entry) {
 
 namespace browser_testing {
 void SetFoliosetLibraryPath(const char* path) { g_foliosetOverride = path ? path : ""; }
+
+void ForgetKeptFolders() {
+    std::lock_guard lock(g_keptMutex);
+    g_uiFolder.reset();
+    g_albumsFolder.reset();
+    g_maxAlbumName = -1;
+}
 }  // namespace browser_testing
 
 namespace browser {
 
 const char* GetUiFolder() {
-    static const std::string folder = [] {
+    std::lock_guard lock(g_keptMutex);
+    if (!g_uiFolder) {
         char module[kPath];
         GetModuleFolder(module);
         std::string path = std::string(module) + "UI\\";
-        return path.size() < kPath ? path : std::string();
-    }();
-    return folder.c_str();
+        g_uiFolder = path.size() < kPath ? path : std::string();
+    }
+    return g_uiFolder->c_str();
 }
 
 int GetIconFolder(char* out) {
@@ -135,8 +149,11 @@ int GetAlbumsTempFolder(char* out) {
 }
 
 int GetMaxAlbumNameLength() {
-    static const int longest = std::min(kMaxAlbumName, kAlbumPathBudget - int(albumsTempFolder().size()));
-    return longest;
+    int folderLength = int(albumsTempFolder().size());
+    std::lock_guard lock(g_keptMutex);
+    if (g_maxAlbumName < 0)
+        g_maxAlbumName = std::min(kMaxAlbumName, kAlbumPathBudget - folderLength);
+    return g_maxAlbumName;
 }
 
 int GetFoliosetLibraryPath(char* out) {

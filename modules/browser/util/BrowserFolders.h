@@ -65,4 +65,6 @@ namespace browser_testing {
 // Tests point the album library's path at a library of their own (null
 // restores the module folder's).
 void SetFoliosetLibraryPath(const char* path);
+// Forgets the kept folders and lengths, so they are worked out again.
+void ForgetKeptFolders();
 }  // namespace browser_testing
