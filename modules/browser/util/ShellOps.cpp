@@ -42,7 +42,27 @@ int ShellCopyFiles(HWND, const char*, const char*, unsigned) { return 1; }
 
 int ShellMoveFiles(HWND, const char*, const char*, unsigned) { return 1; }
 
-int CreateShortcut(const char*, const char*) { return 0; }
+int CreateShortcut(const char* target, const char* fileName) {
+    if (!target || !fileName || !*fileName)
+        return 0;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))) ||
+        !link)
+        return 0;
+    constexpr WORD kShortcutHotkey = 0x352;
+    int saved = 0;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->SetPath(target)) && SUCCEEDED(link->SetHotkey(kShortcutHotkey)) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) && file) {
+        WCHAR wide[MAX_PATH];
+        if (MultiByteToWideChar(CP_ACP, 0, fileName, -1, wide, MAX_PATH) > 0 && SUCCEEDED(file->Save(wide, TRUE)))
+            saved = 1;
+        file->Release();
+    }
+    link->Release();
+    return saved;
+}
 
 int ResolveShortcut(char* path) {
     if (!path || !*path)
