@@ -6,6 +6,29 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+constexpr unsigned kOperationMove = 1;
+constexpr unsigned kOperationCopy = 2;
+constexpr unsigned kOperationDelete = 3;
+constexpr unsigned kAllowUndo = 0x40;
+
+// The shell's file operation is not part of this platform yet: it answers
+// "aborted" until the layer offers one.
+int noShellOperation(HWND, unsigned, const char*, const char*, unsigned, int* aborted) {
+    if (aborted)
+        *aborted = 1;
+    return 1;
+}
+
+browser_testing::ShellFileOperationFn g_operation = &noShellOperation;
+
+}  // namespace
+
+namespace browser_testing {
+void SetShellFileOperation(ShellFileOperationFn operation) { g_operation = operation ? operation : &noShellOperation; }
+}  // namespace browser_testing
+
 namespace browser {
 
 HWND g_BrowserFrame = nullptr;
@@ -36,11 +59,45 @@ void EnableMainWindow(int enable) {
     SetWindowPos(main, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-int ShellDeleteFiles(HWND, const char*, int) { return 0; }
+int ShellDeleteFiles(HWND window, const char* list, int toRecycleBin) {
+    HWND focus = GetFocus();
+    EnableMainWindow(0);
+    int aborted = 0;
+    g_operation(window, kOperationDelete, list, nullptr, toRecycleBin ? kAllowUndo : 0, &aborted);
+    EnableMainWindow(1);
+    if (focus && IsWindow(focus))
+        SetFocus(focus);
+    return aborted ? 0 : 1;
+}
 
-int ShellCopyFiles(HWND, const char*, const char*, unsigned) { return 1; }
+namespace {
 
-int ShellMoveFiles(HWND, const char*, const char*, unsigned) { return 1; }
+// A copy or move with the main window held modal. A folder change that the
+// watcher reports while it runs is told to the frame once, afterwards, so
+// the views do not reload half-copied folders.
+int copyOrMove(unsigned operation, HWND window, const char* list, const char* target, unsigned flags) {
+    EnableMainWindow(0);
+    g_ShellOpInProgress = 1;
+    int aborted = 0;
+    int answer = g_operation(window, operation, list, target, flags, &aborted);
+    g_ShellOpInProgress = 0;
+    EnableMainWindow(1);
+    if (g_ShellOpFolderChanged && g_BrowserFrame)
+        SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, 0, reinterpret_cast<LPARAM>(g_ShellOpChangedFolder));
+    g_ShellOpFolderChanged = 0;
+    g_ShellOpChangedFolder[0] = '\0';
+    return answer;
+}
+
+}  // namespace
+
+int ShellCopyFiles(HWND window, const char* list, const char* targetFolder, unsigned flags) {
+    return copyOrMove(kOperationCopy, window, list, targetFolder, flags);
+}
+
+int ShellMoveFiles(HWND window, const char* list, const char* targetFolder, unsigned flags) {
+    return copyOrMove(kOperationMove, window, list, targetFolder, flags);
+}
 
 int CreateShortcut(const char* target, const char* fileName) {
     if (!target || !fileName || !*fileName)

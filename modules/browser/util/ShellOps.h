@@ -46,3 +46,13 @@ int GetShellIconIndex(const char* path, unsigned flags);
 void CenterWindowOnScreen(HWND window);
 
 }  // namespace browser
+
+namespace browser_testing {
+// Tests stand in for the shell's file operation: owner, operation (1 move,
+// 2 copy, 3 delete), double-zero-ended list, target folder, FOF_* flags and
+// the user-aborted flag out; the shell's answer (0 when all went well).
+using ShellFileOperationFn = int (*)(HWND owner, unsigned operation, const char* from, const char* to, unsigned flags,
+                                     int* aborted);
+// Null restores the shell's own.
+void SetShellFileOperation(ShellFileOperationFn operation);
+}  // namespace browser_testing

@@ -3,7 +3,11 @@
 #include "TestPaths.h"
 #include "win32/shelllink.h"
 
+#include "director/IDirector.h"
+
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,122 @@ TEST(ShellOps, CenterWindowOnScreenKeepsTheSize) {
     EXPECT_EQ(rect.left, (GetSystemMetrics(SM_CXSCREEN) - 200) / 2);
     EXPECT_EQ(rect.top, (GetSystemMetrics(SM_CYSCREEN) - 100) / 2);
     DestroyWindow(window);
+}
+
+struct Operation {
+    unsigned operation;
+    std::string from, to;
+    unsigned flags;
+    bool mainWindowEnabled;
+    bool topmost;
+    int inProgress;
+    int newFolderMessagesDuring;
+};
+std::vector<Operation> g_operations;
+int g_answer = 0;
+int g_aborted = 0;
+bool g_watcherReports = false;
+std::vector<std::string> g_newFolders;
+HWND g_main = nullptr;
+
+LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == 2038) {
+        g_newFolders.emplace_back(reinterpret_cast<const char*>(lParam));
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string listText(const char* list) {
+    std::string out;
+    for (const char* p = list; p && *p; p += std::strlen(p) + 1)
+        out += std::string(p) + "|";
+    return out;
+}
+
+int fakeOperation(HWND, unsigned operation, const char* from, const char* to, unsigned flags, int* aborted) {
+    g_operations.push_back({operation, listText(from), to ? to : "", flags, IsWindowEnabled(g_main) != 0,
+                            (GetWindowLongA(g_main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, g_ShellOpInProgress,
+                            int(g_newFolders.size())});
+    if (g_watcherReports) {
+        // The folder tree's watcher sees the copy change a watched folder.
+        g_ShellOpFolderChanged = 1;
+        std::strcpy(g_ShellOpChangedFolder, "C:\\target");
+    }
+    *aborted = g_aborted;
+    return g_answer;
+}
+
+struct ShellFileOperations : ::testing::Test {
+    void SetUp() override {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = &frameProc;
+        wc.lpszClassName = "ShellOpsFrame";
+        RegisterClassA(&wc);
+        g_main = CreateWindowExA(0, "ShellOpsFrame", "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+        director = std::make_unique<IDirector>(g_main, nullptr);
+        g_BrowserFrame = CreateWindowExA(0, "ShellOpsFrame", "", WS_CHILD, 0, 0, 10, 10, director->GetWorkWnd(),
+                                         nullptr, nullptr, nullptr);
+        browser_testing::SetShellFileOperation(&fakeOperation);
+        g_operations.clear();
+        g_newFolders.clear();
+        g_answer = g_aborted = 0;
+        g_watcherReports = false;
+    }
+    void TearDown() override {
+        browser_testing::SetShellFileOperation(nullptr);
+        g_BrowserFrame = nullptr;
+        director.reset();
+        DestroyWindow(g_main);
+    }
+    std::unique_ptr<IDirector> director;
+};
+
+TEST_F(ShellFileOperations, CopyTellsTheFrameOfAWatchedChangeOnceAfterwards) {
+    g_watcherReports = true;
+    g_answer = 0;
+    EXPECT_EQ(ShellCopyFiles(nullptr, "C:\\a.jpg\0C:\\b.jpg\0", "C:\\target", 0x10), 0);
+    ASSERT_EQ(g_operations.size(), 1u);
+    const Operation& op = g_operations[0];
+    EXPECT_EQ(op.operation, 2u);
+    EXPECT_EQ(op.from, "C:\\a.jpg|C:\\b.jpg|");
+    EXPECT_EQ(op.to, "C:\\target");
+    EXPECT_EQ(op.flags, 0x10u);
+    // During the copy: the main window held modal, the flag up, nothing sent yet.
+    EXPECT_FALSE(op.mainWindowEnabled);
+    EXPECT_TRUE(op.topmost);
+    EXPECT_EQ(op.inProgress, 1);
+    EXPECT_EQ(op.newFolderMessagesDuring, 0);
+    // Afterwards: one 2038 with the folder, flags cleared, the window free again.
+    EXPECT_EQ(g_newFolders, (std::vector<std::string>{"C:\\target"}));
+    EXPECT_EQ(g_ShellOpInProgress, 0);
+    EXPECT_EQ(g_ShellOpFolderChanged, 0);
+    EXPECT_STREQ(g_ShellOpChangedFolder, "");
+    EXPECT_TRUE(IsWindowEnabled(g_main));
+    EXPECT_EQ(GetWindowLongA(g_main, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+
+    // A move without a reported change sends nothing and answers the shell's code.
+    g_watcherReports = false;
+    g_answer = 0x7C;
+    EXPECT_EQ(ShellMoveFiles(nullptr, "C:\\c.jpg\0", "D:\\", 0), 0x7C);
+    ASSERT_EQ(g_operations.size(), 2u);
+    EXPECT_EQ(g_operations[1].operation, 1u);
+    EXPECT_EQ(g_newFolders.size(), 1u);
+}
+
+TEST_F(ShellFileOperations, DeleteToTheRecycleBinOnlyWhenAsked) {
+    EXPECT_EQ(ShellDeleteFiles(nullptr, "C:\\a.jpg\0", 1), 1);
+    EXPECT_EQ(ShellDeleteFiles(nullptr, "C:\\a.jpg\0", 0), 1);
+    g_aborted = 1;
+    EXPECT_EQ(ShellDeleteFiles(nullptr, "C:\\a.jpg\0", 0), 0);  // the user aborted
+    ASSERT_EQ(g_operations.size(), 3u);
+    EXPECT_EQ(g_operations[0].operation, 3u);
+    EXPECT_EQ(g_operations[0].flags, 0x40u);
+    EXPECT_EQ(g_operations[1].flags, 0u);
+    EXPECT_FALSE(g_operations[0].mainWindowEnabled);
+    EXPECT_EQ(g_operations[0].inProgress, 0);  // only copies and moves raise the flag
+    EXPECT_TRUE(IsWindowEnabled(g_main));
 }
 
 }  // namespace
