@@ -1,6 +1,7 @@
 #include "ShellOps.h"
 
 #include "director/IDirector.h"
+#include "win32/shell.h"
 #include "win32/shelllink.h"
 
 #include <cstring>
@@ -8,25 +9,30 @@
 
 namespace {
 
-constexpr unsigned kOperationMove = 1;
-constexpr unsigned kOperationCopy = 2;
-constexpr unsigned kOperationDelete = 3;
-constexpr unsigned kAllowUndo = 0x40;
+constexpr unsigned kOperationMove = FO_MOVE;
+constexpr unsigned kOperationCopy = FO_COPY;
+constexpr unsigned kOperationDelete = FO_DELETE;
+constexpr unsigned kAllowUndo = FOF_ALLOWUNDO;
 
-// The shell's file operation is not part of this platform yet: it answers
-// "aborted" until the layer offers one.
-int noShellOperation(HWND, unsigned, const char*, const char*, unsigned, int* aborted) {
+int shellOperation(HWND owner, unsigned operation, const char* from, const char* to, unsigned flags, int* aborted) {
+    SHFILEOPSTRUCTA op = {};
+    op.hwnd = owner;
+    op.wFunc = operation;
+    op.pFrom = from;
+    op.pTo = to;
+    op.fFlags = FILEOP_FLAGS(flags);
+    int answer = SHFileOperationA(&op);
     if (aborted)
-        *aborted = 1;
-    return 1;
+        *aborted = op.fAnyOperationsAborted ? 1 : 0;
+    return answer;
 }
 
-browser_testing::ShellFileOperationFn g_operation = &noShellOperation;
+browser_testing::ShellFileOperationFn g_operation = &shellOperation;
 
 }  // namespace
 
 namespace browser_testing {
-void SetShellFileOperation(ShellFileOperationFn operation) { g_operation = operation ? operation : &noShellOperation; }
+void SetShellFileOperation(ShellFileOperationFn operation) { g_operation = operation ? operation : &shellOperation; }
 }  // namespace browser_testing
 
 namespace browser {
@@ -76,10 +82,14 @@ namespace {
 // watcher reports while it runs is told to the frame once, afterwards, so
 // the views do not reload half-copied folders.
 int copyOrMove(unsigned operation, HWND window, const char* list, const char* target, unsigned flags) {
+    // The shell reads its target as a list too: a plain folder path gets the
+    // second zero here, so the shell never reads past the caller's text.
+    std::string targetList = target ? target : "";
+    targetList.push_back('\0');
     EnableMainWindow(0);
     g_ShellOpInProgress = 1;
     int aborted = 0;
-    int answer = g_operation(window, operation, list, target, flags, &aborted);
+    int answer = g_operation(window, operation, list, target ? targetList.c_str() : nullptr, flags, &aborted);
     g_ShellOpInProgress = 0;
     EnableMainWindow(1);
     if (g_ShellOpFolderChanged && g_BrowserFrame)

@@ -1,6 +1,7 @@
 #include "util/ShellOps.h"
 
 #include "TestPaths.h"
+#include "win32/shell.h"
 #include "win32/shelllink.h"
 
 #include "director/IDirector.h"
@@ -199,6 +200,20 @@ TEST_F(ShellFileOperations, DeleteToTheRecycleBinOnlyWhenAsked) {
     EXPECT_FALSE(g_operations[0].mainWindowEnabled);
     EXPECT_EQ(g_operations[0].inProgress, 0);  // only copies and moves raise the flag
     EXPECT_TRUE(IsWindowEnabled(g_main));
+}
+
+TEST(ShellOps, TheShellCopiesWhenNoTestStandsIn) {
+    writeFile(sandbox() / "from" / "a.jpg", "photo");
+    fs::create_directories(sandbox() / "to");
+    std::string list = windowsPath(sandbox() / "from" / "a.jpg");
+    list.push_back('\0');
+    list.push_back('\0');
+    EXPECT_EQ(ShellCopyFiles(nullptr, list.data(), windowsPath(sandbox() / "to").c_str(),
+                             FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI),
+              0);
+    EXPECT_TRUE(fs::exists(sandbox() / "to" / "a.jpg"));
+    EXPECT_EQ(ShellDeleteFiles(nullptr, list.data(), 0), 1);
+    EXPECT_FALSE(fs::exists(sandbox() / "from" / "a.jpg"));
 }
 
 }  // namespace
