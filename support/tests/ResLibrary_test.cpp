@@ -131,4 +131,18 @@ TEST_F(ResLibraryBinding, MessageBoxesTakeTheirTextsAndDisableTheOwner) {
     DestroyWindow(owner);
 }
 
+INT_PTR CALLBACK closeAtOnce(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        EndDialog(dialog, lParam + 1);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+TEST_F(ResLibraryBinding, DialogsComeFromTheLibrary) {
+    ASSERT_EQ(ResLibrary::Load(libraryPath("Full").c_str()), 1);
+    EXPECT_EQ(ResLibrary::DialogBoxParam(1001, nullptr, &closeAtOnce, 41), 42);
+    EXPECT_EQ(ResLibrary::DialogBoxParam(1002, nullptr, &closeAtOnce, 41), -1);  // no such template
+}
+
 }  // namespace
