@@ -5,6 +5,7 @@
 #include "win32/shelllink.h"
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -38,9 +39,19 @@ void SetShellFileOperation(ShellFileOperationFn operation) { g_operation = opera
 namespace browser {
 
 HWND g_BrowserFrame = nullptr;
-int g_ShellOpInProgress = 0;
-int g_ShellOpFolderChanged = 0;
+std::atomic<int> g_ShellOpInProgress{0};
+std::atomic<int> g_ShellOpFolderChanged{0};
 char g_ShellOpChangedFolder[MAX_PATH] = "";
+
+namespace {
+std::mutex g_changedFolderMutex;
+}
+
+void NoteShellOpFolderChange(const char* folder) {
+    std::lock_guard lock(g_changedFolderMutex);
+    lstrcpynA(g_ShellOpChangedFolder, folder ? folder : "", MAX_PATH);
+    g_ShellOpFolderChanged = 1;
+}
 
 namespace {
 
@@ -92,10 +103,16 @@ int copyOrMove(unsigned operation, HWND window, const char* list, const char* ta
     int answer = g_operation(window, operation, list, target ? targetList.c_str() : nullptr, flags, &aborted);
     g_ShellOpInProgress = 0;
     EnableMainWindow(1);
-    if (g_ShellOpFolderChanged && g_BrowserFrame)
-        SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, 0, reinterpret_cast<LPARAM>(g_ShellOpChangedFolder));
-    g_ShellOpFolderChanged = 0;
-    g_ShellOpChangedFolder[0] = '\0';
+    char changed[MAX_PATH] = "";
+    bool report = false;
+    {
+        std::lock_guard lock(g_changedFolderMutex);
+        report = g_ShellOpFolderChanged.exchange(0) != 0;
+        std::memcpy(changed, g_ShellOpChangedFolder, MAX_PATH);
+        g_ShellOpChangedFolder[0] = '\0';
+    }
+    if (report && g_BrowserFrame)
+        SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, 0, reinterpret_cast<LPARAM>(changed));
     return answer;
 }
 

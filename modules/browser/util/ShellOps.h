@@ -4,6 +4,8 @@
 
 #include "win32.h"
 
+#include <atomic>
+
 namespace browser {
 
 // The browser frame (the module window); set by the frame when it is created.
@@ -11,11 +13,13 @@ namespace browser {
 extern HWND g_BrowserFrame;
 
 // 1 while ShellCopyFiles or ShellMoveFiles runs.
-extern int g_ShellOpInProgress;
-// Set by the folder tree's watcher when a watched folder changed while a
-// shell copy or move ran, with that folder's path.
-extern int g_ShellOpFolderChanged;
+extern std::atomic<int> g_ShellOpInProgress;
+// Set when a watched folder changed while a shell copy or move ran, with that
+// folder's path; the folder tree's watcher sets both through
+// NoteShellOpFolderChange, which may be called on any thread.
+extern std::atomic<int> g_ShellOpFolderChanged;
 extern char g_ShellOpChangedFolder[MAX_PATH];
+void NoteShellOpFolderChange(const char* folder);
 
 // The director's main window (null without a director).
 HWND BrowserMainWindow();

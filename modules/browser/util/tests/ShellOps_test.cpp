@@ -119,12 +119,11 @@ std::string listText(const char* list) {
 
 int fakeOperation(HWND, unsigned operation, const char* from, const char* to, unsigned flags, int* aborted) {
     g_operations.push_back({operation, listText(from), to ? to : "", flags, IsWindowEnabled(g_main) != 0,
-                            (GetWindowLongA(g_main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, g_ShellOpInProgress,
+                            (GetWindowLongA(g_main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0, g_ShellOpInProgress.load(),
                             int(g_newFolders.size())});
     if (g_watcherReports) {
         // The folder tree's watcher sees the copy change a watched folder.
-        g_ShellOpFolderChanged = 1;
-        std::strcpy(g_ShellOpChangedFolder, "C:\\target");
+        NoteShellOpFolderChange("C:\\target");
     }
     *aborted = g_aborted;
     return g_answer;
