@@ -86,8 +86,10 @@ TEST(BrowserFolders, DataFolderFromTheHost) {
     EXPECT_STREQ(folder, "C:\\Data\\");
     g_dataAnswer = 1;
     EXPECT_EQ(GetDataFolder(folder), 0);
+    EXPECT_STREQ(folder, "");
     SetSharedObjectSender(nullptr);
     EXPECT_EQ(GetDataFolder(folder), 0);  // no host: "not handled"
+    EXPECT_STREQ(folder, "");
 }
 
 TEST(BrowserFolders, SplitFolderOfPath) {
