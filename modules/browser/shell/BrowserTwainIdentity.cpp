@@ -1,0 +1,7 @@
+#include "BrowserTwainIdentity.h"
+
+namespace browser {
+
+void SetUpAcquisitionIdentity(HWND) {}
+
+}  // namespace browser
