@@ -109,29 +109,7 @@ IDirector::IDirector(HWND mainWnd, HINSTANCE instance)
 
 IDirector::~IDirector() {
     if (registry_) {
-        // Modules first, while the shared objects they may still message exist.
-        // Each leaves the registry before it is deleted, so it is unreachable by number.
-        IArrayIter modules(&registry_->modules);
-        for (void* item = nullptr; modules.Next(&item);) {
-            auto module = static_cast<Module*>(item);
-            if (!module)
-                continue;
-            UnregisterModule(module);
-            // An object whose number changed since it registered is removed by position.
-            if (registry_->modules.GetItemAt(modules.GetCurID()) == module)
-                registry_->modules.RemoveItemAt(modules.GetCurID());
-            delete module;
-        }
-        IArrayIter objects(&registry_->sharedObjects);
-        for (void* item = nullptr; objects.Next(&item);) {
-            auto object = static_cast<SharedObj*>(item);
-            if (!object)
-                continue;
-            UnregisterSharedObj(object);
-            if (registry_->sharedObjects.GetItemAt(objects.GetCurID()) == object)
-                registry_->sharedObjects.RemoveItemAt(objects.GetCurID());
-            delete object;
-        }
+        DeleteRegistered({}, {});
         registry_->current = nullptr;
         IArrayIter libraries(&registry_->libraries);
         for (void* item = nullptr; libraries.Next(&item);)
@@ -141,6 +119,36 @@ IDirector::~IDirector() {
     registry_ = nullptr;
     if (g_IDirector == this)
         g_IDirector = nullptr;
+}
+
+void IDirector::DeleteRegistered(const std::vector<void*>& keepModules, const std::vector<void*>& keepObjects) {
+    auto kept = [](const std::vector<void*>& list, void* item) {
+        return std::find(list.begin(), list.end(), item) != list.end();
+    };
+    // Each object leaves the registry before it is deleted, so it is unreachable by number.
+    IArrayIter modules(&registry_->modules);
+    for (void* item = nullptr; modules.Next(&item);) {
+        auto module = static_cast<Module*>(item);
+        if (!module || kept(keepModules, item))
+            continue;
+        UnregisterModule(module);
+        // An object whose number changed since it registered is removed by position.
+        if (registry_->modules.GetItemAt(modules.GetCurID()) == module)
+            registry_->modules.RemoveItemAt(modules.GetCurID());
+        if (registry_->current == module)
+            registry_->current = nullptr;
+        delete module;
+    }
+    IArrayIter objects(&registry_->sharedObjects);
+    for (void* item = nullptr; objects.Next(&item);) {
+        auto object = static_cast<SharedObj*>(item);
+        if (!object || kept(keepObjects, item))
+            continue;
+        UnregisterSharedObj(object);
+        if (registry_->sharedObjects.GetItemAt(objects.GetCurID()) == object)
+            registry_->sharedObjects.RemoveItemAt(objects.GetCurID());
+        delete object;
+    }
 }
 
 Module* IDirector::GetCurModule() { return registry_ ? registry_->current : nullptr; }
@@ -181,11 +189,28 @@ int IDirector::UnregisterSharedObj(SharedObj* object) {
     return removeByNumber(registry_->sharedObjects, object->GetRegID(), compareSharedObj);
 }
 
+namespace {
+
+std::vector<void*> itemsOf(IArray& array) {
+    StLockIArray lock(&array);
+    std::vector<void*> items;
+    for (long i = 0; i < array.GetCount(); ++i)
+        items.push_back(array.GetItemAt(i));
+    return items;
+}
+
+}  // namespace
+
 int IDirector::LoadModule(const char* path) {
     if (!path)
         return 0;
     long modules = registry_ ? registry_->modules.GetCount() : 0;
     long objects = registry_ ? registry_->sharedObjects.GetCount() : 0;
+    std::vector<void*> oldModules, oldObjects;
+    if (registry_) {
+        oldModules = itemsOf(registry_->modules);
+        oldObjects = itemsOf(registry_->sharedObjects);
+    }
     HINSTANCE library = LoadLibraryA(path);
     if (!registry_ ||
         (registry_->modules.GetCount() <= modules && registry_->sharedObjects.GetCount() <= objects)) {
@@ -194,6 +219,16 @@ int IDirector::LoadModule(const char* path) {
             FreeLibrary(library);
         return 0;
     }
+    if (KeepLibrary(library))
+        return 1;
+    // The library cannot be kept, so it is unloaded; the objects it registered would outlive
+    // their code, so they go first.
+    DeleteRegistered(oldModules, oldObjects);
+    FreeLibrary(library);
+    return 0;
+}
+
+int IDirector::KeepLibrary(HINSTANCE library) {
     return registry_->libraries.AddItemAt(registry_->libraries.GetCount(), library);
 }
 

@@ -120,3 +120,24 @@ TEST_F(DirectorLoad, StartUpAndShutDownOrder) {
 }
 
 }  // namespace
+
+// A director that runs out of memory when it records a loaded library.
+class DirectorWithoutMemory : public IDirector {
+public:
+    DirectorWithoutMemory() : IDirector(nullptr, nullptr) {}
+
+protected:
+    int KeepLibrary(HINSTANCE) override { return 0; }
+};
+
+TEST(DirectorLoadWithoutMemory, LibraryThatCannotBeRecordedIsUnloadedWithItsObjects) {
+    auto director = std::make_unique<DirectorWithoutMemory>();
+    Log().clear();
+    Plans()["dirtest_a"] = {{kObj, 4}, {kMod, 10}};
+    EXPECT_EQ(director->LoadModule("dirtest_a.mll"), 0);
+    // Its objects go while their code is still there; then the library is unloaded.
+    EXPECT_EQ(Log(), (Entries{"attach dirtest_a", "~M10(unreachable)", "~S4(unreachable)", "detach dirtest_a"}));
+    EXPECT_EQ(director->GetSharedObj(4), nullptr);
+    EXPECT_EQ(director->GetModule(10), nullptr);
+    EXPECT_EQ(GetModuleHandleA("dirtest_a.mll"), nullptr);
+}

@@ -9,6 +9,9 @@
 namespace {
 
 HINSTANCE g_resLibrary = nullptr;
+// The library Load loaded (and so frees), and its entries.
+HINSTANCE g_loadedResLibrary = nullptr;
+FARPROC g_resEntries[ResLibrary::kEntryCount] = {};
 SharedObjectSender g_sender = nullptr;
 ModuleProgressHook g_progress = &NoOperation;
 int g_textOffset = 0;
@@ -18,9 +21,89 @@ HWND g_mainWindow = nullptr;
 
 }  // namespace
 
-void ResLibrary::SetInstance(HINSTANCE instance) { g_resLibrary = instance; }
+const char* const ResLibrary::kEntryNames[ResLibrary::kEntryCount] = {
+    "ResFontName", "ResFontSize", "ResFontOffsetV", "ResFontSet", "ResFontHeigh", "ResGetConst", "ResLogFont",
+};
+
+void ResLibrary::SetInstance(HINSTANCE instance) {
+    g_resLibrary = instance;
+    for (int i = 0; i < kEntryCount; ++i)
+        g_resEntries[i] = instance ? GetProcAddress(instance, kEntryNames[i]) : nullptr;
+}
 
 HINSTANCE ResLibrary::Instance() { return g_resLibrary; }
+
+int ResLibrary::Load(const char* path) {
+    Unload();
+    HINSTANCE library = path && *path ? LoadLibraryA(path) : nullptr;
+    if (!library) {
+        SetInstance(nullptr);
+        return 0;
+    }
+    g_loadedResLibrary = library;
+    SetInstance(library);
+    return VerifyExports();
+}
+
+void ResLibrary::Unload() {
+    if (!g_loadedResLibrary)
+        return;
+    if (g_resLibrary == g_loadedResLibrary)
+        SetInstance(nullptr);
+    FreeLibrary(g_loadedResLibrary);
+    g_loadedResLibrary = nullptr;
+}
+
+int ResLibrary::VerifyExports() {
+    for (FARPROC entry : g_resEntries) {
+        if (!entry) {
+            if (HWND window = GetModuleMainWindow())
+                SendMessageA(window, WM_CLOSE, 0, 0);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+FARPROC ResLibrary::Entry(int index) {
+    return index >= 0 && index < kEntryCount ? g_resEntries[index] : nullptr;
+}
+
+HMENU ResLibrary::LoadMenu(int id) { return g_resLibrary ? LoadMenuA(g_resLibrary, MAKEINTRESOURCEA(id)) : nullptr; }
+
+HCURSOR ResLibrary::LoadCursor(int id) {
+    return g_resLibrary ? LoadCursorA(g_resLibrary, MAKEINTRESOURCEA(id)) : nullptr;
+}
+
+HICON ResLibrary::LoadIcon(int id) { return g_resLibrary ? LoadIconA(g_resLibrary, MAKEINTRESOURCEA(id)) : nullptr; }
+
+INT_PTR ResLibrary::DialogBoxParam(int id, HWND owner, ResDialogProc procedure, LPARAM parameter) {
+    // The layer's dialog manager is bound by name, so modules run on a layer
+    // with or without it; without it no dialog runs.
+    using DialogBoxParamFn = INT_PTR (*)(HINSTANCE, LPCSTR, HWND, ResDialogProc, LPARAM);
+    if (!g_resLibrary)
+        return -1;
+    auto run = reinterpret_cast<DialogBoxParamFn>(GetProcAddress(GetModuleHandleA("user32.dll"), "DialogBoxParamA"));
+    if (!run)
+        return -1;
+    return run(g_resLibrary, MAKEINTRESOURCEA(id), owner, procedure, parameter);
+}
+
+int ResLibrary::MessageBox(int textId, HWND owner, int captionId, UINT style) {
+    constexpr int kTextSize = 1024;
+    char text[kTextSize];
+    char caption[kTextSize];
+    LoadString(textId, text, kTextSize);
+    LoadString(captionId, caption, kTextSize);
+    if (owner)
+        EnableWindow(owner, FALSE);
+    int pressed = MessageBoxA(owner, text, caption, style);
+    if (owner)
+        EnableWindow(owner, TRUE);
+    return pressed;
+}
+
+int ResLibrary::WarnBox(int textId, HWND owner) { return MessageBox(textId, owner, 51, MB_ICONEXCLAMATION); }
 
 int ResLibrary::LoadString(int id, char* buffer, int size) {
     if (!buffer || size <= 0)
@@ -34,7 +117,7 @@ int ResLibrary::LoadString(int id, char* buffer, int size) {
 int ResLibrary::GetLogFont(LOGFONTA* out, int index) {
     if (!out || !g_resLibrary)
         return 0;
-    auto entry = reinterpret_cast<ResLogFontFn>(GetProcAddress(g_resLibrary, "ResLogFont"));
+    auto entry = reinterpret_cast<ResLogFontFn>(g_resEntries[6]);
     if (!entry)
         return 0;
     LOGFONTA filled = {};

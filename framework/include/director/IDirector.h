@@ -14,6 +14,8 @@
 #include "win32/base.h"
 #include "win32/structs.h"
 
+#include <vector>
+
 // Sent to the main window, synchronously, after each switch to a module.
 inline constexpr unsigned int WM_MODULE_SWITCHED = 0x8B0;
 
@@ -69,9 +71,15 @@ protected:
     int UnregisterSharedObj(SharedObj* object);
     // SwitchModule on every shared object by number; an object may unregister meanwhile.
     void SwitchModuleSOBJ(Module* previous, Module* next);
+    // Appends a loaded library to the kept ones; 0 when memory runs out.
+    virtual int KeepLibrary(HINSTANCE library);
 
 private:
     struct Registry;
+
+    // Unregisters and deletes every registered module and shared object not listed in the
+    // keep lists: modules first, while the shared objects they may message exist.
+    void DeleteRegistered(const std::vector<void*>& keepModules, const std::vector<void*>& keepObjects);
 
     Registry* registry_;
     HWND mainWnd_;

@@ -19,3 +19,7 @@
 #include "win32/dialog.h"
 #include "win32/gdi.h"
 #include "win32/metafile.h"
+#include "win32/process.h"
+#include "win32/devices.h"
+#include "win32/iocp.h"
+#include "win32/changenotify.h"

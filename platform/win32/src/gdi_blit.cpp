@@ -261,8 +261,9 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
                        DWORD rop) {
     uint8_t code = static_cast<uint8_t>(rop >> 16);
     bool needSrc = ropUsesSource(code);
-    DrawContext d;
-    if (!beginDraw(hdcDest, d))
+    DrawContext d, s;
+    bool twoDCs = needSrc && hdcSrc != hdcDest;
+    if (twoDCs ? !beginDrawPair(hdcDest, d, hdcSrc, s) : !beginDraw(hdcDest, d))
         return FALSE;
     if (!needSrc) {
         if (!d.target.bits)
@@ -288,9 +289,6 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
         blit(d, &copy, &map, rq, pat);
         return TRUE;
     }
-    DrawContext s;
-    if (!beginDraw(hdcSrc, s))
-        return FALSE;
     if (!d.target.bits || !s.target.bits)
         return TRUE;
     POINT s0 = s.map(xs, ys), s1 = s.map(addClamped(xs, ws), addClamped(ys, hs));
@@ -317,7 +315,7 @@ BOOL sampleBetweenDCs(HDC dest, int x, int y, int width, int height, HDC srcDC, 
         return FALSE;
     }
     DrawContext d, s;
-    if (!beginDraw(dest, d) || !beginDraw(srcDC, s))
+    if (!beginDrawPair(dest, d, srcDC, s))
         return FALSE;
     if (!d.target.bits || !s.target.bits || width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0)
         return TRUE;

@@ -262,6 +262,32 @@ bool beginDraw(HDC hdc, DrawContext& ctx) {
     return true;
 }
 
+bool beginDrawPair(HDC first, DrawContext& a, HDC second, DrawContext& b) {
+    auto da = dcOf(first), db = dcOf(second);
+    if (!da || !db) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    // Every lock is recursive: take them all in order here, then beginDraw takes each again
+    // without waiting and keeps it in its context.
+    bool firstLow = reinterpret_cast<uintptr_t>(first) <= reinterpret_cast<uintptr_t>(second);
+    DCObject& low = firstLow ? *da : *db;
+    DCObject& high = firstLow ? *db : *da;
+    std::unique_lock<std::recursive_mutex> lowLock(low.mutex), highLock(high.mutex);
+    auto surfaceOf = [](const DCObject& dc) {
+        return dc.dcKind == DCKind::Window || dc.dcKind == DCKind::Screen ? dc.surface : nullptr;
+    };
+    std::shared_ptr<Surface> sa = surfaceOf(*da), sb = surfaceOf(*db);
+    if (sb && (!sa || std::less<Surface*>()(sb.get(), sa.get())))
+        std::swap(sa, sb);
+    std::unique_lock<std::recursive_mutex> surfaceA, surfaceB;
+    if (sa)
+        surfaceA = std::unique_lock<std::recursive_mutex>(sa->lock);
+    if (sb)
+        surfaceB = std::unique_lock<std::recursive_mutex>(sb->lock);
+    return beginDraw(first, a) && beginDraw(second, b);
+}
+
 // ---- window and screen DCs ----------------------------------------------------------------
 
 HDC createWindowDC(HWND hwnd, bool wholeWindow, const Region* extraClip) {

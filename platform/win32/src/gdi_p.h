@@ -290,6 +290,10 @@ struct DrawContext {
 // Locks the DC and its pixels. False (and ERROR_INVALID_HANDLE) for an invalid DC;
 // true with an empty clip when there is nothing to draw into.
 bool beginDraw(HDC hdc, DrawContext& ctx);
+// beginDraw for two DCs, taking their locks in one global order (DCs by handle value, then their
+// surfaces by address), so two threads drawing between the same DCs in opposite directions
+// cannot deadlock. False (and ERROR_INVALID_HANDLE) when either DC is invalid.
+bool beginDrawPair(HDC first, DrawContext& a, HDC second, DrawContext& b);
 
 // Fills every pixel of `area` (target coordinates) with the brush through the ROP2, inside clip.
 void fillArea(const PixelTarget& t, const Region& area, const Region& clip, const BrushPaint& paint, int rop2);

@@ -49,6 +49,9 @@ enum class HandleKind : uint8_t {
     EnhMetaFile,
     MetaFile,
     GLContext,
+    // kernel objects of change notifications and completion ports
+    ChangeNotification,
+    CompletionPort,
     Other,
 };
 

@@ -297,8 +297,15 @@ BOOL WINAPI GetIconInfo(HICON icon, PICONINFO out) {
     out->hbmMask = CreateBitmap(ic->width, ic->height, 1, 1, nullptr);
     out->hbmColor = CreateBitmap(ic->width, ic->height, 1, 32, nullptr);
     auto mask = bitmapOf(out->hbmMask), colour = bitmapOf(out->hbmColor);
-    if (!mask || !colour)
+    if (!mask || !colour) {
+        // Either creation may fail alone: the caller gets neither bitmap.
+        if (out->hbmMask)
+            DeleteObject(out->hbmMask);
+        if (out->hbmColor)
+            DeleteObject(out->hbmColor);
+        out->hbmMask = out->hbmColor = nullptr;
         return FALSE;
+    }
     PixelTarget mt = targetOf(*mask), ct = targetOf(*colour);
     for (int y = 0; y < ic->height; ++y)
         for (int x = 0; x < ic->width; ++x) {

@@ -136,7 +136,8 @@ uint32_t blockSizeAt(const uint8_t* block) {
 
 std::optional<std::vector<Entry>> readBlock(std::span<const uint8_t> block) {
     if (block.size() < kHeaderSize || std::memcmp(block.data(), "LHRS", 4) != 0 ||
-        readU32(block.data() + 4) != kFormatVersion || readU32(block.data() + 12) > block.size())
+        readU32(block.data() + 4) != kFormatVersion || readU32(block.data() + 12) < kHeaderSize ||
+        readU32(block.data() + 12) > block.size())
         return std::nullopt;
     block = block.first(readU32(block.data() + 12));
     uint32_t count = readU32(block.data() + 8);

@@ -60,8 +60,10 @@ std::optional<std::vector<uint8_t>> resourceSection(const std::string& hostPath)
     for (auto& s : sections) {
         if (s.sh_name >= names->size())
             continue;
+        // The name must end inside the table: compared by bytes, never by its own terminator.
         auto* name = reinterpret_cast<const char*>(names->data() + s.sh_name);
-        if (strnlen(name, names->size() - s.sh_name) == wanted.size() && wanted == name)
+        if (strnlen(name, names->size() - s.sh_name) == wanted.size() && names->size() - s.sh_name > wanted.size() &&
+            std::memcmp(name, wanted.data(), wanted.size()) == 0)
             return contents(s);
     }
     return std::nullopt;
@@ -169,9 +171,9 @@ BOOL WINAPI GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOI
     }
     size_t n = std::min<size_t>(dwLen, block->size());
     std::memcpy(lpData, block->data(), n);
-    // A short buffer gets a block that claims no more than it holds, so
-    // VerQueryValueA never reads past it.
-    if (n < block->size()) {
+    // The copy never claims more than it holds (a short buffer, or a resource
+    // shorter than its root node says), so VerQueryValueA never reads past it.
+    if (u16At(block->data()) > n) {
         auto* out = static_cast<uint8_t*>(lpData);
         out[0] = static_cast<uint8_t>(n);
         out[1] = static_cast<uint8_t>(n >> 8);

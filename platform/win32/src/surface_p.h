@@ -36,6 +36,14 @@ struct LHW32_API Surface {
     std::recursive_mutex lock;
 };
 
+// Largest side and pixel count of a window surface. A top-level window asking for more is
+// refused (CreateWindowExA, SetWindowPos fail) rather than allocating gigabytes.
+constexpr int kMaxSurfaceSide = 1 << 15;
+constexpr int64_t kMaxSurfacePixels = int64_t(1) << 27;
+inline bool surfaceSizeAllowed(int w, int h) {
+    return w <= kMaxSurfaceSide && h <= kMaxSurfaceSide && int64_t(w) * h <= kMaxSurfacePixels;
+}
+
 // Presenter hooks, called by the window manager for top-level windows.
 // `position` is the screen position of the window's top-left corner (the
 // surface covers the whole window, non-client area included).

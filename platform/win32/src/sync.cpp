@@ -549,6 +549,7 @@ BOOL WINAPI CloseHandle(HANDLE object) {
         case HandleKind::Semaphore:
         case HandleKind::Thread:
         case HandleKind::Process:
+        case HandleKind::CompletionPort:
             // The object's destructor releases what it holds, once its last user lets go.
             if (handles().remove(object, o->kind()))
                 return TRUE;

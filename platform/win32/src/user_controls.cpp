@@ -3,6 +3,8 @@
 // classes ("Edit", list and combo boxes, scroll bars, tree views) register
 // here beside them.
 #include "gdi_p.h"
+#include "edit_p.h"
+#include "scrollbar_p.h"
 #include "win32/dialog.h"
 #include "window_p.h"
 
@@ -398,6 +400,8 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 void registerBuiltinClasses(WindowManager& m) {
     addBuiltinClass(m, "Static", CS_DBLCLKS | CS_PARENTDC, staticProc, kControlExtra, nullptr);
     addBuiltinClass(m, "Button", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, buttonProc, kControlExtra, nullptr);
+    registerScrollBarClass(m);
+    registerEditClass(m);
 }
 
 }  // namespace lh::win32

@@ -1,5 +1,6 @@
 // DefWindowProcA: the default answers and actions of window messages.
 #include "gdi_p.h"
+#include "scrollbar_p.h"
 #include "win32/dialog.h"
 #include "win32/resources.h"
 #include "window_p.h"
@@ -34,6 +35,12 @@ LRESULT hitTest(const std::shared_ptr<Window>& w, POINT pt) {
     const RECT& c = w->client;
     if (x >= c.left && x < c.right && y >= c.top && y < c.bottom)
         return HTCLIENT;
+    if ((w->style & WS_VSCROLL) && x >= c.right && x < c.right + GetSystemMetrics(SM_CXVSCROLL) && y >= c.top &&
+        y < c.bottom)
+        return HTVSCROLL;
+    if ((w->style & WS_HSCROLL) && y >= c.bottom && y < c.bottom + GetSystemMetrics(SM_CYHSCROLL) && x >= c.left &&
+        x < c.right)
+        return HTHSCROLL;
     RECT in = nonClientInsets(w->style, w->exStyle & ~WS_EX_CLIENTEDGE);
     int b = in.left;
     bool inFrame = x < b || y < b || x >= w->width() - b || y >= w->height() - b;
@@ -154,12 +161,19 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCCALCSIZE: {
         RECT in;
+        DWORD style;
         {
             auto lock = lockWm();
             in = nonClientInsets(w->style, w->exStyle);
+            style = w->style;
         }
         RECT* r = wParam ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0] : reinterpret_cast<RECT*>(lParam);
         if (r) {
+            // The native scroll bars take their strips inside the frame.
+            if (style & WS_VSCROLL)
+                in.right += GetSystemMetrics(SM_CXVSCROLL);
+            if (style & WS_HSCROLL)
+                in.bottom += GetSystemMetrics(SM_CYHSCROLL);
             r->left += in.left;
             r->top += in.top;
             r->right = std::max(r->left, r->right - in.right);
@@ -168,7 +182,15 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_NCHITTEST: return hitTest(w, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
-    case WM_NCPAINT: paintFrame(w); return 0;
+    case WM_NCPAINT:
+        paintFrame(w);
+        paintNativeScrollBars(hwnd);
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            trackNativeScrollBar(hwnd, wParam == HTVSCROLL ? SB_VERT : SB_HORZ,
+                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+        return 0;
     case WM_NCACTIVATE: {
         {
             auto lock = lockWm();
@@ -304,6 +326,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         default: return 0;
         }
     case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTVSCROLL || wParam == HTHSCROLL)
+            return SendMessageA(hwnd, WM_NCLBUTTONDOWN, wParam, lParam);
         if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX))
             return SendMessageA(hwnd, WM_SYSCOMMAND, IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         return 0;

@@ -448,6 +448,10 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         }
         width = std::max(0, width);
         height = std::max(0, height);
+        if (!(style & WS_CHILD) && !surfaceSizeAllowed(width, height)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         w->rect = RECT{x, y, x + width, y + height};
         RECT in = nonClientInsets(w->style, w->exStyle);
         w->client = RECT{in.left, in.top, std::max<LONG>(in.left, width - in.right),
@@ -491,6 +495,12 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         sendTo(w, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
         int cx = std::clamp<int>(width, mmi.ptMinTrackSize.x, std::max(mmi.ptMinTrackSize.x, mmi.ptMaxTrackSize.x));
         int cy = std::clamp<int>(height, mmi.ptMinTrackSize.y, std::max(mmi.ptMinTrackSize.y, mmi.ptMaxTrackSize.y));
+        if (w->surface && !surfaceSizeAllowed(cx, cy)) {
+            w->destroying = true;
+            freeWindow(w);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         if (cx != width || cy != height) {
             auto lock = lockWm();
             width = cs.cx = cx;

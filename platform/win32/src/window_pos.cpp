@@ -278,6 +278,15 @@ BOOL setWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
         return FALSE;
     }
     WINDOWPOS wp{hwnd, after, x, y, std::max(0, cx), std::max(0, cy), flags};
+    // A size the window's surface could not take is refused before anything changes.
+    auto sizeRefused = [&] {
+        if ((wp.flags & SWP_NOSIZE) || !w->surface || surfaceSizeAllowed(wp.cx, wp.cy))
+            return false;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return true;
+    };
+    if (sizeRefused())
+        return FALSE;
     auto normalise = [&] {
         auto lock = lockWm();
         if (wp.flags & SWP_NOMOVE) {
@@ -314,6 +323,8 @@ BOOL setWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
     wp.cx = std::max(0, wp.cx);
     wp.cy = std::max(0, wp.cy);
     normalise();
+    if (sizeRefused())
+        return FALSE;
 
     RECT oldRect, oldClient;
     {

@@ -2,7 +2,11 @@
 
 #include <climits>
 #include <cstring>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace lh::gditest {
 namespace {
@@ -582,6 +586,35 @@ TEST(GdiBlit, SampledBlitsFarOutsideTheSourceDrawNothing) {
             for (int x = 0; x < 10; ++x)
                 ASSERT_EQ(dst.at(x, y), 0u) << c.xSrc << "," << c.ySrc << " at " << x << "," << y;
     }
+}
+
+// Two threads copying between the same two DCs in opposite directions, by every call that
+// locks two DCs, must all finish: a deadlock shows as a timeout (the stuck threads cannot be
+// joined, so the test ends the process).
+TEST(GdiBlit, OppositeBlitsBetweenTwoDCsDoNotDeadlock) {
+    Canvas a(32, 32, 0x00FF0000), b(32, 32, 0x000000FF);
+    std::atomic<int> finished{0};
+    auto run = [&](HDC dst, HDC src) {
+        for (int i = 0; i < 3000; ++i) {
+            switch (i % 3) {
+            case 0: BitBlt(dst, 0, 0, 32, 32, src, 0, 0, SRCCOPY); break;
+            case 1: StretchBlt(dst, 0, 0, 32, 32, src, 0, 0, 16, 16, SRCCOPY); break;
+            default: TransparentBlt(dst, 0, 0, 32, 32, src, 0, 0, 32, 32, 0x00123456); break;
+            }
+        }
+        finished++;
+    };
+    std::thread one(run, a.dc, b.dc), two(run, b.dc, a.dc);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (finished < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (finished < 2) {
+        ADD_FAILURE() << "blits between two DCs deadlocked";
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    one.join();
+    two.join();
 }
 
 }  // namespace

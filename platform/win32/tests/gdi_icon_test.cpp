@@ -73,5 +73,25 @@ TEST(GdiIcon, BuiltInIcons) {
     EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(5)), nullptr);
 }
 
+// With one handle left, GetIconInfo makes its mask and cannot make the colour bitmap: it fails
+// and gives the mask's handle back, so the last handle can still be used.
+TEST(GdiIcon, GetIconInfoThatFailsHalfwayKeepsNoBitmap) {
+    HICON icon = LoadIconA(nullptr, IDI_APPLICATION);
+    ASSERT_NE(icon, nullptr);
+    std::vector<HBRUSH> filler;
+    while (HBRUSH b = CreateSolidBrush(0))
+        filler.push_back(b);
+    ASSERT_FALSE(filler.empty());
+    ASSERT_TRUE(DeleteObject(filler.back()));
+    filler.pop_back();
+    ICONINFO info{};
+    EXPECT_FALSE(GetIconInfo(icon, &info));
+    EXPECT_EQ(info.hbmMask, nullptr);
+    EXPECT_EQ(info.hbmColor, nullptr);
+    HBRUSH last = CreateSolidBrush(0);
+    EXPECT_NE(last, nullptr);
+    // The filled table is left as it is: the test runs in a process of its own.
+}
+
 }  // namespace
 }  // namespace lh::gditest

@@ -971,8 +971,7 @@ TEST(Metafile, InvalidArguments) {
 // The fuzz targets' seed corpus, replayed through the same entry the targets use.
 TEST(Metafile, FuzzCorpusPlaysCleanly) {
     namespace fs = std::filesystem;
-    fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "fuzz" /
-                    "metafile" / "corpus";
+    fs::path root = LH_METAFILE_FUZZ_CORPUS;
     ASSERT_TRUE(fs::is_directory(root)) << root;
     int files = 0;
     for (const char* kind : {"emf", "wmf"}) {

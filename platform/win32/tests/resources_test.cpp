@@ -7,6 +7,7 @@
 #include "win32/resources.h"
 
 #include <gtest/gtest.h>
+#include <elf.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -285,6 +286,82 @@ TEST(Resources, VersionInformationFailures) {
     UINT len;
     EXPECT_FALSE(VerQueryValueA(zeros.data(), "\\", &p, &len));
     EXPECT_FALSE(VerQueryValueA(nullptr, "\\", &p, &len));
+}
+
+namespace {
+
+// A 64-bit ELF file of three sections (none, the name table, one named section) written to the
+// sandbox; answers its Windows path.
+std::string writeElf(const char* file, const std::vector<uint8_t>& names, uint32_t nameOffset,
+                     const std::vector<uint8_t>& contents) {
+    Elf64_Ehdr eh{};
+    std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+    eh.e_ident[EI_CLASS] = ELFCLASS64;
+    eh.e_ident[EI_DATA] = ELFDATA2LSB;
+    eh.e_ident[EI_VERSION] = EV_CURRENT;
+    eh.e_ehsize = sizeof eh;
+    eh.e_shentsize = sizeof(Elf64_Shdr);
+    eh.e_shnum = 3;
+    eh.e_shstrndx = 1;
+    Elf64_Shdr sh[3]{};
+    sh[1].sh_type = SHT_STRTAB;
+    sh[1].sh_offset = sizeof eh;
+    sh[1].sh_size = names.size();
+    sh[2].sh_type = SHT_PROGBITS;
+    sh[2].sh_name = nameOffset;
+    sh[2].sh_offset = sh[1].sh_offset + names.size();
+    sh[2].sh_size = contents.size();
+    eh.e_shoff = sh[2].sh_offset + contents.size();
+    fs::path host = fs::path(std::getenv("LH_SANDBOX")) / file;
+    std::ofstream out(host, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&eh), sizeof eh);
+    out.write(reinterpret_cast<const char*>(names.data()), static_cast<std::streamsize>(names.size()));
+    out.write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
+    out.write(reinterpret_cast<const char*>(sh), sizeof sh);
+    return toWindowsPath(host.string());
+}
+
+std::vector<uint8_t> sectionNames() {
+    std::string names = std::string(1, '\0') + res::kSectionName + '\0';
+    return {names.begin(), names.end()};
+}
+
+}  // namespace
+
+// Files handed to the version calls are anyone's: a resource section whose numbers lie, or a
+// name table that ends without a terminator, is refused without reading past what was read.
+TEST(Resources, VersionInformationOfDamagedFilesIsNotReadPastItsBytes) {
+    // A block header claiming a size below its own 16 bytes, with one entry counted.
+    std::vector<uint8_t> small{'L', 'H', 'R', 'S', 1, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0};
+    std::string file = writeElf("small.dll", sectionNames(), 1, small);
+    SetLastError(0);
+    EXPECT_EQ(GetFileVersionInfoSizeA(file.c_str(), nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+
+    // The section's name is the last thing of the name table, without its terminator.
+    std::string cut = std::string(1, '\0') + res::kSectionName;
+    auto good = res::writeBlock({{res::Key{res::TypeString, {}}, res::Key{1, {}}, {'h', 'i'}}});
+    file = writeElf("unterminated.dll", std::vector<uint8_t>(cut.begin(), cut.end()), 1, good);
+    EXPECT_EQ(GetFileVersionInfoSizeA(file.c_str(), nullptr), 0u);
+
+    // A version resource of 40 bytes whose root node claims 200, its child running past the end.
+    std::vector<uint8_t> version(40, 'x');
+    const char rootKey[] = "VS_VERSION_INFO";
+    version[0] = 200, version[1] = 0, version[2] = 0, version[3] = 0, version[4] = 0, version[5] = 0;
+    std::memcpy(version.data() + 6, rootKey, sizeof rootKey);
+    version[22] = version[23] = 0;
+    version[24] = 100, version[25] = 0, version[26] = 0, version[27] = 0;
+    auto block = res::writeBlock({{res::Key{res::TypeVersion, {}}, res::Key{1, {}}, version}});
+    file = writeElf("short.dll", sectionNames(), 1, block);
+    DWORD size = GetFileVersionInfoSizeA(file.c_str(), nullptr);
+    ASSERT_EQ(size, 40u);
+    std::vector<uint8_t> copy(size);
+    ASSERT_TRUE(GetFileVersionInfoA(file.c_str(), 0, size, copy.data()));
+    void* p = nullptr;
+    UINT len = 0;
+    EXPECT_FALSE(VerQueryValueA(copy.data(), "\\VarFileInfo\\Translation", &p, &len));
+    EXPECT_TRUE(VerQueryValueA(copy.data(), "\\", &p, &len));
+    EXPECT_EQ(len, 0u);
 }
 
 TEST(Resources, DialogMenuAndDataTemplates) {

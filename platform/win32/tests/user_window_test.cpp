@@ -593,3 +593,33 @@ TEST(UserWindow, BadHandlesFailQuietly) {
     EXPECT_FALSE(GetWindowRect(w, nullptr));
     EXPECT_FALSE(SetWindowRgn(w, reinterpret_cast<HRGN>(0x4444), TRUE));
 }
+
+// A top-level window owns a surface of its full size: sizes past the surface limits are refused
+// before anything is made or changed. Child windows have no surface and keep any size.
+TEST(UserWindow, TopLevelSizesBeyondTheSurfaceLimitsAreRefused) {
+    ASSERT_TRUE(registerRecorder());
+    const SIZE tooBig[] = {{40000, 10}, {10, 40000}, {12000, 12000}};
+    HWND keep = makeTop(WS_POPUP | WS_VISIBLE, 100, 50, 300, 200);
+    ASSERT_TRUE(keep);
+    for (SIZE s : tooBig) {
+        Recorder::instance().clear();
+        SetLastError(0);
+        EXPECT_EQ(makeTop(WS_POPUP, 0, 0, s.cx, s.cy), nullptr) << s.cx << "x" << s.cy;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_TRUE(Recorder::instance().take().empty());
+
+        EXPECT_FALSE(SetWindowPos(keep, nullptr, 0, 0, s.cx, s.cy, SWP_NOZORDER | SWP_NOMOVE));
+        EXPECT_FALSE(MoveWindow(keep, 5, 5, s.cx, s.cy, TRUE));
+        RECT r{};
+        GetWindowRect(keep, &r);
+        EXPECT_EQ(r.left, 100);
+        EXPECT_EQ(r.right - r.left, 300);
+        EXPECT_EQ(r.bottom - r.top, 200);
+        EXPECT_TRUE(Recorder::instance().take().empty());
+    }
+    // The window still moves and sizes within the limits.
+    EXPECT_TRUE(SetWindowPos(keep, nullptr, 0, 0, 640, 480, SWP_NOZORDER));
+    HWND child = makeChild(keep, 0, 0, 100000, 100000);
+    EXPECT_TRUE(child);
+    DestroyWindow(keep);
+}

@@ -11,16 +11,46 @@
 
 #include "win32.h"
 
+// A dialog procedure of a resource library's dialog template.
+typedef INT_PTR (*ResDialogProc)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
 class ResLibrary {
 public:
-    // The module's resource library; null until the module sets it.
+    // The seven entries a resource library exports, in this order.
+    static constexpr int kEntryCount = 7;
+    static const char* const kEntryNames[kEntryCount];
+
+    // The module's resource library; null until the module sets or loads it.
     static void SetInstance(HINSTANCE instance);
     static HINSTANCE Instance();
+    // Loads the library at `path` (an absolute path), looks up its seven
+    // entries and runs VerifyExports; 0, with no library kept, when it cannot
+    // be loaded. A library loaded before is freed first.
+    static int Load(const char* path);
+    // Frees a library that Load loaded and forgets the entries.
+    static void Unload();
+    // 1 when all seven entries were found; otherwise sends WM_CLOSE to the
+    // module's main window (when there is one) and answers 0.
+    static int VerifyExports();
+    // Entry `index` of kEntryNames, or null.
+    static FARPROC Entry(int index);
     // String `id` into the buffer; its length, 0 when missing.
     static int LoadString(int id, char* buffer, int size);
     // Fills `out` through the library's exported "ResLogFont" (font by index);
     // 0 when the library or the entry point is missing.
     static int GetLogFont(LOGFONTA* out, int index);
+    // Menu, cursor and icon by number from the library; null without one. The
+    // caller destroys the menu.
+    static HMENU LoadMenu(int id);
+    static HCURSOR LoadCursor(int id);
+    static HICON LoadIcon(int id);
+    // The dialog template `id` of the library, run modally; -1 when it cannot run.
+    static INT_PTR DialogBoxParam(int id, HWND owner, ResDialogProc procedure, LPARAM parameter);
+    // Strings `textId` and `captionId` (up to 1024 bytes each) in a message
+    // box of `style`, the owner disabled while it shows; the button pressed.
+    static int MessageBox(int textId, HWND owner, int captionId, UINT style);
+    // MessageBox with string 51 as caption and the exclamation icon.
+    static int WarnBox(int textId, HWND owner);
 };
 
 // The resource library's font entry point: fills the record and answers it.

@@ -224,4 +224,9 @@ LHW32_API LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesired
 LHW32_API BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
 LHW32_API BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBytesToFlush);
 
+// Layer extension: TRUE when the path names a symbolic link (the link itself
+// is looked at, never followed), so folder walkers can remove a link without
+// entering what it points at. FALSE for anything else or a bad path.
+LHW32_API BOOL WINAPI LhIsSymbolicLinkA(LPCSTR path);
+
 }  // extern "C"

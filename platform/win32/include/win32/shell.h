@@ -12,6 +12,7 @@
 
 #include "win32/base.h"
 #include "win32/structs.h"
+#include "win32/objbase.h"
 
 #define CSIDL_DESKTOP 0x0000
 #define CSIDL_INTERNET 0x0001
@@ -70,3 +71,136 @@ LHW32_API BOOL WINAPI PathIsDirectoryA(LPCSTR pszPath);
 LHW32_API BOOL WINAPI PathAppendA(LPSTR pszPath, LPCSTR pszMore);
 
 }  // extern "C"
+
+// ---- The shell namespace (docs/platform-shell.md) ----
+//
+// Item-id lists are the layer's own bytes in the 2-byte size convention: each
+// SHITEMID is its size (with the two size bytes) and its data; an id of size 0
+// ends the list. The same item always has the same bytes, so lists may be
+// compared and joined byte by byte. Lists handed out come from the task
+// allocator (SHGetMalloc's Free or CoTaskMemFree frees them).
+//
+// The desktop holds My Documents, My Computer (one item per drive of the drive
+// table), Network (empty), Recycle Bin and Internet, then the entries of the
+// desktop folder.
+
+#pragma pack(push, 1)
+struct SHITEMID {
+    USHORT cb;
+    BYTE abID[1];
+};
+struct ITEMIDLIST {
+    SHITEMID mkid;
+};
+#pragma pack(pop)
+static_assert(sizeof(SHITEMID) == 3);
+typedef ITEMIDLIST* LPITEMIDLIST;
+typedef const ITEMIDLIST* LPCITEMIDLIST;
+
+#define STRRET_WSTR 0x0000
+#define STRRET_OFFSET 0x0001
+#define STRRET_CSTR 0x0002
+struct STRRET {
+    UINT uType;
+    union {
+        LPWSTR pOleStr;  // STRRET_WSTR: task-allocator string the caller frees
+        UINT uOffset;    // STRRET_OFFSET: narrow text at this offset in the item id
+        char cStr[MAX_PATH];
+    };
+};
+static_assert(offsetof(STRRET, pOleStr) == sizeof(void*) && sizeof(STRRET) == (sizeof(void*) == 8 ? 272 : 264));
+
+typedef DWORD SHCONTF;
+#define SHCONTF_FOLDERS 0x0020
+#define SHCONTF_NONFOLDERS 0x0040
+#define SHCONTF_INCLUDEHIDDEN 0x0080
+
+typedef DWORD SHGDNF;
+#define SHGDN_NORMAL 0x0000
+#define SHGDN_INFOLDER 0x0001
+#define SHGDN_FOREDITING 0x1000
+#define SHGDN_FORADDRESSBAR 0x4000
+#define SHGDN_FORPARSING 0x8000
+
+typedef ULONG SFGAOF;
+#define SFGAO_CANCOPY 0x00000001UL
+#define SFGAO_CANMOVE 0x00000002UL
+#define SFGAO_CANLINK 0x00000004UL
+#define SFGAO_CANRENAME 0x00000010UL
+#define SFGAO_CANDELETE 0x00000020UL
+#define SFGAO_DROPTARGET 0x00000100UL
+#define SFGAO_LINK 0x00010000UL
+#define SFGAO_READONLY 0x00040000UL
+#define SFGAO_HIDDEN 0x00080000UL
+#define SFGAO_STREAM 0x00400000UL
+#define SFGAO_REMOVABLE 0x02000000UL
+#define SFGAO_BROWSABLE 0x08000000UL
+#define SFGAO_FILESYSANCESTOR 0x10000000UL
+#define SFGAO_FOLDER 0x20000000UL
+#define SFGAO_FILESYSTEM 0x40000000UL
+#define SFGAO_HASSUBFOLDER 0x80000000UL
+
+#define SHCIDS_COLUMNMASK 0x0000FFFFL
+
+struct IBindCtx;  // bind contexts are accepted and ignored
+
+struct IEnumIDList : IUnknown {
+    // Up to `celt` single-id lists (the caller frees each); S_FALSE when fewer were left.
+    virtual HRESULT Next(ULONG celt, LPITEMIDLIST* rgelt, ULONG* fetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumIDList** out) = 0;
+
+protected:
+    ~IEnumIDList() = default;
+};
+
+struct IShellFolder : IUnknown {
+    // A path ("C:\a\b", or a name relative to this folder) or "::{class id}" of a
+    // desktop item to a list relative to this folder; the item must exist.
+    virtual HRESULT ParseDisplayName(HWND owner, IBindCtx* bc, LPWSTR name, ULONG* eaten, LPITEMIDLIST* pidl,
+                                     ULONG* attributes) = 0;
+    // A snapshot of the folder's items; S_FALSE with a null enumerator for a
+    // folder that cannot be listed (a drive that is not there).
+    virtual HRESULT EnumObjects(HWND owner, SHCONTF flags, IEnumIDList** out) = 0;
+    virtual HRESULT BindToObject(LPCITEMIDLIST pidl, IBindCtx* bc, REFIID riid, void** out) = 0;
+    virtual HRESULT BindToStorage(LPCITEMIDLIST pidl, IBindCtx* bc, REFIID riid, void** out) = 0;
+    // The order of two relative lists in the low 16 bits (negative, 0, positive):
+    // desktop items first in their fixed order, drives by letter, then folders
+    // before files, names without regard to case.
+    virtual HRESULT CompareIDs(LPARAM lParam, LPCITEMIDLIST a, LPCITEMIDLIST b) = 0;
+    virtual HRESULT CreateViewObject(HWND owner, REFIID riid, void** out) = 0;
+    // *inOut: the SFGAO_* asked on entry, those that all the items have on return.
+    virtual HRESULT GetAttributesOf(UINT cidl, LPCITEMIDLIST* apidl, SFGAOF* inOut) = 0;
+    virtual HRESULT GetUIObjectOf(HWND owner, UINT cidl, LPCITEMIDLIST* apidl, REFIID riid, UINT* reserved,
+                                  void** out) = 0;
+    virtual HRESULT GetDisplayNameOf(LPCITEMIDLIST pidl, SHGDNF flags, STRRET* name) = 0;
+    virtual HRESULT SetNameOf(HWND owner, LPCITEMIDLIST pidl, LPCWSTR name, SHGDNF flags, LPITEMIDLIST* out) = 0;
+
+protected:
+    ~IShellFolder() = default;
+};
+
+// Layer extension: told the Windows path of every file-system folder whose
+// items are listed (IShellFolder::EnumObjects), on the listing thread.
+typedef void(CALLBACK* LHFOLDERLISTENER)(LPCSTR folderPath, void* context);
+
+extern "C" {
+LHW32_API extern const IID IID_IShellFolder;
+LHW32_API extern const IID IID_IEnumIDList;
+
+LHW32_API HRESULT WINAPI SHGetMalloc(IMalloc** out);
+LHW32_API HRESULT WINAPI SHGetDesktopFolder(IShellFolder** out);
+// The absolute list of a special folder: an empty list for the desktop, one
+// item for My Documents, My Computer, Network, Recycle Bin and Internet, the
+// path's list (My Computer, drive, names) for other folders that exist.
+LHW32_API HRESULT WINAPI SHGetSpecialFolderLocation(HWND owner, int csidl, LPITEMIDLIST* out);
+// The file-system path of an absolute list (MAX_PATH bytes); FALSE with an empty
+// path for items without one or a path that would not fit.
+LHW32_API BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR path);
+
+// Layer extension: listeners of folder listings; the answer is a cookie for
+// removal (0 when `listener` is null).
+LHW32_API DWORD WINAPI LhAddFolderListener(LHFOLDERLISTENER listener, void* context);
+LHW32_API BOOL WINAPI LhRemoveFolderListener(DWORD cookie);
+}

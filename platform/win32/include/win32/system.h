@@ -94,4 +94,13 @@ LHW32_API UINT WINAPI GetSystemDirectoryA(LPSTR out, UINT size);
 // The host's name in upper case (at most 15 bytes) and the login name.
 LHW32_API BOOL WINAPI GetComputerNameA(LPSTR out, LPDWORD size);
 LHW32_API BOOL WINAPI GetUserNameA(LPSTR out, LPDWORD size);
+
+// Error modes. The process keeps the mode it is given and answers the one
+// before; no system dialog is ever shown here, so the mode changes nothing else.
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOGPFAULTERRORBOX 0x0002
+#define SEM_NOALIGNMENTFAULTEXCEPT 0x0004
+#define SEM_NOOPENFILEERRORBOX 0x8000
+LHW32_API UINT WINAPI SetErrorMode(UINT mode);
+LHW32_API UINT WINAPI GetErrorMode(void);
 }

@@ -1,0 +1,48 @@
+// Shell file operations with the main window held modal, shortcuts, icons
+// and window placement, as the browser's parts use them.
+#pragma once
+
+#include "win32.h"
+
+namespace browser {
+
+// The browser frame (the module window); set by the frame when it is created.
+// Browser parts post their window messages to it.
+extern HWND g_BrowserFrame;
+
+// 1 while ShellCopyFiles or ShellMoveFiles runs.
+extern int g_ShellOpInProgress;
+// Set by the folder tree's watcher when a watched folder changed while a
+// shell copy or move ran, with that folder's path.
+extern int g_ShellOpFolderChanged;
+extern char g_ShellOpChangedFolder[MAX_PATH];
+
+// The director's main window (null without a director).
+HWND BrowserMainWindow();
+// Before a shell operation (0): the main window is disabled and made topmost.
+// After it (non-zero): enabled, brought to the foreground when it is not, and
+// made not topmost again.
+void EnableMainWindow(int enable);
+
+// Deletes a double-zero-ended list (to the recycle bin when asked) with the
+// main window held modal, restoring the focus afterwards; 1 unless aborted.
+int ShellDeleteFiles(HWND window, const char* list, int toRecycleBin);
+// Copies or moves a double-zero-ended list into the folder with the given
+// FOF_* flags, the main window held modal. A folder change the watcher
+// reported meanwhile is sent to the frame as 2038 (w 0, l = the folder)
+// once, afterwards. The shell's answer.
+int ShellCopyFiles(HWND window, const char* list, const char* targetFolder, unsigned flags);
+int ShellMoveFiles(HWND window, const char* list, const char* targetFolder, unsigned flags);
+
+// Writes a shell link to `target` under `fileName` (hot key 0x352); 1, or 0
+// when the link cannot be made or written.
+int CreateShortcut(const char* target, const char* fileName);
+// Replaces a shortcut's path (in place, MAX_PATH bytes) by its target; 1 when
+// replaced, 0 (path unchanged) when it is no shortcut or cannot be resolved.
+int ResolveShortcut(char* path);
+// The system image list index of the path's icon (SHGetFileInfoA with the flags).
+int GetShellIconIndex(const char* path, unsigned flags);
+// Moves the window to the centre of the primary screen, keeping its size.
+void CenterWindowOnScreen(HWND window);
+
+}  // namespace browser
