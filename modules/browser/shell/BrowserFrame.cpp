@@ -9,13 +9,15 @@
 #include "BrowserSkinTables.h"
 #include "BrowserUtilities.h"
 #include "support/ModuleShell.h"
+#include "slide_show/TwainAcquire.h"
 #include "support/Paths.h"
+#include "win32/devices.h"
 
 #include <cstring>
 
 namespace browser {
 
-HWND g_BrowserFrame = nullptr;
+// g_BrowserFrame lives with the utilities, which post to it too.
 int g_TransferFromRemovable = 0;
 int g_WizardTreeRefresh = 0;
 
@@ -51,10 +53,43 @@ void runDeferredStartup(HWND window) {
 }
 
 // While a scanner's source is open, it sees the frame's messages first.
-void OfferToAcquisition(HWND, UINT, WPARAM, LPARAM) {}
+void OfferToAcquisition(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!TwainIsSourceOpen())
+        return;
+    MSG record = {};
+    record.hwnd = window;
+    record.message = message;
+    record.wParam = wParam;
+    record.lParam = lParam;
+    GetCursorPos(&record.pt);
+    TwainProcessEvent(&record, window);
+}
 
-// Volumes that come and go refresh the removable-drive plug-in and the tree.
-void OnFrameDeviceChange(HWND, WPARAM, LPARAM) {}
+// A volume that comes or goes: the tree is refreshed with the main screen
+// active for the moment (the acquire dialog's tree refresh flagged), and the
+// frame looks for photo drives again. The removable-drive plug-in is found
+// by name once the source plug-ins are loaded; until then there is none.
+void OnFrameDeviceChange(HWND window, WPARAM wParam, LPARAM lParam) {
+    BrowserScreenSet& set = ScreenSet();
+    if (wParam == DBT_DEVICEARRIVAL && set.ActiveIndex() == 6)
+        SendMessageA(set.GetActiveWindow(), kMsgDeviceScan, wParam, lParam);
+    if (wParam != DBT_DEVICEARRIVAL && wParam != DBT_DEVICEREMOVECOMPLETE)
+        return;
+    auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam);
+    if (!header || header->dbch_devicetype != DBT_DEVTYP_VOLUME)
+        return;
+    int active = set.ActiveIndex();
+    if (active != 0)
+        set.SetActive(0);
+    if (active == 7)
+        g_WizardTreeRefresh = 1;
+    auto tree = reinterpret_cast<HWND>(SendMessageA(window, kMsgGetTreeWindow, 0, 0));
+    if (tree && IsWindow(tree))
+        SendMessageA(tree, kMsgTreeRefresh, 0, 0);
+    g_WizardTreeRefresh = 0;
+    set.SetActive(active);
+    SendMessageA(window, kMsgDeviceScan, 0, 0);
+}
 
 }  // namespace
 
@@ -80,7 +115,7 @@ int RegisterFrameClassAndSkin(HINSTANCE instance) {
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
     wc.lpfnWndProc = &BrowserFrameProc;
     wc.hInstance = instance;
-    wc.hIcon = LoadIconA(ResLibrary::Instance(), MAKEINTRESOURCEA(50));
+    wc.hIcon = ResLibrary::LoadIcon(50);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(5));
     wc.lpszClassName = g_className;

@@ -5,11 +5,11 @@
 // and fills the skin image caches.
 #pragma once
 
+#include "util/ShellOps.h"
 #include "win32.h"
 
 namespace browser {
 
-extern HWND g_BrowserFrame;
 extern int g_TransferFromRemovable;
 extern int g_WizardTreeRefresh;
 

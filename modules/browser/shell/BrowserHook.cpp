@@ -155,7 +155,7 @@ long SOBJBrowserHook::OnTransferFile(MSG* record) {
         std::snprintf(key, sizeof key, "%d", i);
         GetPrivateProfileStringA("TransferFile", key, "", path, MAX_PATH, ini);
         if (IsShortcutFile(path))
-            ResolveShortcut(path, 1);
+            ResolveShortcut(path);
         if (IsSupportedImageFile(path) && !IsShortcutFile(path)) {
             ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, reinterpret_cast<WPARAM>(path), 0);
             return ConsumeMessage(record, 0);

@@ -35,7 +35,6 @@ int g_HostActivation = 0;
 namespace {
 
 HINSTANCE g_instance = nullptr;
-HMODULE g_resources = nullptr;
 
 template <typename T>
 long asLong(T* pointer) {
@@ -87,10 +86,8 @@ int BrowserAttach(HINSTANCE instance) {
     SetSharedObjectSender(&sendToObject);
     Settings();
     char path[MAX_PATH] = "";
-    if (GetResLibraryPath(path)) {
-        g_resources = LoadLibraryA(path);
-        ResLibrary::SetInstance(g_resources);
-    }
+    if (GetResLibraryPath(path))
+        ResLibrary::Load(path);
     if (g_IDirector && g_IDirector->GetModule(kBrowserModuleId))
         return 1;
     auto* module = new BrowserModule;
@@ -105,10 +102,7 @@ void BrowserDetach() {
     // caches are written now, not left to the end of the process.
     qimAlbumShutdown();
     ReleaseSettings();
-    ResLibrary::SetInstance(nullptr);
-    if (g_resources)
-        FreeLibrary(g_resources);
-    g_resources = nullptr;
+    ResLibrary::Unload();
 }
 
 BrowserModule::BrowserModule() : frame_(nullptr), hook_(nullptr) {}
@@ -230,7 +224,7 @@ void BrowserModule::FillFileList() {
         char path[MAX_PATH];
         lstrcpynA(path, SelectionPath(i), MAX_PATH);
         if (IsShortcutFile(path))
-            ResolveShortcut(path, 1);
+            ResolveShortcut(path);
         addListEntry(SOBJID_FILELIST, i, path);
     }
     // The folder the user works in, as the ini keeps it: the tree's own
@@ -252,11 +246,10 @@ void BrowserModule::FillSelectedFile() {
     for (int k = n - 1; k >= 0 && k >= n - Settings().maxRecentPhoto; --k) {
         char path[MAX_PATH] = "";
         InterfaceOBJ(SOBJID_SELECTEDFILE, FLM_GETPATH, 0, k, asLong(path));
-        if (IsShortcutFile(path)) {
-            ResolveShortcut(path, 1);
-            if (IsShortcutFile(path))
-                continue;
-        }
+        char target[MAX_PATH];
+        lstrcpynA(target, path, MAX_PATH);
+        if (IsShortcutFile(path) && !ResolveShortcut(target))
+            continue;
         Settings().AddRecentPhoto(path);
     }
 }
