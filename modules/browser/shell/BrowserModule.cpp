@@ -85,6 +85,7 @@ int BrowserAttach(HINSTANCE instance) {
     g_instance = instance;
     SetSharedObjectSender(&sendToObject);
     Settings();
+    CreateFoliosetLoader();
     char path[MAX_PATH] = "";
     if (GetResLibraryPath(path))
         ResLibrary::Load(path);
@@ -101,6 +102,7 @@ void BrowserDetach() {
     // The album cache started on the browser's first call; its index and
     // caches are written now, not left to the end of the process.
     qimAlbumShutdown();
+    DestroyFoliosetLoader();
     ReleaseSettings();
     ResLibrary::Unload();
 }
