@@ -71,19 +71,29 @@ LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 HWND createMainWindow(HINSTANCE instance) {
     WNDCLASSA wc{};
+    bool registered = GetClassInfoA(instance, kMainWindowClass, &wc) != 0;
+    wc = WNDCLASSA{};
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = mainWindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = CreateSolidBrush(kBackgroundColour);
+    wc.hbrBackground = registered ? nullptr : CreateSolidBrush(kBackgroundColour);
     wc.lpszClassName = kMainWindowClass;
-    if (!RegisterClassA(&wc))
+    if (!registered && !RegisterClassA(&wc))
         return nullptr;
     int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     int w = std::min(kDefaultWidth, sw), h = std::min(kDefaultHeight, sh);
     return CreateWindowExA(WS_EX_APPWINDOW, kMainWindowClass, kProductTitle,
                            WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, (sw - w) / 2,
                            (sh - h) / 2, w, h, nullptr, nullptr, instance, nullptr);
+}
+
+void paintEmptyWorkArea(HWND workWnd) {
+    // The work window's class has no brush: without one, pixels of the main
+    // window's old bars and margins stay where a grown work area now lies.
+    static HBRUSH brush = CreateSolidBrush(kWorkAreaColour);
+    if (workWnd && !GetClassLongPtrA(workWnd, GCLP_HBRBACKGROUND))
+        SetClassLongPtrA(workWnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush));
 }
 
 void setMessageObject(HostWndMsgObj* object) { g_messages = object; }

@@ -23,9 +23,14 @@ inline constexpr int kDefaultHeight = 700;
 inline constexpr COLORREF kBackgroundColour = RGB(0x20, 0x28, 0x30);
 inline constexpr COLORREF kCaptionColour = RGB(0x2B, 0x3A, 0x55);
 inline constexpr COLORREF kCaptionTextColour = RGB(0xFF, 0xFF, 0xFF);
+// What the work area shows where no module window covers it.
+inline constexpr COLORREF kWorkAreaColour = RGB(0xFF, 0xFF, 0xFF);
 
 // Creates the main window, hidden; null when the class or window cannot be made.
 HWND createMainWindow(HINSTANCE instance);
+// Gives the director's work window its background, so that what no module
+// covers is painted afresh after every move and resize of the work area.
+void paintEmptyWorkArea(HWND workWnd);
 // The object the window hands its messages to (null: the window handles them alone).
 void setMessageObject(HostWndMsgObj* object);
 // Called once, when the window has finished its first paint.

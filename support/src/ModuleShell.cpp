@@ -78,15 +78,9 @@ HCURSOR ResLibrary::LoadCursor(int id) {
 HICON ResLibrary::LoadIcon(int id) { return g_resLibrary ? LoadIconA(g_resLibrary, MAKEINTRESOURCEA(id)) : nullptr; }
 
 INT_PTR ResLibrary::DialogBoxParam(int id, HWND owner, ResDialogProc procedure, LPARAM parameter) {
-    // The layer's dialog manager is bound by name, so modules run on a layer
-    // with or without it; without it no dialog runs.
-    using DialogBoxParamFn = INT_PTR (*)(HINSTANCE, LPCSTR, HWND, ResDialogProc, LPARAM);
     if (!g_resLibrary)
         return -1;
-    auto run = reinterpret_cast<DialogBoxParamFn>(GetProcAddress(GetModuleHandleA("user32.dll"), "DialogBoxParamA"));
-    if (!run)
-        return -1;
-    return run(g_resLibrary, MAKEINTRESOURCEA(id), owner, procedure, parameter);
+    return DialogBoxParamA(g_resLibrary, MAKEINTRESOURCEA(id), owner, procedure, parameter);
 }
 
 int ResLibrary::MessageBox(int textId, HWND owner, int captionId, UINT style) {

@@ -62,6 +62,8 @@ std::string cacheFolder();
 // Files: whole reads and writes at offsets, and replacement through a
 // scratch file renamed over the old one, so a crash leaves old or new.
 bool readAt(HANDLE file, uint64_t offset, void* buffer, size_t n);
+// The same, telling a failing read (`*failed` set) from one that reaches the end of the file.
+bool readAt(HANDLE file, uint64_t offset, void* buffer, size_t n, bool* failed);
 bool writeAt(HANDLE file, uint64_t offset, const void* buffer, size_t n);
 uint64_t fileSize(HANDLE file);
 bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes);

@@ -21,15 +21,26 @@ std::string cacheFolder() {
 }
 
 bool readAt(HANDLE file, uint64_t offset, void* buffer, size_t n) {
+    bool failed = false;
+    return readAt(file, offset, buffer, n, &failed);
+}
+
+bool readAt(HANDLE file, uint64_t offset, void* buffer, size_t n, bool* failed) {
     LARGE_INTEGER at;
     at.QuadPart = int64_t(offset);
-    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN))
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) {
+        *failed = true;
         return false;
+    }
     auto* p = static_cast<uint8_t*>(buffer);
     while (n > 0) {
         DWORD got = 0;
         const DWORD ask = DWORD(std::min<size_t>(n, 1u << 30));
-        if (!ReadFile(file, p, ask, &got, nullptr) || got == 0)
+        if (!ReadFile(file, p, ask, &got, nullptr)) {
+            *failed = true;
+            return false;
+        }
+        if (got == 0)
             return false;
         p += got;
         n -= got;

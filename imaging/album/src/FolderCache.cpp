@@ -78,8 +78,20 @@ void FolderCache::load() {
     if (file_ == INVALID_HANDLE_VALUE && canWrite())
         throw "CreateFile Error";
     fileBytes_ = fileSize(file_);
-    ParsedCache p = parseCacheFile([&](uint64_t at, void* buf, size_t n) { return readAt(file_, at, buf, n); },
-                                   fileBytes_);
+    // A read that fails proves nothing about the content: the opening fails and the file is
+    // left as it is. Only content that was read and found wrong is discarded. The header is
+    // read whatever size the file claims.
+    bool failed = false;
+    if (file_ != INVALID_HANDLE_VALUE) {
+        CacheFileHeader probe;
+        readAt(file_, 0, &probe, sizeof probe, &failed);
+    }
+    ParsedCache p;
+    if (!failed)
+        p = parseCacheFile([&](uint64_t at, void* buf, size_t n) { return readAt(file_, at, buf, n, &failed); },
+                           fileBytes_);
+    if (failed)
+        throw "ReadFile Error";
     if (p.ok) {
         header_ = p.header;
         bands_ = std::move(p.bands);

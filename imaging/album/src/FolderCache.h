@@ -1,7 +1,8 @@
 // The open form of one folder's thumbnail cache file.
 //
 // The file is read and checked whole at opening (a damaged file is discarded
-// and the cache starts empty). New thumbnails and captions are kept in memory
+// and the cache starts empty; a file that cannot be read fails the opening and
+// stays as it is). New thumbnails and captions are kept in memory
 // and the file is replaced as a whole, through a scratch file renamed over
 // it, when a caption is set and when the cache closes: a crash leaves the old
 // or the new file, never a mixture.

@@ -364,6 +364,31 @@ TEST_F(AlbumTest, DamagedCacheFileIsDiscardedAndRebuilt) {
     }
 }
 
+// A cache file whose reads fail (here one that answers every read with an I/O error) is not a
+// damaged file: the opening raises "ReadFile Error" and the file is never replaced.
+TEST_F(AlbumTest, CacheFileThatCannotBeReadRaisesAndStaysUntouched) {
+    makeJpeg(photos + "/a.jpg", 200, 150, false);
+    Album* a = open(photos);
+    ASSERT_EQ(myGetAlbumContent(a, 0), 1);
+    myCloseAlbum(a);
+    qimAlbumShutdown();
+    const std::string cache = cacheFolder() + "/Photos";
+    ASSERT_TRUE(fs::is_regular_file(cache));
+    fs::remove(cache);
+    fs::create_symlink("/proc/self/mem", cache);
+    std::string raised;
+    try {
+        a = open(photos);
+        myCloseAlbum(a);
+    } catch (const char* text) {
+        raised = text;
+    }
+    EXPECT_EQ(raised, "ReadFile Error");
+    qimAlbumShutdown();
+    EXPECT_TRUE(fs::is_symlink(cache));
+    EXPECT_EQ(fs::read_symlink(cache), "/proc/self/mem");
+}
+
 TEST_F(AlbumTest, TheTwoHundredTwentyEighthThumbnailStartsBandOne) {
     makeJpeg(photos + "/seed.jpg", 32, 24, false);
     for (int i = 0; i < 228; ++i)

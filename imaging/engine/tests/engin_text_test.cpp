@@ -320,6 +320,39 @@ TEST(QimText, ComposedInTheTextColourAtEveryLevel) {
     qimDeletePicture(pic);
 }
 
+// Text reaching past its layer is cut at the layer's edge, as the layer's pixels are.
+TEST(QimText, ClippedToItsLayersRectangle) {
+    FakeFonts fonts;
+    QimPicture* pic = qimCreatePicture();
+    int32_t v = 64;
+    qimSetPictureProperty(pic, QPP_WIDTH, &v, 4);
+    qimSetPictureProperty(pic, QPP_HEIGHT, &v, 4);
+    QimLayer* l = qimCreateLayer();
+    setInt(l, QLP_WIDTH, 12);
+    setInt(l, QLP_HEIGHT, 64);
+    setInt(l, QLP_ORIGIN_X, 10);
+    RECT r{0, 0, 40, 20};
+    QimBlockInfo* t = qimCreateTextBlock(&r);
+    setText(t, "aaaa");
+    setWord(t, 36, 0);
+    setWord(t, 40, RGB(255, 0, 0));
+    qimAttachBlock(t, l);
+    qimInsertLayer(pic, l, 0);
+    QimView* view = qimCreateView(nullptr, nullptr);
+    qimSetViewPicture(view, pic);
+    QimBlockInfo* out = qim::makePixelBlock(64, 64, 24);
+    RECT all{0, 0, 64, 64};
+    qimMergeLayers(out, nullptr, view, &all);
+    auto red = [&](int x, int y) { return qimBlockPixels(out)[(y * 64 + x) * 3 + 2]; };
+    EXPECT_EQ(red(16, 8), 255);  // the first glyph, inside the layer (x 10 .. 21)
+    EXPECT_EQ(red(21, 8), 255);
+    EXPECT_EQ(red(22, 8), 0);    // the rest of the text lies past the layer's right edge
+    EXPECT_EQ(red(28, 8), 0);
+    qimDeleteBlock(out);
+    qimDestroyView(view);
+    qimDeletePicture(pic);
+}
+
 TEST(QimText, SystemFontsRasteriseInk) {
     RECT r{0, 0, 200, 40};
     QimBlockInfo* b = qimCreateTextBlock(&r);

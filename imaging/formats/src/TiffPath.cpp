@@ -31,6 +31,10 @@ struct PixelKind {
     uint32_t tileBytes = 0;  // bytes per pixel in tiles: 1, 3 or 6
 };
 
+// Samples stored in separate planes are not read: such a file is refused, never
+// shown with the wrong pixels.
+bool separatePlanes(const TiffImageInfo& info) { return info.planarConfiguration == 2 && info.samplesPerPixel > 1; }
+
 bool pixelKind(const TiffImageInfo& info, PixelKind& k) {
     const uint32_t bits = info.bitsPerSample, spp = info.samplesPerPixel;
     k.fileBpp = bits * spp;
@@ -603,7 +607,7 @@ void TiffImport(QimView* view, HANDLE file) {
     QimLayer* layer = nullptr;
     QimPalette* palette = nullptr;
     try {
-        if (im.lay.stripCount == 0)
+        if (im.lay.stripCount == 0 || separatePlanes(im.info))
             qimThrow(QERR_FORMAT);
         if (!pixelKind(im.info, im.kind))
             qimThrow(QERR_LAYOUT);
@@ -666,6 +670,8 @@ void TiffImport(QimView* view, HANDLE file) {
                 qimDeleteLayer(layer);
                 layer = copy;
                 qimInsertLayer(picture, layer, 1);
+                // The picture is true colour now, and is exported as such.
+                hlp::setPictureInt(picture, QPP_DEPTH, 24);
             }
         }
     } catch (const StructuredException& e) {
@@ -744,7 +750,7 @@ QimBlockInfo* TiffReadThumbnailBounded(QimView* view, HANDLE file, bool fit, uin
             return nullptr;
         offset = dir.nextOffset;
     }
-    if (!parseIfd(dir, le, im.info, im.lay, true) || !pixelKind(im.info, im.kind))
+    if (!parseIfd(dir, le, im.info, im.lay, true) || separatePlanes(im.info) || !pixelKind(im.info, im.kind))
         return nullptr;
     const uint32_t w = im.info.width, h = im.info.height;
     if (w == 0 || h == 0 || !computeRows(im))
@@ -928,6 +934,10 @@ int TiffExport(HANDLE file, QimPicture* picture, int compression, QimView* view)
     const bool single = hlp::getPictureInt(picture, QPP_LAYERS, 0) == 1;
     if (!single)
         depth = 24;
+    // The layer's own depth wins over a stale picture depth: indexes are never read
+    // out of a true-colour layer.
+    if (single && depth <= 8 && hlp::getLayerInt(layer, QLP_DEPTH) > 8)
+        depth = hlp::getLayerInt(layer, QLP_DEPTH);
     const uint32_t width = uint32_t(single ? hlp::getLayerInt(layer, QLP_WIDTH) : hlp::getPictureInt(picture, QPP_WIDTH, 0));
     const uint32_t height =
         uint32_t(single ? hlp::getLayerInt(layer, QLP_HEIGHT) : hlp::getPictureInt(picture, QPP_HEIGHT, 0));
@@ -956,6 +966,9 @@ int TiffExport(HANDLE file, QimPicture* picture, int compression, QimView* view)
     const uint32_t strips = uint32_t((uint64_t(height) + rowsPerStrip - 1) / rowsPerStrip);
     int32_t resX = single ? hlp::getLayerInt(layer, QLP_RES_X) : hlp::getPictureInt(picture, QPP_RES_X, 72);
     int32_t resY = single ? hlp::getLayerInt(layer, QLP_RES_Y) : hlp::getPictureInt(picture, QPP_RES_Y, 72);
+    // Baseline TIFF requires a resolution: a picture without one is 72 dpi.
+    if (resX <= 0 || resY <= 0)
+        resX = resY = 72;
 
     CTiffIfd& d = *model.ifd0;
     putLong(d, 256, width);

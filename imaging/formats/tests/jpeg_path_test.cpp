@@ -336,7 +336,7 @@ TEST(JpegPath, BrokenFilesGiveTheirCodes) {
     } cases[] = {
         {"zero width", patched(sof + 7, {0, 0}), QERR_DECODE},
         {"huge size", patched(sof + 5, {0x7F, 0xF0, 0x7F, 0xF0}), QERR_NOMEMORY},
-        {"five components", patched(sof + 9, {5}), QERR_DECODE},
+        {"component count past the frame's length", patched(sof + 9, {5}), QERR_DECODE},
         {"bad frame length", patched(sof + 2, {0x00, 0x05}), QERR_DECODE},
         {"damaged Exif block", insertAfterSoi(good, app1Segment(loop.Build())), 0},
         {"Exif block longer than the file", insertAfterSoi(good, Bytes{0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I'}),
@@ -399,6 +399,39 @@ TEST(JpegPath, FourComponentImagesBecome24Bits) {
     ASSERT_EQ(i.info("cmyk.jpg"), 0u);
     ASSERT_NE(i.thumbnail(), nullptr);
     EXPECT_NEAR(thumbPixel(i.thumbnail(), 1, 1)[2], 255, 4);
+}
+
+// A sound JPEG of a layout the plug-in has no picture for: two components of no colour space,
+// written through libjpeg itself (the library takes at most four components, so five never
+// get past its header check and raise QERR_DECODE).
+TEST(JpegPath, TwoComponentsRaiseLayout) {
+    const int components = 2, w = 16, h = 8;
+    {
+        FILE* out = std::fopen(hostPath("unknown.jpg").c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        jpeg_compress_struct c;
+        jpeg_error_mgr err;
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, out);
+        c.image_width = w;
+        c.image_height = h;
+        c.input_components = components;
+        c.in_color_space = JCS_UNKNOWN;
+        jpeg_set_defaults(&c);
+        jpeg_start_compress(&c, TRUE);
+        std::vector<JSAMPLE> row(size_t(w) * size_t(components), 100);
+        for (int y = 0; y < h; ++y) {
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&c, &r, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        std::fclose(out);
+    }
+    Session s;
+    EXPECT_EQ(s.import("unknown.jpg"), uint32_t(QERR_LAYOUT));
+    EXPECT_EQ(s.layer(), nullptr);
 }
 
 TEST(JpegPath, FileErrorsInsideTheCodecKeepTheirCodes) {

@@ -421,3 +421,77 @@ TEST(OrloFileExport, TextShadowNeedsASoftnessOfTwoOrMore) {
         }
     }
 }
+
+// Files made by other tools that the library once read wrongly.
+TEST(OrloFileImport, RgbaTiffFlattensLikeThePngOfTheSamePixels) {
+    ASSERT_TRUE(haveTool(kConvert)) << "ImageMagick is part of the setup";
+    for (const char* name : {"alpha.tif", "alpha.png"})
+        ASSERT_EQ(run(std::string(kConvert) + " -size 6x4 'xc:rgba(255,0,0,0.50196)' -depth 8 '" + hostPath(name) + "'"), 0);
+    Session tiff, png;
+    ASSERT_EQ(tiff.import("alpha.tif"), 0u);
+    ASSERT_EQ(png.import("alpha.png"), 0u);
+    // Red at alpha 128 over white: the full red channel, half of green and blue.
+    const Bytes p = layerPixel(png.layer(), 2, 1);
+    EXPECT_EQ(p[1], 127);
+    EXPECT_EQ(layerPixel(tiff.layer(), 2, 1), p);
+}
+
+TEST(OrloFileImport, UncompressedTilesOfAnySize) {
+    REQUIRE_TOOL("vips");
+    writeFile("tiles.ppm", netpbm(40, 20, 3, [](int x, int y, int c) { return blocks(x, y, 2 - c); }));
+    // Tiles of 16 x 16 hold 768 bytes each.
+    std::string out;
+    ASSERT_EQ(run("vips copy '" + hostPath("tiles.ppm") + "' '" + hostPath("tiles.tif") +
+                  "[tile,tile-width=16,tile-height=16,compression=none]'", &out), 0) << out;
+    Session s;
+    ASSERT_EQ(s.import("tiles.tif"), 0u);
+    expectPattern(s.layer(), 40, 20);
+}
+
+TEST(OrloFileImport, GifFrameSmallerThanItsScreenShowsTheBackgroundAround) {
+    // A screen of 8 x 8, background index 1 (green), with a 4 x 4 frame of index 0 (blue) at (2, 2).
+    Bytes gif{'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0x80, 1, 0, 0, 0, 255, 0, 255, 0,
+              ',', 2, 0, 2, 0, 4, 0, 4, 0, 0, 2};
+    // Sixteen pixels of index 0, each after a clear code, so every code keeps 3 bits.
+    std::vector<int> codes;
+    for (int i = 0; i < 16; ++i)
+        codes.insert(codes.end(), {4, 0});
+    codes.push_back(5);
+    Bytes packed;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (int c : codes) {
+        acc |= uint32_t(c) << bits;
+        bits += 3;
+        while (bits >= 8) {
+            packed.push_back(uint8_t(acc));
+            acc >>= 8;
+            bits -= 8;
+        }
+    }
+    if (bits)
+        packed.push_back(uint8_t(acc));
+    gif.push_back(uint8_t(packed.size()));
+    gif.insert(gif.end(), packed.begin(), packed.end());
+    gif.insert(gif.end(), {0, ';'});
+    writeFile("small_frame.gif", gif);
+    Session s;
+    qimSetPictureProperty(s.picture, QPP_REFUSE_GIF, "\0\0\0\0", 4);
+    ASSERT_EQ(s.import("small_frame.gif"), 0u);
+    const Bytes blue = layerPixel(s.layer(), 3, 3), green = layerPixel(s.layer(), 0, 0);
+    EXPECT_EQ(blue, (Bytes{255, 0, 0}));
+    EXPECT_EQ(green, (Bytes{0, 255, 0}));
+    EXPECT_EQ(layerPixel(s.layer(), 7, 7), green);
+}
+
+TEST(OrloFileExport, TiffWithoutAResolutionSays72Dpi) {
+    REQUIRE_TOOL("tiffinfo");
+    Session s;
+    patternPicture(s, 9, 5);
+    for (int32_t id : {QLP_RES_X, QLP_RES_Y})
+        setInt(s.layer(), id, 0);
+    ASSERT_EQ(s.exportTo("nores.tif"), 0u);
+    std::string info;
+    ASSERT_EQ(run("tiffinfo '" + hostPath("nores.tif") + "'", &info), 0) << info;
+    EXPECT_NE(info.find("Resolution: 72, 72 pixels/inch"), std::string::npos) << info;
+}

@@ -421,3 +421,45 @@ TEST(TiffPath, LzwStripsWithClearCodesReadByTheTiffTools) {
     ASSERT_EQ(r.import("noise-plain.tif"), 0u);
     expectPixels(r.layer(), 600, 40, [&](int x, int y) { return Bytes{pixel(x, y, 0), pixel(x, y, 1), pixel(x, y, 2)}; });
 }
+
+// Files of other tools that once came back wrong, and what our files must say for them.
+TEST(TiffPath, SeparatePlanesAreNeverAWrongPictureReportedAsRead) {
+    REQUIRE_TOOL("tiffcp");
+    exportRgb("contig.tif", 40, 30);
+    std::string out;
+    ASSERT_EQ(run("tiffcp -p separate " + hostPath("contig.tif") + " " + hostPath("planes.tif"), &out), 0) << out;
+    Session r;
+    const uint32_t code = r.import("planes.tif");
+    if (code == 0)
+        expectPixels(r.layer(), 40, 30, bgr);
+    else
+        EXPECT_EQ(code, uint32_t(QERR_FORMAT));
+}
+
+TEST(TiffPath, PaletteFileImportedAndExportedKeepsItsColours) {
+    REQUIRE_TOOL("/usr/bin/convert");
+    writeFile("eight.ppm", netpbm(12, 8, 3, [](int x, int y, int c) { return uint8_t(((x / 3 + y) >> c) & 1 ? 220 : 30); }));
+    ASSERT_EQ(run("/usr/bin/convert " + hostPath("eight.ppm") + " -type Palette " + hostPath("palette.tif")), 0);
+    Session first;
+    ASSERT_EQ(first.import("palette.tif"), 0u);
+    ASSERT_EQ(first.exportTo("again.tif"), 0u);
+    Session second;
+    ASSERT_EQ(second.import("again.tif"), 0u);
+    expectPixels(second.layer(), 12, 8, [&](int x, int y) { return layerPixel(first.layer(), x, y); });
+    EXPECT_EQ(layerPixel(second.layer(), 0, 0), (Bytes{30, 30, 30}));
+    EXPECT_EQ(layerPixel(second.layer(), 3, 0), (Bytes{30, 30, 220}));
+}
+
+TEST(TiffPath, PictureWithoutAResolutionIsWrittenAt72Dpi) {
+    REQUIRE_TOOL("tiffinfo");
+    Session s;
+    QimLayer* l = makeLayer(9, 5, 24, pattern);
+    const int32_t none = 0;
+    qimSetLayerProperty(l, QLP_RES_X, &none, 4);
+    qimSetLayerProperty(l, QLP_RES_Y, &none, 4);
+    useLayer(s, l, 24);
+    ASSERT_EQ(s.exportTo("nores.tif"), 0u);
+    std::string out;
+    ASSERT_EQ(run("tiffinfo " + hostPath("nores.tif"), &out), 0) << out;
+    EXPECT_NE(out.find("Resolution: 72, 72 pixels/inch"), std::string::npos) << out;
+}

@@ -99,9 +99,13 @@ int GetDataFolder(char* out) {
     out[0] = '\0';
     long answer = SendToSharedObject(kHostDataObject, 1, 1, reinterpret_cast<long>(out), long(kPath));
     out[kPath - 1] = '\0';
+    if (answer != 0) {
+        out[0] = '\0';
+        return 0;
+    }
     if (std::strlen(out) + 1 < kPath)
         std::strcpy(out, withBackslash(out).c_str());
-    return answer == 0 ? 1 : 0;
+    return 1;
 }
 
 int GetResLibraryPath(char* out) {

@@ -4,6 +4,8 @@
 
 #include "win32.h"
 
+#include <atomic>
+
 namespace browser {
 
 // The browser frame (the module window); set by the frame when it is created.
@@ -11,11 +13,13 @@ namespace browser {
 extern HWND g_BrowserFrame;
 
 // 1 while ShellCopyFiles or ShellMoveFiles runs.
-extern int g_ShellOpInProgress;
-// Set by the folder tree's watcher when a watched folder changed while a
-// shell copy or move ran, with that folder's path.
-extern int g_ShellOpFolderChanged;
+extern std::atomic<int> g_ShellOpInProgress;
+// Set when a watched folder changed while a shell copy or move ran, with that
+// folder's path; the folder tree's watcher sets both through
+// NoteShellOpFolderChange, which may be called on any thread.
+extern std::atomic<int> g_ShellOpFolderChanged;
 extern char g_ShellOpChangedFolder[MAX_PATH];
+void NoteShellOpFolderChange(const char* folder);
 
 // The director's main window (null without a director).
 HWND BrowserMainWindow();
@@ -46,3 +50,13 @@ int GetShellIconIndex(const char* path, unsigned flags);
 void CenterWindowOnScreen(HWND window);
 
 }  // namespace browser
+
+namespace browser_testing {
+// Tests stand in for the shell's file operation: owner, operation (1 move,
+// 2 copy, 3 delete), double-zero-ended list, target folder, FOF_* flags and
+// the user-aborted flag out; the shell's answer (0 when all went well).
+using ShellFileOperationFn = int (*)(HWND owner, unsigned operation, const char* from, const char* to, unsigned flags,
+                                     int* aborted);
+// Null restores the shell's own.
+void SetShellFileOperation(ShellFileOperationFn operation);
+}  // namespace browser_testing

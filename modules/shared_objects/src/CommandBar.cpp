@@ -715,11 +715,8 @@ void SOBJCommandBar::ShowObject(CommandBarObj* button) {
         } else {
             record->wnd = wnd;
         }
-    } else {
-        SetWindowPos(record->wnd, nullptr, box.left, box.top, box.right - box.left, box.bottom - box.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
-        SendMessageA(record->wnd, WM_USER, 0, reinterpret_cast<LPARAM>(button));
     }
+    // A button that has a window keeps it as it is: the window may be a caller's own (sub-code 14).
     m_Row.push_back(new RowEntry{record, button->m_bShow == 1 ? 1L : 0L});
     ShowWindow(record->wnd, SW_HIDE);
 }

@@ -265,4 +265,27 @@ TEST_F(CommandBarFixture, HidingAndShowingAButtonCloseTheGap) {
     EXPECT_EQ(ClientRectIn(WindowOf(5, 2, 3), Bar()).left, third);
 }
 
+// A window a caller installed for a button (sub-code 14) is the button's window from then on:
+// module switches show and hide it but never size it or send it the bar's own set-up.
+TEST_F(CommandBarFixture, ACallersButtonWindowKeepsItsSizeAcrossSwitches) {
+    ASSERT_EQ(Register(5, 2, 1), 0);
+    ASSERT_EQ(Register(5, 1, 1), 0);
+    director_->SwitchModule(enhance_);
+    Pump();
+    HWND own = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 30, 10, Bar(), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(own);
+    Key key = {5, 2, 1};
+    Send(SOBJID_COMMANDBAR, IFM_CMDBAR, 14, K(key), reinterpret_cast<long>(own));
+    for (ButtonOwner* next : {browser_, enhance_, browser_, enhance_}) {
+        director_->SwitchModule(next);
+        Pump();
+    }
+    ASSERT_TRUE(IsWindow(own));
+    EXPECT_TRUE(IsWindowVisible(own));
+    RECT r = {};
+    GetWindowRect(own, &r);
+    EXPECT_EQ(r.right - r.left, 30);
+    EXPECT_EQ(r.bottom - r.top, 10);
+}
+
 }  // namespace

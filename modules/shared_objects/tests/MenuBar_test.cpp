@@ -301,4 +301,50 @@ TEST_F(Menus, HidingATitleMovesTheFollowingOnes) {
     EXPECT_EQ(ClientRectIn(titles[1], MenuBar()).left, second);
 }
 
+// Items of a submenu hang under the entry of their parent item: in their groups and orders, a
+// separator before each later group, a submenu of their own when they open one, and nowhere
+// when their parent is missing.
+TEST_F(Menus, SubmenuItemsHangUnderTheirParentsEntry) {
+    Menu_Data parent = Item(2, 2, 3, 6, 0, 0);
+    parent.bSubMenu = 1;
+    Add(parent);
+    auto sub = [](int32_t command, uint16_t group, uint16_t order, int32_t parentCommand) {
+        Menu_Data d = Item(2, 2, command, 6, group, order);
+        d.bInSubMenu = 1;
+        d.nParentOwnerID = 2;
+        d.nParentModuleID = 2;
+        d.nParentCmdID = parentCommand;
+        return d;
+    };
+    Menu_Data nested = sub(1, 0, 1, 3);
+    nested.bSubMenu = 1;
+    Add(sub(0, 0, 0, 3));
+    Add(nested);
+    Add(sub(4, 1, 0, 3));
+    Add(sub(2, 0, 2, 1));   // inside the nested submenu (placed after its parent by the item order)
+    Add(sub(2, 0, 1, 99));  // its parent does not exist
+    director_->SwitchModule(owner_);
+    Pump();
+    ASSERT_EQ(Titles().size(), 1u);
+    HMENU drop = DropDown(Titles()[0]);
+    const UINT opens = UINT(-1);  // the number of an entry that opens a submenu
+    EXPECT_EQ(Entries(drop), (std::vector<UINT>{opens}));
+    auto submenuOf = [](HMENU menu, UINT entry) {
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_SUBMENU;
+        return GetMenuItemInfoA(menu, entry, FALSE, &info) ? info.hSubMenu : nullptr;
+    };
+    HMENU autoFix = submenuOf(drop, 2003);
+    ASSERT_NE(autoFix, nullptr);
+    EXPECT_EQ(Entries(autoFix), (std::vector<UINT>{2000, opens, 0, 2004}));
+    char text[64] = {};
+    GetMenuStringA(autoFix, 2001, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "&Save");
+    HMENU inner = submenuOf(autoFix, 2001);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(Entries(inner), (std::vector<UINT>{2002}));
+    EXPECT_EQ(submenuOf(autoFix, 2000), nullptr);
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 #include "support/ModuleShell.h"
 
 #include <cstring>
-#include <memory>
+
+namespace {
+SlideShowSettings* g_settings = nullptr;
+}
 
 SlideShowSettings::SlideShowSettings() {
     texts_.reserve(kStringCount);
@@ -12,6 +15,11 @@ SlideShowSettings::SlideShowSettings() {
         ResLibrary::LoadString(kFirstString + i, text, sizeof text);
         texts_.emplace_back(text);
     }
+}
+
+SlideShowSettings::~SlideShowSettings() {
+    if (g_settings == this)
+        g_settings = nullptr;
 }
 
 void SlideShowSettings::Release(SlideShowSettings* settings) {
@@ -27,10 +35,9 @@ const char* SlideShowSettings::Text(int index) const {
 }
 
 SlideShowSettings* GetSlideShowSettings() {
-    static std::unique_ptr<SlideShowSettings> settings;
-    if (!settings)
-        settings = std::make_unique<SlideShowSettings>();
-    return settings.get();
+    if (!g_settings)
+        g_settings = new SlideShowSettings;
+    return g_settings;
 }
 
 int GetVoiceTempPath(char* out, int temp) {

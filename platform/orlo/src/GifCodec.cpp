@@ -81,9 +81,10 @@ std::optional<Decoded> readGif(std::span<const uint8_t> data) {
     im.palette.assign(256, Rgb{});
     for (int i = 0; i < map->ColorCount && i < 256; ++i)
         im.palette[size_t(i)] = Rgb{map->Colors[i].Blue, map->Colors[i].Green, map->Colors[i].Red, 0};
+    // Around a frame smaller than the screen lies the screen's background colour;
+    // a file with a transparent colour is transparent there instead.
     int background = transparent >= 0 ? transparent : gif->SBackGroundColor;
-    bool partial = d.Left || d.Top || d.Width != gif->SWidth || d.Height != gif->SHeight;
-    bool alpha = transparent >= 0 || partial;
+    bool alpha = transparent >= 0;
     if (alpha) out.alpha.assign(size_t(im.width) * size_t(im.height), 0);
     for (int y = 0; y < im.height; ++y) std::memset(im.row(y), background & 0xFF, size_t(im.width));
     std::vector<GifPixelType> line(size_t(d.Width));

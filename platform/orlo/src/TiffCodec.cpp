@@ -47,7 +47,15 @@ toff_t seekProc(thandle_t h, toff_t off, int whence) {
 
 int closeProc(thandle_t) { return 0; }
 toff_t sizeProc(thandle_t h) { return toff_t(static_cast<Stream*>(h)->size()); }
-int mapProc(thandle_t, tdata_t*, toff_t*) { return 0; }
+// A file being read is mapped: libtiff then takes strips and tiles straight from
+// memory, the path that reads uncompressed tiles of any byte count.
+int mapProc(thandle_t h, tdata_t* base, toff_t* size) {
+    auto* s = static_cast<Stream*>(h);
+    if (s->out) return 0;
+    *base = const_cast<uint8_t*>(s->in.data());
+    *size = toff_t(s->in.size());
+    return 1;
+}
 void unmapProc(thandle_t, tdata_t, toff_t) {}
 
 void silence() {
@@ -69,7 +77,7 @@ std::optional<Decoded> readTiff(std::span<const uint8_t> data) {
     silence();
     Stream s;
     s.in = data;
-    TIFF* tif = TIFFClientOpen("memory", "rm", &s, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc);
+    TIFF* tif = TIFFClientOpen("memory", "r", &s, readProc, writeProc, seekProc, closeProc, sizeProc, mapProc, unmapProc);
     if (!tif) return std::nullopt;
     uint32_t w = 0, h = 0;
     uint16_t photometric = 0, spp = 1, bps = 1;
@@ -98,6 +106,12 @@ std::optional<Decoded> readTiff(std::span<const uint8_t> data) {
                 const uint32_t* src = raster.data() + size_t(y) * w;
                 for (uint32_t x = 0; x < w; ++x) {
                     uint32_t v = src[x];
+                    // The RGBA interface premultiplies colour by alpha; the
+                    // decoded picture keeps colour and alpha apart.
+                    if (uint32_t a = TIFFGetA(v); a && a < 255) {
+                        auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+                        v = (a << 24) | (straight(TIFFGetB(v)) << 16) | (straight(TIFFGetG(v)) << 8) | straight(TIFFGetR(v));
+                    }
                     if (grey) {
                         d[x] = uint8_t(TIFFGetR(v));
                     } else {
@@ -145,6 +159,11 @@ std::optional<Bytes> writeTiff(const Image& src, int compression) {
         TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_CENTIMETER);
         TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(im.resX / 100.0));
         TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(im.resY / 100.0));
+    } else {
+        // Baseline TIFF requires a resolution: a picture without one is 72 dpi.
+        TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 72.0f);
+        TIFFSetField(tif, TIFFTAG_YRESOLUTION, 72.0f);
     }
     std::vector<uint16_t> r, g, b;
     if (palette) {

@@ -23,3 +23,4 @@
 #include "win32/devices.h"
 #include "win32/iocp.h"
 #include "win32/changenotify.h"
+#include "win32/commctrl.h"

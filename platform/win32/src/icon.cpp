@@ -1,6 +1,7 @@
 // Icons: objects with 32-bit ARGB pixels (an AND mask folded into alpha),
 // drawn by DrawIconEx; the generic document icon that ExtractAssociatedIconA answers.
 #include "cursor_p.h"
+#include "icon_p.h"
 #include "gdi_bitmap_p.h"
 #include "resource_p.h"
 #include "win32/resources.h"
@@ -175,6 +176,34 @@ void drawPixels(HDC hdc, int x, int y, int w, int h, int srcW, int srcH, const s
 }
 
 }  // namespace
+
+HICON iconFromPixels(int w, int h, std::vector<uint32_t> argb) {
+    if (w < 1 || h < 1 || w > 256 || h > 256 || argb.size() != static_cast<std::size_t>(w) * h) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto ic = std::make_shared<IconObject>();
+    ic->width = w;
+    ic->height = h;
+    ic->hotSpot = {w / 2, h / 2};
+    ic->pixels = std::move(argb);
+    return insertIcon(ic);
+}
+
+bool iconPixels(HICON icon, int& w, int& h, std::vector<uint32_t>& argb) {
+    auto ic = iconOf(icon);
+    if (!ic)
+        return false;
+    w = ic->width;
+    h = ic->height;
+    argb = ic->pixels;
+    if (!ic->mask.empty())
+        for (std::size_t i = 0; i < argb.size() && i < ic->mask.size(); ++i)
+            argb[i] = ic->mask[i] ? 0 : (argb[i] | 0xFF000000u);
+    return true;
+}
+
+std::vector<uint32_t> genericDocumentPixels() { return documentIcon(); }
 
 }  // namespace lh::win32
 

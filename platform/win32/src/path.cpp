@@ -2,6 +2,8 @@
 // drive queries.
 #include "paths_p.h"
 
+#include "drives_p.h"
+
 #include "win32/file.h"
 
 #include <algorithm>
@@ -182,13 +184,19 @@ std::vector<Drive> driveTable() {
     const char* env = std::getenv("LH_DRIVES");
     std::string spec = env ? env : "";
     auto& cache = driveCache();
-    std::lock_guard lock(cache.mutex);
-    if (!cache.loaded || cache.source != spec) {
-        cache.drives = parseDrives(spec);
-        cache.source = spec;
-        cache.loaded = true;
+    std::vector<Drive> drives;
+    {
+        std::lock_guard lock(cache.mutex);
+        if (!cache.loaded || cache.source != spec) {
+            cache.drives = parseDrives(spec);
+            cache.source = spec;
+            cache.loaded = true;
+        }
+        drives = cache.drives;
     }
-    return cache.drives;
+    // Mounted removable volumes take the letters LH_DRIVES leaves free.
+    addRemovableDrives(drives);
+    return drives;
 }
 
 std::optional<Drive> findDrive(char letter) {

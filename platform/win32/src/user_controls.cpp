@@ -2,9 +2,12 @@
 // window's extra bytes, as with Windows' own controls. Further built-in
 // classes ("Edit", list and combo boxes, scroll bars, tree views) register
 // here beside them.
+#include "dialog_p.h"
 #include "gdi_p.h"
 #include "edit_p.h"
+#include "popup_p.h"
 #include "scrollbar_p.h"
+#include "treeview_p.h"
 #include "win32/dialog.h"
 #include "window_p.h"
 
@@ -287,6 +290,20 @@ void paintButton(HWND hwnd, HDC dc) {
         SelectObject(dc, oldFont);
 }
 
+// How the dialog manager treats the button: push buttons answer Enter, radio buttons move with the arrows.
+LRESULT buttonDlgCode(DWORD style) {
+    switch (style & BS_TYPEMASK) {
+    case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    case BS_PUSHBUTTON:
+    case BS_USERBUTTON:
+    case BS_OWNERDRAW: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    case BS_GROUPBOX: return DLGC_STATIC;
+    default: return DLGC_BUTTON;
+    }
+}
+
 bool pointInClient(HWND hwnd, LPARAM lp) {
     RECT rc;
     GetClientRect(hwnd, &rc);
@@ -384,7 +401,7 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case WM_GETFONT: return GetWindowLongPtrA(hwnd, kFontOffset);
-    case WM_GETDLGCODE: return 0;
+    case WM_GETDLGCODE: return buttonDlgCode(style);
     case WM_SETTEXT:
     case WM_ENABLE: {
         LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
@@ -398,10 +415,13 @@ LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 void registerBuiltinClasses(WindowManager& m) {
+    registerDialogClass(m);
+    registerPopupMenuClass(m);
     addBuiltinClass(m, "Static", CS_DBLCLKS | CS_PARENTDC, staticProc, kControlExtra, nullptr);
     addBuiltinClass(m, "Button", CS_DBLCLKS | CS_PARENTDC | CS_HREDRAW | CS_VREDRAW, buttonProc, kControlExtra, nullptr);
     registerScrollBarClass(m);
     registerEditClass(m);
+    registerTreeViewClass(m);
 }
 
 }  // namespace lh::win32

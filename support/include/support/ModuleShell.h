@@ -12,7 +12,7 @@
 #include "win32.h"
 
 // A dialog procedure of a resource library's dialog template.
-typedef INT_PTR (*ResDialogProc)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+using ResDialogProc = DLGPROC;
 
 class ResLibrary {
 public:
@@ -44,7 +44,8 @@ public:
     static HMENU LoadMenu(int id);
     static HCURSOR LoadCursor(int id);
     static HICON LoadIcon(int id);
-    // The dialog template `id` of the library, run modally; -1 when it cannot run.
+    // The dialog template `id` of the library, run modally (DialogBoxParamA);
+    // -1 without a library or when it cannot run.
     static INT_PTR DialogBoxParam(int id, HWND owner, ResDialogProc procedure, LPARAM parameter);
     // Strings `textId` and `captionId` (up to 1024 bytes each) in a message
     // box of `style`, the owner disabled while it shows; the button pressed.

@@ -398,9 +398,12 @@ void composeText(QimBlockInfo* target, QimBlockInfo* ttarget, QimLayer* X, uint3
     QimLayer* mask = nullptr;
     if (!RenderTextBlock(qimBlockPointer(X->lastBlock), &img, &mask, X->originX, X->originY, L) || !img || !mask)
         return;
+    // Text and shadow stay inside the layer's own rectangle (at this level), as its pixels do.
+    QimLayer* XL = GetReducedCopy(X, L);
+    const RECT layerRect{XL->originX, XL->originY, XL->originX + XL->width, XL->originY + XL->height};
     const RECT extent{img->originX, img->originY, img->originX + img->width, img->originY + img->height};
-    RECT A;
-    if (!qimIntersectRect(&A, &extent, &P))
+    RECT inLayer, A;
+    if (!qimIntersectRect(&inLayer, &extent, &layerRect) || !qimIntersectRect(&A, &inLayer, &P))
         return;
     BlendArgs args;
     args.dst = target;

@@ -3,6 +3,8 @@
 #include "TestPaths.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
+#include "util/ShellOps.h"
+#include "win32/shelllink.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +86,10 @@ TEST(BrowserFolders, DataFolderFromTheHost) {
     EXPECT_STREQ(folder, "C:\\Data\\");
     g_dataAnswer = 1;
     EXPECT_EQ(GetDataFolder(folder), 0);
+    EXPECT_STREQ(folder, "");
     SetSharedObjectSender(nullptr);
     EXPECT_EQ(GetDataFolder(folder), 0);  // no host: "not handled"
+    EXPECT_STREQ(folder, "");
 }
 
 TEST(BrowserFolders, SplitFolderOfPath) {
@@ -201,6 +205,36 @@ TEST(BrowserFolders, MyPicturesSubfoldersAreListedByName) {
     EXPECT_EQ(ListMyPicturesSubfolders(small, sizeof small), 2);
     EXPECT_STREQ(small, "Holiday\\");
     EXPECT_EQ(ListMyPicturesSubfolders(nullptr, 0), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BrowserFolders, NetworkPlacesResolveThroughTheirTargetShortcut) {
+    CoInitialize(nullptr);
+    char places[MAX_PATH];
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, places, CSIDL_NETHOOD, TRUE));
+    writeFile(sandbox() / "server" / "share" / "photo.jpg");
+    std::string place = std::string(places) + "\\Photo server";
+    ASSERT_TRUE(CreateDirectoryA(place.c_str(), nullptr));
+    std::string target = windowsPath(sandbox() / "server" / "share" / "photo.jpg");
+    ASSERT_EQ(CreateShortcut(target.c_str(), (place + "\\target.lnk").c_str()), 1);
+
+    char path[MAX_PATH];
+    std::strcpy(path, place.c_str());
+    EXPECT_EQ(ResolveNetworkPlace(path), 1);
+    EXPECT_EQ(std::string(path), target);
+
+    // Outside the Network Places folder, or without "target.lnk", nothing changes.
+    std::string others[] = {windowsPath(sandbox() / "server"), std::string(places) + "\\Empty place"};
+    CreateDirectoryA(others[1].c_str(), nullptr);
+    for (const std::string& other : others) {
+        std::strcpy(path, other.c_str());
+        EXPECT_EQ(ResolveNetworkPlace(path), 0) << other;
+        EXPECT_EQ(std::string(path), other);
+    }
+    CoUninitialize();
 }
 
 }  // namespace

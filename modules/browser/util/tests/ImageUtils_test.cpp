@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using namespace browser;
@@ -68,6 +70,32 @@ TEST(ImageUtils, BlendImagePairAtOriginMixesByTheMask) {
     EXPECT_EQ(BlendImagePairAtOrigin(dc, image, nullptr), 0);
     GlobalFree(image);
     GlobalFree(mask);
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+}
+
+TEST(ImageUtils, PaintProcessedDibShowsAShadowedCopy) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 40, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, target);
+    HGLOBAL dib = OrloDibNew(40, 40, 24, 0, RGB(255, 255, 255));
+    RECT photo = {10, 10, 25, 25};
+    ASSERT_EQ(PaintProcessedDib(dc, dib, &photo, RGB(0, 0, 0), 100, 0), 1);
+    EXPECT_EQ(GetPixel(dc, 15, 15), RGB(255, 255, 255));          // the photo's place
+    EXPECT_LT(GetRValue(GetPixel(dc, 26, 18)), 255);              // its shadow
+    EXPECT_EQ(GetPixel(dc, 38, 38), RGB(255, 255, 255));          // beyond it
+    // The DIB itself is left as it was.
+    HGLOBAL copy = OrloDibDuplicate(dib);
+    EXPECT_EQ(PaintProcessedDib(dc, nullptr, &photo, 0, 100, 0), 0);
+    EXPECT_EQ(GlobalSize(copy), GlobalSize(dib));
+    EXPECT_EQ(std::memcmp(GlobalLock(copy), GlobalLock(dib), GlobalSize(dib)), 0);
+    GlobalUnlock(copy);
+    GlobalUnlock(dib);
+    GlobalFree(copy);
+    GlobalFree(dib);
     SelectObject(dc, old);
     DeleteObject(target);
     DeleteDC(dc);

@@ -11,6 +11,16 @@
 // (-1: none) and extra height added to the vertical placement.
 using TextBlockStyle = TextParam;
 
+// Alignment bits of TextBlockStyle::format.
+enum : int {
+    kTextAlignLeft = 1,
+    kTextAlignRight = 2,
+    kTextAlignCentre = 3,
+    kTextAlignTop = 4,
+    kTextAlignBottom = 8,
+    kTextAlignMiddle = 12,
+};
+
 // Colour 0, offsets 0, left and vertically centred (13), -1, 0, 0, 0x404040,
 // no wrapping, no extra height.
 inline void GetDefaultTextStyle(TextBlockStyle* style) { SetDefaultTextParam(style); }

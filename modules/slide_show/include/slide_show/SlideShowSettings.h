@@ -14,6 +14,7 @@ public:
     static constexpr int kStringCount = 10;
 
     SlideShowSettings();
+    ~SlideShowSettings();
     SlideShowSettings(const SlideShowSettings&) = delete;
     SlideShowSettings& operator=(const SlideShowSettings&) = delete;
 
@@ -30,7 +31,8 @@ private:
     void* player_ = nullptr;
 };
 
-// The process's settings object, made on first use.
+// The process's settings object, made on first use. Its one owner (the photo
+// list) releases and deletes it; the next call makes a new one.
 SlideShowSettings* GetSlideShowSettings();
 
 // The temp folder followed by "LH5audio" and ".tmp" (`temp` 1) or ".wav" (0),

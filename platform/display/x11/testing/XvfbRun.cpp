@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include <X11/Xlib.h>
+
 namespace lh::testing {
 
 namespace {
@@ -37,7 +39,41 @@ int runCommand(const std::string& commandLine) {
     return (status >= 0 && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
 }
 
-XvfbRun runUnderXvfb() {
+bool startWindowManager() {
+    if (!haveProgram("openbox"))
+        return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return false;
+    // A window manager that runs names itself on the root window.
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+    bool up = false;
+    for (int i = 0; i < 200 && !up; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), check, 0, 1, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            count == 1)
+            up = true;
+        if (data)
+            XFree(data);
+        if (!up)
+            usleep(25000);
+    }
+    XCloseDisplay(dpy);
+    return up;
+}
+
+XvfbRun runUnderXvfb(const XvfbScreen& screen) {
     if (std::getenv(kChildMark))
         return XvfbRun::InChild;
     if (!haveProgram("xvfb-run"))
@@ -48,9 +84,10 @@ XvfbRun runUnderXvfb() {
     // Server numbers from a per-process start, so parallel tests rarely race for one.
     int first = 100 + static_cast<int>(getpid() % 20000);
     std::ostringstream cmd;
-    cmd << kChildMark << "=1 xvfb-run -a -n " << first << " -s " << quoted("-screen 0 " + std::to_string(kXvfbWidth) +
-                                                                         "x" + std::to_string(kXvfbHeight) +
-                                                                         "x24 -br -nolisten tcp")
+    cmd << kChildMark << "=1 xvfb-run -a -n " << first << " -s " << quoted("-screen 0 " + std::to_string(screen.width) + "x" +
+                                                                         std::to_string(screen.height) + "x" +
+                                                                         std::to_string(screen.depth) +
+                                                                         " -br -nolisten tcp")
         << " " << quoted(self) << " --gtest_filter=" << quoted(filter) << " 2>&1";
     int rc = runCommand(cmd.str());
     EXPECT_EQ(rc, 0) << "the test failed under xvfb-run (its output is above)";

@@ -23,7 +23,17 @@ enum class XvfbRun {
 inline constexpr int kXvfbWidth = 1024;
 inline constexpr int kXvfbHeight = 768;
 
-XvfbRun runUnderXvfb();
+// The private server's screen, and whether the child starts a window manager.
+struct XvfbScreen {
+    int width = kXvfbWidth;
+    int height = kXvfbHeight;
+    int depth = 24;
+};
+
+XvfbRun runUnderXvfb(const XvfbScreen& screen = XvfbScreen{});
+// In the child: starts openbox on the private server and waits until it
+// manages the screen. False when openbox is missing or does not come up.
+bool startWindowManager();
 // True when the program is on PATH.
 bool haveProgram(const char* name);
 // Runs a command line through the shell; its exit status.
@@ -31,9 +41,9 @@ int runCommand(const std::string& commandLine);
 
 }  // namespace lh::testing
 
-#define LH_RUN_UNDER_XVFB()                                                        \
+#define LH_RUN_UNDER_XVFB(...)                                                     \
     do {                                                                           \
-        switch (::lh::testing::runUnderXvfb()) {                                   \
+        switch (::lh::testing::runUnderXvfb(__VA_ARGS__)) {                        \
         case ::lh::testing::XvfbRun::InChild: break;                               \
         case ::lh::testing::XvfbRun::Missing: GTEST_SKIP() << "xvfb-run is missing"; \
         case ::lh::testing::XvfbRun::Done: return;                                 \

@@ -36,3 +36,21 @@ typedef struct _DEV_BROADCAST_VOLUME {
 static_assert(sizeof(DEV_BROADCAST_VOLUME) == 20);
 static_assert(offsetof(DEV_BROADCAST_VOLUME, dbcv_unitmask) == 12);
 static_assert(offsetof(DEV_BROADCAST_VOLUME, dbcv_flags) == 16);
+
+#define FILE_CASE_SENSITIVE_SEARCH 0x00000001u
+#define FILE_CASE_PRESERVED_NAMES 0x00000002u
+#define FILE_UNICODE_ON_DISK 0x00000004u
+#define FILE_READ_ONLY_VOLUME 0x00080000u
+
+extern "C" {
+
+// The volume of a drive root ("D:\"): its label (removable volumes: the file
+// system's label, else the name of their mount folder; other drives: empty),
+// a serial number, 255 as the longest name, the flags above and the file
+// system's name ("FAT32", "NTFS", "CDFS", "UDF", "EXT4", ...).
+LHW32_API BOOL WINAPI GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWORD nVolumeNameSize,
+                                            LPDWORD lpVolumeSerialNumber, LPDWORD lpMaximumComponentLength,
+                                            LPDWORD lpFileSystemFlags, LPSTR lpFileSystemNameBuffer,
+                                            DWORD nFileSystemNameSize);
+
+}  // extern "C"

@@ -42,25 +42,36 @@ LHW32_API void typeChar(unsigned char ch);
 // Releases every key and button that is held (without messages); tests call it to start clean.
 LHW32_API void resetInputState();
 
-// What MessageBoxA, MessageBeep and WinHelpA were asked.
-enum class PromptKind { MessageBox, Beep, Help };
+// What MessageBoxA, MessageBeep, WinHelpA, the modal dialogs (DialogBoxParamA
+// and friends) and the pop-up menus (TrackPopupMenu, TrackPopupMenuEx) were asked.
+enum class PromptKind { MessageBox, Beep, Help, Dialog, Menu };
 
 struct PromptCall {
     PromptKind kind = PromptKind::MessageBox;
-    HWND owner = nullptr;
-    std::string text;     // message box text; help file for WinHelpA
-    std::string caption;  // message box caption
-    UINT flags = 0;       // MB_* flags, the beep type, or the help command
-    ULONG_PTR data = 0;   // WinHelpA's data
+    HWND owner = nullptr;  // the owner window; a menu's window
+    // Message box text; help file for WinHelpA; a dialog's template ("#1001" or
+    // its name, "" for an in-memory template); a menu's items, one per line.
+    std::string text;
+    std::string caption;  // message box or dialog caption
+    UINT flags = 0;       // MB_* flags, the beep type, the help command, TPM_* flags
+    ULONG_PTR data = 0;   // WinHelpA's data, a dialog's init parameter, the HMENU
     int answer = 0;       // what the call answered
 };
 
-// Answers a message box (an ID* value; 0 means "the default button") or a help
-// call (nonzero for success). Beeps are only recorded.
+// The answer that shows the message box, dialog or menu for real, to be driven
+// by injected input (for dialogs and menus 0 does the same).
+inline constexpr int kShowPrompt = -1;
+
+// Answers a message box (an ID* value; 0 means "the default button"), a help
+// call (nonzero for success), a modal dialog (what DialogBoxParamA answers,
+// without creating it) or a pop-up menu (the command id chosen: an id that no
+// enabled item of the menu carries closes it with nothing chosen). Beeps are
+// only recorded.
 using AnswerHook = std::function<int(const PromptCall&)>;
 
 // Sets the process's answer hook (an empty function removes it). Without a
-// hook a message box answers its default button and help calls succeed.
+// hook a message box answers its default button on the headless display and
+// shows a real box on X11, help calls succeed, and dialogs and menus are shown.
 LHW32_API void setAnswerHook(AnswerHook hook);
 // Every call so far, oldest first.
 LHW32_API std::vector<PromptCall> promptCalls();

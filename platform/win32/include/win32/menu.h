@@ -1,5 +1,6 @@
-// Menus as data: items, states and submenus. Drawing and tracking menus on
-// screen is the skinned UI's job; nothing here shows a menu.
+// Menus as data: items, states and submenus, and pop-up menus tracked on
+// screen (TrackPopupMenu, TrackPopupMenuEx). Menu bars are drawn and tracked
+// by the skinned UI.
 #pragma once
 
 #include "win32/base.h"
@@ -75,6 +76,29 @@ typedef const MENUITEMINFOA* LPCMENUITEMINFOA;
 #define MFS_UNHILITE MF_UNHILITE
 #define MFS_DEFAULT MF_DEFAULT
 
+// TrackPopupMenu(Ex) flags.
+#define TPM_LEFTBUTTON 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_CENTERALIGN 0x0004L
+#define TPM_RIGHTALIGN 0x0008L
+#define TPM_TOPALIGN 0x0000L
+#define TPM_VCENTERALIGN 0x0010L
+#define TPM_BOTTOMALIGN 0x0020L
+#define TPM_HORIZONTAL 0x0000L
+#define TPM_VERTICAL 0x0040L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+#define TPM_RECURSE 0x0001L
+#define TPM_NOANIMATION 0x4000L
+
+typedef struct tagTPMPARAMS {
+    UINT cbSize;
+    RECT rcExclude;  // screen coordinates the menu must not cover
+} TPMPARAMS, *LPTPMPARAMS;
+
+#define ERROR_POPUP_ALREADY_ACTIVE 1446L
+
 extern "C" {
 
 LHW32_API HMENU WINAPI CreateMenu(void);
@@ -106,5 +130,18 @@ LHW32_API HMENU WINAPI LoadMenuA(HINSTANCE instance, LPCSTR name);
 LHW32_API HMENU WINAPI GetMenu(HWND hwnd);
 LHW32_API BOOL WINAPI SetMenu(HWND hwnd, HMENU menu);
 LHW32_API BOOL WINAPI DrawMenuBar(HWND hwnd);
+
+// Shows the pop-up menu and tracks it until an item is chosen or the menu is
+// dismissed (Esc, a click elsewhere). With TPM_RETURNCMD the answer is the
+// chosen command id (0: none); otherwise the choice is posted to `hwnd` as
+// WM_COMMAND and the answer is nonzero on success. The answer hook of
+// win32/headless_input.h may choose for the user.
+LHW32_API BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARAMS params);
+LHW32_API BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND hwnd,
+                                     const RECT* ignored);
+// The screen rectangle of an item (by position) of a pop-up menu on screen now.
+LHW32_API BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect);
+// Closes the menu the calling thread tracks, as if it were dismissed.
+LHW32_API BOOL WINAPI EndMenu(void);
 
 }  // extern "C"

@@ -204,3 +204,65 @@ LHW32_API BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST pidl, LPSTR path);
 LHW32_API DWORD WINAPI LhAddFolderListener(LHFOLDERLISTENER listener, void* context);
 LHW32_API BOOL WINAPI LhRemoveFolderListener(DWORD cookie);
 }
+
+// ---- File operations (docs/platform-shell.md) ----
+//
+// SHFileOperationA copies, moves, renames or deletes the items of a list of
+// paths (each ended by a zero, the list by one more). It answers 0 only when
+// every item was done; fAnyOperationsAborted is set when the user cancelled or
+// declined something. Symbolic links are copied, moved and deleted as links,
+// never followed; a copy or move into the source's own subfolder changes
+// nothing and fails (DE_DESTSUBTREE); a copied file appears under its name
+// only once it is whole; a path that would reach MAX_PATH bytes fails
+// (DE_FILENAMETOOLONG). With FOF_ALLOWUNDO deletions go to the freedesktop
+// trash; an item the trash cannot take is deleted only when the user agrees.
+#define FO_MOVE 0x0001
+#define FO_COPY 0x0002
+#define FO_DELETE 0x0003
+#define FO_RENAME 0x0004
+
+typedef WORD FILEOP_FLAGS;
+#define FOF_MULTIDESTFILES 0x0001
+#define FOF_CONFIRMMOUSE 0x0002
+#define FOF_SILENT 0x0004
+#define FOF_RENAMEONCOLLISION 0x0008
+#define FOF_NOCONFIRMATION 0x0010
+#define FOF_WANTMAPPINGHANDLE 0x0020
+#define FOF_ALLOWUNDO 0x0040
+#define FOF_FILESONLY 0x0080
+#define FOF_SIMPLEPROGRESS 0x0100
+#define FOF_NOCONFIRMMKDIR 0x0200
+#define FOF_NOERRORUI 0x0400
+
+#ifndef ERROR_CANCELLED
+#define ERROR_CANCELLED 1223L
+#endif
+#define DE_SAMEFILE 0x71
+#define DE_DIFFDIR 0x73
+#define DE_DESTSUBTREE 0x76
+#define DE_INVALIDFILES 0x7C
+#define DE_FLDDESTISFILE 0x7E
+#define DE_FILEDESTISFLD 0x80
+#define DE_FILENAMETOOLONG 0x81
+
+struct SHFILEOPSTRUCTA {
+    HWND hwnd;
+    UINT wFunc;
+    LPCSTR pFrom;
+    LPCSTR pTo;
+    FILEOP_FLAGS fFlags;
+    BOOL fAnyOperationsAborted;
+    LPVOID hNameMappings;
+    LPCSTR lpszProgressTitle;
+};
+static_assert(offsetof(SHFILEOPSTRUCTA, wFunc) == sizeof(void*) &&
+              offsetof(SHFILEOPSTRUCTA, pFrom) == 2 * sizeof(void*) &&
+              offsetof(SHFILEOPSTRUCTA, fFlags) == 4 * sizeof(void*) &&
+              offsetof(SHFILEOPSTRUCTA, fAnyOperationsAborted) == 4 * sizeof(void*) + 4 &&
+              offsetof(SHFILEOPSTRUCTA, hNameMappings) == 5 * sizeof(void*) &&
+              sizeof(SHFILEOPSTRUCTA) == (sizeof(void*) == 8 ? 56 : 32));
+typedef SHFILEOPSTRUCTA* LPSHFILEOPSTRUCTA;
+
+extern "C" {
+LHW32_API int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op);
+}

@@ -1,0 +1,234 @@
+// The main window on an X desktop: grown, shrunk, maximised, minimised and
+// resized through the window manager, it shows on the X screen what a window
+// started at that size shows (a headless run of the program at that size is
+// the reference).
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace host {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(20);
+// A screen just the main window's default size: a fresh window fills it at (0, 0).
+const lh::testing::XvfbScreen kDesktop{kDefaultWidth, kDefaultHeight, 24};
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+int sh(const std::string& command) { return lh::testing::runCommand(command); }
+
+std::string xdotool(const std::string& args) { return "xdotool " + args; }
+
+struct XRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The test's own view of the X server.
+struct Desk {
+    Display* dpy = XOpenDisplay(nullptr);
+    ~Desk() {
+        if (dpy)
+            XCloseDisplay(dpy);
+    }
+
+    Picture grab(const XRect& r) {
+        Picture pic;
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), r.x, r.y, static_cast<unsigned>(r.width),
+                                static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+        if (!img)
+            return pic;
+        pic.width = r.width;
+        pic.height = r.height;
+        for (int y = 0; y < r.height; ++y)
+            for (int x = 0; x < r.width; ++x)
+                pic.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+        XDestroyImage(img);
+        return pic;
+    }
+
+    long cardinal(::Window w, const char* name) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long v = -1;
+        if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data) == Success &&
+            count == 1 && format == 32)
+            v = *reinterpret_cast<long*>(data);
+        if (data)
+            XFree(data);
+        return v;
+    }
+
+    // The managed X window of the process (the one without override-redirect), 0 when none.
+    ::Window mainWindowOf(pid_t pid, ::Window under = 0) {
+        if (!under)
+            under = DefaultRootWindow(dpy);
+        ::Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(dpy, under, &root, &parent, &kids, &n))
+            return 0;
+        ::Window found = 0;
+        for (unsigned i = 0; i < n && !found; ++i) {
+            XWindowAttributes a{};
+            if (cardinal(kids[i], "_NET_WM_PID") == pid && XGetWindowAttributes(dpy, kids[i], &a) &&
+                !a.override_redirect)
+                found = kids[i];
+            else
+                found = mainWindowOf(pid, kids[i]);
+        }
+        if (kids)
+            XFree(kids);
+        return found;
+    }
+
+    bool viewable(::Window w) {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+    }
+
+    XRect rectOf(::Window w) {
+        XWindowAttributes a{};
+        XRect r;
+        if (!XGetWindowAttributes(dpy, w, &a))
+            return r;
+        ::Window child = 0;
+        XTranslateCoordinates(dpy, w, DefaultRootWindow(dpy), 0, 0, &r.x, &r.y, &child);
+        r.width = a.width;
+        r.height = a.height;
+        return r;
+    }
+};
+
+// Where two pictures of one size differ, leaving out the window buttons' pane
+// (its maximise button shows "restore" while the window is maximised).
+struct Difference {
+    int count = -1;
+    int x = 0, y = 0;
+};
+Difference compare(const Picture& a, const Picture& b, bool skipButtons) {
+    Difference d;
+    if (a.width != b.width || a.height != b.height || a.pixels.empty())
+        return d;
+    d.count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (skipButtons && y < 30 && x >= a.width - 80)
+                continue;
+            if (a.at(x, y) != b.at(x, y) && d.count++ == 0) {
+                d.x = x;
+                d.y = y;
+            }
+        }
+    return d;
+}
+
+// A fresh start of the program at that size: headless, on a screen of exactly that size.
+Picture freshWindow(int width, int height) {
+    std::string shot = (sandbox() / ("fresh-" + std::to_string(width) + "x" + std::to_string(height) + ".png")).string();
+    if (!fs::exists(shot)) {
+        Program p = start({"--headless", "--screenshot", shot},
+                          {{"LH_SCREEN", std::to_string(width) + "x" + std::to_string(height)}},
+                          (sandbox() / "fresh.log").string());
+        EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    }
+    return readPng(shot);
+}
+
+// Waits until the window shows what a fresh window of its size shows.
+::testing::AssertionResult showsAFreshWindow(Desk& desk, ::Window w, bool skipButtons, const char* when) {
+    Difference d;
+    XRect r;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+        r = desk.rectOf(w);
+        if (r.width > 0 && desk.viewable(w)) {
+            d = compare(desk.grab(r), freshWindow(r.width, r.height), skipButtons);
+            if (d.count == 0)
+                return ::testing::AssertionSuccess();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return ::testing::AssertionFailure() << when << ": the " << r.width << "x" << r.height << " window at " << r.x
+                                         << "," << r.y << " differs from a fresh one in " << d.count
+                                         << " pixels, the first at " << d.x << "," << d.y;
+}
+
+// Drags the sizing grip (bottom-right corner of the window) by dx, dy.
+void dragGrip(const XRect& r, int dx, int dy) {
+    int gx = r.x + r.width - 12, gy = r.y + r.height - 8;
+    ASSERT_EQ(sh(xdotool("mousemove " + std::to_string(gx) + " " + std::to_string(gy) +
+                         " mousedown 1 sleep 0.1 mousemove " + std::to_string(gx + dx / 2) + " " +
+                         std::to_string(gy + dy / 2) + " sleep 0.05 mousemove " + std::to_string(gx + dx) + " " +
+                         std::to_string(gy + dy) + " sleep 0.1 mouseup 1")),
+              0);
+}
+
+// Parks the pointer in the work area, away from buttons and their tips.
+void parkPointer(const XRect& r) {
+    sh(xdotool("mousemove " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2)));
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
+    LH_RUN_UNDER_XVFB(kDesktop);
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    Desk desk;
+    ASSERT_TRUE(desk.dpy);
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "desktop.log").string());
+    ::Window w = 0;
+    ASSERT_TRUE(waitFor([&] { return (w = desk.mainWindowOf(p.pid)) != 0 && desk.viewable(w); }))
+        << readFile(p.outputFile);
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, false, "started"));
+
+    // Shrinking is clean; growing back must be as clean.
+    dragGrip(desk.rectOf(w), -300, -200);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 300; }));
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, false, "shrunk by the grip"));
+    dragGrip(desk.rectOf(w), 150, 100);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 150; }));
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, false, "grown by the grip"));
+
+    // A double click on the margin beside the work area maximises.
+    XRect r = desk.rectOf(w);
+    ASSERT_EQ(sh(xdotool("mousemove " + std::to_string(r.x + 2) + " " + std::to_string(r.y + r.height / 2) +
+                         " click --repeat 2 --delay 60 1")),
+              0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth; }));
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, true, "maximised"));
+
+    stop(p);
+}
+
+}  // namespace host
