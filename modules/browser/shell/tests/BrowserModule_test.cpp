@@ -9,6 +9,7 @@
 #include "BrowserUtilities.h"
 #include "commons/SharedObjectIds.h"
 #include "commons/StrVarRecord.h"
+#include "support/ModuleShell.h"
 #include "util/BrowserFolders.h"
 
 #include <cstdlib>
@@ -235,6 +236,48 @@ TEST_F(ModuleTest, LeavingCopiesTheCurrentFileToTheLastFile) {
     Activate();
     EndHost();
     EXPECT_EQ(ReadIni("USERDATA", "LastFile"), "C:\\P\\now.jpg");
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+TEST_F(ModuleTest, TheResourceLibraryHasWhatTheBrowserAsksFor) {
+    EXPECT_EQ(ResLibrary::VerifyExports(), 1);
+    for (int i = 0; i < ResLibrary::kEntryCount; ++i)
+        EXPECT_NE(ResLibrary::Entry(i), nullptr) << ResLibrary::kEntryNames[i];
+    for (int menu : {205, 206}) {
+        HMENU loaded = ResLibrary::LoadMenu(menu);
+        ASSERT_NE(loaded, nullptr) << menu;
+        EXPECT_NE(GetSubMenu(loaded, 0), nullptr) << menu;
+        DestroyMenu(loaded);
+    }
+    for (int cursor : {1, 2, 5, 6, 7})
+        EXPECT_NE(ResLibrary::LoadCursor(cursor), nullptr) << cursor;
+    EXPECT_NE(ResLibrary::LoadIcon(50), nullptr);
+    struct Text {
+        int id;
+        const char* text;
+    } texts[] = {{6094, "&View"}, {1503, "Hide %s"}, {56, "%.2f KB"}, {7010, "%d bytes"}};
+    for (const Text& t : texts) {
+        char buffer[MAX_PATH] = "";
+        ResLibrary::LoadString(t.id, buffer, MAX_PATH);
+        EXPECT_STREQ(buffer, t.text) << t.id;
+    }
+    // Every font the browser asks for is there, the first one as the skin's default.
+    for (int font = 0; font <= 3; ++font) {
+        LOGFONTA lf = {};
+        EXPECT_EQ(ResLibrary::GetLogFont(&lf, font), 1) << font;
+        EXPECT_STREQ(lf.lfFaceName, "Arial") << font;
+        EXPECT_LT(lf.lfHeight, 0) << font;
+    }
+    // The file information dialog with the fields its procedure fills.
+    HWND dialog = CreateDialogParamA(ResLibrary::Instance(), MAKEINTRESOURCEA(1001), nullptr,
+                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(dialog, nullptr);
+    for (int control : {1101, 1102, 1103, 1104, 1105, 1106, IDOK, IDCANCEL})
+        EXPECT_NE(GetDlgItem(dialog, control), nullptr) << control;
+    DestroyWindow(dialog);
 }
 
 }  // namespace shell_test
