@@ -21,13 +21,6 @@
 #include <cstdio>
 #include <cstring>
 
-// The tree control's messages the selection restore sends.
-#ifndef TVM_GETNEXTITEM
-#define TVM_GETNEXTITEM 0x110A
-#define TVM_SELECTITEM 0x110B
-#define TVGN_CARET 0x0009
-#endif
-
 namespace browser {
 
 int g_HostActivation = 0;

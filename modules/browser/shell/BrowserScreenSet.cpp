@@ -63,6 +63,7 @@ long BrowserScreenSet::OnFrameMessage(HWND window, UINT message, WPARAM wParam, 
     switch (message) {
     case WM_CREATE: {
         SetUpAcquisitionIdentity(window);
+        InitCommonControls();
         RunBrowserSkinDialog();
         if (!active_->Create(window, nullptr, 0)) {
             SendMessageA(window, WM_CLOSE, 0, 0);

@@ -8,8 +8,8 @@
 #include "BrowserIds.h"
 #include "BrowserScreenSet.h"
 #include "commons/SharedObjectIds.h"
-#include "win32/shelllink.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace shell_test {
@@ -30,26 +30,6 @@ SIZE windowSize(HWND window) {
     RECT r = {};
     GetWindowRect(window, &r);
     return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-// A shell link to `target`, written as the shell writes one.
-bool writeShortcut(const std::string& target, const std::string& file) {
-    CoInitialize(nullptr);
-    IShellLinkA* link = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
-                                reinterpret_cast<void**>(&link))))
-        return false;
-    IPersistFile* persist = nullptr;
-    bool ok = SUCCEEDED(link->SetPath(target.c_str())) &&
-              SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)));
-    if (ok) {
-        WCHAR wide[MAX_PATH];
-        MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
-        ok = SUCCEEDED(persist->Save(wide, TRUE));
-        persist->Release();
-    }
-    link->Release();
-    return ok;
 }
 
 class OtherModule : public Module {
@@ -133,7 +113,7 @@ TEST_F(HookTest, TransferFileShowsTheFirstPhotoOrGoesToTheFolder) {
     std::ofstream(photos / "beach.jpg") << "jpeg";
     std::string jpeg = WindowsPath(photos / "beach.jpg");
     std::string shortcut = WindowsPath(photos / "beach.lnk");
-    ASSERT_TRUE(writeShortcut(jpeg, shortcut));
+    ASSERT_TRUE(WriteShortcut(jpeg, shortcut));
     std::string folder = WindowsPath(photos);
 
     struct Case {
@@ -184,6 +164,31 @@ TEST_F(HookTest, TransferFileIsLeftAloneWhileAnotherModuleIsCurrent) {
     EXPECT_EQ(Deliver(m, 1), 0);
     for (const auto& notice : RecordedScreen(0)->notices)
         EXPECT_NE(notice.code, kMsgGoToFolder);
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+TEST_F(HookTest, AStillImageEventBringsTheBrowserForwardWithTheDevice) {
+    UseRecordingScreens();
+    Activate();
+    auto* other = new OtherModule;
+    ASSERT_EQ(other->Register(), 1);
+    for (const char* device : {"Camera 1", ""}) {
+        director_->SwitchModule(other);
+        RecordedScreen(0)->messages.clear();
+        WriteIni("USER", "StiDeviceName", device);
+        MSG m = record(WM_COMMAND, kHostStillImageEvent);
+        EXPECT_EQ(Deliver(m, 1), 2) << device;
+        bool named = device[0] != '\0';
+        EXPECT_EQ(director_->GetCurModule() == Browser(), named) << device;
+        EXPECT_EQ(std::count(RecordedScreen(0)->messages.begin(), RecordedScreen(0)->messages.end(),
+                             kMsgStillImageDevice),
+                  named ? 1 : 0)
+            << device;
+        EXPECT_EQ(ReadIni("USER", "StiDeviceName"), "");
+    }
 }
 
 }  // namespace shell_test

@@ -218,6 +218,37 @@ TEST_F(ModuleTest, LeavingWithTenPhotosKeepsTheLastFourAsRecentPhotos) {
     }
 }
 
+TEST_F(ModuleTest, ShortcutsAreHandedOverAsTheirTargetsAndBrokenOnesAsTheyAre) {
+    auto* other = new OtherModule;
+    ASSERT_EQ(other->Register(), 1);
+    fs::path folder = Sandbox() / "links";
+    fs::create_directories(folder);
+    std::ofstream(folder / "beach.jpg") << "jpeg";
+    std::string target = WindowsPath(folder / "beach.jpg");
+    std::string link = WindowsPath(folder / "beach.lnk");
+    std::string broken = WindowsPath(folder / "broken.lnk");
+    ASSERT_TRUE(WriteShortcut(target, link));
+    std::ofstream(folder / "broken.lnk") << "not a link";
+    WriteIni("USER", "CURRENTFOLDER", WindowsPath(folder).c_str());
+    Settings().maxRecentPhoto = 4;
+    while (Settings().RecentPhotoCount() > 0) {
+        Settings().MarkRecentPhoto(0);
+        Settings().RemoveMarkedRecentPhotos();
+    }
+    Activate();
+    AddSelection(link.c_str());
+    AddSelection(broken.c_str());
+    director_->SwitchModule(other);
+    EXPECT_EQ(Fake(SOBJID_FILELIST)->entries,
+              std::vector<std::string>({target, broken, WindowsPath(folder), "IncludeSubFolder=", "0"}));
+    // The selection keeps the paths as they are; a shortcut that leads nowhere is no recent photo.
+    EXPECT_EQ(Fake(SOBJID_SELECTEDFILE)->entries, std::vector<std::string>({link, broken}));
+    ASSERT_EQ(Settings().RecentPhotoCount(), 1);
+    char recent[MAX_PATH];
+    Settings().GetRecentPhoto(0, recent);
+    EXPECT_EQ(std::string(recent), link);
+}
+
 TEST_F(ModuleTest, ReturningRestoresTheSelectionFromTheSelectedFiles) {
     auto* other = new OtherModule;
     ASSERT_EQ(other->Register(), 1);

@@ -6,6 +6,7 @@
 #include "commons/SharedObjectIds.h"
 #include "support/Paths.h"
 #include "win32/headless.h"
+#include "win32/shelllink.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,26 @@ std::string ReadIni(const char* section, const char* key) {
     char value[MAX_PATH] = "";
     GetPrivateProfileStringA(section, key, "", value, MAX_PATH, GetIniFilePath());
     return value;
+}
+
+// A shell link to `target`, written as the shell writes one.
+bool WriteShortcut(const std::string& target, const std::string& file) {
+    CoInitialize(nullptr);
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return false;
+    IPersistFile* persist = nullptr;
+    bool ok = SUCCEEDED(link->SetPath(target.c_str())) &&
+              SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&persist)));
+    if (ok) {
+        WCHAR wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, file.c_str(), -1, wide, MAX_PATH);
+        ok = SUCCEEDED(persist->Save(wide, TRUE));
+        persist->Release();
+    }
+    link->Release();
+    return ok;
 }
 
 void Pump() {

@@ -31,6 +31,8 @@ std::string IniPath();
 void WriteIni(const char* section, const char* key, const char* value);
 std::string ReadIni(const char* section, const char* key);
 void Pump();
+// A shell link to `target`, written as the shell writes one.
+bool WriteShortcut(const std::string& target, const std::string& file);
 
 // One message a fake was sent.
 struct Call {
