@@ -389,6 +389,24 @@ TEST_F(AlbumTest, CacheFileThatCannotBeReadRaisesAndStaysUntouched) {
     EXPECT_EQ(fs::read_symlink(cache), "/proc/self/mem");
 }
 
+// Uncompressed tiles of 16 x 16 (768 bytes each), as libvips writes them, give a thumbnail.
+TEST_F(AlbumTest, TiledTiffOfAnotherToolHasAThumbnail) {
+    if (run("command -v vips") != 0)
+        GTEST_SKIP() << "vips is not installed";
+    writePpm(photos + "/t.ppm", 40, 30, 200, 30, 30);
+    ASSERT_EQ(run("vips copy '" + photos + "/t.ppm' '" + photos + "/tiles.tif[tile,tile-width=16,tile-height=16,compression=none]'"), 0);
+    fs::remove(photos + "/t.ppm");
+    Album* a = open(photos);
+    ASSERT_EQ(count(a), 1);
+    ASSERT_EQ(myGetAlbumContent(a, 0), 1);
+    EXPECT_EQ(itemWord(a, 0, ALBUM_ITEM_IMAGE_W), 40);
+    EXPECT_EQ(itemWord(a, 0, ALBUM_ITEM_IMAGE_H), 30);
+    QimBlockInfo* thumb = nullptr;
+    EXPECT_EQ(myGetAlbumItemProperty(a, 0, ALBUM_ITEM_THUMB, &thumb, sizeof thumb), 1);
+    EXPECT_TRUE(thumb);
+    myCloseAlbum(a);
+}
+
 TEST_F(AlbumTest, TheTwoHundredTwentyEighthThumbnailStartsBandOne) {
     makeJpeg(photos + "/seed.jpg", 32, 24, false);
     for (int i = 0; i < 228; ++i)

@@ -449,39 +449,46 @@ TEST(OrloFileImport, UncompressedTilesOfAnySize) {
 }
 
 TEST(OrloFileImport, GifFrameSmallerThanItsScreenShowsTheBackgroundAround) {
-    // A screen of 8 x 8, background index 1 (green), with a 4 x 4 frame of index 0 (blue) at (2, 2).
-    Bytes gif{'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0x80, 1, 0, 0, 0, 255, 0, 255, 0,
-              ',', 2, 0, 2, 0, 4, 0, 4, 0, 0, 2};
-    // Sixteen pixels of index 0, each after a clear code, so every code keeps 3 bits.
-    std::vector<int> codes;
-    for (int i = 0; i < 16; ++i)
-        codes.insert(codes.end(), {4, 0});
-    codes.push_back(5);
-    Bytes packed;
-    uint32_t acc = 0;
-    int bits = 0;
-    for (int c : codes) {
-        acc |= uint32_t(c) << bits;
-        bits += 3;
-        while (bits >= 8) {
-            packed.push_back(uint8_t(acc));
-            acc >>= 8;
-            bits -= 8;
+    // A screen of 8 x 8 whose table is blue, green with background index 1 (green), and a
+    // 4 x 4 frame of index 0 at (2, 2), with or without a table of its own (red, yellow).
+    for (bool ownTable : {false, true}) {
+        SCOPED_TRACE(ownTable ? "frame with its own table" : "frame on the screen's table");
+        Bytes gif{'G', 'I', 'F', '8', '9', 'a', 8, 0, 8, 0, 0x80, 1, 0, 0, 0, 255, 0, 255, 0,
+                  ',', 2, 0, 2, 0, 4, 0, 4, 0, uint8_t(ownTable ? 0x80 : 0)};
+        if (ownTable)
+            gif.insert(gif.end(), {255, 0, 0, 255, 255, 0});
+        gif.push_back(2);  // LZW minimum code size
+        // Sixteen pixels of index 0, each after a clear code, so every code keeps 3 bits.
+        std::vector<int> codes;
+        for (int i = 0; i < 16; ++i)
+            codes.insert(codes.end(), {4, 0});
+        codes.push_back(5);
+        Bytes packed;
+        uint32_t acc = 0;
+        int bits = 0;
+        for (int c : codes) {
+            acc |= uint32_t(c) << bits;
+            bits += 3;
+            while (bits >= 8) {
+                packed.push_back(uint8_t(acc));
+                acc >>= 8;
+                bits -= 8;
+            }
         }
+        if (bits)
+            packed.push_back(uint8_t(acc));
+        gif.push_back(uint8_t(packed.size()));
+        gif.insert(gif.end(), packed.begin(), packed.end());
+        gif.insert(gif.end(), {0, ';'});
+        writeFile("small_frame.gif", gif);
+        Session s;
+        qimSetPictureProperty(s.picture, QPP_REFUSE_GIF, "\0\0\0\0", 4);
+        ASSERT_EQ(s.import("small_frame.gif"), 0u);
+        const Bytes green{0, 255, 0}, frame = ownTable ? Bytes{0, 0, 255} : Bytes{255, 0, 0};
+        EXPECT_EQ(layerPixel(s.layer(), 3, 3), frame);
+        EXPECT_EQ(layerPixel(s.layer(), 0, 0), green);
+        EXPECT_EQ(layerPixel(s.layer(), 7, 7), green);
     }
-    if (bits)
-        packed.push_back(uint8_t(acc));
-    gif.push_back(uint8_t(packed.size()));
-    gif.insert(gif.end(), packed.begin(), packed.end());
-    gif.insert(gif.end(), {0, ';'});
-    writeFile("small_frame.gif", gif);
-    Session s;
-    qimSetPictureProperty(s.picture, QPP_REFUSE_GIF, "\0\0\0\0", 4);
-    ASSERT_EQ(s.import("small_frame.gif"), 0u);
-    const Bytes blue = layerPixel(s.layer(), 3, 3), green = layerPixel(s.layer(), 0, 0);
-    EXPECT_EQ(blue, (Bytes{255, 0, 0}));
-    EXPECT_EQ(green, (Bytes{0, 255, 0}));
-    EXPECT_EQ(layerPixel(s.layer(), 7, 7), green);
 }
 
 TEST(OrloFileExport, TiffWithoutAResolutionSays72Dpi) {

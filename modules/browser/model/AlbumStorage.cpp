@@ -4,6 +4,7 @@
 #include "support/Paths.h"
 #include "util/BrowserFolders.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>

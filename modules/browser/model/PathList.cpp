@@ -4,7 +4,6 @@
 #include "util/PathTests.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 
 namespace browser {

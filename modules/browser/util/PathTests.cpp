@@ -2,6 +2,7 @@
 
 #include "crt/crt.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 

@@ -1,7 +1,9 @@
 #include "project_engine/OrloExtention.h"
 
+#include "project_engine/PackedDib.h"
+
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 void InitBitmapInfoHeader(BITMAPINFOHEADER* header, int width, int height, int depth) {
     const int bits = depth < 2 ? 1 : depth <= 4 ? 4 : depth < 9 ? 8 : 24;
@@ -13,61 +15,69 @@ void InitBitmapInfoHeader(BITMAPINFOHEADER* header, int width, int height, int d
     header->biSizeImage = DWORD(height * (((width * bits + 31) >> 5) << 2));
 }
 
-namespace {
-
-// For each destination index along one axis, the source index: margins 1:1,
-// the middle by nearest replication.
-std::vector<int> axisMap(int source, int dest, int lead, int trail) {
-    std::vector<int> map(size_t(dest), 0);
-    const int srcMid = source - lead - trail, dstMid = dest - lead - trail;
-    for (int i = 0; i < lead && i < dest; ++i)
-        map[size_t(i)] = i;
-    for (int i = 0; i < trail && dest - 1 - i >= 0; ++i)
-        map[size_t(dest - 1 - i)] = source - 1 - i;
-    if (srcMid > 0 && dstMid > 0)
-        for (int t = 0; t < srcMid; ++t) {
-            const int from = lead + int(int64_t(t) * dstMid / srcMid), to = lead + int(int64_t(t + 1) * dstMid / srcMid);
-            for (int d = from; d < to; ++d)
-                map[size_t(d)] = lead + t;
+std::vector<int> NineSliceMap(int n, int a, int b, int N) {
+    std::vector<int> map(size_t(std::max(N, 0)), -1);
+    for (int k = 0; k < n; ++k) {
+        if (k < a) {
+            if (k < N)
+                map[size_t(k)] = k;
+        } else if (k >= n - b) {
+            int t = k + N - n;
+            if (t >= 0 && t < N)
+                map[size_t(t)] = k;
         }
+    }
+    int m = n - a - b, M = N - a - b;
+    if (m > 0 && M > 0) {
+        for (int k = a; k < n - b; ++k) {
+            int from = a + int(int64_t(M) * (k - a) / m);
+            int to = a + int(int64_t(M) * (k - a + 1) / m);
+            for (int t = from; t < to && t < N; ++t)
+                map[size_t(t)] = k;
+        }
+    }
     return map;
 }
 
-}  // namespace
+namespace project_engine {
 
 HGLOBAL COrloExtention::BorderResample(HGLOBAL source, const int32_t size[2], const RECT* margins) {
-    if (!source || !size || size[0] <= 0 || size[1] <= 0)
+    if (!size || size[0] <= 0 || size[1] <= 0 || size[0] > kDibMaxDimension || size[1] > kDibMaxDimension ||
+        int64_t(size[0]) * size[1] > kDibMaxPixels)
         return nullptr;
-    auto* src = static_cast<BITMAPINFOHEADER*>(GlobalLock(source));
-    if (!src)
+    DibView s(source);
+    if (!s.depth(8) && !s.depth(24) && !s.depth(32))
         return nullptr;
-    HGLOBAL result = nullptr;
-    const int bits = src->biBitCount;
-    const int w = int(src->biWidth), h = int(src->biHeight);
     const RECT m = margins ? *margins : RECT{0, 0, 0, 0};
-    if ((bits == 8 || bits == 24 || bits == 32) && w > 0 && h > 0 && src->biSize >= 40 &&
-        m.left >= 0 && m.right >= 0 && m.top >= 0 && m.bottom >= 0 && m.left + m.right < w && m.top + m.bottom < h) {
-        const size_t colours = bits == 8 ? (src->biClrUsed ? src->biClrUsed : 256) : 0;
-        const size_t head = src->biSize + colours * 4;
-        const size_t bpp = size_t(bits / 8);
-        const size_t srcStride = (size_t(w) * bits + 31) / 32 * 4, dstStride = (size_t(size[0]) * bits + 31) / 32 * 4;
-        result = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, head + dstStride * size_t(size[1]));
-        if (auto* dst = result ? static_cast<uint8_t*>(GlobalLock(result)) : nullptr) {
-            std::memcpy(dst, src, head);
-            auto* dh = reinterpret_cast<BITMAPINFOHEADER*>(dst);
-            dh->biWidth = size[0];
-            dh->biHeight = size[1];
-            dh->biSizeImage = DWORD(dstStride * size_t(size[1]));
-            const auto cols = axisMap(w, size[0], int(m.left), int(m.right));
-            const auto rows = axisMap(h, size[1], int(m.top), int(m.bottom));
-            const auto* sp = reinterpret_cast<const uint8_t*>(src) + head;
-            for (int y = 0; y < size[1]; ++y)
-                for (int x = 0; x < size[0]; ++x)
-                    std::memcpy(dst + head + size_t(y) * dstStride + size_t(x) * bpp,
-                                sp + size_t(rows[size_t(y)]) * srcStride + size_t(cols[size_t(x)]) * bpp, bpp);
-            GlobalUnlock(result);
-        }
+    const int W = size[0], H = size[1], bytes = s.bitCount / 8;
+    const size_t stride = size_t(DibRowBytes(W, s.bitCount)), head = size_t(s.headerBytes);
+    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, head + stride * size_t(H));
+    if (!out)
+        return nullptr;
+    auto* base = static_cast<uint8_t*>(GlobalLock(out));
+    if (!base) {
+        GlobalFree(out);
+        return nullptr;
     }
-    GlobalUnlock(source);
-    return result;
+    std::memcpy(base, s.header, head);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(base);
+    header->biWidth = W;
+    header->biHeight = H;
+    header->biSizeImage = DWORD(stride * size_t(H));
+    uint8_t* bits = base + head;
+    const std::vector<int> cols = NineSliceMap(s.width, int(m.left), int(m.right), W);
+    const std::vector<int> rows = NineSliceMap(s.height, int(m.top), int(m.bottom), H);
+    for (int r = 0; r < H; ++r) {
+        if (rows[size_t(r)] < 0)
+            continue;
+        const uint8_t* srow = s.row(rows[size_t(r)]);
+        uint8_t* drow = bits + stride * size_t(r);
+        for (int c = 0; c < W; ++c)
+            if (cols[size_t(c)] >= 0)
+                std::memcpy(drow + size_t(c) * bytes, srow + size_t(cols[size_t(c)]) * bytes, size_t(bytes));
+    }
+    GlobalUnlock(out);
+    return out;
 }
+
+}  // namespace project_engine

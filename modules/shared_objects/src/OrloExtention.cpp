@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "OrloExtention_p.h"
+#include "project_engine/PackedDib.h"
 #include "orlo/OrloDLL.h"
 
 namespace {
@@ -42,10 +42,10 @@ bool firstLayer(HGLOBAL layered, Layer* layer) {
 // every destination pixel (dy in stored rows).
 HGLOBAL stretchBlend(HGLOBAL dst, HGLOBAL image, HGLOBAL mask, const RECT& rect, int left, int bottomBand,
                      int right, int topBand, int dx, int dyDown, bool refuseSmall) {
-    LockedDib d(dst), im(image), mk(mask);
+    DibView d(dst), im(image), mk(mask);
     if (!d.depth(24) || !im.depth(24) || !mk.depth(8))
         return nullptr;
-    int n = mk.width(), h = mk.height();
+    int n = mk.width, h = mk.height;
     int N = rect.right - rect.left, H = rect.bottom - rect.top;
     if (refuseSmall && (N < left + right || H < bottomBand + topBand))
         return nullptr;
@@ -54,11 +54,11 @@ HGLOBAL stretchBlend(HGLOBAL dst, HGLOBAL image, HGLOBAL mask, const RECT& rect,
     std::vector<int> cols = NineSliceMap(n, left, right, N);
     std::vector<int> rows = NineSliceMap(h, bottomBand, topBand, H);
     // Target row r counts in stored order from the rectangle's bottom edge.
-    int baseRow = d.height() - rect.bottom - dyDown;
+    int baseRow = d.height - rect.bottom - dyDown;
     for (int r = 0; r < H; ++r) {
         int sr = rows[r];
         int dr = baseRow + r;
-        if (sr < 0 || sr >= im.height() || dr < 0 || dr >= d.height())
+        if (sr < 0 || sr >= im.height || dr < 0 || dr >= d.height)
             continue;
         const uint8_t* mrow = mk.row(sr);
         const uint8_t* irow = im.row(sr);
@@ -66,7 +66,7 @@ HGLOBAL stretchBlend(HGLOBAL dst, HGLOBAL image, HGLOBAL mask, const RECT& rect,
         for (int c = 0; c < N; ++c) {
             int sc = cols[c];
             int dc = rect.left + c + dx;
-            if (sc < 0 || sc >= im.width() || dc < 0 || dc >= d.width())
+            if (sc < 0 || sc >= im.width || dc < 0 || dc >= d.width)
                 continue;
             blend(drow + dc * 3, irow + sc * 3, mrow[sc]);
         }
@@ -94,12 +94,12 @@ int COrloExtention::OrloVLFGetSize(HGLOBAL block, int* width, int* height) {
 }
 
 HGLOBAL COrloExtention::ConvertByHollowMask2(HGLOBAL dst, HGLOBAL mask, HGLOBAL image, int x, int y) {
-    LockedDib d(dst), mk(mask), im(image);
+    DibView d(dst), mk(mask), im(image);
     if (!d.depth(24) || !mk.depth(8) || !im.depth(24))
         return nullptr;
-    int w = std::min(im.width(), mk.width()), h = std::min(im.height(), mk.height());
+    int w = std::min(im.width, mk.width), h = std::min(im.height, mk.height);
     int left = std::max(x, 0), top = std::max(y, 0);
-    int right = std::min(x + w, d.width()), bottom = std::min(y + h, d.height());
+    int right = std::min(x + w, d.width), bottom = std::min(y + h, d.height);
     for (int r = top; r < bottom; ++r) {
         uint8_t* drow = d.row(r);
         const uint8_t* irow = im.row(r - y);
@@ -151,17 +151,17 @@ HGLOBAL COrloExtention::OrloTiledDibCrop(HGLOBAL dib, const RECT* rect) {
     int W = rect->right - rect->left, H = rect->bottom - rect->top;
     if (W <= 0 || H <= 0)
         return dib;
-    LockedDib s(dib);
-    if (!s.ok() || (s.bpp() != 24 && s.bpp() != 32 && s.bpp() != 8))
+    DibView s(dib);
+    if (!s.ok() || (s.bitCount != 24 && s.bitCount != 32 && s.bitCount != 8))
         return nullptr;
-    int bytes = s.bpp() / 8;
-    size_t colours = s.header()->biClrUsed;
-    int stride = ((W * s.bpp() + 31) / 32) * 4;
+    int bytes = s.bitCount / 8;
+    size_t colours = s.header->biClrUsed;
+    int stride = ((W * s.bitCount + 31) / 32) * 4;
     HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + colours * 4 + size_t(stride) * H);
     if (!out)
         return nullptr;
     auto* base = static_cast<uint8_t*>(GlobalLock(out));
-    std::memcpy(base, s.header(), 40 + colours * 4);
+    std::memcpy(base, s.header, 40 + colours * 4);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(base);
     header->biWidth = W;
     header->biHeight = H;
@@ -169,23 +169,23 @@ HGLOBAL COrloExtention::OrloTiledDibCrop(HGLOBAL dib, const RECT* rect) {
     uint8_t* bits = base + 40 + colours * 4;
     auto mod = [](int v, int m) { return ((v % m) + m) % m; };
     for (int y = 0; y < H; ++y) {
-        int sy = mod(rect->top + y, s.height());
-        const uint8_t* srow = s.row(s.height() - 1 - sy);
+        int sy = mod(rect->top + y, s.height);
+        const uint8_t* srow = s.row(s.height - 1 - sy);
         uint8_t* drow = bits + size_t(stride) * (H - 1 - y);
         for (int x = 0; x < W; ++x)
-            std::memcpy(drow + x * bytes, srow + mod(rect->left + x, s.width()) * bytes, bytes);
+            std::memcpy(drow + x * bytes, srow + mod(rect->left + x, s.width) * bytes, bytes);
     }
     GlobalUnlock(out);
     return out;
 }
 
 int COrloExtention::DrawDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int srcX, int srcY) {
-    LockedDib s(dib);
+    DibView s(dib);
     if (!dc || !s.ok() || width <= 0 || height <= 0)
         return 0;
-    auto* info = reinterpret_cast<BITMAPINFO*>(s.header());
+    auto* info = reinterpret_cast<BITMAPINFO*>(s.header);
     // SetDIBitsToDevice counts the source origin from the bottom-left corner.
-    int srcBottom = s.height() - srcY - height;
-    return SetDIBitsToDevice(dc, x, y, DWORD(width), DWORD(height), srcX, srcBottom, 0, UINT(s.height()),
+    int srcBottom = s.height - srcY - height;
+    return SetDIBitsToDevice(dc, x, y, DWORD(width), DWORD(height), srcX, srcBottom, 0, UINT(s.height),
                              s.row(0), info, DIB_RGB_COLORS) > 0;
 }

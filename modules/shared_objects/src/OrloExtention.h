@@ -8,10 +8,12 @@
 // belong to the caller (GlobalFree).
 #pragma once
 
+#include "project_engine/OrloExtention.h"
 #include "win32/gdi.h"
 #include "win32/memory.h"
 
-class COrloExtention {
+// BorderResample and InitBitmapInfoHeader come from the project engine.
+class COrloExtention : public project_engine::COrloExtention {
 public:
     // Width and height at bytes 4 and 8 of a layered image or a bitmap; 0 when
     // the block cannot be locked.
@@ -34,17 +36,9 @@ public:
     // source's ((left + x) mod width, (top + y) mod height); an empty
     // rectangle answers the source itself.
     static HGLOBAL OrloTiledDibCrop(HGLOBAL dib, const RECT* rect);
-    // A new bitmap of size[0] x size[1] whose fixed margins (left, top = first
-    // stored rows, right, bottom = last stored rows) are copied one to one and
-    // whose middle is spread by nearest replication. 8, 24 or 32 bits.
-    static HGLOBAL BorderResample(HGLOBAL dib, const int size[2], const RECT* margins);
     // A new zero-filled 24-bit bitmap, or null.
     static HGLOBAL CreateDib24(int width, int height);
     // Draws the bitmap 1:1 with its top-left pixel at (x, y) of the context,
     // starting at the bitmap's top-down pixel (srcX, srcY).
     static int DrawDib(HDC dc, int x, int y, int width, int height, HGLOBAL dib, int srcX, int srcY);
 };
-
-// Fills a zeroed header: size 40, width, height, one plane, the bit count for
-// the depth (1, 4, 8 or 24) and the image size.
-void InitBitmapInfoHeader(BITMAPINFOHEADER* header, int width, int height, int depth);

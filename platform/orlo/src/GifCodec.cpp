@@ -84,6 +84,26 @@ std::optional<Decoded> readGif(std::span<const uint8_t> data) {
     // Around a frame smaller than the screen lies the screen's background colour;
     // a file with a transparent colour is transparent there instead.
     int background = transparent >= 0 ? transparent : gif->SBackGroundColor;
+    if (transparent < 0 && d.ColorMap && gif->SColorMap && background < gif->SColorMap->ColorCount) {
+        // The background colour is an entry of the screen's table, not of the frame's own:
+        // it takes a free entry of the picture's palette, or the nearest one when none is free.
+        const GifColorType bg = gif->SColorMap->Colors[background];
+        if (map->ColorCount < 256) {
+            background = map->ColorCount;
+            im.palette[size_t(background)] = Rgb{bg.Blue, bg.Green, bg.Red, 0};
+        } else {
+            int best = 0, bestDistance = 1 << 30;
+            for (int i = 0; i < map->ColorCount; ++i) {
+                const GifColorType& c = map->Colors[i];
+                const int dr = c.Red - bg.Red, dg = c.Green - bg.Green, db = c.Blue - bg.Blue;
+                if (dr * dr + dg * dg + db * db < bestDistance) {
+                    bestDistance = dr * dr + dg * dg + db * db;
+                    best = i;
+                }
+            }
+            background = best;
+        }
+    }
     bool alpha = transparent >= 0;
     if (alpha) out.alpha.assign(size_t(im.width) * size_t(im.height), 0);
     for (int y = 0; y < im.height; ++y) std::memset(im.row(y), background & 0xFF, size_t(im.width));

@@ -749,6 +749,11 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return nullptr;
             }
+        // A child too large for a surface of its own stays where it is.
+        if (target == m.desktop.get() && !w->surface && !surfaceSizeAllowed(w->width(), w->height())) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
         old = w->parent ? w->parent->hwnd : nullptr;
         wasVisible = reallyVisible(w.get());
         if (wasVisible && w->parent)

@@ -621,5 +621,8 @@ TEST(UserWindow, TopLevelSizesBeyondTheSurfaceLimitsAreRefused) {
     EXPECT_TRUE(SetWindowPos(keep, nullptr, 0, 0, 640, 480, SWP_NOZORDER));
     HWND child = makeChild(keep, 0, 0, 100000, 100000);
     EXPECT_TRUE(child);
+    // Made top-level it would need a surface of its size: refused, it stays a child.
+    EXPECT_EQ(SetParent(child, nullptr), nullptr);
+    EXPECT_EQ(GetParent(child), keep);
     DestroyWindow(keep);
 }

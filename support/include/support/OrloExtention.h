@@ -4,11 +4,13 @@
 // with GlobalFree. Top-down coordinates count rows from the top of the image.
 #pragma once
 
+#include "project_engine/OrloExtention.h"
 #include "win32.h"
 
 struct ImagePair;
 
-class COrloExtention {
+// BorderResample and InitBitmapInfoHeader come from the project engine.
+class COrloExtention : public project_engine::COrloExtention {
 public:
     // A new movable zero-initialised block with the same bytes; null for null
     // or on failure.
