@@ -30,6 +30,10 @@ struct BrowserMenuItem {
 inline constexpr int kBrowserMenuItems = 10;
 extern const BrowserMenuItem kBrowserMenu[kBrowserMenuItems];
 
+// Set while a device or an album without folders is current: commands
+// 6086..6093 are grayed.
+extern int g_BrowserMenuDisabled;
+
 MenuItemDescription DescribeMenuItem(int command, uint16_t menu, uint16_t group, uint16_t position);
 // Announces the items to the menu bar, in table order.
 void AnnounceMenuItems();
