@@ -22,7 +22,8 @@ struct StringEntry {
 constexpr StringEntry kStrings[] = {
     {101, "Ready"},   {109, "Minimize"}, {110, "Maximize"},    {111, "Restore"}, {112, "Close"},
     {115, "Get Photos"}, {116, "Help"},  {117, "View"},        {118, "Tools"},   {119, "Edit"},
-    {120, "Project"}, {145, "Lumenharbor"}, {147, "Edit"},     {148, "Project"},
+    {120, "Project"}, {121, "&File"},    {122, "&Edit"},       {123, "&View"},
+    {145, "Lumenharbor"}, {147, "Edit"}, {148, "Project"},
 };
 
 struct MetricEntry {

@@ -2,6 +2,10 @@
 // <dist>/UI_Framework: each part is a 24-bit colour bitmap "<name>.bmp" and an
 // 8-bit mask "<name>m.bmp" (255 opaque). Parts that follow the skin style go
 // into the style's subfolder. Usage: skingen <dist folder>
+//
+// With --browser it draws the browser's skin pictures into a folder of their
+// own instead (the skin compiler and the archive packer take them from there):
+// skingen --browser <folder>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -184,9 +188,130 @@ Picture windowButton(char kind, int state) {
 
 }  // namespace
 
+
+// The browser's pictures: its screen's plates (panes, photo area, strips,
+// scroll bars, check box) and the pictures of its skin archive.
+int drawBrowser(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "skingen: cannot create %s\n", folder.string().c_str());
+        return 1;
+    }
+    const Rgb back{0xE4, 0xE8, 0xEE}, border{0xB3, 0xBC, 0xC7}, paneBody{0xFA, 0xFB, 0xFC};
+    const Rgb grey{0x8A, 0x93, 0x9F}, light{0xF1, 0xF3, 0xF6};
+    bool ok = true;
+    auto plain = [&](const std::string& name, const Picture& p) {
+        ok &= writeBmp(folder / (name + ".bmp"), p.width, p.height, 24, [&](int x, int y, uint8_t* px) {
+            const Rgb& c = p.colour[size_t(y) * p.width + x];
+            px[0] = c.b;
+            px[1] = c.g;
+            px[2] = c.r;
+        });
+    };
+    auto framed = [&](int w, int h, Rgb body, Rgb edge) {
+        Picture p(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.set(x, y, x == 0 || y == 0 || x == w - 1 || y == h - 1 ? edge : body);
+        return p;
+    };
+
+    Picture screen(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            screen.set(x, y, back);
+    plain("bs_back", screen);
+
+    // A pane: a 24-pixel header band in the command bar's colours over a light body.
+    Picture pane = framed(24, 48, paneBody, border);
+    for (int y = 1; y < 25; ++y)
+        for (int x = 1; x < 23; ++x)
+            pane.set(x, y, mix(kCommandTop, kCommandBottom, (y - 1) / 23.0));
+    plain("bs_pane", pane);
+    // Plates under the captions: the pane's header band, its body, the photo area's white.
+    plain("bs_header", gradient(8, 23, kCommandTop, mix(kCommandTop, kCommandBottom, 22 / 23.0)));
+    plain("bs_panebody", framed(8, 8, paneBody, paneBody));
+    plain("bs_white", framed(8, 8, kWhite, kWhite));
+
+    Picture splitter(6, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 6; ++x)
+            splitter.set(x, y, x == 2 || x == 3 ? border : back);
+    plain("bs_splitter", splitter);
+
+    // The photo area's title strip and body.
+    Picture title = gradient(16, 30, light, mix(light, border, 0.35));
+    for (int x = 0; x < 16; ++x)
+        title.set(x, 29, border);
+    plain("bs_title", title);
+    plain("bs_thumbs", framed(16, 16, kWhite, border));
+    plain("bs_status", gradient(9, 24, kStatusTop, kStatusBottom));
+    plain("bs_frame", gradient(6, 16, back, mix(back, border, 0.5)));
+    Picture hide = framed(6, 40, kAccent, mix(kAccent, Rgb{0, 0, 0}, 0.3));
+    plain("bs_hide", hide);
+    // A thumbnail cell's size plates (hidden controls that only give the size).
+    plain("bs_cellbig", framed(120, 120, light, border));
+    plain("bs_cellsmall", framed(80, 80, light, border));
+
+    // Scroll bars: arrows, track and thumb.
+    auto arrow = [&](char direction, bool pressed) {
+        Picture p = framed(16, 16, pressed ? mix(light, border, 0.5) : light, border);
+        for (int i = 0; i < 4; ++i)
+            for (int j = -i; j <= i; ++j) {
+                int a = 6 + i, b = 8 + j;
+                switch (direction) {
+                case 'u': p.set(b, a, grey); break;
+                case 'd': p.set(b, 15 - a, grey); break;
+                case 'l': p.set(a, b, grey); break;
+                default: p.set(15 - a, b, grey); break;
+                }
+            }
+        return p;
+    };
+    for (char d : {'u', 'd', 'l', 'r'}) {
+        plain(std::string("sb_") + d, arrow(d, false));
+        plain(std::string("sb_") + d + "_p", arrow(d, true));
+    }
+    plain("sb_track", framed(16, 16, Rgb{0xEC, 0xEE, 0xF1}, Rgb{0xDD, 0xE1, 0xE6}));
+    plain("sb_thumb", framed(16, 16, Rgb{0xC9, 0xD0, 0xD8}, grey));
+    plain("sb_thumb_p", framed(16, 16, mix(kAccent, kWhite, 0.4), mix(kAccent, Rgb{0, 0, 0}, 0.2)));
+
+    // Check box: off, pointer over, on.
+    auto check = [&](bool on, bool hover) {
+        Picture p = framed(13, 13, kWhite, hover ? kAccent : grey);
+        if (on)
+            for (int i = 0; i < 7; ++i) {
+                int x = 3 + i, y = i < 3 ? 6 + i : 8 - (i - 2);
+                p.set(x, y, kCommandTop);
+                p.set(x, y + 1, kCommandTop);
+            }
+        return p;
+    };
+    plain("chk_off", check(false, false));
+    plain("chk_hover", check(false, true));
+    plain("chk_on", check(true, false));
+    plain("chk_onhover", check(true, true));
+
+    // The archive's pictures, each an image with its mask.
+    Picture cell = framed(12, 12, kWhite, border);
+    ok &= writePart(folder, "thumbframe", cell);
+    ok &= writePart(folder, "thumbselect", framed(12, 12, mix(kAccent, kWhite, 0.7), kAccent));
+    for (int state = 1; state <= 3; ++state)
+        ok &= writePart(folder, "subfolderbox" + std::to_string(state), check(state == 3, state == 2));
+    if (!ok) {
+        std::fprintf(stderr, "skingen: could not write the browser's pictures into %s\n", folder.string().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--browser")
+        return drawBrowser(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: skingen <dist folder>\n");
+        std::fprintf(stderr, "usage: skingen <dist folder> | skingen --browser <folder>\n");
         return 2;
     }
     namespace fs = std::filesystem;

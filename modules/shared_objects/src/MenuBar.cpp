@@ -762,8 +762,12 @@ long SOBJMenuBar::AddToMenu(MenuItems* record) {
                 owner->Interface(IFM_MENU, 14, data.nMenuID, AsLong(text));
         }
         if (!text[0]) {
+            // Menus 5, 10 and 15 are every module's first three (File, Edit,
+            // View): without a title of the module's own they take the host's,
+            // so their items can still be reached.
             long id = data.nMenuID == 0 ? 115 : data.nMenuID == 1 ? 119 : data.nMenuID == 345 ? 120
-                    : data.nMenuID == 32000 ? 116 : 0;
+                    : data.nMenuID == 32000 ? 116 : data.nMenuID == 5 ? 121 : data.nMenuID == 10 ? 122
+                    : data.nMenuID == 15 ? 123 : 0;
             if (id)
                 HostString(id, text);
         }

@@ -7,6 +7,9 @@
 #include "director/IArray.h"
 #include "director/SharedObj.h"
 
+// SVR_GETDATA and SVR_MODULE_DATA carry a STRVAR_DataRecord.
+#include "commons/StrVarRecord.h"
+
 struct STRVAR_RegParam {
     long nModuleID;
     long nVarID;

@@ -172,6 +172,24 @@ TEST_F(Menus, HostStringTitlesAndItemsForEveryModule) {
     EXPECT_EQ(Send(SOBJID_MENUBAR, IFM_MENU, 3, reinterpret_cast<long>(&copy), 0), 1);
 }
 
+TEST_F(Menus, TheFirstThreeMenusFallBackToTheHostsTitles) {
+    owner_->titles = {{10, "&Pictures"}};
+    EXPECT_EQ(Add(Item(2, 2, 0, 15, 0, 0)), 0);
+    EXPECT_EQ(Add(Item(2, 2, 1, 5, 0, 0)), 0);
+    EXPECT_EQ(Add(Item(2, 2, 2, 10, 0, 0)), 0);
+    EXPECT_EQ(Add(Item(2, 2, 3, 7, 0, 0)), 0);  // still no title of its own
+    director_->SwitchModule(owner_);
+    Pump();
+    std::vector<HWND> titles = Titles();
+    ASSERT_EQ(titles.size(), 3u);
+    // Menu 5 and 15 take host strings 121 and 123; the module's own title of 10 wins.
+    EXPECT_EQ(TitleText(titles[0]), "&File");
+    EXPECT_EQ(TitleText(titles[1]), "&Pictures");
+    EXPECT_EQ(TitleText(titles[2]), "&View");
+    EXPECT_EQ(Entries(DropDown(titles[0])), (std::vector<UINT>{2001}));
+    EXPECT_EQ(Entries(DropDown(titles[2])), (std::vector<UINT>{2000}));
+}
+
 TEST_F(Menus, StatesFromTheOwnerAndByMessage) {
     owner_->states[1] = MIS_CHECKED;
     owner_->states[2] = MIS_GRAYED;

@@ -182,7 +182,9 @@ ControlDef readControl(const pugi::xml_node& n) {
         }
     if (!known)
         fail(n, "unknown control kind");
-    c.name = nameAttr(n, "name", true);
+    // A control may be named "" on purpose (a caption the module finds by the
+    // empty name); only a missing name is an error.
+    c.name = nameAttr(n, "name", !n.attribute("name"));
     c.rect = rectAttr(n);
     c.caption = n.attribute("caption").value();
     c.font = fontAttrs(n, "font-");

@@ -211,9 +211,15 @@ LRESULT CALLBACK screenProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 }  // namespace
 
+// A control the layout names "" is found by the empty name; a screen without
+// one answers null for it (the unnamed parts of combos and scroll bars never).
 Control* Screen::find(const std::string& n) {
-    if (n.empty())
+    if (n.empty()) {
+        for (auto& c : controls)
+            if (c->name.empty() && c->part == Part::Whole && !c->owner)
+                return c.get();
         return nullptr;
+    }
     for (auto& c : controls)
         if (sameName(c->name, n))
             return c.get();

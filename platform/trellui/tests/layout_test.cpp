@@ -49,6 +49,7 @@ TEST(TrlLayout, RefusesMalformedLayoutsWithAMessageNamingTheElement) {
         {"<skin><screen name='s' width='10' height='10'><button name='b' rect='5,5,1,1'/></screen></skin>", "right"},
         {"<skin><screen name='s' width='0' height='10'/></skin>", "width"},
         {"<skin><screen width='10' height='10'/></skin>", "name"},
+        {"<skin><screen name='s' width='10' height='10'><static rect='0,0,1,1'/></screen></skin>", "name"},
         {"<skin><screen name='s' width='10' height='10'><slider name='x' rect='0,0,1,1'/></screen></skin>", "kind"},
         {"<skin><screen name='s' width='10' height='10'><button name='b' rect='0,0,1,1' flags='shiny'/></screen></skin>",
          "shiny"},
@@ -65,6 +66,15 @@ TEST(TrlLayout, RefusesMalformedLayoutsWithAMessageNamingTheElement) {
         EXPECT_FALSE(trl::parseLayout(c.text, error)) << c.text;
         EXPECT_NE(error.find(c.mentions), std::string::npos) << c.text << " -> " << error;
     }
+}
+
+TEST(TrlLayout, AControlMayBeNamedEmptyOnPurpose) {
+    std::string error;
+    auto l = trl::parseLayout(skin(R"(<screen name="s" width="10" height="10">
+        <static name="" rect="0,0,5,5" caption="Maximize"/></screen>)"),
+                              error);
+    ASSERT_TRUE(l) << error;
+    EXPECT_TRUE(trl::checkNames(*l).empty());
 }
 
 TEST(TrlLayout, NamesMustBeUniqueInAScreenIncludingPartNames) {

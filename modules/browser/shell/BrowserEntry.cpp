@@ -1,0 +1,13 @@
+// The entry of "Browser.mll": on process attach the module is made and
+// registered; on detach the settings are written back.
+#include "BrowserModule.h"
+
+#include "win32.h"
+
+extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH)
+        browser::BrowserAttach(instance);
+    else if (reason == DLL_PROCESS_DETACH)
+        browser::BrowserDetach();
+    return TRUE;
+}

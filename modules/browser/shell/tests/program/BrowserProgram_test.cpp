@@ -1,0 +1,135 @@
+// The suite started as a person starts it comes up in the browser: headless
+// with a screenshot, and under a private X server where xdotool opens the
+// View menu by its title.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+// Where things lie, from the main window's top-left corner: the work area
+// below the title and command bars, and in it the browser's main screen.
+constexpr int kWorkLeft = 6, kWorkTop = 70;
+constexpr POINT kPhotoArea = {500, 300};     // inside "thumbarea"
+constexpr POINT kTreeHeader = {190, 18};     // the folder pane's header band
+constexpr POINT kPanelHeader = {968, 18};    // the control panel's header band
+constexpr POINT kViewTitle = {52, 12};       // menu 15's title, the second in the menu bar
+constexpr POINT kBelowViewTitle = {176, 76};  // inside its drop-down, between two entries
+constexpr uint32_t kWhite = 0xFFFFFF, kMenuBackground = 0xF7F8FA;
+
+POINT mainOrigin(int screenWidth, int screenHeight) {
+    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
+                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
+}
+
+bool writePng(const std::string& path, const Picture& pic) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(pic.width);
+    image.height = static_cast<png_uint_32>(pic.height);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb;
+    for (uint32_t p : pic.pixels) {
+        rgb.push_back(static_cast<png_byte>(p >> 16));
+        rgb.push_back(static_cast<png_byte>(p >> 8));
+        rgb.push_back(static_cast<png_byte>(p));
+    }
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+}  // namespace
+
+TEST(BrowserProgram, StartsInTheBrowserAndItsScreenshotIsWritten) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_shell.png";
+    fs::remove(shot);
+    Program p = start({"--headless", "--screenshot", shot}, {{"LH_SCREEN", "1280x1024"}},
+                      (sandbox() / "browser.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    auto at = [&](POINT q) { return pic.at(o.x + kWorkLeft + q.x, o.y + kWorkTop + q.y); };
+    // The photo area is white; both panes wear the same header band, which is not.
+    EXPECT_EQ(at(kPhotoArea), kWhite);
+    EXPECT_EQ(at(kTreeHeader), at(kPanelHeader));
+    EXPECT_NE(at(kTreeHeader), kWhite);
+    // The menu bar carries titles: dark title bar pixels give way to light text somewhere over "View".
+    bool text = false;
+    for (int x = 40; x < 66; ++x)
+        for (int y = 6; y < 18; ++y)
+            text |= (pic.at(o.x + x, o.y + y) & 0xFF) > 0xC0;
+    EXPECT_TRUE(text);
+}
+
+TEST(BrowserProgram, ClickingTheViewTitleOpensItsDropDownOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) {
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
+        if (img)
+            XDestroyImage(img);
+        return v;
+    };
+    auto waitForPixel = [&](POINT q, uint32_t colour) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;)
+            if (pixel(q.x, q.y) == colour)
+                return true;
+        return false;
+    };
+    POINT o = mainOrigin(w, h);
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "x11.log").string());
+    ASSERT_TRUE(waitForPixel({o.x + kWorkLeft + kPhotoArea.x, o.y + kWorkTop + kPhotoArea.y}, kWhite))
+        << readFile(p.outputFile);
+
+    POINT title = {o.x + kViewTitle.x, o.y + kViewTitle.y};
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove " + std::to_string(title.x) + " " + std::to_string(title.y) +
+                                      " click 1"),
+              0);
+    EXPECT_TRUE(waitForPixel({o.x + kBelowViewTitle.x, o.y + kBelowViewTitle.y}, kMenuBackground))
+        << readFile(p.outputFile);
+
+    // The X screen as a screenshot tool takes it, with the drop-down open.
+    Picture screen;
+    if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+        screen.width = w;
+        screen.height = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+        XDestroyImage(img);
+    }
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_view_menu_x11.png", screen));
+
+    ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
+    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}
