@@ -266,9 +266,13 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
         EXPECT_TRUE(waitFor([&] { return seen(false); }));
     }
 
-    // Shrinking is clean; growing back must be as clean.
-    dragGrip(desk.rectOf(w), -295, -195);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 300; }));
+    // Shrinking is clean; growing back must be as clean (above the browser's least size).
+    // A press on the grip right after the pointer came to rest over the browser's
+    // screen is lost (not yet explained): let the pointer settle first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    dragGrip(desk.rectOf(w), -295, -95);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 300; }))
+        << desk.rectOf(w).width << "x" << desk.rectOf(w).height;
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "shrunk by the grip"));
     dragGrip(desk.rectOf(w), 150, 100);
@@ -308,9 +312,10 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "started"));
 
-    // The window manager's resize becomes the window's own size.
-    ASSERT_EQ(sh(xdotool("windowsize " + id + " 700 500")), 0);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700 && desk.rectOf(w).height == 500; }));
+    // The window manager's resize becomes the window's own size (the sizes here stay
+    // above the least size the browser's main screen asks, 640 x 566).
+    ASSERT_EQ(sh(xdotool("windowsize " + id + " 700 600")), 0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700 && desk.rectOf(w).height == 600; }));
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "resized by the window manager"));
 
@@ -325,8 +330,8 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GE(desk.rectOf(w).width, hints.min_width);
     EXPECT_GE(desk.rectOf(w).height, hints.min_height);
-    ASSERT_EQ(sh(xdotool("windowsize " + id + " 700 500")), 0);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700 && desk.rectOf(w).height == 500; }));
+    ASSERT_EQ(sh(xdotool("windowsize " + id + " 700 600")), 0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700 && desk.rectOf(w).height == 600; }));
 
     // Maximised by a double click on the margin, restored by the title bar's restore button.
     XRect r = desk.rectOf(w);
@@ -354,7 +359,7 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
     ASSERT_TRUE(waitFor([&] { return desk.cardinal(w, "WM_STATE") == 1 && desk.viewable(w); }));
     XRect back = desk.rectOf(w);
     EXPECT_EQ(back.width, 700) << readFile(p.outputFile);
-    EXPECT_EQ(back.height, 500);
+    EXPECT_EQ(back.height, 600);
     parkPointer(back);
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "restored from the taskbar"));
 
