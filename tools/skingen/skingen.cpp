@@ -416,7 +416,7 @@ int drawBrowser(const std::filesystem::path& folder) {
     auto stateBody = [&](int state) {
         switch (state) {
         case 2: return mix(light, kAccent, 0.25);
-        case 3: return mix(kAccent, kCommandTop, 0.35);
+        case 3: return mix(light, kAccent, 0.6);  // light enough for the dark pressed captions
         case 4: return Rgb{0xDD, 0xDF, 0xE2};
         default: return light;
         }
