@@ -173,7 +173,14 @@ int ResolveShortcut(char* path) {
     return resolved;
 }
 
-int GetShellIconIndex(const char*, unsigned) { return 0; }
+int GetShellIconIndex(const char* path, unsigned flags) {
+    if (!path)
+        return 0;
+    SHFILEINFOA info = {};
+    if (!SHGetFileInfoA(path, 0, &info, sizeof info, flags))
+        return 0;
+    return info.iIcon;
+}
 
 void CenterWindowOnScreen(HWND window) {
     RECT rect;

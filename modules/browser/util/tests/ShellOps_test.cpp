@@ -215,4 +215,20 @@ TEST(ShellOps, TheShellCopiesWhenNoTestStandsIn) {
     EXPECT_FALSE(fs::exists(sandbox() / "from" / "a.jpg"));
 }
 
+TEST(ShellOps, IconIndexFromTheSystemImageList) {
+    writeFile(sandbox() / "icons" / "a.jpg");
+    writeFile(sandbox() / "icons" / "b.jpg");
+    writeFile(sandbox() / "icons" / "notes.txt");
+    const unsigned flags = SHGFI_SYSICONINDEX | SHGFI_SMALLICON;
+    int photo = GetShellIconIndex(windowsPath(sandbox() / "icons" / "a.jpg").c_str(), flags);
+    EXPECT_EQ(GetShellIconIndex(windowsPath(sandbox() / "icons" / "b.jpg").c_str(), flags), photo);
+    int folder = GetShellIconIndex(windowsPath(sandbox() / "icons").c_str(), flags);
+    EXPECT_NE(folder, photo);
+    SHFILEINFOA info = {};
+    SHGetFileInfoA(windowsPath(sandbox() / "icons" / "notes.txt").c_str(), 0, &info, sizeof info, flags);
+    EXPECT_EQ(GetShellIconIndex(windowsPath(sandbox() / "icons" / "notes.txt").c_str(), flags), info.iIcon);
+    EXPECT_EQ(GetShellIconIndex(windowsPath(sandbox() / "icons" / "absent.jpg").c_str(), flags), 0);
+    EXPECT_EQ(GetShellIconIndex(nullptr, flags), 0);
+}
+
 }  // namespace
