@@ -267,9 +267,6 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
     }
 
     // Shrinking is clean; growing back must be as clean (above the browser's least size).
-    // A press on the grip right after the pointer came to rest over the browser's
-    // screen is lost (not yet explained): let the pointer settle first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     dragGrip(desk.rectOf(w), -295, -95);
     ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 300; }))
         << desk.rectOf(w).width << "x" << desk.rectOf(w).height;

@@ -67,8 +67,17 @@ LRESULT CALLBACK WndGripMouseProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         case WM_LBUTTONDOWN:
             ClientToScreen(hwnd, &point);
             frame->BeginResize(point, HTBOTTOMRIGHT);
+            // The drag is the grip's from the press on. The begin waits for a
+            // timer, and a timer comes only when nothing else is waiting (the
+            // repaint after the last resize can hold it back for long): the
+            // moves and the release in between must not go to the windows
+            // under the pointer.
+            if (frame->BeginDue())
+                SetCapture(hwnd);
             return 0;
         case WM_MOUSEMOVE:
+            if (frame->BeginDue() && (wParam & MK_LBUTTON))
+                frame->BeginTrack(true);
             if (frame->Tracking()) {
                 ClientToScreen(hwnd, &point);
                 frame->Track(point.x, point.y);
@@ -220,20 +229,22 @@ long SOBJResizeFM::InterfaceSelf(unsigned int message, unsigned int subCode, lon
     }
 }
 
-void SOBJResizeFM::BeginResize(POINT, long edge) {
+void SOBJResizeFM::BeginResize(POINT point, long edge) {
     HWND main = MainWnd();
     if (!main || IsZoomed(main))
         return;
     m_nPendingEdge = edge;
+    m_BeginPoint = point;
     if (m_ButtonView.m_hWnd)
-        SetTimer(m_ButtonView.m_hWnd, kBeginTimer, kBeginDelay, nullptr);
+        m_bBeginDue = SetTimer(m_ButtonView.m_hWnd, kBeginTimer, kBeginDelay, nullptr) != 0;
 }
 
-void SOBJResizeFM::BeginTrack() {
+void SOBJResizeFM::BeginTrack(bool fromBegin) {
     HWND button = m_ButtonView.m_hWnd;
     HWND main = MainWnd();
     if (button)
         KillTimer(button, kBeginTimer);
+    m_bBeginDue = false;
     if (!main || IsZoomed(main))
         return;
     if (button)
@@ -259,7 +270,10 @@ void SOBJResizeFM::BeginTrack() {
     m_MaxSize.cy = GetSystemMetrics(SM_CYMAXTRACK);
     m_nEdge = m_nPendingEdge;
     GetWindowRect(main, &m_rTrack);
-    GetCursorPos(&m_LastPoint);
+    if (fromBegin)
+        m_LastPoint = m_BeginPoint;
+    else
+        GetCursorPos(&m_LastPoint);
     DrawRect(false);
     SubscribeWndMsg(this);
 }
@@ -321,6 +335,12 @@ void SOBJResizeFM::EndTrack(bool apply) {
     if (m_nEnding & 1)
         return;
     m_nEnding |= 1;
+    HWND button = m_ButtonView.m_hWnd;
+    // A begin still waiting is called off: it must not start tracking with
+    // the button already up.
+    if (button && m_bBeginDue)
+        KillTimer(button, kBeginTimer);
+    m_bBeginDue = false;
     ClipCursor(nullptr);
     UnsubscribeWndMsg(this);
     if (m_nEdge) {
@@ -329,7 +349,6 @@ void SOBJResizeFM::EndTrack(bool apply) {
         DrawRect(false);
         m_rDrawn = keep;
     }
-    HWND button = m_ButtonView.m_hWnd;
     if (button && GetFocus() == button)
         SetFocus(nullptr);
     if (button && GetCapture() == button)

@@ -23,10 +23,13 @@ public:
     void FinishLoad() override;
 
     void BeginResize(POINT point, long edge);
-    void BeginTrack();
+    // fromBegin: the drag outran the delay, so the frame follows the cursor
+    // from the point the begin was asked at rather than from where it is now.
+    void BeginTrack(bool fromBegin = false);
     void Track(int x, int y);
     void EndTrack(bool apply);
     bool Tracking() const { return m_nEdge != 0; }
+    bool BeginDue() const { return m_bBeginDue; }
 
     HWND GripWnd() const { return m_hGripWnd; }
     HWND ButtonWnd() const { return m_ButtonView.m_hWnd; }
@@ -58,6 +61,8 @@ private:
     POINT m_LastPoint = {};
     long m_nEdge = 0;
     long m_nPendingEdge = 0;
+    bool m_bBeginDue = false;  // the begin timer runs
+    POINT m_BeginPoint = {};   // where the begin was asked, screen coordinates
     HBRUSH m_hBrush = nullptr;
     HBITMAP m_hPattern = nullptr;
     SkinMessageObj* m_pSkinRelay = nullptr;

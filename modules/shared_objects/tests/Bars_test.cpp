@@ -396,6 +396,45 @@ TEST_F(Resizing, TheGripStopsAtTheMinimumAndFollowsOnlyPastTheStop) {
     EXPECT_EQ(MainRect().bottom - MainRect().top, 471 + 95);
 }
 
+// The begin waits for a timer, and a timer comes only when the thread has
+// nothing else to do: after a resize, the repaint can hold it back until the
+// drag is over. Here it comes only after the release; the drag still counts,
+// and a click does nothing, not even later.
+TEST_F(Resizing, AGripDragOverBeforeTheDelayEndsStillCounts) {
+    struct Case {
+        const char* what;
+        std::vector<POINT> moves;
+        int dx, dy;
+    } cases[] = {
+        {"dragged", {{-30, -10}, {-60, -20}}, -60, -20},
+        {"clicked", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        RECT before = MainRect();
+        POINT grip = ScreenPoint(Grip(), 10, 10);
+        headless::mouseMove(grip.x, grip.y);
+        Pump();
+        headless::mouseDown();
+        Pump();
+        for (POINT move : c.moves) {
+            headless::mouseMove(grip.x + move.x, grip.y + move.y);
+            Pump();
+        }
+        headless::mouseUp();
+        Pump();
+        Advance(SOBJResizeFM::kBeginDelay * 2);
+        RECT after = MainRect();
+        EXPECT_EQ(after.left, before.left) << c.what;
+        EXPECT_EQ(after.top, before.top) << c.what;
+        EXPECT_EQ(after.right - before.right, c.dx) << c.what;
+        EXPECT_EQ(after.bottom - before.bottom, c.dy) << c.what;
+        int tracking = 1;
+        Send(SOBJID_RESIZEFM, IFM_RESIZEFRAME, RFS_TRACKING, reinterpret_cast<long>(&tracking), 0);
+        EXPECT_EQ(tracking, 0) << c.what;
+        EXPECT_EQ(GetCapture(), nullptr) << c.what;
+    }
+}
+
 TEST_F(Resizing, CancelModeAndMaximisedLeaveTheWindowAlone) {
     RECT before = MainRect();
     POINT start = {before.right - 1, before.top + 100};
