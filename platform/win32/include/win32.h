@@ -23,4 +23,6 @@
 #include "win32/devices.h"
 #include "win32/iocp.h"
 #include "win32/changenotify.h"
+#include "win32/clipboard.h"
+#include "win32/dragdrop.h"
 #include "win32/commctrl.h"

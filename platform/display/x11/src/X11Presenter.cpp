@@ -1,6 +1,7 @@
 #include "X11Presenter.h"
 
 #include "KeyMap.h"
+#include "x11_selections.h"
 #include "gdi_p.h"
 #include "win32/gdi.h"
 #include "win32/headless.h"
@@ -101,8 +102,10 @@ struct X11Presenter::Connection {
     std::map<HWND, XWin> windows;
     std::unordered_map<::Window, HWND> byId;
     std::set<UINT> keysDown;
+    std::unique_ptr<Selections> selections;  // the clipboard and drops
 
     ~Connection() {
+        selections.reset();
         for (auto& [hwnd, w] : windows)
             dropWindow(w);
         if (gc)
@@ -146,6 +149,8 @@ struct X11Presenter::Connection {
                                  CWBitGravity,
                              &a);
         byId[w.id] = hwnd;
+        if (selections)
+            selections->windowCreated(w.id);
 
         XSizeHints hints{};
         hints.flags = USPosition | USSize | PPosition | PSize;
@@ -280,6 +285,8 @@ struct X11Presenter::Connection {
     void pointerTo(const XWin& w, int x, int y) { input::mouseMove(w.position.x + x, w.position.y + y); }
 
     void handle(XEvent& e) {
+        if (selections && selections->handle(e))
+            return;
         switch (e.type) {
         case Expose:
             if (XWin* w = byWindow(e.xexpose.window))
@@ -435,6 +442,18 @@ std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why) {
     if (c->wakeFd < 0)
         return fail("eventfd failed");
     input::setScreenSize(DisplayWidth(c->dpy, c->screen), DisplayHeight(c->dpy, c->screen));
+    Connection* conn = c.get();
+    c->selections = std::make_unique<Selections>(
+        c->dpy, c->screen, c->wakeFd, [conn](unsigned long id, int rootX, int rootY, POINT& out) {
+            XWin* w = conn->byWindow(id);
+            ::Window child = 0;
+            int x = 0, y = 0;
+            if (!w || !XTranslateCoordinates(conn->dpy, RootWindow(conn->dpy, conn->screen), w->id, rootX, rootY, &x,
+                                             &y, &child))
+                return false;
+            out = POINT{w->position.x + x, w->position.y + y};
+            return true;
+        });
     XSync(c->dpy, False);
     return std::unique_ptr<X11Presenter>(new X11Presenter(std::move(c)));
 }
@@ -560,6 +579,8 @@ void X11Presenter::run() {
                 break;
         }
         applyWanted();
+        if (c.selections)
+            c.selections->pump();
         while (XPending(c.dpy)) {
             XEvent e;
             XNextEvent(c.dpy, &e);

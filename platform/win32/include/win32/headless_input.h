@@ -78,3 +78,13 @@ LHW32_API std::vector<PromptCall> promptCalls();
 LHW32_API void clearPromptCalls();
 
 }  // namespace lh::win32::headless
+
+// ---- file drops ----
+namespace lh::win32::headless {
+
+// Drops files (Windows paths) at (x, y) in screen coordinates, as a file
+// manager would: the window under the point that accepts files, or its nearest
+// accepting ancestor, gets WM_DROPFILES posted. Answers that window, or null.
+LHW32_API HWND dropFiles(int x, int y, const std::vector<std::string>& windowsPaths);
+
+}  // namespace lh::win32::headless

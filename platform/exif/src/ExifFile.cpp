@@ -1,0 +1,550 @@
+// The Exif library's instance: Exif checks, voice notes written into the
+// photo, new Exif JPEGs, playback and the information window.
+#include "exif/ExifFile.h"
+
+#include "ExifRead.h"
+#include "VoiceNote.h"
+#include "clipboard_p.h"
+
+
+#include <algorithm>
+#include <csetjmp>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// After the C++ headers: libjpeg needs FILE declared, ALSA pulls in much of libc.
+#include <alsa/asoundlib.h>
+#include <jpeglib.h>
+
+CExifFile g_ExifFile;
+
+namespace {
+
+// Largest photo the library reads into memory.
+constexpr uint64_t kMaxPhotoBytes = uint64_t(512) << 20;
+constexpr uint16_t kTagExifVersion = 0x9000;
+constexpr uint16_t kTagRelatedSoundFile = 0xA004;
+
+bool readAll(const char* path, std::vector<uint8_t>& out, uint64_t limit = kMaxPhotoBytes) {
+    if (!path || !*path)
+        return false;
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= limit;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(size.QuadPart));
+        std::size_t at = 0;
+        while (ok && at < out.size()) {
+            DWORD got = 0;
+            ok = ReadFile(f, out.data() + at, static_cast<DWORD>(std::min<std::size_t>(out.size() - at, 1u << 30)),
+                          &got, nullptr) &&
+                 got > 0;
+            at += got;
+        }
+    }
+    CloseHandle(f);
+    return ok;
+}
+
+// Writes into a temporary file beside the photo and renames it over the photo.
+bool replaceFile(const char* path, const std::vector<uint8_t>& bytes) {
+    std::string full = path;
+    auto slash = full.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
+    char temp[MAX_PATH] = {};
+    if (!GetTempFileNameA(folder.c_str(), "exf", 0, temp))
+        return false;
+    HANDLE f = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    bool ok = f != INVALID_HANDLE_VALUE;
+    std::size_t at = 0;
+    while (ok && at < bytes.size()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 30)), put = 0;
+        ok = WriteFile(f, bytes.data() + at, chunk, &put, nullptr) && put == chunk;
+        at += put;
+    }
+    if (f != INVALID_HANDLE_VALUE) {
+        ok = FlushFileBuffers(f) && ok;
+        CloseHandle(f);
+    }
+    ok = ok && MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING);
+    if (!ok)
+        DeleteFileA(temp);
+    return ok;
+}
+
+std::optional<exif_voice::JpegParts> jpegOf(const char* path) {
+    std::vector<uint8_t> bytes;
+    if (!readAll(path, bytes))
+        return std::nullopt;
+    return exif_voice::splitJpeg(bytes.data(), bytes.size());
+}
+
+bool hasExifSegment(const exif_voice::JpegParts& parts) {
+    return std::any_of(parts.segments.begin(), parts.segments.end(), [](const exif_voice::Segment& s) {
+        return s.marker == 0xE1 && s.payload.size() >= 6 && std::memcmp(s.payload.data(), "Exif\0\0", 6) == 0;
+    });
+}
+
+// The camera's sound file the photo names, beside the photo, when it exists.
+std::string relatedSoundFile(const char* path) {
+    std::vector<exif_read::Tag> tags;
+    if (!exif_read::readTags(path, true, tags))
+        return {};
+    for (auto& t : tags) {
+        if (t.tag != kTagRelatedSoundFile || t.type != 2 || t.value.empty())
+            continue;
+        std::string name(reinterpret_cast<const char*>(t.value.data()),
+                         strnlen(reinterpret_cast<const char*>(t.value.data()), t.value.size()));
+        // Only a plain file name in the photo's own folder.
+        if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name == "." || name == "..")
+            return {};
+        std::string folder = path;
+        auto slash = folder.find_last_of("\\/");
+        std::string sound = (slash == std::string::npos ? std::string() : folder.substr(0, slash + 1)) + name;
+        return GetFileAttributesA(sound.c_str()) != INVALID_FILE_ATTRIBUTES ? sound : std::string();
+    }
+    return {};
+}
+
+// The wave of the photo's note (its own, else the camera's sound file).
+std::optional<std::vector<uint8_t>> noteOf(const char* path) {
+    if (auto parts = jpegOf(path))
+        if (auto wave = exif_voice::readNote(*parts))
+            return wave;
+    std::string sound = relatedSoundFile(path);
+    std::vector<uint8_t> bytes;
+    if (!sound.empty() && readAll(sound.c_str(), bytes, exif_voice::kMaxNoteBytes))
+        return bytes;
+    return std::nullopt;
+}
+
+// ---- playback ----
+
+struct Player {
+    std::mutex mutex;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> playing{false};
+    std::string path;
+
+    void halt() {
+        std::thread t;
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+            t.swap(thread);
+        }
+        if (t.joinable())
+            t.join();
+        playing = false;
+    }
+
+    bool start(const std::string& photo, std::vector<uint8_t> wave) {
+        halt();
+        auto w = exif_voice::parseWave(wave.data(), wave.size());
+        if (!w)
+            return false;
+        const char* env = std::getenv("LH_ALSA_DEVICE");
+        std::string device = env && *env ? env : "default";
+        snd_pcm_t* pcm = nullptr;
+        if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
+            return false;
+        if (snd_pcm_set_params(pcm, w->bits == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8,
+                               SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(w->channels),
+                               static_cast<unsigned>(w->rate), 1, 200000) < 0) {
+            snd_pcm_close(pcm);
+            return false;
+        }
+        std::lock_guard lock(mutex);
+        stop = false;
+        playing = true;
+        path = photo;
+        std::size_t offset = static_cast<std::size_t>(w->samples - wave.data());
+        std::size_t frame = static_cast<std::size_t>(w->channels) * (w->bits / 8);
+        std::size_t frames = w->sampleBytes / frame;
+        thread = std::thread([this, pcm, wave = std::move(wave), offset, frame, frames] {
+            std::size_t done = 0;
+            while (!stop && done < frames) {
+                snd_pcm_uframes_t n = std::min<std::size_t>(frames - done, 1024);
+                snd_pcm_sframes_t r = snd_pcm_writei(pcm, wave.data() + offset + done * frame, n);
+                if (r < 0)
+                    r = snd_pcm_recover(pcm, static_cast<int>(r), 1) < 0 ? -1 : 0;
+                if (r < 0)
+                    break;
+                done += static_cast<std::size_t>(r);
+            }
+            if (stop)
+                snd_pcm_drop(pcm);
+            else
+                snd_pcm_drain(pcm);
+            snd_pcm_close(pcm);
+            playing = false;
+        });
+        return true;
+    }
+};
+
+Player& player() {
+    static auto* p = new Player;
+    return *p;
+}
+
+bool samePath(const std::string& a, const char* b) {
+    return b && a.size() == std::strlen(b) &&
+           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// ---- writing new JPEGs ----
+
+// A minimal Exif segment: IFD0 pointing at an Exif directory with the version 0220.
+exif_voice::Segment newExifSegment() {
+    std::vector<uint8_t> p{'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put16 = [&](uint16_t v) { p.push_back(v & 0xFF), p.push_back(v >> 8); };
+    auto put32 = [&](uint32_t v) { put16(v & 0xFFFF), put16(v >> 16); };
+    put16(1);
+    put16(0x8769), put16(4), put32(1), put32(26);
+    put32(0);
+    put16(1);
+    put16(kTagExifVersion), put16(7), put32(4);
+    p.insert(p.end(), {'0', '2', '2', '0'});
+    put32(0);
+    return exif_voice::Segment{0xE1, p};
+}
+
+// Encodes a packed DIB (any depth the clipboard reads) as a baseline JPEG.
+std::optional<exif_voice::JpegParts> encodeDib(HGLOBAL dib, int quality) {
+    SIZE_T size = dib ? GlobalSize(dib) : 0;
+    const auto* p = size ? static_cast<const uint8_t*>(GlobalLock(dib)) : nullptr;
+    if (!p)
+        return std::nullopt;
+    // Through PNG and back the picture becomes a 24- or 32-bit bottom-up DIB, whatever it was.
+    auto png = lh::win32::pngFromDib(p, size);
+    GlobalUnlock(dib);
+    auto flat = lh::win32::dibFromPng(png.data(), png.size());
+    if (flat.size() < sizeof(BITMAPINFOHEADER))
+        return std::nullopt;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, flat.data(), sizeof h);
+    int bytesPer = h.biBitCount / 8;
+    std::size_t stride = ((static_cast<std::size_t>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+
+    struct ErrorJump {
+        jpeg_error_mgr mgr;
+        jmp_buf jump;
+        static void fail(j_common_ptr c) { longjmp(reinterpret_cast<ErrorJump*>(c->err)->jump, 1); }
+    };
+    // libjpeg's own handler exits the process; a jump back here ends the encoding instead.
+    jpeg_compress_struct c{};
+    ErrorJump err{};
+    c.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = ErrorJump::fail;
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    std::vector<uint8_t> row(static_cast<std::size_t>(h.biWidth) * 3);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&c);
+        free(out);
+        return std::nullopt;
+    }
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &out, &outSize);
+    c.image_width = static_cast<JDIMENSION>(h.biWidth);
+    c.image_height = static_cast<JDIMENSION>(h.biHeight);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    c.write_JFIF_header = FALSE;
+    jpeg_set_quality(&c, std::clamp(quality, 1, 100), TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        const uint8_t* src = flat.data() + h.biSize + (h.biHeight - 1 - c.next_scanline) * stride;
+        for (int x = 0; x < h.biWidth; ++x) {
+            row[3 * x] = src[bytesPer * x + 2];
+            row[3 * x + 1] = src[bytesPer * x + 1];
+            row[3 * x + 2] = src[bytesPer * x];
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    auto parts = exif_voice::splitJpeg(out, outSize);
+    free(out);
+    return parts;
+}
+
+bool waveOk(const std::vector<uint8_t>& wave) { return exif_voice::parseWave(wave.data(), wave.size()).has_value(); }
+
+// ---- the information window ----
+
+const char* tagName(uint16_t tag) {
+    switch (tag) {
+    case 0x010F: return "Make";
+    case 0x0110: return "Model";
+    case 0x0112: return "Orientation";
+    case 0x011A: return "XResolution";
+    case 0x011B: return "YResolution";
+    case 0x0131: return "Software";
+    case 0x0132: return "DateTime";
+    case 0x829A: return "ExposureTime";
+    case 0x829D: return "FNumber";
+    case 0x8827: return "ISOSpeedRatings";
+    case 0x9000: return "ExifVersion";
+    case 0x9003: return "DateTimeOriginal";
+    case 0x920A: return "FocalLength";
+    case 0x9209: return "Flash";
+    case 0xA002: return "PixelXDimension";
+    case 0xA003: return "PixelYDimension";
+    case 0xA004: return "RelatedSoundFile";
+    case 0xC4A5: return "PrintImageMatching";
+    default: return nullptr;
+    }
+}
+
+std::string valueText(const exif_read::Tag& t) {
+    const uint8_t* v = t.value.data();
+    std::size_t n = t.value.size();
+    char buf[64];
+    switch (t.type) {
+    case 2: return std::string(reinterpret_cast<const char*>(v), strnlen(reinterpret_cast<const char*>(v), n));
+    case 3:
+        if (n >= 2) {
+            uint16_t s;
+            std::memcpy(&s, v, 2);
+            return std::to_string(s);
+        }
+        break;
+    case 4:
+        if (n >= 4) {
+            uint32_t l;
+            std::memcpy(&l, v, 4);
+            return std::to_string(l);
+        }
+        break;
+    case 5:
+        if (n >= 8) {
+            uint32_t a, b;
+            std::memcpy(&a, v, 4);
+            std::memcpy(&b, v + 4, 4);
+            std::snprintf(buf, sizeof buf, "%u/%u", a, b);
+            return buf;
+        }
+        break;
+    case 7:
+        if (t.tag == kTagExifVersion && n >= 4)
+            return std::string(reinterpret_cast<const char*>(v), 4);
+        std::snprintf(buf, sizeof buf, "(%zu bytes)", n);
+        return buf;
+    default: break;
+    }
+    std::snprintf(buf, sizeof buf, "(%u values)", t.count);
+    return buf;
+}
+
+// The information dialog: one text line per tag and an OK button, built as an
+// in-memory template in dialog units.
+constexpr int kDialogWidth = 220, kLineHeight = 10, kMaxLines = 40;
+
+void putWord(std::vector<uint8_t>& t, uint16_t w) {
+    t.push_back(static_cast<uint8_t>(w)), t.push_back(static_cast<uint8_t>(w >> 8));
+}
+void putDword(std::vector<uint8_t>& t, uint32_t d) { putWord(t, d & 0xFFFF), putWord(t, d >> 16); }
+// UTF-8 text as the template's UTF-16; a broken sequence shows as '?'.
+void putText(std::vector<uint8_t>& t, const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 0;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : (c & 0x0F);
+        bool ok = len && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            unsigned char d = static_cast<unsigned char>(s[i + k]);
+            ok = (d >> 6) == 2;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        putWord(t, ok && !(cp >= 0xD800 && cp < 0xE000) ? static_cast<uint16_t>(cp) : uint16_t('?'));
+        i += ok ? len : 1;
+    }
+    putWord(t, 0);
+}
+
+void align4(std::vector<uint8_t>& t) {
+    while (t.size() % 4)
+        t.push_back(0);
+}
+
+void putItem(std::vector<uint8_t>& t, DWORD style, int x, int y, int cx, int cy, WORD id, WORD cls,
+             const std::string& text) {
+    align4(t);
+    putDword(t, style | WS_CHILD | WS_VISIBLE);
+    putDword(t, 0);
+    putWord(t, static_cast<uint16_t>(x)), putWord(t, static_cast<uint16_t>(y));
+    putWord(t, static_cast<uint16_t>(cx)), putWord(t, static_cast<uint16_t>(cy));
+    putWord(t, id);
+    putWord(t, 0xFFFF), putWord(t, cls);
+    putText(t, text);
+    putWord(t, 0);  // no creation data
+}
+
+std::vector<uint8_t> infoTemplate(const std::vector<std::string>& lines) {
+    int shown = std::min<int>(static_cast<int>(lines.size()), kMaxLines);
+    int height = 8 + shown * kLineHeight + 24;
+    std::vector<uint8_t> t;
+    putDword(t, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    putDword(t, 0);
+    putWord(t, static_cast<uint16_t>(shown + 1));
+    putWord(t, 40), putWord(t, 30), putWord(t, kDialogWidth), putWord(t, static_cast<uint16_t>(height));
+    putWord(t, 0);  // no menu
+    putWord(t, 0);  // the dialog class
+    putText(t, "Exif information");
+    putWord(t, 8);
+    putText(t, "MS Shell Dlg");
+    for (int i = 0; i < shown; ++i)
+        putItem(t, SS_LEFT, 7, 6 + i * kLineHeight, kDialogWidth - 14, kLineHeight, static_cast<WORD>(100 + i), 0x0082,
+                lines[i]);
+    putItem(t, BS_DEFPUSHBUTTON | WS_TABSTOP, kDialogWidth - 57, height - 20, 50, 14, IDOK, 0x0080, "OK");
+    return t;
+}
+
+INT_PTR CALLBACK infoProc(HWND h, UINT msg, WPARAM w, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG: return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)
+            DestroyWindow(h);
+        return TRUE;
+    case WM_CLOSE: DestroyWindow(h); return TRUE;
+    default: return FALSE;
+    }
+}
+
+}  // namespace
+
+CExifFile::CExifFile() = default;
+CExifFile::~CExifFile() = default;
+
+int CExifFile::CheckIsExifJPEG(const char* path) {
+    auto parts = jpegOf(path);
+    std::vector<exif_read::Tag> tags;
+    return parts && hasExifSegment(*parts) && exif_read::readTags(path, true, tags) ? 0 : 1;
+}
+
+int CExifFile::CheckExifJPEGWithAudio(const char* path) { return noteOf(path) ? 0 : 1; }
+
+int CExifFile::CheckIsPlayingExifJPEGAudio(const char* path) {
+    auto& p = player();
+    std::lock_guard lock(p.mutex);
+    return p.playing && samePath(p.path, path) ? 1 : 0;
+}
+
+int CExifFile::PlaybackExifJPEGAudio(const char* path, int) {
+    auto wave = noteOf(path);
+    return wave && player().start(path, std::move(*wave)) ? 1 : 0;
+}
+
+int CExifFile::StopPlaybackExifJPEGAudio(const char* path) {
+    auto& p = player();
+    {
+        std::lock_guard lock(p.mutex);
+        if (!samePath(p.path, path))
+            return 0;
+    }
+    p.halt();
+    return 1;
+}
+
+int CExifFile::ChangeExifAudio(const char* path, const char* wavePath) {
+    std::vector<uint8_t> wave;
+    if (!readAll(wavePath, wave, exif_voice::kMaxNoteBytes) || !waveOk(wave))
+        return 0;
+    auto parts = jpegOf(path);
+    if (!parts || !exif_voice::putNote(*parts, wave))
+        return 0;
+    StopPlaybackExifJPEGAudio(path);  // the note it plays is about to change
+    return replaceFile(path, exif_voice::joinJpeg(*parts)) ? 1 : 0;
+}
+
+int CExifFile::CreateNewExifJPEGWithAudio(const char* path, HGLOBAL dib, int quality, const char* wavePath) {
+    std::vector<uint8_t> wave;
+    if (wavePath && (!readAll(wavePath, wave, exif_voice::kMaxNoteBytes) || !waveOk(wave)))
+        return 0;
+    auto parts = encodeDib(dib, quality);
+    if (!parts)
+        return 0;
+    parts->segments.insert(parts->segments.begin(), newExifSegment());
+    if (!wave.empty() && !exif_voice::putNote(*parts, wave))
+        return 0;
+    return replaceFile(path, exif_voice::joinJpeg(*parts)) ? 1 : 0;
+}
+
+int CExifFile::CreateNewExifJPEG(const char* path, HGLOBAL dib, int quality) {
+    return CreateNewExifJPEGWithAudio(path, dib, quality, nullptr);
+}
+
+int CExifFile::SaveBackExifJPEG(const char* path, HGLOBAL dib, int quality) {
+    auto old = jpegOf(path);
+    auto parts = encodeDib(dib, quality);
+    if (!old || !parts)
+        return 0;
+    // The old Exif segment (or a new one) and the note come along.
+    std::vector<exif_voice::Segment> kept;
+    for (auto& s : old->segments)
+        if (s.marker == 0xE1 && s.payload.size() >= 6 && std::memcmp(s.payload.data(), "Exif\0\0", 6) == 0)
+            kept.push_back(s);
+    if (kept.empty())
+        kept.push_back(newExifSegment());
+    parts->segments.insert(parts->segments.begin(), kept.begin(), kept.end());
+    if (auto note = exif_voice::readNote(*old))
+        exif_voice::putNote(*parts, *note);
+    return replaceFile(path, exif_voice::joinJpeg(*parts)) ? 1 : 0;
+}
+
+int CExifFile::SaveBackExifJPEGEx(const char* path, HGLOBAL dib, int, int, int quality) {
+    return SaveBackExifJPEG(path, dib, quality);
+}
+
+int CExifFile::GetExifVer(const char* path, char* text) {
+    std::vector<exif_read::Tag> tags;
+    if (!text || !exif_read::readTags(path, true, tags))
+        return 0;
+    for (auto& t : tags)
+        if (t.directory == 1 && t.tag == kTagExifVersion && t.value.size() >= 4) {
+            std::memcpy(text, t.value.data(), 4);
+            text[4] = '\0';
+            return 1;
+        }
+    return 0;
+}
+
+HWND CExifFile::ShowExifInfo(HWND owner, const char* path, int) {
+    std::vector<exif_read::Tag> tags;
+    if (!exif_read::readTags(path, true, tags))
+        return nullptr;
+    std::vector<std::string> lines;
+    for (auto& t : tags) {
+        if (t.tag == 0x8769 || t.tag == 0x8825 || t.tag == 0xA005)
+            continue;  // pointers to the sub-directories, not information
+        char name[32];
+        const char* known = tagName(t.tag);
+        if (!known)
+            std::snprintf(name, sizeof name, "Tag 0x%04X", t.tag);
+        lines.push_back(std::string(known ? known : name) + ": " + valueText(t));
+    }
+    auto form = infoTemplate(lines);
+    HWND h = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(form.data()), owner, infoProc, 0);
+    if (h)
+        ShowWindow(h, SW_SHOW);
+    return h;
+}
+
+void CExifFile::SetExif22Support(int) {}
+void CExifFile::SetExifInfoLess(int) {}
+
+void CExifFile::Clean() { player().halt(); }
