@@ -175,3 +175,43 @@ TEST_F(ScreenSetTest, AFailedFrameCreationCanBeRetried) {
 }
 
 }  // namespace shell_test
+
+namespace shell_test {
+
+TEST_F(ScreenSetTest, TheFrameRoutesByRangeAndLooksAgainWhenAVolumeComes) {
+    UseRecordingScreens();
+    Activate();
+    HWND frame = Browser()->Frame();
+    BrowserScreenSet& set = ScreenSet();
+    // The disc-writing dialog is open over the frame.
+    set.OpenScreen(6, frame);
+    set.SwitchTo(6, 0);
+    RecordingScreen* write = RecordedScreen(6);
+    ASSERT_NE(write, nullptr);
+    for (UINT message : {1600u, 2600u, 2100u, 3100u})
+        SendMessageA(frame, message, 0, 0);
+    EXPECT_EQ(write->messages, std::vector<UINT>({2100}));  // 1524..2023 and 2524..3023 go nowhere
+    ASSERT_EQ(write->notices.size(), 1u);
+    EXPECT_EQ(write->notices[0].code, 3100u);
+
+    struct Case {
+        WPARAM event;
+        DWORD deviceType;
+        int scans;  // 2095 the dialog sees
+    } cases[] = {
+        {DBT_DEVICEARRIVAL, DBT_DEVTYP_VOLUME, 2},         // first to the dialog, then through the frame
+        {DBT_DEVICEREMOVECOMPLETE, DBT_DEVTYP_VOLUME, 1},  // only through the frame
+        {DBT_DEVICEARRIVAL, DBT_DEVTYP_PORT, 1},           // the dialog's own look; no tree refresh
+        {DBT_DEVICEQUERYREMOVE, DBT_DEVTYP_VOLUME, 0},
+    };
+    for (const Case& c : cases) {
+        write->messages.clear();
+        DEV_BROADCAST_VOLUME volume = {sizeof volume, c.deviceType, 0, 1u << 6, 0};
+        SendMessageA(frame, WM_DEVICECHANGE, c.event, reinterpret_cast<LPARAM>(&volume));
+        EXPECT_EQ(std::count(write->messages.begin(), write->messages.end(), kMsgDeviceScan), c.scans)
+            << c.event << " " << c.deviceType;
+        EXPECT_EQ(set.ActiveIndex(), 6);
+    }
+}
+
+}  // namespace shell_test
