@@ -35,6 +35,8 @@ HPEN g_FramePen = nullptr;
 HPEN g_FocusPen = nullptr;
 
 constexpr UINT kMsgPositionView = PhotoList::kMsgItemLoaded + 1;
+// A status text from a worker, shown on the host's thread.
+constexpr UINT kMsgStatusText = PhotoList::kMsgItemLoaded + 2;
 // How long KillThreads pumps for a worker to see its cleared run flag.
 constexpr DWORD kKillWait = 30000;
 
@@ -198,8 +200,9 @@ PhotoList::~PhotoList() {
     if (noticeWindow_) {
         // Notices still queued carry a path each.
         MSG msg;
-        while (PeekMessageA(&msg, noticeWindow_, kMsgItemLoaded, kMsgItemLoaded, PM_REMOVE))
-            delete reinterpret_cast<std::string*>(msg.lParam);
+        while (PeekMessageA(&msg, noticeWindow_, kMsgItemLoaded, kMsgStatusText, PM_REMOVE))
+            if (msg.message != kMsgPositionView)
+                delete reinterpret_cast<std::string*>(msg.lParam);
         SetWindowLongPtrA(noticeWindow_, GWLP_USERDATA, 0);
         DestroyWindow(noticeWindow_);
     }
@@ -238,10 +241,15 @@ void PhotoList::stopThread(HANDLE& thread, std::atomic<int>& running, bool unbou
     }
     CloseHandle(thread);
     thread = nullptr;
+    // What the worker posted before it ended is handled before anything after the stop.
+    MSG msg;
+    while (noticeWindow_ && PeekMessageA(&msg, noticeWindow_, kMsgItemLoaded, kMsgStatusText, PM_REMOVE))
+        DispatchMessageA(&msg);
 }
 
 void PhotoList::KillThreads() {
-    g_ExifFile.Clean();
+    // The Exif library's Clean is not called here: it makes the library's
+    // voice player just to halt it, and that player outlives the library.
     stopThread(scanThread_, scanRunning_, false);
     stopThread(searchThread_, searchRunning_, false);
 }
@@ -289,6 +297,13 @@ void PhotoList::ShowStringStatus(int id, const char* argument, int number, bool 
         std::snprintf(text, sizeof text, format, argument);
     else
         lstrcpynA(text, format, sizeof text);
+    // The status bar is a window of the host's thread: a worker hands the text over.
+    if (GetCurrentThreadId() != hostThread_ && noticeWindow_) {
+        auto* copy = new std::string(text);
+        if (!PostMessageA(noticeWindow_, kMsgStatusText, 0, reinterpret_cast<LPARAM>(copy)))
+            delete copy;
+        return;
+    }
     host_->ShowStatus(text);
 }
 
@@ -730,6 +745,12 @@ LRESULT CALLBACK PhotoList::NoticeProc(HWND hwnd, UINT message, WPARAM wParam, L
         }
         if (position >= 0)
             list->HandleItemLoaded(position);
+        return 0;
+    }
+    if (message == kMsgStatusText) {
+        std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+        if (list && text)
+            list->host_->ShowStatus(text->c_str());
         return 0;
     }
     if (message == kMsgPositionView) {
