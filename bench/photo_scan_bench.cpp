@@ -39,12 +39,20 @@ double timeCommand(const std::string& command) {
     return secondsSince(t);
 }
 
+// The folder's files are links to one copy of the sample (a file takes a
+// limited number of links).
 void makeFolder(const fs::path& folder, const fs::path& sample, int files) {
     fs::create_directories(folder);
+    fs::path first;
     for (int i = 0; i < files; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "img%05d.jpg", i);
-        fs::create_hard_link(sample, folder / name);
+        if (i % 10000 == 0) {
+            first = folder / name;
+            fs::copy_file(sample, first);
+        } else {
+            fs::create_hard_link(first, folder / name);
+        }
     }
 }
 

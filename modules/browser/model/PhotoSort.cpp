@@ -46,12 +46,13 @@ bool readFileFacts(PhotoListItem& item) {
     bool needTime = item.writeTime.dwLowDateTime == 0 && item.writeTime.dwHighDateTime == 0;
     if (!needSize && !needTime)
         return true;
+    // The file's own entry, read directly: a search of its folder would cost
+    // a listing of the folder per item.
     std::string path = pathOf(item);
-    WIN32_FIND_DATAA data;
-    HANDLE find = path.empty() ? INVALID_HANDLE_VALUE : FindFirstFileA(path.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    FindClose(find);
     if (needSize)
         item.fileSize = data.nFileSizeLow;
     if (needTime)
@@ -129,11 +130,50 @@ int PhotoList::Sort(int key, int reverse) {
         bool remembered = current != nullptr;
         int32_t index = current ? current->albumIndex : 0;
         Album* album = current ? current->album : nullptr;
-        std::vector<PhotoListItem> all = items_.copyOut(0);
-        // Stable, so equal items keep the order the folder gave them.
-        std::stable_sort(all.begin(), all.end(),
-                         [](const PhotoListItem& x, const PhotoListItem& y) { return ComparePhotoItems(&x, &y) < 0; });
-        items_.copyIn(all);
+        // Each item's key is taken once (the path, size and time come from the
+        // cache and the file system), then the items are ordered by it with
+        // the comparison's rules. Stable, so equal items keep the folder's order.
+        struct Keyed {
+            PhotoListItem item;
+            std::string text;
+            bool known;
+        };
+        std::vector<Keyed> all;
+        all.reserve(static_cast<size_t>(items_.size()));
+        for (const PhotoListItem& item : items_.copyOut(0)) {
+            Keyed k{item, "", true};
+            if (key == kSortName)
+                k.text = baseName(pathOf(item));
+            else if (key == kSortType)
+                k.text = extensionOf(pathOf(item));
+            else if (key == kSortSize || key == kSortDate)
+                k.known = readFileFacts(k.item);
+            all.push_back(std::move(k));
+        }
+        const bool rev = reverse != 0;
+        std::stable_sort(all.begin(), all.end(), [&](const Keyed& x, const Keyed& y) {
+            switch (key) {
+            case kSortName:
+            case kSortType:
+                return (rev ? lstrcmpiA(y.text.c_str(), x.text.c_str()) : lstrcmpiA(x.text.c_str(), y.text.c_str())) < 0;
+            case kSortSize:
+                if (!x.known || !y.known || x.item.fileSize == y.item.fileSize)
+                    return false;
+                return rev ? x.item.fileSize > y.item.fileSize : x.item.fileSize < y.item.fileSize;
+            case kSortDate:
+                if (!x.known || !y.known)
+                    return false;
+                return (rev ? CompareFileTime(&y.item.writeTime, &x.item.writeTime)
+                            : CompareFileTime(&x.item.writeTime, &y.item.writeTime)) < 0;
+            default:
+                return false;
+            }
+        });
+        std::vector<PhotoListItem> sorted;
+        sorted.reserve(all.size());
+        for (Keyed& k : all)
+            sorted.push_back(k.item);
+        items_.copyIn(sorted);
         // The scan thread sorts each folder while it runs; it keeps no current item then.
         bool scanning = scanRunning_.load() != 0;
         if (remembered && !scanning)
