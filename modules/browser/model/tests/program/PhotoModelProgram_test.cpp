@@ -21,8 +21,9 @@ fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 
 Picture shoot(const fs::path& folder, const std::string& shot) {
     fs::remove(shot);
-    // Leak checking is off for this run: 160 bytes made while the scan thread
-    // decodes thumbnails are reported when the modules unload (not found yet).
+    // Leak checking is off for this run: the imaging platform library's table
+    // of page allocations (made on first use, never freed) is reported when the
+    // library unloads with the browser at exit.
     Program p = start({"--headless", "--screenshot", shot, folder.string()},
                       {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
                       (sandbox() / (folder.filename().string() + ".log")).string());
