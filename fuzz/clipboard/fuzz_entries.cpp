@@ -3,6 +3,7 @@
 
 #include "clipboard_p.h"
 #include "dragdrop_p.h"
+#include "paths_p.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -56,8 +57,14 @@ int UriList(const uint8_t* data, size_t size) {
     for (auto& p : paths)
         if (p.size() >= 260 || p.find('\0') != std::string::npos)
             abort();
-    if (lh::win32::windowsPathsFromUriList(lh::win32::uriListFromWindowsPaths(paths)) != paths)
+    // Back through a URI list the paths are the same, but for the letter case of components
+    // the host has in another case (the layer looks names up without regard to case).
+    auto back = lh::win32::windowsPathsFromUriList(lh::win32::uriListFromWindowsPaths(paths));
+    if (back.size() != paths.size())
         abort();
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        if (!lh::win32::namesEqualIgnoringCase(back[i], paths[i]))
+            abort();
     auto block = lh::win32::buildDropFiles(paths, {0, 0}, false);
     if (lh::win32::readDropFiles(block.data(), block.size()) != paths)
         abort();

@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace host {
 
@@ -18,6 +20,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             c.headless = true;
         } else if (std::strcmp(a, "--timing") == 0) {
             c.timing = true;
+        } else if (std::strcmp(a, "--help") == 0) {
+            c.help = true;
+        } else if (std::strcmp(a, "--version") == 0) {
+            c.version = true;
         } else if (std::strcmp(a, "--screenshot") == 0) {
             if (i + 1 >= argc || !*argv[i + 1]) {
                 c.error = "--screenshot needs a file name";
@@ -32,6 +38,27 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         }
     }
     return c;
+}
+
+int checkDisplay(const CommandLine& cmd, const char* inUse, const char* lhDisplay, const char* display) {
+    if (cmd.headless || std::string(inUse ? inUse : "") != "headless")
+        return 0;
+    bool set = display && *display;
+    std::string asked = lhDisplay && *lhDisplay ? lhDisplay : set ? "x11" : "";
+    if (asked == "headless")
+        return 0;
+    if (asked == "x11") {
+        // The display library has said why on the line above.
+        std::fprintf(stderr, "lumenharbor: the X display %s cannot be used; start with --headless to run without one\n",
+                     set ? display : "(DISPLAY is not set)");
+        return 1;
+    }
+    if (!cmd.screenshot.empty())
+        return 0;
+    std::fprintf(stderr,
+                 "lumenharbor: DISPLAY is not set, so there is no screen to show the window on; start with "
+                 "--headless to run on the in-memory display, or --screenshot FILE\n");
+    return 1;
 }
 
 }  // namespace host

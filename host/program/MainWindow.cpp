@@ -1,13 +1,20 @@
 #include "MainWindow.h"
+#include "ProductIcon.h"
 
 #include "director/IDirector.h"
+#include "commons/SharedObjectIds.h"
+#include "director/SharedObj.h"
 #include "host/HostWndMsgObj.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace host {
 
 namespace {
+
+// Object 17's message for the main window's least size (width, height).
+constexpr unsigned int kMinSizeOfWindow = 3;
 
 HostWndMsgObj* g_messages = nullptr;
 std::function<void()> g_firstPaint;
@@ -48,6 +55,17 @@ LRESULT handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                 g_firstPaint();
         }
         return 0;
+    case WM_GETMINMAXINFO: {
+        // The least size is what the shared objects compute for the modules and bars (object 17, message 3).
+        auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+        int32_t least[2] = {0, 0};
+        if (mmi && g_IDirector && g_IDirector->GetMainWnd() == hwnd &&
+            InterfaceOBJ(SOBJID_MINSIZE, kMinSizeOfWindow, 0, reinterpret_cast<long>(least), 0) !=
+                IFR_NOTHANDLED &&
+            least[0] > 0 && least[1] > 0)
+            mmi->ptMinTrackSize = POINT{least[0], least[1]};
+        return 0;
+    }
     case WM_SIZE:
         if (g_IDirector && g_IDirector->GetMainWnd() == hwnd)
             g_IDirector->SetWorkWndBnd(nullptr);
@@ -77,6 +95,8 @@ HWND createMainWindow(HINSTANCE instance) {
     wc.lpfnWndProc = mainWindowProc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    // The window manager shows it in the task bar and the window switcher.
+    wc.hIcon = registered ? nullptr : createProductIcon(48);
     wc.hbrBackground = registered ? nullptr : CreateSolidBrush(kBackgroundColour);
     wc.lpszClassName = kMainWindowClass;
     if (!registered && !RegisterClassA(&wc))

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +41,22 @@ std::string programFolder() {
     std::string s = path;
     std::size_t slash = s.rfind('\\');
     return slash == std::string::npos ? std::string() : s.substr(0, slash);
+}
+
+// The product version of the program's version information ("5.0.0.0").
+std::string programVersion() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    DWORD size = GetFileVersionInfoSizeA(path, nullptr);
+    std::vector<char> block(size);
+    char* text = nullptr;
+    UINT length = 0;
+    if (!size || !GetFileVersionInfoA(path, 0, size, block.data()) ||
+        !VerQueryValueA(block.data(), "\\StringFileInfo\\040904b0\\ProductVersion", reinterpret_cast<void**>(&text),
+                        &length) ||
+        !text)
+        return "(unknown version)";
+    return std::string(text, strnlen(text, length));
 }
 
 // Commons first (the bars must exist before the modules subscribe to them),
@@ -70,6 +88,13 @@ host::HandOver handOverOf(const std::vector<std::string>& hostPaths) {
     for (const std::string& p : hostPaths) {
         std::error_code ec;
         auto status = std::filesystem::status(p, ec);
+        if (p.find_first_of("\r\n") != std::string::npos) {
+            std::string shown = p;
+            for (std::size_t at; (at = shown.find_first_of("\r\n")) != std::string::npos;)
+                shown.replace(at, 1, shown[at] == '\n' ? "\\n" : "\\r");
+            std::fprintf(stderr, "lumenharbor: a name with a line break cannot be handed over: %s\n", shown.c_str());
+            continue;
+        }
         if (ec || !std::filesystem::exists(status)) {
             std::fprintf(stderr, "lumenharbor: no such file or folder: %s\n", p.c_str());
             continue;
@@ -147,7 +172,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumenharbor: %s\n%s", cmd.error.c_str(), host::kUsage);
         return 2;
     }
-    lh::win32::chooseDisplay(cmd.headless ? "headless" : nullptr);
+    if (cmd.help) {
+        std::printf("%s\n%s", host::kUsage, host::kHelp);
+        return 0;
+    }
+    if (cmd.version) {
+        std::printf("%s %s\n", host::kProductTitle, programVersion().c_str());
+        return 0;
+    }
+    const char* display = lh::win32::chooseDisplay(cmd.headless ? "headless" : nullptr);
+    if (int rc = host::checkDisplay(cmd, display, std::getenv("LH_DISPLAY"), std::getenv("DISPLAY")); rc != 0)
+        return rc;
+
+    if (std::string refused = host::refuseOversizedSettings(GetIniFilePath()); !refused.empty())
+        std::fprintf(stderr, "lumenharbor: %s\n", refused.c_str());
 
     HINSTANCE instance = GetModuleHandleA(nullptr);
     HWND mainWnd = host::createMainWindow(instance);
@@ -174,8 +212,11 @@ int main(int argc, char** argv) {
         delete data;
 
     host::HandOver handOver = handOverOf(cmd.paths);
-    if (handOver.kind != host::HandOverKind::Nothing && !host::writeTransferFile(handOver, GetIniFilePath()))
-        std::fprintf(stderr, "lumenharbor: cannot write the hand-over to %s\n", GetIniFilePath());
+    std::string why;
+    if (handOver.kind != host::HandOverKind::Nothing && !host::writeTransferFile(handOver, GetIniFilePath(), &why)) {
+        std::fprintf(stderr, "lumenharbor: the files are not handed over: %s\n", why.c_str());
+        handOver = host::HandOver{};
+    }
 
     for (const std::string& library : moduleLibraries(folder))
         if (!director->LoadModule(library.c_str()))

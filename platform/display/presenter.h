@@ -8,6 +8,7 @@
 
 #include "surface_p.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,29 @@ LHW32_API void installPresenter(std::unique_ptr<Presenter> presenter);
 // Later calls change nothing. The layer makes the default choice itself
 // before it shows the first top-level window, unless the program chose first.
 LHW32_API const char* chooseDisplay(const char* name);
+
+// ---- what an on-screen display asks of the layer's windows ----
+// A window manager moves, resizes, minimises and activates windows of its own
+// accord. The presenter posts its requests to the window as the registered
+// message kDisplayRequestMessage (wParam a DisplayRequest, lParam its data);
+// the default window procedure carries them out on the window's thread, with
+// the messages SetWindowPos and activation send. Minimising and restoring
+// come as WM_SYSCOMMAND SC_MINIMIZE and SC_RESTORE.
+inline constexpr char kDisplayRequestMessage[] = "LhDisplayRequest";
+enum DisplayRequest : WPARAM {
+    kDisplayPlace = 1,       // lParam: packDisplayRect, screen coordinates
+    kDisplayActivate = 2,    // the display gave the window the focus
+    kDisplayDeactivate = 3,  // the focus went to a window not of this process
+};
+inline LPARAM packDisplayRect(int x, int y, int width, int height) {
+    auto p = [](int v, int shift) { return static_cast<uint64_t>(static_cast<uint16_t>(v)) << shift; };
+    return static_cast<LPARAM>(p(x, 0) | p(y, 16) | p(width, 32) | p(height, 48));
+}
+inline RECT unpackDisplayRect(LPARAM l) {
+    auto u = static_cast<uint64_t>(l);
+    auto v = [&](int shift) { return static_cast<LONG>(static_cast<int16_t>((u >> shift) & 0xFFFF)); };
+    return RECT{v(0), v(16), v(0) + v(32), v(16) + v(48)};
+}
 
 inline constexpr char kX11PresenterLibrary[] = "liblhdisplay_x11.so";
 // extern "C" Presenter* lhCreateX11Presenter(): a new presenter, or null when no X server answers.

@@ -216,6 +216,18 @@ SIZE SkinImageTable::MeasureButton(int id, int minWidth, int minHeight) {
     return SIZE{slot.width, slot.height};
 }
 
+void SkinImageTable::StoreButtonSize(int id, int width, int height) {
+    if (!button(id))
+        return;
+    Slot& slot = slots_[id];
+    if (slot.measured && (slot.width != width || slot.height != height))
+        for (ImagePair& p : slot.pairs)
+            FreeImagePair(&p);
+    slot.width = width;
+    slot.height = height;
+    slot.measured = true;
+}
+
 void SkinImageTable::Build(int id, int s) {
     const SkinCompositeRecord* rec = button(id);
     if (!rec)

@@ -189,6 +189,123 @@ Picture windowButton(char kind, int state) {
 }  // namespace
 
 
+// The browser archive's pictures: name, states, size (each state a picture).
+struct ArchivePicture {
+    const char* name;
+    int states, width, height;
+};
+
+// Main cache (each picture with its mask).
+const ArchivePicture kMainPictures[] = {
+    {"border1", 1, 19, 16},
+    {"borderaddress", 1, 19, 16},
+    {"border3", 1, 18, 16},
+    {"border4", 1, 20, 16},
+    {"linehori", 1, 40, 2},
+    {"linevert", 1, 2, 40},
+    {"dowhatline", 1, 40, 2},
+    {"camerahori", 1, 40, 2},
+    {"vscrolltrack", 1, 16, 16},
+    {"vscrollslide", 2, 20, 18},
+    {"hscrolltrack", 1, 16, 16},
+    {"hscrollslide", 2, 20, 18},
+    {"addscrltrack", 1, 16, 16},
+    {"addscrlslide", 2, 20, 18},
+    {"sbuttonborder", 3, 30, 34},
+    {"viewmode", 3, 42, 23},
+    {"viewtop-", 3, 27, 17},
+    {"viewmid-", 3, 20, 16},
+    {"viewbottom-", 3, 27, 17},
+    {"exit", 3, 42, 23},
+    {"sort", 3, 41, 32},
+    {"Scr_Scale", 1, 16, 16},
+    {"Scr_Scale_Slider", 2, 20, 18},
+    {"albumframe", 2, 22, 16},
+    {"toolbarframe", 1, 117, 16},
+    {"radioframe", 1, 30, 26},
+    {"Scr_V2", 1, 16, 16},
+    {"Scr_V2_slider", 2, 20, 18},
+    {"Scr_H2", 1, 16, 16},
+    {"Scr_H2_slider", 2, 20, 18},
+    {"addindex_top", 3, 16, 16},
+    {"addindex_middle", 3, 16, 16},
+    {"addindex_bottom", 3, 16, 16},
+    {"vscrl_dec", 3, 16, 16},
+    {"vscrl_inc", 3, 16, 16},
+    {"hscrl_dec", 3, 16, 16},
+    {"hscrl_inc", 3, 16, 16},
+    {"checkbox", 4, 13, 13},
+    {"radiobutton", 3, 13, 13},
+    {"cameraselect", 3, 24, 24},
+    {"prevthumb", 3, 16, 32},
+    {"nextthumb", 3, 16, 32},
+    {"fullview1-", 4, 24, 24},
+    {"fullview2-", 4, 24, 24},
+    {"fullview3-", 4, 24, 24},
+    {"fullview4-", 4, 24, 24},
+    {"fullview5-", 4, 24, 24},
+    {"fullview6-", 4, 24, 24},
+    {"Click", 1, 16, 16},
+    {"viewthumb1", 1, 20, 16},
+    {"viewthumb2", 1, 20, 16},
+    {"viewthumb3", 1, 20, 16},
+    {"viewthumb4", 1, 20, 16},
+    {"viewthumb5", 1, 20, 16},
+    {"folder", 3, 24, 24},
+    {"slidshow", 3, 24, 24},
+    {"zoom", 1, 60, 16},
+    {"line", 1, 40, 1},
+    {"findborder", 3, 41, 32},
+    {"treeviewborder", 1, 28, 24},
+    {"zoompos", 1, 8, 8},
+    {"EditSecond", 1, 40, 20},
+    {"zoomout", 4, 24, 24},
+    {"fitin", 4, 24, 24},
+    {"zoomin", 4, 24, 24},
+    {"EditAudio", 1, 40, 20},
+    {"hideleft", 1, 6, 40},
+    {"hideright", 1, 6, 40},
+    {"Scr_V2_dec", 3, 16, 16},
+    {"Scr_V2_inc", 3, 16, 16},
+    {"Scr_H2_dec", 3, 16, 16},
+    {"Scr_H2_inc", 3, 16, 16},
+};
+// Dialog cache (pictures without masks).
+const ArchivePicture kDialogPictures[] = {
+    {"fileablum", 1, 16, 16},
+    {"albumframe", 1, 22, 16},
+    {"DialogRgn", 1, 32, 28},
+    {"fuview-bg", 1, 52, 49},
+    {"radiofrmask", 1, 30, 26},
+    {"textline1", 1, 40, 2},
+    {"textline2", 1, 40, 2},
+    {"loadingbk", 2, 60, 20},
+    {"dialogbutton", 4, 30, 26},
+    {"shadow_right", 1, 20, 24},
+    {"shadow_down", 1, 26, 16},
+    {"shadow_corner", 1, 8, 8},
+    {"dialogplay", 4, 42, 26},
+};
+
+// The skin archive holds packed DIBs: a BMP file less its 14-byte file header.
+bool dropFileHeader(const std::filesystem::path& path) {
+    FILE* in = std::fopen(path.string().c_str(), "rb");
+    if (!in)
+        return false;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(in);
+    if (bytes.size() < 14 || bytes[0] != 'B' || bytes[1] != 'M')
+        return false;
+    FILE* out = std::fopen(path.string().c_str(), "wb");
+    if (!out)
+        return false;
+    bool ok = std::fwrite(bytes.data() + 14, 1, bytes.size() - 14, out) == bytes.size() - 14;
+    return std::fclose(out) == 0 && ok;
+}
+
 // The browser's pictures: its screen's plates (panes, photo area, strips,
 // scroll bars, check box) and the pictures of its skin archive.
 int drawBrowser(const std::filesystem::path& folder) {
@@ -294,12 +411,79 @@ int drawBrowser(const std::filesystem::path& folder) {
     plain("chk_on", check(true, false));
     plain("chk_onhover", check(true, true));
 
-    // The archive's pictures, each an image with its mask.
-    Picture cell = framed(12, 12, kWhite, border);
-    ok &= writePart(folder, "thumbframe", cell);
-    ok &= writePart(folder, "thumbselect", framed(12, 12, mix(kAccent, kWhite, 0.7), kAccent));
-    for (int state = 1; state <= 3; ++state)
-        ok &= writePart(folder, "subfolderbox" + std::to_string(state), check(state == 3, state == 2));
+    // The archive's pictures. A plate per state: 1 plain, 2 pointer over,
+    // 3 pressed, 4 disabled; its frame lies inside the layout's margins.
+    auto stateBody = [&](int state) {
+        switch (state) {
+        case 2: return mix(light, kAccent, 0.25);
+        case 3: return mix(light, kAccent, 0.6);  // light enough for the dark pressed captions
+        case 4: return Rgb{0xDD, 0xDF, 0xE2};
+        default: return light;
+        }
+    };
+    auto plate = [&](const ArchivePicture& a, int state) {
+        Picture p = framed(a.width, a.height, stateBody(state), state == 3 ? kCommandTop : grey);
+        // Rounded corners let the background show through the mask.
+        if (a.width > 6 && a.height > 6)
+            for (int cx : {0, a.width - 1})
+                for (int cy : {0, a.height - 1})
+                    p.set(cx, cy, back, 0);
+        return p;
+    };
+    auto radio = [&](int state) {
+        Picture p(13, 13);
+        for (int y = 0; y < 13; ++y)
+            for (int x = 0; x < 13; ++x) {
+                double d = (x - 6) * (x - 6) + (y - 6) * (y - 6);
+                if (d <= 36)
+                    p.set(x, y, d >= 25 ? (state == 2 ? kAccent : grey) : kWhite);
+                if (state == 3 && d <= 6)
+                    p.set(x, y, kCommandTop);
+            }
+        return p;
+    };
+    auto picture = [&](const ArchivePicture& a, int state) {
+        std::string name = a.name;
+        if (name == "checkbox")
+            return check(state >= 3, state == 2 || state == 4);
+        if (name == "radiobutton")
+            return radio(state);
+        if (name.size() > 4 && (name.compare(name.size() - 4, 4, "_dec") == 0 || name.compare(name.size() - 4, 4, "_inc") == 0)) {
+            bool vertical = name[0] == 'v' || name.find("_V2") != std::string::npos;
+            bool dec = name.compare(name.size() - 4, 4, "_dec") == 0;
+            return arrow(vertical ? (dec ? 'u' : 'd') : (dec ? 'l' : 'r'), state == 3);
+        }
+        Picture p = plate(a, state);
+        if (name == "toolbarframe")  // the 100-pixel band on the left that the layout keeps unscaled
+            for (int y = 1; y < a.height - 1; ++y)
+                for (int x = 1; x < 100; ++x)
+                    p.set(x, y, mix(kCommandTop, kCommandBottom, double(y) / a.height));
+        return p;
+    };
+    auto entryName = [](const ArchivePicture& a, int state) {
+        return std::string(a.name) + (a.states > 1 ? std::to_string(state) : "");
+    };
+    // They go into a folder of their own, which the archive packer takes whole.
+    const fs::path archive = folder / "archive";
+    fs::create_directories(archive, error);
+    for (const ArchivePicture& a : kMainPictures)
+        for (int state = 1; state <= a.states; ++state) {
+            ok &= writePart(archive, entryName(a, state), picture(a, state));
+            ok &= dropFileHeader(archive / (entryName(a, state) + ".bmp"));
+            ok &= dropFileHeader(archive / (entryName(a, state) + "m.bmp"));
+        }
+    for (const ArchivePicture& a : kDialogPictures)
+        for (int state = 1; state <= a.states; ++state) {
+            Picture p = plate(a, state);
+            ok &= writeBmp(archive / (entryName(a, state) + ".bmp"), p.width, p.height, 24,
+                           [&](int x, int y, uint8_t* px) {
+                               const Rgb& c = p.colour[size_t(y) * p.width + x];
+                               px[0] = c.b;
+                               px[1] = c.g;
+                               px[2] = c.r;
+                           });
+            ok &= dropFileHeader(archive / (entryName(a, state) + ".bmp"));
+        }
     if (!ok) {
         std::fprintf(stderr, "skingen: could not write the browser's pictures into %s\n", folder.string().c_str());
         return 1;

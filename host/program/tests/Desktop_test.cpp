@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XvfbRun.h"
+#include "window_p.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace host {
 
@@ -156,10 +158,14 @@ Picture freshWindow(int width, int height) {
 ::testing::AssertionResult showsAFreshWindow(Desk& desk, ::Window w, bool skipButtons, const char* when) {
     Difference d;
     XRect r;
+    int shown = 0, fresh = 0;
     for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
         r = desk.rectOf(w);
         if (r.width > 0 && desk.viewable(w)) {
-            d = compare(desk.grab(r), freshWindow(r.width, r.height), skipButtons);
+            Picture a = desk.grab(r), b = freshWindow(r.width, r.height);
+            shown = a.width;
+            fresh = b.width;
+            d = compare(a, b, skipButtons);
             if (d.count == 0)
                 return ::testing::AssertionSuccess();
         }
@@ -167,7 +173,8 @@ Picture freshWindow(int width, int height) {
     }
     return ::testing::AssertionFailure() << when << ": the " << r.width << "x" << r.height << " window at " << r.x
                                          << "," << r.y << " differs from a fresh one in " << d.count
-                                         << " pixels, the first at " << d.x << "," << d.y;
+                                         << " pixels, the first at " << d.x << "," << d.y << " (widths " << shown
+                                         << ", " << fresh << ")";
 }
 
 // Drags the sizing grip (bottom-right corner of the window) by dx, dy.
@@ -206,12 +213,66 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
     ::Window w = 0;
     ASSERT_TRUE(waitFor([&] { return (w = desk.mainWindowOf(p.pid)) != 0 && desk.viewable(w); }))
         << readFile(p.outputFile);
+    // What a desktop shows of the program: its class and its icon.
+    XClassHint cls{};
+    ASSERT_TRUE(XGetClassHint(desk.dpy, w, &cls));
+    EXPECT_STREQ(cls.res_name, "lumenharbor");
+    EXPECT_STREQ(cls.res_class, "Lumenharbor");
+    XFree(cls.res_name);
+    XFree(cls.res_class);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(desk.dpy, w, XInternAtom(desk.dpy, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_GE(count, 2u);
+    const long* icon = reinterpret_cast<const long*>(data);
+    EXPECT_EQ(count, 2 + static_cast<unsigned long>(icon[0] * icon[1]));
+    // Xlib gives 32-bit items as longs, sign-extended.
+    auto alpha = [&](long i) { return (static_cast<unsigned long>(icon[2 + i]) & 0xFFFFFFFFu) >> 24; };
+    EXPECT_EQ(alpha(0), 0u);  // a transparent corner
+    EXPECT_EQ(alpha(icon[0] * icon[1] / 2 + icon[0] / 2), 0xFFu);
+    XFree(data);
+
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "started"));
 
-    // Shrinking is clean; growing back must be as clean.
-    dragGrip(desk.rectOf(w), -300, -200);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 300; }));
+    // While the grip is dragged, the X cursor is the layer's sizing cursor.
+    {
+        XRect r = desk.rectOf(w);
+        int gx = r.x + r.width - 12, gy = r.y + r.height - 8;
+        ASSERT_EQ(sh(xdotool("mousemove " + std::to_string(gx) + " " + std::to_string(gy) +
+                             " mousedown 1 sleep 0.2 mousemove " + std::to_string(gx - 5) + " " +
+                             std::to_string(gy - 5))),
+                  0);
+        lh::win32::CursorPicture want;
+        ASSERT_TRUE(lh::win32::cursorPicture(LoadCursorA(nullptr, IDC_SIZENWSE), want));
+        auto seen = [&](bool sizing) {
+            XFixesCursorImage* img = XFixesGetCursorImage(desk.dpy);
+            bool same = img && img->width == want.width && img->height == want.height &&
+                        img->xhot == want.hotSpot.x && img->yhot == want.hotSpot.y;
+            for (int i = 0; same && i < want.width * want.height; ++i)
+                same = (img->pixels[i] & 0xFFFFFFFFu) == want.pixels[static_cast<std::size_t>(i)];
+            if (img)
+                XFree(img);
+            return same == sizing;
+        };
+        EXPECT_TRUE(waitFor([&] { return seen(true); }));
+        ASSERT_EQ(sh(xdotool("mouseup 1")), 0);
+        ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 5; }));
+        parkPointer(desk.rectOf(w));
+        EXPECT_TRUE(waitFor([&] { return seen(false); }));
+    }
+
+    // Shrinking is clean; growing back must be as clean (above the browser's least size).
+    // A press on the grip right after the pointer came to rest over the browser's
+    // screen is lost (not yet explained): let the pointer settle first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    dragGrip(desk.rectOf(w), -295, -95);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 300; }))
+        << desk.rectOf(w).width << "x" << desk.rectOf(w).height;
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "shrunk by the grip"));
     dragGrip(desk.rectOf(w), 150, 100);
@@ -228,6 +289,88 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, true, "maximised"));
 
+    stop(p);
+}
+
+}  // namespace host
+
+namespace host {
+
+TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
+    LH_RUN_UNDER_XVFB(kDesktop);
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    if (!lh::testing::startWindowManager())
+        GTEST_SKIP() << "openbox is missing";
+    Desk desk;
+    ASSERT_TRUE(desk.dpy);
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "desktop.log").string());
+    ::Window w = 0;
+    ASSERT_TRUE(waitFor([&] { return (w = desk.mainWindowOf(p.pid)) != 0 && desk.viewable(w); }))
+        << readFile(p.outputFile);
+    const std::string id = std::to_string(w);
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, false, "started"));
+
+    // The window manager's resize becomes the window's own size (the sizes here stay
+    // above the least size the browser's main screen asks, 640 x 566).
+    ASSERT_EQ(sh(xdotool("windowsize " + id + " 700 600")), 0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700 && desk.rectOf(w).height == 600; }));
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, false, "resized by the window manager"));
+
+    // The least size is the window manager's to keep.
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(desk.dpy, w, &hints, &supplied));
+    ASSERT_TRUE(hints.flags & PMinSize);
+    EXPECT_GT(hints.min_width, 150);
+    EXPECT_GT(hints.min_height, 100);
+    ASSERT_EQ(sh(xdotool("windowsize " + id + " 50 50")), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GE(desk.rectOf(w).width, hints.min_width);
+    EXPECT_GE(desk.rectOf(w).height, hints.min_height);
+    ASSERT_EQ(sh(xdotool("windowsize " + id + " 700 600")), 0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700 && desk.rectOf(w).height == 600; }));
+
+    // Maximised by a double click on the margin, restored by the title bar's restore button.
+    XRect r = desk.rectOf(w);
+    ASSERT_EQ(sh(xdotool("mousemove " + std::to_string(r.x + 2) + " " + std::to_string(r.y + r.height / 2) +
+                         " click --repeat 2 --delay 60 1")),
+              0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth; }));
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, true, "maximised"));
+    r = desk.rectOf(w);
+    ASSERT_EQ(sh(xdotool("mousemove " + std::to_string(r.x + r.width - 70 + 20 + 8) + " " + std::to_string(r.y + 14) +
+                         " click 1")),
+              0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700; }));
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, false, "restored"));
+
+    // Minimised by its button: iconified by the window manager; activated again, it comes back as it was.
+    r = desk.rectOf(w);
+    ASSERT_EQ(sh(xdotool("mousemove " + std::to_string(r.x + r.width - 70 + 8) + " " + std::to_string(r.y + 14) +
+                         " click 1")),
+              0);
+    EXPECT_TRUE(waitFor([&] { return desk.cardinal(w, "WM_STATE") == 3 && !desk.viewable(w); }));
+    ASSERT_EQ(sh(xdotool("windowactivate " + id)), 0);
+    ASSERT_TRUE(waitFor([&] { return desk.cardinal(w, "WM_STATE") == 1 && desk.viewable(w); }));
+    XRect back = desk.rectOf(w);
+    EXPECT_EQ(back.width, 700) << readFile(p.outputFile);
+    EXPECT_EQ(back.height, 600);
+    parkPointer(back);
+    EXPECT_TRUE(showsAFreshWindow(desk, w, false, "restored from the taskbar"));
+
+    // Minimised by the window manager itself, restored the same way.
+    ASSERT_EQ(sh(xdotool("windowminimize " + id)), 0);
+    EXPECT_TRUE(waitFor([&] { return !desk.viewable(w); })) << readFile(p.outputFile);
+    ASSERT_EQ(sh(xdotool("windowactivate " + id)), 0);
+    ASSERT_TRUE(waitFor([&] { return desk.viewable(w); })) << readFile(p.outputFile);
+    parkPointer(desk.rectOf(w));
+    EXPECT_TRUE(showsAFreshWindow(desk, w, false, "restored after the window manager minimised it"))
+        << readFile(p.outputFile);
     stop(p);
 }
 

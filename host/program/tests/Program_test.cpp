@@ -95,6 +95,18 @@ TEST(LumenharborHeadless, DefaultsFileLiesBesideTheProgram) {
         EXPECT_EQ(static_cast<int>(GetPrivateProfileIntA(k.section, k.key, -1, set.c_str())), k.value) << k.key;
 }
 
+TEST(LumenharborHeadless, TheDesktopEntryStartsTheProgramAndNamesItsIcon) {
+    fs::path dist = fs::path(LH_LUMENHARBOR).parent_path();
+    std::string entry = readFile((dist / "lumenharbor.desktop").string());
+    EXPECT_NE(entry.find("[Desktop Entry]\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=" + (dist / "lumenharbor").string() + " %F\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=" + (dist / "lumenharbor.png").string() + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nStartupWMClass=Lumenharbor\n"), std::string::npos) << entry;
+    Picture icon = readPng((dist / "lumenharbor.png").string());
+    EXPECT_EQ(icon.width, 128);
+    EXPECT_EQ(icon.height, 128);
+}
+
 TEST(LumenharborHeadless, FilesAndFoldersOnTheCommandLineAreHandedOver) {
     fs::path photos = sandbox() / "photos";
     fs::create_directories(photos / "trip");
@@ -119,12 +131,87 @@ TEST(LumenharborHeadless, FilesAndFoldersOnTheCommandLineAreHandedOver) {
     EXPECT_EQ(std::string(value), windowsPathOf((photos / "trip").string()));
 }
 
+// Two instances started together hand over their lists; the section holds one of them whole.
+TEST(LumenharborHeadless, TwoInstancesHandOverOneWholeList) {
+    constexpr int kFiles = 1000;
+    std::vector<std::string> lists[2];
+    for (int which = 0; which < 2; ++which) {
+        fs::path folder = sandbox() / ("list" + std::to_string(which));
+        fs::create_directories(folder);
+        lists[which] = {"--headless", "--screenshot", (sandbox() / ("two" + std::to_string(which) + ".png")).string()};
+        for (int i = 0; i < kFiles; ++i) {
+            fs::path f = folder / (std::to_string(i) + ".jpg");
+            std::ofstream(f) << "x";
+            lists[which].push_back(f.string());
+        }
+    }
+    Program a = start(lists[0], {}, (sandbox() / "two0.log").string());
+    Program b = start(lists[1], {}, (sandbox() / "two1.log").string());
+    EXPECT_EQ(waitForExit(a, kPatience), 0) << readFile(a.outputFile);
+    EXPECT_EQ(waitForExit(b, kPatience), 0) << readFile(b.outputFile);
+    stop(a);
+    stop(b);
+
+    fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
+    std::string winIni = windowsPathOf(ini.string());
+    ASSERT_EQ(GetPrivateProfileIntA("TransferFile", "TotalNum", -1, winIni.c_str()), static_cast<UINT>(kFiles));
+    char value[400] = {};
+    GetPrivateProfileStringA("TransferFile", "0", "", value, sizeof value, winIni.c_str());
+    int winner = std::string(value) == windowsPathOf(lists[0][3]) ? 0 : 1;
+    int whole = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        GetPrivateProfileStringA("TransferFile", std::to_string(i).c_str(), "", value, sizeof value, winIni.c_str());
+        whole += std::string(value) == windowsPathOf(lists[winner][3 + i]);
+    }
+    EXPECT_EQ(whole, kFiles);
+}
+
 TEST(LumenharborHeadless, AWrongCommandLineStopsWithTheUsage) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"--screenshot"}}) {
         std::string output;
         EXPECT_EQ(runToEnd(args, {}, &output), 2) << args[0];
         EXPECT_NE(output.find("usage: lumenharbor"), std::string::npos) << output;
     }
+}
+
+// What a person sees when asking for help or the version, or when there is no usable display.
+TEST(LumenharborHeadless, ExitCodesOfTheOptionsAndOfAMissingDisplay) {
+    std::string shot = (sandbox() / "exit.png").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        int rc;
+        const char* says;
+    };
+    const std::map<std::string, std::string> noDisplay{{"DISPLAY", ""}, {"LH_DISPLAY", ""}};
+    const std::map<std::string, std::string> deadDisplay{{"DISPLAY", ":4242"}, {"LH_DISPLAY", ""}};
+    const Case cases[] = {
+        {{"--version"}, {}, 0, "Lumenharbor 5.0.0.0"},
+        {{"--help"}, {}, 0, "usage: lumenharbor"},
+        {{"--bogus"}, {}, 2, "unknown option --bogus"},
+        {{}, noDisplay, 1, "DISPLAY is not set"},
+        {{"--screenshot", shot}, noDisplay, 0, ""},
+        {{"--headless", "--screenshot", shot}, noDisplay, 0, ""},
+        {{"--screenshot", shot}, deadDisplay, 1, "no X server answers at DISPLAY=:4242"},
+        {{"--headless", "--screenshot", shot}, deadDisplay, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string output;
+        std::string what = c.args.empty() ? "(no arguments)" : c.args[0];
+        EXPECT_EQ(runToEnd(c.args, c.env, &output), c.rc) << what << "\n" << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << what << "\n" << output;
+    }
+}
+
+TEST(LumenharborX11, AServerWithoutTrueColourIsNamedAndEndsTheProgram) {
+    // Without the composite extension the server offers no 32-bit visual beside its 16-bit ones.
+    LH_RUN_UNDER_XVFB(lh::testing::XvfbScreen{640, 480, 16, "-extension Composite"});
+    std::string output;
+    EXPECT_EQ(runToEnd({}, {{"LH_DISPLAY", ""}}, &output), 1) << output;
+    EXPECT_NE(output.find("has no 24- or 32-bit TrueColor visual"), std::string::npos) << output;
+    EXPECT_EQ(runToEnd({"--headless", "--screenshot", (sandbox() / "h.png").string()}, {{"LH_DISPLAY", ""}}, &output),
+              0)
+        << output;
 }
 
 TEST(LumenharborX11, ScreenshotOnTheX11Display) {

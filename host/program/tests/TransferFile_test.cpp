@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace host {
@@ -77,6 +78,67 @@ TEST(HostTransferFile, NothingToHandOverWritesNothing) {
     EXPECT_FALSE(writeTransferFile(HandOver{}, ini.c_str()));
     EXPECT_FALSE(writeTransferFile(classifyPaths({"Z:\\a.jpg"}, {false}), nullptr));
     EXPECT_FALSE(std::filesystem::exists(std::string(std::getenv("LH_SANDBOX")) + "/Lumenharbor.ini"));
+}
+
+// Refused hand-overs leave the file as it was and say why, in Linux paths.
+TEST(HostTransferFile, RefusalsNameTheirCauseAndWriteNothing) {
+    namespace fs = std::filesystem;
+    fs::path box = fs::path(std::getenv("LH_SANDBOX")) / "refusals";
+    fs::create_directories(box);
+    std::string ini = windowsPathOf((box / "Lumenharbor.ini").string());
+    ASSERT_TRUE(writeTransferFile(classifyPaths({"Z:\\kept.jpg"}, {false}), ini.c_str()));
+
+    struct Case {
+        const char* what;
+        HandOver handOver;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a line break in a file name", classifyPaths({"Z:\\a.jpg", "Z:\\two\nlines.jpg"}, {false, false}),
+         "/two\\nlines.jpg holds a line break"},
+        {"a line break in a folder name", classifyPaths({"Z:\\odd\rfolder"}, {true}), "/odd\\rfolder holds a line break"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_FALSE(writeTransferFile(c.handOver, ini.c_str(), &why)) << c.what;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.what << ": " << why;
+        EXPECT_EQ(read(ini.c_str(), "0"), "Z:\\kept.jpg") << c.what;
+    }
+
+    // A settings file too large to rewrite is left alone.
+    fs::path big = box / "big.ini";
+    std::ofstream(big) << std::string(kMaxSettingsFileSize + 1, 'x');
+    std::string why;
+    EXPECT_FALSE(writeTransferFile(classifyPaths({"Z:\\a.jpg"}, {false}), windowsPathOf(big.string()).c_str(), &why));
+    EXPECT_NE(why.find(big.string() + " is larger than 16 MiB"), std::string::npos) << why;
+    EXPECT_EQ(fs::file_size(big), static_cast<std::uintmax_t>(kMaxSettingsFileSize + 1));
+
+    // A folder in the settings file's place: the message names it as Linux sees it.
+    fs::create_directories(box / "taken" / "Lumenharbor.ini");
+    why.clear();
+    EXPECT_FALSE(writeTransferFile(classifyPaths({"Z:\\a.jpg"}, {false}),
+                                   windowsPathOf((box / "taken" / "Lumenharbor.ini").string()).c_str(), &why));
+    EXPECT_NE(why.find("in the folder " + (box / "taken").string()), std::string::npos) << why;
+    EXPECT_EQ(why.find("Z:"), std::string::npos) << why;
+}
+
+TEST(HostTransferFile, OversizedSettingsAreMovedAsideWhole) {
+    namespace fs = std::filesystem;
+    fs::path box = fs::path(std::getenv("LH_SANDBOX")) / "oversized";
+    fs::create_directories(box);
+    fs::path ini = box / "Lumenharbor.ini";
+    std::string win = windowsPathOf(ini.string());
+    std::ofstream(ini) << "[USER]\nNoGif=1\n";
+    EXPECT_EQ(refuseOversizedSettings(win.c_str()), "");
+    EXPECT_TRUE(fs::exists(ini));
+
+    std::ofstream(ini, std::ios::app) << std::string(kMaxSettingsFileSize, '#');
+    std::string said = refuseOversizedSettings(win.c_str());
+    EXPECT_NE(said.find(ini.string() + " is 16 MiB, more than the 16 MiB"), std::string::npos) << said;
+    EXPECT_NE(said.find("moved to " + ini.string() + ".refused"), std::string::npos) << said;
+    EXPECT_FALSE(fs::exists(ini));
+    EXPECT_EQ(fs::file_size(ini.string() + ".refused"), static_cast<std::uintmax_t>(kMaxSettingsFileSize + 15));
+    EXPECT_EQ(refuseOversizedSettings(win.c_str()), "");
 }
 
 TEST(HostTransferFile, HostPathsBecomeDriveZPaths) {

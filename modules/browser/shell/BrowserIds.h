@@ -99,8 +99,34 @@ inline constexpr int kStrViewMenuTitle = 6094;
 
 // Skin screens of the screen set's slots.
 inline constexpr const char* kScreenMain = "bs_screenbrowser";
+inline constexpr const char* kScreenWizStep1 = "bs_wizstep1";
+inline constexpr const char* kScreenWizStep2 = "bs_wizstep2";
+inline constexpr const char* kScreenWizStep3a = "bs_wizstep3a";
+inline constexpr const char* kScreenWizStep3b = "bs_wizstep3b";
+inline constexpr const char* kScreenSlideShow = "bs_slideshowdlg";
+inline constexpr const char* kScreenWrite = "bs_write";
+inline constexpr const char* kScreenWriteCd = "bs_writecddlg";
+inline constexpr const char* kScreenWizard = "bs_wizard";
+inline constexpr const char* kScreenProgress = "bs_progressbar";
+inline constexpr const char* kScreenAudio = "audio_capture";
+inline constexpr const char* kScreenSaveToAlbum = "bs_savetoalbumdlg";
+// Panels of the main screen and of the dialogs.
+inline constexpr const char* kScreenAcquireOption = "bs_acquireoption";
+inline constexpr const char* kScreenImportStatus = "bs_importfilestatus";
+inline constexpr const char* kScreenInternetStatus = "bs_internetfilestatus";
+inline constexpr const char* kScreenTreeView = "bs_treeview";
+inline constexpr const char* kScreenFind = "bs_find";
+inline constexpr const char* kScreenFullScreen = "bs_fullscreenwiz";
+inline constexpr const char* kScreenDoWhat = "bs_dowhat";
+inline constexpr const char* kScreenToolbar = "bs_toolbar";
+inline constexpr const char* kScreenFileList = "bs_filelist";
+inline constexpr const char* kScreenSortOption = "bs_sortoption";
+inline constexpr const char* kScreenSort = "bs_sort";
+inline constexpr const char* kScreenThumbTitle = "bs_thumbtitle";
+inline constexpr const char* kScreenCamera = "bs_camera";
 inline constexpr int kScreenSlots = 11;
 inline constexpr int kRowsInEventTable = 230;
+inline constexpr int kUsedRowsInEventTable = 211;
 
 // Smallest size of the browser's window.
 inline constexpr int kMinFrameWidth = 640;

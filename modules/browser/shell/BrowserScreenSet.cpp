@@ -16,10 +16,13 @@ constexpr const char* kSlotNames[kScreenSlots] = {
     "bs_screenbrowser", "bs_wizstep1", "bs_wizstep2", "bs_wizstep3a",  "bs_wizstep3b",     "bs_slideshowdlg",
     "bs_write",         "bs_wizard",   "bs_progressbar", "audio_capture", "bs_savetoalbumdlg"};
 
-// Only the main screen has its class so far; the dialog slots stay empty.
+// The main screen has its class; a dialog slot whose class is still to come
+// holds a plain skin dialog of its screen, so opening and closing it runs.
 SkinScreen* makeModuleScreen(int index, HWND window) {
     if (index == 0)
         return new (std::nothrow) BrowserScreen(window);
+    if (index > 0 && index < kScreenSlots)
+        return new (std::nothrow) SkinDialog(kSlotNames[index]);
     return nullptr;
 }
 

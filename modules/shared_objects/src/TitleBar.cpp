@@ -298,8 +298,7 @@ void SOBJTitleBar::FinishLoad() {
             slot.button->SetGBProc(ButtonNotifier);
         }
         // Only the button that fits the window's state shows.
-        if (m_hFullWnd && main)
-            ShowWindow(IsZoomed(main) ? m_hOrgWnd : m_hFullWnd, SW_HIDE);
+        ShowStateButton();
         if (m_hBackColor && m_hBackColorMask) {
             for (GView& view : m_ButtonViews) {
                 if (view.m_pParent)
@@ -310,8 +309,30 @@ void SOBJTitleBar::FinishLoad() {
             }
         }
     }
+    KeepButtonsClearOfTitle();
     if (GetAHState() == AH_HIDDEN)
         SetAHState(AH_PINNED);
+}
+
+void SOBJTitleBar::ShowStateButton() {
+    HWND main = MainWnd();
+    if (!main || !m_hOrgWnd || !m_hFullWnd || IsIconic(main))
+        return;
+    bool zoomed = IsZoomed(main);
+    ShowWindow(zoomed ? m_hOrgWnd : m_hFullWnd, SW_HIDE);
+    ShowWindow(zoomed ? m_hFullWnd : m_hOrgWnd, SW_SHOW);
+}
+
+void SOBJTitleBar::KeepButtonsClearOfTitle() {
+    // The picture sits centred, or right of the current module group's menu; the
+    // button pane takes its width and 10 pixels from the right edge.
+    constexpr int kGap = 4;
+    int buttons = kPaneWidth + 10;
+    long menus = std::max({m_MinMenuLength_GETPHOTO, m_MinMenuLength_EDIT, m_MinMenuLength_PROJECT});
+    int32_t least[2] = {std::max<int32_t>(m_TitleDibWidth + 2 * buttons, int32_t(menus) + m_TitleDibWidth + buttons) +
+                            kGap,
+                        0};
+    InterfaceOBJ(SOBJID_MINSIZE, 1, 0, reinterpret_cast<long>(least), 0);
 }
 
 void SOBJTitleBar::ReLayout() {
@@ -324,6 +345,8 @@ void SOBJTitleBar::ReLayout() {
     if (m_hButtonPane)
         SetWindowPos(m_hButtonPane, nullptr, client.right - kPaneWidth - 10, 6, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // However the window's state changed (a button, a double click, the window manager), the button follows it.
+    ShowStateButton();
     RECT zone = {0, 0, client.right, GetHeight()};
     m_rShowZone = zone;
     m_rKeepZone = zone;

@@ -47,6 +47,10 @@ protected:
 private:
     friend LRESULT CALLBACK WndTitleBarProc(HWND, UINT, WPARAM, LPARAM);
     void ReLayout();
+    // Shows the maximise or the restore button, whichever fits the main window's state now.
+    void ShowStateButton();
+    // Raises the main window's least width so that the window buttons never cover the title picture.
+    void KeepButtonsClearOfTitle();
     void DoSkinChange();
     void LoadButtonViews();
     void Paint(HWND hwnd);

@@ -138,6 +138,37 @@ TEST_F(Bars, WindowButtonsMinimiseMaximiseRestoreAndClose) {
     EXPECT_TRUE(IsIconic(main_));
 }
 
+// Maximised or restored by other means than the button (a double click on a
+// side strip, the window manager), the title bar shows the button that fits.
+TEST_F(Bars, TheMaximiseButtonFollowsTheWindowStateHoweverItChanged) {
+    HWND maximise = WindowButton(20, true), restore = WindowButton(20, false);
+    ASSERT_NE(maximise, nullptr);
+    ASSERT_NE(restore, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SendMessageA(main_, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        Pump();
+        ASSERT_TRUE(IsZoomed(main_));
+        EXPECT_FALSE(IsWindowVisible(maximise)) << round;
+        EXPECT_TRUE(IsWindowVisible(restore)) << round;
+        ShowWindow(main_, SW_RESTORE);
+        Pump();
+        EXPECT_TRUE(IsWindowVisible(maximise)) << round;
+        EXPECT_FALSE(IsWindowVisible(restore)) << round;
+    }
+}
+
+// The least width keeps the window buttons right of the centred title picture.
+TEST_F(Bars, TheLeastWidthKeepsTheButtonsClearOfTheTitle) {
+    int32_t least[2] = {0, 0};
+    Send(SOBJID_MINSIZE, 3, 0, reinterpret_cast<long>(least), 0);
+    constexpr int kTitleWidth = 134, kButtons = 60 + 10;
+    EXPECT_GE(least[0], kTitleWidth + 2 * kButtons);
+    SetWindowPos(main_, nullptr, 0, 0, least[0], least[1], SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    RECT pane = InMain(WindowButton(0));
+    EXPECT_GE(pane.left, (least[0] - kTitleWidth) / 2 + kTitleWidth);
+}
+
 // A click comes in as one burst (move, press, release) before the program
 // takes any of it, as a real pointer's does. The window button clicked last
 // still holds the capture (hidden, or left behind as the window shrank) and

@@ -89,7 +89,7 @@ std::unique_ptr<Presenter> loadX11Presenter() {
     }
     Presenter* p = create();
     if (!p)
-        return fail("no X server answered");
+        return fail("the X display cannot be used (the reason is above)");
     return std::unique_ptr<Presenter>(p);
 }
 

@@ -260,11 +260,11 @@ void buildCombo(Screen* s, const ControlDef& def, DWORD extra) {
         HWND plain = cs->edit->hwnd;
         RECT local = edt;
         MapWindowPoints(s->hwnd, box->hwnd, reinterpret_cast<POINT*>(&local), 2);
-        cs->edit->hwnd = createEditWindow(cs->edit, box->hwnd, local);
-        DestroyWindow(plain);
         cs->edit->edit = std::make_shared<EditState>();
         if (def.readOnly)
             cs->edit->edit->style |= ES_READONLY;
+        cs->edit->hwnd = createEditWindow(cs->edit, box->hwnd, local);
+        DestroyWindow(plain);
     }
     part.name = def.name + "_list";
     RECT none{0, 0, w, h};
@@ -400,7 +400,7 @@ TRL_API int TrlGetComboText(HWND screen, const char* name, char* buffer, int siz
     Control* c = combo(screen, name);
     if (!c || !buffer || size <= 0)
         return 0;
-    return copyOut(c->combo->edit->edit->text, buffer, size);
+    return copyOut(editGetText(c->combo->edit), buffer, size);
 }
 
 TRL_API int TrlSetComboText(HWND screen, const char* name, const char* text) {

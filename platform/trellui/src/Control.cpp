@@ -573,16 +573,15 @@ void buildControl(Screen* s, const ControlDef& def, DWORD extra) {
     if (def.kind == Kind::Edit) {
         RECT in{2, 2, r.right - r.left - 2, r.bottom - r.top - 2};
         c->edit = std::make_shared<EditState>();
-        c->edit->text = def.caption;
-        c->edit->caret = def.caption.size();
         c->edit->style = (def.multiline ? ES_MULTILINE : 0) | (def.readOnly ? ES_READONLY : 0) |
                          (def.password ? ES_PASSWORD : 0);
         if (def.fill) {
             c->edit->hasBack = true;
             c->edit->back = *def.fill;
         }
+        std::string text = def.caption;
         c->caption.clear();
-        c->inner = createEditWindow(c, c->hwnd, in);
+        c->inner = createEditWindow(c, c->hwnd, in, text);
     } else if (def.kind == Kind::Custom) {
         ControlDef host;
         host.kind = Kind::Custom;

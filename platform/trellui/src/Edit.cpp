@@ -1,6 +1,6 @@
 // Edit windows: the inner window of an edit control and of a combo's edit
-// part. One line (or several with ES_MULTILINE), a caret, typing, deleting,
-// a length limit and read-only mode; 3084 after each change by the user.
+// part, each an "Edit" window of the platform subclassed with the library's
+// look and keys; 3084 after each change by the user.
 #include "Internal.h"
 
 #include "win32.h"
@@ -12,43 +12,64 @@ namespace trl {
 
 namespace {
 
+// The "Edit" class's own procedure, under every edit window of the library.
+WNDPROC g_editProc = nullptr;
+
+LRESULT callEdit(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    return g_editProc ? CallWindowProcA(g_editProc, h, msg, w, l) : DefWindowProcA(h, msg, w, l);
+}
+
 bool continuation(char ch) { return (static_cast<unsigned char>(ch) & 0xC0) == 0x80; }
 
-std::size_t prevChar(const std::string& t, std::size_t at) {
-    if (at == 0)
-        return 0;
-    --at;
-    while (at > 0 && continuation(t[at]))
-        --at;
-    return at;
+std::string windowText(HWND h) {
+    int n = GetWindowTextLengthA(h);
+    std::string s(static_cast<std::size_t>(n) + 1, '\0');
+    n = GetWindowTextA(h, s.data(), n + 1);
+    s.resize(static_cast<std::size_t>(std::max(0, n)));
+    return s;
 }
-
-std::size_t nextChar(const std::string& t, std::size_t at) {
-    if (at >= t.size())
-        return t.size();
-    ++at;
-    while (at < t.size() && continuation(t[at]))
-        ++at;
-    return at;
-}
-
-void changed(Control* c) {
-    c->invalidate();
-    HWND edit = c->part == Part::ComboEdit ? c->hwnd : c->inner;
-    notify(c->screen, c->name, TRLN_EDITCHANGED, WPARAM(c->name.c_str()), LPARAM(edit));
-}
-
-EditState& state(Control* c) { return *c->edit; }
 
 HWND editWindow(Control* c) { return c->part == Part::ComboEdit ? c->hwnd : c->inner; }
 
+// One notice per byte the user's action added (at least one), after the repaint.
+void changed(Control* c, std::size_t bytes) {
+    c->invalidate();
+    HWND edit = editWindow(c);
+    for (std::size_t i = 0; i < std::max<std::size_t>(bytes, 1); ++i)
+        notify(c->screen, c->name, TRLN_EDITCHANGED, WPARAM(c->name.c_str()), LPARAM(edit));
+}
+
+// The edit measures with the font the library draws with.
+void syncFont(Control* c, HWND h) {
+    HFONT f = c->currentFont();
+    if (reinterpret_cast<HFONT>(callEdit(h, WM_GETFONT, 0, 0)) != f)
+        callEdit(h, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
+}
+
+POINT posOf(HWND h, std::size_t at) {
+    LRESULT p = callEdit(h, EM_POSFROMCHAR, at, 0);
+    return POINT{static_cast<short>(LOWORD(p)), static_cast<short>(HIWORD(p))};
+}
+
+// What a line shows: the text, or one '*' per character of a password.
+std::string shownOf(const std::string& t, bool password) {
+    if (!password)
+        return t;
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (!continuation(t[i]))
+            out.push_back('*');
+    return out;
+}
+
 void paintEdit(Control* c, HWND h) {
+    syncFont(c, h);
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     RECT rc;
     GetClientRect(h, &rc);
     if (!c->screen->editing && rc.right > 0 && rc.bottom > 0) {
-        EditState& e = state(c);
+        EditState& e = *c->edit;
         Pixmap p(rc.right, rc.bottom, 0);
         if (e.hasBack) {
             fill(p, 0, 0, rc.right, rc.bottom, pixelFromColour(e.back));
@@ -65,26 +86,46 @@ void paintEdit(Control* c, HWND h) {
                 }
         }
         blitPixmap(dc, p, 0, 0);
-        std::string shown = e.text;
-        if (e.style & ES_PASSWORD)
-            shown.assign(e.text.size(), '*');
+        DWORD style = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE));
+        bool multi = (style & ES_MULTILINE) != 0, password = (style & ES_PASSWORD) != 0;
+        std::string text = windowText(h);
         HGDIOBJ old = SelectObject(dc, c->currentFont());
         SetBkMode(dc, TRANSPARENT);
         bool enabled = IsWindowEnabled(h) && (!c->owner || IsWindowEnabled(c->owner->hwnd));
         Colour col = c->def.text[0];
-        SetTextColor(dc, enabled ? (col ? *col : 0x202020) : 0xA0A0A0);
-        RECT t = rc;
-        t.left += 2;
-        UINT fmt = (e.style & ES_MULTILINE) ? DT_WORDBREAK | DT_NOPREFIX : DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
-        DrawTextA(dc, shown.c_str(), -1, &t, fmt);
-        if (GetFocus() == h && !(e.style & ES_MULTILINE)) {
-            SIZE sz{0, 0};
-            std::size_t caret = std::min(e.caret, shown.size());
-            GetTextExtentPoint32A(dc, shown.c_str(), int(caret), &sz);
-            TEXTMETRICA tm{};
-            GetTextMetricsA(dc, &tm);
-            int x = 2 + sz.cx, top = (rc.bottom - tm.tmHeight) / 2;
-            RECT caretRect{x, top, x + 1, top + tm.tmHeight};
+        COLORREF ink = enabled ? (col ? *col : 0x202020) : 0xA0A0A0;
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        // One line sits in the middle of its box, as the library's edits always drew it.
+        int dy = multi ? 0 : (rc.bottom - tm.tmHeight) / 2;
+        DWORD selA = 0, selB = 0;
+        callEdit(h, EM_GETSEL, reinterpret_cast<WPARAM>(&selA), reinterpret_cast<LPARAM>(&selB));
+        bool focused = GetFocus() == h;
+        int lines = multi ? static_cast<int>(callEdit(h, EM_GETLINECOUNT, 0, 0)) : 1;
+        int first = multi ? static_cast<int>(callEdit(h, EM_GETFIRSTVISIBLELINE, 0, 0)) : 0;
+        for (int i = first; i < lines; ++i) {
+            std::size_t start = multi ? static_cast<std::size_t>(callEdit(h, EM_LINEINDEX, i, 0)) : 0;
+            std::size_t len = multi ? static_cast<std::size_t>(callEdit(h, EM_LINELENGTH, start, 0)) : text.size();
+            POINT at = posOf(h, start);
+            if (at.y + dy >= rc.bottom)
+                break;
+            std::string shown = shownOf(text.substr(start, len), password);
+            SetTextColor(dc, ink);
+            TextOutA(dc, at.x, at.y + dy, shown.data(), static_cast<int>(shown.size()));
+            std::size_t a = std::max<std::size_t>(selA, start), b = std::min<std::size_t>(selB, start + len);
+            if (focused && a < b) {
+                POINT pa = posOf(h, a), pb = posOf(h, b);
+                RECT sel{pa.x, at.y + dy, pb.x, at.y + dy + tm.tmHeight};
+                FillRect(dc, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
+                SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+                std::string part = shownOf(text.substr(a, b - a), password);
+                TextOutA(dc, pa.x, at.y + dy, part.data(), static_cast<int>(part.size()));
+            }
+        }
+        if (focused) {
+            POINT caret{0, 0};
+            GetCaretPos(&caret);
+            RECT caretRect{caret.x, caret.y + dy, caret.x + 1, caret.y + dy + tm.tmHeight};
             HBRUSH b = CreateSolidBrush(col ? *col : 0x202020);
             FillRect(dc, &caretRect, b);
             DeleteObject(b);
@@ -94,23 +135,30 @@ void paintEdit(Control* c, HWND h) {
     EndPaint(h, &ps);
 }
 
-bool insertText(Control* c, const std::string& s) {
-    EditState& e = state(c);
-    if (e.style & ES_READONLY)
-        return false;
-    std::string add = s;
-    if (e.limit > 0 && e.text.size() + add.size() > std::size_t(e.limit)) {
-        std::size_t room = std::size_t(e.limit) > e.text.size() ? e.limit - e.text.size() : 0;
-        // Cut on a character boundary.
-        while (room > 0 && room < add.size() && continuation(add[room]))
-            --room;
-        add.resize(std::min(room, add.size()));
+// Passes a message to the edit and tells the library's owner when the text changed.
+LRESULT editAndNotice(Control* c, HWND h, UINT msg, WPARAM w, LPARAM l) {
+    std::string before = windowText(h);
+    LRESULT r = callEdit(h, msg, w, l);
+    std::string after = windowText(h);
+    if (after != before)
+        changed(c, after.size() > before.size() ? after.size() - before.size() : 1);
+    return r;
+}
+
+bool editingKey(WPARAM vk) {
+    switch (vk) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_DELETE:
+    case VK_INSERT: return true;
+    default: return false;
     }
-    if (add.empty())
-        return false;
-    e.text.insert(e.caret, add);
-    e.caret += add.size();
-    return true;
 }
 
 LRESULT CALLBACK editProcImpl(HWND h, UINT msg, WPARAM w, LPARAM l) {
@@ -120,28 +168,27 @@ LRESULT CALLBACK editProcImpl(HWND h, UINT msg, WPARAM w, LPARAM l) {
         c = frame && frame->inner == h ? frame : nullptr;
     }
     if (!c || !c->edit)
-        return DefWindowProcA(h, msg, w, l);
-    EditState& e = state(c);
+        return callEdit(h, msg, w, l);
     Control* combo = c->part == Part::ComboEdit ? c->owner : nullptr;
     switch (msg) {
+    case WM_NCCALCSIZE: return 0;  // no border: the skin draws the frame
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: paintEdit(c, h); return 0;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-    case WM_ENABLE: InvalidateRect(h, nullptr, FALSE); return 0;
-    case WM_SETTEXT:
-        e.text = l ? reinterpret_cast<const char*>(l) : "";
-        e.caret = e.text.size();
+    case WM_ENABLE: {
+        syncFont(c, h);
+        LRESULT r = callEdit(h, msg, w, l);
         InvalidateRect(h, nullptr, FALSE);
-        return TRUE;
-    case WM_GETTEXTLENGTH: return LRESULT(e.text.size());
-    case WM_GETTEXT: {
-        if (w == 0 || !l)
-            return 0;
-        std::size_t n = std::min(e.text.size(), std::size_t(w) - 1);
-        std::memcpy(reinterpret_cast<char*>(l), e.text.data(), n);
-        reinterpret_cast<char*>(l)[n] = 0;
-        return LRESULT(n);
+        return r;
+    }
+    case WM_SETTEXT: {
+        // The library's edits keep the caret at the end of a text they are given.
+        LRESULT r = callEdit(h, msg, w, l);
+        int n = GetWindowTextLengthA(h);
+        callEdit(h, EM_SETSEL, n, n);
+        InvalidateRect(h, nullptr, FALSE);
+        return r;
     }
     case WM_SETFONT:
         if (w) {
@@ -153,12 +200,9 @@ LRESULT CALLBACK editProcImpl(HWND h, UINT msg, WPARAM w, LPARAM l) {
                 c->hfont = nullptr;
             }
         }
+        syncFont(c, h);
         InvalidateRect(h, nullptr, FALSE);
         return 0;
-    case EM_LIMITTEXT: e.limit = int(w); return 0;
-    case EM_SETREADONLY:
-        e.style = w ? (e.style | ES_READONLY) : (e.style & ~DWORD(ES_READONLY));
-        return TRUE;
     case WM_LBUTTONDOWN:
         if (combo && (combo->combo->style & TRL_COMBO_LISTONLY)) {
             SetFocus(h);
@@ -168,65 +212,41 @@ LRESULT CALLBACK editProcImpl(HWND h, UINT msg, WPARAM w, LPARAM l) {
                 comboOpen(combo);
             return 0;
         }
-        SetFocus(h);
-        e.caret = e.text.size();
-        InvalidateRect(h, nullptr, FALSE);
-        return 0;
+        syncFont(c, h);
+        return callEdit(h, msg, w, l);
     case WM_KEYDOWN:
         if (combo && comboKey(combo, UINT(w)))
             return 0;
         switch (w) {
         case VK_TAB: moveFocus(c->screen, c, (GetKeyState(VK_SHIFT) & 0x8000) ? -1 : 1); return 0;
-        case VK_LEFT: e.caret = prevChar(e.text, e.caret); break;
-        case VK_RIGHT: e.caret = nextChar(e.text, e.caret); break;
-        case VK_HOME: e.caret = 0; break;
-        case VK_END: e.caret = e.text.size(); break;
-        case VK_DELETE:
-            if (!(e.style & ES_READONLY) && e.caret < e.text.size()) {
-                e.text.erase(e.caret, nextChar(e.text, e.caret) - e.caret);
-                changed(c);
-            }
-            break;
         case VK_RETURN:
-            if (e.style & ES_MULTILINE)
+            if (GetWindowLongA(h, GWL_STYLE) & ES_MULTILINE)
                 return 0;  // the character message inserts the line break
             clickDefault(c->screen, false);
             return 0;
         case VK_ESCAPE: clickDefault(c->screen, true); return 0;
-        default: {
-            Screen* s = c->screen;
-            if (s->hook && s->hook(s->hwnd, msg, w, l, s->hookContext))
-                return 0;
-            return 0;
+        default: break;
         }
+        if (editingKey(w)) {
+            syncFont(c, h);
+            return editAndNotice(c, h, msg, w, l);
         }
-        InvalidateRect(h, nullptr, FALSE);
+        if (Screen* s = c->screen; s->hook)
+            s->hook(s->hwnd, msg, w, l, s->hookContext);
         return 0;
-    case WM_CHAR: {
-        unsigned char ch = static_cast<unsigned char>(w);
-        if (ch == '\b') {
-            if (!(e.style & ES_READONLY) && e.caret > 0) {
-                std::size_t from = prevChar(e.text, e.caret);
-                e.text.erase(from, e.caret - from);
-                e.caret = from;
-                changed(c);
-            }
-            return 0;
-        }
-        if (ch == '\r' && (e.style & ES_MULTILINE)) {
-            if (insertText(c, "\r\n"))
-                changed(c);
-            return 0;
-        }
-        if (ch < 32 || ((e.style & ES_NUMBER) && (ch < '0' || ch > '9')))
-            return 0;
+    case WM_CHAR:
         if (combo && combo->combo && (combo->combo->style & TRL_COMBO_LISTONLY))
             return 0;
-        if (insertText(c, std::string(1, char(ch))))
-            changed(c);
-        return 0;
-    }
-    default: return DefWindowProcA(h, msg, w, l);
+        if (w == VK_RETURN && !(GetWindowLongA(h, GWL_STYLE) & ES_MULTILINE))
+            return 0;
+        syncFont(c, h);
+        return editAndNotice(c, h, msg, w, l);
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case WM_UNDO:
+    case EM_UNDO: return editAndNotice(c, h, msg, w, l);
+    default: return callEdit(h, msg, w, l);
     }
 }
 
@@ -234,27 +254,55 @@ LRESULT CALLBACK editProcImpl(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 LRESULT CALLBACK editProc(HWND h, UINT msg, WPARAM w, LPARAM l) { return editProcImpl(h, msg, w, l); }
 
-void registerEditClass() {
-    WNDCLASSA wc{};
-    wc.style = CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = editProc;
-    wc.hCursor = LoadCursorA(nullptr, IDC_IBEAM);
-    wc.lpszClassName = kEditClass;
-    RegisterClassA(&wc);
-}
+void registerEditClass() {}
 
-HWND createEditWindow(Control*, HWND parent, const RECT& r) {
-    return CreateWindowExA(0, kEditClass, "", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                           r.bottom - r.top, parent, nullptr, g_instance, nullptr);
+// An "Edit" window (so the platform's caret, selection and scrolling come with it,
+// and its class name is the one callers look for), subclassed with the library's look.
+HWND createEditWindow(Control* c, HWND parent, const RECT& r, const std::string& text) {
+    DWORD es = c && c->edit ? c->edit->style : 0;
+    DWORD style = WS_CHILD | WS_VISIBLE | (es & 0xFFFF) | ((es & ES_MULTILINE) ? ES_AUTOVSCROLL : ES_AUTOHSCROLL);
+    HWND h = CreateWindowExA(0, "Edit", text.c_str(), style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                             nullptr, g_instance, nullptr);
+    if (!h)
+        return nullptr;
+    WNDPROC prev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc)));
+    if (!g_editProc)
+        g_editProc = prev;
+    callEdit(h, EM_LIMITTEXT, 0, 0);  // no limit until a caller sets one
+    callEdit(h, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 0));
+    int n = static_cast<int>(text.size());
+    callEdit(h, EM_SETSEL, n, n);
+    // The frame's edit gets the window recorded before its first message needs it.
+    if (c && c->part != Part::ComboEdit)
+        c->inner = h;
+    if (c)
+        syncFont(c, h);
+    return h;
 }
 
 void editSetText(Control* c, const std::string& text) {
     if (!c || !c->edit)
         return;
-    c->edit->text = text;
-    c->edit->caret = text.size();
+    // Sent, not called: procedures a caller put in front of the edit see the new text.
     if (HWND h = editWindow(c))
-        InvalidateRect(h, nullptr, FALSE);
+        SendMessageA(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::string editGetText(Control* c) {
+    HWND h = c && c->edit ? editWindow(c) : nullptr;
+    return h ? windowText(h) : std::string();
+}
+
+void editApplyStyle(Control* c) {
+    HWND h = c && c->edit ? editWindow(c) : nullptr;
+    if (!h)
+        return;
+    DWORD es = c->edit->style & 0xFFFF;
+    DWORD keep = static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)) & 0xFFFF0000u;
+    SetWindowLongA(h, GWL_STYLE, static_cast<LONG>(keep | es | ((es & ES_MULTILINE) ? ES_AUTOVSCROLL : ES_AUTOHSCROLL)));
+    // A new style lays the text out anew.
+    callEdit(h, WM_SETFONT, reinterpret_cast<WPARAM>(c->currentFont()), FALSE);
+    InvalidateRect(h, nullptr, FALSE);
 }
 
 }  // namespace trl
@@ -280,7 +328,7 @@ TRL_API int TrlGetEditText(HWND screen, const char* name, char* buffer, int size
     Control* c = editOf(screen, name);
     if (!c || !buffer || size <= 0)
         return 0;
-    const std::string& t = c->edit->text;
+    const std::string t = editGetText(c);
     std::size_t n = std::min(t.size(), std::size_t(size) - 1);
     while (n > 0 && n < t.size() && continuation(t[n]))
         --n;
@@ -302,6 +350,7 @@ TRL_API int TrlSetEditStyle(HWND screen, const char* name, DWORD style) {
     if (!c)
         return 0;
     c->edit->style = style;
+    editApplyStyle(c);
     c->invalidate();
     return 1;
 }

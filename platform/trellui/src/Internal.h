@@ -55,10 +55,8 @@ struct ComboState {
     Control* list = nullptr;
 };
 
+// The text, caret, selection and limit live in the edit window itself.
 struct EditState {
-    std::string text;
-    std::size_t caret = 0;
-    int limit = 0;  // 0: no limit
     DWORD style = 0;
     bool hasBack = false;
     COLORREF back = 0xFFFFFF;
@@ -171,8 +169,11 @@ LRESULT scrollMouse(Control* c, UINT msg, WPARAM w, LPARAM l);
 
 // Edits.
 void registerEditClass();
-HWND createEditWindow(Control* c, HWND parent, const RECT& r);
+HWND createEditWindow(Control* c, HWND parent, const RECT& r, const std::string& text = std::string());
 void editSetText(Control* c, const std::string& text);
+std::string editGetText(Control* c);
+// Hands a changed EditState::style to the edit window.
+void editApplyStyle(Control* c);
 LRESULT CALLBACK editProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 
 // Combos.

@@ -26,3 +26,4 @@
 #include "win32/clipboard.h"
 #include "win32/dragdrop.h"
 #include "win32/commctrl.h"
+#include "win32/commdlg.h"

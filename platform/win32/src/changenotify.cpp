@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -146,7 +147,18 @@ struct Service {
 };
 
 Service& service() {
-    static auto* s = new Service;
+    static auto* s = [] {
+        auto* v = new Service;
+        // The service thread holds the lock at times; a fork must not leave it taken in the child.
+        pthread_atfork([] { service().mutex.lock(); }, [] { service().mutex.unlock(); },
+                       [] {
+                           auto& sv = service();
+                           sv.watches.clear();  // their thread does not run in the child
+                           sv.started = false;
+                           sv.mutex.unlock();
+                       });
+        return v;
+    }();
     return *s;
 }
 

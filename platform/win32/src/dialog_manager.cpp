@@ -9,8 +9,10 @@
 #include "resource_p.h"
 #include "win32/gdi.h"
 #include "win32/menu.h"
+#include "win32/sync.h"
 #include "window_p.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -28,8 +30,8 @@ struct DialogState {
     int baseX = 0;
     int baseY = 0;
     bool modal = false;
-    bool ended = false;
-    INT_PTR result = 0;
+    std::atomic<bool> ended{false};  // EndDialog may come from another thread
+    std::atomic<INT_PTR> result{0};
     HWND disabledOwner = nullptr;  // re-enabled when the modal dialog ends
     int defId = 0;                 // 0: none
     HWND lastFocus = nullptr;      // restored when the dialog is activated again
@@ -49,6 +51,32 @@ std::shared_ptr<DialogState> stateOf(HWND hwnd) {
     std::lock_guard<std::mutex> g(dialogs().mutex);
     auto it = dialogs().states.find(hwnd);
     return it == dialogs().states.end() ? nullptr : it->second;
+}
+
+// A dialog whose class procedure never hands WM_NCDESTROY to DefDlgProcA leaves
+// its state behind; it is dropped when the next dialog is made.
+void forgetDeadDialogs() {
+    std::vector<HWND> known;
+    {
+        std::lock_guard<std::mutex> g(dialogs().mutex);
+        for (const auto& entry : dialogs().states)
+            known.push_back(entry.first);
+    }
+    for (HWND h : known) {
+        if (IsWindow(h))
+            continue;
+        std::shared_ptr<DialogState> gone;
+        {
+            std::lock_guard<std::mutex> g(dialogs().mutex);
+            auto it = dialogs().states.find(h);
+            if (it == dialogs().states.end())
+                continue;
+            gone = it->second;
+            dialogs().states.erase(it);
+        }
+        if (gone->ownsFont && gone->font)
+            DeleteObject(gone->font);
+    }
 }
 
 // The average width of the Latin letters and the height of the font, the measure
@@ -172,7 +200,7 @@ void focusControl(HWND dialog, HWND control) {
         return;
     SetFocus(control);
     if (dlgCode(control) & DLGC_HASSETSEL)
-        SendMessageA(control, 0x00B1 /* EM_SETSEL */, 0, -1);
+        SendMessageA(control, EM_SETSEL, 0, -1);
 }
 
 void restoreFocus(HWND dialog) {
@@ -415,7 +443,11 @@ INT_PTR runModalLoop(HWND dialog, HWND owner, const std::shared_ptr<DialogState>
         // Once each time the queue runs dry; the owner may end the dialog or queue input meanwhile.
         if (idleMessages && !idleSent && !PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
             idleSent = true;
-            SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
+            // An owner on another thread is told without waiting: that thread may be waiting for this one.
+            if (GetWindowThreadProcessId(owner, nullptr) == GetCurrentThreadId())
+                SendMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
+            else
+                SendNotifyMessageA(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(dialog));
             continue;
         }
         idleSent = false;
@@ -506,6 +538,7 @@ HWND createDialogFromModel(HINSTANCE instance, const res::Dialog& model, HWND pa
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    forgetDeadDialogs();
     auto st = std::make_shared<DialogState>();
     HFONT font = makeDialogFont(model);
     st->font = font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));

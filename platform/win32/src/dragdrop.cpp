@@ -117,11 +117,14 @@ std::vector<std::string> windowsPathsFromUriList(const std::string& list) {
         std::string host = hostPathOfUri(line);
         if (host.empty() || host[0] != '/')
             continue;
-        std::string win = toWindowsPath(host);
         // Backslashes in a host name would change which path it is.
-        if (host.find('\\') != std::string::npos || win.size() >= kMaxWindowsPath)
+        if (host.find('\\') != std::string::npos)
             continue;
-        out.push_back(win);
+        // Names Windows refuses (":", "?", control characters, ...) cannot be handed on.
+        auto win = fullWindowsPath(toWindowsPath(host).c_str());
+        if (!win || win->size() >= kMaxWindowsPath)
+            continue;
+        out.push_back(*win);
     }
     return out;
 }

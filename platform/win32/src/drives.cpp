@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -160,6 +161,9 @@ struct VolumeState {
     bool loaded = false;
     struct stat lastStat {};
     int procFd = -1;
+    // The watcher saw the kernel's mark: the next refresh reads the table again
+    // (each poll takes the mark, so only one of the two sees it).
+    bool reload = false;
     std::vector<Mount> mounts;
     std::vector<Volume> candidates;       // the removable mounts, without letters
     std::map<std::string, char> letters;  // mount point -> letter, while mounted
@@ -168,7 +172,18 @@ struct VolumeState {
 };
 
 VolumeState& state() {
-    static auto* s = new VolumeState;
+    static auto* s = [] {
+        auto* v = new VolumeState;
+        // A program that forks while the watcher holds the lock must not hand the
+        // child a lock nobody will release: take it around the fork.
+        pthread_atfork([] { state().mutex.lock(); }, [] { state().mutex.unlock(); },
+                       [] {
+                           auto& st = state();
+                           st.watching = false;  // the child has no watcher thread
+                           st.mutex.unlock();
+                       });
+        return v;
+    }();
     return *s;
 }
 
@@ -182,7 +197,8 @@ void classifyMounts(VolumeState& s);
 // Reads the table again when it changed. Called with the state's lock held.
 void refreshMounts(VolumeState& s) {
     std::string source = tableSource();
-    bool changed = !s.loaded || source != s.source;
+    bool changed = !s.loaded || source != s.source || s.reload;
+    s.reload = false;
     if (source == kProcMountInfo) {
         if (s.procFd < 0 || source != s.source) {
             if (s.procFd >= 0)
@@ -390,12 +406,34 @@ void watchLoop() {
         }
         if (fd >= 0) {
             pollfd p{fd, POLLPRI, 0};
-            poll(&p, 1, 500);
+            if (poll(&p, 1, 500) > 0 && (p.revents & (POLLPRI | POLLERR))) {
+                std::lock_guard lock(s.mutex);
+                s.reload = true;
+            }
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(kTableFilePollMs));
         }
-        driveTable();  // reads the table again and hands out letters
+        // The drive table is read again only when the mount table changed (or another
+        // thread already read the change), so the watcher rarely takes the table's locks.
+        bool changed;
+        {
+            std::lock_guard lock(s.mutex);
+            changed = s.reload || tableSource() != s.source;
+            if (!changed && s.procFd < 0) {
+                struct stat st {};
+                if (stat(s.source.c_str(), &st) != 0)
+                    st = {};
+                changed = st.st_ino != s.lastStat.st_ino || st.st_size != s.lastStat.st_size ||
+                          st.st_mtim.tv_sec != s.lastStat.st_mtim.tv_sec ||
+                          st.st_mtim.tv_nsec != s.lastStat.st_mtim.tv_nsec ||
+                          st.st_ctim.tv_nsec != s.lastStat.st_ctim.tv_nsec;
+            }
+        }
         std::vector<Volume> now = removableVolumes();
+        if (changed) {
+            driveTable();  // reads the table again and hands out letters
+            now = removableVolumes();
+        }
         auto same = [](const Volume& a, const Volume& b) { return a.letter == b.letter && a.root == b.root; };
         for (auto& v : last)
             if (std::none_of(now.begin(), now.end(), [&](auto& n) { return same(n, v); }))

@@ -372,8 +372,7 @@ void refresh(HWND hwnd, EditState& e) {
 void setSelection(HWND hwnd, EditState& e, std::size_t anchor, std::size_t caret) {
     e.anchor = snapChar(e.text, anchor);
     e.caret = snapChar(e.text, caret);
-    bool scrolled = scrollToCaret(hwnd, e);
-    (void)scrolled;
+    scrollToCaret(hwnd, e);
     refresh(hwnd, e);
 }
 
@@ -397,11 +396,9 @@ bool fits(HWND hwnd, EditState& e) {
     return static_cast<int>(e.lines.size()) <= visibleLines(hwnd, e);
 }
 
-enum class Source { User, Message };
-
 // Replaces the selection with `add`, within the limit and the room the style
 // gives; EN_MAXTEXT when something was cut. Answers whether the text changed.
-bool replaceSelection(HWND hwnd, EditState& e, std::string add, bool keepUndo, Source source) {
+bool replaceSelection(HWND hwnd, EditState& e, std::string add, bool keepUndo) {
     DWORD s = styleOf(hwnd);
     if (!(s & ES_MULTILINE)) {
         // A single line takes no line breaks: the text stops at the first one.
@@ -454,7 +451,6 @@ bool replaceSelection(HWND hwnd, EditState& e, std::string add, bool keepUndo, S
     e.layoutValid = false;
     e.firstLine = std::clamp(e.firstLine, 0, maxFirstLine(hwnd, e));
     scrollToCaret(hwnd, e);
-    (void)source;
     notify(hwnd, EN_UPDATE);
     refresh(hwnd, e);
     notify(hwnd, EN_CHANGE);
@@ -617,7 +613,7 @@ void copySelection(EditState& e, HWND hwnd) {
 
 void clearSelection(HWND hwnd, EditState& e) {
     if (!readOnly(hwnd) && selMax(e) > selMin(e))
-        replaceSelection(hwnd, e, "", true, Source::User);
+        replaceSelection(hwnd, e, "", true);
 }
 
 void paste(HWND hwnd, EditState& e) {
@@ -628,7 +624,7 @@ void paste(HWND hwnd, EditState& e) {
         MessageBeep(0);
         return;
     }
-    replaceSelection(hwnd, e, s, true, Source::User);
+    replaceSelection(hwnd, e, s, true);
 }
 
 void undo(HWND hwnd, EditState& e) {
@@ -703,7 +699,7 @@ void onKeyDown(HWND hwnd, EditState& e, WPARAM vk) {
         } else if (e.caret < e.text.size()) {
             std::size_t to = ctrl ? wordRight(e.text, e.caret) : nextChar(e.text, e.caret);
             e.anchor = to;
-            replaceSelection(hwnd, e, "", true, Source::User);
+            replaceSelection(hwnd, e, "", true);
         }
         break;
     case VK_INSERT:
@@ -772,16 +768,16 @@ void onChar(HWND hwnd, EditState& e, WPARAM wp) {
                 return;
             e.anchor = prevChar(e.text, e.caret);
         }
-        replaceSelection(hwnd, e, "", true, Source::User);
+        replaceSelection(hwnd, e, "", true);
         return;
     case '\r':
     case '\n':
         if ((s & ES_MULTILINE) && !readOnly(hwnd))
-            replaceSelection(hwnd, e, "\r\n", true, Source::User);
+            replaceSelection(hwnd, e, "\r\n", true);
         return;
     case '\t':
         if ((s & ES_MULTILINE) && !readOnly(hwnd))
-            replaceSelection(hwnd, e, "\t", true, Source::User);
+            replaceSelection(hwnd, e, "\t", true);
         return;
     default: break;
     }
@@ -794,7 +790,7 @@ void onChar(HWND hwnd, EditState& e, WPARAM wp) {
         MessageBeep(0);
         return;
     }
-    replaceSelection(hwnd, e, ch, true, Source::User);
+    replaceSelection(hwnd, e, ch, true);
 }
 
 std::size_t offsetAtPoint(HWND hwnd, EditState& e, POINT p) {
@@ -909,6 +905,9 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         e.layoutValid = false;
         layout(hwnd, e);
         e.firstLine = std::clamp(e.firstLine, 0, maxFirstLine(hwnd, e));
+        // Scrolled only as far as the caret needs in the new width.
+        e.xOffset = 0;
+        scrollToCaret(hwnd, e);
         refresh(hwnd, e);
         return 0;
     case WM_ERASEBKGND: return 1;
@@ -1030,7 +1029,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case EM_REPLACESEL:
         if (lp)
-            replaceSelection(hwnd, e, reinterpret_cast<const char*>(lp), wp != 0, Source::Message);
+            replaceSelection(hwnd, e, reinterpret_cast<const char*>(lp), wp != 0);
         return 0;
     case EM_LIMITTEXT:
         e.limit = wp ? static_cast<DWORD>(std::min<WPARAM>(wp, kMaxLimit)) : kMaxLimit;

@@ -1,7 +1,11 @@
 // Icons: objects with 32-bit ARGB pixels (an AND mask folded into alpha),
-// drawn by DrawIconEx; the generic document icon that ExtractAssociatedIconA answers.
+// drawn by DrawIconEx; icons of ".ico" files, and the generic document icon
+// that other files (and bad ".ico" files) get.
 #include "cursor_p.h"
+#include "ico_p.h"
 #include "icon_p.h"
+#include "paths_p.h"
+#include "win32/shell.h"
 #include "gdi_bitmap_p.h"
 #include "resource_p.h"
 #include "win32/resources.h"
@@ -205,6 +209,27 @@ bool iconPixels(HICON icon, int& w, int& h, std::vector<uint32_t>& argb) {
 
 std::vector<uint32_t> genericDocumentPixels() { return documentIcon(); }
 
+bool hasIcoExtension(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string ext = path.substr(path.size() - 4);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".ico";
+}
+
+HICON icoFileIcon(const char* windowsPath, int side) {
+    if (!windowsPath || !hasIcoExtension(windowsPath))
+        return nullptr;
+    std::optional<std::string> host = toHostPath(windowsPath);
+    if (!host)
+        return nullptr;
+    std::optional<IcoImage> img = readIcoFile(*host, side);
+    if (!img)
+        return nullptr;
+    return iconFromPixels(img->width, img->height, std::move(img->argb));
+}
+
 }  // namespace lh::win32
 
 using namespace lh::win32;
@@ -406,12 +431,58 @@ HICON WINAPI ExtractAssociatedIconA(HINSTANCE, LPSTR path, LPWORD index) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    // Every file gets the same generic document icon.
     if (index)
         *index = 0;
+    if (HICON own = icoFileIcon(path, 32))
+        return own;
+    // Every other file, and an icon file that cannot be read, gets the generic document icon.
     auto ic = std::make_shared<IconObject>();
     ic->pixels = documentIcon();
     return insertIcon(ic);
+}
+
+HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int, UINT flags) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (type == IMAGE_ICON && (flags & LR_LOADFROMFILE)) {
+        if (IS_INTRESOURCE(name)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+        std::optional<std::string> host = toHostPath(name);
+        std::optional<IcoImage> img = host ? readIcoFile(*host, cx > 0 ? cx : 32) : std::nullopt;
+        if (!img) {
+            SetLastError(host ? ERROR_INVALID_DATA : ERROR_FILE_NOT_FOUND);
+            return nullptr;
+        }
+        return iconFromPixels(img->width, img->height, std::move(img->argb));
+    }
+    if (!(flags & LR_LOADFROMFILE)) {
+        if (type == IMAGE_ICON)
+            return LoadIconA(instance, name);
+        if (type == IMAGE_BITMAP)
+            return LoadBitmapA(instance, name);
+    }
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+HICON WINAPI ExtractIconA(HINSTANCE, LPCSTR file, UINT index) {
+    if (!file) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // An ".ico" file holds one icon here (its entries are sizes of the same picture).
+    if (index == 0xFFFFFFFFu) {
+        std::optional<std::string> host = hasIcoExtension(file) ? toHostPath(file) : std::nullopt;
+        bool readable = host && readIcoFile(*host, 32);
+        return reinterpret_cast<HICON>(static_cast<ULONG_PTR>(readable ? 1 : 0));
+    }
+    if (index != 0)
+        return nullptr;
+    return icoFileIcon(file, 32);
 }
 
 }  // extern "C"

@@ -25,6 +25,7 @@ public:
     int cx = 16, cy = 16;
     UINT flags = 0;
     COLORREF bk = CLR_NONE;
+    bool kept = false;
     std::vector<std::vector<uint32_t>> images;
 };
 
@@ -135,6 +136,11 @@ bool imageListImage(HIMAGELIST himl, int i, int& w, int& h, std::vector<uint32_t
     h = l->cy;
     px = l->images[static_cast<std::size_t>(i)];
     return true;
+}
+
+void keepImageList(HIMAGELIST himl) {
+    if (auto l = listOf(himl))
+        l->kept = true;
 }
 
 HIMAGELIST imageListFromPixels(int w, int h, std::vector<uint32_t> px) {
@@ -263,7 +269,8 @@ HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int, int) {
 }
 
 BOOL WINAPI ImageList_Destroy(HIMAGELIST himl) {
-    if (!listOf(himl))
+    auto l = listOf(himl);
+    if (!l || l->kept)
         return FALSE;
     handles().remove(reinterpret_cast<HANDLE>(himl), HandleKind::Other);
     return TRUE;

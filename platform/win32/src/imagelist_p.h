@@ -15,6 +15,9 @@ void drawArgb(HDC hdc, int x, int y, int w, int h, int srcW, int srcH, const std
               COLORREF bk, COLORREF blendWith);
 // A copy of image i of the list; false for a bad list or index.
 bool imageListImage(HIMAGELIST himl, int i, int& w, int& h, std::vector<uint32_t>& px);
+// Marks a list that lives as long as the process (the system lists): ImageList_Destroy
+// leaves it alone, as callers of SHGetFileInfoA may not destroy what they were lent.
+void keepImageList(HIMAGELIST himl);
 // A new one-image list holding the pixels (drag images).
 HIMAGELIST imageListFromPixels(int w, int h, std::vector<uint32_t> px);
 

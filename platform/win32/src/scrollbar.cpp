@@ -278,6 +278,10 @@ void send(const Tracker& t, int code, int pos = 0) {
     SendMessageA(t.notify, t.msg, MAKEWPARAM(code, static_cast<WORD>(pos)), t.ctl);
 }
 
+constexpr UINT_PTR kRepeatTimer = 0x5342;
+constexpr UINT kRepeatDelay = 400;
+constexpr UINT kRepeatInterval = 50;
+
 // Where the bar lies in the coordinates the tracking messages come in.
 using RectFn = RECT (*)(HWND, int);
 
@@ -293,6 +297,8 @@ void track(const Tracker& t, POINT start, RectFn barRect, bool clientCoords) {
     ScrollPart part = partAt(g, start);
     if (part == ScrollPart::None)
         return;
+    if (part != ScrollPart::Thumb)
+        SetTimer(t.hwnd, kRepeatTimer, kRepeatDelay, nullptr);
     switch (part) {
     case ScrollPart::LineUp: send(t, SB_LINEUP); break;
     case ScrollPart::LineDown: send(t, SB_LINEDOWN); break;
@@ -304,6 +310,7 @@ void track(const Tracker& t, POINT start, RectFn barRect, bool clientCoords) {
     int last = s.pos;
     if (part == ScrollPart::Thumb)
         setTracking(t.hwnd, t.bar, true, s.pos);
+    POINT at = start;  // where the pointer is, in the bar's coordinates
     SetCapture(t.hwnd);
     for (;;) {
         MSG m;
@@ -316,6 +323,17 @@ void track(const Tracker& t, POINT start, RectFn barRect, bool clientCoords) {
         if (m.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(m.wParam));
             break;
+        }
+        // A held arrow or track repeats its step while the pointer stays on that part.
+        if (m.message == WM_TIMER && m.hwnd == t.hwnd && m.wParam == kRepeatTimer) {
+            SetTimer(t.hwnd, kRepeatTimer, kRepeatInterval, nullptr);
+            BarState now;
+            if (getInfo(t.hwnd, t.bar, now) && partAt(geometryOf(r, g.vertical, now), at) == part)
+                send(t, part == ScrollPart::LineUp     ? SB_LINEUP
+                        : part == ScrollPart::LineDown ? SB_LINEDOWN
+                        : part == ScrollPart::PageUp   ? SB_PAGEUP
+                                                       : SB_PAGEDOWN);
+            continue;
         }
         bool mouse = m.message == WM_MOUSEMOVE || m.message == WM_LBUTTONUP || m.message == WM_NCMOUSEMOVE ||
                      m.message == WM_NCLBUTTONUP;
@@ -338,6 +356,7 @@ void track(const Tracker& t, POINT start, RectFn barRect, bool clientCoords) {
             p.x -= wr.left;
             p.y -= wr.top;
         }
+        at = p;
         if (part == ScrollPart::Thumb) {
             int along = (g.vertical ? p.y - r.top : p.x - r.left) - grab;
             int pos = positionAt(g, s, along);
@@ -355,6 +374,7 @@ void track(const Tracker& t, POINT start, RectFn barRect, bool clientCoords) {
         if (m.message == WM_LBUTTONUP || m.message == WM_NCLBUTTONUP)
             break;
     }
+    KillTimer(t.hwnd, kRepeatTimer);
     setTracking(t.hwnd, t.bar, false, 0);
     if (GetCapture() == t.hwnd)
         ReleaseCapture();

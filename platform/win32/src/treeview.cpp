@@ -46,6 +46,7 @@ struct Item {
     int cChildren = kChildrenUnset;  // TVIF_CHILDREN value; unset: the real children count
     LPARAM lParam = 0;
     UINT state = 0;
+    int labelWidth = -1;  // measured label width, -1 until measured (callback text never kept)
 };
 
 struct Tree {
@@ -181,6 +182,7 @@ void dispInfo(HWND hwnd, Tree& t, int slot, UINT mask, std::string* text, int* i
         if ((mask & TVIF_TEXT) && keep.textCallback) {
             keep.text = got;
             keep.textCallback = false;
+            keep.labelWidth = -1;
         }
         if ((mask & TVIF_IMAGE) && keep.image == I_IMAGECALLBACK)
             keep.image = di.item.iImage;
@@ -291,6 +293,22 @@ int textWidth(HWND hwnd, Tree& t, const std::string& s) {
     return sz.cx;
 }
 
+// The label's width, measured once per text and font.
+int labelWidth(HWND hwnd, Tree& t, int slot) {
+    Item& it = item(t, slot);
+    if (it.labelWidth >= 0 && !it.textCallback)
+        return it.labelWidth;
+    int w = textWidth(hwnd, t, textOf(hwnd, t, slot));
+    if (item(t, slot).alive && !item(t, slot).textCallback)
+        item(t, slot).labelWidth = w;
+    return w;
+}
+
+void forgetWidths(Tree& t) {
+    for (Item& it : t.slots)
+        it.labelWidth = -1;
+}
+
 struct RowGeometry {
     int top = 0;
     int buttonX = 0;  // centre of the button column
@@ -329,7 +347,7 @@ void updateBars(HWND hwnd, Tree& t) {
             int widest = 0;
             for (int slot : r)
                 widest = std::max<int>(widest, itemLeft(hwnd, t, slot) + (t.images ? imageWidth(t) + kIconGap : 0) +
-                                                   textWidth(hwnd, t, textOf(hwnd, t, slot)) + 2 * kTextPad);
+                                                   labelWidth(hwnd, t, slot) + 2 * kTextPad);
             RECT rc;
             GetClientRect(hwnd, &rc);
             t.xScroll = std::clamp(t.xScroll, 0, std::max(0, widest - static_cast<int>(rc.right)));
@@ -360,7 +378,7 @@ enum class By { Message, User };
 
 // Expands, collapses or toggles; through a message an item expanded once before sends no
 // notifications, as documented. Answers whether anything changed.
-bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by, UINT action = TVC_UNKNOWN) {
+bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by) {
     if (slot < 0)
         return false;
     UINT op = code & 3;
@@ -383,7 +401,6 @@ bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by, UINT action = TVC_UN
         describe(t, slot, nm.itemNew);
         if (notifyParent(hwnd, nm.hdr, TVN_ITEMEXPANDINGA))
             return false;
-        (void)action;
         slot = slotOf(t, h);
         if (slot < 0)
             return false;
@@ -402,6 +419,8 @@ bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by, UINT action = TVC_UN
         }
     }
     changed(hwnd, t);
+    // The scroll values are current when the parent hears of the expansion (it reads them then).
+    settle(hwnd, t);
     if (!quiet) {
         slot = slotOf(t, h);
         if (slot >= 0) {
@@ -571,6 +590,7 @@ bool deleteItem(HWND hwnd, Tree& t, HTREEITEM h) {
 
 void applyFields(Item& it, const TVITEMA& in) {
     if (in.mask & TVIF_TEXT) {
+        it.labelWidth = -1;
         it.textCallback = in.pszText == LPSTR_TEXTCALLBACKA;
         it.text = (!it.textCallback && in.pszText) ? std::string(in.pszText) : std::string();
     }
@@ -647,7 +667,6 @@ BOOL getItem(HWND hwnd, Tree& t, TVITEMA& out) {
     int slot = slotOf(t, out.hItem);
     if (slot < 0)
         return FALSE;
-    Item& it = item(t, slot);
     if (out.mask & TVIF_TEXT) {
         std::string s = textOf(hwnd, t, slot);
         if (out.pszText && out.cchTextMax > 0) {
@@ -663,7 +682,6 @@ BOOL getItem(HWND hwnd, Tree& t, TVITEMA& out) {
             return FALSE;
     }
     Item& cur = item(t, slot);
-    (void)it;
     if (out.mask & (TVIF_IMAGE | TVIF_SELECTEDIMAGE)) {
         int img = cur.image, sel = cur.selectedImage;
         UINT ask = 0;
@@ -699,7 +717,7 @@ int nextOf(Tree& t, int slot, int step) {
     return sib[static_cast<std::size_t>(pos)];
 }
 
-HTREEITEM nextItem(HWND hwnd, Tree& t, UINT code, HTREEITEM h) {
+HTREEITEM nextItem(Tree& t, UINT code, HTREEITEM h) {
     int slot = slotOf(t, h);
     auto& r = rows(t);
     switch (code) {
@@ -729,7 +747,7 @@ HTREEITEM nextItem(HWND hwnd, Tree& t, UINT code, HTREEITEM h) {
         row += code == TVGN_NEXTVISIBLE ? 1 : -1;
         return row >= 0 && row < static_cast<int>(r.size()) ? handleOf(t, r[static_cast<std::size_t>(row)]) : nullptr;
     }
-    default: (void)hwnd; return nullptr;
+    default: return nullptr;
     }
 }
 
@@ -954,11 +972,16 @@ LRESULT CALLBACK labelEditProc(HWND edit, UINT msg, WPARAM wp, LPARAM lp) {
     return CallWindowProcA(prev, edit, msg, wp, lp);
 }
 
+// The edit covers the label and grows with its text, within the client area.
 void placeEdit(HWND hwnd, Tree& t, int slot, HWND edit) {
     int row = rowOf(t, slot);
     if (row < 0)
         return;
-    RowGeometry g = geometry(hwnd, t, slot, row, textOf(hwnd, t, slot));
+    int n = GetWindowTextLengthA(edit);
+    std::string typed(static_cast<std::size_t>(n) + 1, '\0');
+    GetWindowTextA(edit, typed.data(), n + 1);
+    typed.resize(static_cast<std::size_t>(n));
+    RowGeometry g = geometry(hwnd, t, slot, row, typed);
     RECT rc;
     GetClientRect(hwnd, &rc);
     int width = std::max<int>(g.text.right - g.text.left + 16, 40);
@@ -1037,6 +1060,7 @@ void endEdit(HWND hwnd, Tree& t, bool cancel) {
         if (!cancel && keep && now >= 0) {
             item(t, now).text = text;
             item(t, now).textCallback = false;
+            item(t, now).labelWidth = -1;
         }
     }
     bool hadFocus = GetFocus() == edit;
@@ -1354,7 +1378,7 @@ LRESULT treeMessage(HWND hwnd, Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
         settle(hwnd, t);
         return reinterpret_cast<LRESULT>(old);
     }
-    case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(nextItem(hwnd, t, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp)));
+    case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(nextItem(t, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp)));
     case TVM_SELECTITEM: {
         auto h = reinterpret_cast<HTREEITEM>(lp);
         int slot = slotOf(t, h);
@@ -1516,6 +1540,7 @@ LRESULT CALLBACK treeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SIZE: settle(hwnd, t); return 0;
     case WM_SETFONT:
         t.font = reinterpret_cast<HFONT>(wp);
+        forgetWidths(t);
         settle(hwnd, t);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t.font);
@@ -1558,6 +1583,10 @@ LRESULT CALLBACK treeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     }
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_COMMAND:
+        if (t.edit && reinterpret_cast<HWND>(lp) == t.edit && HIWORD(wp) == EN_UPDATE && t.editItem >= 0)
+            placeEdit(hwnd, t, t.editItem, t.edit);
+        return 0;
     default: return DefWindowProcA(hwnd, msg, wp, lp);
     }
 }

@@ -236,6 +236,21 @@ void drawEdge3d(HDC dc, RECT r, bool sunken) {
     FillRect(dc, &right, dark);
 }
 
+// A round radio button: sunken ring, window-coloured inside, a dot when checked.
+void paintRadio(HDC dc, const RECT& box, bool pushed, bool checked) {
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNSHADOW));
+    Ellipse(dc, box.left, box.top, box.right + 1, box.bottom + 1);
+    SelectObject(dc, GetSysColorBrush(pushed ? COLOR_BTNFACE : COLOR_WINDOW));
+    Ellipse(dc, box.left + 1, box.top + 1, box.right, box.bottom);
+    if (checked) {
+        SelectObject(dc, GetSysColorBrush(COLOR_WINDOWTEXT));
+        Ellipse(dc, box.left + 4, box.top + 4, box.right - 3, box.bottom - 3);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+}
+
 void paintButton(HWND hwnd, HDC dc) {
     DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     DWORD t = style & BS_TYPEMASK;
@@ -260,16 +275,34 @@ void paintButton(HWND hwnd, HDC dc) {
         constexpr int kBox = 13;
         int y = (rc.bottom - rc.top - kBox) / 2;
         RECT box{rc.left, y, rc.left + kBox, y + kBox};
-        FillRect(dc, &box, GetSysColorBrush((state & BST_PUSHED) ? COLOR_BTNFACE : COLOR_WINDOW));
-        drawEdge3d(dc, box, true);
         LONG check = state & 3;
-        if (check) {
-            RECT mark{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
-            FillRect(dc, &mark, GetSysColorBrush(check == BST_INDETERMINATE ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+        bool radio = t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON;
+        if (radio) {
+            paintRadio(dc, box, (state & BST_PUSHED) != 0, check != 0);
+        } else {
+            FillRect(dc, &box, GetSysColorBrush((state & BST_PUSHED) ? COLOR_BTNFACE : COLOR_WINDOW));
+            drawEdge3d(dc, box, true);
+            if (check) {
+                RECT mark{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
+                FillRect(dc, &mark,
+                         GetSysColorBrush(check == BST_INDETERMINATE ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+            }
         }
         RECT tr{box.right + 4, rc.top, rc.right, rc.bottom};
-        if (!text.empty())
+        if (!text.empty()) {
             DrawTextA(dc, text.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
+            if (state & BST_FOCUS) {
+                // The keyboard's place: a dotted frame around the label.
+                RECT fr = tr;
+                DrawTextA(dc, text.c_str(), -1, &fr, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+                int h = fr.bottom - fr.top;
+                fr.top = (tr.top + tr.bottom - h) / 2 - 1;
+                fr.bottom = fr.top + h + 2;
+                fr.left -= 1;
+                fr.right += 1;
+                DrawFocusRect(dc, &fr);
+            }
+        }
     } else if (t != BS_OWNERDRAW) {
         FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
         drawEdge3d(dc, rc, (state & BST_PUSHED) != 0);
@@ -285,6 +318,9 @@ void paintButton(HWND hwnd, HDC dc) {
             RECT fr{rc.left + 3, rc.top + 3, rc.right - 3, rc.bottom - 3};
             FrameRect(dc, &fr, GetSysColorBrush(COLOR_BTNSHADOW));
         }
+        // The default push button (the one Enter presses) wears a dark outer frame.
+        if (t == BS_DEFPUSHBUTTON)
+            FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
     }
     if (oldFont)
         SelectObject(dc, oldFont);

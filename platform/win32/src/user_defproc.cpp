@@ -150,6 +150,8 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     auto w = windowOf(hwnd);
     if (!w)
         return 0;
+    if (LRESULT r = 0; displayRequest(hwnd, msg, wParam, lParam, r))
+        return r;
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
@@ -267,6 +269,7 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             int ch = (style & WS_MINIMIZE) ? 0 : cr.bottom - cr.top;
             sendTo(w, WM_SIZE, kind, MAKELPARAM(cw, ch));
         }
+        noteMinTrackSize(hwnd);
         return 0;
     }
     case WM_ACTIVATE:

@@ -259,6 +259,8 @@ HWND WINAPI SetCapture(HWND hwnd) {
         old = wm().capture;
         wm().capture = hwnd;
     }
+    if (old != hwnd)
+        captureChanged();
     if (old && old != hwnd)
         if (auto o = windowOf(old))
             sendTo(o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
@@ -274,6 +276,7 @@ BOOL WINAPI ReleaseCapture(void) {
             return TRUE;
         wm().capture = nullptr;
     }
+    captureChanged();
     if (auto o = windowOf(old))
         sendTo(o, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
@@ -419,9 +422,14 @@ BOOL WINAPI SetCursorPos(int x, int y) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-    auto lock = lockWm();
-    HCURSOR old = wm().cursor;
-    wm().cursor = cursor;
+    HCURSOR old;
+    {
+        auto lock = lockWm();
+        old = wm().cursor;
+        wm().cursor = cursor;
+    }
+    if (old != cursor)
+        cursorChanged(cursor);
     return old;
 }
 

@@ -108,6 +108,7 @@ public:
     bool destroying = false;  // DestroyWindow started
     bool destroyed = false;   // out of the tree
     bool trackLeave = false;  // TrackMouseEvent(TME_LEAVE)
+    SIZE minTrack{0, 0};      // top-level: the least size WM_GETMINMAXINFO last answered
 
     bool isChild() const { return (style & WS_CHILD) != 0; }
     bool visibleFlag() const { return (style & WS_VISIBLE) != 0; }
@@ -308,5 +309,33 @@ void addBuiltinClass(WindowManager& m, const char* name, UINT style, WNDPROC pro
 void registerBuiltinClasses(WindowManager& m);
 
 // Message boxes and help calls go through dialog.cpp's answer hook.
+
+// ---- on-screen displays (surface_requests.cpp) ----
+// Carries out an on-screen display's request (presenter.h); false for other messages.
+bool displayRequest(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+// Asks a top-level window for its least size (WM_GETMINMAXINFO) after it was placed.
+void noteMinTrackSize(HWND hwnd);
+// The least size a top-level window last reported; 0 x 0 when it did not.
+LHW32_API SIZE windowMinTrackSize(HWND hwnd);
+
+// A cursor's picture: 0xAARRGGBB, top row first (system cursors drawn by the layer).
+struct CursorPicture {
+    int width = 0;
+    int height = 0;
+    POINT hotSpot{0, 0};
+    std::vector<uint32_t> pixels;
+};
+LHW32_API bool cursorPicture(HCURSOR cursor, CursorPicture& out);
+// One listener hears every change of the cursor SetCursor makes (null: none).
+// It is called on the thread that set the cursor, and must not call back into the layer.
+using CursorListener = void (*)(void* context, HCURSOR cursor);
+LHW32_API void setCursorListener(CursorListener listener, void* context);
+void cursorChanged(HCURSOR cursor);
+// The window holding the mouse capture (any thread's), or null; and one listener
+// told when SetCapture or ReleaseCapture change it (same rules as the cursor's).
+LHW32_API HWND captureWindow();
+using CaptureListener = void (*)(void* context);
+LHW32_API void setCaptureListener(CaptureListener listener, void* context);
+void captureChanged();
 
 }  // namespace lh::win32

@@ -3,6 +3,7 @@
 // targets GDI asks for.
 #include "gdi_p.h"
 #include "window_p.h"
+#include "win32/headless_input.h"
 
 #include <algorithm>
 #include <set>
@@ -148,6 +149,33 @@ Window* windowAtPoint(POINT pt, const std::set<HWND>& skip) {
         return descend(t.get(), pt, skip);
     }
     return nullptr;
+}
+
+// The window's rectangle on the screen (manager lock held).
+RECT screenRectOf(const Window* w) {
+    POINT o = screenOrigin(w);
+    return RECT{o.x, o.y, o.x + w->width(), o.y + w->height()};
+}
+
+// ---- the pointer over windows that move ----
+// A window that appears, goes, moves or changes size where the pointer is
+// (`before`: where it was seen, empty when hidden) changes what lies under a pointer that did not move: a mouse move at the
+// pointer's place lets hover states settle (WM_SETCURSOR, WM_MOUSEMOVE,
+// WM_MOUSELEAVE), as if the pointer had moved.
+void settlePointer(const Window* w, const RECT& before) {
+    POINT at;
+    bool under;
+    {
+        auto lock = lockWm();
+        if (!windowOf(w->hwnd))
+            return;
+        at = wm().cursorPos;
+        RECT now = screenRectOf(w);
+        auto inside = [&](const RECT& r) { return at.x >= r.left && at.x < r.right && at.y >= r.top && at.y < r.bottom; };
+        under = inside(before) || (reallyVisible(w) && inside(now));
+    }
+    if (under)
+        headless::mouseMove(at.x, at.y);
 }
 
 // Focus and activation leave a window that was hidden.
@@ -327,10 +355,12 @@ BOOL setWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
         return FALSE;
 
     RECT oldRect, oldClient;
+    RECT oldOnScreen;
     {
         auto lock = lockWm();
         oldRect = w->rect;
         oldClient = w->client;
+        oldOnScreen = reallyVisible(w.get()) ? screenRectOf(w.get()) : RECT{};
     }
     RECT newRect{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
     RECT newClient = oldClient;
@@ -435,6 +465,8 @@ BOOL setWindowPosImpl(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT 
     sendTo(w, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
     if (hidden)
         handOnActivationOfHidden(w);
+    if (shown || hidden || !(wp.flags & SWP_NOMOVE) || !(wp.flags & SWP_NOSIZE))
+        settlePointer(w.get(), oldOnScreen);
     return TRUE;
 }
 

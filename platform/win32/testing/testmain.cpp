@@ -4,6 +4,7 @@
 // folder is removed afterwards unless LH_KEEP_SANDBOX is set.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,15 @@ int main(int argc, char** argv) {
     setenv("LH_SANDBOX", sandbox.c_str(), 1);
     setenv("LH_DISPLAY", "headless", 1);
     unsetenv("LH_DRIVES");
+    // An empty mount table: removable volumes of the machine that runs the tests
+    // never show up as drive letters; tests that want some name a table of their own.
+    {
+        fs::path mounts = sandbox / "mountinfo";
+        FILE* f = std::fopen(mounts.c_str(), "w");
+        if (f)
+            std::fclose(f);
+        setenv("LH_MOUNTINFO", mounts.c_str(), 1);
+    }
 
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();

@@ -230,6 +230,32 @@ TEST_F(DialogManager, ArrowsMoveInAGroupAndMnemonicsChoose) {
     EXPECT_EQ(focus, (std::vector<int>{103, 104, 102, 104, 101, 101}));
 }
 
+TEST_F(DialogManager, AnEditTakesCharactersAndArrowsButNotEnter) {
+    std::string typed;
+    script.steps = {
+        [](HWND) { headless::keyPress(VK_TAB); },  // from the edit (the first tab stop) to OK
+        [](HWND) { headless::keyPress('N'); },  // "&Name:" hands on to the edit, all selected
+        [](HWND dlg) {
+            DWORD from = 0, to = 0;
+            SendDlgItemMessageA(dlg, 301, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+            EXPECT_EQ(from, 0u);
+            EXPECT_EQ(to, 3u);
+            headless::keyPress('X');
+        },
+        [](HWND) { headless::keyPress(VK_LEFT); },
+        [](HWND) { headless::keyPress('Y'); },
+        [&](HWND dlg) {
+            char text[16];
+            GetDlgItemTextA(dlg, 301, text, sizeof text);
+            typed = text;
+            EXPECT_EQ(focusId(), 301);
+            headless::keyPress(VK_RETURN);
+        },
+    };
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2003), owner, testProc, 0), IDOK);
+    EXPECT_EQ(typed, "yx");
+}
+
 TEST_F(DialogManager, SizesComeFromDialogUnitsOfTheTemplateFont) {
     HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(2001), owner, testProc, 0);
     ASSERT_TRUE(dlg);
@@ -290,6 +316,25 @@ TEST_F(DialogManager, ExtraBytesArePointerSized) {
     DestroyWindow(dlg);
 }
 
+TEST_F(DialogManager, ATemplateMayNameItsOwnClass) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefDlgProcA;
+    wc.cbWndExtra = DLGWINDOWEXTRA;
+    wc.lpszClassName = "TestDialogClass";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(2002), owner, testProc, 0);
+    ASSERT_TRUE(dlg);
+    char cls[32];
+    GetClassNameA(dlg, cls, sizeof cls);
+    EXPECT_STREQ(cls, "TestDialogClass");
+    EXPECT_EQ(SendMessageA(dlg, WM_APP, 0, 0), static_cast<LRESULT>(0x123456789LL));
+    EXPECT_EQ(SendMessageA(dlg, DM_GETDEFID, 0, 0), MAKELONG(IDOK, DC_HASDEFID));
+    DestroyWindow(dlg);
+    EXPECT_TRUE(UnregisterClassA("TestDialogClass", nullptr));
+    // Without the class the dialog cannot be made.
+    EXPECT_FALSE(CreateDialogParamA(nullptr, MAKEINTRESOURCEA(2002), owner, testProc, 0));
+}
+
 TEST_F(DialogManager, ItemCallsAndDefaultIds) {
     HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(2001), owner, testProc, 0);
     ASSERT_TRUE(dlg);
@@ -336,6 +381,32 @@ TEST_F(DialogManager, ItemCallsAndDefaultIds) {
     DestroyWindow(dlg);
     EXPECT_FALSE(EndDialog(dlg, 1));
     EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(4242), owner, testProc, 0), -1);
+}
+
+TEST_F(DialogManager, EndingInInitDialogNeverShowsTheDialogAndLeavesADisabledOwnerToItsCaller) {
+    static HWND s_dialog;
+    s_dialog = nullptr;
+    auto endAtOnce = [](HWND dlg, UINT msg, WPARAM, LPARAM lp) -> INT_PTR {
+        if (msg == WM_INITDIALOG) {
+            s_dialog = dlg;
+            EndDialog(dlg, lp);
+            return TRUE;
+        }
+        if (msg == WM_SHOWWINDOW && dlg == s_dialog)
+            ADD_FAILURE() << "shown";
+        return FALSE;
+    };
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2001), owner, endAtOnce, 0), 0);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2001), owner, endAtOnce, 33), 33);
+    EXPECT_FALSE(IsWindow(s_dialog));
+    EXPECT_TRUE(IsWindowEnabled(owner));
+
+    // A caller that disabled the owner itself enables it again; the dialog leaves it as it found it.
+    EnableWindow(owner, FALSE);
+    script.steps = {[](HWND) { headless::keyPress(VK_ESCAPE); }};
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(2001), owner, testProc, 0), IDCANCEL);
+    EXPECT_FALSE(IsWindowEnabled(owner));
+    EnableWindow(owner, TRUE);
 }
 
 TEST_F(DialogManager, TheHookMayAnswerADialogOutright) {

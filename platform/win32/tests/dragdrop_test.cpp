@@ -155,10 +155,13 @@ TEST(UriList, LocalFileUrisBecomeWindowsPaths) {
                        "file:///" + longName + "\r\n"
                        "FILE:///upper/scheme\n"
                        "file:///with/query?x=1\n"
+                       "file:///a%20b.jile://localhost/c.png\n"
+                       "file:///star%2A.jpg\n"
+                       "file:///double//slash/./dot/../x.jpg\n"
                        "file:///trailing%2";
     EXPECT_EQ(windowsPathsFromUriList(list), (std::vector<std::string>{"Z:\\home\\ann\\Pictures\\a b.jpg",
                                                                       "Z:\\srv\\c.png", "Z:\\upper\\scheme",
-                                                                      "Z:\\with\\query"}));
+                                                                      "Z:\\with\\query", "Z:\\double\\slash\\x.jpg"}));
     std::vector<std::string> paths{"Z:\\a b\\\xC3\xA9t\xC3\xA9.jpg", "Z:\\100%\\x#y.png"};
     std::string uris = uriListFromWindowsPaths(paths);
     EXPECT_EQ(uris, "file:///a%20b/%C3%A9t%C3%A9.jpg\r\nfile:///100%25/x%23y.png\r\n");

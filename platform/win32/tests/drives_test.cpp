@@ -64,8 +64,11 @@ bool pumpUntil(HWND h, std::size_t count, int ms = 5000) {
 }
 
 struct DrivesTest : ::testing::Test {
-    std::string root, table;
+    std::string root, table, mainTable;
     void SetUp() override {
+        // The test main's empty table, put back afterwards.
+        if (const char* t = std::getenv("LH_MOUNTINFO"))
+            mainTable = t;
         root = std::string(std::getenv("LH_SANDBOX")) + "/drives-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(root);
@@ -80,7 +83,10 @@ struct DrivesTest : ::testing::Test {
         RegisterClassA(&wc);
     }
     void TearDown() override {
-        unsetenv("LH_MOUNTINFO");
+        if (mainTable.empty())
+            unsetenv("LH_MOUNTINFO");
+        else
+            setenv("LH_MOUNTINFO", mainTable.c_str(), 1);
         unsetenv("LH_MEDIA_DIRS");
         unsetenv("LH_DRIVES");
     }

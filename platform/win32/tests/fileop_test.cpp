@@ -11,7 +11,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -267,24 +266,22 @@ TEST_F(FileOpTest, FailingCopyLeavesNoHalfFile) {
     fs::create_directories(dir + "/dest");
     put(dir + "/dest/big.jpg", "the old copy");
     const std::string from = listOf({dir + "/big.jpg"}), to = win(dir + "/dest") + std::string(2, '\0');
-    // The child may write only 64 KiB per file: the copy fails half way.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        SHFILEOPSTRUCTA s{};
-        s.wFunc = FO_COPY;
-        s.pFrom = from.c_str();
-        s.pTo = to.c_str();
-        s.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
-        _exit(SHFileOperationA(&s) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // While the copy runs, no file may grow past 64 KiB: it fails half way. (In this
+    // process, not a forked child: a child of a threaded process may inherit a held lock.)
+    auto oldSignal = signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit{64 * 1024, old.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    SHFILEOPSTRUCTA s{};
+    s.wFunc = FO_COPY;
+    s.pFrom = from.c_str();
+    s.pTo = to.c_str();
+    s.fFlags = FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_SILENT;
+    const int rc = SHFileOperationA(&s);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldSignal);
+    EXPECT_NE(rc, 0);
     EXPECT_EQ(tree(dir + "/dest"), (std::vector<std::string>{"big.jpg = the old copy"}));
 }
 

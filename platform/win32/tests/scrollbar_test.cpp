@@ -13,6 +13,7 @@ struct ScrollBars : ::testing::Test {
     void SetUp() override {
         registerRecorder();
         hl::resetInputState();
+        lh::win32::useVirtualClock(true);
         Recorder::instance().clear();
     }
     void TearDown() override { Recorder::instance().handler = nullptr; }
@@ -119,6 +120,27 @@ TEST_F(ScrollBars, NativeBarTakesItsStripAndTracksTheMouse) {
     hl::click(110, 200 - 5);  // the down arrow
     pump();
     EXPECT_EQ(vscrolls(w), (std::vector<std::pair<int, int>>{{SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+    // Held on the arrow, the step repeats after the delay, then every 50 ms. The window's own
+    // handler moves the clock on (the press runs a modal loop on this thread) and lets go
+    // after the third step.
+    int steps = 0;
+    Recorder::instance().handler = [&](HWND h, UINT m, WPARAM wp, LPARAM, LRESULT&) {
+        if (h == w && m == WM_VSCROLL && LOWORD(wp) == SB_LINEDOWN) {
+            ++steps;
+            if (steps == 1)
+                lh::win32::advanceVirtualClock(400);
+            else if (steps == 2)
+                lh::win32::advanceVirtualClock(50);
+            else
+                hl::mouseUp(110, 200 - 5);
+        }
+        return false;
+    };
+    hl::mouseDown(110, 200 - 5);
+    pump();
+    Recorder::instance().handler = nullptr;
+    EXPECT_EQ(vscrolls(w), (std::vector<std::pair<int, int>>{
+                               {SB_LINEDOWN, 0}, {SB_LINEDOWN, 0}, {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}}));
     hl::click(110, 150);  // below the thumb
     pump();
     EXPECT_EQ(vscrolls(w), (std::vector<std::pair<int, int>>{{SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));

@@ -17,6 +17,7 @@ struct Note {
     UINT action;
     HTREEITEM item;     // itemNew (itemOld for TVN_DELETEITEMA)
     std::string text;   // TVN_ENDLABELEDITA: the new text, "(null)" when cancelled
+    int scrollMax = -1;  // the vertical bar's maximum when the parent heard it
 };
 
 struct TreeView : ::testing::Test {
@@ -33,7 +34,10 @@ struct TreeView : ::testing::Test {
             if (h != parent || m != WM_NOTIFY)
                 return false;
             auto* hdr = reinterpret_cast<NMHDR*>(lp);
-            Note n{hdr->code, 0, nullptr, ""};
+            Note n{hdr->code, 0, nullptr, "", -1};
+            SCROLLINFO si{sizeof si, SIF_RANGE, 0, 0, 0, 0, 0};
+            if (GetScrollInfo(hdr->hwndFrom, SB_VERT, &si))
+                n.scrollMax = si.nMax;
             switch (hdr->code) {
             case TVN_SELCHANGINGA:
             case TVN_SELCHANGEDA:
@@ -342,6 +346,15 @@ TEST_F(TreeView, ScrollInfoFollowsRowsAndDragsStart) {
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes[0].code, TVN_BEGINDRAGA);
     EXPECT_EQ(notes[0].item, items[8]);
+    // A node of 30 children expands: the parent reads the new rows in TVN_ITEMEXPANDEDA.
+    HTREEITEM folder = items[29];
+    for (int i = 0; i < 30; ++i)
+        add(t, folder, "child");
+    notes.clear();
+    TreeView_Expand(t, folder, TVE_EXPAND);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].code, TVN_ITEMEXPANDEDA);
+    EXPECT_EQ(notes[1].scrollMax, 59);
     HIMAGELIST drag = reinterpret_cast<HIMAGELIST>(SendMessageA(t, TVM_CREATEDRAGIMAGE, 0, reinterpret_cast<LPARAM>(items[8])));
     ASSERT_TRUE(drag);
     EXPECT_EQ(ImageList_GetImageCount(drag), 1);

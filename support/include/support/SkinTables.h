@@ -91,6 +91,9 @@ public:
     int LoadAll();
     ImagePair* Find(int id, int state);
     SIZE MeasureButton(int id, int minWidth, int minHeight);
+    // A composed button measured by the module itself: the size its images
+    // are built at from now on (images of another size are dropped).
+    void StoreButtonSize(int id, int width, int height);
     int GetStateCount(int id);
     void FreeAll();
     int SetStyleFlag(int flag);

@@ -147,6 +147,28 @@ HWND RecordingScreen::Attach(HWND window) {
     return SkinDialog::Attach(window);
 }
 
+int RecordingScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
+    commands.push_back({command, wParam, lParam});
+    return 1;
+}
+
+int RecordingScreen::OnScreenNotice(WPARAM wParam, LPARAM lParam) {
+    screenNotices.emplace_back(wParam, lParam);
+    return 1;
+}
+
+RecordingScreen::~RecordingScreen() {
+    for (RecordingScreen*& recorded : g_recorded)
+        if (recorded == this)
+            recorded = nullptr;
+    DeletedScreens().push_back({Name(), messages});
+}
+
+std::vector<DeletedScreen>& DeletedScreens() {
+    static std::vector<DeletedScreen> deleted;
+    return deleted;
+}
+
 RecordingScreen* RecordedScreen(int slot) { return g_recorded[slot]; }
 
 void ShellFixture::SetUp() {
@@ -185,6 +207,7 @@ void ShellFixture::TearDown() {
     browser::BrowserDetach();
     browser::BrowserScreenSet::SetScreenFactory(nullptr);
     std::memset(g_recorded, 0, sizeof g_recorded);
+    DeletedScreens().clear();
     Pump();
 }
 

@@ -67,6 +67,17 @@ public:
     int OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     int OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) override;
     HWND Attach(HWND window) override;
+    int OnCommand(int command, WPARAM wParam, LPARAM lParam) override;
+    int OnScreenNotice(WPARAM wParam, LPARAM lParam) override;
+    ~RecordingScreen() override;
+
+    struct Command {
+        int command;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Command> commands;
+    std::vector<std::pair<WPARAM, LPARAM>> screenNotices;
 
     struct Notice {
         UINT code;
@@ -79,8 +90,15 @@ public:
     int closeAnswer = 1;
 };
 
-// What the recording screens of the last test left (the set owns them).
+// What the recording screens of the last test left (the set owns them);
+// null once the set has deleted the slot's screen.
 RecordingScreen* RecordedScreen(int slot);
+// A deleted recording screen: its name and the window messages it had.
+struct DeletedScreen {
+    std::string name;
+    std::vector<UINT> messages;
+};
+std::vector<DeletedScreen>& DeletedScreens();
 
 class ShellFixture : public testing::Test {
 protected:

@@ -14,6 +14,7 @@
 
 #include "presenter.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,12 @@ class X11Presenter final : public win32::Presenter {
 public:
     // Opens the display DISPLAY names. Null, with the reason in `why`, when
     // there is none or it has no 24-bit true-colour visual.
-    static std::unique_ptr<X11Presenter> open(std::string* why);
+    // Window pixels go through MIT-SHM when the server offers it, unless `useShm` is false.
+    static std::unique_ptr<X11Presenter> open(std::string* why, bool useShm = true);
+    // Whether window pixels go through shared memory.
+    bool usesSharedMemory() const;
+    // Returns once everything the hooks asked for until now is on the X server.
+    void sync();
     ~X11Presenter() override;
 
     void shown(HWND hwnd, const std::shared_ptr<win32::Surface>& surface, POINT position) override;
@@ -51,6 +57,8 @@ private:
         POINT position{};
         bool visible = false;
         bool gone = false;
+        SIZE size{};          // the surface's size when last reported
+        bool iconic = false;  // minimised in the layer: iconified on X, its geometry left alone
         RECT dirty{};  // surface coordinates; empty when nothing changed
     };
 
@@ -65,7 +73,11 @@ private:
     std::map<HWND, unsigned long> xids_;  // written by the thread, read by xWindowOf
     std::vector<HWND> zTopFirst_;
     bool zChanged_ = false;
+    HCURSOR cursor_ = nullptr;  // the layer's cursor (SetCursor), shown on every X window
+    bool cursorChanged_ = false;
     bool stopping_ = false;
+    uint64_t syncWanted_ = 0, syncDone_ = 0;
+    std::condition_variable synced_;
     bool closed_ = false;
     std::thread thread_;
 };

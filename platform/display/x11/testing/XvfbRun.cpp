@@ -87,7 +87,7 @@ XvfbRun runUnderXvfb(const XvfbScreen& screen) {
     cmd << kChildMark << "=1 xvfb-run -a -n " << first << " -s " << quoted("-screen 0 " + std::to_string(screen.width) + "x" +
                                                                          std::to_string(screen.height) + "x" +
                                                                          std::to_string(screen.depth) +
-                                                                         " -br -nolisten tcp")
+                                                                         " -br -nolisten tcp " + screen.extraOptions)
         << " " << quoted(self) << " --gtest_filter=" << quoted(filter) << " 2>&1";
     int rc = runCommand(cmd.str());
     EXPECT_EQ(rc, 0) << "the test failed under xvfb-run (its output is above)";

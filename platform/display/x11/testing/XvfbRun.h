@@ -28,6 +28,7 @@ struct XvfbScreen {
     int width = kXvfbWidth;
     int height = kXvfbHeight;
     int depth = 24;
+    const char* extraOptions = "";  // more options of the server, e.g. "-extension Composite"
 };
 
 XvfbRun runUnderXvfb(const XvfbScreen& screen = XvfbScreen{});

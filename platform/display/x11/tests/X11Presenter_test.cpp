@@ -339,3 +339,144 @@ TEST(X11Display, ClicksWheelAndKeysFromTheServerReachTheWindow) {
 }
 
 }  // namespace lh::display::x11
+
+namespace lh::display::x11 {
+
+// The X focus moved by someone else (a window manager, xdotool) moves the layer's activation with it.
+TEST(X11Display, FocusGivenByTheServerActivatesTheWindow) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    auto p = openPresenter();
+    ASSERT_TRUE(p);
+    Observer o;
+    HWND a = makeWindow(WS_POPUP | WS_VISIBLE, nullptr, RECT{10, 10, 210, 110});
+    HWND b = makeWindow(WS_POPUP | WS_VISIBLE, nullptr, RECT{300, 10, 500, 110});
+    ASSERT_TRUE(a && b);
+    present(*p, a);
+    present(*p, b);
+    ASSERT_TRUE(waitForXWindow(*p, a) && waitForXWindow(*p, b));
+    SetActiveWindow(a);
+    ASSERT_EQ(GetActiveWindow(), a);
+
+    ASSERT_EQ(lh::testing::runCommand("xdotool windowfocus " + std::to_string(p->xWindowOf(b))), 0);
+    EXPECT_TRUE(waitFor([&] { return GetActiveWindow() == b; }));
+
+    // Another program's window takes the focus: none of the layer's is active.
+    ::Window other = XCreateSimpleWindow(o.dpy, DefaultRootWindow(o.dpy), 600, 400, 50, 50, 0, 0, 0);
+    XMapWindow(o.dpy, other);
+    XSync(o.dpy, False);
+    ASSERT_EQ(lh::testing::runCommand("xdotool windowfocus " + std::to_string(other)), 0);
+    EXPECT_TRUE(waitFor([&] { return GetActiveWindow() == nullptr; }));
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+}  // namespace lh::display::x11
+
+namespace lh::display::x11 {
+
+// Pixels reach the server through shared memory when it offers it, and through XPutImage when declined.
+TEST(X11Display, PixelsArriveWithAndWithoutSharedMemory) {
+    LH_RUN_UNDER_XVFB();
+    Observer o;
+    for (bool shm : {true, false}) {
+        std::string why;
+        auto p = X11Presenter::open(&why, shm);
+        ASSERT_TRUE(p) << why;
+        EXPECT_EQ(p->usesSharedMemory(), shm);
+        auto surface = std::make_shared<win32::Surface>(300, 200, 0x00C01020);
+        HWND h = fakeHandle(shm ? 0x30001 : 0x30002);
+        p->shown(h, surface, POINT{50, 60});
+        p->sync();
+        EXPECT_TRUE(o.waitForPixel(349, 259, 0xC01020)) << shm;
+        for (uint32_t colour : {0x0020B040u, 0x00102030u}) {
+            {
+                std::lock_guard<std::recursive_mutex> g(surface->lock);
+                std::fill(surface->pixels.begin(), surface->pixels.end(), colour);
+            }
+            p->dirty(h, RECT{0, 0, 300, 200});
+            p->sync();
+            // After sync the frame is on the server: no waiting.
+            EXPECT_EQ(o.rootPixel(50, 60), colour) << shm;
+            EXPECT_EQ(o.rootPixel(349, 259), colour) << shm;
+        }
+        p->destroyed(h);
+        p->close();
+    }
+}
+
+}  // namespace lh::display::x11
+
+namespace lh::display::x11 {
+
+namespace {
+
+// A drop-down as the layer's controls make one: it takes the capture when shown
+// and closes on a press outside itself.
+LRESULT CALLBACK dropDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_LBUTTONDOWN) {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (!PtInRect(&r, p)) {
+            ReleaseCapture();
+            ShowWindow(hwnd, SW_HIDE);
+        }
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+TEST(X11Display, AClickOutsideClosesAnOpenDropDown) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    auto p = openPresenter();
+    ASSERT_TRUE(p);
+    Observer o;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = dropDownProc;
+    wc.lpszClassName = "X11TestDropDown";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    ASSERT_TRUE(RegisterClassA(&wc));
+    HWND main = makeWindow(WS_POPUP | WS_VISIBLE, nullptr, RECT{100, 100, 400, 300});
+    HWND list = CreateWindowExA(WS_EX_TOOLWINDOW, "X11TestDropDown", "", WS_POPUP | WS_VISIBLE, 120, 130, 150, 100,
+                                main, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(main && list);
+    present(*p, main);
+    present(*p, list);
+    ASSERT_TRUE(waitForXWindow(*p, list));
+    ASSERT_TRUE(o.waitForPixel(130, 140, 0xFFFFFF));
+    SetCapture(list);
+
+    // A press on the bare desktop, far from every window of the layer.
+    bool grabbed = false;
+    for (auto end = Clock::now() + kPatience; !grabbed && Clock::now() < end;) {
+        // Another client's grab makes ours fail; one we win is let go at once.
+        int rc = XGrabPointer(o.dpy, DefaultRootWindow(o.dpy), False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                              0, 0, CurrentTime);
+        grabbed = rc == AlreadyGrabbed;
+        if (rc == GrabSuccess) {
+            XUngrabPointer(o.dpy, CurrentTime);
+            XSync(o.dpy, False);
+        }
+    }
+    EXPECT_TRUE(grabbed) << "the pop-up holds no pointer grab";
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove 800 600 click 1"), 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindowVisible(list); }));
+    EXPECT_EQ(GetCapture(), nullptr);
+    // Closed, it lets the pointer go.
+    EXPECT_TRUE(waitFor([&] {
+        bool free = XGrabPointer(o.dpy, DefaultRootWindow(o.dpy), False, ButtonPressMask, GrabModeAsync,
+                                 GrabModeAsync, 0, 0, CurrentTime) == GrabSuccess;
+        XUngrabPointer(o.dpy, CurrentTime);
+        XSync(o.dpy, False);
+        return free;
+    }));
+    DestroyWindow(main);
+}
+
+}  // namespace lh::display::x11

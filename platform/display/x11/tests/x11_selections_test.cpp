@@ -4,6 +4,7 @@
 #include "X11Presenter.h"
 #include "XvfbRun.h"
 #include "clipboard_p.h"
+#include "dragdrop_p.h"
 #include "win32.h"
 #include "window_p.h"
 
@@ -183,6 +184,35 @@ TEST(X11Clipboard, PicturesArriveAsDibsAtExactPixels) {
     ASSERT_FALSE(back.empty());
     for (auto& e : expect)
         EXPECT_EQ(pixel(back, e.x, e.y), e.colour) << e.x << "," << e.y;
+    p->close();
+}
+
+TEST(X11Clipboard, FileListsTravelAsUriLists) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xclip"))
+        GTEST_SKIP() << "xclip is missing";
+    std::string why;
+    auto p = X11Presenter::open(&why);
+    ASSERT_TRUE(p) << why;
+    auto win = [](std::string host) {
+        for (auto& c : host)
+            if (c == '/')
+                c = '\\';
+        return "Z:" + host;
+    };
+    std::vector<std::string> ours{win(sandbox() + "/one photo.jpg"), win(sandbox() + "/two.png")};
+    putClipboard(CF_HDROP, win32::buildDropFiles(ours, POINT{0, 0}, false));
+    std::string uris;
+    EXPECT_TRUE(waitFor([&] {
+        uris = output("xclip -selection clipboard -o -t text/uri-list");
+        return uris == "file://" + sandbox() + "/one%20photo.jpg\r\nfile://" + sandbox() + "/two.png\r\n";
+    })) << uris;
+
+    std::ofstream(sandbox() + "/list.txt") << "file://" << sandbox() << "/three%20x.jpg\r\nhttp://example.org/no\r\n";
+    ASSERT_EQ(lh::testing::runCommand("xclip -selection clipboard -t text/uri-list -i " + sandbox() + "/list.txt"), 0);
+    ASSERT_TRUE(waitFor([] { return IsClipboardFormatAvailable(CF_HDROP) != FALSE; }));
+    auto drop = getClipboard(CF_HDROP);
+    EXPECT_EQ(win32::readDropFiles(drop.data(), drop.size()), std::vector<std::string>{win(sandbox() + "/three x.jpg")});
     p->close();
 }
 

@@ -656,3 +656,23 @@ LHW32_API BOOL WINAPI PtInRect(const RECT* rect, POINT pt);
 #define GetTextMetrics GetTextMetricsA
 #define LOGFONT LOGFONTA
 #define TEXTMETRIC TEXTMETRICA
+
+// ---- LoadImageA (icon.cpp) ----
+
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_LOADFROMFILE 0x00000010
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_SHARED 0x00008000
+
+extern "C" {
+
+// IMAGE_ICON from an ".ico" file (LR_LOADFROMFILE; the entry nearest cx, 32 when 0) or
+// from the module's resources (as LoadIconA), IMAGE_BITMAP from the resources (as
+// LoadBitmapA). Null for a file that is no readable icon file; other kinds are not
+// supported (ERROR_NOT_SUPPORTED).
+LHW32_API HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+
+}  // extern "C"

@@ -96,6 +96,7 @@ typedef struct tagTPMPARAMS {
     UINT cbSize;
     RECT rcExclude;  // screen coordinates the menu must not cover
 } TPMPARAMS, *LPTPMPARAMS;
+static_assert(sizeof(TPMPARAMS) == 20, "TPMPARAMS is 20 bytes");
 
 #define ERROR_POPUP_ALREADY_ACTIVE 1446L
 

@@ -266,3 +266,42 @@ typedef SHFILEOPSTRUCTA* LPSHFILEOPSTRUCTA;
 extern "C" {
 LHW32_API int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op);
 }
+
+// ---- File information and icons (shell_fileinfo.cpp, icon.cpp) ----
+
+#define SHGFI_LARGEICON 0x0000
+#define SHGFI_SMALLICON 0x0001
+#define SHGFI_OPENICON 0x0002
+#define SHGFI_SHELLICONSIZE 0x0004
+#define SHGFI_PIDL 0x0008
+#define SHGFI_USEFILEATTRIBUTES 0x0010
+#define SHGFI_ICON 0x0100
+#define SHGFI_DISPLAYNAME 0x0200
+#define SHGFI_TYPENAME 0x0400
+#define SHGFI_SYSICONINDEX 0x4000
+
+typedef struct _SHFILEINFOA {
+    HICON hIcon;
+    int iIcon;
+    DWORD dwAttributes;
+    CHAR szDisplayName[MAX_PATH];
+    CHAR szTypeName[80];
+} SHFILEINFOA;
+
+static_assert(sizeof(void*) != 8 || sizeof(SHFILEINFOA) == 360, "SHFILEINFOA keeps its documented layout");
+
+extern "C" {
+
+// With SHGFI_SYSICONINDEX: the system image list (small with SHGFI_SMALLICON, else large)
+// and the item's index in it (iIcon); otherwise nonzero for success. Icons: drive kinds
+// for drive roots, special-folder icons for the desktop, documents and pictures folders,
+// folders (open with SHGFI_OPENICON), an ".ico" file's own picture (read once per file),
+// pictures by extension, and the generic file. 0 for a path that does not exist (unless
+// SHGFI_USEFILEATTRIBUTES) or a bad record. With SHGFI_PIDL `pszPath` is an absolute
+// item-id list: virtual folders get their own icons, other items answer as their path.
+LHW32_API DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi, UINT cbFileInfo,
+                                          UINT uFlags);
+// The icon of an ".ico" file (index 0; -1 asks how many: 1 or 0); null otherwise.
+LHW32_API HICON WINAPI ExtractIconA(HINSTANCE hInst, LPCSTR pszExeFileName, UINT nIconIndex);
+
+}  // extern "C"

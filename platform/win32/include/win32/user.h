@@ -1142,3 +1142,16 @@ LHW32_API BOOL WINAPI GetCaretPos(LPPOINT point);
 LHW32_API UINT WINAPI GetCaretBlinkTime(void);
 
 }  // extern "C"
+
+// Scrolling pixels: ScrollDC moves the bits of any DC (window or memory) and
+// reports what the move uncovered in device (client) coordinates; the window
+// forms scroll a window's client area and can invalidate what was uncovered.
+extern "C" {
+
+LHW32_API BOOL WINAPI ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                               LPRECT updateRect);
+LHW32_API int WINAPI ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+                                    LPRECT updateRect, UINT flags);
+LHW32_API BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+
+}  // extern "C"
