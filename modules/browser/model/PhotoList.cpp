@@ -257,13 +257,14 @@ void PhotoList::KillThreads() {
 int PhotoList::Clear() {
     ShowStringStatus(7002, nullptr, 0, false);
     HideViewCells();
+    // The photo view lets go of its item before the items go; no window code runs under the lock.
+    if (views_ && views_->HasPhotoView())
+        views_->ShowPhoto(nullptr, -1);
     {
         Held lock(g_ItemLock);
         for (Album* album : openAlbums_)
             myCloseAlbum(album);
         openAlbums_.clear();
-        if (views_ && views_->HasPhotoView())
-            views_->ShowPhoto(nullptr, -1);
         for (int i = 0; i < items_.size(); ++i)
             freeDisplayImage(*items_.at(i));
         items_.clear();
