@@ -35,11 +35,21 @@ public:
     int ClipboardHasNonShortcut() const;
     const char* Clipboard() const { return clipboard_; }
 
+    // Puts a shortcut to the target into the album folder (a path with a
+    // trailing backslash) under the first free "Shortcut to <name>[_<n>].lnk";
+    // nothing when a shortcut there already leads to the same file (with
+    // warn, a message says so). Always 1.
+    int AddShortcut(const char* target, const char* albumFolder, int warn);
+
 private:
     char* clipboard_;
 };
 
 // The module's one path list.
 PathList& ThePathList();
+
+// 1 when the path lies inside the album working folder ("Albums\" under the
+// temp folder; letter case counts).
+int IsInAlbumsFolder(const char* path);
 
 }  // namespace browser

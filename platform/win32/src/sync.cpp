@@ -439,10 +439,10 @@ void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs) {
 // ---- events, mutexes, semaphores ----
 
 HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCSTR name) {
-    if (isNamed(name)) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return nullptr;
-    }
+    if (isNamed(name))
+        return createNamedObject(name, HandleKind::Event, [&] {
+            return std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE);
+        });
     HANDLE h = handles().insert(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE));
     SetLastError(h ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY);
     return h;
@@ -468,8 +468,17 @@ BOOL WINAPI ResetEvent(HANDLE event) { return setEventState(event, false); }
 
 HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
     if (isNamed(name)) {
-        SetLastError(ERROR_NOT_SUPPORTED);
-        return nullptr;
+        // An existing mutex is opened, not taken: the initial owner applies to a new one only.
+        bool made = false;
+        HANDLE h = createNamedObject(name, HandleKind::Mutex, [&] {
+            made = true;
+            return std::make_shared<MutexObject>();
+        });
+        if (h && made && initialOwner)
+            WaitForSingleObject(h, 0);
+        if (h)
+            SetLastError(made ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+        return h;
     }
     auto m = std::make_shared<MutexObject>();
     if (initialOwner) {
@@ -623,6 +632,21 @@ BOOL WINAPI GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
 }
 
 DWORD WINAPI GetCurrentThreadId(void) { return lh::win32::currentTid(); }
+
+DWORD WINAPI GetThreadId(HANDLE thread) {
+    using namespace lh::win32;
+    if (thread == GetCurrentThread())
+        return currentTid();
+    auto t = handleObject<ThreadObject>(thread, HandleKind::Thread);
+    if (!t) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    // A thread just created sets its id as its first step.
+    std::unique_lock lock(waitLock());
+    waitCondition().wait(lock, [&] { return t->tid != 0 || t->finished; });
+    return t->tid;
+}
 HANDLE WINAPI GetCurrentThread(void) { return kCurrentThread; }
 DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 HANDLE WINAPI GetCurrentProcess(void) { return kCurrentProcess; }

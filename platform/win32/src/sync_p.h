@@ -38,4 +38,12 @@ LHW32_API void wakeWaiters();
 LHW32_API DWORD waitForObjects(DWORD count, const HANDLE* objects, bool waitAll, DWORD milliseconds,
                                const std::function<bool()>& extraReady);
 
+// Named events and mutexes, known inside the process only. The first create
+// of a name makes the object with make(); a later one answers a new handle to
+// the same object with ERROR_ALREADY_EXISTS, or null with ERROR_INVALID_HANDLE
+// when the name belongs to an object of another kind. Names are case-sensitive;
+// a name goes when its object's last handle is closed.
+LHW32_API HANDLE createNamedObject(const char* name, HandleKind kind,
+                                   const std::function<std::shared_ptr<HandleObject>()>& make);
+
 }  // namespace lh::win32

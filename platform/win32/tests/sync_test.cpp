@@ -215,7 +215,7 @@ TEST(Sync, BadWaitsFail) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(CloseHandle(stale)) << "second close";
     EXPECT_FALSE(CloseHandle(nullptr));
-    HANDLE named = CreateEventA(nullptr, FALSE, FALSE, "name");
+    HANDLE named = CreateSemaphoreA(nullptr, 0, 1, "name");
     EXPECT_EQ(named, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
 }

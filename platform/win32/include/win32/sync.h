@@ -52,8 +52,10 @@ LHW32_API BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs);
 LHW32_API void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs);
 LHW32_API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs);
 
-// Kernel objects. Named objects are not supported: a non-null name fails
-// with ERROR_NOT_SUPPORTED.
+// Kernel objects. Named events and mutexes are known inside the process: a
+// second create of a name answers the same object with ERROR_ALREADY_EXISTS
+// (a mutex's initial owner then applies to a new one only). Named
+// semaphores are not supported (ERROR_NOT_SUPPORTED).
 LHW32_API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES sa, BOOL manualReset, BOOL initialState, LPCSTR name);
 LHW32_API BOOL WINAPI SetEvent(HANDLE event);
 LHW32_API BOOL WINAPI ResetEvent(HANDLE event);
@@ -85,6 +87,21 @@ LHW32_API uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned(
                                    unsigned flags, unsigned* threadId);
 LHW32_API void _endthread(void);
 LHW32_API void _endthreadex(unsigned exitCode);
+
+// Thread ids and priorities. GetThreadId waits for a thread just created to
+// have its id. Priorities are nice values of the thread (idle = 19, the
+// lowest); priorities above normal leave the thread at normal.
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
+LHW32_API DWORD WINAPI GetThreadId(HANDLE thread);
+LHW32_API BOOL WINAPI SetThreadPriority(HANDLE thread, int priority);
+LHW32_API int WINAPI GetThreadPriority(HANDLE thread);
 
 // Time. Sleep waits real time (Sleep(0) yields); GetTickCount reports the
 // layer's clock (below), which tests may stop and advance.

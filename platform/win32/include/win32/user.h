@@ -898,6 +898,24 @@ LHW32_API BOOL WINAPI PostThreadMessageA(DWORD threadId, UINT msg, WPARAM wParam
 LHW32_API BOOL WINAPI GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 LHW32_API BOOL WINAPI PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 LHW32_API BOOL WINAPI WaitMessage(void);
+// Waits for the objects or for input in the calling thread's queue. Messages
+// sent from other threads are served while it waits; a posted message (any
+// QS_* bit but QS_SENDMESSAGE alone) ends the wait with WAIT_OBJECT_0 + count.
+#define QS_KEY 0x0001u
+#define QS_MOUSEMOVE 0x0002u
+#define QS_MOUSEBUTTON 0x0004u
+#define QS_POSTMESSAGE 0x0008u
+#define QS_TIMER 0x0010u
+#define QS_PAINT 0x0020u
+#define QS_SENDMESSAGE 0x0040u
+#define QS_HOTKEY 0x0080u
+#define QS_ALLPOSTMESSAGE 0x0100u
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY)
+#define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
+#define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
+LHW32_API DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll,
+                                                 DWORD milliseconds, DWORD wakeMask);
 LHW32_API BOOL WINAPI TranslateMessage(const MSG* msg);
 LHW32_API LRESULT WINAPI DispatchMessageA(const MSG* msg);
 LHW32_API void WINAPI PostQuitMessage(int exitCode);

@@ -1,0 +1,164 @@
+// Folder scan of the photo list against the shell's listing tools, in one run:
+// a folder of small JPEGs and a tree of folders, made by the benchmark in a
+// private folder (its own temp, home and album cache).
+//
+//   photo_scan_bench [files-in-folder=10000] [folders-in-tree=1000] [files-per-folder=100]
+//
+// Prints, per case: time from StartScan until the list holds every item in
+// name order, the thumbnail loading apart (cold album cache, then warm), Sort
+// by each key, and `find DIR -type f | sort` and `ls -f | sort` timed alike.
+#include "model/PhotoList.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+std::string windowsPath(const fs::path& host) {
+    std::string path = "Z:" + host.string();
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+double timeCommand(const std::string& command) {
+    auto t = Clock::now();
+    if (std::system((command + " >/dev/null").c_str()) != 0)
+        std::fprintf(stderr, "photo_scan_bench: %s failed\n", command.c_str());
+    return secondsSince(t);
+}
+
+// The folder's files are links to one copy of the sample (a file takes a
+// limited number of links).
+void makeFolder(const fs::path& folder, const fs::path& sample, int files) {
+    fs::create_directories(folder);
+    fs::path first;
+    for (int i = 0; i < files; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "img%05d.jpg", i);
+        if (i % 10000 == 0) {
+            first = folder / name;
+            fs::copy_file(sample, first);
+        } else {
+            fs::create_hard_link(first, folder / name);
+        }
+    }
+}
+
+struct ScanTimes {
+    double listed = 0;  // every item in the list, in name order
+    double loaded = 0;  // every thumbnail loaded
+    int count = 0;
+};
+
+// One scan with a new list: `listed` is when the loading of the first item
+// began (the list is complete and sorted by then for a flat folder).
+ScanTimes scan(const fs::path& folder, bool subfolders) {
+    browser::PhotoList list;
+    list.viewMode = 3;
+    list.includeSubfolders = subfolders ? 1 : 0;
+    ScanTimes times;
+    Clock::time_point start;
+    bool first = true;
+    list.loadObserver = [&](int) {
+        if (first)
+            times.listed = secondsSince(start);
+        first = false;
+    };
+    list.SetFolder(windowsPath(folder).c_str());
+    start = Clock::now();
+    list.StartScan(1);
+    while (list.IsScanning()) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(1);
+    }
+    times.loaded = secondsSince(start);
+    times.count = list.GetCount();
+    if (subfolders) {
+        // A tree is appended folder by folder: its name order is one sort more.
+        auto t = Clock::now();
+        list.Sort(browser::PhotoList::kSortName, 0);
+        times.listed = secondsSince(t);
+    }
+    const char* keys[] = {"name", "type", "size", "date"};
+    for (int key = 0; key < 4; ++key) {
+        auto t = Clock::now();
+        list.Sort(key, 0);
+        std::printf("    Sort by %-4s  %8.3f s\n", keys[key], secondsSince(t));
+    }
+    return times;
+}
+
+void runCase(const char* what, const fs::path& folder, bool subfolders) {
+    std::printf("%s (%s)\n", what, folder.c_str());
+    ScanTimes cold = scan(folder, subfolders);
+    ScanTimes warm = scan(folder, subfolders);
+    std::printf("  items %d\n", cold.count);
+    if (subfolders)
+        std::printf("  scan and load, cold cache   %8.3f s (name sort after it %.3f s)\n", cold.loaded, cold.listed);
+    else
+        std::printf("  listed in name order        %8.3f s\n  thumbnails loaded, cold     %8.3f s\n", cold.listed,
+                    cold.loaded - cold.listed);
+    if (subfolders)
+        std::printf("  scan and load, warm cache   %8.3f s\n", warm.loaded);
+    else
+        std::printf("  listed again (warm)         %8.3f s\n  thumbnails loaded, warm     %8.3f s\n", warm.listed,
+                    warm.loaded - warm.listed);
+    double find = timeCommand("find '" + folder.string() + "' -type f | sort");
+    double ls = subfolders ? timeCommand("cd '" + folder.string() + "' && for d in *; do ls -f \"$d\"; done | sort")
+                           : timeCommand("ls -f '" + folder.string() + "' | sort");
+    std::printf("  find -type f | sort         %8.3f s\n  ls -f | sort                %8.3f s\n", find, ls);
+    if (!subfolders && find > 0)
+        std::printf("  listing / find ratio        %8.2f\n", cold.listed / find);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int flatFiles = argc > 1 ? std::atoi(argv[1]) : 10000;
+    int folders = argc > 2 ? std::atoi(argv[2]) : 1000;
+    int perFolder = argc > 3 ? std::atoi(argv[3]) : 100;
+
+    std::string pattern = (fs::temp_directory_path() / "photo-scan-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 2;
+    fs::path root = pattern;
+    for (const char* v : {"HOME", "LH_TEMP_DIR", "LH_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        fs::path p = root / v;
+        fs::create_directories(p);
+        setenv(v, p.c_str(), 1);
+    }
+    setenv("LH_DISPLAY", "headless", 1);
+
+    fs::path ppm = root / "sample.ppm", sample = root / "sample.jpg";
+    std::ofstream(ppm, std::ios::binary) << "P6\n64 48\n255\n" << std::string(64 * 48 * 3, '\x60');
+    if (std::system(("cjpeg -outfile '" + sample.string() + "' '" + ppm.string() + "'").c_str()) != 0)
+        return 2;
+
+    auto t = Clock::now();
+    makeFolder(root / "flat", sample, flatFiles);
+    for (int f = 0; f < folders; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "dir%04d", f);
+        makeFolder(root / "tree" / name, sample, perFolder);
+    }
+    std::printf("fixtures made in %.1f s\n", secondsSince(t));
+    runCase("folder", root / "flat", false);
+    runCase("tree", root / "tree", true);
+    qimAlbumShutdown();
+    fs::remove_all(root);
+    return 0;
+}

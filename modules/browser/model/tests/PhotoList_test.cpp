@@ -1,0 +1,532 @@
+#include "model/PathList.h"
+#include "model/PhotoList.h"
+
+#include "support/ModuleShell.h"
+#include "support/Paths.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace browser;
+
+std::string windowsPath(const fs::path& host) {
+    std::string path = "Z:" + host.string();
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+fs::path sandbox() { return std::getenv("LH_SANDBOX"); }
+
+// One small JPEG made once per process; fixtures copy it under the names they need.
+const fs::path& sampleJpeg() {
+    static fs::path jpeg = [] {
+        fs::path ppm = sandbox() / "sample.ppm", out = sandbox() / "sample.jpg";
+        std::ofstream(ppm, std::ios::binary) << "P6\n8 6\n255\n" << std::string(8 * 6 * 3, '\x7f');
+        EXPECT_EQ(std::system(("cjpeg -outfile '" + out.string() + "' '" + ppm.string() + "'").c_str()), 0);
+        return out;
+    }();
+    return jpeg;
+}
+
+// A 1 x 1 PNG.
+const unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                              0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00,
+                              0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00, 0x0C, 0x49, 0x44, 0x41, 0x54, 0x08,
+                              0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18, 0xDD, 0x8D,
+                              0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+fs::path makeFolder(const std::string& name, const std::vector<std::string>& files) {
+    fs::path folder = sandbox() / name;
+    fs::create_directories(folder);
+    for (const std::string& f : files) {
+        fs::create_directories((folder / f).parent_path());
+        if (f.size() > 4 && (f.substr(f.size() - 4) == ".png" || f.substr(f.size() - 4) == ".PNG"))
+            std::ofstream(folder / f, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+        else
+            fs::copy_file(sampleJpeg(), folder / f, fs::copy_options::overwrite_existing);
+    }
+    return folder;
+}
+
+std::vector<std::string> numbered(int count, const std::string& prefix = "p") {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%04d.jpg", prefix.c_str(), i);
+        names.push_back(name);
+    }
+    return names;
+}
+
+struct Message {
+    UINT message;
+    WPARAM w;
+    LPARAM l;
+    std::string text;  // 2115's folder
+};
+
+// Records what the list tells the host: status texts and the module window's messages.
+class RecordingHost : public PhotoListHost {
+public:
+    RecordingHost() {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = &RecordingHost::Proc;
+        wc.lpszClassName = "PhotoListTestHost";
+        RegisterClassA(&wc);
+        window = CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~RecordingHost() override { DestroyWindow(window); }
+    HWND ModuleWindow() override { return window; }
+    HWND ActiveScreen() override { return window; }
+    void ShowStatus(const char* text) override {
+        std::lock_guard lock(mutex);
+        statuses.emplace_back(text);
+    }
+    void Busy(int on) override { busy.push_back(on); }
+
+    std::vector<Message> messages(UINT which) {
+        std::lock_guard lock(mutex);
+        std::vector<Message> out;
+        for (const Message& m : all)
+            if (m.message == which)
+                out.push_back(m);
+        return out;
+    }
+    std::vector<std::string> statusTexts() {
+        std::lock_guard lock(mutex);
+        return statuses;
+    }
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
+        auto* self = reinterpret_cast<RecordingHost*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (self && message >= 2024 && message <= 2523) {
+            std::lock_guard lock(self->mutex);
+            Message m{message, w, l, ""};
+            if (message == PhotoList::kMsgFolderScanned && l)
+                m.text = reinterpret_cast<const char*>(l);
+            self->all.push_back(m);
+            return 0;
+        }
+        return DefWindowProcA(hwnd, message, w, l);
+    }
+
+    HWND window = nullptr;
+    std::mutex mutex;
+    std::vector<Message> all;
+    std::vector<std::string> statuses;
+    std::vector<int> busy;
+};
+
+class FakeViews : public PhotoListViews {
+public:
+    bool HasPhotoView() override { return photoView; }
+    void EnableNavigation(int mask, int enable) override { navigation.push_back({mask, enable}); }
+    void ShowPhoto(const PhotoListItem*, int n) override { shown.push_back(n); }
+    bool photoView = false;
+    std::vector<std::pair<int, int>> navigation;
+    std::vector<int> shown;
+};
+
+void pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+// Serves the worker's messages until the scan has ended.
+void waitForScan(PhotoList& list) {
+    for (int i = 0; i < 6000 && list.IsScanning(); ++i) {
+        pump();
+        Sleep(5);
+    }
+    ASSERT_EQ(list.IsScanning(), 0) << "scan did not end";
+    pump();
+}
+
+class PhotoListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::path lhres = fs::path(LHRES_DIST_DIR) / "LhRes.dll";
+        ASSERT_EQ(ResLibrary::Load(windowsPath(lhres).c_str()), 1);
+    }
+    void TearDown() override { ResLibrary::Unload(); }
+
+    std::unique_ptr<PhotoList> makeList(int mode = 3) {
+        auto list = std::make_unique<PhotoList>();
+        list->SetHost(&host);
+        list->SetViews(&views);
+        list->viewMode = mode;
+        return list;
+    }
+
+    void scan(PhotoList& list, const fs::path& folder, int clear = 1) {
+        list.SetFolder(windowsPath(folder).c_str());
+        list.currentIndex = 0;
+        list.StartScan(clear);
+        waitForScan(list);
+    }
+
+    static std::vector<std::string> names(PhotoList& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            char path[MAX_PATH];
+            list.GetItemStoredPath(path, i);
+            std::string p = path;
+            out.push_back(p.substr(p.find_last_of('\\') + 1));
+        }
+        return out;
+    }
+
+    RecordingHost host;
+    FakeViews views;
+};
+
+TEST_F(PhotoListTest, ThreePicturesInModeThree) {
+    fs::path folder = makeFolder("Trip", {"c.jpg", "a.jpg", "b.jpg"});
+    auto list = makeList(3);
+    std::vector<int> order;
+    list->loadObserver = [&](int position) { order.push_back(position); };
+    scan(*list, folder);
+
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(list->IsThumbnailLoaded(i), 1) << i;
+
+    // The folder's status first, the count last.
+    std::vector<std::string> statuses = host.statusTexts();
+    auto folderStatus = std::find(statuses.begin(), statuses.end(), "Folder " + windowsPath(folder));
+    ASSERT_NE(folderStatus, statuses.end());
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), "Trip: 3 photos");
+
+    EXPECT_EQ(host.messages(PhotoList::kMsgViewsChanged).size(), 1u);
+    auto sorted = host.messages(PhotoList::kMsgSorted);
+    ASSERT_EQ(sorted.size(), 1u);
+    EXPECT_EQ(sorted[0].w, 0u);
+    auto scanned = host.messages(PhotoList::kMsgFolderScanned);
+    ASSERT_EQ(scanned.size(), 1u);
+    EXPECT_EQ(scanned[0].w, 1u);
+    EXPECT_EQ(scanned[0].text, windowsPath(folder) + "\\");
+    EXPECT_EQ(host.messages(PhotoList::kMsgScanStarted).size(), 1u);
+}
+
+TEST_F(PhotoListTest, LoadingFollowsTheTopAndWraps) {
+    fs::path folder = makeFolder("Big", numbered(500));
+    auto list = makeList(3);
+    std::vector<int> order;
+    PhotoList* raw = list.get();
+    list->loadObserver = [&](int position) {
+        order.push_back(position);
+        if (position == 20) {
+            raw->topIndex = 300;
+            raw->NoteTopChanged();
+        }
+    };
+    scan(*list, folder);
+    ASSERT_EQ(list->GetCount(), 500);
+    std::vector<int> expected;
+    for (int i = 0; i <= 20; ++i)
+        expected.push_back(i);
+    for (int i = 300; i < 500; ++i)
+        expected.push_back(i);
+    for (int i = 21; i < 300; ++i)
+        expected.push_back(i);
+    EXPECT_EQ(order, expected);
+}
+
+TEST_F(PhotoListTest, SubfoldersOnAndOff) {
+    std::vector<std::string> files = numbered(10);
+    for (const std::string& f : numbered(5, "sub/s"))
+        files.push_back(f);
+    fs::path folder = makeFolder("Tree", files);
+    fs::path flat = makeFolder("Flat", numbered(4));
+    auto list = makeList(3);
+    scan(*list, folder);
+    ASSERT_EQ(list->GetCount(), 10);
+
+    // On in an idle list: the top folder is kept, its subfolder added.
+    list->includeSubfolders = 1;
+    EXPECT_EQ(list->Reload(1), 1);
+    waitForScan(*list);
+    EXPECT_EQ(list->GetCount(), 15);
+    std::vector<std::string> all = names(*list);
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), 15u) << "an item was duplicated";
+    auto sorted = host.messages(PhotoList::kMsgSorted);
+    ASSERT_FALSE(sorted.empty());
+    EXPECT_EQ(static_cast<int>(sorted.back().w), -1);
+    EXPECT_EQ(sorted.back().l, 0);
+
+    // Off again: cleared and rescanned.
+    list->includeSubfolders = 0;
+    EXPECT_EQ(list->Reload(0), 1);
+    waitForScan(*list);
+    EXPECT_EQ(list->GetCount(), 10);
+
+    // Off in a folder where only one folder was opened: nothing happens.
+    scan(*list, flat);
+    ASSERT_EQ(list->GetCount(), 4);
+    size_t before = host.messages(PhotoList::kMsgFolderScanned).size();
+    EXPECT_EQ(list->Reload(0), 0);
+    EXPECT_EQ(list->IsScanning(), 0);
+    EXPECT_EQ(host.messages(PhotoList::kMsgFolderScanned).size(), before);
+}
+
+TEST_F(PhotoListTest, LinkedFoldersAreNotEntered) {
+    fs::path folder = makeFolder("Linked", {"a.jpg", "inner/b.jpg"});
+    fs::create_directory_symlink(folder, folder / "inner" / "loop");
+    fs::create_directory_symlink(makeFolder("Elsewhere", {"x.jpg"}), folder / "away");
+    auto list = makeList(3);
+    list->includeSubfolders = 1;
+    scan(*list, folder);
+    std::vector<std::string> all = names(*list);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(all, (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+TEST_F(PhotoListTest, FileVanishingBeforeLoadingIsDropped) {
+    fs::path folder = makeFolder("Vanish", {"a.jpg", "b.jpg", "c.jpg"});
+    auto list = makeList(3);
+    list->loadObserver = [&](int position) {
+        if (position == 0)
+            fs::remove(folder / "c.jpg");
+    };
+    scan(*list, folder);
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(host.statusTexts().back(), "Vanish: 2 photos");
+}
+
+TEST_F(PhotoListTest, SelectedPathsComeBackSelected) {
+    fs::path folder = makeFolder("Again", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    ThePathList().Clear();
+    ThePathList().Add((windowsPath(folder) + "\\a.jpg").c_str());
+    ThePathList().Add((windowsPath(folder) + "\\c.jpg").c_str());
+    auto list = makeList(3);
+    scan(*list, folder);
+    ASSERT_EQ(list->GetCount(), 4);
+    EXPECT_EQ(list->IsSelected(0), 1);
+    EXPECT_EQ(list->IsSelected(1), 0);
+    EXPECT_EQ(list->IsSelected(2), 1);
+    EXPECT_EQ(list->IsSelected(3), 0);
+    EXPECT_EQ(list->currentIndex, 2) << "the one loaded last is current";
+    ThePathList().Clear();
+}
+
+TEST_F(PhotoListTest, PhotoViewOpensOnTheOneSelectedPath) {
+    fs::path folder = makeFolder("One", {"a.jpg", "b.jpg", "c.jpg"});
+    ThePathList().Clear();
+    ThePathList().Add((windowsPath(folder) + "\\b.jpg").c_str());
+    auto list = makeList(1);
+    views.photoView = true;
+    scan(*list, folder);
+    pump();
+    EXPECT_EQ(list->photoViewIndex, 1);
+    // The clearing empties the view; the first photo it is given is the selected one.
+    auto first = std::find_if(views.shown.begin(), views.shown.end(), [](int n) { return n >= 0; });
+    ASSERT_NE(first, views.shown.end());
+    EXPECT_EQ(*first, 1);
+    ThePathList().Clear();
+}
+
+// The worker's first act is a message sent to a window of this thread; the
+// stop must serve it to let the worker see its cleared flag.
+TEST_F(PhotoListTest, StopScanWhileTheWorkerWaitsInASend) {
+    fs::path folder = makeFolder("Stop", numbered(50));
+    auto list = makeList(3);
+    list->SetFolder(windowsPath(folder).c_str());
+    list->StartScan(1);
+    Sleep(100);  // not pumping: the worker is blocked in its send
+    ASSERT_EQ(list->IsScanning(), 1);
+    list->StopScan(1);
+    EXPECT_EQ(list->IsScanning(), 0);
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(host.statusTexts().back(), "No photos");
+}
+
+TEST_F(PhotoListTest, SortOrderIsReadAndLeftInTheIni) {
+    struct Case {
+        const char* stored;
+        int key;
+    };
+    for (const Case& c : {Case{"7", 0}, Case{"-1", 0}, Case{"2", 2}, Case{"3", 3}}) {
+        WritePrivateProfileStringA("USER", "LastSortOrder", c.stored, GetIniFilePath());
+        auto list = makeList();
+        EXPECT_EQ(list->SortKey(), c.key) << c.stored;
+        EXPECT_EQ(list->Reversed(), 0) << c.stored;
+    }
+    {
+        auto list = makeList();
+        list->OnSortCommand(605, 0, 0);
+        EXPECT_EQ(list->SortKey(), 3);
+    }
+    EXPECT_EQ(GetPrivateProfileIntA("USER", "LastSortOrder", -5, GetIniFilePath()), 3u);
+}
+
+TEST_F(PhotoListTest, SelectionIsMirroredInThePathList) {
+    fs::path folder = makeFolder("Grid", numbered(12));
+    auto list = makeList(3);
+    scan(*list, folder);
+    ASSERT_EQ(list->GetCount(), 12);
+    auto selected = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (list->IsSelected(i) == 1)
+                out.push_back(i);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        int preselect;
+        int a, b, columns, additive;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"rows and columns of both corners", 11, 5, 2, 4, 0, {1, 2, 5, 6}},
+        {"additive keeps what was selected", 11, 5, 2, 4, 1, {1, 2, 5, 6, 11}},
+        {"one column", -1, 3, 11, 4, 0, {3, 7, 11}},
+    };
+    for (const Case& c : cases) {
+        list->DeselectAll();
+        if (c.preselect >= 0)
+            list->SetSelected(c.preselect, 1);
+        list->SelectRange(c.a, c.b, c.columns, c.additive);
+        EXPECT_EQ(selected(), c.expected) << c.what;
+        EXPECT_EQ(ThePathList().Count(), static_cast<int>(c.expected.size())) << c.what;
+    }
+    // Indices outside the list change nothing.
+    EXPECT_EQ(list->SetSelected(12, 1), -1);
+    EXPECT_EQ(list->IsSelected(-1), -1);
+    EXPECT_EQ(list->SelectAll(), 1);
+    EXPECT_EQ(ThePathList().Count(), 12);
+    list->DeselectAll();
+    EXPECT_EQ(ThePathList().Count(), 0);
+    EXPECT_EQ(list->FirstSelected(), -1);
+}
+
+TEST_F(PhotoListTest, NavigationMasks) {
+    struct Case {
+        const char* what;
+        int items;
+        int index;
+        std::vector<std::pair<int, int>> expected;
+    };
+    const Case cases[] = {
+        {"empty", 0, -1, {{63, 0}}},
+        {"one item", 1, 0, {{48, 1}, {15, 0}}},
+        {"first of three", 3, 0, {{3, 0}, {60, 1}}},
+        {"last of three", 3, 2, {{12, 0}, {51, 1}}},
+        {"middle", 3, 1, {{63, 1}}},
+    };
+    for (const Case& c : cases) {
+        fs::path folder = makeFolder(std::string("Nav") + std::to_string(c.items) + std::to_string(c.index),
+                                     numbered(c.items));
+        auto list = makeList(3);
+        scan(*list, folder);
+        ASSERT_EQ(list->GetCount(), c.items) << c.what;
+        list->photoViewIndex = c.index;
+        views.navigation.clear();
+        list->UpdateNavigation();
+        EXPECT_EQ(views.navigation, c.expected) << c.what;
+    }
+}
+
+TEST_F(PhotoListTest, RelativeStepOffTheListShowsNothing) {
+    fs::path folder = makeFolder("Step", numbered(3));
+    auto list = makeList(1);
+    views.photoView = true;
+    scan(*list, folder);
+    pump();
+    list->SetCurrent(0, 1);
+    int current = list->currentIndex;
+    views.shown.clear();
+    list->SetCurrent(-1, 0);
+    EXPECT_EQ(views.shown, (std::vector<int>{-1}));
+    EXPECT_EQ(list->currentIndex, current);
+}
+
+TEST_F(PhotoListTest, SortByNameTypeAndSize) {
+    fs::path folder = makeFolder("Sort", {"b.jpg", "A.jpg", "c.png"});
+    auto list = makeList(3);
+    scan(*list, folder);
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"A.jpg", "b.jpg", "c.png"}));
+
+    // 606 reverses in place; twice gives the first order and current item back.
+    list->currentIndex = 0;
+    list->OnSortCommand(606, 0, 0);
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"c.png", "b.jpg", "A.jpg"}));
+    EXPECT_EQ(list->currentIndex, 2);
+    list->OnSortCommand(606, 0, 0);
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"A.jpg", "b.jpg", "c.png"}));
+    EXPECT_EQ(list->currentIndex, 0);
+
+    // By type, ignoring case: jpg before PNG.
+    fs::path types = makeFolder("Types", {"x.PNG", "y.jpg"});
+    list->OnSortCommand(603, 0, 0);
+    scan(*list, types);
+    EXPECT_EQ(names(*list), (std::vector<std::string>{"y.jpg", "x.PNG"}));
+
+    // The current item stays current where the sort moves it; the host was busy meanwhile.
+    scan(*list, folder);
+    list->currentIndex = 0;  // A.jpg (key 1 gives jpg, jpg, png)
+    std::string current = names(*list)[0];
+    list->OnSortCommand(602, 0, 0);
+    list->OnSortCommand(606, 0, 0);
+    list->OnSortCommand(604, 0, 0);
+    EXPECT_EQ(names(*list)[static_cast<size_t>(list->currentIndex)], current);
+    EXPECT_GE(host.busy.size(), 2u);
+
+    // A file deleted behind the list's back compares equal to everything.
+    fs::path sizes = makeFolder("Sizes", {"a.jpg", "b.jpg"});
+    { std::ofstream(sizes / "b.jpg", std::ios::app) << std::string(5000, 'x'); }
+    list->OnSortCommand(602, 0, 0);
+    scan(*list, sizes);
+    fs::remove(sizes / "a.jpg");
+    EXPECT_EQ(list->Sort(PhotoList::kSortSize, 0), 1);
+    EXPECT_EQ(ComparePhotoItems(list->Item(0), list->Item(1)), 0);
+    EXPECT_EQ(ComparePhotoItems(list->Item(1), list->Item(0)), 0);
+}
+
+TEST_F(PhotoListTest, SortBySizeAndDate) {
+    fs::path folder = makeFolder("Facts", {"small.jpg", "big.jpg", "mid.jpg"});
+    { std::ofstream(folder / "big.jpg", std::ios::app) << std::string(9000, 'x'); }
+    { std::ofstream(folder / "mid.jpg", std::ios::app) << std::string(3000, 'x'); }
+    auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(folder / "big.jpg", now - std::chrono::hours(3));
+    fs::last_write_time(folder / "small.jpg", now - std::chrono::hours(2));
+    fs::last_write_time(folder / "mid.jpg", now - std::chrono::hours(1));
+    auto list = makeList(3);
+    scan(*list, folder);
+    struct Case {
+        int key, reverse;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {PhotoList::kSortSize, 0, {"small.jpg", "mid.jpg", "big.jpg"}},
+        {PhotoList::kSortSize, 1, {"big.jpg", "mid.jpg", "small.jpg"}},
+        {PhotoList::kSortDate, 0, {"big.jpg", "small.jpg", "mid.jpg"}},
+        {PhotoList::kSortDate, 1, {"mid.jpg", "small.jpg", "big.jpg"}},
+        {PhotoList::kSortName, 0, {"big.jpg", "mid.jpg", "small.jpg"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(list->Sort(c.key, c.reverse), 1);
+        EXPECT_EQ(names(*list), c.expected) << c.key << " " << c.reverse;
+    }
+}
+
+}  // namespace
