@@ -248,10 +248,9 @@ void PhotoList::stopThread(HANDLE& thread, std::atomic<int>& running, bool unbou
 }
 
 void PhotoList::KillThreads() {
-    // The Exif library's Clean is not called here: it makes the library's
-    // voice player just to halt it, and that player outlives the library.
     stopThread(scanThread_, scanRunning_, false);
     stopThread(searchThread_, searchRunning_, false);
+    g_ExifFile.Clean();
 }
 
 int PhotoList::Clear() {

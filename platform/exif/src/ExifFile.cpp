@@ -192,8 +192,15 @@ struct Player {
     }
 };
 
+// The voice player, made on first use; `g_player` lets Clean see whether there is one.
+std::atomic<Player*> g_player{nullptr};
+
 Player& player() {
-    static auto* p = new Player;
+    static auto* p = [] {
+        auto* made = new Player;
+        g_player.store(made);
+        return made;
+    }();
     return *p;
 }
 
@@ -547,4 +554,9 @@ HWND CExifFile::ShowExifInfo(HWND owner, const char* path, int) {
 void CExifFile::SetExif22Support(int) {}
 void CExifFile::SetExifInfoLess(int) {}
 
-void CExifFile::Clean() { player().halt(); }
+// Stops a voice note that plays; without a player there is nothing to stop, and
+// none is made just for that.
+void CExifFile::Clean() {
+    if (Player* p = g_player.load())
+        p->halt();
+}
