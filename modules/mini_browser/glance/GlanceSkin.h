@@ -1,0 +1,22 @@
+// The mini browser's skin: the 20-row event table that routes the panes'
+// notices to the panel, and the loading of "ui_Glance\udf_Glance.ui".
+#pragma once
+
+#include "trellui/Trellui.h"
+
+#include <string>
+
+namespace glance {
+
+inline constexpr int kEventRows = 20;
+const TrlEventRow* GlanceEventTable();
+
+// The skin folder under the library's folder ("...\ui_Glance\").
+std::string SkinFolder();
+// Loads the layout and image files of the panes' skin; 1 on success.
+int LoadPanelSkin();
+
+inline constexpr const char* kAlbumScreen = "mb_minialbum";
+inline constexpr const char* kTreeScreen = "mb_treeview";
+
+}  // namespace glance
