@@ -5,6 +5,7 @@
 #include "director/IDirector.h"
 #include "support/ModuleShell.h"
 #include "trellui/Trellui.h"
+#include "win32/commctrl.h"
 
 namespace glance {
 
@@ -18,6 +19,7 @@ struct PaneSlot {
     const char* screen;
     HWND window = nullptr;
     int autoHide = 0;
+    int layouts = 0;  // times the pane's area was laid out
 };
 
 PaneSlot g_panes[2] = {{kAlbumScreen}, {kTreeScreen}};
@@ -126,7 +128,23 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgRelayout:
         if (pane.window)
             fitToHost(pane.window);
+        ++pane.layouts;
         return 0;
+    case kMsgAlbumLayout: {
+        if (g_current != 0)
+            return 0;
+        // A burst of layout requests is served by one layout.
+        MSG pending;
+        while (PeekMessageA(&pending, g_panel, kMsgAlbumLayout, kMsgAlbumLayout, PM_REMOVE)) {
+        }
+        HWND main = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
+        if (main && IsIconic(main))
+            return 0;
+        if (pane.window)
+            InvalidateRect(pane.window, nullptr, FALSE);
+        ++pane.layouts;
+        return 0;
+    }
     case kMsgSetAutoHideBox:
         if (pane.window)
             TrlSetCheck(pane.window, "autohide", static_cast<int>(wParam));
@@ -151,7 +169,31 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// The tree's notices: leaving the branch of the previous folder turns
+// include-subfolders off; going down into it keeps the flag.
+LRESULT onTreeNotify(const NMHDR* header) {
+    if (!header || header->code != static_cast<UINT>(TVN_SELCHANGING))
+        return 0;
+    const auto* change = reinterpret_cast<const NMTREEVIEWA*>(header);
+    HTREEITEM previous = change->itemOld.hItem;
+    HTREEITEM item = change->itemNew.hItem;
+    bool below = false;
+    for (int depth = 0; item && depth < 4096; ++depth) {
+        if (item == previous) {
+            below = true;
+            break;
+        }
+        item = reinterpret_cast<HTREEITEM>(
+            SendMessageA(header->hwndFrom, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
+    }
+    if (!below)
+        InterfaceOBJ(kMiniAlbumObjectId, kSetIncludeSubfolders, 0, 0, 0);
+    return 0;
+}
+
 LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY)
+        return onTreeNotify(reinterpret_cast<const NMHDR*>(lParam));
     if (message >= 2024 && message <= 2523)
         return onPaneMessage(message, wParam, lParam);
     if (message == kMsgSelectPane) {
@@ -236,5 +278,7 @@ HWND CreatePanel(const RECT& rect, HWND parent) {
 HWND PanelWindow() { return g_panel && IsWindow(g_panel) ? g_panel : nullptr; }
 int CurrentPane() { return g_current; }
 HWND CurrentPaneWindow() { return g_panes[g_current].window; }
+HWND PaneWindow(int index) { return index == 0 || index == 1 ? g_panes[index].window : nullptr; }
+int PaneLayouts(int index) { return index == 0 || index == 1 ? g_panes[index].layouts : 0; }
 
 }  // namespace glance

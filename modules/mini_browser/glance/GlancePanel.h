@@ -17,5 +17,9 @@ HWND PanelWindow();
 int CurrentPane();
 // The current pane's window, or null.
 HWND CurrentPaneWindow();
+// A pane's window (0 mini album, 1 tree), or null while it has none.
+HWND PaneWindow(int index);
+// How often a pane's area was laid out.
+int PaneLayouts(int index);
 
 }  // namespace glance

@@ -3,6 +3,8 @@
 #include "GlanceIds.h"
 #include "GlancePanel.h"
 #include "support/Paths.h"
+#include "support/SkinPackage.h"
+#include "support/SkinTables.h"
 
 #include <array>
 
@@ -57,7 +59,39 @@ constexpr Row kRows[kEventRows] = {
     {kTreeScreen, "treescrollh", 3075, scroll<3075>},
 };
 
+// The panes' image table: the archive entries in id order. Entry 57, the
+// caption drawn from string 94, has no file and is not listed here.
+constexpr SkinNameRecord kImages[] = {
+    {"border1", 1}, {"borderaddress", 1}, {"border3", 1}, {"border4", 1}, {"border5", 1}, {"border6", 1},
+    {"border7", 1}, {"linehori", 1}, {"linevert", 1}, {"dowhatline", 1}, {"camerahori", 1},
+    {"vscrolltrack", 1}, {"vscrollslide", 2}, {"hscrolltrack", 1}, {"hscrollslide", 2}, {"addscrltrack", 1},
+    {"addscrlslide", 2}, {"sbuttonborder", 3}, {"hide", 3}, {"view", 3}, {"close", 3}, {"attach", 3},
+    {"scroll_L", 3}, {"scroll_R", 3}, {"export", 3}, {"send", 3}, {"addressbook", 3}, {"subclose", 4},
+    {"addindex_top", 3}, {"addindex_middle", 3}, {"addindex_bottom", 3}, {"TabName_active1", 1},
+    {"TabName_inactive1", 1}, {"TabEmail_active1", 1}, {"TabEmail_inactive1", 1}, {"vscrl_dec", 3},
+    {"vscrl_inc", 3}, {"hscrl_dec", 3}, {"hscrl_inc", 3}, {"e_addscrl_dec", 3}, {"e_addscrl_inc", 3},
+    {"m_albumscrl_dec", 3}, {"m_albumscrl_inc", 3}, {"checkbox", 3}, {"radiobutton", 3}, {"selectfolder", 3},
+    {"openfolder", 3}, {"downbutton", 3}, {"cameraselect", 3}, {"rbtreeview", 3}, {"rbminiablum", 3},
+    {"explorericon", 1}, {"TabBorder", 1}, {"EmailTitle", 1}, {"BrowserTitle", 1}, {"Click", 1},
+    {"BrowserIcon", 1},
+};
+
+const SkinModuleTables kTables = {kImages, static_cast<int>(sizeof kImages / sizeof kImages[0]),
+                                  nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+
 }  // namespace
+
+int LoadImageTable() {
+    char folder[MAX_PATH] = "";
+    GetModuleFolder(folder);
+    std::string path = std::string(folder) + kSkinArchive;
+    SetSkinModuleTables(&kTables);
+    SkinPackage archive(path.c_str());
+    SetOpenSkinArchive(&archive);
+    int loaded = TheSkinImageTable().LoadAll();
+    SetOpenSkinArchive(nullptr);
+    return loaded;
+}
 
 const TrlEventRow* GlanceEventTable() {
     static const std::array<TrlEventRow, kEventRows> table = [] {

@@ -15,6 +15,12 @@ const TrlEventRow* GlanceEventTable();
 std::string SkinFolder();
 // Loads the layout and image files of the panes' skin; 1 on success.
 int LoadPanelSkin();
+// Fills the panes' image table from "UI_Glance\BUTTON\Default\ui.ufz"; 1 on success.
+int LoadImageTable();
+inline constexpr int kImageTreeTab = 49;
+inline constexpr int kImageAlbumTab = 50;
+inline constexpr int kImageClose = 27;
+inline constexpr int kImageAutoHide = 43;
 
 inline constexpr const char* kAlbumScreen = "mb_minialbum";
 inline constexpr const char* kTreeScreen = "mb_treeview";

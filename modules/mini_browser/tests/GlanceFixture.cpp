@@ -140,7 +140,12 @@ void GlanceFixture::SetUp() {
     ASSERT_EQ(browser_->Register(), 1);
     glance::GlanceAttach(instance);
     ASSERT_NE(Object(), nullptr);
-    ASSERT_EQ(glance::RegisterPanelClass(instance), 1);
+    if (loadSkin_) {
+        Object()->FinishLoad();
+        ASSERT_EQ(Object()->Loaded(), 1);
+    } else {
+        ASSERT_EQ(glance::RegisterPanelClass(instance), 1);
+    }
 }
 
 void GlanceFixture::TearDown() {

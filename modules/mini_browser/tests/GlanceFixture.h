@@ -81,6 +81,8 @@ protected:
     void AttachAt(RECT rect) { SendPtr(0, &rect); }
     glance::SOBJMiniAlbum* Object() { return glance::RegisteredMiniAlbum(); }
 
+    // The panes' skin is loaded through FinishLoad unless a test clears this first.
+    bool loadSkin_ = true;
     HWND main_ = nullptr;
     std::unique_ptr<IDirector> director_;
     HostObjects host_;
