@@ -27,6 +27,20 @@ int g_current = 0;
 
 const char* closeButton(int pane) { return pane == 0 ? "albumclose" : "treeviewclose"; }
 
+// The tree pane's tree host: the tree's notices go on to the panel; the
+// device node and watch messages wait for the tree model.
+LRESULT CALLBACK treeHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY && g_panel)
+        return SendMessageA(g_panel, message, wParam, lParam);
+    if (message == kMsgTreeScrolls) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    }
+    if (message >= 2024 && message <= 2523)
+        return 0;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // The pane screens report to the panel, their host's parent.
     if (message >= 3024 && message <= 3524 && g_panel)
@@ -42,6 +56,22 @@ void fitToHost(HWND pane) {
     MoveWindow(pane, 0, 0, client.right, client.bottom, TRUE);
 }
 
+// The tree host over the pane's "treewnd" area, made known to object 20 as
+// the place the tree window goes while a module shows the panel.
+void createTreeHost(HWND pane) {
+    HWND area = TrlFindControl(pane, "treewnd");
+    if (!area)
+        return;
+    RECT rect = {};
+    GetWindowRect(area, &rect);
+    MapWindowPoints(nullptr, pane, reinterpret_cast<POINT*>(&rect), 2);
+    HWND host = CreateWindowExA(0, "GlanceTreeHost", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left,
+                                rect.top, rect.right - rect.left, rect.bottom - rect.top, pane, nullptr, g_instance,
+                                nullptr);
+    if (host)
+        InterfaceOBJ(kMiniAlbumObjectId, kSetTreeParent, 0, static_cast<long>(reinterpret_cast<intptr_t>(host)), 0);
+}
+
 // The pane's screen window in the host; null when the skin has no such screen.
 HWND createPaneWindow(int index) {
     PaneSlot& slot = g_panes[index];
@@ -55,6 +85,8 @@ HWND createPaneWindow(int index) {
         return nullptr;
     TrlCheckRadio(slot.window, index == 0 ? "rb_miniablum" : "rb_treeview");
     TrlSetCheck(slot.window, "autohide", slot.autoHide);
+    if (index == 1)
+        createTreeHost(slot.window);
     return slot.window;
 }
 
@@ -196,6 +228,16 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         return onTreeNotify(reinterpret_cast<const NMHDR*>(lParam));
     if (message >= 2024 && message <= 2523)
         return onPaneMessage(message, wParam, lParam);
+    if ((message == 3074 || message == 3075) && wParam) {
+        // The tree's skinned bars scroll the tree window.
+        const char* bar = reinterpret_cast<const char*>(wParam);
+        HWND tree = nullptr;
+        InterfaceOBJ(kMiniAlbumObjectId, kGetTreeWindow, 0, static_cast<long>(reinterpret_cast<intptr_t>(&tree)), 0);
+        UINT scroll = lstrcmpiA(bar, "treescrollv") == 0 ? WM_VSCROLL : lstrcmpiA(bar, "treescrollh") == 0 ? WM_HSCROLL : 0;
+        if (tree && scroll)
+            SendMessageA(tree, scroll, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(lParam)), 0);
+        return 0;
+    }
     if (message == kMsgSelectPane) {
         selectPane(static_cast<int>(wParam));
         return 0;
@@ -256,6 +298,13 @@ int RegisterPanelClass(HINSTANCE instance) {
     host.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     host.lpszClassName = "GlancePaneHost";
     if (!RegisterClassA(&host) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return 0;
+    WNDCLASSA treeHost = {};
+    treeHost.lpfnWndProc = treeHostProc;
+    treeHost.hInstance = g_instance;
+    treeHost.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    treeHost.lpszClassName = "GlanceTreeHost";
+    if (!RegisterClassA(&treeHost) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return 0;
     WNDCLASSA wc = {};
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;

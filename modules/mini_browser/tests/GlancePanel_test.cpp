@@ -18,6 +18,14 @@ namespace {
 
 using namespace glance;
 
+std::vector<std::pair<UINT, WPARAM>> g_scrolls;
+
+LRESULT CALLBACK scrollProbe(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_VSCROLL || message == WM_HSCROLL)
+        g_scrolls.push_back({message, wParam});
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 bool quitPosted() {
     MSG msg;
     return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
@@ -88,6 +96,37 @@ TEST_F(PanelTest, TheTabsSwitchPanesAndTheShownPanesTabDoesNothing) {
     SendMessageA(PanelWindow(), WM_COMMAND, kCmdMiniAlbum, 0);
     EXPECT_EQ(CurrentPane(), 0);
     EXPECT_TRUE(IsWindowVisible(PaneWindow(0)));
+}
+
+TEST_F(PanelTest, TheTreePaneHostsTheTreeAndItsBarsScrollIt) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    HWND host = Object()->ModulesTreeHost();
+    ASSERT_NE(host, nullptr);  // the tree pane exists from the first pane selection on
+    EXPECT_EQ(GetParent(host), PaneWindow(1));
+
+    // A tree put there: its notices reach the panel, the bars scroll it.
+    HWND tree = RecordingWindow(host, 0, 0, 100, 100);
+    SendPtr(kSetTreeWindow, tree);
+    EXPECT_EQ(Object()->ModulesTreeHost(), host);
+    SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&scrollProbe));
+    SendMessageA(PanelWindow(), 3075, reinterpret_cast<WPARAM>("treescrollv"), 7);
+    SendMessageA(PanelWindow(), 3074, reinterpret_cast<WPARAM>("treescrollh"), 3);
+    SendMessageA(PanelWindow(), 3074, reinterpret_cast<WPARAM>("albumscroll"), 3);
+    ASSERT_EQ(g_scrolls.size(), 2u);
+    EXPECT_EQ(g_scrolls[0].first, static_cast<UINT>(WM_VSCROLL));
+    EXPECT_EQ(g_scrolls[0].second, static_cast<WPARAM>(MAKEWPARAM(SB_THUMBPOSITION, 7)));
+    EXPECT_EQ(g_scrolls[1].first, static_cast<UINT>(WM_HSCROLL));
+
+    NMTREEVIEWA change = {};
+    change.hdr.hwndFrom = tree;
+    change.hdr.code = static_cast<UINT>(TVN_SELCHANGING);
+    change.itemNew.hItem = reinterpret_cast<HTREEITEM>(1);
+    Send(kSetIncludeSubfolders, 1);
+    SendMessageA(host, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+    int flag = -1;
+    SendPtr(kGetIncludeSubfolders, &flag);
+    EXPECT_EQ(flag, 0);
 }
 
 TEST_F(PanelTest, ABurstOfAlbumLayoutRequestsGivesOneLayout) {
