@@ -145,8 +145,17 @@ void onCommand(int command) {
     case kCmdMiniAlbum: {
         // Only a change of the checked tab switches; a click on the shown one does nothing.
         int wanted = command == kCmdTreeView ? 1 : 0;
-        if (wanted != g_current)
+        if (wanted == g_current)
+            break;
+        if (g_current == 0) {
+            // Leaving the album: its running load is cancelled first.
+            HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+            SendMessageA(g_panel, kMsgCancelLoad, 0, 0);
             selectPane(wanted);
+            SetCursor(previous ? previous : LoadCursorA(nullptr, IDC_ARROW));
+        } else {
+            selectPane(wanted);
+        }
         break;
     }
     default:

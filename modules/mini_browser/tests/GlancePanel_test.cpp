@@ -87,6 +87,7 @@ TEST_F(PanelTest, TheTabsSwitchPanesAndTheShownPanesTabDoesNothing) {
 
     SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
     EXPECT_EQ(CurrentPane(), 1);
+    EXPECT_EQ(Only(seen, kMsgCancelLoad).size(), 1u);  // the album's load is cancelled on leaving it
     ASSERT_NE(PaneWindow(1), nullptr);
     EXPECT_TRUE(IsWindowVisible(PaneWindow(1)));
     EXPECT_FALSE(IsWindowVisible(PaneWindow(0)));
