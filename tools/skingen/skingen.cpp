@@ -6,6 +6,9 @@
 // With --browser it draws the browser's skin pictures into a folder of their
 // own instead (the skin compiler and the archive packer take them from there):
 // skingen --browser <folder>
+//
+// With --glance it draws the mini browser's pictures the same way:
+// skingen --glance <folder>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -491,11 +494,172 @@ int drawBrowser(const std::filesystem::path& folder) {
     return 0;
 }
 
+// The mini browser's archive entries: name and state count; every entry is
+// one picture per state ("<name><k>.bmp" with k from 1 when it has several).
+struct GlanceEntry {
+    const char* name;
+    int states;
+};
+
+const GlanceEntry kGlanceEntries[] = {
+    {"border1", 1}, {"borderaddress", 1}, {"border3", 1}, {"border4", 1}, {"border5", 1}, {"border6", 1},
+    {"border7", 1}, {"linehori", 1}, {"linevert", 1}, {"dowhatline", 1}, {"camerahori", 1},
+    {"vscrolltrack", 1}, {"vscrollslide", 2}, {"hscrolltrack", 1}, {"hscrollslide", 2}, {"addscrltrack", 1},
+    {"addscrlslide", 2}, {"sbuttonborder", 3}, {"hide", 3}, {"view", 3}, {"close", 3}, {"attach", 3},
+    {"scroll_L", 3}, {"scroll_R", 3}, {"export", 3}, {"send", 3}, {"addressbook", 3}, {"subclose", 4},
+    {"addindex_top", 3}, {"addindex_middle", 3}, {"addindex_bottom", 3}, {"TabName_active1", 1},
+    {"TabName_inactive1", 1}, {"TabEmail_active1", 1}, {"TabEmail_inactive1", 1}, {"vscrl_dec", 3},
+    {"vscrl_inc", 3}, {"hscrl_dec", 3}, {"hscrl_inc", 3}, {"e_addscrl_dec", 3}, {"e_addscrl_inc", 3},
+    {"m_albumscrl_dec", 3}, {"m_albumscrl_inc", 3}, {"checkbox", 3}, {"radiobutton", 3}, {"selectfolder", 3},
+    {"openfolder", 3}, {"downbutton", 3}, {"cameraselect", 3}, {"rbtreeview", 3}, {"rbminiablum", 3},
+    {"explorericon", 1}, {"TabBorder", 1}, {"EmailTitle", 1}, {"BrowserTitle", 1}, {"Click", 1},
+    {"BrowserIcon", 1},
+};
+
+// The mini browser's pictures: the panes' plates, tabs, close button, check
+// box and scroll bar parts for the layout, and the archive of its image table.
+int drawGlance(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path archive = folder / "archive";
+    fs::create_directories(archive, error);
+    if (error) {
+        std::fprintf(stderr, "skingen: cannot create %s\n", archive.string().c_str());
+        return 1;
+    }
+    const Rgb back{0xE4, 0xE8, 0xEE}, border{0xB3, 0xBC, 0xC7}, light{0xF1, 0xF3, 0xF6};
+    const Rgb grey{0x8A, 0x93, 0x9F}, ink{0x5E, 0x61, 0x6B};
+    auto framed = [&](int w, int h, Rgb body, Rgb edge) {
+        Picture p(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p.set(x, y, x == 0 || y == 0 || x == w - 1 || y == h - 1 ? edge : body);
+        return p;
+    };
+    bool ok = true;
+    auto plain = [&](const std::string& name, const Picture& p) {
+        ok &= writeBmp(folder / (name + ".bmp"), p.width, p.height, 24, [&](int x, int y, uint8_t* px) {
+            const Rgb& c = p.colour[size_t(y) * p.width + x];
+            px[0] = c.b;
+            px[1] = c.g;
+            px[2] = c.r;
+        });
+    };
+
+    // The pane: a header band for the tabs over the light body.
+    Picture pane = framed(24, 48, back, border);
+    for (int y = 1; y < 29; ++y)
+        for (int x = 1; x < 23; ++x)
+            pane.set(x, y, mix(kCommandTop, kCommandBottom, (y - 1) / 28.0));
+    plain("gl_back", pane);
+    plain("gl_frame", framed(16, 16, kWhite, border));
+    plain("gl_area", framed(16, 16, kWhite, kWhite));
+    // Tabs: inactive, pointer over, active (joined to the body below).
+    // As wide as the widest tab, so the skin fills the tab with it.
+    plain("gl_tab", framed(96, 22, mix(kCommandBottom, light, 0.35), border));
+    plain("gl_tab_hover", framed(96, 22, mix(light, kAccent, 0.3), kAccent));
+    Picture active = framed(96, 22, light, border);
+    for (int x = 1; x < 95; ++x)
+        active.set(x, 21, light);
+    plain("gl_tab_on", active);
+    // The close button: a cross on a plate.
+    auto cross = [&](Rgb body, Rgb edge) {
+        Picture p = framed(18, 18, body, edge);
+        for (int i = 5; i <= 12; ++i) {
+            p.set(i, i, ink);
+            p.set(17 - i, i, ink);
+        }
+        return p;
+    };
+    plain("gl_close", cross(light, grey));
+    plain("gl_close_hover", cross(mix(light, kAccent, 0.3), kAccent));
+    plain("gl_close_p", cross(mix(light, kAccent, 0.6), kCommandTop));
+    auto check = [&](bool on, bool hover) {
+        Picture p = framed(13, 13, kWhite, hover ? kAccent : grey);
+        if (on)
+            for (int i = 0; i < 7; ++i) {
+                int x = 3 + i, y = i < 3 ? 6 + i : 8 - (i - 2);
+                p.set(x, y, kCommandTop);
+                p.set(x, y + 1, kCommandTop);
+            }
+        return p;
+    };
+    plain("gl_chk_off", check(false, false));
+    plain("gl_chk_hover", check(false, true));
+    plain("gl_chk_on", check(true, false));
+    auto arrow = [&](char direction, bool pressed) {
+        Picture p = framed(16, 16, pressed ? mix(light, border, 0.5) : light, border);
+        for (int i = 0; i < 4; ++i)
+            for (int j = -i; j <= i; ++j) {
+                int a = 6 + i, b = 8 + j;
+                switch (direction) {
+                case 'u': p.set(b, a, grey); break;
+                case 'd': p.set(b, 15 - a, grey); break;
+                case 'l': p.set(a, b, grey); break;
+                default: p.set(15 - a, b, grey); break;
+                }
+            }
+        return p;
+    };
+    for (char d : {'u', 'd', 'l', 'r'}) {
+        plain(std::string("gl_sb_") + d, arrow(d, false));
+        plain(std::string("gl_sb_") + d + "_p", arrow(d, true));
+    }
+    plain("gl_sb_track", framed(16, 16, Rgb{0xEC, 0xEE, 0xF1}, Rgb{0xDD, 0xE1, 0xE6}));
+    plain("gl_sb_thumb", framed(16, 16, Rgb{0xC9, 0xD0, 0xD8}, grey));
+
+    // The archive: a plate per state (1 plain, 2 pointer over, 3 pressed, 4
+    // disabled), arrows for the scroll buttons, the check box and radio marks.
+    auto body = [&](int state) {
+        switch (state) {
+        case 2: return mix(light, kAccent, 0.25);
+        case 3: return mix(light, kAccent, 0.6);
+        case 4: return Rgb{0xDD, 0xDF, 0xE2};
+        default: return light;
+        }
+    };
+    auto entryPicture = [&](const std::string& name, int state) {
+        auto ends = [&](const char* tail) {
+            size_t n = std::strlen(tail);
+            return name.size() > n && name.compare(name.size() - n, n, tail) == 0;
+        };
+        if (ends("_dec") || ends("_inc")) {
+            bool vertical = name[0] != 'h';
+            bool dec = ends("_dec");
+            return arrow(vertical ? (dec ? 'u' : 'd') : (dec ? 'l' : 'r'), state == 3);
+        }
+        if (name == "checkbox")
+            return check(state == 3, state == 2);
+        if (name == "close" || name == "subclose")
+            return cross(body(state), state == 3 ? kCommandTop : grey);
+        if (name == "rbtreeview" || name == "rbminiablum")
+            return framed(60, 22, body(state), state == 3 ? kCommandTop : border);
+        if (name.rfind("line", 0) == 0 || name == "dowhatline" || name == "camerahori")
+            return framed(name == "linevert" ? 2 : 40, name == "linevert" ? 40 : 2, border, border);
+        return framed(20, 20, body(state), state == 3 ? kCommandTop : grey);
+    };
+    for (const GlanceEntry& e : kGlanceEntries)
+        for (int state = 1; state <= e.states; ++state) {
+            std::string name = std::string(e.name) + (e.states > 1 ? std::to_string(state) : "");
+            ok &= writePart(archive, name, entryPicture(e.name, state));
+            ok &= dropFileHeader(archive / (name + ".bmp"));
+            ok &= dropFileHeader(archive / (name + "m.bmp"));
+        }
+    if (!ok) {
+        std::fprintf(stderr, "skingen: could not write the mini browser's pictures into %s\n",
+                     folder.string().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--glance")
+        return drawGlance(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--browser")
         return drawBrowser(argv[2]);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: skingen <dist folder> | skingen --browser <folder>\n");
+        std::fprintf(stderr, "usage: skingen <dist folder> | skingen --browser <folder> | skingen --glance <folder>\n");
         return 2;
     }
     namespace fs = std::filesystem;

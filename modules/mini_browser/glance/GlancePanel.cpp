@@ -1,0 +1,342 @@
+#include "GlancePanel.h"
+
+#include "GlanceIds.h"
+#include "GlanceSkin.h"
+#include "director/IDirector.h"
+#include "support/ModuleShell.h"
+#include "trellui/Trellui.h"
+#include "win32/commctrl.h"
+
+namespace glance {
+
+namespace {
+
+HINSTANCE g_instance = nullptr;
+HWND g_panel = nullptr;
+HWND g_host = nullptr;  // holds the current pane's window, sized to the panel's client area
+
+struct PaneSlot {
+    const char* screen;
+    HWND window = nullptr;
+    int autoHide = 0;
+    int layouts = 0;  // times the pane's area was laid out
+};
+
+PaneSlot g_panes[2] = {{kAlbumScreen}, {kTreeScreen}};
+int g_current = 0;
+
+const char* closeButton(int pane) { return pane == 0 ? "albumclose" : "treeviewclose"; }
+
+// The tree pane's tree host: the tree's notices go on to the panel; the
+// device node and watch messages wait for the tree model.
+LRESULT CALLBACK treeHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY && g_panel)
+        return SendMessageA(g_panel, message, wParam, lParam);
+    if (message == kMsgTreeScrolls) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 0;
+    }
+    if (message >= 2024 && message <= 2523)
+        return 0;
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    // The pane screens report to the panel, their host's parent.
+    if (message >= 3024 && message <= 3524 && g_panel)
+        return SendMessageA(g_panel, message, wParam, lParam);
+    if (message == WM_COMMAND && g_panel)
+        return SendMessageA(g_panel, message, wParam, lParam);
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+void fitToHost(HWND pane) {
+    RECT client = {};
+    GetClientRect(g_host, &client);
+    MoveWindow(pane, 0, 0, client.right, client.bottom, TRUE);
+}
+
+// The tree host over the pane's "treewnd" area, made known to object 20 as
+// the place the tree window goes while a module shows the panel.
+void createTreeHost(HWND pane) {
+    HWND area = TrlFindControl(pane, "treewnd");
+    if (!area)
+        return;
+    RECT rect = {};
+    GetWindowRect(area, &rect);
+    MapWindowPoints(nullptr, pane, reinterpret_cast<POINT*>(&rect), 2);
+    HWND host = CreateWindowExA(0, "GlanceTreeHost", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left,
+                                rect.top, rect.right - rect.left, rect.bottom - rect.top, pane, nullptr, g_instance,
+                                nullptr);
+    if (host)
+        InterfaceOBJ(kMiniAlbumObjectId, kSetTreeParent, 0, static_cast<long>(reinterpret_cast<intptr_t>(host)), 0);
+}
+
+// The pane's screen window in the host; null when the skin has no such screen.
+HWND createPaneWindow(int index) {
+    PaneSlot& slot = g_panes[index];
+    if (slot.window && IsWindow(slot.window))
+        return slot.window;
+    RECT client = {};
+    GetClientRect(g_host, &client);
+    slot.window = TrlCreateScreenAt(g_host, WS_CHILD | WS_CLIPSIBLINGS, slot.screen, 0, 0, client.right,
+                                    client.bottom, 1, 0);
+    if (!slot.window)
+        return nullptr;
+    TrlCheckRadio(slot.window, index == 0 ? "rb_miniablum" : "rb_treeview");
+    TrlSetCheck(slot.window, "autohide", slot.autoHide);
+    if (index == 1)
+        createTreeHost(slot.window);
+    return slot.window;
+}
+
+void updateCloseButton() {
+    HWND pane = g_panes[g_current].window;
+    if (!pane)
+        return;
+    int autoHide = 0;
+    InterfaceOBJ(kMiniAlbumObjectId, kGetAutoHide, 0, reinterpret_cast<long>(&autoHide), 0);
+    if (HWND close = TrlFindControl(pane, closeButton(g_current)))
+        EnableWindow(close, autoHide == 0);
+}
+
+void selectPane(int index) {
+    if (index != 0 && index != 1)
+        return;
+    // The tree pane exists from the first selection on.
+    createPaneWindow(1);
+    if (index != g_current || !g_panes[index].window) {
+        if (HWND old = g_panes[g_current].window; old && index != g_current)
+            ShowWindow(old, SW_HIDE);
+        g_current = index;
+        if (HWND pane = createPaneWindow(index)) {
+            fitToHost(pane);
+            ShowWindow(pane, SW_SHOW);
+            SendMessageA(g_panel, kMsgReopenFolder, 0, 0);
+            SendMessageA(g_panel, kMsgRebuildImages, 1, 0);
+            SendMessageA(g_panel, kMsgPaneShown, 0, 0);
+        }
+    }
+    int autoHide = 0;
+    InterfaceOBJ(kMiniAlbumObjectId, kGetAutoHide, 0, reinterpret_cast<long>(&autoHide), 0);
+    InterfaceOBJ(kMiniAlbumObjectId, kSetMultiSelect, static_cast<unsigned>(autoHide), 0, 0);
+    InterfaceOBJ(kMiniAlbumObjectId, kNotifyTreeHost, 0, 0, 0);
+    updateCloseButton();
+}
+
+void onCommand(int command) {
+    PaneSlot& pane = g_panes[g_current];
+    switch (command) {
+    case kCmdAlbumClose:
+    case kCmdTreeClose:
+        InterfaceOBJ(kMiniAlbumObjectId, kHide, 0, 0, 0);
+        if (Module* current = g_IDirector ? g_IDirector->GetCurModule() : nullptr)
+            current->Interface(kModuleNotice, kNoticePanelClosed, 0, 0);
+        break;
+    case kCmdAutoHide:
+        pane.autoHide = pane.autoHide ? 0 : 1;
+        if (pane.window)
+            TrlSetCheck(pane.window, "autohide", pane.autoHide);
+        if (g_IDirector && g_IDirector->GetWorkWnd())
+            SendMessageA(g_IDirector->GetWorkWnd(), kMsgAutoHideChanged, pane.autoHide, 0);
+        updateCloseButton();
+        break;
+    case kCmdTreeView:
+    case kCmdMiniAlbum: {
+        // Only a change of the checked tab switches; a click on the shown one does nothing.
+        int wanted = command == kCmdTreeView ? 1 : 0;
+        if (wanted == g_current)
+            break;
+        if (g_current == 0) {
+            // Leaving the album: its running load is cancelled first.
+            HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+            SendMessageA(g_panel, kMsgCancelLoad, 0, 0);
+            selectPane(wanted);
+            SetCursor(previous ? previous : LoadCursorA(nullptr, IDC_ARROW));
+        } else {
+            selectPane(wanted);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    PaneSlot& pane = g_panes[g_current];
+    switch (message) {
+    case kMsgRelayout:
+        if (pane.window)
+            fitToHost(pane.window);
+        ++pane.layouts;
+        return 0;
+    case kMsgAlbumLayout: {
+        if (g_current != 0)
+            return 0;
+        // A burst of layout requests is served by one layout.
+        MSG pending;
+        while (PeekMessageA(&pending, g_panel, kMsgAlbumLayout, kMsgAlbumLayout, PM_REMOVE)) {
+        }
+        HWND main = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
+        if (main && IsIconic(main))
+            return 0;
+        if (pane.window)
+            InvalidateRect(pane.window, nullptr, FALSE);
+        ++pane.layouts;
+        return 0;
+    }
+    case kMsgSetAutoHideBox:
+        if (pane.window)
+            TrlSetCheck(pane.window, "autohide", static_cast<int>(wParam));
+        return 0;
+    case kMsgSetAutoHide:
+        if (const int* state = reinterpret_cast<const int*>(lParam)) {
+            pane.autoHide = *state;
+            if (pane.window)
+                TrlSetCheck(pane.window, "autohide", pane.autoHide);
+        }
+        return 0;
+    case kMsgReopenFolder: {
+        int multiSelect = 0;
+        InterfaceOBJ(kMiniAlbumObjectId, kGetMultiSelect, 0, reinterpret_cast<long>(&multiSelect), 0);
+        pane.autoHide = multiSelect;
+        if (pane.window)
+            TrlSetCheck(pane.window, "autohide", multiSelect);
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+// The tree's notices: leaving the branch of the previous folder turns
+// include-subfolders off; going down into it keeps the flag.
+LRESULT onTreeNotify(const NMHDR* header) {
+    if (!header || header->code != static_cast<UINT>(TVN_SELCHANGING))
+        return 0;
+    const auto* change = reinterpret_cast<const NMTREEVIEWA*>(header);
+    HTREEITEM previous = change->itemOld.hItem;
+    HTREEITEM item = change->itemNew.hItem;
+    bool below = false;
+    for (int depth = 0; item && depth < 4096; ++depth) {
+        if (item == previous) {
+            below = true;
+            break;
+        }
+        item = reinterpret_cast<HTREEITEM>(
+            SendMessageA(header->hwndFrom, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(item)));
+    }
+    if (!below)
+        InterfaceOBJ(kMiniAlbumObjectId, kSetIncludeSubfolders, 0, 0, 0);
+    return 0;
+}
+
+LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY)
+        return onTreeNotify(reinterpret_cast<const NMHDR*>(lParam));
+    if (message >= 2024 && message <= 2523)
+        return onPaneMessage(message, wParam, lParam);
+    if ((message == 3074 || message == 3075) && wParam) {
+        // The tree's skinned bars scroll the tree window.
+        const char* bar = reinterpret_cast<const char*>(wParam);
+        HWND tree = nullptr;
+        InterfaceOBJ(kMiniAlbumObjectId, kGetTreeWindow, 0, static_cast<long>(reinterpret_cast<intptr_t>(&tree)), 0);
+        UINT scroll = lstrcmpiA(bar, "treescrollv") == 0 ? WM_VSCROLL : lstrcmpiA(bar, "treescrollh") == 0 ? WM_HSCROLL : 0;
+        if (tree && scroll)
+            SendMessageA(tree, scroll, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(lParam)), 0);
+        return 0;
+    }
+    if (message == kMsgSelectPane) {
+        selectPane(static_cast<int>(wParam));
+        return 0;
+    }
+    switch (message) {
+    case WM_CREATE: {
+        g_panel = hwnd;
+        InitCommonControls();
+        RECT client = {};
+        GetClientRect(hwnd, &client);
+        g_host = CreateWindowExA(0, "GlancePaneHost", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                 client.right, client.bottom, hwnd, nullptr, g_instance, nullptr);
+        // A pane that cannot be made leaves the panel without it; the host runs on.
+        if (HWND pane = g_host ? createPaneWindow(g_current) : nullptr)
+            ShowWindow(pane, SW_SHOW);
+        TrlSetReady(1);
+        return 0;
+    }
+    case WM_SIZE:
+        if (g_host)
+            MoveWindow(g_host, 0, 0, LOWORD(lParam), HIWORD(lParam), FALSE);
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_COMMAND:
+        onCommand(LOWORD(wParam));
+        return 0;
+    case WM_CLOSE:
+        // The panel lives as long as the process: closing only hides it.
+        ShowWindow(hwnd, SW_HIDE);
+        return 0;
+    case WM_DESTROY:
+        // Never ends the host's message loop; the panel is only forgotten.
+        if (g_panel == hwnd) {
+            g_panel = nullptr;
+            g_host = nullptr;
+            for (PaneSlot& pane : g_panes)
+                pane.window = nullptr;
+            g_current = 0;
+        }
+        return 0;
+    default:
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+int RegisterPanelClass(HINSTANCE instance) {
+    g_instance = instance;
+    WNDCLASSA host = {};
+    host.lpfnWndProc = hostProc;
+    host.hInstance = g_instance;
+    host.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    host.lpszClassName = "GlancePaneHost";
+    if (!RegisterClassA(&host) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return 0;
+    WNDCLASSA treeHost = {};
+    treeHost.lpfnWndProc = treeHostProc;
+    treeHost.hInstance = g_instance;
+    treeHost.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    treeHost.lpszClassName = "GlanceTreeHost";
+    if (!RegisterClassA(&treeHost) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return 0;
+    WNDCLASSA wc = {};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+    wc.lpfnWndProc = panelProc;
+    wc.hInstance = g_instance;
+    wc.hIcon = ResLibrary::LoadIcon(50);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kPanelClass;
+    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        return 0;
+    return 1;
+}
+
+HWND CreatePanel(const RECT& rect, HWND parent) {
+    return CreateWindowExA(0, kPanelClass, kPanelClass, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect.left,
+                           rect.top, rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
+                           g_instance, nullptr);
+}
+
+HWND PanelWindow() { return g_panel && IsWindow(g_panel) ? g_panel : nullptr; }
+int CurrentPane() { return g_current; }
+HWND CurrentPaneWindow() { return g_panes[g_current].window; }
+HWND PaneWindow(int index) { return index == 0 || index == 1 ? g_panes[index].window : nullptr; }
+int PaneLayouts(int index) { return index == 0 || index == 1 ? g_panes[index].layouts : 0; }
+
+}  // namespace glance

@@ -1,0 +1,124 @@
+#include "GlanceSkin.h"
+
+#include "GlanceIds.h"
+#include "GlancePanel.h"
+#include "support/Paths.h"
+#include "support/SkinPackage.h"
+#include "support/SkinTables.h"
+
+#include <array>
+
+namespace glance {
+
+namespace {
+
+int answerOne(WPARAM, LPARAM) { return 1; }
+
+template <int Command>
+int command(WPARAM, LPARAM) {
+    if (HWND panel = PanelWindow())
+        SendMessageA(panel, WM_COMMAND, Command, 0);
+    return 1;
+}
+
+// Scroll notices reach the panel as window messages of the same number.
+template <UINT Code>
+int scroll(WPARAM wParam, LPARAM lParam) {
+    if (HWND panel = PanelWindow())
+        SendMessageA(panel, Code, wParam, lParam);
+    return 1;
+}
+
+struct Row {
+    const char* screen;
+    const char* control;
+    UINT code;
+    TrlNotifyHandler handler;
+};
+
+constexpr Row kRows[kEventRows] = {
+    {kAlbumScreen, "", 3024, answerOne},
+    {kAlbumScreen, "", 3026, answerOne},
+    {kAlbumScreen, "", 3025, answerOne},
+    {kTreeScreen, "", 3024, answerOne},
+    {kTreeScreen, "", 3026, answerOne},
+    {kTreeScreen, "", 3025, answerOne},
+    {kAlbumScreen, "rb_treeview", 3114, command<kCmdTreeView>},
+    {kAlbumScreen, "rb_miniablum", 3114, command<kCmdMiniAlbum>},
+    {kTreeScreen, "rb_treeview", 3114, command<kCmdTreeView>},
+    {kTreeScreen, "rb_miniablum", 3114, command<kCmdMiniAlbum>},
+    {kAlbumScreen, "albumclose", 273, command<kCmdAlbumClose>},
+    {kTreeScreen, "treeviewclose", 273, command<kCmdTreeClose>},
+    {kAlbumScreen, "autohide", 3104, command<kCmdAutoHide>},
+    {kTreeScreen, "autohide", 3104, command<kCmdAutoHide>},
+    {kAlbumScreen, "albumscroll", 3074, scroll<3074>},
+    {kAlbumScreen, "albumscroll", 3075, scroll<3075>},
+    {kTreeScreen, "treescrollv", 3074, scroll<3074>},
+    {kTreeScreen, "treescrollv", 3075, scroll<3075>},
+    {kTreeScreen, "treescrollh", 3074, scroll<3074>},
+    {kTreeScreen, "treescrollh", 3075, scroll<3075>},
+};
+
+// The panes' image table: the archive entries in id order. Entry 57, the
+// caption drawn from string 94, has no file and is not listed here.
+constexpr SkinNameRecord kImages[] = {
+    {"border1", 1}, {"borderaddress", 1}, {"border3", 1}, {"border4", 1}, {"border5", 1}, {"border6", 1},
+    {"border7", 1}, {"linehori", 1}, {"linevert", 1}, {"dowhatline", 1}, {"camerahori", 1},
+    {"vscrolltrack", 1}, {"vscrollslide", 2}, {"hscrolltrack", 1}, {"hscrollslide", 2}, {"addscrltrack", 1},
+    {"addscrlslide", 2}, {"sbuttonborder", 3}, {"hide", 3}, {"view", 3}, {"close", 3}, {"attach", 3},
+    {"scroll_L", 3}, {"scroll_R", 3}, {"export", 3}, {"send", 3}, {"addressbook", 3}, {"subclose", 4},
+    {"addindex_top", 3}, {"addindex_middle", 3}, {"addindex_bottom", 3}, {"TabName_active1", 1},
+    {"TabName_inactive1", 1}, {"TabEmail_active1", 1}, {"TabEmail_inactive1", 1}, {"vscrl_dec", 3},
+    {"vscrl_inc", 3}, {"hscrl_dec", 3}, {"hscrl_inc", 3}, {"e_addscrl_dec", 3}, {"e_addscrl_inc", 3},
+    {"m_albumscrl_dec", 3}, {"m_albumscrl_inc", 3}, {"checkbox", 3}, {"radiobutton", 3}, {"selectfolder", 3},
+    {"openfolder", 3}, {"downbutton", 3}, {"cameraselect", 3}, {"rbtreeview", 3}, {"rbminiablum", 3},
+    {"explorericon", 1}, {"TabBorder", 1}, {"EmailTitle", 1}, {"BrowserTitle", 1}, {"Click", 1},
+    {"BrowserIcon", 1},
+};
+
+const SkinModuleTables kTables = {kImages, static_cast<int>(sizeof kImages / sizeof kImages[0]),
+                                  nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+
+}  // namespace
+
+int LoadImageTable() {
+    char folder[MAX_PATH] = "";
+    GetModuleFolder(folder);
+    std::string path = std::string(folder) + kSkinArchive;
+    SetSkinModuleTables(&kTables);
+    SkinPackage archive(path.c_str());
+    SetOpenSkinArchive(&archive);
+    int loaded = TheSkinImageTable().LoadAll();
+    SetOpenSkinArchive(nullptr);
+    return loaded;
+}
+
+const TrlEventRow* GlanceEventTable() {
+    static const std::array<TrlEventRow, kEventRows> table = [] {
+        std::array<TrlEventRow, kEventRows> rows{};
+        for (int i = 0; i < kEventRows; ++i) {
+            lstrcpynA(rows[i].screen, kRows[i].screen, kTrlNameSize);
+            lstrcpynA(rows[i].control, kRows[i].control, kTrlNameSize);
+            rows[i].code = kRows[i].code;
+            rows[i].handler = kRows[i].handler;
+        }
+        return rows;
+    }();
+    return table.data();
+}
+
+std::string SkinFolder() {
+    char folder[MAX_PATH] = "";
+    GetModuleFolder(folder);
+    return std::string(folder) + "ui_Glance\\";
+}
+
+int LoadPanelSkin() {
+    char folder[MAX_PATH] = "";
+    GetModuleFolder(folder);
+    std::string layout = std::string(folder) + kSkinLayout;
+    std::string images = std::string(folder) + kSkinImages;
+    return TrlLoadSkin(GlanceEventTable(), kEventRows, layout.c_str(), images.c_str(), "") ? 1 : 0;
+}
+
+}  // namespace glance

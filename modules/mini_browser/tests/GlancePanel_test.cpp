@@ -1,0 +1,281 @@
+// The panel window in a test host without the panes' skin: its commands, and
+// that nothing it does ends the host's message loop.
+#include "GlanceFixture.h"
+
+#include "GlanceIds.h"
+#include "GlancePanel.h"
+#include "GlanceSkin.h"
+#include "support/SkinTables.h"
+#include "trellui/Trellui.h"
+#include "win32/commctrl.h"
+#include "win32/headless.h"
+
+#include <filesystem>
+
+namespace glance_test {
+
+namespace {
+
+using namespace glance;
+
+std::vector<std::pair<UINT, WPARAM>> g_scrolls;
+
+LRESULT CALLBACK scrollProbe(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_VSCROLL || message == WM_HSCROLL)
+        g_scrolls.push_back({message, wParam});
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+bool quitPosted() {
+    MSG msg;
+    return PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
+}
+
+}  // namespace
+
+using PanelTest = GlanceFixture;
+
+// A host whose panes cannot be made: the panes' skin is not loaded.
+class NoSkinTest : public GlanceFixture {
+protected:
+    NoSkinTest() { loadSkin_ = false; }
+};
+
+TEST_F(PanelTest, ClosingHidesThePanelAndTellsTheModule) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 400});
+    Send(kShow);
+    HWND panel = PanelWindow();
+    ASSERT_TRUE(IsWindowVisible(panel));
+    for (int command : {kCmdAlbumClose, kCmdTreeClose}) {
+        SCOPED_TRACE(command);
+        Send(kShow);
+        module_->calls.clear();
+        SendMessageA(panel, WM_COMMAND, command, 0);
+        EXPECT_FALSE(IsWindowVisible(panel));
+        int visible = -1;
+        SendPtr(kIsVisible, &visible);
+        EXPECT_EQ(visible, 0);
+        ASSERT_EQ(module_->calls.size(), 1u);
+        EXPECT_EQ(module_->calls[0].message, kModuleNotice);
+        EXPECT_EQ(module_->calls[0].subCode, kNoticePanelClosed);
+    }
+}
+
+TEST_F(PanelTest, AutoHideTogglesAndTellsTheWorkWindow) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 400});
+    std::vector<Seen>& work = Record(director_->GetWorkWnd());
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdAutoHide, 0);
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdAutoHide, 0);
+    auto told = Only(work, kMsgAutoHideChanged);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].wParam, 1u);
+    EXPECT_EQ(told[1].wParam, 0u);
+}
+
+TEST_F(PanelTest, TheTabsSwitchPanesAndTheShownPanesTabDoesNothing) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    Send(kShow);
+    ASSERT_NE(PaneWindow(0), nullptr);
+    EXPECT_TRUE(IsWindowVisible(PaneWindow(0)));
+    std::vector<Seen>& seen = Record(PanelWindow());
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdMiniAlbum, 0);
+    EXPECT_EQ(CurrentPane(), 0);
+    EXPECT_TRUE(Only(seen, kMsgPaneShown).empty());
+
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
+    EXPECT_EQ(CurrentPane(), 1);
+    EXPECT_EQ(Only(seen, kMsgCancelLoad).size(), 1u);  // the album's load is cancelled on leaving it
+    ASSERT_NE(PaneWindow(1), nullptr);
+    EXPECT_TRUE(IsWindowVisible(PaneWindow(1)));
+    EXPECT_FALSE(IsWindowVisible(PaneWindow(0)));
+    EXPECT_EQ(Only(seen, kMsgPaneShown).size(), 1u);
+    EXPECT_TRUE(TrlIsRadioChecked(PaneWindow(1), "rb_treeview"));
+
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdMiniAlbum, 0);
+    EXPECT_EQ(CurrentPane(), 0);
+    EXPECT_TRUE(IsWindowVisible(PaneWindow(0)));
+}
+
+TEST_F(PanelTest, TheTreePaneHostsTheTreeAndItsBarsScrollIt) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    HWND host = Object()->ModulesTreeHost();
+    ASSERT_NE(host, nullptr);  // the tree pane exists from the first pane selection on
+    EXPECT_EQ(GetParent(host), PaneWindow(1));
+
+    // A tree put there: its notices reach the panel, the bars scroll it.
+    HWND tree = RecordingWindow(host, 0, 0, 100, 100);
+    SendPtr(kSetTreeWindow, tree);
+    EXPECT_EQ(Object()->ModulesTreeHost(), host);
+    SetWindowLongPtrA(tree, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&scrollProbe));
+    SendMessageA(PanelWindow(), 3075, reinterpret_cast<WPARAM>("treescrollv"), 7);
+    SendMessageA(PanelWindow(), 3074, reinterpret_cast<WPARAM>("treescrollh"), 3);
+    SendMessageA(PanelWindow(), 3074, reinterpret_cast<WPARAM>("albumscroll"), 3);
+    ASSERT_EQ(g_scrolls.size(), 2u);
+    EXPECT_EQ(g_scrolls[0].first, static_cast<UINT>(WM_VSCROLL));
+    EXPECT_EQ(g_scrolls[0].second, static_cast<WPARAM>(MAKEWPARAM(SB_THUMBPOSITION, 7)));
+    EXPECT_EQ(g_scrolls[1].first, static_cast<UINT>(WM_HSCROLL));
+
+    NMTREEVIEWA change = {};
+    change.hdr.hwndFrom = tree;
+    change.hdr.code = static_cast<UINT>(TVN_SELCHANGING);
+    change.itemNew.hItem = reinterpret_cast<HTREEITEM>(1);
+    Send(kSetIncludeSubfolders, 1);
+    SendMessageA(host, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+    int flag = -1;
+    SendPtr(kGetIncludeSubfolders, &flag);
+    EXPECT_EQ(flag, 0);
+}
+
+TEST_F(PanelTest, ABurstOfAlbumLayoutRequestsGivesOneLayout) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    Pump();
+    int before = PaneLayouts(0);
+    for (int i = 0; i < 5; ++i)
+        PostMessageA(PanelWindow(), kMsgAlbumLayout, 0, 0);
+    Pump();
+    EXPECT_EQ(PaneLayouts(0), before + 1);
+}
+
+TEST_F(PanelTest, LeavingThePreviousFoldersBranchClearsIncludeSubfolders) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD, 0, 0, 100, 100, main_, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(tree, nullptr);
+    auto insert = [&](HTREEITEM parent, const char* text) {
+        TVINSERTSTRUCTA insert = {};
+        insert.hParent = parent;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT;
+        insert.item.pszText = const_cast<char*>(text);
+        return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+    };
+    HTREEITEM photos = insert(TVI_ROOT, "Photos");
+    HTREEITEM trip = insert(photos, "Trip");
+    HTREEITEM day = insert(trip, "Day 1");
+    HTREEITEM music = insert(TVI_ROOT, "Music");
+    struct Case {
+        HTREEITEM from, to;
+        int kept;
+    } cases[] = {{photos, trip, 1}, {photos, day, 1}, {trip, trip, 1}, {trip, photos, 0}, {trip, music, 0},
+                 {day, music, 0}};
+    for (const Case& c : cases) {
+        Send(kSetIncludeSubfolders, 1);
+        NMTREEVIEWA change = {};
+        change.hdr.hwndFrom = tree;
+        change.hdr.code = static_cast<UINT>(TVN_SELCHANGING);
+        change.itemOld.hItem = c.from;
+        change.itemNew.hItem = c.to;
+        SendMessageA(PanelWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+        int flag = -1;
+        SendPtr(kGetIncludeSubfolders, &flag);
+        EXPECT_EQ(flag, c.kept);
+    }
+    DestroyWindow(tree);
+}
+
+TEST_F(PanelTest, CloseIsEnabledOnlyWhileTheObjectsAutoHideIsOff) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    HWND close = TrlFindControl(PaneWindow(0), "albumclose");
+    ASSERT_NE(close, nullptr);
+    int on = 1;
+    SendPtr(kSetAutoHide, &on);
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdAutoHide, 0);
+    EXPECT_FALSE(IsWindowEnabled(close));
+    int off = 0;
+    SendPtr(kSetAutoHide, &off);
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdAutoHide, 0);
+    EXPECT_TRUE(IsWindowEnabled(close));
+}
+
+TEST_F(PanelTest, FinishLoadSubscribesToTheMainWindowAndKeepsTheSkinValue) {
+    // Loading went through in SetUp: the panel's class exists and the panes' screens are known.
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    EXPECT_NE(PaneWindow(0), nullptr);
+    char name[64] = "";
+    GetClassNameA(PanelWindow(), name, sizeof name);
+    EXPECT_STREQ(name, "SOBJMiniAlbumWnd");
+    // The panes' image table was filled from the archive: every state of the
+    // tabs, the four-state close button and the check box.
+    struct Case {
+        int id, states;
+    } images[] = {{glance::kImageTreeTab, 3}, {glance::kImageAlbumTab, 3}, {glance::kImageClose, 4},
+                  {glance::kImageAutoHide, 3}, {0, 1}, {56, 1}};
+    for (const Case& c : images) {
+        EXPECT_EQ(TheSkinImageTable().GetStateCount(c.id), c.states) << c.id;
+        for (int state = 0; state < c.states; ++state)
+            EXPECT_NE(TheSkinImageTable().Find(c.id, state), nullptr) << c.id << " " << state;
+    }
+    // The host's changed skin resource reaches the panes through the main window.
+    std::vector<Seen>& seen = Record(PanelWindow());
+    SendMessageA(main_, WM_USER + 1, 1, 1);
+    ASSERT_EQ(Only(seen, kMsgRebuildImages).size(), 1u);
+    EXPECT_EQ(Only(seen, kMsgRebuildImages)[0].wParam, 1u);
+}
+
+TEST_F(NoSkinTest, AFailedPaneOrClosedPanelLeavesTheHostRunning) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 400});
+    HWND panel = PanelWindow();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(CurrentPaneWindow(), nullptr);
+    EXPECT_FALSE(IsWindowVisible(panel));
+    Pump();
+    EXPECT_FALSE(quitPosted());
+
+    SendMessageA(panel, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(panel));
+    DestroyWindow(panel);
+    EXPECT_FALSE(quitPosted());
+    EXPECT_EQ(PanelWindow(), nullptr);
+}
+
+TEST_F(PanelTest, MainWindowMessagesReachThePanelAndAreNeverConsumed) {
+    Activate(module_);
+    MSG record = {};
+    record.hwnd = main_;
+    record.message = WM_SETTINGCHANGE;
+    long deliver = static_cast<long>(reinterpret_cast<intptr_t>(&record));
+    EXPECT_EQ(Send(0x80000002u, 0, 1, deliver), IFR_NOTHANDLED);  // no panel yet
+    AttachAt({0, 0, 200, 400});
+    std::vector<Seen>& seen = Record(PanelWindow());
+    record.message = WM_USER + 1;
+    record.wParam = 1;
+    record.lParam = 1;
+    EXPECT_EQ(Send(0x80000002u, 0, 2, deliver), IFR_NOTHANDLED);
+    EXPECT_TRUE(Only(seen, kMsgRebuildImages).empty());  // pass 2 leaves the skin alone
+    EXPECT_EQ(Send(0x80000002u, 0, 1, deliver), IFR_NOTHANDLED);
+    ASSERT_EQ(Only(seen, kMsgRebuildImages).size(), 1u);
+    EXPECT_EQ(Only(seen, kMsgRebuildImages)[0].wParam, 1u);
+}
+
+}  // namespace glance_test
+
+namespace glance_test {
+
+// The panel beside a module's work area, once per pane, drawn from the
+// generated skin: tabs, close button, auto-hide box and the empty areas.
+TEST_F(PanelTest, ScreenshotsOfBothPanes) {
+    Activate(module_);
+    AttachAt({8, 8, 208, 502});
+    Send(kShow);
+    UpdateWindow(PanelWindow());
+    Pump();
+    std::filesystem::create_directories(LH_SCREENSHOT_DIR);
+    std::string album = std::string(LH_SCREENSHOT_DIR) + "/glance_panel.png";
+    EXPECT_TRUE(lh::win32::headless::writeWindowPng(PanelWindow(), album.c_str()));
+    SendMessageA(PanelWindow(), WM_COMMAND, glance::kCmdTreeView, 0);
+    UpdateWindow(PanelWindow());
+    Pump();
+    std::string tree = std::string(LH_SCREENSHOT_DIR) + "/glance_panel_tree.png";
+    EXPECT_TRUE(lh::win32::headless::writeWindowPng(PanelWindow(), tree.c_str()));
+}
+
+}  // namespace glance_test
