@@ -4,6 +4,7 @@
 #include "JpegPath.h"
 #include "QimExif.h"
 #include "TiffPath.h"
+#include "../plugins/PluginInput.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,26 +14,10 @@
 
 namespace qimexif::fuzz {
 
-namespace {
+using lh::fuzz::InputFile;
+using lh::fuzz::runPluginEntry;
 
-// Inputs are read through the engine's files: each goes to a private file.
-struct InputFile {
-    std::string host, windows;
-    explicit InputFile(const uint8_t* data, size_t size, const char* extension) {
-        const char* dir = std::getenv("LH_TEMP_DIR");
-        host = std::string(dir && *dir ? dir : "/tmp") + "/qimexif-fuzz-" + std::to_string(getpid()) + extension;
-        windows = "Z:" + host;
-        for (char& c : windows)
-            if (c == '/')
-                c = '\\';
-        if (FILE* f = std::fopen(host.c_str(), "wb")) {
-            if (size)
-                std::fwrite(data, 1, size, f);
-            std::fclose(f);
-        }
-    }
-    ~InputFile() { std::remove(host.c_str()); }
-};
+namespace {
 
 // Large images are refused early so each input stays fast.
 void lowerLimits() {
@@ -40,33 +25,13 @@ void lowerLimits() {
     tiffLimits().maxImagePixels = 1u << 22;
 }
 
-void runEntry(const InputFile& in, int32_t (*entry)(QimView*, HANDLE)) {
-    QimPicture* picture = qimCreatePicture();
-    QimView* view = qimCreateView(nullptr, nullptr);
-    qimSetViewPicture(view, picture);
-    qimSetPictureProperty(picture, QPP_PATH, in.windows.c_str(), int32_t(in.windows.size() + 1));
-    HANDLE f = nullptr;
-    try {
-        f = qimFileOpen(in.windows.c_str(), 5);
-        entry(view, f);
-    } catch (const lh::win32::StructuredException&) {
-    }
-    if (f)
-        qimFileClose(f);
-    QimBlockInfo* thumb = nullptr;
-    if (qimGetPictureProperty(picture, QPP_THUMB, &thumb, int32_t(sizeof thumb)) == int32_t(sizeof thumb))
-        qimDeleteBlock(thumb);
-    qimDestroyView(view);
-    qimDeletePicture(picture);
-}
-
 }  // namespace
 
 int JpegReader(const uint8_t* data, size_t size) {
     lowerLimits();
     InputFile in(data, size, ".jpg");
-    runEntry(in, qimImportProc);
-    runEntry(in, qimInfoProc);
+    runPluginEntry(in, qimImportProc);
+    runPluginEntry(in, qimInfoProc);
     return 0;
 }
 
@@ -100,8 +65,8 @@ int ExifApp1Reader(const uint8_t* data, size_t size) {
 int TiffReader(const uint8_t* data, size_t size) {
     lowerLimits();
     InputFile in(data, size, ".tif");
-    runEntry(in, qimImportProc);
-    runEntry(in, qimInfoProc);
+    runPluginEntry(in, qimImportProc);
+    runPluginEntry(in, qimInfoProc);
     return 0;
 }
 
