@@ -432,6 +432,15 @@ TEST_P(QimComposeKernels, BandsAtEveryZoomGiveTheSameView) {
     }
 }
 
+// Without a choice made by a test, the widest set the processor runs is used.
+TEST(QimCompose, RowOperationsAreTheWidestTheProcessorRuns) {
+    using qim::BlendIsa;
+    const BlendIsa widest = qim::blendIsaAvailable(BlendIsa::Avx2)   ? BlendIsa::Avx2
+                            : qim::blendIsaAvailable(BlendIsa::Sse2) ? BlendIsa::Sse2
+                                                                     : BlendIsa::Plain;
+    EXPECT_EQ(qim::blendIsa(), widest);
+}
+
 INSTANTIATE_TEST_SUITE_P(, QimComposeKernels,
                          ::testing::Values(qim::BlendIsa::Plain, qim::BlendIsa::Sse2, qim::BlendIsa::Avx2),
                          [](const ::testing::TestParamInfo<qim::BlendIsa>& p) { return isaName(p.param); });

@@ -394,15 +394,20 @@ void fillRect(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t cg, boo
     P.right = std::clamp(P.right, P.left, S.right);
     P.top = std::clamp(P.top, S.top, S.bottom);
     P.bottom = std::clamp(P.bottom, P.top, S.bottom);
-    const uint8_t outer[3] = {uint8_t(co), uint8_t(co >> 8), uint8_t(co >> 16)};
-    const uint8_t ground[3] = {uint8_t(cg), uint8_t(cg >> 8), uint8_t(cg >> 16)};
+    // Each colour as 16 pixels (48 bytes), copied whole along a row.
+    uint8_t outer[48], ground[48];
+    for (int32_t i = 0; i < 16; ++i)
+        for (int32_t k = 0; k < 3; ++k) {
+            outer[i * 3 + k] = uint8_t(co >> (8 * k));
+            ground[i * 3 + k] = uint8_t(cg >> (8 * k));
+        }
     const size_t rowLen = size_t(bw) * 3;
     auto fill = [&](uint8_t* p, int32_t from, int32_t to, const uint8_t* c) {
-        for (int32_t x = from; x < to; ++x) {
-            p[size_t(x) * 3] = c[0];
-            p[size_t(x) * 3 + 1] = c[1];
-            p[size_t(x) * 3 + 2] = c[2];
-        }
+        uint8_t* q = p + size_t(from) * 3;
+        size_t left = size_t(std::max(to - from, 0)) * 3;
+        for (; left >= 48; left -= 48, q += 48)
+            std::memcpy(q, c, 48);
+        std::memcpy(q, c, left);
     };
     // Two row patterns (one outside P, one crossing it), each made once and
     // copied to every row that needs it.
