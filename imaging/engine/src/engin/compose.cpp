@@ -85,8 +85,8 @@ inline uint16_t div255(uint16_t t) { return uint16_t((t + 1 + (t >> 8)) >> 8); }
 // set. A weight of 255 copies the source and 0 keeps the destination, so
 // runs of either are copied or skipped whole.
 template <bool Masked, bool Alpha>
-void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n, uint8_t a) {
-    const BlendRowOps& ops = blendRowOps();
+void blendRow24(const BlendRowOps& ops, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n,
+                uint8_t a) {
     constexpr int32_t kChunk = 64;
     // Runs shorter than this go through the per-pixel weights with their
     // neighbours; the result is the same either way.
@@ -133,8 +133,8 @@ void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t*
 
 // One row of one tile: n pixels from src into dst (and trans), mask bytes m.
 template <Src K, bool Masked, bool Alpha>
-void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n, const QimPalette* pal,
-              uint8_t a) {
+void blendRow(const BlendRowOps& ops, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n,
+              const QimPalette* pal, uint8_t a) {
     const Tables& t = tables();
     constexpr uint32_t bpp = K == Src::Palette || K == Src::Grey ? 1 : K == Src::Rgb24 ? 3 : K == Src::Rgb32 ? 4 : 6;
     if constexpr (!Masked) {
@@ -151,7 +151,7 @@ void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m
         }
     }
     if constexpr (K == Src::Rgb24) {
-        blendRow24<Masked, Alpha>(dst, trans, src, m, n, a);
+        blendRow24<Masked, Alpha>(ops, dst, trans, src, m, n, a);
         return;
     }
     const uint8_t* mulU = nullptr;
@@ -174,14 +174,14 @@ void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m
 }
 
 template <bool Masked, bool Alpha>
-void blendRowDispatch(Src k, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n,
-                      const QimPalette* pal, uint8_t a) {
+void blendRowDispatch(const BlendRowOps& ops, Src k, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m,
+                      int32_t n, const QimPalette* pal, uint8_t a) {
     switch (k) {
-    case Src::Palette: return blendRow<Src::Palette, Masked, Alpha>(dst, trans, src, m, n, pal, a);
-    case Src::Grey: return blendRow<Src::Grey, Masked, Alpha>(dst, trans, src, m, n, pal, a);
-    case Src::Rgb24: return blendRow<Src::Rgb24, Masked, Alpha>(dst, trans, src, m, n, pal, a);
-    case Src::Rgb32: return blendRow<Src::Rgb32, Masked, Alpha>(dst, trans, src, m, n, pal, a);
-    case Src::Rgb48: return blendRow<Src::Rgb48, Masked, Alpha>(dst, trans, src, m, n, pal, a);
+    case Src::Palette: return blendRow<Src::Palette, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
+    case Src::Grey: return blendRow<Src::Grey, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
+    case Src::Rgb24: return blendRow<Src::Rgb24, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
+    case Src::Rgb32: return blendRow<Src::Rgb32, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
+    case Src::Rgb48: return blendRow<Src::Rgb48, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
     }
 }
 
@@ -216,8 +216,7 @@ struct LayerBlend {
     RECT area{};      // in layer coordinates; empty: nothing to blend
     Src kind = Src::Rgb24;
     uint32_t bpp = 3;
-    int32_t r0 = 0, j0 = 0, gridCols = 0;
-    std::vector<QimBlockInfo*> tiles, mtiles;
+    std::vector<QimBlockInfo*> tiles, mtiles;  // the grid cells under the area, row by row
 
     void release() {
         for (QimBlockInfo* b : tiles)
@@ -284,13 +283,11 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
     if (Alpha)
         checkPixelRows(args.trans, 1);
     const RECT area{Q.left, Q.top, Q.left + cols, Q.top + rows};
-    const int32_t r1 = (area.bottom - 1) / th, j1 = (area.right - 1) / tw;
-    lb.r0 = area.top / th;
-    lb.j0 = area.left / tw;
-    lb.gridCols = j1 - lb.j0 + 1;
-    findTiles(X, c, lb.r0, r1, lb.j0, j1, lb.tiles);
+    const int32_t r0 = area.top / th, r1 = (area.bottom - 1) / th;
+    const int32_t j0 = area.left / tw, j1 = (area.right - 1) / tw;
+    findTiles(X, c, r0, r1, j0, j1, lb.tiles);
     if (Masked)
-        findTiles(args.mask, c, lb.r0, r1, lb.j0, j1, lb.mtiles);
+        findTiles(args.mask, c, r0, r1, j0, j1, lb.mtiles);
     lb.area = area;
     return true;
 }
@@ -308,6 +305,7 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
     QimBlockInfo* D = lb.args.dst;
     const size_t dstRow = size_t(blockWidth(D)) * 3;
     const uint32_t bpp = lb.bpp;
+    const BlendRowOps& ops = blendRowOps();
     for (size_t k = 0; k < lb.tiles.size(); ++k) {
         QimBlockInfo* tile = lb.tiles[k];
         QimBlockInfo* mtile = Masked ? lb.mtiles[k] : nullptr;
@@ -336,7 +334,7 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
             uint8_t* tr = nullptr;
             if constexpr (Alpha)
                 tr = qimBlockPixels(lb.args.trans) + size_t(dy) * size_t(blockWidth(lb.args.trans)) + size_t(dx);
-            blendRowDispatch<Masked, Alpha>(lb.kind, dst, tr, src, m, n, lb.args.palette, lb.args.opacity);
+            blendRowDispatch<Masked, Alpha>(ops, lb.kind, dst, tr, src, m, n, lb.args.palette, lb.args.opacity);
         }
     }
 }
@@ -566,6 +564,15 @@ void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src,
         const uint8_t* s = qimBlockPixels(src) + size_t(si) * srcRow;
         size_t k = 0;
         if (bpp == 3) {
+            // Two pixels as one eight-byte store while a third follows to
+            // overwrite its last two bytes.
+            for (; k + 1 < wide && k + 2 < n; k += 2, d += 6) {
+                uint32_t a, b;
+                std::memcpy(&a, s + cols[k], 4);
+                std::memcpy(&b, s + cols[k + 1], 4);
+                const uint64_t two = (a & 0xFFFFFFu) | (uint64_t(b) << 24);
+                std::memcpy(d, &two, 8);
+            }
             for (; k < wide; ++k, d += 3) {
                 uint32_t px;
                 std::memcpy(&px, s + cols[k], 4);
@@ -616,8 +623,11 @@ struct LayerPass {
     bool text = false;
 };
 
+// covers: the layer was found to replace all of P (coversWhole), so its mask,
+// if any, is 255 there and the layer is copied as an unmasked one: the same
+// bytes, without reading the mask again.
 void prepareLayer(LayerPass& p, QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i,
-                  uint32_t L, const RECT& P, int32_t baseX, int32_t baseY, bool blend) {
+                  uint32_t L, const RECT& P, int32_t baseX, int32_t baseY, bool blend, bool covers = false) {
     if (i <= V->visibilityLength && V->visibility[i - 1] == 0)
         return;
     QimLayer* X = qimGetLayer(pic, i);
@@ -646,7 +656,7 @@ void prepareLayer(LayerPass& p, QimBlockInfo* target, QimBlockInfo* ttarget, Qim
     args.opacity = p.opacity;
     RefreshReducedCopy(XL, &args.srcRect);
     if (blend)  // otherwise hidden under a layer that covers all of P
-        prepareBlend(p.blend, args, ML != nullptr, ttarget != nullptr);
+        prepareBlend(p.blend, args, ML != nullptr && !covers, ttarget != nullptr);
 }
 
 }  // namespace
@@ -762,7 +772,7 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
                 for (int32_t i = pic->layerCount; i >= 1; --i) {
                     passes.emplace_back();
                     prepareLayer(passes.back(), target, ttarget, V, pic, i, L, P, baseX, baseY,
-                                 cover == 0 || i <= cover);
+                                 cover == 0 || i <= cover, i == cover);
                 }
             // 4. to 6. a band of rows at a time: the band is filled, every
             // layer blended into it and the band placed while it is still in
