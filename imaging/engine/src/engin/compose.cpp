@@ -217,6 +217,8 @@ struct LayerBlend {
     Src kind = Src::Rgb24;
     uint32_t bpp = 3;
     std::vector<QimBlockInfo*> tiles, mtiles;  // the grid cells under the area, row by row
+    int32_t gridCols = 0;
+    std::vector<RECT> rowSpan;  // per grid row: top and bottom its tiles reach (left, right unused)
 
     void release() {
         for (QimBlockInfo* b : tiles)
@@ -288,6 +290,16 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
     findTiles(X, c, r0, r1, j0, j1, lb.tiles);
     if (Masked)
         findTiles(args.mask, c, r0, r1, j0, j1, lb.mtiles);
+    // The rows each grid row's tiles reach, so that a band visits only the
+    // grid rows that can hold its pixels.
+    lb.gridCols = j1 - j0 + 1;
+    lb.rowSpan.assign(size_t(r1 - r0 + 1), RECT{0, INT32_MAX, 0, INT32_MIN});
+    for (size_t k = 0; k < lb.tiles.size(); ++k)
+        if (QimBlockInfo* t = lb.tiles[k]) {
+            RECT& span = lb.rowSpan[k / size_t(lb.gridCols)];
+            span.top = std::min(span.top, t->rect.top);
+            span.bottom = std::max(span.bottom, t->rect.bottom);
+        }
     lb.area = area;
     return true;
 }
@@ -307,6 +319,11 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
     const uint32_t bpp = lb.bpp;
     const BlendRowOps& ops = blendRowOps();
     for (size_t k = 0; k < lb.tiles.size(); ++k) {
+        const RECT& span = lb.rowSpan[k / size_t(lb.gridCols)];
+        if (span.bottom <= band.top || span.top >= band.bottom) {
+            k += size_t(lb.gridCols) - 1 - k % size_t(lb.gridCols);  // on to the next grid row
+            continue;
+        }
         QimBlockInfo* tile = lb.tiles[k];
         QimBlockInfo* mtile = Masked ? lb.mtiles[k] : nullptr;
         if (!tile || (Masked && !mtile))
