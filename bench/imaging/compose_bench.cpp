@@ -194,12 +194,15 @@ void BM_MemcpyQuarter(benchmark::State& state) { memcpyFor(state, 1, 4); }
 void BM_MemcpyOne(benchmark::State& state) { memcpyFor(state, 1, 1); }
 void BM_MemcpyTwo(benchmark::State& state) { memcpyFor(state, 2, 1); }
 
-BENCHMARK(BM_ComposeQuarter)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyQuarter)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComposeOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyOne)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ComposeTwo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyTwo)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// With repetitions, the fastest one is reported next to the mean and median.
+double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_ComposeQuarter)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_MemcpyQuarter)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ComposeOne)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_MemcpyOne)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ComposeTwo)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_MemcpyTwo)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 #if defined(LH_BENCH_VIPS)
 // The same three layers as libvips images in memory, made once (at level 0
@@ -293,9 +296,9 @@ void BM_VipsOne(benchmark::State& state) { vipsAt(state, 1, 1); }
 void BM_VipsTwo(benchmark::State& state) { vipsAt(state, 2, 1); }
 
 // libvips works in a thread of its own: wall time is the measure.
-BENCHMARK(BM_VipsQuarter)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VipsOne)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_VipsTwo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VipsQuarter)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK(BM_VipsOne)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK(BM_VipsTwo)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 #endif
 
 }  // namespace

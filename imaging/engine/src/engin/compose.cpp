@@ -304,6 +304,9 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
     return true;
 }
 
+// Source rows read ahead of the one blended.
+constexpr int32_t kAhead = 16;
+
 // Blends the rows of the area that land on destination rows [from, to).
 template <bool Masked, bool Alpha>
 void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
@@ -339,11 +342,18 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
         checkPixelRows(tile, bpp);
         const size_t tileRow = size_t(blockWidth(tile)) * bpp;
         const int32_t n = part.right - part.left;
+        // The processor's prefetcher stops at page edges, and a tile's rows
+        // run over several pages: the rows a few ahead are asked for early.
+        const int32_t aheadEnd = std::min(tile->rect.bottom, lb.area.bottom);
+        const size_t rowBytes = size_t(n) * bpp;
         for (int32_t y = part.top; y < part.bottom; ++y) {
             const int32_t dy = E.top + (y - Q.top), dx = E.left + (part.left - Q.left);
             uint8_t* dst = qimBlockPixels(D) + size_t(dy) * dstRow + size_t(dx) * 3;
             const uint8_t* src =
                 qimBlockPixels(tile) + size_t(y - tile->rect.top) * tileRow + size_t(part.left - tile->rect.left) * bpp;
+            if (y + kAhead < aheadEnd)
+                for (size_t o = 0; o < rowBytes; o += 64)
+                    __builtin_prefetch(src + size_t(kAhead) * tileRow + o);
             const uint8_t* m = nullptr;
             if constexpr (Masked)
                 m = qimBlockPixels(mtile) + size_t(y - mtile->rect.top) * size_t(blockWidth(mtile)) +
