@@ -754,7 +754,6 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
     QimBlockInfo* tmp = nullptr;
     QimBlockInfo* tmpT = nullptr;
     std::vector<LayerPass> passes;
-    passes.reserve(V->picture ? size_t(std::max(V->picture->layerCount, 0)) : 0);
     guarded(
         [&] {
             // Where the target block's pixel (0, 0) lies in level-L coordinates.
