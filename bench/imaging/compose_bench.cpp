@@ -1,6 +1,6 @@
 // Composing a screen-sized view (1920 x 1080) of a 24-megapixel picture of
-// three layers at zoom 1/4, 1 and 2, against two references on the same
-// work in the same run:
+// three layers at zoom 1/4, 1 and 2, from cold caches and warm, against two
+// references on the same work in the same run:
 //  - memcpy of as many bytes as the compose must read and write, between
 //    buffers larger than the last-level cache, so that it streams from and to
 //    main memory as the compose does;
@@ -126,12 +126,34 @@ Work workAt(int num, int den) {
     return w;
 }
 
-void composeAt(benchmark::State& state, int num, int den) {
+size_t lastLevelCache();
+
+// Writes over a buffer four times the last-level cache, so that nothing the
+// compose reads or writes is left in any cache.
+void evictCaches() {
+    static std::vector<uint8_t> junk(4 * lastLevelCache());
+    static uint8_t round = 0;
+    ++round;
+    for (size_t i = 0; i < junk.size(); i += 64)
+        junk[i] = round;
+    benchmark::DoNotOptimize(junk.data());
+    benchmark::ClobberMemory();
+}
+
+// Cold: the caches are emptied (outside the timing) before every round, as
+// for the memcpy; warm: the rounds follow each other, and the 15-20 MB the
+// view touches may stay in the last-level cache between them.
+void composeAt(benchmark::State& state, int num, int den, bool cold) {
     Scene& s = scene();
     qimSetZoomFact(s.view, num, den, nullptr);
     qimSetViewOrg(s.view, kOrgX, kOrgY);
     qimFlushOffScreen(s.view, nullptr);  // reduced copies made and filled once
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            evictCaches();
+            state.ResumeTiming();
+        }
         qimViewInval(s.view, nullptr);
         qimFlushOffScreen(s.view, nullptr);
         benchmark::DoNotOptimize(s.view->offScreen);
@@ -139,9 +161,9 @@ void composeAt(benchmark::State& state, int num, int den) {
     state.SetBytesProcessed(int64_t(state.iterations()) * workAt(num, den).bytes());
 }
 
-void BM_ComposeQuarter(benchmark::State& state) { composeAt(state, 1, 4); }
-void BM_ComposeOne(benchmark::State& state) { composeAt(state, 1, 1); }
-void BM_ComposeTwo(benchmark::State& state) { composeAt(state, 2, 1); }
+void BM_ComposeQuarter(benchmark::State& state) { composeAt(state, 1, 4, state.range(0) != 0); }
+void BM_ComposeOne(benchmark::State& state) { composeAt(state, 1, 1, state.range(0) != 0); }
+void BM_ComposeTwo(benchmark::State& state) { composeAt(state, 2, 1, state.range(0) != 0); }
 
 // The size of the largest cache, as the system lists it (32 MiB if unknown).
 size_t lastLevelCache() {
@@ -197,11 +219,14 @@ void BM_MemcpyTwo(benchmark::State& state) { memcpyFor(state, 2, 1); }
 // With repetitions, the fastest one is reported next to the mean and median.
 double fastest(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
 
-BENCHMARK(BM_ComposeQuarter)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ComposeQuarter)->ArgName("cold")->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ComposeQuarter)->ArgName("cold")->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_MemcpyQuarter)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_ComposeOne)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ComposeOne)->ArgName("cold")->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ComposeOne)->ArgName("cold")->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_MemcpyOne)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-BENCHMARK(BM_ComposeTwo)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ComposeTwo)->ArgName("cold")->Arg(1)->Iterations(60)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_ComposeTwo)->ArgName("cold")->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_MemcpyTwo)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 #if defined(LH_BENCH_VIPS)

@@ -305,7 +305,7 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
 }
 
 // Source rows read ahead of the one blended.
-constexpr int32_t kAhead = 16;
+constexpr int32_t kAhead = 8;
 
 // Blends the rows of the area that land on destination rows [from, to).
 template <bool Masked, bool Alpha>
