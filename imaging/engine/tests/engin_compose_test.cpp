@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 
 using namespace qimtest;
 
@@ -288,6 +289,161 @@ TEST(QimCompose, RandomStacksWithMaskRunsMatchThePlainReference) { checkRandomSt
 TEST(QimCompose, RandomStacksWithCoveringLayersMatchThePlainReference) {
     checkRandomStacks(9001, 80, MaskShape::Cover);
 }
+
+// ---- each instruction set's row operations, and bands of rows ----
+
+namespace {
+
+const char* isaName(qim::BlendIsa isa) {
+    return isa == qim::BlendIsa::Plain ? "Plain" : isa == qim::BlendIsa::Sse2 ? "Sse2" : "Avx2";
+}
+
+// Puts one set of row operations (and a band height) in use for a test and
+// the automatic choice back afterwards.
+class QimComposeKernels : public ::testing::TestWithParam<qim::BlendIsa> {
+protected:
+    void SetUp() override {
+        if (!qim::blendIsaAvailable(GetParam()))
+            GTEST_SKIP() << isaName(GetParam()) << " is not available on this processor";
+        saved_ = qim::blendIsa();
+        ASSERT_TRUE(qim::setBlendIsa(GetParam()));
+        EXPECT_EQ(qim::blendIsa(), GetParam());
+    }
+    void TearDown() override {
+        qim::setBlendIsa(saved_);
+        qim::setComposeBandRows(0);
+    }
+    qim::BlendIsa saved_ = qim::BlendIsa::Plain;
+};
+
+}  // namespace
+
+// Every operation on random bytes, at every length up to a few vectors and
+// at odd offsets, against the mul table.
+TEST_P(QimComposeKernels, RowOperationsEqualTheTable) {
+    const qim::BlendRowOps& ops = qim::blendRowOps();
+    const auto mulT = qim::mulTable();
+    std::mt19937 rng(GetParam() == qim::BlendIsa::Avx2 ? 31 : 17);
+    auto byte = [&] { return uint8_t(rng() % 4 == 0 ? (rng() % 2 ? 255 : 0) : rng() & 255); };
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const int n = round < 200 ? round : int(rng() % 600);
+        const int off = int(rng() % 7);
+        const uint8_t a = round % 5 == 0 ? 255 : round % 5 == 1 ? 0 : byte();
+        std::vector<uint8_t> s(size_t(n) * 3 + 8), d(s.size()), m(size_t(n) + 8), w(size_t(n) + 8, 0xAB);
+        for (auto* v : {&s, &d, &m})
+            for (auto& b : *v)
+                b = byte();
+        const std::vector<uint8_t> d0 = d;
+
+        // mixConst over n x 3 bytes; the bytes around are left alone.
+        ops.mixConst(d.data() + off, s.data() + off, size_t(n) * 3, a);
+        for (size_t j = 0; j < d.size(); ++j) {
+            const bool in = j >= size_t(off) && j < size_t(off + n * 3);
+            ASSERT_EQ(d[j], in ? uint8_t(mulT[s[j]][a] + mulT[d0[j]][255 - a]) : d0[j]) << "mixConst " << j;
+        }
+        // scaleBytes over n bytes.
+        std::vector<uint8_t> t = m;
+        ops.scaleBytes(t.data() + off / 2, size_t(n), a);
+        for (size_t j = 0; j < t.size(); ++j) {
+            const bool in = j >= size_t(off / 2) && j < size_t(off / 2 + n);
+            ASSERT_EQ(t[j], in ? mulT[m[j]][a] : m[j]) << "scaleBytes " << j;
+        }
+        // mixMasked over n pixels, the weights handed back.
+        d = d0;
+        if (n > 0 && n <= 64) {
+            ops.mixMasked(d.data() + off, s.data() + off, m.data(), n, a, w.data());
+            for (int i = 0; i < n; ++i) {
+                const uint8_t u = a == 255 ? m[size_t(i)] : mulT[m[size_t(i)]][a];
+                ASSERT_EQ(w[size_t(i)], u) << "weight " << i;
+                for (int c = 0; c < 3; ++c) {
+                    const size_t j = size_t(off + i * 3 + c);
+                    ASSERT_EQ(d[j], uint8_t(mulT[s[j]][u] + mulT[d0[j]][255 - u])) << "mixMasked " << i;
+                }
+            }
+            for (size_t j = 0; j < d.size(); ++j) {
+                if (j < size_t(off) || j >= size_t(off + n * 3)) {
+                    ASSERT_EQ(d[j], d0[j]) << "mixMasked wrote outside at " << j;
+                }
+            }
+        }
+        // runOf: a run of one value of random length, then another value.
+        std::vector<uint8_t> run(size_t(n) + 1, a);
+        const int len = n ? int(rng() % uint32_t(n + 1)) : 0;
+        if (len < n)
+            run[size_t(len)] = uint8_t(a + 1 + rng() % 255);
+        ASSERT_EQ(ops.runOf(run.data(), n, a), len);
+    }
+}
+
+TEST_P(QimComposeKernels, RandomStacksMatchThePlainReference) {
+    checkRandomStacks(424242, 40, MaskShape::Scattered);
+    checkRandomStacks(5150, 40, MaskShape::Runs);
+    checkRandomStacks(9001, 40, MaskShape::Cover);
+}
+
+// Bands of a few rows (across tile edges, each layer blended band by band)
+// give the same colours and coverage as the automatic bands.
+TEST_P(QimComposeKernels, RandomStacksInNarrowBandsMatchThePlainReference) {
+    for (int rows : {1, 3, 17}) {
+        SCOPED_TRACE(rows);
+        qim::setComposeBandRows(rows);
+        checkRandomStacks(uint32_t(600 + rows), 25, MaskShape::Scattered);
+        checkRandomStacks(uint32_t(700 + rows), 25, MaskShape::Runs);
+    }
+}
+
+// At every kind of zoom (straight into the view, reduced and scaled,
+// magnified) the view is the same whatever the band height, with and
+// without a transparency block.
+TEST_P(QimComposeKernels, BandsAtEveryZoomGiveTheSameView) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        Scene s(200, 150);
+        const int n = 1 + round % 4;
+        for (int i = 0; i < n; ++i)
+            s.add(engineLayer(randomLayer(rng, round % 2 ? MaskShape::Runs : MaskShape::Scattered), round % 3 ? 128 : 24));
+        for (auto [num, den] : {std::pair{1, 1}, {1, 2}, {1, 3}, {3, 4}, {2, 1}, {3, 1}}) {
+            SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den));
+            qimSetZoomFact(s.view, num, den, nullptr);
+            qimSetViewOrg(s.view, int(rng() % 40) - 20, int(rng() % 40) - 20);
+            auto compose = [&](int rows, std::vector<uint8_t>& colour, std::vector<uint8_t>& cover) {
+                qim::setComposeBandRows(rows);
+                QimBlockInfo* trans = qim::makePixelBlock(170, 130, 8);
+                QimBlockInfo* out = composeView(s, 170, 130, trans);
+                colour.assign(qimBlockPixels(out), qimBlockPixels(out) + 170 * 130 * 3);
+                cover.assign(qimBlockPixels(trans), qimBlockPixels(trans) + 170 * 130);
+                qimDeleteBlock(out);
+                qimDeleteBlock(trans);
+                out = composeView(s, 170, 130);
+                EXPECT_EQ(0, std::memcmp(qimBlockPixels(out), colour.data(), colour.size())) << "without coverage";
+                qimDeleteBlock(out);
+            };
+            std::vector<uint8_t> oneColour, oneCover;
+            compose(1 << 20, oneColour, oneCover);
+            for (int rows : {0, 1, 2, 5}) {
+                std::vector<uint8_t> colour, cover;
+                compose(rows, colour, cover);
+                EXPECT_EQ(colour, oneColour) << rows << " rows";
+                EXPECT_EQ(cover, oneCover) << rows << " rows";
+            }
+        }
+    }
+}
+
+// Without a choice made by a test, the widest set the processor runs is used.
+TEST(QimCompose, RowOperationsAreTheWidestTheProcessorRuns) {
+    using qim::BlendIsa;
+    const BlendIsa widest = qim::blendIsaAvailable(BlendIsa::Avx2)   ? BlendIsa::Avx2
+                            : qim::blendIsaAvailable(BlendIsa::Sse2) ? BlendIsa::Sse2
+                                                                     : BlendIsa::Plain;
+    EXPECT_EQ(qim::blendIsa(), widest);
+}
+
+INSTANTIATE_TEST_SUITE_P(, QimComposeKernels,
+                         ::testing::Values(qim::BlendIsa::Plain, qim::BlendIsa::Sse2, qim::BlendIsa::Avx2),
+                         [](const ::testing::TestParamInfo<qim::BlendIsa>& p) { return isaName(p.param); });
 
 // Nearest-neighbour placement of random blocks at random ratios and offsets,
 // against the formula applied one pixel at a time.

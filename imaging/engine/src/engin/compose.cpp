@@ -7,9 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <climits>
 
 using namespace qim;
 
@@ -80,150 +78,54 @@ inline void fetch(const uint8_t* s, const QimPalette* pal, uint8_t& b, uint8_t& 
     }
 }
 
-// floor(t / 255) for t = a x b with a, b in 0..255: the mul table's value,
-// in a form the compiler can run on many bytes at once.
+// floor(t / 255) for t = a x b with a, b in 0..255: the mul table's value.
 inline uint16_t div255(uint16_t t) { return uint16_t((t + 1 + (t >> 8)) >> 8); }
 
-#if defined(__SSE2__)
-// floor(t / 255) on eight 16-bit lanes, t up to 255 x 255: t x 0x8081 / 2^23,
-// exact over that range (0x8081 x 255 = 2^23 + 127).
-inline __m128i div255x8(__m128i t) { return _mm_srli_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(short(0x8081))), 7); }
-
-// mul[s][u] + mul[d][v] on sixteen bytes, u and v in 16-bit lanes.
-inline __m128i mix16(__m128i s, __m128i d, __m128i ulo, __m128i uhi, __m128i vlo, __m128i vhi) {
-    const __m128i z = _mm_setzero_si128();
-    const __m128i lo = _mm_add_epi16(div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(s, z), ulo)),
-                                     div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(d, z), vlo)));
-    const __m128i hi = _mm_add_epi16(div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(s, z), uhi)),
-                                     div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(d, z), vhi)));
-    return _mm_packus_epi16(lo, hi);
-}
-#endif
-
-// d = mul[s][u] + mul[d][255 - u] over n bytes with one weight u.
-void mixConst(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t u) {
-    const uint16_t v = uint16_t(255 - u);
-    size_t j = 0;
-#if defined(__SSE2__)
-    const __m128i uu = _mm_set1_epi16(short(u)), vv = _mm_set1_epi16(short(v));
-    for (; j + 16 <= n; j += 16) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), mix16(sv, dv, uu, uu, vv, vv));
-    }
-#endif
-    for (; j < n; ++j)
-        d[j] = uint8_t(div255(uint16_t(s[j] * u)) + div255(uint16_t(d[j] * v)));
-}
-
-// t = mul[t][v] over n bytes.
-void scaleBytes(uint8_t* t, size_t n, uint8_t v) {
-    size_t j = 0;
-#if defined(__SSE2__)
-    const __m128i vv = _mm_set1_epi16(short(v)), z = _mm_setzero_si128();
-    for (; j + 16 <= n; j += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j));
-        const __m128i lo = div255x8(_mm_mullo_epi16(_mm_unpacklo_epi8(x, z), vv));
-        const __m128i hi = div255x8(_mm_mullo_epi16(_mm_unpackhi_epi8(x, z), vv));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + j), _mm_packus_epi16(lo, hi));
-    }
-#endif
-    for (; j < n; ++j)
-        t[j] = uint8_t(div255(uint16_t(t[j] * v)));
-}
-
-// Number of leading bytes of m[0..n) equal to value.
-int32_t runOf(const uint8_t* m, int32_t n, uint8_t value) {
-    int32_t j = 0;
-#if defined(__SSE2__)
-    const __m128i want = _mm_set1_epi8(char(value));
-    for (; j + 16 <= n; j += 16) {
-        const int eq = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + j)), want));
-        if (eq != 0xFFFF)
-            return j + __builtin_ctz(unsigned(~eq));
-    }
-#endif
-    while (j < n && m[j] == value)
-        ++j;
-    return j;
-}
-
-// 24-bit rows: the same arithmetic as the tables, byte by byte, so the loops
-// vectorise. A weight of 255 copies the source and 0 keeps the destination,
-// so runs of either are copied or skipped whole.
-inline void mixBytes(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t* __restrict u, int32_t n) {
-    int32_t j = 0;
-#if defined(__SSE2__)
-    const __m128i z = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-    for (; j + 16 <= n; j += 16) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j));
-        const __m128i ulo = _mm_unpacklo_epi8(w, z), uhi = _mm_unpackhi_epi8(w, z);
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + j));
-        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + j));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j),
-                         mix16(sv, dv, ulo, uhi, _mm_sub_epi16(full, ulo), _mm_sub_epi16(full, uhi)));
-    }
-#endif
-    for (; j < n; ++j) {
-        const uint16_t w = u[j];
-        d[j] = uint8_t(div255(uint16_t(s[j] * w)) + div255(uint16_t(d[j] * (255 - w))));
-    }
-}
-
+// 24-bit rows through the row operations of the processor's instruction
+// set. A weight of 255 copies the source and 0 keeps the destination, so
+// runs of either are copied or skipped whole.
 template <bool Masked, bool Alpha>
-void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n, uint8_t a) {
+void blendRow24(const BlendRowOps& ops, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n,
+                uint8_t a) {
     constexpr int32_t kChunk = 64;
     // Runs shorter than this go through the per-pixel weights with their
     // neighbours; the result is the same either way.
     constexpr int32_t kMinRun = 8;
-    uint8_t u1[kChunk];
-    uint8_t u3[kChunk * 3 + 1];  // one spare byte for the four-byte stores
     if constexpr (!Masked) {
-        mixConst(dst, src, size_t(n) * 3, a);
+        ops.mixConst(dst, src, size_t(n) * 3, a);
         if constexpr (Alpha)
-            scaleBytes(trans, size_t(n), uint8_t(255 - a));
+            ops.scaleBytes(trans, size_t(n), uint8_t(255 - a));
         return;
     }
+    uint8_t w[kChunk];
     for (int32_t base = 0; base < n;) {
         // Runs of mask bytes 0 (the destination stays) and 255 (weight a).
         const uint8_t edge = m[base];
         if (edge == 255 || edge == 0) {
-            const int32_t len = runOf(m + base, n - base, edge);
+            const int32_t len = ops.runOf(m + base, n - base, edge);
             if (len >= kMinRun || len == n - base) {
                 if (edge == 255) {
                     if (a == 255)
                         std::memcpy(dst + size_t(base) * 3, src + size_t(base) * 3, size_t(len) * 3);
                     else
-                        mixConst(dst + size_t(base) * 3, src + size_t(base) * 3, size_t(len) * 3, a);
+                        ops.mixConst(dst + size_t(base) * 3, src + size_t(base) * 3, size_t(len) * 3, a);
                     if constexpr (Alpha) {
                         if (a == 255)
                             std::memset(trans + base, 0, size_t(len));
                         else
-                            scaleBytes(trans + base, size_t(len), uint8_t(255 - a));
+                            ops.scaleBytes(trans + base, size_t(len), uint8_t(255 - a));
                     }
                 }
                 base += len;
                 continue;
             }
         }
-        int32_t c = std::min(kChunk, n - base);
-        // Weights: the mask bytes themselves at opacity 255.
-        const uint8_t* w1 = m + base;
-        if (a != 255) {
-            for (int32_t i = 0; i < c; ++i)
-                u1[i] = uint8_t(div255(uint16_t(m[base + i] * a)));
-            w1 = u1;
-        }
-        for (int32_t i = 0; i < c; ++i) {
-            // The weight in three bytes (and a fourth the next pixel overwrites).
-            const uint32_t w3 = uint32_t(w1[i]) * 0x010101u;
-            std::memcpy(u3 + 3 * i, &w3, 4);
-        }
-        mixBytes(dst + size_t(base) * 3, src + size_t(base) * 3, u3, 3 * c);
+        const int32_t c = std::min(kChunk, n - base);
+        ops.mixMasked(dst + size_t(base) * 3, src + size_t(base) * 3, m + base, c, a, w);
         if constexpr (Alpha) {
             uint8_t* t = trans + base;
             for (int32_t i = 0; i < c; ++i)
-                t[i] = uint8_t(div255(uint16_t(t[i] * (255 - w1[i]))));
+                t[i] = uint8_t(div255(uint16_t(t[i] * (255 - w[i]))));
         }
         base += c;
     }
@@ -231,8 +133,8 @@ void blendRow24(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t*
 
 // One row of one tile: n pixels from src into dst (and trans), mask bytes m.
 template <Src K, bool Masked, bool Alpha>
-void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n, const QimPalette* pal,
-              uint8_t a) {
+void blendRow(const BlendRowOps& ops, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n,
+              const QimPalette* pal, uint8_t a) {
     const Tables& t = tables();
     constexpr uint32_t bpp = K == Src::Palette || K == Src::Grey ? 1 : K == Src::Rgb24 ? 3 : K == Src::Rgb32 ? 4 : 6;
     if constexpr (!Masked) {
@@ -249,7 +151,7 @@ void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m
         }
     }
     if constexpr (K == Src::Rgb24) {
-        blendRow24<Masked, Alpha>(dst, trans, src, m, n, a);
+        blendRow24<Masked, Alpha>(ops, dst, trans, src, m, n, a);
         return;
     }
     const uint8_t* mulU = nullptr;
@@ -272,26 +174,75 @@ void blendRow(uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m
 }
 
 template <bool Masked, bool Alpha>
-void blendRowDispatch(Src k, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m, int32_t n,
-                      const QimPalette* pal, uint8_t a) {
+void blendRowDispatch(const BlendRowOps& ops, Src k, uint8_t* dst, uint8_t* trans, const uint8_t* src, const uint8_t* m,
+                      int32_t n, const QimPalette* pal, uint8_t a) {
     switch (k) {
-    case Src::Palette: return blendRow<Src::Palette, Masked, Alpha>(dst, trans, src, m, n, pal, a);
-    case Src::Grey: return blendRow<Src::Grey, Masked, Alpha>(dst, trans, src, m, n, pal, a);
-    case Src::Rgb24: return blendRow<Src::Rgb24, Masked, Alpha>(dst, trans, src, m, n, pal, a);
-    case Src::Rgb32: return blendRow<Src::Rgb32, Masked, Alpha>(dst, trans, src, m, n, pal, a);
-    case Src::Rgb48: return blendRow<Src::Rgb48, Masked, Alpha>(dst, trans, src, m, n, pal, a);
+    case Src::Palette: return blendRow<Src::Palette, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
+    case Src::Grey: return blendRow<Src::Grey, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
+    case Src::Rgb24: return blendRow<Src::Rgb24, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
+    case Src::Rgb32: return blendRow<Src::Rgb32, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
+    case Src::Rgb48: return blendRow<Src::Rgb48, Masked, Alpha>(ops, dst, trans, src, m, n, pal, a);
     }
 }
 
-template <bool Masked, bool Alpha>
-void blendLayer(const BlendArgs& args) {
+// Finds the tiles of the grid cells (j0..j1) x (r0..r1) of a layer in one
+// walk of its list: the cell at column j, row r is the pixel block number
+// j + r x c. Each tile found is locked; cells past the end of the list stay
+// null.
+void findTiles(QimLayer* X, int32_t c, int32_t r0, int32_t r1, int32_t j0, int32_t j1,
+               std::vector<QimBlockInfo*>& out) {
+    out.assign(size_t(r1 - r0 + 1) * size_t(j1 - j0 + 1), nullptr);
+    QimBlockHeader* cursor = nullptr;
+    int64_t at = 0;  // number of the block the cursor stands on
+    size_t k = 0;
+    for (int32_t r = r0; r <= r1; ++r)
+        for (int32_t j = j0; j <= j1; ++j, ++k) {
+            const int64_t want = int64_t(j) + int64_t(r) * c;
+            QimBlockInfo* b = FindBlockOfKind(X, QBK_PIXELS, &cursor, uint32_t(cursor ? want - at : want));
+            if (!b)
+                return;
+            out[k] = b;
+            at = want;
+        }
+}
+
+// A layer blended over an area, with the tiles (and mask tiles) under the
+// area found and locked once, so that the area can be blended a band of
+// rows at a time. release() unlocks them.
+struct LayerBlend {
+    BlendArgs args;
+    bool masked = false, alpha = false;
+    RECT E{}, Q{};    // clipped: E's top-left pixel takes Q's
+    RECT area{};      // in layer coordinates; empty: nothing to blend
+    Src kind = Src::Rgb24;
+    uint32_t bpp = 3;
+    std::vector<QimBlockInfo*> tiles, mtiles;  // the grid cells under the area, row by row
+    int32_t gridCols = 0;
+    std::vector<RECT> rowSpan;  // per grid row: top and bottom its tiles reach (left, right unused)
+
+    void release() {
+        for (QimBlockInfo* b : tiles)
+            qimUnlockBlock(b);
+        for (QimBlockInfo* b : mtiles)
+            qimUnlockBlock(b);
+        tiles.clear();
+        mtiles.clear();
+    }
+};
+
+// Clipping and tile lookup; false when nothing is to be blended.
+bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha) {
+    lb.args = args;
+    lb.masked = Masked;
+    lb.alpha = Alpha;
+    lb.area = RECT{0, 0, 0, 0};
     QimBlockInfo* D = args.dst;
     QimLayer* X = args.layer;
     RECT E = args.dstRect;
     RECT Q = args.srcRect;
     const int32_t bw = blockWidth(D), bh = blockHeight(D);
     if (E.left >= bw || E.top >= bh || Q.left >= X->width || Q.top >= X->height)
-        return;
+        return false;
     if (E.left < 0) {
         Q.left -= E.left;
         E.left = 0;
@@ -314,80 +265,129 @@ void blendLayer(const BlendArgs& args) {
     int32_t rows = std::min(E.bottom - E.top, std::min(X->height, Q.bottom) - Q.top);
     cols = std::min(cols, bw - E.left);
     rows = std::min(rows, bh - E.top);
-    if constexpr (Alpha) {
+    if (Alpha) {
         cols = std::min(cols, blockWidth(args.trans) - E.left);
         rows = std::min(rows, blockHeight(args.trans) - E.top);
     }
     if (cols <= 0 || rows <= 0)
-        return;
+        return false;
     const int32_t tw = X->tileW, th = X->tileH;
     if (tw <= 0 || th <= 0)
         qimThrow(QERR_FAIL);
     if (X->tileColumns == 0)
         X->tileColumns = int32_t(ceilDiv(X->width, tw));
     const int32_t c = X->tileColumns;
-    const Src kind = sourceKind(X, X->depth == 0 ? 24 : uint32_t(X->depth));
-    const uint32_t bpp = sourceBpp(kind);
-    const RECT area{Q.left, Q.top, Q.left + cols, Q.top + rows};
-    const size_t dstRow = size_t(bw) * 3;
+    lb.kind = sourceKind(X, X->depth == 0 ? 24 : uint32_t(X->depth));
+    lb.bpp = sourceBpp(lb.kind);
+    lb.E = E;
+    lb.Q = Q;
     checkPixelRows(D, 3);
-    if constexpr (Alpha)
+    if (Alpha)
         checkPixelRows(args.trans, 1);
-
+    const RECT area{Q.left, Q.top, Q.left + cols, Q.top + rows};
     const int32_t r0 = area.top / th, r1 = (area.bottom - 1) / th;
     const int32_t j0 = area.left / tw, j1 = (area.right - 1) / tw;
-    for (int32_t r = r0; r <= r1; ++r) {
-        QimBlockHeader* cursor = nullptr;
-        QimBlockHeader* mcursor = nullptr;
-        for (int32_t j = j0; j <= j1; ++j) {
-            const uint32_t count = j == j0 ? uint32_t(j + r * c) : 1u;
-            QimBlockInfo* tile = FindBlockOfKind(X, QBK_PIXELS, &cursor, count);
-            QimBlockInfo* mtile = nullptr;
-            if constexpr (Masked)
-                mtile = FindBlockOfKind(args.mask, QBK_PIXELS, &mcursor, count);
-            if (!tile || (Masked && !mtile)) {
-                qimUnlockBlock(tile);
-                qimUnlockBlock(mtile);
-                if (!tile)
-                    break;  // the cursor stays; nothing further in this row
+    findTiles(X, c, r0, r1, j0, j1, lb.tiles);
+    if (Masked)
+        findTiles(args.mask, c, r0, r1, j0, j1, lb.mtiles);
+    // The rows each grid row's tiles reach, so that a band visits only the
+    // grid rows that can hold its pixels.
+    lb.gridCols = j1 - j0 + 1;
+    lb.rowSpan.assign(size_t(r1 - r0 + 1), RECT{0, INT32_MAX, 0, INT32_MIN});
+    for (size_t k = 0; k < lb.tiles.size(); ++k)
+        if (QimBlockInfo* t = lb.tiles[k]) {
+            RECT& span = lb.rowSpan[k / size_t(lb.gridCols)];
+            span.top = std::min(span.top, t->rect.top);
+            span.bottom = std::max(span.bottom, t->rect.bottom);
+        }
+    lb.area = area;
+    return true;
+}
+
+// Source rows read ahead of the one blended.
+constexpr int32_t kAhead = 8;
+
+// Blends the rows of the area that land on destination rows [from, to).
+template <bool Masked, bool Alpha>
+void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
+    const RECT& E = lb.E;
+    const RECT& Q = lb.Q;
+    RECT band = lb.area;
+    band.top = int32_t(std::max<int64_t>(band.top, int64_t(from) - E.top + Q.top));
+    band.bottom = int32_t(std::min<int64_t>(band.bottom, int64_t(to) - E.top + Q.top));
+    if (band.top >= band.bottom)
+        return;
+    QimBlockInfo* D = lb.args.dst;
+    const size_t dstRow = size_t(blockWidth(D)) * 3;
+    const uint32_t bpp = lb.bpp;
+    const BlendRowOps& ops = blendRowOps();
+    for (size_t k = 0; k < lb.tiles.size(); ++k) {
+        const RECT& span = lb.rowSpan[k / size_t(lb.gridCols)];
+        if (span.bottom <= band.top || span.top >= band.bottom) {
+            k += size_t(lb.gridCols) - 1 - k % size_t(lb.gridCols);  // on to the next grid row
+            continue;
+        }
+        QimBlockInfo* tile = lb.tiles[k];
+        QimBlockInfo* mtile = Masked ? lb.mtiles[k] : nullptr;
+        if (!tile || (Masked && !mtile))
+            continue;  // a missing tile is skipped
+        RECT part;
+        if (!qimIntersectRect(&part, &tile->rect, &band))
+            continue;
+        if constexpr (Masked) {
+            if (!qimIntersectRect(&part, &part, &mtile->rect))
                 continue;
-            }
-            guarded(
-                [&] {
-                    RECT part;
-                    if (!qimIntersectRect(&part, &tile->rect, &area))
-                        return;
-                    if constexpr (Masked) {
-                        if (!qimIntersectRect(&part, &part, &mtile->rect))
-                            return;
-                        checkPixelRows(mtile, 1);
-                    }
-                    checkPixelRows(tile, bpp);
-                    const size_t tileRow = size_t(blockWidth(tile)) * bpp;
-                    const int32_t n = part.right - part.left;
-                    for (int32_t y = part.top; y < part.bottom; ++y) {
-                        const int32_t dy = E.top + (y - Q.top), dx = E.left + (part.left - Q.left);
-                        uint8_t* dst = qimBlockPixels(D) + size_t(dy) * dstRow + size_t(dx) * 3;
-                        const uint8_t* src = qimBlockPixels(tile) + size_t(y - tile->rect.top) * tileRow +
-                                             size_t(part.left - tile->rect.left) * bpp;
-                        const uint8_t* m = nullptr;
-                        if constexpr (Masked)
-                            m = qimBlockPixels(mtile) + size_t(y - mtile->rect.top) * size_t(blockWidth(mtile)) +
-                                size_t(part.left - mtile->rect.left);
-                        uint8_t* tr = nullptr;
-                        if constexpr (Alpha)
-                            tr = qimBlockPixels(args.trans) + size_t(dy) * size_t(blockWidth(args.trans)) + size_t(dx);
-                        blendRowDispatch<Masked, Alpha>(kind, dst, tr, src, m, n, args.palette, args.opacity);
-                    }
-                },
-                [&] {
-                    qimUnlockBlock(tile);
-                    qimUnlockBlock(mtile);
-                });
-            qimUnlockBlock(tile);
-            qimUnlockBlock(mtile);
+            checkPixelRows(mtile, 1);
+        }
+        checkPixelRows(tile, bpp);
+        const size_t tileRow = size_t(blockWidth(tile)) * bpp;
+        const int32_t n = part.right - part.left;
+        // The processor's prefetcher stops at page edges, and a tile's rows
+        // run over several pages: the rows a few ahead are asked for early.
+        const int32_t aheadEnd = std::min(tile->rect.bottom, lb.area.bottom);
+        const size_t rowBytes = size_t(n) * bpp;
+        for (int32_t y = part.top; y < part.bottom; ++y) {
+            const int32_t dy = E.top + (y - Q.top), dx = E.left + (part.left - Q.left);
+            uint8_t* dst = qimBlockPixels(D) + size_t(dy) * dstRow + size_t(dx) * 3;
+            const uint8_t* src =
+                qimBlockPixels(tile) + size_t(y - tile->rect.top) * tileRow + size_t(part.left - tile->rect.left) * bpp;
+            if (y + kAhead < aheadEnd)
+                for (size_t o = 0; o < rowBytes; o += 64)
+                    __builtin_prefetch(src + size_t(kAhead) * tileRow + o);
+            const uint8_t* m = nullptr;
+            if constexpr (Masked)
+                m = qimBlockPixels(mtile) + size_t(y - mtile->rect.top) * size_t(blockWidth(mtile)) +
+                    size_t(part.left - mtile->rect.left);
+            uint8_t* tr = nullptr;
+            if constexpr (Alpha)
+                tr = qimBlockPixels(lb.args.trans) + size_t(dy) * size_t(blockWidth(lb.args.trans)) + size_t(dx);
+            blendRowDispatch<Masked, Alpha>(ops, lb.kind, dst, tr, src, m, n, lb.args.palette, lb.args.opacity);
         }
     }
+}
+
+void runBlend(LayerBlend& lb, int32_t from, int32_t to) {
+    if (lb.area.left >= lb.area.right)
+        return;
+    if (lb.masked && lb.alpha)
+        runBlendRows<true, true>(lb, from, to);
+    else if (lb.masked)
+        runBlendRows<true, false>(lb, from, to);
+    else if (lb.alpha)
+        runBlendRows<false, true>(lb, from, to);
+    else
+        runBlendRows<false, false>(lb, from, to);
+}
+
+void blendLayer(const BlendArgs& args, bool masked, bool alpha) {
+    LayerBlend lb;
+    guarded(
+        [&] {
+            if (prepareBlend(lb, args, masked, alpha))
+                runBlend(lb, INT32_MIN, INT32_MAX);
+        },
+        [&] { lb.release(); });
+    lb.release();
 }
 
 }  // namespace
@@ -397,10 +397,10 @@ namespace qim {
 const uint8_t (*mulTable())[256] { return tables().mul; }
 const uint8_t (*screenTable())[256] { return tables().screen; }
 
-void BlendLayer(const BlendArgs& a) { blendLayer<false, false>(a); }
-void BlendLayerAlpha(const BlendArgs& a) { blendLayer<false, true>(a); }
-void BlendLayerMasked(const BlendArgs& a) { blendLayer<true, false>(a); }
-void BlendLayerMaskedAlpha(const BlendArgs& a) { blendLayer<true, true>(a); }
+void BlendLayer(const BlendArgs& a) { blendLayer(a, false, false); }
+void BlendLayerAlpha(const BlendArgs& a) { blendLayer(a, false, true); }
+void BlendLayerMasked(const BlendArgs& a) { blendLayer(a, true, false); }
+void BlendLayerMaskedAlpha(const BlendArgs& a) { blendLayer(a, true, true); }
 
 namespace {
 
@@ -419,15 +419,20 @@ void fillRect(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t cg, boo
     P.right = std::clamp(P.right, P.left, S.right);
     P.top = std::clamp(P.top, S.top, S.bottom);
     P.bottom = std::clamp(P.bottom, P.top, S.bottom);
-    const uint8_t outer[3] = {uint8_t(co), uint8_t(co >> 8), uint8_t(co >> 16)};
-    const uint8_t ground[3] = {uint8_t(cg), uint8_t(cg >> 8), uint8_t(cg >> 16)};
+    // Each colour as 16 pixels (48 bytes), copied whole along a row.
+    uint8_t outer[48], ground[48];
+    for (int32_t i = 0; i < 16; ++i)
+        for (int32_t k = 0; k < 3; ++k) {
+            outer[i * 3 + k] = uint8_t(co >> (8 * k));
+            ground[i * 3 + k] = uint8_t(cg >> (8 * k));
+        }
     const size_t rowLen = size_t(bw) * 3;
     auto fill = [&](uint8_t* p, int32_t from, int32_t to, const uint8_t* c) {
-        for (int32_t x = from; x < to; ++x) {
-            p[size_t(x) * 3] = c[0];
-            p[size_t(x) * 3 + 1] = c[1];
-            p[size_t(x) * 3 + 2] = c[2];
-        }
+        uint8_t* q = p + size_t(from) * 3;
+        size_t left = size_t(std::max(to - from, 0)) * 3;
+        for (; left >= 48; left -= 48, q += 48)
+            std::memcpy(q, c, 48);
+        std::memcpy(q, c, left);
     };
     // Two row patterns (one outside P, one crossing it), each made once and
     // copied to every row that needs it.
@@ -490,13 +495,18 @@ bool coversWhole(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPic
     const int32_t c = XL->tileColumns ? XL->tileColumns : int32_t(ceilDiv(XL->width, tw));
     const int32_t r0 = area.top / th, r1 = (area.bottom - 1) / th;
     const int32_t j0 = area.left / tw, j1 = (area.right - 1) / tw;
+    // One walk of each list: the cell at column j, row r is pixel block
+    // number j + r x c.
+    QimBlockHeader* cursor = nullptr;
+    QimBlockHeader* mcursor = nullptr;
+    int64_t at = 0;
     for (int32_t r = r0; r <= r1; ++r) {
-        QimBlockHeader* cursor = nullptr;
-        QimBlockHeader* mcursor = nullptr;
         for (int32_t j = j0; j <= j1; ++j) {
-            const uint32_t count = j == j0 ? uint32_t(j + r * c) : 1u;
+            const int64_t want = int64_t(j) + int64_t(r) * c;
+            const uint32_t count = uint32_t(cursor ? want - at : want);
+            at = want;
             QimBlockInfo* tile = FindBlockOfKind(XL, QBK_PIXELS, &cursor, count);
-            QimBlockInfo* mtile = ML ? FindBlockOfKind(ML, QBK_PIXELS, &mcursor, count) : nullptr;
+            QimBlockInfo* mtile = ML && tile ? FindBlockOfKind(ML, QBK_PIXELS, &mcursor, count) : nullptr;
             // The part of the area this grid cell holds must lie in the tile
             // (and in the mask tile), and the mask be 255 over it.
             const RECT cell{std::max(area.left, j * tw), std::max(area.top, r * th), std::min(area.right, (j + 1) * tw),
@@ -513,7 +523,7 @@ bool coversWhole(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPic
                 for (int32_t y = cell.top; ok && y < cell.bottom; ++y) {
                     const uint8_t* m = qimBlockPixels(mtile) + size_t(y - mtile->rect.top) * size_t(blockWidth(mtile)) +
                                        size_t(cell.left - mtile->rect.left);
-                    ok = runOf(m, cell.right - cell.left, 255) == cell.right - cell.left;
+                    ok = blendRowOps().runOf(m, cell.right - cell.left, 255) == cell.right - cell.left;
                 }
             }
             qimUnlockBlock(tile);
@@ -531,7 +541,12 @@ void FillBackground(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t c
     fillRect(block, S, co, P, cg, true);
 }
 
-void ScaleCopy(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den, uint32_t bpp) {
+namespace {
+
+// Nearest-neighbour copy of the source rows [rowFrom, rowTo) of src: every
+// destination row that takes one of them.
+void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den, uint32_t bpp,
+                   int64_t rowFrom, int64_t rowTo) {
     const int64_t w = blockWidth(src), h = blockHeight(src);
     const int64_t dw = blockWidth(dst), dh = blockHeight(dst);
     checkPixelRows(src, bpp);
@@ -564,6 +579,8 @@ void ScaleCopy(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int
     int64_t lastSource = -1;
     for (int64_t i = yf; i < yt; ++i) {
         const int64_t si = source(i, y0, h);
+        if (si < rowFrom || si >= rowTo)
+            continue;
         uint8_t* d = qimBlockPixels(dst) + size_t(i) * dstRow + size_t(xf) * bpp;
         if (si == lastSource) {
             // Same source row as the row above: copy that row.
@@ -574,6 +591,15 @@ void ScaleCopy(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int
         const uint8_t* s = qimBlockPixels(src) + size_t(si) * srcRow;
         size_t k = 0;
         if (bpp == 3) {
+            // Two pixels as one eight-byte store while a third follows to
+            // overwrite its last two bytes.
+            for (; k + 1 < wide && k + 2 < n; k += 2, d += 6) {
+                uint32_t a, b;
+                std::memcpy(&a, s + cols[k], 4);
+                std::memcpy(&b, s + cols[k + 1], 4);
+                const uint64_t two = (a & 0xFFFFFFu) | (uint64_t(b) << 24);
+                std::memcpy(d, &two, 8);
+            }
             for (; k < wide; ++k, d += 3) {
                 uint32_t px;
                 std::memcpy(&px, s + cols[k], 4);
@@ -591,12 +617,14 @@ void ScaleCopy(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int
     }
 }
 
+}  // namespace
+
 void ScaleCopy24(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den) {
-    ScaleCopy(dst, x0, y0, src, num, den, 3);
+    scaleCopyRows(dst, x0, y0, src, num, den, 3, INT64_MIN, INT64_MAX);
 }
 
 void ScaleCopy8(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den) {
-    ScaleCopy(dst, x0, y0, src, num, den, 1);
+    scaleCopyRows(dst, x0, y0, src, num, den, 1, INT64_MIN, INT64_MAX);
 }
 
 QimBlockInfo* makePixelBlock(int32_t w, int32_t h, uint32_t depth) {
@@ -605,6 +633,62 @@ QimBlockInfo* makePixelBlock(int32_t w, int32_t h, uint32_t depth) {
     b->depth = depth;
     return b;
 }
+
+namespace {
+
+// Output bytes of one band of rows: little enough to stay in the core's
+// second-level cache while every layer is blended into it.
+constexpr int64_t kBandBytes = 192 * 1024;
+int32_t g_bandRows = 0;  // set: rows of every band
+
+// One layer of a composition: its blend over P (empty when it is hidden, lies
+// outside P or under a layer that covers P) and whether text follows it.
+struct LayerPass {
+    LayerBlend blend;
+    QimLayer* X = nullptr;
+    uint8_t opacity = 255;
+    bool text = false;
+};
+
+// covers: the layer was found to replace all of P (coversWhole), so its mask,
+// if any, is 255 there and the layer is copied as an unmasked one: the same
+// bytes, without reading the mask again.
+void prepareLayer(LayerPass& p, QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i,
+                  uint32_t L, const RECT& P, int32_t baseX, int32_t baseY, bool blend, bool covers = false) {
+    if (i <= V->visibilityLength && V->visibility[i - 1] == 0)
+        return;
+    QimLayer* X = qimGetLayer(pic, i);
+    if (!X)
+        return;
+    p.X = X;
+    p.opacity = X->opacity;
+    p.text = X->lastBlock && qimBlockPointer(X->lastBlock)->kind == QBK_TEXT;
+    QimLayer* M = X->mask;
+    QimLayer* ML = M ? GetReducedCopy(M, L) : nullptr;
+    QimLayer* XL = GetReducedCopy(X, L);
+    const RECT none{0, 0, 0, 0};
+    RefreshReducedCopy(XL, &none);
+    const RECT extent{XL->originX, XL->originY, XL->originX + XL->width, XL->originY + XL->height};
+    RECT A;
+    if (!qimIntersectRect(&A, &extent, &P))
+        return;
+    BlendArgs args;
+    args.dst = target;
+    args.dstRect = RECT{A.left - baseX, A.top - baseY, A.right - baseX, A.bottom - baseY};
+    args.trans = ttarget;
+    args.layer = XL;
+    args.srcRect = RECT{A.left - XL->originX, A.top - XL->originY, A.right - XL->originX, A.bottom - XL->originY};
+    args.palette = XL->palette;
+    args.mask = ML;
+    args.opacity = p.opacity;
+    RefreshReducedCopy(XL, &args.srcRect);
+    if (blend)  // otherwise hidden under a layer that covers all of P
+        prepareBlend(p.blend, args, ML != nullptr && !covers, ttarget != nullptr);
+}
+
+}  // namespace
+
+void setComposeBandRows(int32_t rows) { g_bandRows = std::max(rows, 0); }
 
 void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, QimView* V, RECT* R) {
     // 1. The part of R still invalid.
@@ -669,6 +753,7 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
     QimBlockInfo* ttarget = T;
     QimBlockInfo* tmp = nullptr;
     QimBlockInfo* tmpT = nullptr;
+    std::vector<LayerPass> passes;
     guarded(
         [&] {
             // Where the target block's pixel (0, 0) lies in level-L coordinates.
@@ -707,65 +792,66 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
                 for (int32_t i = 1; i <= pic->layerCount && cover == 0; ++i)
                     if (coversWhole(target, ttarget, V, pic, i, L, P, baseX, baseY))
                         cover = i;
-            fillRect(target, RECT{S.left - baseX, S.top - baseY, S.right - baseX, S.bottom - baseY}, co,
-                     RECT{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY}, cg, cover == 0);
-            // 5. Layers, from the bottom of the stack to the top.
+            // 5. Layers, from the bottom of the stack to the top, found and
+            // brought up to date before any is blended.
             if (pic && !qimIsRectEmpty(&P))
-                for (int32_t i = pic->layerCount; i >= 1; --i)
-                    composeLayer(target, ttarget, V, pic, i, L, P, baseX, baseY, cover == 0 || i <= cover);
-            // 6. Placement.
-            if (tmp) {
-                ScaleCopy24(D, R->left + offX, R->top + offY, tmp, int32_t(np), int32_t(d));
-                if (tmpT)
-                    ScaleCopy8(T, R->left + offX, R->top + offY, tmpT, int32_t(np), int32_t(d));
+                for (int32_t i = pic->layerCount; i >= 1; --i) {
+                    passes.emplace_back();
+                    prepareLayer(passes.back(), target, ttarget, V, pic, i, L, P, baseX, baseY,
+                                 cover == 0 || i <= cover, i == cover);
+                }
+            // 4. to 6. a band of rows at a time: the band is filled, every
+            // layer blended into it and the band placed while it is still in
+            // the cache. Text is drawn over the whole of P after its layer,
+            // so a stack with text is done as one band.
+            const bool text = std::any_of(passes.begin(), passes.end(), [](const LayerPass& p) { return p.text; });
+            const int64_t rowBytes = int64_t(S.right - S.left) * (ttarget ? 4 : 3);
+            int32_t band = g_bandRows > 0 ? g_bandRows
+                                          : int32_t(std::clamp<int64_t>(kBandBytes / std::max<int64_t>(rowBytes, 1), 4, 1 << 20));
+            if (text)
+                band = S.bottom - S.top;
+            for (int32_t top = S.top; top < S.bottom; top = top + std::min(band, S.bottom - top)) {
+                const int32_t bottom = top + std::min(band, S.bottom - top);
+                fillRect(target, RECT{S.left - baseX, top - baseY, S.right - baseX, bottom - baseY}, co,
+                         RECT{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY}, cg, cover == 0);
+                for (LayerPass& p : passes) {
+                    runBlend(p.blend, top - baseY, bottom - baseY);
+                    if (p.text)
+                        composeText(target, ttarget, p.X, L, P, baseX, baseY, p.opacity);
+                }
+                if (tmp) {
+                    scaleCopyRows(D, R->left + offX, R->top + offY, tmp, int32_t(np), int32_t(d), 3, top - S.top,
+                                  bottom - S.top);
+                    if (tmpT)
+                        scaleCopyRows(T, R->left + offX, R->top + offY, tmpT, int32_t(np), int32_t(d), 1,
+                                      top - S.top, bottom - S.top);
+                }
             }
         },
         [&] {
+            for (LayerPass& p : passes)
+                p.blend.release();
             qimDeleteBlock(tmp);
             qimDeleteBlock(tmpT);
         });
+    for (LayerPass& p : passes)
+        p.blend.release();
     qimDeleteBlock(tmp);
     qimDeleteBlock(tmpT);
 }
 
 void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
                   const RECT& P, int32_t baseX, int32_t baseY, bool blend) {
-    if (i <= V->visibilityLength && V->visibility[i - 1] == 0)
-        return;
-    QimLayer* X = qimGetLayer(pic, i);
-    if (!X)
-        return;
-    const uint8_t a = X->opacity;
-    QimLayer* M = X->mask;
-    QimLayer* ML = M ? GetReducedCopy(M, L) : nullptr;
-    QimLayer* XL = GetReducedCopy(X, L);
-    const RECT none{0, 0, 0, 0};
-    RefreshReducedCopy(XL, &none);
-    const RECT extent{XL->originX, XL->originY, XL->originX + XL->width, XL->originY + XL->height};
-    RECT A;
-    if (qimIntersectRect(&A, &extent, &P)) {
-        BlendArgs args;
-        args.dst = target;
-        args.dstRect = RECT{A.left - baseX, A.top - baseY, A.right - baseX, A.bottom - baseY};
-        args.trans = ttarget;
-        args.layer = XL;
-        args.srcRect = RECT{A.left - XL->originX, A.top - XL->originY, A.right - XL->originX, A.bottom - XL->originY};
-        args.palette = XL->palette;
-        args.mask = ML;
-        args.opacity = a;
-        RefreshReducedCopy(XL, &args.srcRect);
-        if (!blend)
-            ;  // hidden under a layer that covers all of P
-        else if (ML && ttarget)
-            BlendLayerMaskedAlpha(args);
-        else if (ML)
-            BlendLayerMasked(args);
-        else if (ttarget)
-            BlendLayerAlpha(args);
-        else
-            BlendLayer(args);
-    }
-    composeText(target, ttarget, X, L, P, baseX, baseY, a);
+    LayerPass p;
+    guarded(
+        [&] {
+            prepareLayer(p, target, ttarget, V, pic, i, L, P, baseX, baseY, blend);
+            runBlend(p.blend, INT32_MIN, INT32_MAX);
+            p.blend.release();
+            if (p.text)
+                composeText(target, ttarget, p.X, L, P, baseX, baseY, p.opacity);
+        },
+        [&] { p.blend.release(); });
 }
 
 }  // namespace qim

@@ -12,6 +12,27 @@ namespace qim {
 const uint8_t (*mulTable())[256];
 const uint8_t (*screenTable())[256];
 
+// Row operations of the 24-bit blends. Each instruction set has its own
+// version; all give the bytes of the mul table.
+struct BlendRowOps {
+    // d = mul[s][u] + mul[d][255 - u] over n bytes.
+    void (*mixConst)(uint8_t* d, const uint8_t* s, size_t n, uint8_t u);
+    // t = mul[t][v] over n bytes.
+    void (*scaleBytes)(uint8_t* t, size_t n, uint8_t v);
+    // n pixels of 3 bytes: weight w = m at a = 255, else mul[m][a]; every
+    // byte becomes mul[s][w] + mul[d][255 - w]. The weights are left in w.
+    void (*mixMasked)(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n, uint8_t a, uint8_t* w);
+    // Number of leading bytes of m[0..n) equal to value.
+    int32_t (*runOf)(const uint8_t* m, int32_t n, uint8_t value);
+};
+enum class BlendIsa { Plain, Sse2, Avx2 };
+bool blendIsaAvailable(BlendIsa isa);
+// The set in use: the widest the processor runs, unless another was set.
+BlendIsa blendIsa();
+// Puts another set in use; false (and no change) when the processor lacks it.
+bool setBlendIsa(BlendIsa isa);
+const BlendRowOps& blendRowOps();
+
 // Arguments of the four blend kernels.
 struct BlendArgs {
     QimBlockInfo* dst = nullptr;    // 24 bits, rows from its top-left pixel
@@ -36,6 +57,10 @@ void ScaleCopy24(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, i
 void ScaleCopy8(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den);
 // A detached zero-filled pixel block with rect (0, 0, w, h).
 QimBlockInfo* makePixelBlock(int32_t w, int32_t h, uint32_t depth);
+
+// Rows of a band of the composition; 0 (the default) chooses them from the
+// width so that a band stays in the cache. The tests use small bands.
+void setComposeBandRows(int32_t rows);
 
 // Composes the invalid part of R (view coordinates, updated in place).
 void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, QimView* V, RECT* R);
