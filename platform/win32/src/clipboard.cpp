@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -175,6 +176,20 @@ void setClipboardBackend(ClipboardBackend* backend) {
         c.outside = false;
         c.outsideFormats.clear();
     }
+}
+
+void clipboardChangedOutside() {
+    HWND viewer;
+    {
+        auto& c = clipboard();
+        std::lock_guard lock(c.mutex);
+        viewer = c.viewer;
+    }
+    if (viewer)
+        std::thread([viewer] {
+            if (IsWindow(viewer))
+                SendMessageA(viewer, WM_DRAWCLIPBOARD, 0, 0);
+        }).detach();
 }
 
 std::vector<uint8_t> clipboardSnapshot(UINT format) {

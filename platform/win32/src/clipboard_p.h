@@ -30,6 +30,11 @@ public:
 
 LHW32_API void setClipboardBackend(ClipboardBackend* backend);
 
+// The display saw another program take the session clipboard: the viewer chain
+// hears of it (WM_DRAWCLIPBOARD, sent from a thread of its own so the display's
+// thread never waits for a window).
+LHW32_API void clipboardChangedOutside();
+
 // A copy of the layer's own content of a format (empty when absent or when the
 // content belongs to an outside program). Safe from any thread.
 LHW32_API std::vector<uint8_t> clipboardSnapshot(UINT format);

@@ -44,6 +44,12 @@ Selections::Selections(_XDisplay* dpy, int screen, int wakeFd, ToLayer toLayer)
     a.event_mask = PropertyChangeMask;
     helper_ = XCreateWindow(dpy_, RootWindow(dpy_, screen), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
                             CopyFromParent, CWEventMask, &a);
+    // Told when another program takes the clipboard, so the layer's viewers hear of it.
+    int eventBase = 0, errorBase = 0;
+    if (XFixesQueryExtension(dpy_, &eventBase, &errorBase)) {
+        XFixesSelectSelectionInput(dpy_, helper_, atoms_[A_CLIPBOARD], XFixesSetSelectionOwnerNotifyMask);
+        fixesEvent_ = eventBase + XFixesSelectionNotify;
+    }
     win32::setClipboardBackend(this);
 }
 
@@ -278,6 +284,12 @@ bool Selections::readProperty(std::vector<uint8_t>& into, unsigned long& type, b
 
 bool Selections::handle(const _XEvent& event) {
     const XEvent& e = reinterpret_cast<const XEvent&>(event);
+    if (fixesEvent_ >= 0 && e.type == fixesEvent_) {
+        const auto& n = reinterpret_cast<const XFixesSelectionNotifyEvent&>(e);
+        if (n.owner != helper_)
+            win32::clipboardChangedOutside();
+        return true;
+    }
     switch (e.type) {
     case SelectionNotify: {
         if (e.xselection.requestor != helper_ || conversions_.empty() || !conversions_.front()->started)

@@ -69,6 +69,7 @@ private:
     int wakeFd_;
     ToLayer toLayer_;
     unsigned long helper_ = 0;
+    int fixesEvent_ = -1;  // XFixes' selection-owner event, -1 without the extension
     unsigned long atoms_[24] = {};
 
     std::mutex mutex_;

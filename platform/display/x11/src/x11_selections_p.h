@@ -9,6 +9,7 @@
 // Xlib defines macros (None, Bool, Status) that clash with the layer's headers: it comes last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace lh::display::x11 {
 

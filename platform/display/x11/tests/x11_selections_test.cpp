@@ -128,6 +128,20 @@ TEST(X11Clipboard, TextGoesBothWays) {
         << got;
     EXPECT_NE(output("xclip -selection clipboard -o -t TARGETS").find("UTF8_STRING"), std::string::npos);
 
+    // A viewer of the layer's chain hears when another program takes the clipboard.
+    static int drawn = 0;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+        if (m == WM_DRAWCLIPBOARD)
+            ++drawn;
+        return DefWindowProcA(h, m, w, l);
+    };
+    wc.lpszClassName = "X11ClipViewer";
+    RegisterClassA(&wc);
+    HWND viewer = CreateWindowExA(0, "X11ClipViewer", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetClipboardViewer(viewer);
+    drawn = 0;
+
     std::string theirs = "from another program \xE2\x82\xAC";
     std::ofstream(sandbox() + "/text.txt") << theirs;
     ASSERT_EQ(lh::testing::runCommand("xclip -selection clipboard -i " + sandbox() + "/text.txt"), 0);
@@ -138,6 +152,9 @@ TEST(X11Clipboard, TextGoesBothWays) {
     }));
     EXPECT_EQ(GetClipboardOwner(), nullptr);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+    EXPECT_TRUE(waitFor([] { return drawn > 0; }));
+    ChangeClipboardChain(viewer, nullptr);
+    DestroyWindow(viewer);
     p->close();
 }
 
