@@ -1,6 +1,6 @@
-// The mini browser's resource library: its fonts and constants through seven
-// entries looked up by name; the texts, menus, cursors and icon are the
-// resources compiled into it.
+// The seven entries a module's resource library answers by name: its fonts and
+// constants. Each module's library ("LhRes.dll", "GlanceRes.dll") builds this
+// file beside the texts, menus, cursors and icons compiled into it.
 #include "win32.h"
 
 #include <cstring>
