@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -171,7 +172,8 @@ TEST_F(DocumentOpsTest, TextLayersGetTurnedCopiesOfTheirTextObjects) {
     OrloTextGetString(turned, string, sizeof string);
     EXPECT_STREQ(string, "Changed");
     auto* object = static_cast<OrloTextObject*>(GlobalLock(turned));
-    EXPECT_NEAR(object->angle, 1.5707963, 1e-6);
+    EXPECT_NEAR(object->transform[0], 0.0, 1e-6);  // a quarter turn
+    EXPECT_NEAR(std::fabs(object->transform[1]), 1.0, 1e-6);
     GlobalUnlock(turned);
 }
 

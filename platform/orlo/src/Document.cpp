@@ -33,10 +33,10 @@ HGLOBAL textBlockOf(const TextData& t) {
         return nullptr;
     }
     OrloTextObject o = t.object;
-    o.tag = 0x5458544F;  // 'OTXT'
+    o.size = kOrloTextObjectSize;
     o.string = OrloFieldFromHandle(str);
     o.undoString = OrloFieldFromHandle(undo);
-    o.stringBytes = int32_t(text.size());
+    o.stringCapacity = int32_t(text.size() + 1);
     std::memcpy(l.data, &o, sizeof o);
     return h;
 }
@@ -56,7 +56,7 @@ std::optional<std::string> stringOf(uint32_t field) {
 std::optional<TextData> textDataOf(HGLOBAL h) {
     Locked l(h);
     auto* o = as<OrloTextObject>(l);
-    if (!o || o->tag != 0x5458544F) return std::nullopt;
+    if (!o || o->size != kOrloTextObjectSize) return std::nullopt;
     TextData t;
     t.object = *o;
     t.text = stringOf(o->string).value_or(std::string());

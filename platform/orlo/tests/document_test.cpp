@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -368,9 +369,12 @@ TEST(OrloDocuments, TextObjectCalls) {
     auto* o = static_cast<OrloTextObject*>(GlobalLock(t));
     EXPECT_EQ(o->x, 40);
     EXPECT_EQ(o->y, 50);
-    EXPECT_DOUBLE_EQ(o->scaleX, 2.0);
-    EXPECT_DOUBLE_EQ(o->angle, 1.0);
-    EXPECT_EQ(o->flipped, 1);
+    // Scaled, then turned, then flipped: one matrix.
+    const double c = std::cos(1.0), s = std::sin(1.0);
+    EXPECT_NEAR(o->transform[0], 2 * c, 1e-12);
+    EXPECT_NEAR(o->transform[1], 0.5 * s, 1e-12);
+    EXPECT_NEAR(o->transform[2], 2 * s, 1e-12);
+    EXPECT_NEAR(o->transform[3], -0.5 * c, 1e-12);
     GlobalUnlock(t);
     OrloTextDelete(t);
     // A block that is not a text object is refused.

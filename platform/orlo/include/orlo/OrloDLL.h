@@ -137,39 +137,49 @@ static_assert(offsetof(LayeredImage, selectionMask) == 30420);
 // LOGFONTA (60 bytes) comes from the platform layer.
 static_assert(sizeof(LOGFONTA) == 60);
 
-// Text-object flag bits (OrloTextObject::flags).
-inline constexpr uint32_t kOrloTextAlignMask = 0x0F;  // 0 left, 1 centred, 2 right
+// Text-object flag bits (OrloTextObject::flags). Alignment: 1 centred,
+// 2 right, 3 left, 0 left as well; the bits not named here pass through.
+inline constexpr uint32_t kOrloTextAlignMask = 0x0F;
+inline constexpr uint32_t kOrloTextAlignCentre = 1;
+inline constexpr uint32_t kOrloTextAlignRight = 2;
+inline constexpr uint32_t kOrloTextAlignLeft = 3;
+inline constexpr uint32_t kOrloTextSmooth = 0x100;  // anti-aliased glyph edges
 inline constexpr uint32_t kOrloTextWrap = 0x200;
+inline constexpr uint32_t kOrloTextObjectSize = 176;
 
-// A text object: one movable block of 256 bytes, read and written directly by
+// A text object: one movable block of 176 bytes, read and written directly by
 // callers for the fields below. The string lives in a block of its own.
+// Bytes 112 on are the library's own: the anchor, the wrapping width, the
+// string before the last undoable change, the transform (scale, rotation and
+// flips composed, applied to the rendered text) and where the last rendering
+// lies from the anchor.
 struct OrloTextObject {
-    uint32_t tag;             // 0: 'OTXT'
-    int32_t x;                // 4: left edge, document pixels, top-down
-    int32_t y;                // 8: top edge, document pixels, top-down
+    uint32_t size;            // 0: 176
+    int32_t stringCapacity;   // 4: bytes of the string block
+    uint32_t string;          // 8: block with the zero-terminated string
     int32_t pointSize;        // 12
     LOGFONTA font;            // 16: height 16, width 20, weight 32, italic 36, face 44
     COLORREF color;           // 76
-    uint32_t flags;           // 80: alignment in bits 0..3, wrapping bit 9
+    uint32_t flags;           // 80: alignment in bits 0..3, smoothing bit 8, wrapping bit 9
     int32_t shadowSoftness;   // 84: blur radius in pixels
     int32_t shadowDarkness;   // 88: percent
     int32_t shadowX;          // 92
     int32_t shadowY;          // 96
-    int32_t shadowOpacity;    // 100: percent
-    COLORREF shadowColor;     // 104
+    int32_t shadowIntensity;  // 100: percent
+    COLORREF shadowColor;     // 104: the shadow's grey
     int32_t shadowOn;         // 108
-    int32_t smoothEdge;       // 112: anti-aliased glyph edges
-    int32_t stringBytes;      // 116: length of the string without its zero
+    int32_t x;                // 112: anchor, document pixels, top-down
+    int32_t y;                // 116
     int32_t wrapWidth;        // 120: pixels, 0 none
-    uint32_t string;          // 124: block with the zero-terminated string
-    uint32_t undoString;      // 128: block with the string before the last undoable change
-    int32_t flipped;          // 132: mirrored top to bottom
-    double angle;             // 136: rotation in radians, counter-clockwise
-    double scaleX;            // 144
-    double scaleY;            // 152
-    uint8_t reserved[96];     // 160
+    uint32_t undoString;      // 124: block with the string before the last undoable change
+    double transform[4];      // 128: 2 x 2 matrix row by row (x' = t0 x + t1 y, y' = t2 x + t3 y, y down)
+    double offsetX;           // 160: the rendered mask's left from the anchor
+    double offsetY;           // 168: its top from the anchor
 };
-static_assert(sizeof(OrloTextObject) == 256);
+static_assert(sizeof(OrloTextObject) == kOrloTextObjectSize);
+static_assert(offsetof(OrloTextObject, stringCapacity) == 4);
+static_assert(offsetof(OrloTextObject, string) == 8);
+static_assert(offsetof(OrloTextObject, pointSize) == 12);
 static_assert(offsetof(OrloTextObject, font) == 16);
 static_assert(offsetof(OrloTextObject, font) + offsetof(LOGFONTA, lfHeight) == 16);
 static_assert(offsetof(OrloTextObject, font) + offsetof(LOGFONTA, lfWidth) == 20);
@@ -182,9 +192,14 @@ static_assert(offsetof(OrloTextObject, shadowSoftness) == 84);
 static_assert(offsetof(OrloTextObject, shadowDarkness) == 88);
 static_assert(offsetof(OrloTextObject, shadowX) == 92);
 static_assert(offsetof(OrloTextObject, shadowY) == 96);
-static_assert(offsetof(OrloTextObject, shadowOpacity) == 100);
+static_assert(offsetof(OrloTextObject, shadowIntensity) == 100);
+static_assert(offsetof(OrloTextObject, shadowColor) == 104);
 static_assert(offsetof(OrloTextObject, shadowOn) == 108);
 static_assert(offsetof(OrloTextObject, wrapWidth) == 120);
+static_assert(offsetof(OrloTextObject, transform) == 128);
+static_assert(offsetof(OrloTextObject, transform) + 3 * sizeof(double) == 152);
+static_assert(offsetof(OrloTextObject, offsetX) == 160);
+static_assert(offsetof(OrloTextObject, offsetY) == 168);
 
 // What OrloDibGetInfo fills.
 struct OrloDibInfo {
