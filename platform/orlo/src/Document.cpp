@@ -143,12 +143,13 @@ std::optional<DocData> dataOf(HGLOBAL h) {
     return d;
 }
 
-DocData singleLayer(Image image, const Bytes& alpha) {
+DocData singleLayer(Image image, const Bytes& alpha, bool keepGrey) {
     DocData d;
-    Image im = image.bits == 24 ? std::move(image) : toTrueColor(image);
+    const bool grey = keepGrey && image.bits == 8 && isGreyRamp(image.palette);
+    Image im = image.bits == 24 || grey ? std::move(image) : toTrueColor(image);
     d.width = im.width;
     d.height = im.height;
-    d.depth = 24;
+    d.depth = grey ? 8 : 24;
     d.resX = im.resX;
     d.resY = im.resY;
     LayerData l;

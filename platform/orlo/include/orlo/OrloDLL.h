@@ -214,6 +214,18 @@ struct OrloDibInfo {
     uint32_t bytes;      // size of the whole packed DIB
 };
 
+// Options record of OrloOpenFileAsImage for flat pictures (13 words; null
+// reads as word 1 = 1, word 10 = 2). Word 1: 1 the picture's transparency
+// becomes the layer's mask, 0 the mask is opaque. Word 10: 1 a grey picture
+// opens as an 8-bit document, 2 (or 0) every picture as a 24-bit one. The
+// other words are not read. Layered files open as stored.
+struct OrloOpenOptions {
+    int32_t words[13];
+};
+static_assert(sizeof(OrloOpenOptions) == 52);
+inline constexpr int kOrloOpenMaskWord = 1;
+inline constexpr int kOrloOpenDepthWord = 10;
+
 // Options record of the saves (12 bytes).
 struct OrloSaveOptions {
     int32_t quality;      // 0: JPEG quality 1..100 (0: 85)
@@ -307,7 +319,7 @@ ORLO_API int OrloDibDisplay(HDC dc, const RECT* rect, HGLOBAL dib, int reserved1
 
 // Files. Paths are the system's (Windows) paths; formats are told by content.
 ORLO_API HGLOBAL OrloOpenFile(const char* path, int reserved1, int reserved2);
-ORLO_API HGLOBAL OrloOpenFileAsImage(const char* path, int reserved, const void* options);
+ORLO_API HGLOBAL OrloOpenFileAsImage(const char* path, int reserved, const OrloOpenOptions* options);
 ORLO_API HGLOBAL OrloLoadVlfFileAsImage(const char* path);
 // A DIB no larger than width x height (aspect kept); 0, 0: full size.
 ORLO_API HGLOBAL OrloOpenFileThumbnail(const char* path, int width, int height, int reserved1, int reserved2);
