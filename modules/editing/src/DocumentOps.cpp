@@ -48,35 +48,24 @@ SIZE dibSize(HGLOBAL dib) {
     return {w, h};
 }
 
-PimStep* newStep(int code) {
-    auto* step = static_cast<PimStep*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PimStep)));
-    if (!step)
-        return nullptr;
-    step->size = sizeof(PimStep);
-    step->kind = code == kMirror ? kPimMirror : kPimTurn;
-    step->angle = code == kTurnRight ? 90 : code == kTurnLeft ? -90 : 0;
-    return step;
-}
-
 void recordStep(int code) {
-    PimStep* step = newStep(code);
+    PimStep* step = AllocHistoryRecord(code == kMirror ? kPimMirror : kPimTurn);
     if (!step)
         return;
+    const int32_t angle = code == kTurnRight ? 90 : code == kTurnLeft ? -90 : 0;
+    std::memcpy(step->data, &angle, sizeof angle);
     PimStep*& list = g_pimSteps;
     if (!list || list->count < 1) {
-        FreePimSteps(list);
+        HeapNodeListFree(list);
         step->count = 1;
         list = step;
         return;
     }
-    // Keep the steps in force, drop the undone ones, then append.
-    const int kept = std::min(list->count, PimStepRecords(list));
-    PimStep* last = list;
-    for (int i = 1; i < kept; ++i)
-        last = last->next;
-    FreePimSteps(last->next);
-    last->next = step;
-    list->count = kept + 1;
+    // Keep the steps in force (never more than there are), drop the undone
+    // ones, then append.
+    list->count = std::min(list->count, PimStepRecords(list));
+    HeapNodeListTruncate(list);
+    HeapNodeListAppend(list, step);
 }
 
 }  // namespace
@@ -85,14 +74,13 @@ int& PimIntact() { return g_pimIntact; }
 PimStep*& PimSteps() { return g_pimSteps; }
 void SetPimStepRecording(bool on) { g_recordSteps = on; }
 
-void FreePimSteps(PimStep* list) {
-    while (list) {
-        PimStep* next = list->next;
-        if (list->owned)
-            GlobalFree(list->owned);
-        HeapFree(GetProcessHeap(), 0, list);
-        list = next;
-    }
+void FreePimSteps(PimStep* list) { HeapNodeListFree(list); }
+
+int PimStepAngle(const PimStep* step) {
+    int32_t angle = 0;
+    if (step)
+        std::memcpy(&angle, step->data, sizeof angle);
+    return angle;
 }
 
 int PimStepRecords(const PimStep* list) {

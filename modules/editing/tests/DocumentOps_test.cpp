@@ -126,8 +126,8 @@ TEST_F(DocumentOpsTest, PrintMatchingStepsAreRecordedOnlyWhileTheDataHold) {
     EXPECT_EQ(PimStepRecords(PimSteps()), 3);
     EXPECT_EQ(PimSteps()->count, 3);
     EXPECT_EQ(PimSteps()->size, static_cast<int>(sizeof(PimStep)));
-    EXPECT_EQ(PimSteps()->angle, 90);
-    EXPECT_EQ(PimSteps()->next->angle, -90);
+    EXPECT_EQ(PimStepAngle(PimSteps()), 90);
+    EXPECT_EQ(PimStepAngle(PimSteps()->next), -90);
     EXPECT_EQ(PimSteps()->next->next->kind, kPimMirror);
 
     // Two steps undone: the next one replaces them.

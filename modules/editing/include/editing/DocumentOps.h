@@ -4,6 +4,7 @@
 #pragma once
 
 #include "orlo/OrloDLL.h"
+#include "support/TempBlockStore.h"
 #include "win32.h"
 
 #include <cstdint>
@@ -21,18 +22,15 @@ enum TurnCode : int {
     kTurnLeftMirror = 7,
 };
 
-// One print-matching step, in the process heap. The list's head holds the
-// number of steps in force; the records beyond it are undone steps.
-struct PimStep {
-    int32_t size;   // sizeof(PimStep)
-    int32_t count;  // in the head: steps in force
-    int32_t kind;   // 2 turn, 3 mirror
-    int32_t angle;  // 90 quarter turn right, -90 left, 0 otherwise
-    HGLOBAL owned;  // freed with the record
-    PimStep* next;
-};
-inline constexpr int32_t kPimTurn = 2;
-inline constexpr int32_t kPimMirror = 3;
+// The print-matching steps are the support library's history records
+// (process heap, `size` = sizeof): kind 2 a turn, 3 a mirror, the angle (90 a
+// quarter turn right, -90 left, 0 otherwise) in the first word of `data`. The
+// list's head holds in `count` the number of steps in force; the records
+// beyond it are undone steps.
+using PimStep = HistoryRecord;
+inline constexpr int kPimTurn = 2;
+inline constexpr int kPimMirror = 3;
+int PimStepAngle(const PimStep* step);
 
 // The module-wide print-matching state of the current photo: 1 while its
 // data still describe it, and the list of steps.
