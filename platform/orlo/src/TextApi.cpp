@@ -224,14 +224,15 @@ int OrloTextScale(HGLOBAL text, double horizontal, double vertical) {
 int OrloTextRotate(HGLOBAL text, int, int, double radians) {
     if (!std::isfinite(radians)) return 0;
     return withText(text, [&](OrloTextObject& o) {
-        // Counter-clockwise on the page (y down), after what was applied so far.
+        // Clockwise on the page (y down), as the editing engine counts its
+        // layers' angles, after what was applied so far.
         const double c = std::cos(radians), s = std::sin(radians);
         double* t = o.transform;
         const double a = t[0], b = t[1], d = t[2], e = t[3];
-        t[0] = c * a + s * d;
-        t[1] = c * b + s * e;
-        t[2] = -s * a + c * d;
-        t[3] = -s * b + c * e;
+        t[0] = c * a - s * d;
+        t[1] = c * b - s * e;
+        t[2] = s * a + c * d;
+        t[3] = s * b + c * e;
         return 1;
     });
 }

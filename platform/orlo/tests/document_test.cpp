@@ -373,8 +373,8 @@ TEST(OrloDocuments, TextObjectCalls) {
     // Scaled, then turned, then flipped: one matrix.
     const double c = std::cos(1.0), s = std::sin(1.0);
     EXPECT_NEAR(o->transform[0], 2 * c, 1e-12);
-    EXPECT_NEAR(o->transform[1], 0.5 * s, 1e-12);
-    EXPECT_NEAR(o->transform[2], 2 * s, 1e-12);
+    EXPECT_NEAR(o->transform[1], -0.5 * s, 1e-12);
+    EXPECT_NEAR(o->transform[2], -2 * s, 1e-12);
     EXPECT_NEAR(o->transform[3], -0.5 * c, 1e-12);
     GlobalUnlock(t);
     OrloTextDelete(t);

@@ -395,6 +395,8 @@ ORLO_API int OrloTextGetShadow(HGLOBAL text, COLORREF* color, int* softness, int
 ORLO_API int OrloTextSetShadow(HGLOBAL text, COLORREF color, int softness, int darkness, int xOffset, int yOffset,
                                int opacity, int on);
 ORLO_API int OrloTextScale(HGLOBAL text, double horizontal, double vertical);
+// Turns the text clockwise on the page; scale, turns and flips compose into
+// the object's transform.
 ORLO_API int OrloTextRotate(HGLOBAL text, int centreX, int centreY, double radians);
 ORLO_API int OrloTextFlipVertically(HGLOBAL text, int reserved);
 // The rendered text as an 8-bit mask DIB (255 ink); rect gets the mask's
