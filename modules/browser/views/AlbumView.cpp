@@ -640,6 +640,9 @@ void CAlbumView::OnSetFocus(HWND losing) {
 void CAlbumView::OnKillFocus(HWND) {
     if (PreviewCell* cell = CellOfItem(focus_))
         cell->SetFocusFrameNow(0);
+    // The current item may differ from the focus item (a click moved it): no frame stays blue.
+    for (PreviewCell* cell : cells_)
+        cell->SetFocusFrame(0);
 }
 
 // ---- menu and commands ----
