@@ -489,12 +489,14 @@ void CAlbumView::UpdateBand(const RECT& band, WPARAM keys) {
     const int P = l.cellWidth + l.hgap, Q = l.cellHeight + l.vgap;
     if (P <= 0 || Q <= 0)
         return;
-    const int c0 = band.left / P, c1 = (band.right - l.hgap) / P;
+    // Rounded down, so that a band still inside the first gap covers no column or row.
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const int c0 = floorDiv(band.left, P), c1 = floorDiv(band.right - l.hgap, P);
     int r0 = 0, r1 = -1;
     if (c0 <= c1) {
         const int f = l.first / l.columns;
-        r0 = std::max(f, static_cast<int>(band.top / Q));
-        r1 = std::min(f + l.rows - 1, static_cast<int>((band.bottom - l.vgap) / Q));
+        r0 = std::max(f, floorDiv(band.top, Q));
+        r1 = std::min(f + l.rows - 1, floorDiv(band.bottom - l.vgap, Q));
     }
     const bool ctrl = keys & MK_CONTROL, shift = keys & MK_SHIFT;
     for (int i = 0; i < list->GetCount(); ++i) {

@@ -70,6 +70,7 @@ protected:
     std::vector<UINT> received;
     int relayoutOn2040 = 1;
 
+public:
     static int Hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);
 };
 
