@@ -117,6 +117,36 @@ TEST_F(AlbumViewTest, PlainShiftAndCtrlBands) {
     EXPECT_EQ(Selected(), Items({0, 10}));
 }
 
+TEST_F(AlbumViewTest, TheBandIsDrawnOverTheCellsAndTakenAwayAgain) {
+    for (int i = 0; i < 12; ++i) {
+        InvalidateRect(Album()->Cell(i)->GetHwnd(), nullptr, FALSE);
+        UpdateWindow(Album()->Cell(i)->GetHwnd());
+    }
+    PreviewCell* cell = Album()->Cell(5);
+    const RECT* r = Album()->CellRect(5);
+    const POINT end = CellCentre(5);
+    // The band's lower edge runs through cell 5 at the cell's middle row, from its left edge to the middle.
+    auto edge = [&] {
+        std::vector<COLORREF> row;
+        HDC dc = GetDC(cell->GetHwnd());
+        for (int x = 0; x < end.x - r->left; ++x)
+            row.push_back(GetPixel(dc, x, end.y - r->top - 1));
+        ReleaseDC(cell->GetHwnd(), dc);
+        return row;
+    };
+    const std::vector<COLORREF> before = edge();
+    Press(WM_LBUTTONDOWN, MK_LBUTTON, kGap);
+    Press(WM_MOUSEMOVE, MK_LBUTTON, end);
+    EXPECT_NE(edge(), before);
+    // A cell painting under the band keeps it: the 2089 pair takes it off and puts it back.
+    const std::vector<COLORREF> during = edge();
+    InvalidateRect(cell->GetHwnd(), nullptr, FALSE);
+    UpdateWindow(cell->GetHwnd());
+    EXPECT_EQ(edge(), during);
+    Press(WM_LBUTTONUP, 0, end);
+    EXPECT_EQ(edge(), before);
+}
+
 TEST_F(AlbumViewTest, RightClicksAndTheContextMenu) {
     struct Shown {
         int properties, saveAsAlbum, paste, items;

@@ -121,6 +121,26 @@ TEST_F(PreviewCellTest, CellsPaintThumbnailShadowBandAndFocusFrame) {
     EXPECT_FALSE(frameHas(current, focus));
 }
 
+TEST_F(PreviewCellTest, TheScanHandsEachCellItsThumbnailAsItIsLoaded) {
+    // The scan's relayout makes the cells before any thumbnail is loaded; each
+    // one then gets its item by 2050 and 2048 from the scan thread, and paints it.
+    MakeView(3, 80, 80, RECT{220, 40, 220 + 600, 40 + 175});
+    views->SetFolder(WindowsPath(PhotoFolder("colours", 6, 160, 120)).c_str());
+    const ULONGLONG start = GetTickCount64();
+    while (List()->IsScanning() && GetTickCount64() - start < 60000)
+        Pump(5);
+    Pump();
+    ASSERT_EQ(Album()->CellCount(), 6);
+    EXPECT_EQ(Album()->CountVisibleCells(), 6);
+    for (int i = 0; i < 6; ++i) {
+        PreviewCell* cell = Album()->Cell(i);
+        EXPECT_EQ(cell->ItemIndex(), i);
+        paint(cell);
+        const RECT b = cell->ThumbBox();
+        EXPECT_PRED3(Near, cellPixel(cell, (b.left + b.right) / 2, (b.top + b.bottom) / 2), PhotoColour(i), 6);
+    }
+}
+
 TEST_F(PreviewCellTest, FileSizesInTheTip) {
     struct Case {
         uint32_t bytes;
