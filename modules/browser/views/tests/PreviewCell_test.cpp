@@ -6,6 +6,7 @@
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
 #include "views/PreviewCell.h"
+#include "win32/headless.h"
 
 #include <string>
 #include <vector>
@@ -139,6 +140,21 @@ TEST_F(PreviewCellTest, TheScanHandsEachCellItsThumbnailAsItIsLoaded) {
         const RECT b = cell->ThumbBox();
         EXPECT_PRED3(Near, cellPixel(cell, (b.left + b.right) / 2, (b.top + b.bottom) / 2), PhotoColour(i), 6);
     }
+}
+
+TEST_F(PreviewCellTest, ThePhotoAreaAsAPersonSeesIt) {
+    // The skin's photo area below its title strip, twelve photos, two selected, the grid focused.
+    MakeView(3, 80, 80, RECT{213, 37, 775, 574});
+    Open(PhotoFolder("twelve", 12, 160, 120));
+    SelectOnly({2, 7});
+    List()->currentIndex = 7;
+    SetFocus(Album()->GetHwnd());
+    Album()->UpdateCellStates();
+    RedrawWindow(screen, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Pump();
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string path = std::string(LH_SCREENSHOT_DIR) + "/photo_area_grid.png";
+    EXPECT_TRUE(lh::win32::headless::writeWindowPng(screen, path.c_str()));
 }
 
 TEST_F(PreviewCellTest, FileSizesInTheTip) {

@@ -4,6 +4,7 @@
 #include "ViewsFixture.h"
 
 #include "shell/BrowserIds.h"
+#include "support/DibUtils.h"
 #include "support/SpinSlider.h"
 #include "trellui/Trellui.h"
 #include "win32/headless_input.h"
@@ -73,6 +74,15 @@ TEST_F(ViewManagerTest, TheBarScrollsByRowsFromTheFirstVisibleIndex) {
     RECT track = {};
     ASSERT_EQ(views->GetScrollPartRect(kPartTrack, &track, screen, 1), 1);
     EXPECT_EQ(track.left, area.left + 340);
+    // A shown part answers whether it waits for its picture; a hidden one never does.
+    EXPECT_EQ(views->IsScrollPartShown(kPartTrack, 1), 1);
+    EXPECT_EQ(views->IsScrollPartShown(kPartTrack, 0), 0);
+    HGLOBAL picture = CreateFilledDib(track.right - track.left, track.bottom - track.top, RGB(200, 200, 200), 0);
+    EXPECT_EQ(views->SetScrollPartBackground(kPartTrack, picture, 1), 1);
+    GlobalFree(picture);
+    EXPECT_EQ(views->IsScrollPartShown(kPartTrack, 1), 0);
+    views->SetBackgroundsDirty(1);
+    EXPECT_EQ(views->IsScrollPartShown(kPartTrack, 1), 1);
 
     // Scrolling a row moves the first index and asks the screen for a relayout.
     received.clear();
