@@ -141,6 +141,9 @@ TEST_F(PreviewCellTest, TheScanHandsEachCellItsThumbnailAsItIsLoaded) {
         const RECT b = cell->ThumbBox();
         EXPECT_PRED3(Near, cellPixel(cell, (b.left + b.right) / 2, (b.top + b.bottom) / 2), PhotoColour(i), kJpegTolerance);
     }
+    // A late notice for an item the cell no longer holds (the page moved on) changes nothing.
+    SendMessageA(Album()->Cell(1)->GetHwnd(), PhotoList::kMsgSetCell, 4, 0);
+    EXPECT_EQ(Album()->Cell(1)->ItemIndex(), 1);
 }
 
 TEST_F(PreviewCellTest, ThePhotoAreaAsAPersonSeesIt) {
