@@ -8,6 +8,7 @@
 #include "module_p.h"
 
 #include "paths_p.h"
+#include "resource_p.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -470,7 +471,18 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    if (!lpProcName || IS_INTRESOURCE(lpProcName) || !*lpProcName) {
+    std::string byOrdinal;
+    if (lpProcName && IS_INTRESOURCE(lpProcName)) {
+        // An ordinal names what the library's resource file declares under it.
+        auto name = findModuleResource(hModule, res::kExportsType, lpProcName);
+        if (!name) {
+            SetLastError(ERROR_PROC_NOT_FOUND);
+            return nullptr;
+        }
+        byOrdinal.assign(name->begin(), name->end());
+        lpProcName = byOrdinal.c_str();
+    }
+    if (!lpProcName || !*lpProcName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }

@@ -45,7 +45,8 @@ LHW32_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 // with ERROR_INVALID_PARAMETER.
 LHW32_API HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 LHW32_API BOOL WINAPI FreeLibrary(HMODULE hLibModule);
-// By name only: an ordinal answers NULL with ERROR_PROC_NOT_FOUND.
+// By name, or by an ordinal (MAKEINTRESOURCE) that the library's resource file
+// declares in its exports; anything else answers NULL with ERROR_PROC_NOT_FOUND.
 LHW32_API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 LHW32_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 LHW32_API BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);
