@@ -7,6 +7,8 @@
 // one re-entrant loader lock: DllMain may load and free libraries itself.
 #include "module_p.h"
 
+#include "file_p.h"
+
 #include "paths_p.h"
 #include "resource_p.h"
 
@@ -294,6 +296,8 @@ std::optional<std::string> findLibraryFile(const std::string& name, const void* 
     if (callerMap && callerMap != hostLinkMap() && !callerFile.empty())
         folders.push_back(toWindowsPath(hostFolder(realPath(callerFile))));
     folders.push_back(toWindowsPath(hostFolder(hostProgramPath())));
+    // Then the Windows folder, as Windows searches it.
+    folders.push_back(toWindowsPath(windowsFolderHost()));
     for (auto& folder : folders)
         if (auto found = tryPath(joinWindows(folder, name)))
             return found;
