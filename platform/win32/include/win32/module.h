@@ -3,8 +3,8 @@
 // A library is an ELF shared object opened by the file name asked for
 // ("Commons.mll", "OrloDll.dll"). A bare name is looked for, in this order,
 // among the libraries already loaded, in the folder of the library that
-// calls, in the host program's folder, in the current directory and in the
-// folders of PATH; a name without an extension gets ".dll". The library's
+// calls, in the host program's folder, in the Windows folder, in the current
+// directory and in the folders of PATH; a name without an extension gets ".dll". The library's
 // exported `DllMain` gets DLL_PROCESS_ATTACH on its first load and
 // DLL_PROCESS_DETACH before its last FreeLibrary unloads it. Names of system
 // libraries ("kernel32.dll", "user32.dll", ...) answer the layer itself.
