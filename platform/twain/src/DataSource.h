@@ -9,6 +9,7 @@
 #include "SourceDialog.h"
 #include "twain/twain.h"
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -50,7 +51,7 @@ private:
     DWORD uiThread_ = 0;
     UINT eventMessage_ = 0;
     State state_ = Open;
-    bool showUI_ = false;
+    std::atomic<bool> showUI_{false};  // read by the worker when a scan ends
     SourceDialog dialog_;
 
     ScanSettings settings_;
