@@ -25,6 +25,17 @@ struct Rng {
     int range(int lo, int hi) { return lo + int(next() % uint32_t(hi - lo + 1)); }
 };
 
+// A fixed scatter offset -reach..reach for pixel (x, y), axis 0 or 1.
+int scatter(int x, int y, int axis, int reach) {
+    if (reach <= 0)
+        return 0;
+    uint32_t h = uint32_t(x) * 0x8DA6B343u ^ uint32_t(y) * 0xD8163841u ^ uint32_t(axis + 1) * 0xCB1AB31Fu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return int(h % uint32_t(2 * reach + 1)) - reach;
+}
+
 // Source pixel of each destination pixel, the same for image and mask.
 using Mapping = std::function<void(int x, int y, int* sx, int* sy)>;
 
@@ -104,20 +115,10 @@ int ProcessMelting(HGLOBAL image, HGLOBAL mask, int amount, HGLOBAL* newImage, H
 
 int ProcessSplash(HGLOBAL image, HGLOBAL mask, int amount, HGLOBAL* newImage, HGLOBAL* newMask) {
     const int a = std::clamp(amount, 0, 256);
-    DibView vi(image);
-    if (!vi)
-        return distortPair(nullptr, nullptr, {}, newImage, newMask);
-    // The offsets are drawn once per pixel and shared by image and mask.
-    std::vector<int16_t> offsets(size_t(vi.width) * size_t(vi.height) * 2);
-    Rng rng(uint32_t(a) * 40503u + 7u);
-    for (size_t i = 0; i < offsets.size(); ++i)
-        offsets[i] = int16_t(a ? rng.range(-a, a) : 0);
-    const int w = vi.width;
     return distortPair(
         image, mask, [&](int x, int y, int* sx, int* sy) {
-            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 2;
-            *sx = x + offsets[i];
-            *sy = y + offsets[i + 1];
+            *sx = x + scatter(x, y, 0, a);
+            *sy = y + scatter(x, y, 1, a);
         },
         newImage, newMask);
 }
@@ -179,20 +180,13 @@ HGLOBAL EnhanceAndEffects(HGLOBAL dib, unsigned code, long parameter) {
         return ProcessScratch(dib, &s);
     }
     case kPixworkSplash: {
-        // One DIB alone moves like an image with a mask of its own depth.
         DibView v(dib);
         if (!v || !IsImageDepth(v.bitCount))
             return nullptr;
         const int a = std::clamp(p, 0, 256);
-        Rng rng(uint32_t(a) * 40503u + 7u);
-        std::vector<int16_t> offsets(size_t(v.width) * size_t(v.height) * 2);
-        for (auto& o : offsets)
-            o = int16_t(a ? rng.range(-a, a) : 0);
-        const int w = v.width;
         return remap(v, [&](int x, int y, int* sx, int* sy) {
-            const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 2;
-            *sx = x + offsets[i];
-            *sy = y + offsets[i + 1];
+            *sx = x + scatter(x, y, 0, a);
+            *sy = y + scatter(x, y, 1, a);
         });
     }
     default:

@@ -176,11 +176,19 @@ void BuildTaps(int srcLen, int rectStart, int rectLen, int outLen, Taps& taps) {
         int first;
         w.clear();
         if (scale > 1.0) {
+            // Only the pixels inside the clipped rectangle are visited; the
+            // parts of the window beyond it count for its edge pixels.
             const double a = c - scale / 2, b = c + scale / 2;
-            first = int(std::floor(a));
-            const int last = int(std::ceil(b)) - 1;
+            first = std::max(int(std::max(std::floor(a), double(lo))), lo);
+            const int last = std::min(int(std::min(std::ceil(b) - 1, double(hi))), hi);
             for (int s = first; s <= last; ++s)
                 w.push_back(std::min(b, s + 1.0) - std::max(a, double(s)));
+            if (a < lo && !w.empty())
+                w.front() += std::min(b, double(lo)) - a;
+            if (b > hi + 1.0 && !w.empty())
+                w.back() += b - std::max(a, hi + 1.0);
+            if (w.empty())
+                continue;
         } else {
             const double p = c - 0.5;
             first = int(std::floor(p));
@@ -239,50 +247,51 @@ HGLOBAL ProcessPartialResample(HGLOBAL dib, int x, int y, int width, int height,
     Taps tx, ty;
     BuildTaps(src.width, x, width, newWidth, tx);
     BuildTaps(src.height, y, height, newHeight, ty);
-    // Rows of the source the output reads, resampled across once each
-    // (8.8 fixed point).
-    int rowLo = src.height, rowHi = -1;
-    for (int j = 0; j < newHeight; ++j)
-        if (ty.count[size_t(j)]) {
-            rowLo = std::min(rowLo, ty.first[size_t(j)]);
-            rowHi = std::max(rowHi, ty.first[size_t(j)] + ty.count[size_t(j)] - 1);
-        }
+    // Source rows resampled across (8.8 fixed point), made when an output row
+    // first needs them and dropped once the output rows have passed them.
     const size_t lineLen = size_t(newWidth) * c;
-    std::vector<uint16_t> across;
-    if (rowHi >= rowLo) {
-        try {
-            across.resize(lineLen * size_t(rowHi - rowLo + 1));
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    }
-    for (int sy = rowLo; sy <= rowHi; ++sy) {
-        if ((sy & 63) == 0 && AbortRequested())
-            return nullptr;
-        const BYTE* row = src.row(sy);
-        uint16_t* line = across.data() + lineLen * size_t(sy - rowLo);
-        for (int i = 0; i < newWidth; ++i) {
-            const int n = tx.count[size_t(i)];
-            const int f = tx.first[size_t(i)];
-            const int* wt = tx.weight.data() + tx.offset[size_t(i)];
-            for (int ch = 0; ch < c; ++ch) {
-                int32_t sum = 0;
-                for (int k = 0; k < n; ++k)
-                    sum += sampleAt(src, row, f + k, ch) * wt[k];
-                line[size_t(i) * c + ch] = uint16_t((sum + (1 << 5)) >> 6);
+    std::vector<std::vector<uint16_t>> across(size_t(src.height));
+    int dropBelow = 0;
+    auto line = [&](int sy) -> const uint16_t* {
+        std::vector<uint16_t>& l = across[size_t(sy)];
+        if (l.empty()) {
+            l.resize(lineLen);
+            const BYTE* row = src.row(sy);
+            for (int i = 0; i < newWidth; ++i) {
+                const int n = tx.count[size_t(i)];
+                const int f = tx.first[size_t(i)];
+                const int* wt = tx.weight.data() + tx.offset[size_t(i)];
+                for (int ch = 0; ch < c; ++ch) {
+                    int32_t sum = 0;
+                    for (int k = 0; k < n; ++k)
+                        sum += sampleAt(src, row, f + k, ch) * wt[k];
+                    l[size_t(i) * c + ch] = uint16_t((sum + (1 << 5)) >> 6);
+                }
             }
         }
-    }
+        return l.data();
+    };
+    std::vector<int32_t> sums(lineLen);
     for (int j = 0; j < newHeight; ++j) {
+        if ((j & 63) == 0 && AbortRequested())
+            return nullptr;
         BYTE* o = dst.row(j);
         const int n = ty.count[size_t(j)];
         const int f = ty.first[size_t(j)];
         const int* wt = ty.weight.data() + ty.offset[size_t(j)];
+        if (n == 0)
+            continue;
+        for (; dropBelow < f; ++dropBelow)
+            std::vector<uint16_t>().swap(across[size_t(dropBelow)]);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int k = 0; k < n; ++k) {
+            const uint16_t* l = line(f + k);
+            const int32_t weight = wt[k];
+            for (size_t i = 0; i < lineLen; ++i)
+                sums[i] += int32_t(l[i]) * weight;
+        }
         for (size_t i = 0; i < lineLen; ++i) {
-            int32_t sum = 0;
-            for (int k = 0; k < n; ++k)
-                sum += int32_t(across[lineLen * size_t(f + k - rowLo) + i]) * wt[k];
-            const int value = (sum + (1 << 21)) >> 22;
+            const int value = (sums[i] + (1 << 21)) >> 22;
             if (dst.bitCount == 1) {
                 if (value >= 128)
                     SetMaskBit(o, int(i), true);
