@@ -261,7 +261,10 @@ int main(int argc, char** argv) {
     const double baseOne = runConvert(ppm, "", true), baseAll = runConvert(ppm, "", false);
     std::printf("%-20s %9s %9s %9s %9s %9s %8s %8s\n", "operation", "ours", "Mpix/s", "vips 1t", "vips", "convert1t",
                 "convert", "ratio1t");
+    const char* only = argc > 2 ? argv[2] : nullptr;
     for (const Row& row : rows) {
+        if (only && !std::strstr(row.name, only))
+            continue;
         const double ours = bestOf(3, row.ours);
         vips_concurrency_set(1);
         const double v1 = runVips(vin, row.vips);

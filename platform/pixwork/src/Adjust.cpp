@@ -201,15 +201,16 @@ HGLOBAL ProcessUnsharpMask(HGLOBAL dib, const tagParamUnsharpMask* params) {
     // The blurred copy goes into the output first; the detail is then added back.
     if (!BoxBlur(src, dst, RadiiForSigma(r / 2.0)))
         return nullptr;
+    // What each difference from the blur adds back, looked up per byte.
+    int add[511];
+    for (int d = -255; d <= 255; ++d)
+        add[d + 255] = std::abs(d) > threshold ? (d * amount + (d > 0 ? 50 : -50)) / 100 : 0;
     const size_t bytes = size_t(src.width) * src.bytesPerPixel();
     for (int y = 0; y < src.height; ++y) {
         const BYTE* s = src.row(y);
         BYTE* o = dst.row(y);
-        for (size_t i = 0; i < bytes; ++i) {
-            const int detail = int(s[i]) - int(o[i]);
-            o[i] = std::abs(detail) > threshold ? Clamp255(s[i] + (detail * amount + (detail > 0 ? 50 : -50)) / 100)
-                                                : s[i];
-        }
+        for (size_t i = 0; i < bytes; ++i)
+            o[i] = Clamp255(s[i] + add[int(s[i]) - int(o[i]) + 255]);
     }
     return w.out.release();
 }

@@ -312,6 +312,11 @@ HGLOBAL ProcessResample(HGLOBAL dib, int newWidth, int newHeight) {
 
 // ---- Free rotation ----
 
+namespace {
+constexpr int kWeightBits = 11;
+constexpr int kWeightOne = 1 << kWeightBits;
+}  // namespace
+
 HGLOBAL ProcessRotate(HGLOBAL dib, int degrees, COLORREF fill) {
     DibView v(dib);
     if (!v || !IsImageDepth(v.bitCount))
@@ -347,6 +352,20 @@ HGLOBAL ProcessRotate(HGLOBAL dib, int degrees, COLORREF fill) {
             const double py = -dx * sn + dy * cs + scy - 0.5;
             const int x0 = int(std::floor(px)), y0 = int(std::floor(py));
             const double fx = px - x0, fy = py - y0;
+            BYTE* d = o + size_t(x) * c;
+            if (x0 >= 0 && y0 >= 0 && x0 + 1 < src.width && y0 + 1 < src.height) {
+                // All four neighbours inside: 11-bit weights in integers.
+                const int wx = int(fx * kWeightOne + 0.5), wy = int(fy * kWeightOne + 0.5);
+                const BYTE* b0 = src.row(y0) + size_t(x0) * c;
+                const BYTE* b1 = src.row(y0 + 1) + size_t(x0) * c;
+                for (int ch = 0; ch < c; ++ch) {
+                    const int lower = b0[ch] * (kWeightOne - wx) + b0[ch + c] * wx;
+                    const int upper = b1[ch] * (kWeightOne - wx) + b1[ch + c] * wx;
+                    d[ch] = BYTE((lower * (kWeightOne - wy) + upper * wy + kWeightOne * kWeightOne / 2) >>
+                                 (2 * kWeightBits));
+                }
+                continue;
+            }
             for (int ch = 0; ch < c; ++ch) {
                 const int fillV = c == 1 ? GetRValue(fill) : fillCh[ch];
                 auto at = [&](int sx, int sy) -> double {
@@ -356,7 +375,7 @@ HGLOBAL ProcessRotate(HGLOBAL dib, int degrees, COLORREF fill) {
                 };
                 const double top = at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx;
                 const double bottom = at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx;
-                o[size_t(x) * c + ch] = Clamp255(bottom * (1 - fy) + top * fy);
+                d[ch] = Clamp255(bottom * (1 - fy) + top * fy);
             }
         }
     }
