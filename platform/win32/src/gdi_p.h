@@ -214,7 +214,7 @@ struct DCState {
     } path;
 };
 
-class DCObject : public HandleObject {
+class LHW32_API DCObject : public HandleObject {
 public:
     DCObject() : HandleObject(HandleKind::DC) {}
     ~DCObject() override;
@@ -234,8 +234,8 @@ public:
     POINT toDevice(int x, int y) const;
     // The whole logical-to-device transform, unrounded, and whether it is more than the
     // integer window-to-viewport mapping (a world transform, a playback base, a metric mode).
-    LHW32_API XformD logicalToDevice() const;
-    LHW32_API bool advancedMapping() const;
+    XformD logicalToDevice() const;
+    bool advancedMapping() const;
     PointD toDeviceD(double x, double y) const { return logicalToDevice().apply(x, y); }
     // A rotating or shearing transform: shapes are drawn as their outlines.
     bool rotated() const { return advancedMapping() && !logicalToDevice().axisAligned(); }
