@@ -88,15 +88,18 @@ namespace {
 // box before it, so the picture is read once and nothing full-size is kept.
 class ColumnStream {
 public:
+    // Boxes of radius 0 change nothing and are left out; at least one is not 0.
     ColumnStream(const Raster& src, int bytes, const BoxRadii& radii) : src_(src), bytes_(bytes) {
-        for (int k = 0; k < 3; ++k) {
-            Stage& s = stages_[size_t(k)];
-            s.r = std::max(0, radii[size_t(k)]);
-            s.div = Divider(2 * s.r + 1);
-            s.sums.assign(size_t(bytes), 0);
-        }
+        for (int r : radii)
+            if (r > 0) {
+                Stage s;
+                s.r = r;
+                s.div = Divider(2 * r + 1);
+                s.sums.assign(size_t(bytes), 0);
+                stages_[size_t(count_++)] = std::move(s);
+            }
         // Stage k's output ring holds the window of stage k + 1.
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k + 1 < count_; ++k) {
             Stage& s = stages_[size_t(k)];
             s.ringRows = 2 * stages_[size_t(k + 1)].r + 2;
             s.ring.assign(size_t(s.ringRows) * size_t(bytes), 0);
@@ -104,7 +107,7 @@ public:
     }
 
     // Writes the last box's row y (asked for in order) into `out`.
-    void row(int y, BYTE* out) { produce(2, y, out); }
+    void row(int y, BYTE* out) { produce(count_ - 1, y, out); }
 
 private:
     struct Stage {
@@ -148,13 +151,14 @@ private:
             o[i] = div(sums[i]);
             sums[i] += int32_t(add[i]) - int32_t(sub[i]);
         }
-        if (k < 2)
+        if (k + 1 < count_)
             s.produced = y + 1;
     }
 
     const Raster& src_;
     int bytes_;
     std::array<Stage, 3> stages_;
+    int count_ = 0;
 };
 
 }  // namespace
@@ -206,15 +210,21 @@ bool BoxBlur(const Raster& src, const Raster& dst, const BoxRadii& radii) {
                 for (int k = 0; k < kLanes; ++k)
                     t[ch * kLanes + k] = in[k][size_t(x) * c + ch];
         }
-        boxColumns(side1, side2, laneBytes, radii[0], sums);
-        boxColumns(side2, side1, laneBytes, radii[1], sums);
-        boxColumns(side1, side2, laneBytes, radii[2], sums);
+        // The boxes of radius above 0 alternate between the two sides.
+        const Raster* from = &side1;
+        const Raster* to = &side2;
+        for (int r : radii)
+            if (r > 0) {
+                boxColumns(*from, *to, laneBytes, r, sums);
+                std::swap(from, to);
+            }
+        const std::vector<BYTE>& result = from == &side1 ? t1 : t2;
         BYTE* out[kLanes];
         // Lanes past the picture's top repeat its last row and write it again.
         for (int k = 0; k < kLanes; ++k)
             out[k] = dst.row(y0 + std::min(k, lanes - 1));
         for (int x = 0; x < n; ++x) {
-            const BYTE* t = &t2[size_t(x) * laneBytes];
+            const BYTE* t = &result[size_t(x) * laneBytes];
             for (int ch = 0; ch < c; ++ch)
                 for (int k = 0; k < kLanes; ++k)
                     out[k][size_t(x) * c + ch] = t[ch * kLanes + k];

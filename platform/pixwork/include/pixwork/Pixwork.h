@@ -187,7 +187,7 @@ enum PixworkEffect : unsigned {
     kPixworkNoise = 16,      // parameter: amount
     kPixworkMedian = 17,     // parameter: radius
     kPixworkSplash = 35,     // parameter: reach
-    kPixworkMelting = 39,    // parameter: the address of an int amount
+    kPixworkMelting = 39,    // image and mask together: null here, ProcessMelting runs it
 };
 PIXWORK_API HGLOBAL EnhanceAndEffects(HGLOBAL dib, unsigned code, long parameter);
 // Image and mask moved alike (the mask 8-bit of the image's size); 1 on
