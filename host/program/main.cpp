@@ -6,6 +6,7 @@
 // which takes the modules, the shared objects and the libraries with it.
 #include "CommandLine.h"
 #include "HostDataObj.h"
+#include "ModuleSwitcher.h"
 #include "MainWindow.h"
 #include "StartupClock.h"
 #include "TransferFile.h"
@@ -221,9 +222,14 @@ int main(int argc, char** argv) {
     for (const std::string& library : moduleLibraries(folder))
         if (!director->LoadModule(library.c_str()))
             std::fprintf(stderr, "lumenharbor: %s registered nothing\n", library.c_str());
+    host::RegisterModuleSwitcher();
     director->FinishLoad();
-    if (Module* first = director->GetModuleByIndex(0))
-        director->SwitchModule(first);
+    Module* first = cmd.module ? director->GetModule(cmd.module) : director->GetModuleByIndex(0);
+    if (cmd.module && !first)
+        std::fprintf(stderr, "lumenharbor: there is no module %ld; starting in the first one\n", cmd.module);
+    if (!first || (!director->SwitchModule(first) && first != director->GetModuleByIndex(0)))
+        if (Module* fallback = director->GetModuleByIndex(0))
+            director->SwitchModule(fallback);
 
     ShowWindow(mainWnd, SW_SHOW);
     UpdateWindow(mainWnd);

@@ -1,4 +1,5 @@
 #include "support/SkinScreen.h"
+#include "support/SupportVariant.h"
 
 #include "orlo/OrloDLL.h"
 #include "support/Dib.h"
@@ -218,7 +219,10 @@ int SkinScreen::GetChildRect(HWND child, RECT* out) {
 }
 
 void SkinScreen::SetButtonStateImage(const char* control, int state, int kind, HGLOBAL dib) {
-    if (kind == 3 && state) {
+    if ((kind == 2 || kind == 3) && state == 3 && GetSupportVariant().fullButtonStates) {
+        // A disabled image: the pressed state gets it first, then its own.
+        TrlSetButtonImage(window_, control, 2, dib);
+    } else if (kind == 3 && state) {
         state = state == 1 ? 4 : 1;
     } else if (kind == 2 && state) {
         if (state == 1) {
