@@ -9,6 +9,7 @@
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/SkinTables.h"
+#include "win32/headless_input.h"
 
 #include <cstring>
 
@@ -16,6 +17,7 @@ namespace shell_test {
 
 namespace {
 
+namespace headless = lh::win32::headless;
 constexpr long kId = create::kCreateModuleId;
 
 class CreateShell : public ShellHost {
@@ -327,6 +329,23 @@ TEST_F(CreateShell, ASecondLoadMakesNoSecondModule) {
     for (long i = 0; director_->GetModuleByIndex(i); ++i)
         modules += director_->GetModuleByIndex(i)->GetRegID() == kId;
     EXPECT_EQ(modules, 1);
+}
+
+TEST_F(CreateShell, FormattedMessagesStayInsideTheirBuffer) {
+    headless::clearPromptCalls();
+    headless::setAnswerHook([](const headless::PromptCall&) { return IDYES; });
+    std::string shortPath = "Z:\\pics\\a.jpg";
+    std::string longPath = "Z:\\" + std::string(1500, 'p') + ".jpg";
+    EXPECT_EQ(ResLibrary::MessageBoxF(291, nullptr, 51, MB_YESNOCANCEL, shortPath.c_str()), IDYES);
+    EXPECT_EQ(ResLibrary::MessageBoxF(291, nullptr, 51, MB_YESNOCANCEL, longPath.c_str()), IDYES);
+    headless::setAnswerHook({});
+    auto calls = headless::promptCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].text, "The file: " + shortPath + " has been modified. Save it?");
+    EXPECT_EQ(calls[0].caption, "Lumenharbor");
+    // A path longer than the text's buffer is cut at the buffer, not written past it.
+    EXPECT_EQ(calls[1].text.size(), 1023u);
+    EXPECT_EQ(calls[1].text.rfind("The file: Z:\\ppp", 0), 0u);
 }
 
 // Without its whole resource library the module registers but never starts.

@@ -9,6 +9,10 @@
 #include "support/SkinTables.h"
 #include "support/SupportVariant.h"
 #include "support/UiSettings.h"
+#include "win32/commdlg.h"
+
+#include <cstdlib>
+#include <fstream>
 
 namespace shell_test {
 
@@ -93,6 +97,41 @@ TEST_F(EnhanceShell, MenuCaptionsAndStatesComeFromEnhanceRes) {
     for (long item = 16; item <= 20; ++item)
         EXPECT_EQ(State(item), 2);
     EXPECT_EQ(State(0), 7);
+}
+
+TEST_F(EnhanceShell, TheOpenItemRunsTheOpenDialogWithTheFiltersNoGifChooses) {
+    namespace headless = lh::win32::headless;
+    ASSERT_EQ(Activate(), 1);
+    std::string photo = std::string(std::getenv("LH_SANDBOX")) + "/photo.jpg";
+    std::ofstream(photo) << "x";
+    std::string chosen = WindowsPath(photo);
+    headless::clearCommonDialogCalls();
+    headless::setCommonDialogHook([&](const headless::CommonDialogCall&) {
+        headless::CommonDialogAnswer answer;
+        answer.action = headless::CommonDialogAnswer::Action::Ok;
+        answer.paths = {chosen};
+        return answer;
+    });
+    auto hasGif = [](const headless::CommonDialogCall& call) {
+        for (const auto& [name, patterns] : call.filters)
+            if (patterns.find("gif") != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(Module()->Interface(IFM_MENU, 9, 0, 0), 0);
+    ASSERT_NE(TheUiSettings(), nullptr);
+    TheUiSettings()->noGif = 0;
+    EXPECT_EQ(Module()->Interface(IFM_MENU, 9, 0, 0), 0);
+    headless::setCommonDialogHook({});
+    auto calls = headless::commonDialogCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].filters.front().first, "All Image Files");
+    EXPECT_FALSE(hasGif(calls[0]));
+    EXPECT_TRUE(hasGif(calls[1]));
+    EXPECT_EQ(calls[0].flags & (OFN_FILEMUSTEXIST | OFN_HIDEREADONLY), DWORD(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY));
+    ASSERT_EQ(ModuleFrame::OpenedPaths().size(), 2u);
+    EXPECT_EQ(ModuleFrame::OpenedPaths()[0].path, chosen);
+    EXPECT_EQ(ModuleFrame::OpenedPaths()[0].last, 1);
 }
 
 TEST_F(EnhanceShell, SkinChangesAndReleasedItemsAnswerOne) {
