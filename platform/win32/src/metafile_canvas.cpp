@@ -41,19 +41,6 @@ RECT normalised(RECT r) {
 
 }  // namespace
 
-XformD XformD::then(const XformD& b) const {
-    XformD r;
-    r.m11 = m11 * b.m11 + m12 * b.m21;
-    r.m12 = m11 * b.m12 + m12 * b.m22;
-    r.m21 = m21 * b.m11 + m22 * b.m21;
-    r.m22 = m21 * b.m12 + m22 * b.m22;
-    r.dx = dx * b.m11 + dy * b.m21 + b.dx;
-    r.dy = dx * b.m12 + dy * b.m22 + b.dy;
-    return r;
-}
-
-bool XformD::axisAligned() const { return std::fabs(m12) < 1e-9 && std::fabs(m21) < 1e-9; }
-
 MetaObject::~MetaObject() {
     if (brush && !stock)
         DeleteObject(brush);

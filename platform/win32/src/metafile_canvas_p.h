@@ -5,6 +5,7 @@
 #pragma once
 
 #include "region_p.h"
+#include "xform_p.h"
 #include "win32/gdi.h"
 #include "win32/metafile.h"
 
@@ -20,21 +21,6 @@ constexpr int kMaxMetafilePenWidth = 1024;
 // Device coordinates are kept within this distance of the origin, so absurd
 // transforms cannot make a shape that takes minutes to scan.
 constexpr double kMaxMetafileCoordinate = 32768.0;
-
-struct XformD {
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
-    // Applies this first, then `next`.
-    XformD then(const XformD& next) const;
-    bool axisAligned() const;
-};
-
-struct PointD {
-    double x, y;
-};
-
-struct RectD {
-    double left, top, right, bottom;
-};
 
 // One entry of the metafile's object table.
 struct MetaObject {
