@@ -3,6 +3,7 @@
 #include "support/AppShell.h"
 
 #include "commons/SharedObjectIds.h"
+#include "gdiplus/Gdiplus.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/UiSettings.h"
@@ -26,12 +27,18 @@ void buildSkinPaths() {
     std::snprintf(g_imagePath, MAX_PATH, "%s%s", folder, v.imageFile);
 }
 
-// GDI+ start-up and shut-down, in one place until the drawing layer offers them.
+// GDI+ start-up and shut-down: version 1, no debug callback, the background
+// thread and the external codecs not suppressed.
 ULONG_PTR g_gdiplusToken = 0;
 int g_gdiplusStarted = 0;
 
-ULONG_PTR startGdiplus() { return 1; }
-void stopGdiplus(ULONG_PTR) {}
+ULONG_PTR startGdiplus() {
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    return GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok ? token : 0;
+}
+
+void stopGdiplus(ULONG_PTR token) { GdiplusShutdown(token); }
 
 long sharedValue(long key) {
     long value = 0;
