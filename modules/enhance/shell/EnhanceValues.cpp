@@ -58,8 +58,9 @@ const EventTable kEvents;
 const TrlEventRow* EventTableRows() { return kEvents.rows; }
 
 // Check and radio buttons take all their state images, the control-panel
-// reader reads every child, and thumbnail cells have thinner borders.
-constexpr SupportVariant kEnhanceVariant = {1, 1, 100, 1};
+// reader reads every child, thumbnail cells have thinner borders and a
+// composite button's states are its parts.
+constexpr SupportVariant kEnhanceVariant = {1, 1, 100, 1, 0};
 
 const ModuleShellValues kValues = {
     kEnhanceModuleId,

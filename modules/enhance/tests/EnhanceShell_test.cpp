@@ -73,8 +73,11 @@ TEST_F(EnhanceShell, EveryPictureOfItsSkinTablesIsInItsArchive) {
             EXPECT_NE(TheSkinImageTable().Find(id, s), nullptr) << tables->images[id].name << " state " << s;
     for (int e = 0; e < tables->stateCount; ++e)
         EXPECT_NE(TheSkinStateTable().Find(e, 0), nullptr) << tables->states[e].name;
-    // A composite button is built from its parts and caption.
+    // A composite button is built from its parts and caption; its states are its parts.
     EXPECT_NE(TheSkinImageTable().Find(73, 0), nullptr);
+    EXPECT_EQ(TheSkinImageTable().GetStateCount(73), 4);
+    EXPECT_EQ(TheSkinImageTable().GetStateCount(79), 0) << "no alias to its icon";
+    EXPECT_EQ(TheSkinImageTable().GetStateCount(23), 4);
 }
 
 TEST_F(EnhanceShell, MenuCaptionsAndStatesComeFromEnhanceRes) {
@@ -148,6 +151,7 @@ TEST_F(EnhanceShell, ItsSettingsAndItsBuildOfTheSupportCodeLastFromLoadToUnload)
     EXPECT_EQ(GetSupportVariant().panelReadsContent, 1);
     EXPECT_EQ(GetSupportVariant().thumbBorderDivisor, 100);
     EXPECT_EQ(GetSupportVariant().thumbBorderAdd, 1);
+    EXPECT_EQ(GetSupportVariant().stateCountFromIcon, 0);
     // The host ends (its windows, then the director), then the library goes.
     DestroyWindow(main_);
     main_ = nullptr;

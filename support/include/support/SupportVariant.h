@@ -12,10 +12,13 @@ struct SupportVariant {
     // Thumbnail cell border: min(width, height) / divisor + add.
     int thumbBorderDivisor;
     int thumbBorderAdd;
+    // 1: a composite button without parts takes its state count from its
+    // icon (or image 30); 0: it counts its parts only.
+    int stateCountFromIcon;
 };
 
 // The create module's settings, which hold until a module chooses others.
-inline constexpr SupportVariant kDefaultSupportVariant = {0, 0, 60, 2};
+inline constexpr SupportVariant kDefaultSupportVariant = {0, 0, 60, 2, 1};
 
 // Keeps a copy; null restores the defaults.
 void SetSupportVariant(const SupportVariant* variant);
