@@ -20,9 +20,7 @@ SkinScreen* g_screens[ScreenSet::kMaxScreens] = {};
 int g_active = -1;
 SkinHintPopup* g_runningHint = nullptr;
 
-constexpr int kHintStringId = 600;
 constexpr COLORREF kHintTextColour = 0x6B615E;
-constexpr int kHintRegionPart = 17;
 
 RECT ClientOf(HWND w) {
     RECT r{};
@@ -389,7 +387,7 @@ int SkinHintPopup::OnCreate() {
     TrlSetScreenHook(name_, &SkinHintPopup::Hook, this);
 
     SetLayoutChanged(1);
-    ResLibrary::LoadString(kHintStringId, text_, sizeof text_);
+    ResLibrary::LoadString(GetSupportVariant().hintTextId, text_, sizeof text_);
     RECT client = ClientOf(window_);
     RECT textRect{}, tipRect{};
     TrlGetControlRect(window_, "hinttext", &textRect);
@@ -430,7 +428,7 @@ int SkinHintPopup::OnCreate() {
 
     client = ClientOf(window_);
     SIZE size{client.right, client.bottom};
-    if (HRGN region = TheSkinRegionTable().CreateRegion(kHintRegionPart, &size))
+    if (HRGN region = TheSkinRegionTable().CreateRegion(GetSupportVariant().hintRegionPart, &size))
         SetWindowRgn(window_, region, TRUE);
     return 1;
 }

@@ -279,7 +279,8 @@ TEST_F(SkinScreenTest, ADisabledStateIsMappedAsTheModulesBuildSays) {
     screen.SetButtonStateImage("box", 3, 3, grey);
     EXPECT_NE(TrlGetButtonImage(main, "box", 1), nullptr);
     EXPECT_EQ(TrlGetButtonImage(main, "box", 3), nullptr);
-    const SupportVariant full = {1, 0, 60, 2, 1};
+    SupportVariant full = kDefaultSupportVariant;
+    full.fullButtonStates = 1;
     SetSupportVariant(&full);
     ASSERT_TRUE(TrlCreateControl(6, "box2", main, WS_VISIBLE, 50, 100, 80, 120));
     screen.SetButtonStateImage("box2", 3, 3, grey);

@@ -58,9 +58,11 @@ const EventTable kEvents;
 const TrlEventRow* EventTableRows() { return kEvents.rows; }
 
 // Check and radio buttons take all their state images, the control-panel
-// reader reads every child, thumbnail cells have thinner borders and a
-// composite button's states are its parts.
-constexpr SupportVariant kEnhanceVariant = {1, 1, 100, 1, 0};
+// reader reads every child, thumbnail cells have thinner borders, a
+// composite button's states are its parts, the splitter ignores moves under
+// 3 pixels, and the hint bubble is the print-matching notice (string 358,
+// shaped by dialog-set part 7).
+constexpr SupportVariant kEnhanceVariant = {1, 1, 100, 1, 0, 3, kStrPimHint, 7};
 
 const ModuleShellValues kValues = {
     kEnhanceModuleId,

@@ -152,6 +152,9 @@ TEST_F(EnhanceShell, ItsSettingsAndItsBuildOfTheSupportCodeLastFromLoadToUnload)
     EXPECT_EQ(GetSupportVariant().thumbBorderDivisor, 100);
     EXPECT_EQ(GetSupportVariant().thumbBorderAdd, 1);
     EXPECT_EQ(GetSupportVariant().stateCountFromIcon, 0);
+    EXPECT_EQ(GetSupportVariant().splitterDeadZone, 3);
+    EXPECT_EQ(GetSupportVariant().hintTextId, 358);
+    EXPECT_EQ(GetSupportVariant().hintRegionPart, 7);
     // The host ends (its windows, then the director), then the library goes.
     DestroyWindow(main_);
     main_ = nullptr;

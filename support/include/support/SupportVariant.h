@@ -15,10 +15,17 @@ struct SupportVariant {
     // 1: a composite button without parts takes its state count from its
     // icon (or image 30); 0: it counts its parts only.
     int stateCountFromIcon;
+    // The splitter bar: its outline follows the pointer only once it moved
+    // this far (0: any move), and a drag shorter than that reports 0.
+    int splitterDeadZone;
+    // The hint bubble's text (a resource string) and the region part that
+    // shapes it.
+    int hintTextId;
+    int hintRegionPart;
 };
 
 // The create module's settings, which hold until a module chooses others.
-inline constexpr SupportVariant kDefaultSupportVariant = {0, 0, 60, 2, 1};
+inline constexpr SupportVariant kDefaultSupportVariant = {0, 0, 60, 2, 1, 0, 600, 17};
 
 // Keeps a copy; null restores the defaults.
 void SetSupportVariant(const SupportVariant* variant);
