@@ -168,11 +168,13 @@ Plate framed(int w, int h, Colour fill, Colour edge) {
     return p;
 }
 
-// The size of an archive picture by what its name says it is.
+// The size of an archive picture by what its name says it is: large enough
+// for the widest stretch borders its parts keep (left + right + 12 wide, top +
+// bottom + 8 high), so a stretched part always has a middle.
 void archiveSize(const std::string& name, int* w, int* h) {
     auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
-    *w = 24;
-    *h = 24;
+    *w = 40;
+    *h = 32;
     if (has("frame") || has("border") || has("back") || has("container") || has("Rgn") || has("mask") ||
         has("ablum") || has("album") || has("submenu") || has("loadingbk") || has("Effect") || has("Pastel")) {
         *w = 120;
@@ -184,8 +186,8 @@ void archiveSize(const std::string& name, int* w, int* h) {
         *w = 8;
         *h = 8;
     } else if (has("button") || has("apply") || has("tab") || has("crop") || has("fix") || has("adjust")) {
-        *w = 80;
-        *h = 24;
+        *w = 96;
+        *h = 28;
     }
 }
 
