@@ -191,6 +191,60 @@ TEST_F(CreateShell, SkinNoticesAreTakenOnlyWhileTheCommandRangeIsThisModules) {
     EXPECT_EQ(Deliver(outside, 1), 0);
 }
 
+// What reaches the module window, recorded by subclassing it.
+std::vector<UINT>& windowMessages() {
+    static std::vector<UINT> messages;
+    return messages;
+}
+WNDPROC g_moduleProc = nullptr;
+LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    windowMessages().push_back(message);
+    return CallWindowProcA(g_moduleProc, hwnd, message, wParam, lParam);
+}
+
+TEST_F(CreateShell, TheHookForwardsTheHostsMessagesAtTheirPassWhileCurrent) {
+    ASSERT_EQ(Activate(), 1);
+    g_moduleProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(ModuleWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&recordingProc)));
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        int pass;
+        bool current;
+        UINT reaches;  // 0: nothing reaches the window
+    };
+    const Case cases[] = {
+        {WM_KEYDOWN, 'A', 0, 0, true, WM_KEYDOWN},
+        {WM_KEYDOWN, 'A', 0, 1, true, 0},
+        {WM_KEYDOWN, 'A', 0, 0, false, 0},
+        {WM_ACTIVATEAPP, 1, 0, 1, false, WM_ACTIVATEAPP},
+        {kFrameDockMiniBrowser, 1, 0, 2, true, kFrameDockMiniBrowser},
+        {kFrameDockMiniBrowser, 1, 0, 2, false, 0},
+        {WM_USER + 1, 1, 1, 1, true, kFrameSkinChanged},
+        {WM_USER + 1, 1, 1, 1, false, 0},
+        {WM_MOUSEMOVE, 0, 0, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.current)
+            director_->SwitchModule(Module());
+        else
+            director_->SwitchModule(nullptr);
+        windowMessages().clear();
+        MSG record = hostMessage(c.message, c.wParam, c.lParam);
+        EXPECT_EQ(Deliver(record, c.pass), 0) << c.message;
+        bool reached = false;
+        for (UINT m : windowMessages())
+            reached |= c.reaches && m == c.reaches;
+        EXPECT_EQ(reached, c.reaches != 0) << c.message << " at pass " << c.pass << (c.current ? " current" : "");
+        if (!c.reaches) {
+            for (UINT m : windowMessages())
+                EXPECT_NE(m, c.message) << "passed on although it should not be";
+        }
+    }
+    SetWindowLongPtrA(ModuleWindow(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_moduleProc));
+}
+
 TEST_F(CreateShell, HostResizesKeepTheLeastSizeAndPassAHiddenWindowBy) {
     ASSERT_EQ(Activate(), 1);
     HWND window = ModuleWindow();
