@@ -12,6 +12,7 @@ namespace {
 int g_activating = 0;
 int g_firstActivation = 1;
 int g_forcedSwitch = 0;
+int g_skinReady = 0;
 char g_pendingFile[MAX_PATH] = "";
 SIZE g_minimumWindow = {0, 0};
 
@@ -174,6 +175,11 @@ void AppModule::ActivateSelf(Module*) {
         MoveWindow(window_, left, 0, area.cx - left, area.cy, FALSE);
         passHostSkin(window_);
         ShowWindow(window_, SW_SHOW);
+        // The skinned-UI library raises pointer notices once the window shows.
+        if (!g_skinReady) {
+            TrlSetReady(1);
+            g_skinReady = 1;
+        }
         if (g_IDirector->GetSharedObj(SOBJID_FILELIST)) {
             long count = InterfaceOBJ(SOBJID_FILELIST, FLM_COUNT, 0, 0, 0);
             if (count > 2) {
