@@ -100,6 +100,9 @@ TEST_F(CreateShell, EveryPictureOfItsSkinTablesIsInItsArchive) {
             EXPECT_NE(TheSkinImageTable().Find(id, s), nullptr) << tables->images[id].name << " state " << s;
     for (int e = 0; e < tables->stateCount; ++e)
         EXPECT_NE(TheSkinStateTable().Find(e, 0), nullptr) << tables->states[e].name;
+    // Composite buttons and items are built from the archive's parts.
+    EXPECT_NE(TheSkinImageTable().Find(tables->imageCount, 0), nullptr);
+    EXPECT_NE(TheSkinStateTable().Find(tables->stateCount, 0), nullptr);
 }
 
 TEST_F(CreateShell, TheFileListGivesTheFolderToTheMiniBrowserAndOpensThePhotosBeforeIt) {
