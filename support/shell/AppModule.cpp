@@ -70,8 +70,6 @@ int ForcedSwitch() { return g_forcedSwitch; }
 const char* PendingFile() { return g_pendingFile; }
 SIZE ShellMinimumWindow() { return g_minimumWindow; }
 
-int ReleaseHandOverItem(long item);
-
 AppModule::AppModule() = default;
 
 AppModule::~AppModule() {

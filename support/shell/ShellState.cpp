@@ -95,7 +95,6 @@ int HoldsHandOverItem(long item) {
     return std::any_of(items.begin(), items.end(), [item](const HeldItem& h) { return h.item == item; }) ? 1 : 0;
 }
 
-// Frees an item this module handed over; 0 when it is not one of ours.
 int ReleaseHandOverItem(long item) {
     auto& items = heldItems();
     auto it = std::find_if(items.begin(), items.end(), [item](const HeldItem& h) { return h.item == item; });

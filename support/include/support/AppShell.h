@@ -235,8 +235,11 @@ long SendMiniBrowser(unsigned message, long w, long l = 0);
 
 // Hand-over items this module made and still holds: IFM_SHAREDVALUE frees
 // only those.
+// (The values are ids: the message's sub-code that names one is 32-bit.)
 void HoldHandOverItem(long item, void (*release)(long item));
 int HoldsHandOverItem(long item);
+// Frees an item this module holds and forgets it; 0 when it is not one of ours.
+int ReleaseHandOverItem(long item);
 
 void LoadWindowTitle();
 int RegisterModuleSkin(HINSTANCE instance, LPARAM screenParameter);
