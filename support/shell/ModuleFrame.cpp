@@ -59,7 +59,9 @@ void openFileList() {
 
 }  // namespace
 
-SkinScreen* ModuleFrame::OpenScreen(int slot, LPARAM) {
+int EventRowDefault(WPARAM, LPARAM) { return 1; }
+
+SkinScreen* ModuleFrame::OpenScreen(int slot, LPARAM parameter) {
     if (!validSlot(slot))
         return nullptr;
     if (g_slots[slot] && g_slots[slot]->IsAlive())
@@ -70,6 +72,10 @@ SkinScreen* ModuleFrame::OpenScreen(int slot, LPARAM) {
     SkinScreen* screen = g_maker ? g_maker(slot, name) : nullptr;
     if (!screen && slot == 0)
         screen = new SkinDialog(name);
+    // A dialog screen is made for the dialog window that reported itself.
+    auto window = reinterpret_cast<HWND>(parameter);
+    if (screen && slot > 0 && window && IsWindow(window))
+        screen->Attach(window);
     g_slots[slot] = screen;
     return screen;
 }

@@ -8,8 +8,6 @@ namespace create {
 
 namespace {
 
-int defaultHandler(WPARAM, LPARAM) { return 1; }
-
 const ShellMenuItem kItems[kMenuItemCount] = {
     {5, 0, 0, kItemCaptions[0], kItemStateNotAsked, kItemActionWindow},
     {5, 0, 1, kItemCaptions[1], kItemStateWindow, kItemActionWindow},
@@ -40,7 +38,7 @@ struct EventTable {
         for (int i = 0; i < 3; ++i) {
             lstrcpynA(rows[i].screen, "cr_screenedit", kTrlNameSize);
             rows[i].code = codes[i];
-            rows[i].handler = &defaultHandler;
+            rows[i].handler = &EventRowDefault;
         }
     }
 };

@@ -340,6 +340,24 @@ TEST_F(CreateShell, ARefusedCloseBecomesTheHostsNoticeAndIsConsumed) {
     EXPECT_EQ(close.lParam, 0);
 }
 
+TEST_F(CreateShell, EventRowsOpenAndCloseDialogSlotsAndPassCommands) {
+    UseRecordingScreen();
+    ASSERT_EQ(Activate(), 1);
+    HWND dialog = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(EventRowDialogCreated<3>(0, reinterpret_cast<LPARAM>(dialog)), 1);
+    EXPECT_EQ(ModuleFrame::ActiveSlot(), 3);
+    ASSERT_NE(ModuleFrame::Screen(3), nullptr);
+    EXPECT_EQ(ModuleFrame::Screen(3)->GetHwnd(), dialog);
+    EXPECT_EQ(director_->SwitchModule(nullptr), 0) << "no switch while a dialog screen is active";
+    RecordedMain()->messages.clear();
+    EXPECT_EQ(EventRowDialogDestroyed<true>(0, 0), 1);
+    EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);
+    EXPECT_EQ(RecordedMain()->messages, std::vector<UINT>{kFrameCloseQuery});
+    EXPECT_EQ((EventRowCommand<0, 305>(0, 0)), 1);
+    EXPECT_EQ(EventRowDefault(0, 0), 1);
+    DestroyWindow(dialog);
+}
+
 TEST_F(CreateShell, LeavingAsksTheWindowAndTheBrowserGetsTheMiniBrowsersSelection) {
     UseRecordingScreen();
     ASSERT_EQ(Activate(), 1);

@@ -9,8 +9,6 @@ namespace enhance {
 
 namespace {
 
-int defaultHandler(WPARAM, LPARAM) { return 1; }
-
 constexpr ShellMenuItem item(int16_t top, int16_t group, int16_t position, int index, int state = kItemStateWindow,
                              int action = kItemActionWindow) {
     return ShellMenuItem{top, group, position, kItemCaptions[index], state, action};
@@ -47,7 +45,7 @@ struct EventTable {
         for (int i = 0; i < 3; ++i) {
             lstrcpynA(rows[i].screen, "ed_screenedit", kTrlNameSize);
             rows[i].code = codes[i];
-            rows[i].handler = &defaultHandler;
+            rows[i].handler = &EventRowDefault;
         }
     }
 };

@@ -194,6 +194,38 @@ public:
     static int HasMainScreen();
 };
 
+// The handlers of the skin event table's rows, by kind (each answers what
+// the skinned-UI library takes as "handled" unless said).
+// default: nothing.
+int EventRowDefault(WPARAM wParam, LPARAM lParam);
+// command: the command goes to the screen of the slot; the frame's answer.
+template <int Slot, int Command>
+int EventRowCommand(WPARAM wParam, LPARAM lParam) {
+    return ModuleFrame::SendCommand(Slot, Command, wParam, lParam);
+}
+// notify: the row's code goes to the frame's skin notices; the frame's answer.
+template <UINT Code>
+int EventRowNotify(WPARAM wParam, LPARAM lParam) {
+    return static_cast<int>(ModuleFrame::OnSkinNotify(nullptr, Code, wParam, lParam));
+}
+// dialog created (3224): the slot's screen is made for the dialog window in
+// lParam and becomes the active one.
+template <int Slot>
+int EventRowDialogCreated(WPARAM, LPARAM lParam) {
+    ModuleFrame::OpenScreen(Slot, lParam);
+    ModuleFrame::SwitchTo(Slot, 0);
+    return 1;
+}
+// dialog destroyed (3026): the main screen is active again; with `CloseQuery`
+// the frame first hears 2521.
+template <bool CloseQuery = false>
+int EventRowDialogDestroyed(WPARAM wParam, LPARAM lParam) {
+    if (CloseQuery)
+        ModuleFrame::RouteScreenMessage(nullptr, 2521, wParam, lParam);
+    ModuleFrame::SwitchTo(0, 0);
+    return 1;
+}
+
 // The module-wide state (one copy per module library).
 const ModuleShellValues& ShellValues();
 HINSTANCE ShellInstance();

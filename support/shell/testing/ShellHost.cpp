@@ -25,7 +25,7 @@ LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 SkinScreen* makeRecordingScreen(int slot, const char* name) {
     if (slot != 0)
-        return nullptr;
+        return new RecordingScreen(name);
     g_main = new RecordingScreen(name);
     return g_main;
 }
