@@ -109,6 +109,9 @@ TEST_P(EditingScreenshot, ShowsTheModulesScreenItsButtonPressedAndItsMenus) {
             EXPECT_GE(findInBar(pixel, o, mark).x, 0) << std::hex << mark;
             EXPECT_LT(findInBar(pixel, o, pressed(mark)).x, 0) << std::hex << mark;
         }
+    // Modules that are not there have no button.
+    for (uint32_t absent : {0xA06CD0u, 0x8A939Fu, 0xD05A78u})
+        EXPECT_LT(findInBar(pixel, o, absent).x, 0) << std::hex << absent;
     // Its screen, not the browser's: the photo view is grey, not white.
     uint32_t view = pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y);
     EXPECT_NE(view, kWhite);
