@@ -224,12 +224,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lumenharbor: %s registered nothing\n", library.c_str());
     host::RegisterModuleSwitcher();
     director->FinishLoad();
-    Module* first = cmd.module ? director->GetModule(cmd.module) : director->GetModuleByIndex(0);
-    if (cmd.module && !first)
+    // The module asked for, else the first; one that is missing or refuses to
+    // start is said, and the first one starts instead.
+    Module* first = director->GetModuleByIndex(0);
+    Module* asked = cmd.module ? director->GetModule(cmd.module) : first;
+    if (cmd.module && !asked)
         std::fprintf(stderr, "lumenharbor: there is no module %ld; starting in the first one\n", cmd.module);
-    if (!first || (!director->SwitchModule(first) && first != director->GetModuleByIndex(0)))
-        if (Module* fallback = director->GetModuleByIndex(0))
-            director->SwitchModule(fallback);
+    if (asked && !director->SwitchModule(asked) && asked != first) {
+        std::fprintf(stderr, "lumenharbor: module %ld cannot start; starting in the first one\n", cmd.module);
+        asked = nullptr;
+    }
+    if (!asked && first)
+        director->SwitchModule(first);
 
     ShowWindow(mainWnd, SW_SHOW);
     UpdateWindow(mainWnd);
