@@ -103,10 +103,13 @@ long SOBJModuleHook::OnTransferFile() {
     const char* ini = GetIniFilePath();
     int count = static_cast<int>(GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini));
     if (count != 0) {
+        // The list ends at the first key that is not there: a damaged count
+        // opens no empty paths and does not keep the module busy.
         for (int n = 0; n < count; ++n) {
             char key[16], path[MAX_PATH] = "";
             std::snprintf(key, sizeof key, "%d", n);
-            GetPrivateProfileStringA("TransferFile", key, "", path, MAX_PATH, ini);
+            if (GetPrivateProfileStringA("TransferFile", key, "", path, MAX_PATH, ini) == 0)
+                break;
             ModuleFrame::Open(path, 1);
         }
         return 0;

@@ -176,6 +176,12 @@ TEST_F(CreateShell, TheTransferFileHandOverOpensTheFilesOrSendsTheFolder) {
     EXPECT_EQ(ModuleFrame::OpenedPaths()[1].path, "Z:\\b.jpg");
     EXPECT_EQ(ModuleFrame::OpenedPaths()[0].last, 1);
     EXPECT_EQ(mini_->CallsOf(24).size(), 1u);
+    // A count larger than the list stops at the first key that is missing.
+    ModuleFrame::ClearOpened();
+    WritePrivateProfileSectionA("TransferFile", "TotalNum=2000000000\0000=Z:\\a.jpg\0", GetIniFilePath());
+    EXPECT_EQ(Deliver(command, 1), WNDMSG_CONSUMED);
+    ASSERT_EQ(ModuleFrame::OpenedPaths().size(), 1u);
+    EXPECT_EQ(ModuleFrame::OpenedPaths()[0].path, "Z:\\a.jpg");
     // Not current: the command is not this module's.
     director_->SwitchModule(nullptr);
     EXPECT_EQ(Deliver(command, 1), 0);
