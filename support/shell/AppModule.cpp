@@ -155,6 +155,9 @@ void AppModule::ActivateSelf(Module*) {
     SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     g_activating = 1;
     HWND work = g_IDirector->GetWorkWnd();
+    // A window the host destroyed (with its work window) is made again.
+    if (window_ && !IsWindow(window_))
+        window_ = nullptr;
     if (!window_) {
         if (v.shareGdiplus)
             ShellStartGdiplus();
