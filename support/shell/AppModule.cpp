@@ -163,10 +163,11 @@ void AppModule::ActivateSelf(Module*) {
             ShellStartGdiplus();
         window_ = InitModuleUi(work, 0, g_firstActivation);
         if (window_) {
-            if (!hook_)
+            if (!hook_) {
                 hook_ = new SOBJModuleHook;
+                InterfaceOBJ(SOBJID_HOSTWNDMSG, IFM_WNDMSG, WNDMSG_SUBSCRIBE, asLong(hook_), 0);
+            }
             hook_->SetWindow(window_);
-            InterfaceOBJ(SOBJID_HOSTWNDMSG, IFM_WNDMSG, WNDMSG_SUBSCRIBE, asLong(hook_), 0);
         }
         g_firstActivation = 0;
     }

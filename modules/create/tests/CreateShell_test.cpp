@@ -91,6 +91,19 @@ TEST_F(CreateShell, ActivationShowsTheSkinnedMainScreenAndCountsGdiplus) {
     EXPECT_EQ(SharedValue(kKeyGdiplusUsers), 1);
 }
 
+TEST_F(CreateShell, AWindowTheHostDestroyedIsMadeAgainWithTheSameHook) {
+    ASSERT_EQ(Activate(), 1);
+    SOBJModuleHook* hook = Module()->Hook();
+    DestroyWindow(ModuleWindow());
+    director_->SwitchModule(nullptr);
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_TRUE(IsWindow(ModuleWindow()));
+    EXPECT_TRUE(IsWindowVisible(ModuleWindow()));
+    EXPECT_EQ(Module()->Hook(), hook);
+    EXPECT_EQ(hook->Window(), ModuleWindow());
+    EXPECT_TRUE(ModuleFrame::HasMainScreen());
+}
+
 TEST_F(CreateShell, EveryPictureOfItsSkinTablesIsInItsArchive) {
     ASSERT_EQ(Activate(), 1);
     const SkinModuleTables* tables = GetSkinModuleTables();
