@@ -61,6 +61,22 @@ void openFileList() {
 
 int EventRowDefault(WPARAM, LPARAM) { return 1; }
 
+void SetUpScreenControls(HWND screen, const ScreenSetup& setup) {
+    if (!screen)
+        return;
+    for (int i = 0; i < setup.comboCount; ++i) {
+        const char* name = setup.combos[i].name;
+        int style = TrlGetComboStyle(screen, name);
+        TrlSetComboStyle(screen, name, style | (setup.combos[i].lowBits & 0xFF));
+        COLORREF first = 0, second = 0;
+        TrlGetComboColors(screen, name, &first, &second);
+        TrlSetComboColors(screen, name, 0x00FF6058, second);
+        TrlSetComboMargins(screen, name, 0, 0);
+    }
+    if (setup.edit)
+        TrlSetEditStyle(screen, setup.edit, 0x8044);
+}
+
 SkinScreen* ModuleFrame::OpenScreen(int slot, LPARAM parameter) {
     if (!validSlot(slot))
         return nullptr;

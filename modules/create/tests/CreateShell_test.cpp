@@ -377,6 +377,25 @@ TEST_F(CreateShell, EventRowsOpenAndCloseDialogSlotsAndPassCommands) {
     DestroyWindow(dialog);
 }
 
+const ScreenSetupCombo kSetupCombos[] = {{"cmb", 5}};
+const ScreenSetup kSetup = {kSetupCombos, 1, "name"};
+
+TEST_F(CreateShell, TheScreenSetUpRowGivesCombosAndTheEditTheModulesLook) {
+    HWND screen = TrlCreateScreen(TRL_TEST_SKIN_DIR "/udf_Test.ui", main_, WS_CHILD, "trl_all", 0, 0, 0);
+    ASSERT_NE(screen, nullptr);
+    int style = TrlGetComboStyle(screen, "cmb");
+    COLORREF first = 0, second = 0;
+    TrlGetComboColors(screen, "cmb", &first, &second);
+    EXPECT_EQ(EventRowScreenSetup<kSetup>(0, reinterpret_cast<LPARAM>(screen)), 1);
+    EXPECT_EQ(TrlGetComboStyle(screen, "cmb"), style | 5);
+    COLORREF nowFirst = 0, nowSecond = 0;
+    TrlGetComboColors(screen, "cmb", &nowFirst, &nowSecond);
+    EXPECT_EQ(nowFirst, COLORREF(0x00FF6058));
+    EXPECT_EQ(nowSecond, second);
+    EXPECT_EQ(EventRowScreenSetup<kSetup>(0, 0), 1) << "no window: nothing to do";
+    DestroyWindow(screen);
+}
+
 TEST_F(CreateShell, LeavingAsksTheWindowAndTheBrowserGetsTheMiniBrowsersSelection) {
     UseRecordingScreen();
     ASSERT_EQ(Activate(), 1);

@@ -226,6 +226,26 @@ int EventRowDialogDestroyed(WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
+// screen set-up (3024): a screen's combo boxes take the module's look (their
+// style's low byte ORed with the combo's value, 5 for most and 4 for a
+// font-size combo; the first colour 0x00FF6058, the second kept; margins 0,
+// 0) and its text edit, when it has one, the style 0x8044.
+struct ScreenSetupCombo {
+    const char* name;
+    int lowBits;
+};
+struct ScreenSetup {
+    const ScreenSetupCombo* combos;
+    int comboCount;
+    const char* edit;  // null: none
+};
+void SetUpScreenControls(HWND screen, const ScreenSetup& setup);
+template <const ScreenSetup& Setup>
+int EventRowScreenSetup(WPARAM, LPARAM lParam) {
+    SetUpScreenControls(reinterpret_cast<HWND>(lParam), Setup);
+    return 1;
+}
+
 // The module-wide state (one copy per module library).
 const ModuleShellValues& ShellValues();
 HINSTANCE ShellInstance();
