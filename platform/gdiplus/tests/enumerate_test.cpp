@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -206,6 +207,51 @@ TEST_F(Enumerate, ShapesDrawnAntiAliasedDifferOnlyAlongEdges) {
         DeleteEnhMetaFile(emf);
     }
     EXPECT_GT(anyDiffer, 0);  // the edges did get anti-aliased
+}
+
+TEST_F(Enumerate, WindowsMetafileShapesAreOfferedToo) {
+    // A Windows metafile: its window, a pen and a brush, a polygon and an ellipse.
+    std::vector<uint8_t> b;
+    auto w16 = [&](int v) { put16(b, static_cast<uint16_t>(v)); };
+    for (int v : {1, 9, 0x0300, 0, 0, 2, 0, 0, 0})
+        w16(v);
+    auto rec = [&](int fn, std::vector<int> params) {
+        put32(b, static_cast<uint32_t>(3 + params.size()));
+        w16(fn);
+        for (int v : params)
+            w16(v);
+    };
+    rec(0x020B, {0, 0});
+    rec(0x020C, {64, 64});
+    rec(0x02FA, {PS_SOLID, 2, 0, 0x0000, 0x00FF});   // blue pen
+    rec(0x02FC, {BS_SOLID, 0x00FF, 0x0000, 0});      // red brush
+    rec(0x012D, {0});
+    rec(0x012D, {1});
+    rec(0x0324, {3, 5, 5, 58, 12, 20, 56});
+    rec(0x0418, {60, 60, 30, 30});
+    rec(0x0000, {});
+    uint32_t words = static_cast<uint32_t>(b.size() / 2);
+    std::memcpy(b.data() + 6, &words, 4);
+    HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(b.size()), b.data(), nullptr, nullptr);
+    ASSERT_NE(emf, nullptr);
+    Surface plain(64), declined(64), smooth(64);
+    RECT r{0, 0, 64, 64};
+    PlayEnhMetaFile(plain.dc, emf, &r);
+    {
+        Metafile mf(emf);
+        Graphics g(declined.dc);
+        PointF dest[3] = {{0, 0}, {64, 0}, {0, 64}};
+        ASSERT_EQ(g.EnumerateMetafile(&mf, dest, 3, declineAll, &mf), Ok);
+    }
+    lh::gdiplus::testing::playAntialiased(smooth.dc, emf, 64, 64);
+    int differ = 0, away = 0;
+    compareNearEdges(plain, declined, differ, away);
+    EXPECT_EQ(differ, 0);
+    compareNearEdges(plain, smooth, differ, away);
+    EXPECT_GT(differ, 0);
+    EXPECT_EQ(away, 0);
+    EXPECT_EQ(smooth.at(30, 20), plain.at(30, 20));  // inside the polygon
+    DeleteEnhMetaFile(emf);
 }
 
 TEST_F(Enumerate, BadArguments) {

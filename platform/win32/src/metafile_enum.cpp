@@ -400,10 +400,6 @@ BOOL WINAPI EnumEnhMetaFile(HDC hdc, HENHMETAFILE metafile, ENHMFENUMPROC proc, 
     bool completed = true;
     PlaybackStats stats;
     playMetafile(hdc, *mf, *rect, stats, [&](MetaCanvas& canvas) {
-        if (mf->format == MetafileFormat::Windows) {
-            playWindowsRecords(canvas, *mf, stats);
-            return;
-        }
         Enumeration e;
         e.hdc = hdc;
         e.canvas = &canvas;
@@ -419,7 +415,18 @@ BOOL WINAPI EnumEnhMetaFile(HDC hdc, HENHMETAFILE metafile, ENHMFENUMPROC proc, 
             completed = r != 0;
             return completed;
         };
-        playEnhancedRecords(canvas, *mf, stats, &visit);
+        if (mf->format == MetafileFormat::Windows) {
+            // Records that are not shapes play between the offered ones as any record does.
+            std::function<void(const std::function<void()>&)> direct = [&](const std::function<void()>& play) {
+                canvas.adoptFromDC();
+                canvas.enterDrawing();
+                play();
+                canvas.carryToDC();
+            };
+            playWindowsRecords(canvas, *mf, stats, &visit, &direct);
+        } else {
+            playEnhancedRecords(canvas, *mf, stats, &visit);
+        }
         canvas.enterDrawing();
         t_enumerations.erase(std::find(t_enumerations.begin(), t_enumerations.end(), &e));
     });
