@@ -159,6 +159,15 @@ ImagePair* SkinImageTable::Find(int id, int state) {
     return slots_[id].pairs[s].mask ? &slots_[id].pairs[s] : nullptr;
 }
 
+void SkinImageTable::Adopt(int id, int state, ImagePair pair) {
+    if (id < 0 || id >= imageCount() || state < 0 || state >= kMaxStates) {
+        FreeImagePair(&pair);
+        return;
+    }
+    FreeImagePair(&slots_[id].pairs[state]);
+    slots_[id].pairs[state] = pair;
+}
+
 SIZE SkinImageTable::MeasureButton(int id, int minWidth, int minHeight) {
     const SkinCompositeRecord* rec = button(id);
     if (!rec)

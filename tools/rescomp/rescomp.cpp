@@ -231,6 +231,8 @@ public:
                 parseVersion();
             else if (kind == "data")
                 parseData();
+            else if (kind == "exports")
+                parseExports();
             else
                 lex_.fail(line_, "unknown resource kind '" + kind + "'");
         }
@@ -620,6 +622,25 @@ private:
         if (block.size() > 0xFFFF)
             lex_.fail(line, "version information over 64 KB");
         add(TypeVersion, Key{1, {}}, std::move(block), line);
+    }
+
+    // exports { <ordinal> "<exported name>" ... }
+    void parseExports() {
+        open();
+        while (!closing()) {
+            const int line = tok_.line;
+            int64_t ordinal = number("an ordinal");
+            if (ordinal < 1 || ordinal > 0xFFFF)
+                lex_.fail(line, "ordinals run from 1 to 65535");
+            std::string name = string("the exported name");
+            if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])))
+                lex_.fail(line, "an exported name is an identifier");
+            for (char c : name)
+                if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+                    lex_.fail(line, "an exported name is an identifier");
+            add(Key{0, kExportsType}, Key{static_cast<uint32_t>(ordinal), {}},
+                std::vector<uint8_t>(name.begin(), name.end()), line);
+        }
     }
 
     void parseData() {

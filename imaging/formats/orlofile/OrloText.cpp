@@ -121,7 +121,8 @@ QimBlockInfo* TextBlockFromObject(HGLOBAL text, int32_t docW, int32_t docH) {
         setInt(b, kProp33, 0);
         int32_t layout = (o.flags & kOrloTextWrap) ? kWrap : 0;
         switch (o.flags & kOrloTextAlignMask) {
-        case 0: layout |= kLeft; break;
+        case 0:
+        case kOrloTextAlignLeft: layout |= kLeft; break;
         case 1: layout |= kCenter; break;
         case 2: layout |= kRight; break;
         default: break;
@@ -172,7 +173,7 @@ HGLOBAL TextObjectFromBlock(QimBlockInfo* block) {
             o.shadowY = shadow[1];
             o.shadowSoftness = shadow[2];
             o.shadowDarkness = 100;
-            o.shadowOpacity = 100;
+            o.shadowIntensity = 100;
             o.shadowOn = 1;
         }
         o.wrapWidth = getInt(block, kWrapLength);

@@ -1,11 +1,19 @@
 #include "GlancePanel.h"
 
 #include "GlanceIds.h"
+#include "GlancePaneArt.h"
 #include "GlanceSkin.h"
+#include "MiniAlbumObject.h"
+#include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "qim/qimalbum.h"
+#include "support/Dib.h"
 #include "support/ModuleShell.h"
 #include "trellui/Trellui.h"
 #include "win32/commctrl.h"
+
+#include <cstdint>
+#include <string>
 
 namespace glance {
 
@@ -16,14 +24,23 @@ HWND g_panel = nullptr;
 HWND g_host = nullptr;  // holds the current pane's window, sized to the panel's client area
 
 struct PaneSlot {
+    explicit PaneSlot(const char* name) : screen(name) {}
     const char* screen;
     HWND window = nullptr;
     int autoHide = 0;
     int layouts = 0;  // times the pane's area was laid out
+    PaneArt art;
+    HGLOBAL areaBackground = nullptr;  // the thumbnail area's or the tree host's part of the background
 };
 
-PaneSlot g_panes[2] = {{kAlbumScreen}, {kTreeScreen}};
+PaneSlot g_panes[2] = {PaneSlot(kAlbumScreen), PaneSlot(kTreeScreen)};
 int g_current = 0;
+HWND g_treeHost = nullptr;
+std::string g_albumFolder;  // the folder the mini album shows
+int g_albumIncludeSubfolders = 0;
+constexpr UINT_PTR kAreaRetryTimer = 7;
+
+long pointerArg(const void* p) { return static_cast<long>(reinterpret_cast<intptr_t>(p)); }
 
 const char* closeButton(int pane) { return pane == 0 ? "albumclose" : "treeviewclose"; }
 
@@ -38,6 +55,17 @@ LRESULT CALLBACK treeHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     }
     if (message >= 2024 && message <= 2523)
         return 0;
+    if (message == WM_ERASEBKGND) {
+        // The tree host shows its part of the pane's background around the tree.
+        if (HGLOBAL area = g_panes[1].areaBackground) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            DibView view(area);
+            if (view)
+                SetDIBitsToDevice(dc, 0, 0, view.width, view.height, 0, 0, 0, view.height, view.bits,
+                                  reinterpret_cast<BITMAPINFO*>(view.header), DIB_RGB_COLORS);
+            return 1;
+        }
+    }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
@@ -68,8 +96,123 @@ void createTreeHost(HWND pane) {
     HWND host = CreateWindowExA(0, "GlanceTreeHost", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left,
                                 rect.top, rect.right - rect.left, rect.bottom - rect.top, pane, nullptr, g_instance,
                                 nullptr);
-    if (host)
+    if (host) {
+        g_treeHost = host;
         InterfaceOBJ(kMiniAlbumObjectId, kSetTreeParent, 0, static_cast<long>(reinterpret_cast<intptr_t>(host)), 0);
+    }
+}
+
+RECT controlRect(HWND pane, const char* name) {
+    RECT rect = {};
+    if (HWND control = TrlFindControl(pane, name)) {
+        GetWindowRect(control, &rect);
+        MapWindowPoints(nullptr, pane, reinterpret_cast<POINT*>(&rect), 2);
+    }
+    return rect;
+}
+
+// The thumbnail area's or the tree host's part of the pane background; 0
+// when it could not be cut.
+int cutAreaBackground(int index) {
+    PaneSlot& slot = g_panes[index];
+    if (!slot.window)
+        return 0;
+    HGLOBAL area = slot.art.Cut(controlRect(slot.window, index == 0 ? "albumthumb1" : "treewnd"));
+    if (!area)
+        return 0;
+    if (slot.areaBackground)
+        GlobalFree(slot.areaBackground);
+    slot.areaBackground = area;
+    if (index == 1 && g_treeHost)
+        InvalidateRect(g_treeHost, nullptr, TRUE);
+    return 1;
+}
+
+// The skin images of a pane: its background, its controls' state images and
+// its area's background (tried once more a little later when it fails).
+void drawPaneImages(int index, bool freshBackground) {
+    PaneSlot& slot = g_panes[index];
+    if (!slot.window || !g_panel)
+        return;
+    slot.art.Update(g_panel, slot.screen, freshBackground);
+    slot.art.ComposeControls(slot.window, index);
+    if (!cutAreaBackground(index))
+        SetTimer(g_panel, kAreaRetryTimer + static_cast<UINT_PTR>(index), 100, nullptr);
+}
+
+// Lays a pane's controls out: caption format and style, tips, the
+// "autohide" box widened to its caption, the pane's own tab checked.
+void layoutPane(int index) {
+    PaneSlot& slot = g_panes[index];
+    HWND pane = slot.window;
+    if (!pane)
+        return;
+    const PaneControl* controls = PaneControls(index);
+    for (int c = 0; c < kPaneControls; ++c) {
+        const PaneControl& control = controls[c];
+        HWND window = TrlFindControl(pane, control.name);
+        if (!window)
+            continue;
+        TrlSetCaptionFormat(pane, control.name, 4);
+        TrlSetCaptionStyle(pane, control.name, 0);
+        // The skin draws a control's text as its caption: the close button's
+        // tip would not fit it, so only the tabs get theirs.
+        char tip[256] = "";
+        if (control.tip >= 0 && control.tip != kStrClose && ResLibrary::LoadString(control.tip, tip, sizeof tip))
+            TrlSetControlText(pane, control.name, tip);
+        if (control.kind == 9) {
+            RECT rect = controlRect(pane, control.name);
+            int width = StringWidth(kStrAutoHide);
+            if (width > 0)
+                MoveWindow(window, rect.left, rect.top, width + 20, rect.bottom - rect.top, TRUE);
+        }
+    }
+    TrlSetCheck(pane, "autohide", slot.autoHide);
+    TrlCheckRadio(pane, index == 0 ? "rb_miniablum" : "rb_treeview");
+    ++slot.layouts;
+}
+
+// Whether the folder holds at least one picture; a folder that cannot be
+// opened as an album holds none.
+bool folderHasPictures(const char* folder) {
+    if (!folder || !*folder)
+        return false;
+    AlbumPath path = {};
+    lstrcpynA(path.text, folder, MAX_PATH);
+    int32_t count = 0;
+    try {
+        Album* album = myOpenAlbum(path);
+        if (!album)
+            return false;
+        int32_t size = 4;
+        if (myGetAlbumProperty(album, ALBUM_PROP_COUNT, &count, &size) != 1)
+            count = 0;
+        myCloseAlbum(album);
+    } catch (...) {
+        return false;
+    }
+    return count > 0;
+}
+
+void hideTreeTip() {
+    HWND tree = nullptr;
+    InterfaceOBJ(kMiniAlbumObjectId, kGetTreeWindow, 0, pointerArg(&tree), 0);
+    if (tree && IsWindow(tree))
+        if (HWND tip = reinterpret_cast<HWND>(SendMessageA(tree, TVM_GETTOOLTIPS, 0, 0)))
+            ShowWindow(tip, SW_HIDE);
+}
+
+// Takes the files selected in the module (object 21) as the mini album's selection.
+void takeSelectedFiles() {
+    std::vector<std::string>& selection = SelectionList();
+    selection.clear();
+    long count = InterfaceOBJ(SOBJID_SELECTEDFILE, FLM_COUNT, 0, 0, 0);
+    for (long i = 0; i >= 0 && i < count && i < 100000; ++i) {
+        char path[MAX_PATH] = "";
+        InterfaceOBJ(SOBJID_SELECTEDFILE, FLM_GETPATH, 0, i, pointerArg(path));
+        if (path[0])
+            selection.emplace_back(path);
+    }
 }
 
 // The pane's screen window in the host; null when the skin has no such screen.
@@ -83,10 +226,10 @@ HWND createPaneWindow(int index) {
                                     client.bottom, 1, 0);
     if (!slot.window)
         return nullptr;
-    TrlCheckRadio(slot.window, index == 0 ? "rb_miniablum" : "rb_treeview");
-    TrlSetCheck(slot.window, "autohide", slot.autoHide);
+    layoutPane(index);
     if (index == 1)
         createTreeHost(slot.window);
+    drawPaneImages(index, true);
     return slot.window;
 }
 
@@ -167,9 +310,67 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     PaneSlot& pane = g_panes[g_current];
     switch (message) {
     case kMsgRelayout:
-        if (pane.window)
+        if (pane.window) {
             fitToHost(pane.window);
-        ++pane.layouts;
+            layoutPane(g_current);
+            drawPaneImages(g_current, false);
+        }
+        return 0;
+    case kMsgOpenFolder: {
+        const char* folder = reinterpret_cast<const char*>(lParam);
+        if (g_current == 0) {
+            g_albumFolder = folder ? folder : "";
+            return 0;
+        }
+        InterfaceOBJ(kMiniAlbumObjectId, kSetFolder, 0, pointerArg(folder), 0);
+        if (folderHasPictures(folder)) {
+            hideTreeTip();
+            SendMessageA(g_panel, kMsgSelectPane, 0, 0);
+        }
+        return 0;
+    }
+    case kMsgRebuildImages: {
+        if (!pane.window)
+            return 0;
+        bool fresh = false;
+        if (wParam == 1) {
+            // A hidden pane or a minimised main window keeps no picture of what lies under it.
+            HWND main = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
+            if (!IsWindowVisible(pane.window) || (main && IsIconic(main)))
+                pane.art.Free();
+            fresh = true;
+        }
+        drawPaneImages(g_current, fresh);
+        if (wParam == 1)
+            RedrawWindow(pane.window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+        return 0;
+    }
+    case kMsgTakeSelection:
+        if (g_current != 0)
+            return 0;
+        takeSelectedFiles();
+        InterfaceOBJ(kMiniAlbumObjectId, kGetIncludeSubfolders, 0, pointerArg(&g_albumIncludeSubfolders), 0);
+        g_albumFolder = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        return 0;
+    case kMsgDragBegun:
+    case kMsgUseSelection:
+        if (g_current != 0)
+            return 0;
+        if (Module* current = g_IDirector ? g_IDirector->GetCurModule() : nullptr) {
+            if (message == kMsgDragBegun)
+                current->Interface(kModuleNotice, kNoticeDragBegun, 0, 0);
+            else
+                current->Interface(kModuleNotice, kNoticeTakeSelection, static_cast<long>(wParam),
+                                   static_cast<long>(lParam));
+        }
+        if (message == kMsgUseSelection)
+            InterfaceOBJ(SOBJID_FILELIST, FLM_REMOVEALL, 0, 0, 0);
+        return 0;
+    case kMsgRedrawThumbArea:
+        if (g_current == 0 && pane.window) {
+            RECT area = controlRect(pane.window, "albumthumb1");
+            InvalidateRect(pane.window, &area, FALSE);
+        }
         return 0;
     case kMsgAlbumLayout: {
         if (g_current != 0)
@@ -203,6 +404,8 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         pane.autoHide = multiSelect;
         if (pane.window)
             TrlSetCheck(pane.window, "autohide", multiSelect);
+        if (g_current == 0)
+            InterfaceOBJ(kMiniAlbumObjectId, kGetIncludeSubfolders, 0, pointerArg(&g_albumIncludeSubfolders), 0);
         return 0;
     }
     default:
@@ -232,21 +435,72 @@ LRESULT onTreeNotify(const NMHDR* header) {
     return 0;
 }
 
-LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NOTIFY)
-        return onTreeNotify(reinterpret_cast<const NMHDR*>(lParam));
-    if (message >= 2024 && message <= 2523)
-        return onPaneMessage(message, wParam, lParam);
+// The current pane's skin notices and the scroll messages its bars send.
+LRESULT onPaneNotice(UINT message, WPARAM wParam, LPARAM lParam) {
+    PaneSlot& pane = g_panes[g_current];
     if ((message == 3074 || message == 3075) && wParam) {
         // The tree's skinned bars scroll the tree window.
         const char* bar = reinterpret_cast<const char*>(wParam);
         HWND tree = nullptr;
-        InterfaceOBJ(kMiniAlbumObjectId, kGetTreeWindow, 0, static_cast<long>(reinterpret_cast<intptr_t>(&tree)), 0);
+        InterfaceOBJ(kMiniAlbumObjectId, kGetTreeWindow, 0, pointerArg(&tree), 0);
         UINT scroll = lstrcmpiA(bar, "treescrollv") == 0 ? WM_VSCROLL : lstrcmpiA(bar, "treescrollh") == 0 ? WM_HSCROLL : 0;
         if (tree && scroll)
             SendMessageA(tree, scroll, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(lParam)), 0);
         return 0;
     }
+    if (message == 3134 && pane.window) {
+        // The pane's screen was clicked.
+        SetActiveWindow(pane.window);
+        return 0;
+    }
+    return 0;
+}
+
+// Whether a notice names the current pane's screen; 3031 carries a pointer
+// to the name, the others the name itself.
+bool namesCurrentPane(UINT message, WPARAM wParam) {
+    const char* name = nullptr;
+    if (message == 3031) {
+        if (const auto* notice = reinterpret_cast<const TrlPointerNotice*>(wParam))
+            name = notice->screen;
+    } else {
+        name = reinterpret_cast<const char*>(wParam);
+    }
+    return name && lstrcmpiA(name, g_panes[g_current].screen) == 0;
+}
+
+LRESULT onNotice(UINT message, WPARAM wParam, LPARAM lParam) {
+    HWND pane = g_panes[g_current].window;
+    if (message == 3034) {
+        // Over the host's place, the host active.
+        if (g_host) {
+            RECT place = {};
+            GetWindowRect(g_host, &place);
+            MapWindowPoints(nullptr, GetParent(g_panel), reinterpret_cast<POINT*>(&place), 2);
+            SetWindowPos(g_panel, HWND_TOP, place.left, place.top, place.right - place.left,
+                         place.bottom - place.top, SWP_NOACTIVATE);
+            SetActiveWindow(g_host);
+        }
+        return 0;
+    }
+    bool gated = (message >= 3031 && message <= 3033) || message == 3035 || message == 3134;
+    if (gated && !namesCurrentPane(message, wParam))
+        return 0;
+    if (message >= 3029 && message <= 3033 && namesCurrentPane(message, wParam) && pane && g_host) {
+        POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        MapWindowPoints(pane, g_host, &point, 1);
+        lParam = MAKELPARAM(point.x, point.y);
+    }
+    return onPaneNotice(message, wParam, lParam);
+}
+
+LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NOTIFY)
+        return onTreeNotify(reinterpret_cast<const NMHDR*>(lParam));
+    if (message >= 2024 && message <= 2523)
+        return onPaneMessage(message, wParam, lParam);
+    if (message >= 3024 && message <= 3524)
+        return onNotice(message, wParam, lParam);
     if (message == kMsgSelectPane) {
         selectPane(static_cast<int>(wParam));
         return 0;
@@ -278,6 +532,23 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_COMMAND:
         onCommand(LOWORD(wParam));
         return 0;
+    case WM_TIMER:
+        if (wParam == kAreaRetryTimer || wParam == kAreaRetryTimer + 1) {
+            // The one retry of an area's background.
+            KillTimer(hwnd, wParam);
+            cutAreaBackground(static_cast<int>(wParam - kAreaRetryTimer));
+        }
+        return 0;
+    case WM_SETTINGCHANGE:
+        if (HWND pane = g_panes[g_current].window) {
+            layoutPane(g_current);
+            drawPaneImages(g_current, false);
+            InvalidateRect(pane, nullptr, FALSE);
+        }
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    case WM_WINDOWPOSCHANGED:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_CLOSE:
         // The panel lives as long as the process: closing only hides it.
         ShowWindow(hwnd, SW_HIDE);
@@ -287,8 +558,14 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         if (g_panel == hwnd) {
             g_panel = nullptr;
             g_host = nullptr;
-            for (PaneSlot& pane : g_panes)
+            for (PaneSlot& pane : g_panes) {
                 pane.window = nullptr;
+                pane.art.Free();
+                if (pane.areaBackground)
+                    GlobalFree(pane.areaBackground);
+                pane.areaBackground = nullptr;
+            }
+            g_treeHost = nullptr;
             g_current = 0;
         }
         return 0;
@@ -338,5 +615,8 @@ int CurrentPane() { return g_current; }
 HWND CurrentPaneWindow() { return g_panes[g_current].window; }
 HWND PaneWindow(int index) { return index == 0 || index == 1 ? g_panes[index].window : nullptr; }
 int PaneLayouts(int index) { return index == 0 || index == 1 ? g_panes[index].layouts : 0; }
+HGLOBAL PaneBackground(int index) { return index == 0 || index == 1 ? g_panes[index].art.Background() : nullptr; }
+HGLOBAL PaneAreaBackground(int index) { return index == 0 || index == 1 ? g_panes[index].areaBackground : nullptr; }
+const char* AlbumFolder() { return g_albumFolder.c_str(); }
 
 }  // namespace glance

@@ -21,5 +21,11 @@ HWND CurrentPaneWindow();
 HWND PaneWindow(int index);
 // How often a pane's area was laid out.
 int PaneLayouts(int index);
+// A pane's background (its cut of the main window's background) and its
+// thumbnail area's or tree host's part of it; null while it has none.
+HGLOBAL PaneBackground(int index);
+HGLOBAL PaneAreaBackground(int index);
+// The folder the mini album was last told to show.
+const char* AlbumFolder();
 
 }  // namespace glance

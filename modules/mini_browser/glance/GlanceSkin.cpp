@@ -1,7 +1,11 @@
 #include "GlanceSkin.h"
 
 #include "GlanceIds.h"
+#include "GlancePaneArt.h"
 #include "GlancePanel.h"
+#include "orlo/OrloDLL.h"
+#include "support/ImagePair.h"
+#include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/SkinPackage.h"
 #include "support/SkinTables.h"
@@ -59,8 +63,8 @@ constexpr Row kRows[kEventRows] = {
     {kTreeScreen, "treescrollh", 3075, scroll<3075>},
 };
 
-// The panes' image table: the archive entries in id order. Entry 57, the
-// caption drawn from string 94, has no file and is not listed here.
+// The panes' image table: the archive entries in id order, then entry 57,
+// which has no file: its three states are drawn from string 94.
 constexpr SkinNameRecord kImages[] = {
     {"border1", 1}, {"borderaddress", 1}, {"border3", 1}, {"border4", 1}, {"border5", 1}, {"border6", 1},
     {"border7", 1}, {"linehori", 1}, {"linevert", 1}, {"dowhatline", 1}, {"camerahori", 1},
@@ -73,15 +77,33 @@ constexpr SkinNameRecord kImages[] = {
     {"m_albumscrl_dec", 3}, {"m_albumscrl_inc", 3}, {"checkbox", 3}, {"radiobutton", 3}, {"selectfolder", 3},
     {"openfolder", 3}, {"downbutton", 3}, {"cameraselect", 3}, {"rbtreeview", 3}, {"rbminiablum", 3},
     {"explorericon", 1}, {"TabBorder", 1}, {"EmailTitle", 1}, {"BrowserTitle", 1}, {"Click", 1},
-    {"BrowserIcon", 1},
+    {"BrowserIcon", 1}, {"", 3},
 };
+static_assert(sizeof kImages / sizeof kImages[0] == kImageDrives + 1);
+
+// Entry 57: string 94 in the panes' font, black for states 0 and 2, brown
+// for the pointer-over state, lowered by the host's text offset.
+void drawDrivesCaption(long textOffset) {
+    char text[256] = "";
+    if (!ResLibrary::LoadString(kStrDrives, text, sizeof text))
+        return;
+    LOGFONTA font = PaneFont();
+    static constexpr COLORREF kColours[3] = {RGB(0, 0, 0), 0x993300, RGB(0, 0, 0)};
+    for (int state = 0; state < 3; ++state) {
+        HGLOBAL object = OrloTextNew(0, static_cast<int>(textOffset), text, 24, &font, kColours[state]);
+        ImagePair pair;
+        if (object && RenderTextPair(&pair, object, nullptr))
+            TheSkinImageTable().Adopt(kImageDrives, state, pair);
+        OrloTextDelete(object);
+    }
+}
 
 const SkinModuleTables kTables = {kImages, static_cast<int>(sizeof kImages / sizeof kImages[0]),
                                   nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
 
 }  // namespace
 
-int LoadImageTable() {
+int LoadImageTable(long textOffset) {
     char folder[MAX_PATH] = "";
     GetModuleFolder(folder);
     std::string path = std::string(folder) + kSkinArchive;
@@ -90,6 +112,8 @@ int LoadImageTable() {
     SetOpenSkinArchive(&archive);
     int loaded = TheSkinImageTable().LoadAll();
     SetOpenSkinArchive(nullptr);
+    if (loaded)
+        drawDrivesCaption(textOffset);
     return loaded;
 }
 

@@ -15,12 +15,14 @@ const TrlEventRow* GlanceEventTable();
 std::string SkinFolder();
 // Loads the layout and image files of the panes' skin; 1 on success.
 int LoadPanelSkin();
-// Fills the panes' image table from "UI_Glance\BUTTON\Default\ui.ufz"; 1 on success.
-int LoadImageTable();
+// Fills the panes' image table from "UI_Glance\BUTTON\Default\ui.ufz" and
+// draws entry 57 with the host's text offset; 1 on success.
+int LoadImageTable(long textOffset);
 inline constexpr int kImageTreeTab = 49;
 inline constexpr int kImageAlbumTab = 50;
 inline constexpr int kImageClose = 27;
 inline constexpr int kImageAutoHide = 43;
+inline constexpr int kImageDrives = 57;
 
 inline constexpr const char* kAlbumScreen = "mb_minialbum";
 inline constexpr const char* kTreeScreen = "mb_treeview";

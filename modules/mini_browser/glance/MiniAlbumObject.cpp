@@ -169,7 +169,7 @@ void SOBJMiniAlbum::Attach(RECT* rect) {
         if (!PanelWindow() && rect && g_IDirector) {
             if (rect->bottom >= 600)
                 rect->bottom -= 106;
-            LoadImageTable();
+            LoadImageTable(skinTextValue_);
             CreatePanel(*rect, g_IDirector->GetWorkWnd());
         }
         attached_.push_back(current->GetRegID());

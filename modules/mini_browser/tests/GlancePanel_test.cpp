@@ -203,11 +203,12 @@ TEST_F(PanelTest, FinishLoadSubscribesToTheMainWindowAndKeepsTheSkinValue) {
     GetClassNameA(PanelWindow(), name, sizeof name);
     EXPECT_STREQ(name, "SOBJMiniAlbumWnd");
     // The panes' image table was filled from the archive: every state of the
-    // tabs, the four-state close button and the check box.
+    // tabs, the four-state close button and the check box; entry 57 drawn from
+    // its string.
     struct Case {
         int id, states;
     } images[] = {{glance::kImageTreeTab, 3}, {glance::kImageAlbumTab, 3}, {glance::kImageClose, 4},
-                  {glance::kImageAutoHide, 3}, {0, 1}, {56, 1}};
+                  {glance::kImageAutoHide, 3}, {0, 1}, {56, 1}, {glance::kImageDrives, 3}};
     for (const Case& c : images) {
         EXPECT_EQ(TheSkinImageTable().GetStateCount(c.id), c.states) << c.id;
         for (int state = 0; state < c.states; ++state)

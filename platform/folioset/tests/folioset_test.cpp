@@ -341,6 +341,10 @@ TEST(FoliosetLibrary, LoadsByNameAsTheSameLibrary) {
         EXPECT_NE(reinterpret_cast<void*>(GetProcAddress(lib, name)), nullptr) << name;
     EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(lib, "FLS_GetAlbumList")),
               reinterpret_cast<void*>(&FLS_GetAlbumList));
+    // Callers that take the album reader by its ordinal get the same entry.
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCEA(83))),
+              reinterpret_cast<void*>(&FoliosetReadAlbum));
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(lib, MAKEINTRESOURCEA(84))), nullptr);
     FreeLibrary(lib);
 }
 

@@ -33,10 +33,10 @@ HGLOBAL textBlockOf(const TextData& t) {
         return nullptr;
     }
     OrloTextObject o = t.object;
-    o.tag = 0x5458544F;  // 'OTXT'
+    o.size = kOrloTextObjectSize;
     o.string = OrloFieldFromHandle(str);
     o.undoString = OrloFieldFromHandle(undo);
-    o.stringBytes = int32_t(text.size());
+    o.stringCapacity = int32_t(text.size() + 1);
     std::memcpy(l.data, &o, sizeof o);
     return h;
 }
@@ -56,7 +56,7 @@ std::optional<std::string> stringOf(uint32_t field) {
 std::optional<TextData> textDataOf(HGLOBAL h) {
     Locked l(h);
     auto* o = as<OrloTextObject>(l);
-    if (!o || o->tag != 0x5458544F) return std::nullopt;
+    if (!o || o->size != kOrloTextObjectSize) return std::nullopt;
     TextData t;
     t.object = *o;
     t.text = stringOf(o->string).value_or(std::string());
@@ -143,12 +143,13 @@ std::optional<DocData> dataOf(HGLOBAL h) {
     return d;
 }
 
-DocData singleLayer(Image image, const Bytes& alpha) {
+DocData singleLayer(Image image, const Bytes& alpha, bool keepGrey) {
     DocData d;
-    Image im = image.bits == 24 ? std::move(image) : toTrueColor(image);
+    const bool grey = keepGrey && image.bits == 8 && isGreyRamp(image.palette);
+    Image im = image.bits == 24 || grey ? std::move(image) : toTrueColor(image);
     d.width = im.width;
     d.height = im.height;
-    d.depth = 24;
+    d.depth = grey ? 8 : 24;
     d.resX = im.resX;
     d.resY = im.resY;
     LayerData l;

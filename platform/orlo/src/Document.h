@@ -16,7 +16,10 @@ HGLOBAL documentOf(const DocData& data);
 // cannot be read.
 std::optional<DocData> dataOf(HGLOBAL document);
 // A one-layer document of a decoded file (alpha becomes the mask).
-DocData singleLayer(Image image, const Bytes& alpha);
+// A one-layer document of a flat picture; `alpha` (one byte a pixel, or
+// empty) becomes its mask. With keepGrey an 8-bit grey picture makes an
+// 8-bit document, else the document is 24-bit.
+DocData singleLayer(Image image, const Bytes& alpha, bool keepGrey = false);
 
 // Layers composited over a background: layer -1 all visible layers, else
 // only that one. Depth 24.

@@ -127,7 +127,7 @@ HGLOBAL OrloOpenFile(const char* path, int, int) {
     return d ? dibOf(flatImage(std::move(*d))) : nullptr;
 }
 
-HGLOBAL OrloOpenFileAsImage(const char* path, int, const void*) {
+HGLOBAL OrloOpenFileAsImage(const char* path, int, const OrloOpenOptions* options) {
     FileFormat format;
     auto data = load(path, format);
     if (!data) return nullptr;
@@ -137,7 +137,9 @@ HGLOBAL OrloOpenFileAsImage(const char* path, int, const void*) {
     }
     auto d = readAny(*data, format);
     if (!d) return nullptr;
-    return documentOf(singleLayer(std::move(d->image), d->alpha));
+    const bool maskFromAlpha = !options || options->words[kOrloOpenMaskWord] != 0;
+    const bool keepGrey = options && options->words[kOrloOpenDepthWord] == 1;
+    return documentOf(singleLayer(std::move(d->image), maskFromAlpha ? d->alpha : Bytes{}, keepGrey));
 }
 
 HGLOBAL OrloLoadVlfFileAsImage(const char* path) {

@@ -1,4 +1,4 @@
-// Text objects: a 256-byte block (layout in the public header) with the
+// Text objects: a 176-byte block (layout in the public header) with the
 // string in a block of its own; rendering is in TextRender.cpp.
 #include "Document.h"
 #include "Memory.h"
@@ -14,14 +14,12 @@ using namespace orlo;
 
 namespace {
 
-constexpr uint32_t kTag = 0x5458544F;  // 'OTXT'
-
 // Runs f on the locked object; 0 when the handle is not a text object.
 template <class F>
 int withText(HGLOBAL h, F f) {
     Locked l(h);
     auto* o = as<OrloTextObject>(l);
-    if (!o || o->tag != kTag) return 0;
+    if (!o || o->size != kOrloTextObjectSize) return 0;
     return f(*o);
 }
 
@@ -43,7 +41,6 @@ extern "C" {
 
 HGLOBAL OrloTextNew(int x, int y, const char* string, int pointSize, const LOGFONTA* font, COLORREF color) {
     TextData t;
-    t.object.tag = kTag;
     t.object.x = x;
     t.object.y = y;
     t.object.pointSize = pointSize > 0 ? pointSize : 24;
@@ -51,10 +48,10 @@ HGLOBAL OrloTextNew(int x, int y, const char* string, int pointSize, const LOGFO
     if (!t.object.font.lfFaceName[0]) std::strcpy(t.object.font.lfFaceName, "Arial");
     if (t.object.font.lfWeight == 0) t.object.font.lfWeight = FW_NORMAL;
     t.object.color = color;
+    t.object.flags = kOrloTextSmooth;
     t.object.shadowDarkness = 100;
-    t.object.shadowOpacity = 100;
-    t.object.smoothEdge = 1;
-    t.object.scaleX = t.object.scaleY = 1.0;
+    t.object.shadowIntensity = 100;
+    t.object.transform[0] = t.object.transform[3] = 1.0;
     t.text = string ? string : "";
     return textBlockOf(t);
 }
@@ -64,7 +61,7 @@ void OrloTextDelete(HGLOBAL text) {
     withText(text, [](OrloTextObject& o) {
         freeField(o.string);
         freeField(o.undoString);
-        o.tag = 0;
+        o.size = 0;
         return 1;
     });
     GlobalFree(text);
@@ -98,7 +95,7 @@ int OrloTextSetStringWithUndo(HGLOBAL text, const char* string, int flag) {
             freeField(o.string);
         }
         o.string = OrloFieldFromHandle(fresh);
-        o.stringBytes = int32_t(std::strlen(string));
+        o.stringCapacity = int32_t(std::strlen(string) + 1);
         return 1;
     });
 }
@@ -147,12 +144,12 @@ int OrloTextSetColor(HGLOBAL text, COLORREF color) {
 }
 
 int OrloTextGetSmoothEdge(HGLOBAL text) {
-    return withText(text, [](OrloTextObject& o) { return o.smoothEdge; });
+    return withText(text, [](OrloTextObject& o) { return (o.flags & kOrloTextSmooth) ? 1 : 0; });
 }
 
 int OrloTextSetSmoothEdge(HGLOBAL text, int on) {
     return withText(text, [&](OrloTextObject& o) {
-        o.smoothEdge = on ? 1 : 0;
+        o.flags = on ? (o.flags | kOrloTextSmooth) : (o.flags & ~kOrloTextSmooth);
         return 1;
     });
 }
@@ -191,7 +188,7 @@ int OrloTextGetShadow(HGLOBAL text, COLORREF* color, int* softness, int* darknes
         if (darkness) *darkness = o.shadowDarkness;
         if (xOffset) *xOffset = o.shadowX;
         if (yOffset) *yOffset = o.shadowY;
-        if (opacity) *opacity = o.shadowOpacity;
+        if (opacity) *opacity = o.shadowIntensity;
         if (on) *on = o.shadowOn;
         return 1;
     });
@@ -205,17 +202,21 @@ int OrloTextSetShadow(HGLOBAL text, COLORREF color, int softness, int darkness, 
         o.shadowDarkness = darkness;
         o.shadowX = xOffset;
         o.shadowY = yOffset;
-        o.shadowOpacity = opacity;
+        o.shadowIntensity = opacity;
         o.shadowOn = on ? 1 : 0;
         return 1;
     });
 }
 
 int OrloTextScale(HGLOBAL text, double horizontal, double vertical) {
-    if (!(horizontal > 0) || !(vertical > 0)) return 0;
+    if (!(horizontal > 0) || !(vertical > 0) || !std::isfinite(horizontal) || !std::isfinite(vertical)) return 0;
     return withText(text, [&](OrloTextObject& o) {
-        o.scaleX = (o.scaleX > 0 ? o.scaleX : 1.0) * horizontal;
-        o.scaleY = (o.scaleY > 0 ? o.scaleY : 1.0) * vertical;
+        // The scale applies to the text itself, before any turn or flip.
+        double* t = o.transform;
+        t[0] *= horizontal;
+        t[2] *= horizontal;
+        t[1] *= vertical;
+        t[3] *= vertical;
         return 1;
     });
 }
@@ -223,15 +224,23 @@ int OrloTextScale(HGLOBAL text, double horizontal, double vertical) {
 int OrloTextRotate(HGLOBAL text, int, int, double radians) {
     if (!std::isfinite(radians)) return 0;
     return withText(text, [&](OrloTextObject& o) {
-        // A flipped object turns the other way, so flip-turn-flip mirrors.
-        o.angle = std::remainder(o.angle + (o.flipped ? -radians : radians), 2 * M_PI);
+        // Clockwise on the page (y down), as the editing engine counts its
+        // layers' angles, after what was applied so far.
+        const double c = std::cos(radians), s = std::sin(radians);
+        double* t = o.transform;
+        const double a = t[0], b = t[1], d = t[2], e = t[3];
+        t[0] = c * a - s * d;
+        t[1] = c * b - s * e;
+        t[2] = s * a + c * d;
+        t[3] = s * b + c * e;
         return 1;
     });
 }
 
 int OrloTextFlipVertically(HGLOBAL text, int) {
     return withText(text, [](OrloTextObject& o) {
-        o.flipped = !o.flipped;
+        o.transform[2] = -o.transform[2];
+        o.transform[3] = -o.transform[3];
         return 1;
     });
 }

@@ -1,6 +1,7 @@
 // Rendering of text objects: the platform's font and text calls draw the
 // string white on black into a 24-bit DIB section, whose brightness becomes
-// the 8-bit mask; scaling, rotation and flipping are applied to the mask.
+// the 8-bit mask; the object's transform (scale, turns, flips) is applied to
+// the mask.
 #include "Document.h"
 #include "Memory.h"
 
@@ -14,17 +15,22 @@ using namespace orlo;
 
 namespace {
 
-constexpr uint32_t kTag = 0x5458544F;  // 'OTXT'
-
 // Renders the string into an 8-bit coverage picture (255 ink), unrotated.
+// The lengths of the transform's two columns: how much the text's own x and
+// y units grow.
+double columnScale(const OrloTextObject& o, int column) {
+    double s = std::hypot(o.transform[column], o.transform[2 + column]);
+    return std::isfinite(s) && s > 1e-6 ? s : 1.0;
+}
+
 std::optional<Image> renderText(const OrloTextObject& o, const std::string& text) {
     LOGFONTA font = o.font;
-    double sy = o.scaleY > 0 ? o.scaleY : 1.0, sx = o.scaleX > 0 ? o.scaleX : 1.0;
+    double sy = columnScale(o, 1), sx = columnScale(o, 0);
     if (font.lfHeight == 0) font.lfHeight = -std::max(1, o.pointSize);
     font.lfHeight = LONG(std::lround(font.lfHeight * sy));
     font.lfWidth = LONG(std::lround(font.lfWidth * sx));
     font.lfEscapement = font.lfOrientation = 0;
-    font.lfQuality = BYTE(o.smoothEdge ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY);
+    font.lfQuality = BYTE((o.flags & kOrloTextSmooth) ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY);
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return std::nullopt;
     HFONT hf = CreateFontIndirectA(&font);
@@ -76,20 +82,26 @@ std::optional<Image> renderText(const OrloTextObject& o, const std::string& text
     return result;
 }
 
-// Turns the mask by the angle (counter-clockwise) into its bounding box,
-// sampling the nearest source pixel.
-Image rotated(const Image& m, double angle) {
-    double c = std::cos(angle), s = std::sin(angle);
-    double w = m.width, h = m.height;
-    int nw = std::max(1, int(std::ceil(std::fabs(w * c) + std::fabs(h * s) - 1e-9)));
-    int nh = std::max(1, int(std::ceil(std::fabs(w * s) + std::fabs(h * c) - 1e-9)));
+// The mask mapped by the 2 x 2 matrix (x' = a x + b y, y' = c x + d y, top-down,
+// around the centres) into its bounding box, sampling the nearest source pixel.
+Image transformed(const Image& m, const double t[4]) {
+    const double a = t[0], b = t[1], c = t[2], d = t[3];
+    const double det = a * d - b * c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-9) return m;
+    const double w = m.width, h = m.height;
+    const double nwf = std::fabs(a * w) + std::fabs(b * h), nhf = std::fabs(c * w) + std::fabs(d * h);
+    if (!(nwf < kOrloMaxDimension) || !(nhf < kOrloMaxDimension)) return m;
+    int nw = std::max(1, int(std::ceil(nwf - 1e-9)));
+    int nh = std::max(1, int(std::ceil(nhf - 1e-9)));
+    if (!sizeAllowed(nw, nh)) return m;
     auto out = makeImage(nw, nh, 8);
     if (!out) return m;
+    // The inverse matrix takes each output pixel's centre back to the source.
+    const double ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
     for (int y = 0; y < nh; ++y)
         for (int x = 0; x < nw; ++x) {
-            // Top-down coordinates around the centres; y grows downwards.
             double dx = x + 0.5 - nw / 2.0, dy = y + 0.5 - nh / 2.0;
-            double sxp = dx * c - dy * s + w / 2.0, syp = dx * s + dy * c + h / 2.0;
+            double sxp = ia * dx + ib * dy + w / 2.0, syp = ic * dx + id * dy + h / 2.0;
             int ix = int(std::floor(sxp)), iy = int(std::floor(syp));
             if (ix < 0 || iy < 0 || ix >= m.width || iy >= m.height) continue;
             out->topRow(y)[x] = m.topRow(iy)[ix];
@@ -102,23 +114,43 @@ Image rotated(const Image& m, double angle) {
 extern "C" {
 
 HGLOBAL OrloTextToMask(HGLOBAL text, int, RECT* rect) {
+    Locked locked(text);
+    auto* stored = as<OrloTextObject>(locked);
+    if (!stored || stored->size != kOrloTextObjectSize) return nullptr;
     auto data = textDataOf(text);
-    if (!data || data->object.tag != kTag) return nullptr;
+    if (!data) return nullptr;
     const OrloTextObject& o = data->object;
     auto mask = renderText(o, data->text);
     if (!mask) return nullptr;
     Image m = std::move(*mask);
-    if (o.scaleX > 0 && o.scaleY > 0 && std::fabs(o.scaleX / o.scaleY - 1.0) > 1e-6) {
-        int w = std::max(1, int(std::lround(m.width * o.scaleX / o.scaleY)));
-        if (sizeAllowed(w, m.height)) m = resampleFiltered(m, w, m.height);
+    // The text was drawn at the vertical scale; what is left of the transform
+    // is the width's share, turns and flips.
+    const double k = columnScale(o, 1);
+    const double rest[4] = {o.transform[0] / k, o.transform[1] / k, o.transform[2] / k, o.transform[3] / k};
+    auto near = [](double v, double to) { return std::fabs(v - to) < 1e-9; };
+    const int w0 = m.width, h0 = m.height;
+    if (near(rest[1], 0) && near(rest[2], 0) && rest[0] > 0 && near(std::fabs(rest[3]), 1)) {
+        // Only a stretch of the width, and perhaps a flip: exact and filtered.
+        if (!near(rest[0], 1)) {
+            int w = std::max(1, int(std::lround(m.width * rest[0])));
+            if (sizeAllowed(w, m.height)) m = resampleFiltered(m, w, m.height);
+        }
+        if (rest[3] < 0) {
+            Image f = m;
+            for (int y = 0; y < m.height; ++y) std::memcpy(f.row(y), m.row(m.height - 1 - y), size_t(m.stride()));
+            m = std::move(f);
+        }
+    } else {
+        m = transformed(m, rest);
     }
-    if (std::fabs(o.angle) > 1e-9) m = rotated(m, o.angle);
-    if (o.flipped) {
-        Image f = m;
-        for (int y = 0; y < m.height; ++y) std::memcpy(f.row(y), m.row(m.height - 1 - y), size_t(m.stride()));
-        m = std::move(f);
+    // The turned text keeps its centre where the plain text's lies.
+    stored->offsetX = -(m.width - w0) / 2.0;
+    stored->offsetY = -(m.height - h0) / 2.0;
+    if (m.width == w0 && m.height == h0) stored->offsetX = stored->offsetY = 0;
+    if (rect) {
+        int left = int(o.x + stored->offsetX), top = int(o.y + stored->offsetY);
+        *rect = RECT{left, top, left + m.width, top + m.height};
     }
-    if (rect) *rect = RECT{o.x, o.y, o.x + m.width, o.y + m.height};
     return dibOf(m);
 }
 

@@ -4,13 +4,62 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace orlo {
 
 namespace {
 
-constexpr uint32_t kVersion = 1;
+// Version 2 stores text objects as their 176-byte blocks; version 1 stored
+// the library's earlier 256-byte layout, still read.
+constexpr uint32_t kVersion = 2;
+
+struct TextObjectV1 {
+    uint32_t tag;
+    int32_t x, y, pointSize;
+    LOGFONTA font;
+    COLORREF color;
+    uint32_t flags;
+    int32_t shadowSoftness, shadowDarkness, shadowX, shadowY, shadowOpacity;
+    COLORREF shadowColor;
+    int32_t shadowOn, smoothEdge, stringBytes, wrapWidth;
+    uint32_t string, undoString;
+    int32_t flipped;
+    double angle, scaleX, scaleY;
+    uint8_t reserved[96];
+};
+static_assert(sizeof(TextObjectV1) == 256);
+
+// The earlier layout's fields in today's block: its scale, turn and flip,
+// applied in that order, become the transform.
+OrloTextObject fromVersion1(const TextObjectV1& v) {
+    OrloTextObject o{};
+    o.size = kOrloTextObjectSize;
+    o.pointSize = v.pointSize;
+    o.font = v.font;
+    o.color = v.color;
+    o.flags = (v.flags & ~kOrloTextSmooth) | (v.smoothEdge ? kOrloTextSmooth : 0);
+    o.shadowSoftness = v.shadowSoftness;
+    o.shadowDarkness = v.shadowDarkness;
+    o.shadowX = v.shadowX;
+    o.shadowY = v.shadowY;
+    o.shadowIntensity = v.shadowOpacity;
+    o.shadowColor = v.shadowColor;
+    o.shadowOn = v.shadowOn;
+    o.x = v.x;
+    o.y = v.y;
+    o.wrapWidth = v.wrapWidth;
+    const double sx = std::isfinite(v.scaleX) && v.scaleX > 0 ? v.scaleX : 1.0;
+    const double sy = std::isfinite(v.scaleY) && v.scaleY > 0 ? v.scaleY : 1.0;
+    const double angle = std::isfinite(v.angle) ? v.angle : 0.0;
+    const double c = std::cos(angle), s = std::sin(angle), f = v.flipped ? -1.0 : 1.0;
+    o.transform[0] = c * sx;
+    o.transform[1] = s * sy;
+    o.transform[2] = f * -s * sx;
+    o.transform[3] = f * c * sy;
+    return o;
+}
 // Deflate cannot expand data more than about 1032 times; a larger claimed
 // size is a broken or hostile file.
 constexpr uint64_t kMaxInflateRatio = 1032;
@@ -98,7 +147,9 @@ std::optional<Bytes> writeVlf(const DocData& doc) {
 std::optional<DocData> readVlf(std::span<const uint8_t> data) {
     Reader r(data);
     const uint8_t* magic = r.take(4);
-    if (!magic || std::memcmp(magic, "VLF1", 4) || r.le32() != kVersion) return std::nullopt;
+    if (!magic || std::memcmp(magic, "VLF1", 4)) return std::nullopt;
+    const uint32_t version = r.le32();
+    if (version != 1 && version != kVersion) return std::nullopt;
     DocData doc;
     doc.width = int32_t(r.le32());
     doc.height = int32_t(r.le32());
@@ -133,9 +184,18 @@ std::optional<DocData> readVlf(std::span<const uint8_t> data) {
         if (hasText > 1) return std::nullopt;
         if (hasText) {
             TextData t;
-            const uint8_t* o = r.take(sizeof t.object);
-            if (!o) return std::nullopt;
-            std::memcpy(&t.object, o, sizeof t.object);
+            if (version == 1) {
+                TextObjectV1 v1;
+                const uint8_t* o = r.take(sizeof v1);
+                if (!o) return std::nullopt;
+                std::memcpy(&v1, o, sizeof v1);
+                t.object = fromVersion1(v1);
+            } else {
+                const uint8_t* o = r.take(sizeof t.object);
+                if (!o) return std::nullopt;
+                std::memcpy(&t.object, o, sizeof t.object);
+                t.object.size = kOrloTextObjectSize;
+            }
             t.object.string = 0;
             t.object.undoString = 0;
             if (!getString(r, t.text, kMaxText)) return std::nullopt;
@@ -143,7 +203,7 @@ std::optional<DocData> readVlf(std::span<const uint8_t> data) {
             if (hasUndo > 1 || !getString(r, t.undo, kMaxText)) return std::nullopt;
             t.hasUndo = hasUndo;
             if (t.text.find('\0') != std::string::npos || t.undo.find('\0') != std::string::npos) return std::nullopt;
-            t.object.stringBytes = int32_t(t.text.size());
+            t.object.stringCapacity = int32_t(t.text.size() + 1);
             l.text = std::move(t);
         }
         if (!r.ok()) return std::nullopt;

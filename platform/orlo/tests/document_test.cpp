@@ -2,6 +2,7 @@
 // layered file format through the library's calls.
 #include "orlo/OrloDLL.h"
 
+#include "Codecs.h"
 #include "Image.h"
 #include "TestImages.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -368,9 +370,12 @@ TEST(OrloDocuments, TextObjectCalls) {
     auto* o = static_cast<OrloTextObject*>(GlobalLock(t));
     EXPECT_EQ(o->x, 40);
     EXPECT_EQ(o->y, 50);
-    EXPECT_DOUBLE_EQ(o->scaleX, 2.0);
-    EXPECT_DOUBLE_EQ(o->angle, 1.0);
-    EXPECT_EQ(o->flipped, 1);
+    // Scaled, then turned, then flipped: one matrix.
+    const double c = std::cos(1.0), s = std::sin(1.0);
+    EXPECT_NEAR(o->transform[0], 2 * c, 1e-12);
+    EXPECT_NEAR(o->transform[1], -0.5 * s, 1e-12);
+    EXPECT_NEAR(o->transform[2], -2 * s, 1e-12);
+    EXPECT_NEAR(o->transform[3], -0.5 * c, 1e-12);
     GlobalUnlock(t);
     OrloTextDelete(t);
     // A block that is not a text object is refused.
@@ -378,6 +383,52 @@ TEST(OrloDocuments, TextObjectCalls) {
     EXPECT_EQ(OrloTextGetString(dib, small, sizeof small), 0);
     EXPECT_FALSE(OrloTextMove(dib, 1, 1));
     GlobalFree(dib);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OrloDocuments, OpenOptionsChooseTheMaskAndTheDepth) {
+    fs::path dir = orlo::test::scratch();
+    // A grey picture, and a colour one whose left half is transparent.
+    Image grey = *orlo::makeImage(4, 2, 8);
+    grey.palette = orlo::greyPalette();
+    std::fill(grey.pixels.begin(), grey.pixels.end(), uint8_t(90));
+    Image colour = orlo::test::pattern(4, 2, 24);
+    orlo::Bytes alpha = {0, 0, 255, 255, 0, 0, 255, 255};
+    orlo::test::writeBytes(dir / "grey.png", *orlo::writePng(grey, nullptr, 6));
+    orlo::test::writeBytes(dir / "clear.png", *orlo::writePng(colour, &alpha, 6));
+
+    auto open = [&](const char* name, const OrloOpenOptions* options, int* depth, int* maskCorner) {
+        HGLOBAL doc = OrloOpenFileAsImage(winPath(dir / name).c_str(), 0, options);
+        ASSERT_NE(doc, nullptr);
+        auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+        *depth = li->depth;
+        *maskCorner = pictureOf(OrloHandleFromField(li->layers[0].mask)).topRow(0)[0];
+        GlobalUnlock(doc);
+        OrloImageDelete(doc);
+    };
+    OrloOpenOptions editing{};  // what the editing canvas passes
+    editing.words[kOrloOpenMaskWord] = 1;
+    editing.words[kOrloOpenDepthWord] = 2;
+    OrloOpenOptions opaqueGrey{};
+    opaqueGrey.words[kOrloOpenDepthWord] = 1;
+    struct Case {
+        const char* file;
+        const OrloOpenOptions* options;
+        int depth, corner;
+    } cases[] = {
+        {"grey.png", nullptr, 24, 255}, {"grey.png", &editing, 24, 255}, {"grey.png", &opaqueGrey, 8, 255},
+        {"clear.png", nullptr, 24, 0},  {"clear.png", &editing, 24, 0},  {"clear.png", &opaqueGrey, 24, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        int depth = 0, corner = -1;
+        open(c.file, c.options, &depth, &corner);
+        EXPECT_EQ(depth, c.depth);
+        EXPECT_EQ(corner, c.corner);
+    }
 }
 
 }  // namespace

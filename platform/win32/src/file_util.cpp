@@ -1,10 +1,12 @@
 // Helpers of the file area: error mapping, time stamps, attributes, atomic
 // writes, the layer's data folders.
 #include "file_p.h"
+#include "windows_folder_p.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -257,6 +259,8 @@ std::string layerDataFolder(bool create) {
 std::string windowsFolderHost() {
     std::string folder = layerDataFolder(true) + "/windows";
     makeFolders(folder, 0777);
+    static std::once_flag linked;
+    std::call_once(linked, [&] { linkWindowsFolderLibraries(folder); });
     return folder;
 }
 

@@ -1,5 +1,6 @@
 // SHFileOperationA: copy, move, rename and delete over lists of paths, with
 // the shell's prompts as message boxes and a progress window for long runs.
+#include "copyhook_p.h"
 #include "file_p.h"
 #include "trash_p.h"
 #include "win32/dialog.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -152,6 +154,9 @@ public:
 
     int run() {
         op_.fAnyOperationsAborted = FALSE;
+        if (op_.wFunc < FO_MOVE || op_.wFunc > FO_RENAME)
+            return ERROR_INVALID_PARAMETER;
+        hooks_ = std::make_unique<CopyHooks>();
         int rc = 0;
         switch (op_.wFunc) {
         case FO_COPY: rc = transferAll(false); break;
@@ -323,8 +328,21 @@ private:
         return std::nullopt;
     }
 
-    // The copy hooks of registered COM servers will answer here; today every transfer may go on.
-    bool copyHookAllows(const Item&, const Item&, bool) { return true; }
+    // Asks the copy hooks about a folder: 0 to go on, 1 when a hook skips it,
+    // ERROR_CANCELLED when one ends the operation.
+    int askHooks(const Item& from, const Item* to, const struct stat& src) {
+        if (!S_ISDIR(src.st_mode))
+            return 0;
+        const UINT answer = hooks_->ask(op_.hwnd, op_.wFunc, op_.fFlags, from.windows.c_str(),
+                                        to ? to->windows.c_str() : nullptr);
+        if (answer == IDCANCEL)
+            return cancelled();
+        if (answer == IDNO) {
+            aborted_ = true;
+            return 1;
+        }
+        return 0;
+    }
 
     int transferTop(const Item& from, Item to, bool move) {
         if (to.windows.size() >= kMaxWindowsPath)
@@ -345,8 +363,8 @@ private:
             return fail(DE_DESTSUBTREE, "Cannot " + std::string(move ? "move " : "copy ") + from.windows +
                                             ": the destination folder is a subfolder of the source folder.");
         }
-        if (!copyHookAllows(from, to, move))
-            return cancelled();
+        if (int rc = askHooks(from, &to, src))
+            return rc == 1 ? 0 : rc;
         return transfer(from, to, move);
     }
 
@@ -499,6 +517,14 @@ private:
                 return cancelled();
         }
         for (const auto& it : items) {
+            struct stat st;
+            if (lstatOk(it.host, st)) {
+                if (int rc = askHooks(it, nullptr, st)) {
+                    if (rc == 1)
+                        continue;
+                    return rc;
+                }
+            }
             progress_.step("Deleting", it.windows);
             if (undo) {
                 if (moveToTrash(it.host) == TrashResult::Trashed)
@@ -536,6 +562,8 @@ private:
         dst.host = dst.host.substr(0, dst.host.rfind('/') + 1) + splitLastComponent(dst.windows).second;
         if (dst.host == src.host)
             return 0;
+        if (int rc = askHooks(src, &dst, st))
+            return rc == 1 ? 0 : rc;
         struct stat other;
         const bool sameFile = lstatOk(dst.host, other) && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
         if (::renameat2(AT_FDCWD, src.host.c_str(), AT_FDCWD, dst.host.c_str(), sameFile ? 0 : RENAME_NOREPLACE) != 0)
@@ -546,6 +574,7 @@ private:
 
     SHFILEOPSTRUCTA& op_;
     Progress progress_;
+    std::unique_ptr<CopyHooks> hooks_;
     const char* caption_ = "Error";
     bool aborted_ = false;
 };
@@ -561,8 +590,14 @@ extern "C" {
 int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op) {
     if (!op)
         return ERROR_INVALID_PARAMETER;
-    FileOperation run(*op);
-    return run.run();
+    tellFileOperationListeners(true);
+    int rc = 0;
+    {
+        FileOperation run(*op);
+        rc = run.run();
+    }
+    tellFileOperationListeners(false);
+    return rc;
 }
 
 }  // extern "C"

@@ -7,7 +7,10 @@
 // one re-entrant loader lock: DllMain may load and free libraries itself.
 #include "module_p.h"
 
+#include "file_p.h"
+
 #include "paths_p.h"
+#include "resource_p.h"
 
 #include <dlfcn.h>
 #include <link.h>
@@ -293,6 +296,8 @@ std::optional<std::string> findLibraryFile(const std::string& name, const void* 
     if (callerMap && callerMap != hostLinkMap() && !callerFile.empty())
         folders.push_back(toWindowsPath(hostFolder(realPath(callerFile))));
     folders.push_back(toWindowsPath(hostFolder(hostProgramPath())));
+    // Then the Windows folder, as Windows searches it.
+    folders.push_back(toWindowsPath(windowsFolderHost()));
     for (auto& folder : folders)
         if (auto found = tryPath(joinWindows(folder, name)))
             return found;
@@ -470,7 +475,18 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    if (!lpProcName || IS_INTRESOURCE(lpProcName) || !*lpProcName) {
+    std::string byOrdinal;
+    if (lpProcName && IS_INTRESOURCE(lpProcName)) {
+        // An ordinal names what the library's resource file declares under it.
+        auto name = findModuleResource(hModule, res::kExportsType, lpProcName);
+        if (!name) {
+            SetLastError(ERROR_PROC_NOT_FOUND);
+            return nullptr;
+        }
+        byOrdinal.assign(name->begin(), name->end());
+        lpProcName = byOrdinal.c_str();
+    }
+    if (!lpProcName || !*lpProcName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }

@@ -26,6 +26,9 @@ constexpr std::size_t kHeaderSize = 16;
 constexpr std::size_t kEntrySize = 24;
 constexpr const char* kDirectorySymbol = "lh_resource_directory";
 constexpr const char* kSectionName = ".lh_resources";
+// Exports by ordinal: entries of this named type, the ordinal as id, the
+// exported name as data (GetProcAddress with MAKEINTRESOURCE).
+constexpr const char* kExportsType = "LHEXPORT";
 // Bounds checked before anything is allocated from a block's numbers.
 constexpr uint32_t kMaxImageSide = 1024;
 constexpr uint32_t kMaxMenuDepth = 16;

@@ -4,6 +4,7 @@
 #include "win32/shelllink.h"
 #include "win32/text.h"
 #include "win32/user.h"
+#include "com_p.h"
 #include "paths_p.h"
 
 #include <fcntl.h>
@@ -26,8 +27,6 @@ const IID IID_IPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 }
 
 namespace {
-
-thread_local int t_comInits = 0;
 
 // Flags of the link header.
 constexpr uint32_t kHasIdList = 0x1, kHasLinkInfo = 0x2, kHasName = 0x4, kHasRelativePath = 0x8,
@@ -502,32 +501,22 @@ private:
 
 }  // namespace
 
-extern "C" {
+namespace lh::win32 {
 
-HRESULT WINAPI CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
-
-HRESULT WINAPI CoInitializeEx(LPVOID, DWORD) { return t_comInits++ == 0 ? S_OK : S_FALSE; }
-
-void WINAPI CoUninitialize(void) {
-    if (t_comInits > 0)
-        --t_comInits;
-}
-
-HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (t_comInits == 0)
-        return CO_E_NOTINITIALIZED;
+HRESULT createBuiltinObject(REFCLSID clsid, IUnknown* outer, REFIID riid, void** out) {
+    if (!(clsid == CLSID_ShellLink))
+        return REGDB_E_CLASSNOTREG;
     if (outer)
         return CLASS_E_NOAGGREGATION;
-    if (!(clsid == CLSID_ShellLink) || !(context & CLSCTX_INPROC_SERVER))
-        return REGDB_E_CLASSNOTREG;
     auto* link = new ShellLink;
     const HRESULT hr = link->QueryInterface(riid, out);
     link->Release();
     return hr;
 }
+
+}  // namespace lh::win32
+
+extern "C" {
 
 BOOL WINAPI LhIsRegularFileA(LPCSTR path) { return path && hostRegular(path) ? TRUE : FALSE; }
 

@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     setEnv("XDG_DESKTOP_DIR", sandbox / "home/Desktop");
     setEnv("LH_TEMP_DIR", sandbox / "temp");
     setEnv("LH_REGISTRY_DIR", sandbox / "registry");
+    // An empty scanner configuration: no SANE backend probes the machine's
+    // scanners or network; the scanning tests write their own.
+    setEnv("SANE_CONFIG_DIR", sandbox / "sane.d");
     setenv("LH_SANDBOX", sandbox.c_str(), 1);
     setenv("LH_DISPLAY", "headless", 1);
     unsetenv("LH_DRIVES");

@@ -522,6 +522,9 @@ TEST(Resources, CompilerReportsMistakesWithTheirLine) {
         {"strings {\n 1 \"a\"\n", "3: expected '}' at end of file"},
         {"strings { 1 0x1FFFFFFFF }", "1: bad number"},
         {"strings { 1 \"\\q\" }", "1: unknown escape \\q"},
+        {"exports { 0 \"Entry\" }", "1: ordinals run from 1 to 65535"},
+        {"exports { 1 \"Entry-2\" }", "1: an exported name is an identifier"},
+        {"exports {\n 1 \"A\"\n 1 \"B\"\n}", "3: resource defined twice"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);

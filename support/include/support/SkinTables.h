@@ -95,6 +95,10 @@ public:
     // are built at from now on (images of another size are dropped).
     void StoreButtonSize(int id, int width, int height);
     int GetStateCount(int id);
+    // Takes over a pair the module drew itself for image `id` (a listed image
+    // without files); the state's previous pair is freed. A bad id or state
+    // frees the pair instead.
+    void Adopt(int id, int state, ImagePair pair);
     void FreeAll();
     int SetStyleFlag(int flag);
 

@@ -137,39 +137,49 @@ static_assert(offsetof(LayeredImage, selectionMask) == 30420);
 // LOGFONTA (60 bytes) comes from the platform layer.
 static_assert(sizeof(LOGFONTA) == 60);
 
-// Text-object flag bits (OrloTextObject::flags).
-inline constexpr uint32_t kOrloTextAlignMask = 0x0F;  // 0 left, 1 centred, 2 right
+// Text-object flag bits (OrloTextObject::flags). Alignment: 1 centred,
+// 2 right, 3 left, 0 left as well; the bits not named here pass through.
+inline constexpr uint32_t kOrloTextAlignMask = 0x0F;
+inline constexpr uint32_t kOrloTextAlignCentre = 1;
+inline constexpr uint32_t kOrloTextAlignRight = 2;
+inline constexpr uint32_t kOrloTextAlignLeft = 3;
+inline constexpr uint32_t kOrloTextSmooth = 0x100;  // anti-aliased glyph edges
 inline constexpr uint32_t kOrloTextWrap = 0x200;
+inline constexpr uint32_t kOrloTextObjectSize = 176;
 
-// A text object: one movable block of 256 bytes, read and written directly by
+// A text object: one movable block of 176 bytes, read and written directly by
 // callers for the fields below. The string lives in a block of its own.
+// Bytes 112 on are the library's own: the anchor, the wrapping width, the
+// string before the last undoable change, the transform (scale, rotation and
+// flips composed, applied to the rendered text) and where the last rendering
+// lies from the anchor.
 struct OrloTextObject {
-    uint32_t tag;             // 0: 'OTXT'
-    int32_t x;                // 4: left edge, document pixels, top-down
-    int32_t y;                // 8: top edge, document pixels, top-down
+    uint32_t size;            // 0: 176
+    int32_t stringCapacity;   // 4: bytes of the string block
+    uint32_t string;          // 8: block with the zero-terminated string
     int32_t pointSize;        // 12
     LOGFONTA font;            // 16: height 16, width 20, weight 32, italic 36, face 44
     COLORREF color;           // 76
-    uint32_t flags;           // 80: alignment in bits 0..3, wrapping bit 9
+    uint32_t flags;           // 80: alignment in bits 0..3, smoothing bit 8, wrapping bit 9
     int32_t shadowSoftness;   // 84: blur radius in pixels
     int32_t shadowDarkness;   // 88: percent
     int32_t shadowX;          // 92
     int32_t shadowY;          // 96
-    int32_t shadowOpacity;    // 100: percent
-    COLORREF shadowColor;     // 104
+    int32_t shadowIntensity;  // 100: percent
+    COLORREF shadowColor;     // 104: the shadow's grey
     int32_t shadowOn;         // 108
-    int32_t smoothEdge;       // 112: anti-aliased glyph edges
-    int32_t stringBytes;      // 116: length of the string without its zero
+    int32_t x;                // 112: anchor, document pixels, top-down
+    int32_t y;                // 116
     int32_t wrapWidth;        // 120: pixels, 0 none
-    uint32_t string;          // 124: block with the zero-terminated string
-    uint32_t undoString;      // 128: block with the string before the last undoable change
-    int32_t flipped;          // 132: mirrored top to bottom
-    double angle;             // 136: rotation in radians, counter-clockwise
-    double scaleX;            // 144
-    double scaleY;            // 152
-    uint8_t reserved[96];     // 160
+    uint32_t undoString;      // 124: block with the string before the last undoable change
+    double transform[4];      // 128: 2 x 2 matrix row by row (x' = t0 x + t1 y, y' = t2 x + t3 y, y down)
+    double offsetX;           // 160: the rendered mask's left from the anchor
+    double offsetY;           // 168: its top from the anchor
 };
-static_assert(sizeof(OrloTextObject) == 256);
+static_assert(sizeof(OrloTextObject) == kOrloTextObjectSize);
+static_assert(offsetof(OrloTextObject, stringCapacity) == 4);
+static_assert(offsetof(OrloTextObject, string) == 8);
+static_assert(offsetof(OrloTextObject, pointSize) == 12);
 static_assert(offsetof(OrloTextObject, font) == 16);
 static_assert(offsetof(OrloTextObject, font) + offsetof(LOGFONTA, lfHeight) == 16);
 static_assert(offsetof(OrloTextObject, font) + offsetof(LOGFONTA, lfWidth) == 20);
@@ -182,9 +192,14 @@ static_assert(offsetof(OrloTextObject, shadowSoftness) == 84);
 static_assert(offsetof(OrloTextObject, shadowDarkness) == 88);
 static_assert(offsetof(OrloTextObject, shadowX) == 92);
 static_assert(offsetof(OrloTextObject, shadowY) == 96);
-static_assert(offsetof(OrloTextObject, shadowOpacity) == 100);
+static_assert(offsetof(OrloTextObject, shadowIntensity) == 100);
+static_assert(offsetof(OrloTextObject, shadowColor) == 104);
 static_assert(offsetof(OrloTextObject, shadowOn) == 108);
 static_assert(offsetof(OrloTextObject, wrapWidth) == 120);
+static_assert(offsetof(OrloTextObject, transform) == 128);
+static_assert(offsetof(OrloTextObject, transform) + 3 * sizeof(double) == 152);
+static_assert(offsetof(OrloTextObject, offsetX) == 160);
+static_assert(offsetof(OrloTextObject, offsetY) == 168);
 
 // What OrloDibGetInfo fills.
 struct OrloDibInfo {
@@ -198,6 +213,18 @@ struct OrloDibInfo {
     int32_t resY;
     uint32_t bytes;      // size of the whole packed DIB
 };
+
+// Options record of OrloOpenFileAsImage for flat pictures (13 words; null
+// reads as word 1 = 1, word 10 = 2). Word 1: 1 the picture's transparency
+// becomes the layer's mask, 0 the mask is opaque. Word 10: 1 a grey picture
+// opens as an 8-bit document, 2 (or 0) every picture as a 24-bit one. The
+// other words are not read. Layered files open as stored.
+struct OrloOpenOptions {
+    int32_t words[13];
+};
+static_assert(sizeof(OrloOpenOptions) == 52);
+inline constexpr int kOrloOpenMaskWord = 1;
+inline constexpr int kOrloOpenDepthWord = 10;
 
 // Options record of the saves (12 bytes).
 struct OrloSaveOptions {
@@ -292,7 +319,7 @@ ORLO_API int OrloDibDisplay(HDC dc, const RECT* rect, HGLOBAL dib, int reserved1
 
 // Files. Paths are the system's (Windows) paths; formats are told by content.
 ORLO_API HGLOBAL OrloOpenFile(const char* path, int reserved1, int reserved2);
-ORLO_API HGLOBAL OrloOpenFileAsImage(const char* path, int reserved, const void* options);
+ORLO_API HGLOBAL OrloOpenFileAsImage(const char* path, int reserved, const OrloOpenOptions* options);
 ORLO_API HGLOBAL OrloLoadVlfFileAsImage(const char* path);
 // A DIB no larger than width x height (aspect kept); 0, 0: full size.
 ORLO_API HGLOBAL OrloOpenFileThumbnail(const char* path, int width, int height, int reserved1, int reserved2);
@@ -368,6 +395,8 @@ ORLO_API int OrloTextGetShadow(HGLOBAL text, COLORREF* color, int* softness, int
 ORLO_API int OrloTextSetShadow(HGLOBAL text, COLORREF color, int softness, int darkness, int xOffset, int yOffset,
                                int opacity, int on);
 ORLO_API int OrloTextScale(HGLOBAL text, double horizontal, double vertical);
+// Turns the text clockwise on the page; scale, turns and flips compose into
+// the object's transform.
 ORLO_API int OrloTextRotate(HGLOBAL text, int centreX, int centreY, double radians);
 ORLO_API int OrloTextFlipVertically(HGLOBAL text, int reserved);
 // The rendered text as an 8-bit mask DIB (255 ink); rect gets the mask's

@@ -3,8 +3,8 @@
 // A library is an ELF shared object opened by the file name asked for
 // ("Commons.mll", "OrloDll.dll"). A bare name is looked for, in this order,
 // among the libraries already loaded, in the folder of the library that
-// calls, in the host program's folder, in the current directory and in the
-// folders of PATH; a name without an extension gets ".dll". The library's
+// calls, in the host program's folder, in the Windows folder, in the current
+// directory and in the folders of PATH; a name without an extension gets ".dll". The library's
 // exported `DllMain` gets DLL_PROCESS_ATTACH on its first load and
 // DLL_PROCESS_DETACH before its last FreeLibrary unloads it. Names of system
 // libraries ("kernel32.dll", "user32.dll", ...) answer the layer itself.
@@ -45,7 +45,8 @@ LHW32_API HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName);
 // with ERROR_INVALID_PARAMETER.
 LHW32_API HMODULE WINAPI LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 LHW32_API BOOL WINAPI FreeLibrary(HMODULE hLibModule);
-// By name only: an ordinal answers NULL with ERROR_PROC_NOT_FOUND.
+// By name, or by an ordinal (MAKEINTRESOURCE) that the library's resource file
+// declares in its exports; anything else answers NULL with ERROR_PROC_NOT_FOUND.
 LHW32_API FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 LHW32_API HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName);
 LHW32_API BOOL WINAPI GetModuleHandleExA(DWORD dwFlags, LPCSTR lpModuleName, HMODULE* phModule);

@@ -79,3 +79,42 @@ LHW32_API void WINAPI CoTaskMemFree(LPVOID pv);
 // The process's task allocator (one object for the whole process; AddRef/Release count nothing).
 LHW32_API HRESULT WINAPI CoGetMalloc(DWORD context, IMalloc** out);
 }
+
+// ---- In-process servers (com_server.cpp, docs/platform-com.md) ----
+//
+// CoCreateInstance and CoGetClassObject find a class the layer does not
+// implement under HKEY_CLASSES_ROOT\CLSID\{...}\InprocServer32: its default
+// value is the Windows path of the library, which is loaded once and asked
+// through its exported DllGetClassObject. CoFreeUnusedLibraries, and the last
+// CoUninitialize of a thread, unload the libraries whose DllCanUnloadNow
+// answers S_OK.
+#define CLASS_E_CLASSNOTAVAILABLE ((HRESULT)0x80040111L)
+#define CO_E_DLLNOTFOUND ((HRESULT)0x8004015FL)
+#define CO_E_ERRORINDLL ((HRESULT)0x800401F9L)
+#define CLSCTX_INPROC_HANDLER 0x2u
+#define CLSCTX_LOCAL_SERVER 0x4u
+#define CLSCTX_ALL 0x17u
+
+struct IClassFactory : IUnknown {
+    virtual HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** out) = 0;
+    virtual HRESULT LockServer(BOOL lock) = 0;
+
+protected:
+    ~IClassFactory() = default;
+};
+
+// The exports of an in-process server.
+typedef HRESULT(WINAPI* LPFNGETCLASSOBJECT)(REFCLSID clsid, REFIID riid, LPVOID* out);
+typedef HRESULT(WINAPI* LPFNCANUNLOADNOW)(void);
+
+extern "C" {
+LHW32_API extern const IID IID_IClassFactory;
+
+LHW32_API HRESULT WINAPI CoGetClassObject(REFCLSID clsid, DWORD context, LPVOID serverInfo, REFIID riid, LPVOID* out);
+LHW32_API void WINAPI CoFreeUnusedLibraries(void);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (39 bytes with the zero); answers the
+// characters written with the zero, or 0 when the buffer is too small.
+LHW32_API int WINAPI LhStringFromGUIDA(REFIID guid, LPSTR buffer, int size);
+// Reads the braced form above (hex digits in either case); FALSE for anything else.
+LHW32_API BOOL WINAPI LhGUIDFromStringA(LPCSTR text, GUID* out);
+}

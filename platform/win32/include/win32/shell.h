@@ -267,6 +267,32 @@ extern "C" {
 LHW32_API int WINAPI SHFileOperationA(LPSHFILEOPSTRUCTA op);
 }
 
+// ---- Copy hooks (copyhook.cpp) ----
+//
+// SHFileOperationA creates every class listed under the key
+// HKEY_CLASSES_ROOT\Directory\shellex\CopyHookHandlers (each subkey's default
+// value is a class id in braces) and asks it before each folder it copies, moves, deletes or
+// renames: IDYES goes on, IDNO skips that folder, IDCANCEL ends the operation.
+struct ICopyHookA : IUnknown {
+    virtual UINT CopyCallback(HWND hwnd, UINT wFunc, UINT wFlags, LPCSTR pszSrcFile, DWORD dwSrcAttribs,
+                              LPCSTR pszDestFile, DWORD dwDestAttribs) = 0;
+
+protected:
+    ~ICopyHookA() = default;
+};
+
+// Layer extension: told on the operation's thread when an SHFileOperationA call
+// starts (TRUE) and when it has ended (FALSE), so that watchers of the file
+// system can tell the layer's own changes from those of other programs.
+typedef void(CALLBACK* LHFILEOPLISTENER)(BOOL starting, void* context);
+
+extern "C" {
+LHW32_API extern const IID IID_IShellCopyHookA;
+// Answers a cookie for LhRemoveFileOperationListener (0 when `listener` is null).
+LHW32_API DWORD WINAPI LhAddFileOperationListener(LHFILEOPLISTENER listener, void* context);
+LHW32_API BOOL WINAPI LhRemoveFileOperationListener(DWORD cookie);
+}
+
 // ---- File information and icons (shell_fileinfo.cpp, icon.cpp) ----
 
 #define SHGFI_LARGEICON 0x0000

@@ -45,3 +45,6 @@ target_sources(win32_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/resource_form
 # The resource tests run the compiler on files they write.
 add_dependencies(win32_tests lh_rescomp)
 target_compile_definitions(win32_tests PRIVATE LH_RESCOMP_PATH="$<TARGET_FILE:lh_rescomp>")
+
+# An in-process COM server whose objects are copy hooks (com_server_test.cpp).
+lh_test_library(lh_testlib_comserver ComServer.dll . ${LH_TESTLIBS_DIR}/comserver.cpp)
