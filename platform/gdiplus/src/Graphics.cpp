@@ -76,47 +76,99 @@ cairo_pattern_t* sourceOf(const GpBrush& b, int originX, int originY) {
     return p;
 }
 
+// Source-over of a premultiplied ARGB pixel onto r, g, b.
+inline void over(uint32_t s, uint32_t& r, uint32_t& g, uint32_t& b) {
+    uint32_t a = s >> 24, ia = 255 - a;
+    r = ((s >> 16) & 0xFF) + (r * ia + 127) / 255;
+    g = ((s >> 8) & 0xFF) + (g * ia + 127) / 255;
+    b = (s & 0xFF) + (b * ia + 127) / 255;
+}
+
 // Composes premultiplied ARGB scratch pixels (rectangle `r` of the target) into the target
-// inside `clip`.
+// inside `clip`: 24 and 32 bits in place, other depths through the target's nearest colour.
 void compose(const DrawContext& d, const std::vector<uint32_t>& scratch, const RECT& r, const Region& clip) {
     const lh::win32::PixelTarget& t = d.target;
     int w = r.right - r.left;
+    bool rgb32 = t.bpp == 32 && t.masks[0] == 0x00FF0000 && t.masks[1] == 0x0000FF00 && t.masks[2] == 0x000000FF;
     Region area = Region::intersected(clip, Region(r));
     for (const RECT& q : area.rectangles()) {
         for (int y = q.top; y < q.bottom; ++y) {
             const uint32_t* src = scratch.data() + static_cast<std::size_t>(y - r.top) * w + (q.left - r.left);
             uint8_t* row = t.row(y);
+            if (t.bpp == 24) {
+                uint8_t* px = row + static_cast<std::ptrdiff_t>(q.left) * 3;
+                for (int x = q.left; x < q.right; ++x, ++src, px += 3) {
+                    uint32_t s = *src;
+                    if (s == 0)
+                        continue;
+                    uint32_t cr = px[2], cg = px[1], cb = px[0];
+                    if ((s >> 24) == 255)
+                        cr = (s >> 16) & 0xFF, cg = (s >> 8) & 0xFF, cb = s & 0xFF;
+                    else
+                        over(s, cr, cg, cb);
+                    px[0] = static_cast<uint8_t>(cb), px[1] = static_cast<uint8_t>(cg), px[2] = static_cast<uint8_t>(cr);
+                }
+            } else if (rgb32) {
+                uint32_t* px = reinterpret_cast<uint32_t*>(row) + q.left;
+                for (int x = q.left; x < q.right; ++x, ++src, ++px) {
+                    uint32_t s = *src;
+                    if (s == 0)
+                        continue;
+                    uint32_t cr = (*px >> 16) & 0xFF, cg = (*px >> 8) & 0xFF, cb = *px & 0xFF;
+                    over(s, cr, cg, cb);
+                    *px = (*px & 0xFF000000u) | (cr << 16) | (cg << 8) | cb;
+                }
+            } else {
+                for (int x = q.left; x < q.right; ++x, ++src) {
+                    uint32_t s = *src;
+                    if (s == 0)
+                        continue;
+                    COLORREF c = t.colourOf(t.get(x, y));
+                    uint32_t cr = c & 0xFF, cg = (c >> 8) & 0xFF, cb = (c >> 16) & 0xFF;
+                    over(s, cr, cg, cb);
+                    t.set(x, y, t.valueOf(RGB(cr, cg, cb)));
+                }
+            }
+        }
+    }
+}
+
+// Composes an A8 coverage scratch (rectangle `r`, rows of `stride` bytes) painted with one
+// ARGB colour into the target inside `clip`.
+void composeCoverage(const DrawContext& d, const std::vector<uint8_t>& cov, int stride, const RECT& r,
+                     const Region& clip, ARGB colour) {
+    const lh::win32::PixelTarget& t = d.target;
+    uint32_t alpha = colour >> 24, cr0 = (colour >> 16) & 0xFF, cg0 = (colour >> 8) & 0xFF, cb0 = colour & 0xFF;
+    if (alpha == 0)
+        return;
+    bool rgb32 = t.bpp == 32 && t.masks[0] == 0x00FF0000 && t.masks[1] == 0x0000FF00 && t.masks[2] == 0x000000FF;
+    auto mix = [](uint32_t s, uint32_t dst, uint32_t a) { return (s * a + dst * (255 - a) + 127) / 255; };
+    Region area = Region::intersected(clip, Region(r));
+    for (const RECT& q : area.rectangles()) {
+        for (int y = q.top; y < q.bottom; ++y) {
+            const uint8_t* src = cov.data() + static_cast<std::size_t>(y - r.top) * stride + (q.left - r.left);
+            uint8_t* row = t.row(y);
             for (int x = q.left; x < q.right; ++x, ++src) {
-                uint32_t s = *src, a = s >> 24;
+                uint32_t c = *src;
+                if (c == 0)
+                    continue;
+                uint32_t a = alpha == 255 ? c : (c * alpha + 127) / 255;
                 if (a == 0)
                     continue;
-                uint32_t sr = (s >> 16) & 0xFF, sg = (s >> 8) & 0xFF, sb = s & 0xFF;
-                uint32_t dr, dg, db;
-                uint8_t* px24 = nullptr;
-                uint32_t* px32 = nullptr;
                 if (t.bpp == 24) {
-                    px24 = row + static_cast<std::ptrdiff_t>(x) * 3;
-                    db = px24[0], dg = px24[1], dr = px24[2];
-                } else if (t.bpp == 32 && t.masks[0] == 0x00FF0000 && t.masks[2] == 0x000000FF) {
-                    px32 = reinterpret_cast<uint32_t*>(row) + x;
-                    dr = (*px32 >> 16) & 0xFF, dg = (*px32 >> 8) & 0xFF, db = *px32 & 0xFF;
+                    uint8_t* px = row + static_cast<std::ptrdiff_t>(x) * 3;
+                    px[0] = static_cast<uint8_t>(mix(cb0, px[0], a));
+                    px[1] = static_cast<uint8_t>(mix(cg0, px[1], a));
+                    px[2] = static_cast<uint8_t>(mix(cr0, px[2], a));
+                } else if (rgb32) {
+                    uint32_t* px = reinterpret_cast<uint32_t*>(row) + x;
+                    uint32_t v = *px;
+                    *px = (v & 0xFF000000u) | (mix(cr0, (v >> 16) & 0xFF, a) << 16) | (mix(cg0, (v >> 8) & 0xFF, a) << 8) |
+                          mix(cb0, v & 0xFF, a);
                 } else {
-                    COLORREF c = t.colourOf(t.get(x, y));
-                    dr = c & 0xFF, dg = (c >> 8) & 0xFF, db = (c >> 16) & 0xFF;
-                }
-                if (a < 255) {
-                    uint32_t ia = 255 - a;
-                    sr += (dr * ia + 127) / 255;
-                    sg += (dg * ia + 127) / 255;
-                    sb += (db * ia + 127) / 255;
-                }
-                if (px24) {
-                    px24[0] = static_cast<uint8_t>(sb), px24[1] = static_cast<uint8_t>(sg),
-                    px24[2] = static_cast<uint8_t>(sr);
-                } else if (px32) {
-                    *px32 = (*px32 & 0xFF000000u) | (sr << 16) | (sg << 8) | sb;
-                } else {
-                    t.set(x, y, t.valueOf(RGB(sr, sg, sb)));
+                    COLORREF cur = t.colourOf(t.get(x, y));
+                    t.set(x, y, t.valueOf(RGB(mix(cr0, cur & 0xFF, a), mix(cg0, (cur >> 8) & 0xFF, a),
+                                              mix(cb0, (cur >> 16) & 0xFF, a))));
                 }
             }
         }
@@ -131,10 +183,37 @@ struct Geometry {
     Region aliasedRegion;
     const GpPen* pen = nullptr;
     double penWidth = 0;    // device pixels
+    bool coverageOnly = false;  // a solid colour: cairo draws coverage alone, composed with it
     double devicePerLogical = 1;
 };
 
 void addPolys(cairo_t* cr, const Figures& f, bool closeAll) {
+    if (f.exact) {
+        // The curves themselves: cairo flattens them to its tolerance and strokes them smoothly.
+        bool open = false;
+        for (std::size_t i = 0; i < f.pts.size(); ++i) {
+            BYTE kind = f.types[i] & PathPointTypePathTypeMask;
+            if (kind == PathPointTypeStart || !open) {
+                if (open && closeAll)
+                    cairo_close_path(cr);
+                cairo_move_to(cr, f.pts[i].x, f.pts[i].y);
+                open = true;
+            } else if (kind == PathPointTypeBezier && i + 2 < f.pts.size()) {
+                cairo_curve_to(cr, f.pts[i].x, f.pts[i].y, f.pts[i + 1].x, f.pts[i + 1].y, f.pts[i + 2].x,
+                               f.pts[i + 2].y);
+                i += 2;
+            } else {
+                cairo_line_to(cr, f.pts[i].x, f.pts[i].y);
+            }
+            if (f.types[i] & PathPointTypeCloseSubpath) {
+                cairo_close_path(cr);
+                open = false;
+            }
+        }
+        if (open && closeAll)
+            cairo_close_path(cr);
+        return;
+    }
     for (std::size_t i = 0; i < f.polys.size(); ++i) {
         const auto& p = f.polys[i];
         if (p.empty())
@@ -208,14 +287,33 @@ PointD before(const std::vector<PointD>& p, bool atStart) {
     return p.back();
 }
 
+bool needsCaps(const Geometry& g) {
+    const GpPen& pen = *g.pen;
+    if (pen.startCap == LineCapFlat && pen.endCap == LineCapFlat)
+        return false;
+    for (std::size_t i = 0; i < g.figures.polys.size(); ++i)
+        if (!g.figures.closed[i])
+            return true;
+    return false;
+}
+
 void renderStroke(cairo_t* cr, const Geometry& g, int originX, int originY) {
     const GpPen& pen = *g.pen;
     double w = std::max(g.penWidth, 1.0 / 64);
-    // The stroke's coverage is built first, then painted once with the pen's fill, so caps and
-    // the stroke do not darken where they overlap.
-    cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    bool inset = pen.alignment == PenAlignmentInset;
+    // With caps of their own, the stroke's coverage is built first and painted once with the
+    // pen's fill, so caps and the stroke do not darken where they overlap.
+    bool caps = needsCaps(g);
+    cairo_pattern_t* src = g.coverageOnly ? cairo_pattern_create_rgba(0, 0, 0, 1) : sourceOf(pen.fill, originX, originY);
+    cairo_save(cr);
+    if (caps) {
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    } else {
+        cairo_set_source(cr, src);
+    }
+    // Inset applies to closed outlines; open figures are stroked centred.
+    bool inset = pen.alignment == PenAlignmentInset && !g.figures.closed.empty() &&
+                 std::all_of(g.figures.closed.begin(), g.figures.closed.end(), [](bool c) { return c; });
     if (inset) {
         // Inside the outline only: a stroke twice as wide, clipped to the shape.
         addPolys(cr, g.figures, true);
@@ -240,22 +338,24 @@ void renderStroke(cairo_t* cr, const Geometry& g, int originX, int originY) {
     }
     addPolys(cr, g.figures, false);
     cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-    for (std::size_t i = 0; i < g.figures.polys.size(); ++i) {
-        const auto& p = g.figures.polys[i];
-        if (g.figures.closed[i] || p.size() < 2)
-            continue;
-        addCap(cr, pen.startCap, p.front(), before(p, true), w);
-        addCap(cr, pen.endCap, p.back(), before(p, false), w);
+    if (caps) {
+        cairo_set_dash(cr, nullptr, 0, 0);
+        for (std::size_t i = 0; i < g.figures.polys.size(); ++i) {
+            const auto& p = g.figures.polys[i];
+            if (g.figures.closed[i] || p.size() < 2)
+                continue;
+            addCap(cr, pen.startCap, p.front(), before(p, true), w);
+            addCap(cr, pen.endCap, p.back(), before(p, false), w);
+        }
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(cr);
+        cairo_pattern_t* coverage = cairo_pop_group(cr);
+        cairo_set_source(cr, src);
+        cairo_mask(cr, coverage);
+        cairo_pattern_destroy(coverage);
     }
-    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-    cairo_fill(cr);
-    cairo_pattern_t* coverage = cairo_pop_group(cr);
-    cairo_pattern_t* src = sourceOf(pen.fill, originX, originY);
-    cairo_set_source(cr, src);
-    cairo_mask(cr, coverage);
+    cairo_restore(cr);
     cairo_pattern_destroy(src);
-    cairo_pattern_destroy(coverage);
 }
 
 // Device-space bounds of what the geometry can touch.
@@ -283,7 +383,7 @@ void cutToGuard(Figures& f, const RECT& guard, bool forFill) {
             all = all && inside(q);
     if (all)
         return;
-    Figures out;
+    Figures out;  // flattened and cut: no longer exact
     for (std::size_t i = 0; i < f.polys.size(); ++i) {
         std::vector<PointD> ring = f.polys[i];
         if (forFill || f.closed[i]) {
@@ -391,6 +491,9 @@ Status draw(GpGraphics* g, const GpBrush* brush, const GpPath* path, const GpPen
     }
     geo.fill = brush != nullptr;
     geo.fillRule = path->fillMode;
+    // One call fills or strokes: a solid fill or pen needs only the coverage.
+    geo.coverageOnly = (brush && !pen && brush->kind == GpBrush::Kind::Solid) ||
+                       (pen && !brush && pen->fill.kind == GpBrush::Kind::Solid);
 
     // Far-away points are cut to a guard around the target: what lies beyond is never seen.
     RECT clipBox = d.clip.bounds();
@@ -422,15 +525,22 @@ Status draw(GpGraphics* g, const GpBrush* brush, const GpPath* path, const GpPen
     for (int top = area.top; top < area.bottom; top += bandRows) {
         RECT band{area.left, top, area.right, std::min(area.bottom, top + bandRows)};
         int h = band.bottom - band.top;
-        g->scratch.assign(static_cast<std::size_t>(w) * h, 0);
-        cairo_surface_t* s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(g->scratch.data()),
-                                                                 CAIRO_FORMAT_ARGB32, w, h, w * 4);
+        cairo_surface_t* s;
+        int stride8 = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+        if (geo.coverageOnly) {
+            g->coverage.assign(static_cast<std::size_t>(stride8) * h, 0);
+            s = cairo_image_surface_create_for_data(g->coverage.data(), CAIRO_FORMAT_A8, w, h, stride8);
+        } else {
+            g->scratch.assign(static_cast<std::size_t>(w) * h, 0);
+            s = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(g->scratch.data()),
+                                                    CAIRO_FORMAT_ARGB32, w, h, w * 4);
+        }
         cairo_t* cr = cairo_create(s);
         cairo_translate(cr, -band.left, -band.top);
         cairo_set_antialias(cr, aa ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
         cairo_set_tolerance(cr, 0.05);
         if (geo.fill) {
-            cairo_pattern_t* src = sourceOf(*brush, 0, 0);
+            cairo_pattern_t* src = geo.coverageOnly ? cairo_pattern_create_rgba(0, 0, 0, 1) : sourceOf(*brush, 0, 0);
             cairo_set_source(cr, src);
             if (geo.aliasedFill) {
                 for (const RECT& q : geo.aliasedRegion.rectangles())
@@ -452,7 +562,10 @@ Status draw(GpGraphics* g, const GpBrush* brush, const GpPath* path, const GpPen
         cairo_destroy(cr);
         cairo_surface_flush(s);
         cairo_surface_destroy(s);
-        compose(d, g->scratch, band, d.clip);
+        if (geo.coverageOnly)
+            composeCoverage(d, g->coverage, stride8, band, d.clip, brush ? brush->colour : pen->fill.colour);
+        else
+            compose(d, g->scratch, band, d.clip);
     }
     return Ok;
 }

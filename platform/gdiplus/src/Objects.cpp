@@ -105,7 +105,7 @@ namespace lh::gdiplus {
 namespace {
 void flattenCubic(PointD p0, PointD p1, PointD p2, PointD p3, std::vector<PointD>& out) {
     // Enough segments that no chord strays more than kFlatness pixels from the curve.
-    constexpr double kFlatness = 0.02;
+    constexpr double kFlatness = 0.05;
     double dd = std::max(std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y),
                          std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y));
     int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness))), 1, 1024);
@@ -128,6 +128,9 @@ bool figuresOf(const GpPath& path, const XformD& toDevice, Figures& out) {
             return false;
         dev.push_back(d);
     }
+    out.pts = dev;
+    out.types = path.types;
+    out.exact = true;
     for (std::size_t i = 0; i < dev.size(); ++i) {
         BYTE kind = path.types[i] & PathPointTypePathTypeMask;
         if (kind == PathPointTypeStart || out.polys.empty()) {

@@ -51,6 +51,7 @@ public:
     HDC hdc = nullptr;
     SmoothingMode smoothing = SmoothingModeNone;
     std::vector<uint32_t> scratch;  // premultiplied ARGB of the rectangle being drawn
+    std::vector<uint8_t> coverage;  // or its coverage alone, for a solid colour
 };
 
 class GpMetafile {
@@ -71,6 +72,10 @@ namespace lh::gdiplus {
 struct Figures {
     std::vector<std::vector<lh::win32::PointD>> polys;
     std::vector<bool> closed;
+    // The mapped points with their types, curves unflattened, while no figure was cut.
+    std::vector<lh::win32::PointD> pts;
+    std::vector<BYTE> types;
+    bool exact = false;
 };
 
 // Figures of a path's points mapped by `toDevice`; false for NaN or infinite coordinates.

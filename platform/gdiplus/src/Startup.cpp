@@ -31,6 +31,8 @@ bool ready() {
 
 }  // namespace lh::gdiplus
 
+namespace Gdiplus {
+
 GDIPLUS_API Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
                                          GdiplusStartupOutput* output) {
     if (!token || !input)
@@ -54,3 +56,5 @@ GDIPLUS_API void WINAPI GdiplusShutdown(ULONG_PTR token) {
     std::lock_guard lock(lh::gdiplus::gMutex);
     lh::gdiplus::gTokens.erase(token);
 }
+
+}  // namespace Gdiplus

@@ -174,6 +174,10 @@ TEST_F(Started, DashesAlignmentAndCaps) {
         EXPECT_EQ(d.at(8, 25), inset ? kWhite : kBlack);  // 2 outside the edge
         EXPECT_EQ(d.at(14, 25), inset ? kBlack : kWhite);  // 4 inside
         EXPECT_EQ(d.at(25, 25), kWhite);
+        // An open line has no inside: it is stroked centred.
+        ASSERT_EQ(g.DrawLine(&pen, 10, 55, 50, 55), Ok);
+        EXPECT_EQ(d.at(30, 53), kBlack);
+        EXPECT_EQ(d.at(30, 57), kBlack);
     }
 }
 

@@ -654,13 +654,13 @@ std::vector<PointD> MetaCanvas::ellipsePoints(RECT box) const {
 void MetaCanvas::addFigurePoints(const std::vector<PointD>& pts, bool closed) {
     if (pts.empty())
         return;
-    path_.push_back({pts, closed});
+    path_.push_back({pts, closed, {}});
     pathFigureOpen_ = !closed;
 }
 
 void MetaCanvas::pathLineTo(PointD p) {
     if (!pathFigureOpen_ || path_.empty()) {
-        path_.push_back({{toDevice(state_.position.x, state_.position.y)}, false});
+        path_.push_back({{toDevice(state_.position.x, state_.position.y)}, false, {}});
         pathFigureOpen_ = true;
     }
     path_.back().pts.push_back(p);
@@ -773,9 +773,19 @@ void MetaCanvas::polyBezierTo(const std::vector<POINT>& pts) {
     if (pathOpen_) {
         for (std::size_t i = 0; i + 2 < pts.size(); i += 3) {
             PointD p0 = toDevice(state_.position.x, state_.position.y);
-            for (PointD p : flattenBezier(p0, toDevice(pts[i].x, pts[i].y), toDevice(pts[i + 1].x, pts[i + 1].y),
-                                          toDevice(pts[i + 2].x, pts[i + 2].y)))
+            PointD c1 = toDevice(pts[i].x, pts[i].y), c2 = toDevice(pts[i + 1].x, pts[i + 1].y),
+                   end = toDevice(pts[i + 2].x, pts[i + 2].y);
+            std::size_t first = 0;
+            bool started = false;
+            for (PointD p : flattenBezier(p0, c1, c2, end)) {
                 pathLineTo(p);
+                if (!started) {
+                    first = path_.back().pts.size() - 1;
+                    started = true;
+                }
+            }
+            if (started)
+                path_.back().curves.push_back({first, path_.back().pts.size() - 1, c1, c2, end});
             state_.position = pts[i + 2];
         }
         return;

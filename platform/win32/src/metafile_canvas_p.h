@@ -161,7 +161,14 @@ private:
     struct Figure {
         std::vector<PointD> pts;  // device coordinates
         bool closed = false;
+        // Béziers behind runs of pts (first .. last), kept so a DC reading the path gets curves.
+        struct Curve {
+            std::size_t first, last;
+            PointD c1, c2, end;
+        };
+        std::vector<Curve> curves;
     };
+    static void appendFigure(DCState::Path& path, const Figure& f, std::size_t from);
     struct State {
         int mapMode = MM_TEXT;
         POINT windowOrg{0, 0}, viewportOrg{0, 0};

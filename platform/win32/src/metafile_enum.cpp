@@ -151,10 +151,7 @@ void MetaCanvas::writePath(DCState::Path& path, bool incremental) {
     if (grown) {
         if (c.figures > 0) {
             const Figure& f = path_[c.figures - 1];
-            for (std::size_t i = c.lastFigureSize; i < f.pts.size(); ++i) {
-                path.pts.push_back(f.pts[i]);
-                path.types.push_back(PT_LINETO);
-            }
+            appendFigure(path, f, c.lastFigureSize);
             if (f.closed && !path.types.empty())
                 path.types.back() |= PT_CLOSEFIGURE;
         }
@@ -165,10 +162,7 @@ void MetaCanvas::writePath(DCState::Path& path, bool incremental) {
     }
     for (std::size_t k = from; k < path_.size(); ++k) {
         const Figure& f = path_[k];
-        for (std::size_t i = 0; i < f.pts.size(); ++i) {
-            path.pts.push_back(f.pts[i]);
-            path.types.push_back(i == 0 ? PT_MOVETO : PT_LINETO);
-        }
+        appendFigure(path, f, 0);
         if (f.closed && !f.pts.empty())
             path.types.back() |= PT_CLOSEFIGURE;
     }
@@ -180,6 +174,26 @@ void MetaCanvas::writePath(DCState::Path& path, bool incremental) {
     c.figures = path_.size();
     c.lastFigureSize = path_.empty() ? 0 : path_.back().pts.size();
     c.lastClosed = !path_.empty() && path_.back().closed;
+}
+
+// The figure's points from `from` on, runs that came from a Bézier as its three points.
+void MetaCanvas::appendFigure(DCState::Path& path, const Figure& f, std::size_t from) {
+    auto curve = std::lower_bound(f.curves.begin(), f.curves.end(), from,
+                                  [](const Figure::Curve& c, std::size_t i) { return c.first < i; });
+    for (std::size_t i = from; i < f.pts.size();) {
+        if (curve != f.curves.end() && curve->first == i && curve->last < f.pts.size() && i > 0) {
+            for (PointD p : {curve->c1, curve->c2, curve->end}) {
+                path.pts.push_back(p);
+                path.types.push_back(PT_BEZIERTO);
+            }
+            i = curve->last + 1;
+            ++curve;
+            continue;
+        }
+        path.pts.push_back(f.pts[i]);
+        path.types.push_back(i == 0 ? PT_MOVETO : PT_LINETO);
+        ++i;
+    }
 }
 
 void MetaCanvas::carryToDC() {
@@ -278,7 +292,7 @@ void MetaCanvas::adoptFromDC() {
         flattenPath(s.path, figs, closed);
         path_.clear();
         for (std::size_t i = 0; i < figs.size(); ++i)
-            path_.push_back({std::move(figs[i]), closed[i]});
+            path_.push_back({std::move(figs[i]), closed[i], {}});
         pathOpen_ = s.path.bracket;
         pathFigureOpen_ = s.path.bracket && s.path.figure;
         c.pathGeneration = s.path.generation;
@@ -386,10 +400,6 @@ BOOL WINAPI EnumEnhMetaFile(HDC hdc, HENHMETAFILE metafile, ENHMFENUMPROC proc, 
     bool completed = true;
     PlaybackStats stats;
     playMetafile(hdc, *mf, *rect, stats, [&](MetaCanvas& canvas) {
-        if (mf->format == MetafileFormat::Windows) {
-            playWindowsRecords(canvas, *mf, stats);
-            return;
-        }
         Enumeration e;
         e.hdc = hdc;
         e.canvas = &canvas;
@@ -405,7 +415,18 @@ BOOL WINAPI EnumEnhMetaFile(HDC hdc, HENHMETAFILE metafile, ENHMFENUMPROC proc, 
             completed = r != 0;
             return completed;
         };
-        playEnhancedRecords(canvas, *mf, stats, &visit);
+        if (mf->format == MetafileFormat::Windows) {
+            // Records that are not shapes play between the offered ones as any record does.
+            std::function<void(const std::function<void()>&)> direct = [&](const std::function<void()>& play) {
+                canvas.adoptFromDC();
+                canvas.enterDrawing();
+                play();
+                canvas.carryToDC();
+            };
+            playWindowsRecords(canvas, *mf, stats, &visit, &direct);
+        } else {
+            playEnhancedRecords(canvas, *mf, stats, &visit);
+        }
         canvas.enterDrawing();
         t_enumerations.erase(std::find(t_enumerations.begin(), t_enumerations.end(), &e));
     });

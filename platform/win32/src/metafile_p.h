@@ -70,7 +70,11 @@ bool playEnhancedRecord(MetaCanvas& canvas, const uint8_t* record, std::size_t s
 // Sets up the canvas for a metafile on hdc and plays it (through `visit` when given).
 void playMetafile(HDC hdc, const EnhMetaFileObject& mf, const RECT& rect, PlaybackStats& stats,
                   const std::function<void(MetaCanvas&)>& run);
-void playWindowsRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats);
+// With a visitor, shape records are handed to it as the enhanced records that draw the same
+// (so a record callback can take them over) and every other record is played through `direct`.
+void playWindowsRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats,
+                        const RecordVisitor* visit = nullptr,
+                        const std::function<void(const std::function<void()>&)>* direct = nullptr);
 
 std::shared_ptr<EnhMetaFileObject> enhMetafileOf(HENHMETAFILE h);
 

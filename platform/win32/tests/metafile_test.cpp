@@ -630,7 +630,7 @@ TEST(Metafile, WindowsMetafileWindowMapsOntoTheDestination) {
         EXPECT_GT(h.rclFrame.right, 0);
         Canvas got(50, 50);
         RECT dest{0, 0, 50, 50};
-        EXPECT_TRUE(PlayEnhMetaFile(got.dc, mf, &dest));
+        playChecked(got, mf, dest);
         EXPECT_EQ(lh::win32::lastMetafilePlayback().skipped, 0u);
         // (20..60) of 100 units is (10..30) of 50 pixels.
         EXPECT_EQ(got.at(10, 10), kRed);
@@ -655,7 +655,7 @@ TEST(Metafile, WindowsMetafileShapes) {
     HENHMETAFILE mf = SetWinMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data(), nullptr, nullptr);
     ASSERT_NE(mf, nullptr);
     RECT dest{0, 0, 32, 32};
-    EXPECT_TRUE(PlayEnhMetaFile(got.dc, mf, &dest));
+    playChecked(got, mf, dest);
     EXPECT_EQ(lh::win32::lastMetafilePlayback().skipped, 0u);
     DeleteEnhMetaFile(mf);
     HBRUSH red = CreateSolidBrush(kRedRef), blue = CreateSolidBrush(kBlueRef);
@@ -866,7 +866,7 @@ TEST(Metafile, TruncatedMetafilesPlayWhatTheyHold) {
         ASSERT_NE(mf, nullptr);
         Canvas c(16, 16);
         RECT dest{0, 0, 16, 16};
-        EXPECT_TRUE(PlayEnhMetaFile(c.dc, mf, &dest));
+        playChecked(c, mf, dest);
         DeleteEnhMetaFile(mf);
     }
 }

@@ -167,11 +167,16 @@ typedef GpBrush GpHatch;
 
 }  // namespace Gdiplus
 
+namespace Gdiplus {
 // Starts the library (version 1 only). token and input must not be null.
-GDIPLUS_API Gdiplus::Status WINAPI GdiplusStartup(ULONG_PTR* token, const Gdiplus::GdiplusStartupInput* input,
-                                                  Gdiplus::GdiplusStartupOutput* output);
+GDIPLUS_API Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
+                                         GdiplusStartupOutput* output);
 // Ends one start-up; the last one makes the library not ready again.
 GDIPLUS_API void WINAPI GdiplusShutdown(ULONG_PTR token);
+}  // namespace Gdiplus
+// Callable with or without the namespace.
+using Gdiplus::GdiplusShutdown;
+using Gdiplus::GdiplusStartup;
 
 // ---- flat calls ------------------------------------------------------------------------------
 //

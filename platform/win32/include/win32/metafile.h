@@ -139,8 +139,9 @@ typedef int(CALLBACK* ENHMFENUMPROC)(HDC hdc, HANDLETABLE* table, const ENHMETAR
 // wants with PlayEnhMetaFileRecord. Between records the DC carries the playback's state (the
 // metafile's objects selected, its mapping, position, attributes, miter limit, open path), so
 // the callback can read it and draw with GDI calls in the record's coordinates; what it
-// changes is what later records see. The DC's own state is restored at the end. Windows
-// metafiles are played whole without offering their records.
+// changes is what later records see. The DC's own state is restored at the end. Of a Windows
+// metafile only the shape records are offered, as the enhanced records that draw the same;
+// its other records play between them.
 LHW32_API BOOL WINAPI EnumEnhMetaFile(HDC hdc, HENHMETAFILE metafile, ENHMFENUMPROC proc, LPVOID data,
                                       const RECT* rect);
 // Plays one record inside an enumeration (its DC and handle table); FALSE elsewhere or for a
