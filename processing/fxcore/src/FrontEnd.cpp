@@ -69,7 +69,7 @@ void PackParams(int code, int s, const int* values, int count, int* p) {
     switch (code) {
     case 1:
         p[0] = 255 - m[0] / 5;
-        p[1] = 1000 - m[0];
+        p[1] = clampInt(1000 - int64_t(m[0]), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         p[2] = m[0] / 5;
         p[3] = m[0] / 5;
         p[4] = m[0] / 25;
