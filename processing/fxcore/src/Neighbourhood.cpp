@@ -187,7 +187,8 @@ constexpr int kMaxMedianSize = 32;
 
 // Median of one channel along a row: a 256-bin histogram slid over the
 // columns, the current value moved while the count at or below it misses
-// the rank.
+// the rank. The updates count without branches: which side of the current
+// value a sample falls is as good as random.
 struct MedianTracker {
     int hist[256];
     int cur = 0;
@@ -199,13 +200,17 @@ struct MedianTracker {
     }
     void add(int v) {
         ++hist[v];
-        if (v <= cur)
-            ++atOrBelow;
+        atOrBelow += v <= cur;
     }
-    void remove(int v) {
-        --hist[v];
-        if (v <= cur)
-            --atOrBelow;
+    // One window column leaves and another enters, k samples each.
+    void slide(const BYTE* leave, const BYTE* enter, int k) {
+        int delta = 0;
+        for (int i = 0; i < k; ++i) {
+            --hist[leave[i]];
+            ++hist[enter[i]];
+            delta += int(enter[i] <= cur) - int(leave[i] <= cur);
+        }
+        atOrBelow += delta;
     }
     int seek(int rank) {
         while (atOrBelow < rank)
@@ -230,33 +235,41 @@ HGLOBAL Median(const Input& in, const int* p) {
     int w = in.width(), h = in.height(), ch = in.channels();
     int rank = (k * k + 1) / 2;
     int half = k / 2;
-    std::vector<const BYTE*> rows(static_cast<SIZE_T>(k));
-    // Column of window position x - half + j, for the columns entering.
-    auto colAt = [&](int x) { return clampIndex(x, w); };
-    MedianTracker t;
+    const BYTE* rows[kMaxMedianSize];
+    MedianTracker t[3];
+    // The samples of the leaving and the entering window column, per channel.
+    BYTE leave[3][kMaxMedianSize], enter[3][kMaxMedianSize];
+    auto gather = [&](int x, BYTE (*dst)[kMaxMedianSize]) {
+        int at = clampIndex(x, w) * ch;
+        for (int i = 0; i < k; ++i)
+            for (int c = 0; c < ch; ++c)
+                dst[c][i] = rows[i][at + c];
+    };
     for (int y = 0; y < h; ++y) {
         for (int j = 0; j < k; ++j)
             rows[j] = in.row(clampIndex(int64_t(y) - half + j, h));
         BYTE* d = out.row(y);
-        for (int c = 0; c < ch; ++c) {
-            t.reset();
-            for (int j = 0; j < k; ++j) {
-                int x = colAt(j - half);
+        for (int c = 0; c < ch; ++c)
+            t[c].reset();
+        for (int j = 0; j < k; ++j) {
+            gather(j - half, enter);
+            for (int c = 0; c < ch; ++c)
                 for (int i = 0; i < k; ++i)
-                    t.add(rows[i][x * ch + c]);
-            }
-            for (int x = 0; x < w; ++x) {
-                d[x * ch + c] = static_cast<BYTE>(t.seek(rank));
-                if (x + 1 == w)
-                    break;
-                int leave = colAt(x - half), enter = colAt(x - half + k);
-                if (leave == enter)
-                    continue;
-                for (int i = 0; i < k; ++i) {
-                    t.remove(rows[i][leave * ch + c]);
-                    t.add(rows[i][enter * ch + c]);
-                }
-            }
+                    t[c].add(enter[c][i]);
+        }
+        for (int x = 0; x < w; ++x) {
+            for (int c = 0; c < ch; ++c)
+                d[x * ch + c] = static_cast<BYTE>(t[c].seek(rank));
+            if (x + 1 == w)
+                break;
+            int from = x - half, to = x - half + k;
+            // Both ends clamped to the same edge column: the window is unchanged.
+            if (clampIndex(from, w) == clampIndex(to, w))
+                continue;
+            gather(from, leave);
+            gather(to, enter);
+            for (int c = 0; c < ch; ++c)
+                t[c].slide(leave[c], enter[c], k);
         }
     }
     return out.release();
