@@ -378,10 +378,14 @@ void modeFilter(const Input& in, Output& out, int64_t r) {
             for (int64_t x = xs.lo; x <= xs.hi; ++x)
                 addCol(x, c, 1);
             for (int x = 0; x < w; ++x) {
-                int best = 0;
+                // The largest count first (a plain maximum, which vectorises),
+                // then its lowest bin.
+                Count top = kernel[0];
                 for (int b = 1; b < kModeBins; ++b)
-                    if (kernel[b] > kernel[best])
-                        best = b;
+                    top = std::max(top, kernel[b]);
+                int best = 0;
+                while (kernel[best] != top)
+                    ++best;
                 d[x * ch + c] = static_cast<BYTE>(best * 8);
                 moveCol(x + r + 1, x - r, c);
             }
