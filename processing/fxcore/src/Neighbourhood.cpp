@@ -30,14 +30,18 @@ ClampedSpan clampedSpan(int64_t a, int64_t b, int n) {
     return s;
 }
 
-// Rounded division (s + q / 2) / q for s in 0..limit, by table when small.
+// Rounded division (s + q / 2) / q for s in 0..limit, by table when small;
+// with Rounding::Down the plain quotient s / q.
+enum class Rounding { Nearest, Down };
+
 class RoundDiv {
 public:
-    RoundDiv(int64_t q, int64_t limit) : q_(q), half_(q / 2) {
+    RoundDiv(int64_t q, int64_t limit, Rounding r = Rounding::Nearest)
+        : q_(q), half_(r == Rounding::Nearest ? q / 2 : 0) {
         if (limit >= 0 && limit < (1 << 20)) {
             table_.resize(SIZE_T(limit) + 1);
             for (int64_t s = 0; s <= limit; ++s)
-                table_[SIZE_T(s)] = (s + half_) / q_;
+                table_[SIZE_T(s)] = static_cast<int32_t>((s + half_) / q_);
         }
     }
     int64_t operator()(int64_t s) const {
@@ -48,77 +52,112 @@ public:
 
 private:
     int64_t q_, half_;
-    std::vector<int64_t> table_;
+    std::vector<int32_t> table_;
 };
 
-// Box blur of size k, the window at each position running from -k/2 to
-// -k/2 + k - 1, clamped. `rowPass` receives the rounded row means, then
-// `colSum` the column sums of those means, row by row.
-struct BoxSums {
-    int w, h, ch, rowLen;
-    std::vector<BYTE> rowPass;       // the row pass's rounded means
-    std::vector<int64_t> colSum;     // the current row's column sums
-};
+// Box blur of size k: the window at each position runs from -k/2 to
+// -k/2 + k - 1, clamped. The row pass's rounded means are made row by row as
+// the column pass first needs them and kept in a ring of the last
+// min(k, height) + 1 rows, which holds every row the window still covers.
+// Sum is the accumulator: 32 bits while 255 k fits, else 64.
+template <class Sum>
+class BoxBlur {
+public:
+    BoxBlur(const Input& in, int64_t k)
+        : in_(in), k_(k), half_(k / 2), w_(in.width()), h_(in.height()), ch_(in.channels()),
+          rowLen_(w_ * ch_), ringRows_(static_cast<int>(std::min<int64_t>(k, h_)) + 1), mean_(k, 255 * k),
+          ring_(SIZE_T(ringRows_) * SIZE_T(rowLen_)) {}
 
-void boxRowPass(const Input& in, int64_t k, BoxSums& bs) {
-    int w = bs.w, ch = bs.ch;
-    int64_t half = k / 2;
-    RoundDiv mean(k, 255 * k);
-    for (int y = 0; y < bs.h; ++y) {
-        const BYTE* s = in.row(y);
-        BYTE* d = bs.rowPass.data() + SIZE_T(y) * bs.rowLen;
-        for (int c = 0; c < ch; ++c) {
-            auto v = [&](int64_t x) { return int64_t(s[clampIndex(x, w) * ch + c]); };
-            int64_t a = -half, b = a + k - 1;
-            ClampedSpan sp = clampedSpan(a, b, w);
-            int64_t sum = sp.left * v(0) + sp.right * v(w - 1);
-            for (int64_t x = sp.lo; x <= sp.hi; ++x)
-                sum += v(x);
-            for (int x = 0; x < w; ++x) {
-                d[x * ch + c] = static_cast<BYTE>(mean(sum));
-                sum += v(b + 1) - v(a);
-                ++a, ++b;
-            }
+    // Calls emit(y, sums) for every row with the clamped column sums of k
+    // row-pass values around it.
+    template <class Emit>
+    void run(Emit emit) {
+        std::vector<Sum> sum(SIZE_T(rowLen_), 0);
+        int64_t a = -half_, b = a + k_ - 1;
+        ClampedSpan sp = clampedSpan(a, b, h_);
+        // The first window's rows: all rows up to its last one are made now.
+        if (sp.left) {
+            const BYTE* first = rowPass(0);
+            for (int i = 0; i < rowLen_; ++i)
+                sum[i] += static_cast<Sum>(sp.left * first[i]);
+        }
+        for (int64_t y = sp.lo; y <= sp.hi; ++y) {
+            const BYTE* r = rowPass(static_cast<int>(y));
+            for (int i = 0; i < rowLen_; ++i)
+                sum[i] += r[i];
+        }
+        if (sp.right) {
+            const BYTE* last = rowPass(h_ - 1);
+            for (int i = 0; i < rowLen_; ++i)
+                sum[i] += static_cast<Sum>(sp.right * last[i]);
+        }
+        for (int y = 0; y < h_; ++y) {
+            emit(y, sum.data());
+            if (y + 1 == h_)
+                break;
+            int enter = clampIndex(b + 1, h_), leave = clampIndex(a, h_);
+            ++a, ++b;
+            if (enter == leave)
+                continue;
+            const BYTE* in = rowPass(enter);
+            const BYTE* out = rowPass(leave);
+            for (int i = 0; i < rowLen_; ++i)
+                sum[i] += Sum(in[i]) - Sum(out[i]);
         }
     }
-}
 
-// Calls emit(y, sums) for every row with the clamped column sums of k
-// row-pass values around it.
-template <class Emit>
-void boxColumnPass(int64_t k, BoxSums& bs, Emit emit) {
-    int64_t half = k / 2;
-    int n = bs.rowLen;
-    auto rowAt = [&](int64_t y) { return bs.rowPass.data() + SIZE_T(clampIndex(y, bs.h)) * bs.rowLen; };
-    std::vector<int64_t>& sum = bs.colSum;
-    sum.assign(SIZE_T(n), 0);
-    int64_t a = -half, b = a + k - 1;
-    ClampedSpan sp = clampedSpan(a, b, bs.h);
-    const BYTE* first = rowAt(0);
-    const BYTE* last = rowAt(bs.h - 1);
-    for (int i = 0; i < n; ++i)
-        sum[i] = sp.left * first[i] + sp.right * last[i];
-    for (int64_t y = sp.lo; y <= sp.hi; ++y) {
-        const BYTE* r = rowAt(y);
-        for (int i = 0; i < n; ++i)
-            sum[i] += r[i];
-    }
-    for (int y = 0; y < bs.h; ++y) {
-        emit(y, sum.data());
-        const BYTE* in = rowAt(b + 1);
-        const BYTE* out = rowAt(a);
-        for (int i = 0; i < n; ++i)
-            sum[i] += int64_t(in[i]) - out[i];
-        ++a, ++b;
-    }
-}
+    const RoundDiv& mean() const { return mean_; }
 
-BoxSums boxSetup(const Input& in) {
-    BoxSums bs;
-    bs.w = in.width(), bs.h = in.height(), bs.ch = in.channels();
-    bs.rowLen = bs.w * bs.ch;
-    bs.rowPass.resize(SIZE_T(bs.rowLen) * bs.h);
-    return bs;
+private:
+    // The row pass of `row`, made when first asked for; rows are asked for
+    // in rising order except those still inside the ring.
+    const BYTE* rowPass(int row) {
+        while (made_ <= row)
+            makeRow(made_++);
+        return ring_.data() + SIZE_T(row % ringRows_) * SIZE_T(rowLen_);
+    }
+
+    void makeRow(int row) {
+        const BYTE* s = in_.row(row);
+        BYTE* d = ring_.data() + SIZE_T(row % ringRows_) * SIZE_T(rowLen_);
+        int w = w_, ch = ch_;
+        Sum sums[3] = {0, 0, 0};
+        int64_t a = -half_, b = a + k_ - 1;
+        ClampedSpan sp = clampedSpan(a, b, w);
+        for (int c = 0; c < ch; ++c) {
+            int64_t v = int64_t(sp.left) * s[c] + int64_t(sp.right) * s[(w - 1) * ch + c];
+            for (int64_t x = sp.lo; x <= sp.hi; ++x)
+                v += s[x * ch + c];
+            sums[c] = static_cast<Sum>(v);
+        }
+        for (int x = 0; x < w; ++x) {
+            int enter = clampIndex(b + 1, w) * ch, leave = clampIndex(a, w) * ch;
+            for (int c = 0; c < ch; ++c) {
+                d[x * ch + c] = static_cast<BYTE>(mean_(sums[c]));
+                sums[c] += Sum(s[enter + c]) - Sum(s[leave + c]);
+            }
+            ++a, ++b;
+        }
+    }
+
+    const Input& in_;
+    int64_t k_, half_;
+    int w_, h_, ch_, rowLen_, ringRows_;
+    RoundDiv mean_;
+    std::vector<BYTE> ring_;
+    int made_ = 0;
+};
+
+// Runs body(blur) with the accumulator that the window size needs.
+template <class Body>
+void withBoxBlur(const Input& in, int64_t k, Body body) {
+    if (k <= (int64_t(1) << 22)) {
+        BoxBlur<int32_t> blur(in, k);
+        body(blur);
+    } else {
+        BoxBlur<int64_t> blur(in, k);
+        body(blur);
+    }
 }
 
 }  // namespace
@@ -134,15 +173,16 @@ HGLOBAL SoftBlur(const Input& in, const int* p) {
     Output out = Output::like(in);
     if (!out)
         return nullptr;
-    BoxSums bs = boxSetup(in);
-    boxRowPass(in, k, bs);
     int64_t limit = a >= 0 ? 255 * (a + k) : -1;
     RoundDiv div(q, limit);
-    boxColumnPass(k, bs, [&](int y, const int64_t* sum) {
-        const BYTE* s = in.row(y);
-        BYTE* d = out.row(y);
-        for (int i = 0; i < bs.rowLen; ++i)
-            d[i] = clampByte(div(a * s[i] + sum[i]));
+    int rowLen = in.width() * in.channels();
+    withBoxBlur(in, k, [&](auto& blur) {
+        blur.run([&](int y, const auto* sum) {
+            const BYTE* s = in.row(y);
+            BYTE* d = out.row(y);
+            for (int i = 0; i < rowLen; ++i)
+                d[i] = clampByte(div(a * s[i] + sum[i]));
+        });
     });
     return out.release();
 }
@@ -164,17 +204,18 @@ HGLOBAL UnsharpMask(const Input& in, const int* p) {
     Output out = Output::like(in);
     if (!out)
         return nullptr;
-    BoxSums bs = boxSetup(in);
-    boxRowPass(in, k, bs);
-    RoundDiv mean(k, 255 * k);
-    boxColumnPass(k, bs, [&](int y, const int64_t* sum) {
-        const BYTE* s = in.row(y);
-        BYTE* d = out.row(y);
-        for (int i = 0; i < bs.rowLen; ++i) {
-            int v = s[i];
-            int blurred = static_cast<int>(mean(sum[i]));
-            d[i] = clampByte(v + boost[v - blurred + 255]);
-        }
+    int rowLen = in.width() * in.channels();
+    withBoxBlur(in, k, [&](auto& blur) {
+        const RoundDiv& mean = blur.mean();
+        blur.run([&](int y, const auto* sum) {
+            const BYTE* s = in.row(y);
+            BYTE* d = out.row(y);
+            for (int i = 0; i < rowLen; ++i) {
+                int v = s[i];
+                int blurred = static_cast<int>(mean(sum[i]));
+                d[i] = clampByte(v + boost[v - blurred + 255]);
+            }
+        });
     });
     return out.release();
 }
@@ -569,31 +610,32 @@ HGLOBAL MotionBlur(const Input& in, const int* p) {
     int dx = kSteps[dir][0], dy = kSteps[dir][1];
     bool straight = dx == 0 || dy == 0;
     int L = static_cast<int>(len);
-    std::vector<int> line(SIZE_T(std::max(w, h)) * ch);
-    std::vector<int64_t> sums(static_cast<SIZE_T>(ch));
+    // Straight windows always hold L samples: their means divide by table.
+    RoundDiv meanOfL(L, 255 * int64_t(L), Rounding::Down);
+    ptrdiff_t step = ptrdiff_t(dy) * in.stride() + dx * ch;
+    int64_t sums[3];
     // Walks every line of the direction from the pixel whose predecessor
-    // lies outside the image, then sums each window from the line's end.
+    // lies outside the image, summing each window from the line's far end.
     auto walk = [&](int x0, int y0) {
-        int n = 0;
-        for (int x = x0, y = y0; x >= 0 && x < w && y >= 0 && y < h; x += dx, y += dy, ++n) {
-            const BYTE* s = in.row(y) + x * ch;
-            for (int c = 0; c < ch; ++c)
-                line[SIZE_T(n) * ch + c] = s[c];
-        }
-        std::fill(sums.begin(), sums.end(), 0);
+        int n = std::min(dx > 0 ? w - x0 : dx < 0 ? x0 + 1 : std::max(w, h),
+                         dy > 0 ? h - y0 : dy < 0 ? y0 + 1 : std::max(w, h));
+        const BYTE* src = in.row(y0) + x0 * ch;
+        BYTE* dst = out.row(y0) + x0 * ch;
+        const BYTE* last = src + ptrdiff_t(n - 1) * step;
+        sums[0] = sums[1] = sums[2] = 0;
         for (int t = n - 1; t >= 0; --t) {
+            const BYTE* sp = src + ptrdiff_t(t) * step;
+            BYTE* dp = dst + ptrdiff_t(t) * step;
+            bool full = t + L <= n - 1;
             int avail = std::min(L, n - t);
-            BYTE* d = out.row(y0 + t * dy) + (x0 + t * dx) * ch;
             for (int c = 0; c < ch; ++c) {
-                sums[c] += line[SIZE_T(t) * ch + c];
-                if (t + L <= n - 1)
-                    sums[c] -= line[SIZE_T(t + L) * ch + c];
-                int64_t v;
+                sums[c] += sp[c];
+                if (full)
+                    sums[c] -= sp[ptrdiff_t(L) * step + c];
                 if (straight)
-                    v = (sums[c] + int64_t(L - avail) * line[SIZE_T(n - 1) * ch + c]) / L;
+                    dp[c] = static_cast<BYTE>(meanOfL(sums[c] + int64_t(L - avail) * last[c]));
                 else
-                    v = sums[c] / avail;
-                d[c] = static_cast<BYTE>(v);
+                    dp[c] = static_cast<BYTE>(sums[c] / avail);
             }
         }
     };

@@ -5,10 +5,34 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fx {
 namespace {
 
 bool pixelKind(const Input& in) { return in.trueColor() || in.gray(); }
+
+// Where a pixel of brightness `weight` at row y of a column comes to rest:
+// the lowest row above 0 it reaches through pixels at least as bright.
+// Eight brightnesses are compared at a time where the vector unit allows.
+int sinkTo(const uint16_t* light, int y, uint16_t weight) {
+    int to = y;
+#if defined(__SSE2__)
+    // Brightnesses are at most 765, so signed 16-bit compares hold.
+    const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+    while (to - 8 >= 1) {
+        __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(light + to - 8));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(w, below)) != 0)
+            break;
+        to -= 8;
+    }
+#endif
+    while (to > 1 && light[to - 1] >= weight)
+        --to;
+    return to;
+}
 
 }  // namespace
 
@@ -97,9 +121,7 @@ HGLOBAL Drip(const Input& in, const int* p) {
         uint16_t* l = light.data() + SIZE_T(x) * h;
         uint32_t sinking = c[y];
         uint16_t weight = l[y];
-        int to = y;
-        while (to > 1 && l[to - 1] >= weight)
-            --to;
+        int to = sinkTo(l, y, weight);
         if (to == y)
             continue;
         std::memmove(c + to + 1, c + to, SIZE_T(y - to) * sizeof *c);
