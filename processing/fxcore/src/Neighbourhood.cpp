@@ -449,6 +449,9 @@ HGLOBAL ModeFilter(const Input& in, const int* p) {
     int64_t r = p[0];
     if (r < 0)
         return nullptr;
+    // A bin's count is quadratic in r; past 2^28 the order of the counts no
+    // longer changes, and at 2^30 they still fit 64 bits.
+    r = std::min<int64_t>(r, int64_t(1) << 30);
     Output out = Output::like(in);
     if (!out)
         return nullptr;

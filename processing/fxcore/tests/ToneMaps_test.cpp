@@ -157,6 +157,18 @@ TEST(FxLevels, CurveEndsAndGamma) {
     Dib c = solid24(1, 1, rgb(100, 100, 100));
     EXPECT_EQ(View(run(c, 4, {4, 0, 0, 50})).rgb(0, 0), rgb(100, 100, 50 + int(100.0 / 255 * 205 + 0.5)));
     EXPECT_EQ(View(run(c, 4, {9, 0, 0, 50})).rgb(0, 0), rgb(100, 100, 100));
+    // Gray images take the curve whatever the selector; palette images map
+    // the selected channels of their table and keep the reserved byte.
+    EXPECT_EQ(View(run(g, 4, {3, 30, 0, -20})).row(0)[20], 0);
+    Dib p = palette8();
+    Dib pl = run(p, 4, {2, 0, 0, 50});
+    View v8(pl);
+    EXPECT_EQ(v8.table[1].rgbRed, 50 + int(50.0 / 255 * 205 + 0.5));
+    EXPECT_EQ(v8.table[1].rgbBlue, 200);
+    EXPECT_EQ(v8.table[1].rgbReserved, 7);
+    EXPECT_EQ(pixels(pl), pixels(p));
+    Dib mono = make(4, 4, 1, 2);
+    EXPECT_FALSE(run(mono, 4, {1, 10, 0, 0}));
 }
 
 TEST(FxEqualize, OneColourGoesToZeroAndRanksSpread) {
