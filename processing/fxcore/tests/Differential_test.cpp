@@ -80,10 +80,17 @@ TEST(FxDifferential, DripColumnRuns) {
             EXPECT_EQ(fast, fxref::drip(in, amount)) << "amount " << amount;
         }
     });
-    // A vertical gradient, darkest at the top, is the slowest case: every drop sinks.
-    Dib ramp = gray8(6, 40, [](int, int y) { return 255 - 6 * y; });
-    lh_srand(5);
-    std::vector<BYTE> fast = pixels(run(ramp, 85, {100}));
-    lh_srand(5);
-    EXPECT_EQ(fast, fxref::drip(ramp, 100));
+    // Tall columns span many blocks of the fast path. A vertical gradient,
+    // darkest at the top, is the slowest case: every drop sinks to row 1.
+    std::mt19937 rng(8);
+    Dib tall = random(3, 700, 24, rng);
+    Dib tallGray = random(5, 333, 8, rng);
+    Dib ramp = gray8(4, 500, [](int, int y) { return 255 - y / 2; });
+    Dib steps = rgb24(2, 900, [](int, int y) { return rgb(y / 100 * 20, 50, 9); });
+    for (const Dib* d : {&tall, &tallGray, &ramp, &steps}) {
+        lh_srand(5);
+        std::vector<BYTE> fast = pixels(run(*d, 85, {100}));
+        lh_srand(5);
+        EXPECT_EQ(fast, fxref::drip(*d, 100)) << View(*d).width() << " x " << View(*d).height();
+    }
 }
