@@ -37,12 +37,14 @@ Dib palette4() {
 }  // namespace
 
 TEST(FxAutoTone, SliderZeroIsTheInputAndTheCopyKeepsTheBlock) {
-    for (Dib* in : {new Dib(photo24()), new Dib(gray8(6, 4, [](int x, int y) { return 40 * x + y; }))}) {
-        Dib out = runSliders(*in, 1, {0});
+    std::vector<Dib> inputs;
+    inputs.push_back(photo24());
+    inputs.push_back(gray8(6, 4, [](int x, int y) { return 40 * x + y; }));
+    for (const Dib& in : inputs) {
+        Dib out = runSliders(in, 1, {0});
         ASSERT_TRUE(out);
-        EXPECT_EQ(image(out.get()), image(in->get()));
-        EXPECT_EQ(GlobalSize(out.get()), GlobalSize(in->get()) + 10);
-        delete in;
+        EXPECT_EQ(image(out.get()), image(in.get()));
+        EXPECT_EQ(GlobalSize(out.get()), GlobalSize(in.get()) + 10);
     }
     // Other depths come back as the copy, unchanged.
     Dib p4 = palette4();
