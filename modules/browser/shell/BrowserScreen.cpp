@@ -428,6 +428,11 @@ void BrowserScreen::ApplyData(int a, int b) {
         views_->MoveTo(&photoArea_);
     if (panelOpen(devicePanel_))
         devicePanel_->MoveIfChanged(&photoArea_, 0);
+    // The children moved without repainting; a new size is painted whole, so no piece of the old one stays.
+    if (client.right != laidOutSize_.cx || client.bottom != laidOutSize_.cy) {
+        laidOutSize_ = SIZE{client.right, client.bottom};
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
 }
 
 RECT BrowserScreen::LayoutPhotoArea(const RECT& client) {

@@ -147,6 +147,7 @@ private:
     RECT titleStrip_ = {};
     RECT photoArea_ = {};
     RECT indicatorRect_ = {};
+    SIZE laidOutSize_ = {};
     HGLOBAL standInSkin_ = nullptr;
 
     SkinPanel* treePanel_ = nullptr;

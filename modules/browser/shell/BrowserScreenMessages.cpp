@@ -403,11 +403,11 @@ int BrowserScreen::OnBackgroundRequest(HWND sender, LPARAM lParam) {
     auto* request = reinterpret_cast<BackgroundRequest*>(lParam);
     if (!hostSkin_ || !request || request->size != sizeof(BackgroundRequest))
         return 0;
-    RECT r = request->rect;
+    // The rectangle comes in the sender's coordinates and goes back in the image's.
     if (sender && window_)
-        MapWindowPoints(sender, window_, reinterpret_cast<POINT*>(&r), 2);
+        MapWindowPoints(sender, window_, reinterpret_cast<POINT*>(&request->rect), 2);
     if (request->flags & kBackgroundPart) {
-        request->result = CropHostSkin(r);
+        request->result = CropHostSkin(request->rect);
         return request->result ? 1 : 0;
     }
     request->result = reinterpret_cast<HGLOBAL>(hostSkin_);

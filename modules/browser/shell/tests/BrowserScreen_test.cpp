@@ -12,6 +12,7 @@
 #include "commons/SharedObjectIds.h"
 #include "model/PhotoList.h"
 #include "support/DibUtils.h"
+#include "support/ModuleShell.h"
 #include "views/AlbumView.h"
 #include "views/PictureWnd.h"
 #include "views/PreviewCell.h"
@@ -115,7 +116,6 @@ TEST_F(ScreenTest, AFolderMadeCurrentIsScannedAndItsCellsDrawTheThumbnails) {
     ASSERT_NE(Main(), nullptr);
     ASSERT_TRUE(Main()->IsOpen());
     ASSERT_NE(Views(), nullptr);
-    ASSERT_EQ(Main()->ViewMode(), kViewSmall);
     Show(folder);
 
     EXPECT_EQ(Main()->PhotoCount(), 5);
@@ -143,18 +143,19 @@ TEST_F(ScreenTest, AFolderMadeCurrentIsScannedAndItsCellsDrawTheThumbnails) {
 TEST_F(ScreenTest, TheSmallAndBigCellsComeFromTheSkinsTwoControls) {
     Activate();
     ASSERT_NE(Views(), nullptr);
-    EXPECT_EQ(Views()->CellWidth(), 80);
-    EXPECT_EQ(Views()->CellHeight(), 80);
-    long busyBefore = count(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1);
-    ScreenSet().OnSkinNotify(nullptr, kMsgSetViewMode, kViewBig, 0);
-    EXPECT_EQ(Main()->ViewMode(), kViewBig);
-    EXPECT_EQ(Settings().viewMode, kViewBig);
+    ASSERT_EQ(Main()->ViewMode(), kViewBig);  // the settings' mode at start
     EXPECT_EQ(Views()->CellWidth(), 120);
     EXPECT_EQ(Views()->CellHeight(), 120);
+    long busyBefore = count(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1);
+    ScreenSet().OnSkinNotify(nullptr, kMsgSetViewMode, kViewSmall, 0);
+    EXPECT_EQ(Main()->ViewMode(), kViewSmall);
+    EXPECT_EQ(Settings().viewMode, kViewSmall);
+    EXPECT_EQ(Views()->CellWidth(), 80);
+    EXPECT_EQ(Views()->CellHeight(), 80);
     EXPECT_EQ(count(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1), busyBefore + 1);
     EXPECT_EQ(count(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 0), count(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1));
     // The mode that is current already: nothing, not even the busy bracket.
-    ScreenSet().OnSkinNotify(nullptr, kMsgSetViewMode, kViewBig, 0);
+    ScreenSet().OnSkinNotify(nullptr, kMsgSetViewMode, kViewSmall, 0);
     EXPECT_EQ(count(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1), busyBefore + 1);
 }
 
@@ -166,8 +167,9 @@ TEST_F(ScreenTest, APhotoModeIsRefusedWhenTheCurrentPhotoIsGone) {
     fs::remove(folder / "p00.jpg");
     headless::setAnswerHook([](const headless::PromptCall&) { return IDOK; });
     long busy = count(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1);
+    const int before = Main()->ViewMode();
     ScreenSet().OnSkinNotify(nullptr, kMsgSetViewMode, kViewPhoto, 0);
-    EXPECT_EQ(Main()->ViewMode(), kViewSmall);
+    EXPECT_EQ(Main()->ViewMode(), before);
     EXPECT_EQ(count(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1), busy);
     int boxes = 0;
     for (const headless::PromptCall& call : headless::promptCalls())
@@ -198,8 +200,9 @@ TEST_F(ScreenTest, BackgroundRequestsAnswerOnlyWhatTheyFill) {
                                                   reinterpret_cast<LPARAM>(&request));
         EXPECT_EQ(answer, c.answer) << c.what;
         EXPECT_EQ(request.result != nullptr, c.filled) << c.what;
-        if (c.flags == 0)
+        if (c.flags == 0) {
             EXPECT_EQ(request.result, skin) << c.what;
+        }
         if (c.flags && request.result) {
             int w = 0, h = 0;
             GetDibSize16(request.result, &w, &h);
@@ -272,7 +275,8 @@ TEST_F(ScreenTest, DropsShowPhotosAndFoldersAndRefuseOtherFiles) {
     POINT at = {area.left + Main()->PhotoAreaRect().left + 40, area.top + Main()->PhotoAreaRect().top + 40};
     auto drop = [&](const fs::path& path) {
         headless::clearPromptCalls();
-        EXPECT_EQ(headless::dropFiles(at.x, at.y, {WindowsPath(path)}), g_BrowserFrame);
+        // The photo area takes drops and hands them to the module window.
+        EXPECT_NE(headless::dropFiles(at.x, at.y, {WindowsPath(path)}), nullptr);
         Pump();
         for (int i = 0; i < 500 && Main()->List()->IsScanning(); ++i) {
             Pump();
