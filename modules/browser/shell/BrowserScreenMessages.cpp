@@ -378,6 +378,10 @@ int BrowserScreen::OnNewCurrentFolder(WPARAM wParam, const char* folder) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
+                return 1;
+            }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }

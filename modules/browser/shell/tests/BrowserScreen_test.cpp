@@ -3,6 +3,7 @@
 // messages, drops and keys it answers.
 #include "ShellFixture.h"
 
+#include "BrowserCommands.h"
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
 #include "BrowserScreenParts.h"
@@ -380,6 +381,126 @@ TEST_F(ScreenTest, FOneAsksForHelpAndTabMovesTheFocusToTheView) {
     SetFocus(nullptr);
     SendMessageA(g_BrowserFrame, WM_KEYDOWN, VK_TAB, 0);
     EXPECT_EQ(GetFocus(), Views()->GetViewWindow());
+}
+
+TEST_F(ScreenTest, StoppingTheWorkersAtTheEndKeepsTheQuitForTheMessageLoop) {
+    fs::path folder = photoFolder("Quit", {0x80, 0x90});
+    Activate();
+    Show(folder);
+    PostQuitMessage(3);
+    // The module window is going: every screen hears it, the main screen stops the list's workers.
+    ScreenSet().BroadcastNotice(0, 0);
+    MSG quit;
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 3u);
+}
+
+TEST_F(ScreenTest, OnlyRemovableDrivesOtherThanTheFloppyAreExaminedForPhotos) {
+    // Both removable drives hold a camera folder; "A:" is never looked at.
+    for (const char* drive : {"a", "e", "f"})
+        fs::create_directories(Sandbox() / "drives" / drive / "DCIM" / "100ABCDE");
+    std::string table = "A=" + (Sandbox() / "drives/a").string() + ":removable;E=" +
+                        (Sandbox() / "drives/e").string() + ":removable;F=" + (Sandbox() / "drives/f").string();
+    setenv("LH_DRIVES", table.c_str(), 1);
+    Activate();
+    unsetenv("LH_DRIVES");
+    EXPECT_EQ(Main()->IsPhotoDrive('A'), 0);
+    EXPECT_EQ(Main()->IsPhotoDrive('E'), 1);
+    EXPECT_EQ(Main()->IsPhotoDrive('F'), 0);  // fixed
+}
+
+// The browser's layout less two of its regions, as another skin might have it.
+std::string layoutWithout(const std::vector<std::string>& controls) {
+    std::string path = BrowserLayoutPath();
+    std::string host = "/" + path.substr(3);
+    for (char& c : host)
+        if (c == '\\')
+            c = '/';
+    std::ifstream in(host);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& name : controls) {
+        size_t at = text.find("<picture name=\"" + name + "\"");
+        size_t end = text.find("</picture>", at);
+        if (at == std::string::npos || end == std::string::npos)
+            return "";
+        text.erase(at, end + std::strlen("</picture>") - at);
+    }
+    fs::path out = Sandbox() / "udf_without.ui";
+    std::ofstream(out) << text;
+    return WindowsPath(out);
+}
+
+TEST_F(ScreenTest, ALayoutWithoutTheFrameStripAndTheTitleStillPlacesTheRest) {
+    std::string layout = layoutWithout({"w_0", "title_wnd"});
+    ASSERT_FALSE(layout.empty());
+    ASSERT_TRUE(TrlLoadSkin(nullptr, 0, layout.c_str(), BrowserImagePath(), ""));
+    BrowserScreen screen(nullptr);
+    HWND window = screen.Create(main_, nullptr, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(screen.RegionRecorded(kRegionFrame));
+    EXPECT_FALSE(screen.RegionRecorded(kRegionTitle));
+    ASSERT_TRUE(screen.RegionRecorded(kRegionThumbArea));
+    RECT thumbs = {};
+    TrlGetControlRect(window, "thumbarea", &thumbs);
+    screen.SetData(0, 0);
+    // The photo area keeps the layout's own rectangle; the view fills it.
+    RECT area = screen.PhotoAreaRect();
+    EXPECT_EQ(area.left, thumbs.left);
+    EXPECT_EQ(area.top, thumbs.top);
+    EXPECT_EQ(area.right, thumbs.right);
+    EXPECT_EQ(area.bottom, thumbs.bottom);
+    RECT view = {};
+    ASSERT_TRUE(screen.Views()->GetViewWindowRect(&view));
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&view), 2);
+    EXPECT_EQ(view.left, thumbs.left);
+    EXPECT_EQ(view.top, thumbs.top);
+    screen.OnScreenNotice(0, 0);
+    DestroyWindow(window);
+}
+
+TEST_F(ScreenTest, TheViewMenuFollowsTheScreensMode) {
+    Activate();
+    auto marked = [&] {
+        long n = 0;
+        for (const Call& call : Fake(SOBJID_MENUBAR)->calls)
+            n += call.message == IFM_MENU && call.subCode == kMenuSetState ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewBig), 1);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewSmall), 0);
+    long before = marked();
+    ASSERT_EQ(RunBrowserCommand(kCmdViewSmall), 1);
+    EXPECT_EQ(Main()->ViewMode(), kViewSmall);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewSmall), 1);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewBig), 0);
+    EXPECT_EQ(marked(), before + 1);
+    // A mode whose view is not there yet is not taken: the grid stays.
+    RunBrowserCommand(kCmdViewDetails);
+    EXPECT_EQ(Main()->ViewMode(), kViewSmall);
+    EXPECT_TRUE(Views()->HasViewWindow());
+}
+
+TEST_F(ScreenTest, APhotoOfTheShownFolderBecomesCurrentAndOneElsewhereShowsItsFolder) {
+    fs::path here = photoFolder("Here", {0x40, 0x80, 0xC0});
+    fs::path there = photoFolder("There", {0x50});
+    Activate();
+    Show(here);
+    std::string second = WindowsPath(here / "p01.jpg");
+    ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, reinterpret_cast<WPARAM>(second.c_str()), 0);
+    EXPECT_EQ(Main()->List()->currentIndex, 1);
+    EXPECT_STREQ(Views()->Folder(), WindowsPath(here).c_str());
+
+    std::string other = WindowsPath(there / "p00.jpg");
+    ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, reinterpret_cast<WPARAM>(other.c_str()), 0);
+    ASSERT_EQ(SelectionCount(), 1);
+    EXPECT_EQ(std::string(SelectionPath(0)), other);
+    EXPECT_STREQ(Views()->Folder(), WindowsPath(there).c_str());
+
+    // A folder that does not exist is not shown; nor is a photo without a path.
+    std::string missing = WindowsPath(Sandbox() / "Missing") + "\\";
+    ScreenSet().OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(missing.c_str()), 0);
+    ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, 0, 0);
+    EXPECT_STREQ(Views()->Folder(), WindowsPath(there).c_str());
 }
 
 }  // namespace
