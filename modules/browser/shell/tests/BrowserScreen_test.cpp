@@ -56,6 +56,7 @@ COLORREF grey(unsigned char v) { return RGB(v, v, v); }
 // A panel plugged in by name that records what the screen asks of it.
 struct PluggedPanel : SkinPanel {
     explicit PluggedPanel(const char* name) : SkinPanel(name) {}
+    void SetAutoHide() { state_ |= kStateAutoHide; }
     int OnCommand(int command, WPARAM wParam, LPARAM lParam) override {
         commands.push_back({command, reinterpret_cast<const char*>(wParam), lParam});
         return 1;
@@ -501,6 +502,85 @@ TEST_F(ScreenTest, APhotoOfTheShownFolderBecomesCurrentAndOneElsewhereShowsItsFo
     ScreenSet().OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(missing.c_str()), 0);
     ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, 0, 0);
     EXPECT_STREQ(Views()->Folder(), WindowsPath(there).c_str());
+}
+
+TEST_F(ScreenTest, AnAutoHidingControlPanelFollowsThePointer) {
+    SetPanelMaker(kScreenDoWhat, &makePlugged);
+    Activate();
+    ASSERT_NE(g_plugged, nullptr);
+    HWND screen = Main()->Window(), panel = g_plugged->Window(), indicator = Main()->Indicator()->GetHwnd();
+    RECT client = {};
+    GetClientRect(screen, &client);
+    const POINT far = {client.right / 2, client.bottom / 2}, edge = {client.right - 2, client.bottom / 2};
+    RECT pinnedArea = Main()->PhotoAreaRect();
+    g_plugged->SetAutoHide();
+    Main()->SetData(0, 0);
+    // In auto-hide mode the photo area reaches nearly to the right edge.
+    EXPECT_GT(Main()->PhotoAreaRect().right, pinnedArea.right);
+
+    // The timer's tick tests the cursor: away from the panel it goes and the indicator shows.
+    POINT cursor = far;
+    ClientToScreen(screen, &cursor);
+    SetCursorPos(cursor.x, cursor.y);
+    EXPECT_EQ(SendMessageA(screen, WM_TIMER, kTimerAutoHide, 0), 1);
+    EXPECT_FALSE(IsWindowVisible(panel));
+    EXPECT_TRUE(IsWindowVisible(indicator));
+    // The strip at the right edge brings it back.
+    Main()->TestPointer(edge);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    EXPECT_FALSE(IsWindowVisible(indicator));
+    // While a combo's list is open nothing hides.
+    static const char kList[] = "cmb_lookin_list";
+    Main()->OnSkinNotify(screen, 3128, reinterpret_cast<WPARAM>(kList), 0);
+    Main()->TestPointer(far);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    Main()->OnSkinNotify(screen, 3129, reinterpret_cast<WPARAM>(kList), 0);
+    Main()->TestPointer(far);
+    EXPECT_FALSE(IsWindowVisible(panel));
+}
+
+TEST_F(ScreenTest, ADeviceMadeCurrentHidesTheFolderControlsAndGreysTheMenu) {
+    fs::path folder = photoFolder("Back", {0x80});
+    Activate();
+    HWND box = TrlFindControl(Main()->Window(), "subfolder");
+    ASSERT_NE(box, nullptr);
+    std::string device = "Camera";
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, MAKEWPARAM(0, 2), reinterpret_cast<LPARAM>(device.c_str()));
+    EXPECT_FALSE(IsWindowVisible(box));
+    EXPECT_EQ(Main()->StatusMode(), kStatusNone);
+    EXPECT_EQ(Main()->PhotoAreaMode(), kAreaModeDevice);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewSmall), 2);
+    Show(folder);
+    EXPECT_TRUE(IsWindowVisible(box));
+    EXPECT_EQ(Main()->PhotoAreaMode(), kAreaModePhotos);
+    EXPECT_EQ(Main()->StatusMode(), kStatusImportHidden);
+    EXPECT_NE(GetBrowserCommandState(kCmdViewSmall), 2);
+    EXPECT_TRUE(Views()->HasViewWindow());
+    EXPECT_TRUE(IsWindowVisible(Views()->GetViewWindow()));
+}
+
+TEST_F(ScreenTest, IncludeSubfoldersIsOneFlagForTheBoxTheScreenAndTheList) {
+    Activate();
+    HWND screen = Main()->Window();
+    auto query = [&] {
+        int32_t value = -1;
+        ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgQuery, 3, reinterpret_cast<LPARAM>(&value));
+        return value;
+    };
+    EXPECT_EQ(query(), 0);
+    int32_t on = 1;
+    ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgIncludeSubfolders, 3, reinterpret_cast<LPARAM>(&on));
+    EXPECT_EQ(query(), 1);
+    EXPECT_EQ(TrlGetCheck(screen, "subfolder"), 1);
+    EXPECT_EQ(Main()->List()->includeSubfolders, 1);
+    // The box's command turns it off again, the list's flag with it.
+    ScreenSet().SendCommand(0, 103, 0, 0);
+    EXPECT_EQ(query(), 0);
+    EXPECT_EQ(Main()->List()->includeSubfolders, 0);
+    // Other queries write nothing.
+    int32_t untouched = 42;
+    ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgQuery, 9, reinterpret_cast<LPARAM>(&untouched));
+    EXPECT_EQ(untouched, 42);
 }
 
 }  // namespace
