@@ -583,5 +583,32 @@ TEST_F(ScreenTest, IncludeSubfoldersIsOneFlagForTheBoxTheScreenAndTheList) {
     EXPECT_EQ(untouched, 42);
 }
 
+TEST_F(ScreenTest, TheBarsScrollNoticeMovesTheGridByRows) {
+    std::vector<unsigned char> greys;
+    for (int i = 0; i < 30; ++i)
+        greys.push_back(static_cast<unsigned char>(0x10 + 7 * i));
+    fs::path folder = photoFolder("Many", greys);
+    Activate();
+    Show(folder);
+    ASSERT_EQ(Main()->PhotoCount(), 30);
+    CAlbumView* album = Views()->AlbumView();
+    const int columns = album->Layout().columns;
+    ASSERT_GT(columns, 1);
+    ASSERT_LT(album->Layout().columns * album->Layout().rows, 30);  // the bar is needed
+    static const char kBar[] = "thumbscrollv";
+    ScreenSet().OnSkinNotify(nullptr, 3074, reinterpret_cast<WPARAM>(kBar), 2);
+    Pump();
+    EXPECT_EQ(album->Layout().first, 2 * columns);
+    UpdateWindow(Main()->Window());
+    HWND cell = album->Cell(0)->GetHwnd();
+    RECT client = {};
+    GetClientRect(cell, &client);
+    EXPECT_EQ(At(cell, client.right / 2, client.bottom / 2), grey(greys[static_cast<size_t>(2 * columns)]));
+    // A combo's scroll notice is not the grid's.
+    static const char kCombo[] = "cmb_lookin";
+    EXPECT_EQ(ScreenSet().OnSkinNotify(nullptr, 3074, reinterpret_cast<WPARAM>(kCombo), 0), 1);
+    EXPECT_EQ(album->Layout().first, 2 * columns);
+}
+
 }  // namespace
 }  // namespace shell_test
