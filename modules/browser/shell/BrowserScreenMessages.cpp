@@ -239,6 +239,10 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
     case kMsgViewsChanged:
         return OnViewsChanged();
     case kMsgRefresh:
+        for (SkinPanel* panel : {treePanel_, titlePanels_[0], titlePanels_[1], statusPanels_[0], statusPanels_[1],
+                                 controlPanels_[0], controlPanels_[1], devicePanel_})
+            if (panel && panel->IsOpen())
+                panel->SetExtentIfVisible(1);
         if (views_)
             views_->SetBackgroundsDirty(1);
         if (frame_)

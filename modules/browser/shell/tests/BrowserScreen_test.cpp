@@ -57,6 +57,7 @@ COLORREF grey(unsigned char v) { return RGB(v, v, v); }
 struct PluggedPanel : SkinPanel {
     explicit PluggedPanel(const char* name) : SkinPanel(name) {}
     void SetAutoHide() { state_ |= kStateAutoHide; }
+    HGLOBAL Picture() const { return background_; }
     int OnCommand(int command, WPARAM wParam, LPARAM lParam) override {
         commands.push_back({command, reinterpret_cast<const char*>(wParam), lParam});
         return 1;
@@ -323,6 +324,13 @@ TEST_F(ScreenTest, PanelsPlugInByNameAndPanelButtonsReachTheControlPanel) {
     EXPECT_EQ(got.top, want.top);
     EXPECT_EQ(got.right, want.right);
     EXPECT_TRUE(IsWindowVisible(g_plugged->Window()));
+    // A skin change hands it its part of the screen's picture.
+    EXPECT_EQ(ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgRefresh, 1, 0), 1);
+    ASSERT_NE(g_plugged->Picture(), nullptr);
+    int pw = 0, ph = 0;
+    GetDibSize16(g_plugged->Picture(), &pw, &ph);
+    EXPECT_EQ(pw, got.right - got.left);
+    EXPECT_EQ(ph, got.bottom - got.top);
 
     static const char kButton[] = "PANELBUTTON_tasks";
     static const char kOther[] = "panelbutton_tasks";
