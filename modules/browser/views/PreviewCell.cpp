@@ -173,6 +173,10 @@ void PreviewCell::ShowItem(int n) {
 }
 
 int PreviewCell::OnShowItem(int n) {
+    // The scan names the item it found in the cell a moment ago; a scroll since then
+    // gave the cell (its id is its slot) another item, which the cell keeps.
+    if (PhotoList* list = ThePhotoList(); list && IsAlive() && list->topIndex + GetDlgCtrlID(hwnd_) != n)
+        return 0;
     item_ = n;
     shown_ = 1;
     infoRead_ = 0;

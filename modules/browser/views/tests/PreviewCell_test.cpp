@@ -78,7 +78,7 @@ TEST_F(PreviewCellTest, CellsPaintThumbnailShadowBandAndFocusFrame) {
         paint(cell);
         const RECT b = cell->ThumbBox();
         const int cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
-        EXPECT_PRED3(Near, cellPixel(cell, cx, cy), PhotoColour(i), 6);
+        EXPECT_PRED3(Near, cellPixel(cell, cx, cy), PhotoColour(i), kJpegTolerance);
         EXPECT_EQ(cellPixel(cell, 1, 1), RGB(255, 255, 255));  // the screen's white behind the cell
         // The shadow darkens the background just right of the box, not the far corner.
         const COLORREF shade = cellPixel(cell, b.right + 2, cy);
@@ -90,16 +90,17 @@ TEST_F(PreviewCellTest, CellsPaintThumbnailShadowBandAndFocusFrame) {
     PreviewCell* cell = Album()->Cell(2);
     const RECT b = cell->ThumbBox();
     const POINT inBand = {b.left + 40, b.bottom - 3};
-    EXPECT_PRED3(Near, cellPixel(cell, inBand.x, inBand.y), PhotoColour(2), 6);
+    EXPECT_PRED3(Near, cellPixel(cell, inBand.x, inBand.y), PhotoColour(2), kJpegTolerance);
     SelectOnly({2});
     const COLORREF photo = PhotoColour(2), band = RGB(0x2F, 0x7F, 0xD0);
     auto mix = [](int a, int b) { return (a * 190 + b * 66) / 256; };
     const COLORREF banded = RGB(mix(GetRValue(band), GetRValue(photo)), mix(GetGValue(band), GetGValue(photo)),
                                 mix(GetBValue(band), GetBValue(photo)));
-    EXPECT_PRED3(Near, cellPixel(cell, inBand.x, inBand.y), banded, 8);
-    EXPECT_PRED3(Near, cellPixel(cell, (b.left + b.right) / 2, b.top + 10), photo, 6);  // above the band
+    // The band's mask (190 of 256) mixes its colour over the photo's, rounded once more.
+    EXPECT_PRED3(Near, cellPixel(cell, inBand.x, inBand.y), banded, kJpegTolerance + 2);
+    EXPECT_PRED3(Near, cellPixel(cell, (b.left + b.right) / 2, b.top + 10), photo, kJpegTolerance);  // above the band
     SelectOnly({});
-    EXPECT_PRED3(Near, cellPixel(cell, inBand.x, inBand.y), photo, 6);
+    EXPECT_PRED3(Near, cellPixel(cell, inBand.x, inBand.y), photo, kJpegTolerance);
 
     // With the keyboard focus on the grid the current item's frame turns blue.
     const COLORREF focus = RGB(0x58, 0x60, 0xFF);
@@ -138,8 +139,11 @@ TEST_F(PreviewCellTest, TheScanHandsEachCellItsThumbnailAsItIsLoaded) {
         EXPECT_EQ(cell->ItemIndex(), i);
         paint(cell);
         const RECT b = cell->ThumbBox();
-        EXPECT_PRED3(Near, cellPixel(cell, (b.left + b.right) / 2, (b.top + b.bottom) / 2), PhotoColour(i), 6);
+        EXPECT_PRED3(Near, cellPixel(cell, (b.left + b.right) / 2, (b.top + b.bottom) / 2), PhotoColour(i), kJpegTolerance);
     }
+    // A late notice for an item the cell no longer holds (the page moved on) changes nothing.
+    SendMessageA(Album()->Cell(1)->GetHwnd(), PhotoList::kMsgSetCell, 4, 0);
+    EXPECT_EQ(Album()->Cell(1)->ItemIndex(), 1);
 }
 
 TEST_F(PreviewCellTest, ThePhotoAreaAsAPersonSeesIt) {

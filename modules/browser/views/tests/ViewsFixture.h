@@ -27,8 +27,11 @@ fs::path PhotoFolder(const std::string& name, int count, int width, int height);
 COLORREF PhotoColour(int i);
 // Serves this thread's messages for a while or until the list's scan ends.
 void Pump(int milliseconds = 0);
+// How far a solid colour may move through JPEG's colour conversion and the
+// thumbnail's resampling (the photos are written at quality 100 without subsampling).
+inline constexpr int kJpegTolerance = 6;
 // Whether two colours lie within `tolerance` in each channel.
-bool Near(COLORREF a, COLORREF b, int tolerance = 6);
+bool Near(COLORREF a, COLORREF b, int tolerance = kJpegTolerance);
 
 // The screen's end of the photo list: its messages go to the screen window.
 class ScreenHost : public browser::PhotoListHost {
