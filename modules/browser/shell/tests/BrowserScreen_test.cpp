@@ -618,5 +618,45 @@ TEST_F(ScreenTest, TheBarsScrollNoticeMovesTheGridByRows) {
     EXPECT_EQ(album->Layout().first, 2 * columns);
 }
 
+TEST_F(ScreenTest, LeavingTheIncludedSubtreeInTheTreeClearsIncludeSubfolders) {
+    Activate();
+    HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD, 0, 0, 100, 100, g_BrowserFrame, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(tree, nullptr);
+    auto insert = [&](HTREEITEM parent, const char* text) {
+        TVINSERTSTRUCTA is = {};
+        is.hParent = parent;
+        is.hInsertAfter = TVI_LAST;
+        is.item.mask = TVIF_TEXT;
+        is.item.pszText = const_cast<char*>(text);
+        return TreeView_InsertItem(tree, &is);
+    };
+    HTREEITEM photos = insert(TVI_ROOT, "Photos"), trip = insert(photos, "Trip"), day = insert(trip, "Day");
+    HTREEITEM music = insert(TVI_ROOT, "Music");
+    struct Case {
+        const char* what;
+        HTREEITEM from, to;
+        int kept;
+    } cases[] = {
+        {"down into a subfolder", photos, day, 1},
+        {"to the same item", trip, trip, 1},
+        {"up to the parent", day, trip, 0},
+        {"across to another branch", photos, music, 0},
+    };
+    for (const Case& c : cases) {
+        Main()->SetIncludeSubfolders(1);
+        NMTREEVIEWA change = {};
+        change.hdr.hwndFrom = tree;
+        change.hdr.code = TVN_SELCHANGING;
+        change.itemOld.hItem = c.from;
+        change.itemNew.hItem = c.to;
+        SendMessageA(g_BrowserFrame, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+        EXPECT_EQ(Main()->IncludeSubfolders(), c.kept) << c.what;
+        EXPECT_EQ(Main()->List()->includeSubfolders, c.kept) << c.what;
+        EXPECT_EQ(TrlGetCheck(Main()->Window(), "subfolder"), c.kept) << c.what;
+    }
+    DestroyWindow(tree);
+}
+
 }  // namespace
 }  // namespace shell_test
