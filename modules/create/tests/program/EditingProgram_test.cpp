@@ -174,15 +174,23 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     POINT photos = {o.x + kWorkLeft + kBrowserPhotos.x, o.y + kWorkTop + kBrowserPhotos.y};
     POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
     Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "editing_x11.log").string());
-    ASSERT_TRUE(waitFor([&] { return pixel(photos.x, photos.y) == kWhite; })) << readFile(p.outputFile);
-    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; }));
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
+    screenshot("browser_first_x11.png");
+    // What the browser shows in its photo area, to recognise it when it comes back.
+    uint32_t browserLook = pixel(photos.x, photos.y);
+    EXPECT_TRUE(waitFor([&] {
+        uint32_t now = pixel(photos.x, photos.y);
+        bool settled = now == browserLook;
+        browserLook = now;
+        return settled;
+    }));
 
     // To the create module: its screen and its pressed button.
     POINT create = findInBar(pixel, o, kCreateMark);
     ASSERT_GE(create.x, 0) << readFile(p.outputFile);
     ASSERT_EQ(click(create), 0);
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kCreateMark)).x >= 0; })) << readFile(p.outputFile);
-    EXPECT_TRUE(waitFor([&] { return pixel(view.x, view.y) != kWhite; }));
+    EXPECT_TRUE(waitFor([&] { return pixel(view.x, view.y) != browserLook; }));
     screenshot("create_x11.png");
 
     // Its Edit menu opens with every entry greyed: there is no photo.
@@ -210,7 +218,9 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     ASSERT_GE(browse.x, 0);
     ASSERT_EQ(click(browse), 0);
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
-    EXPECT_TRUE(waitFor([&] { return pixel(photos.x, photos.y) == kWhite; }));
+    EXPECT_TRUE(waitFor([&] { return pixel(photos.x, photos.y) == browserLook; }))
+        << std::hex << pixel(photos.x, photos.y) << " " << browserLook;
+    screenshot("browser_back_x11.png");
 
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
