@@ -9,6 +9,8 @@
 //
 // With --glance it draws the mini browser's pictures the same way:
 // skingen --glance <folder>
+#include "IconAssets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -658,6 +660,8 @@ int main(int argc, char** argv) {
         return drawGlance(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--browser")
         return drawBrowser(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--icons")
+        return drawIcons(argv[2]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: skingen <dist folder> | skingen --browser <folder> | skingen --glance <folder>\n");
         return 2;

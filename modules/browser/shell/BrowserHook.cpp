@@ -10,6 +10,7 @@
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
 #include "support/Paths.h"
+#include "tree/FolderTree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,9 +22,6 @@ namespace {
 
 constexpr UINT kHostNotice = WM_USER + 1;
 
-const char* const kSupportedExtensions[] = {".bmp", ".pcd", ".lnk", ".jpg", ".jpeg", ".vlf", ".tif",
-                                            ".tiff", ".wmf", ".psd", ".pcx", ".tga", ".png", ".fpx"};
-
 bool mainWindowMinimised() { return g_IDirector && IsIconic(g_IDirector->GetMainWnd()); }
 
 }  // namespace
@@ -33,16 +31,6 @@ long ConsumeMessage(MSG* record, LRESULT result) {
     record->wParam = 2;
     record->lParam = result;
     return WNDMSG_CONSUMED;
-}
-
-int IsSupportedImageFile(const char* path) {
-    const char* dot = path ? std::strrchr(path, '.') : nullptr;
-    if (!dot || std::strchr(dot, '\\') || std::strlen(dot) > 8)
-        return 0;
-    for (const char* extension : kSupportedExtensions)
-        if (lstrcmpiA(dot, extension) == 0)
-            return 1;
-    return lstrcmpiA(dot, ".gif") == 0 && Settings().noGif == 0;
 }
 
 long SOBJBrowserHook::InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long recordValue) {
