@@ -9,6 +9,9 @@
 #include "tree/TreeIds.h"
 #include "win32/headless.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace tree_test {
 
 namespace {
@@ -152,6 +155,19 @@ TEST_F(TreePanelTest, ANewControlIsHandedToTheMiniBrowser) {
     // Without the hook library and the copy-hook class the tree still works.
     EXPECT_EQ(Tree()->Tree()->HasDirectoryHook(), 0);
     EXPECT_EQ(Tree()->Tree()->HasCopyHook(), 0);
+}
+
+TEST_F(TreePanelTest, TheHookLibraryOfTheDataFolderReportsToTheControlUntilItGoes) {
+    fs::copy_file(FAKE_HOOK_PATH, Sandbox() / "data" / "Hook.dll");
+    setenv("FAKE_HOOK_LOG", (Sandbox() / "hook.log").c_str(), 1);
+    MakePanel();
+    EXPECT_EQ(Tree()->Tree()->HasDirectoryHook(), 1);
+    DestroyWindow(panel_->Window());
+    panel_.reset();
+    std::ifstream in(Sandbox() / "hook.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "1 window\n0 none\n");
 }
 
 TEST_F(TreePanelTest, ScreenshotOfThePanel) {
