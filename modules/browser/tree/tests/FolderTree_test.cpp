@@ -138,6 +138,24 @@ TEST_F(TreeTest, SelectingReportsTheFolderAndItsKindToTheScreen) {
     // A folder nobody has: nothing selected, 0.
     EXPECT_EQ(Tree()->SelectFolder("C:\\Nowhere\\At\\All"), 0);
     EXPECT_EQ(Tree()->SelectFolder(""), 0);
+    // The shell cannot parse network paths here: nothing is selected.
+    EXPECT_EQ(Tree()->SelectFolder("\\\\server\\share\\photos"), 0);
+}
+
+TEST_F(TreeTest, ATreeWindowEndingWhileTheControlSitsElsewhereLeavesItsItems) {
+    MakePanel();
+    HWND control = Control();
+    LRESULT items = SendMessageA(control, TVM_GETCOUNT, 0, 0);
+    ASSERT_GT(items, 3);
+    // The mini browser takes the control into its pane, then the panel goes.
+    SetParent(control, main_);
+    DestroyWindow(panel_->Window());
+    panel_.reset();
+    ASSERT_TRUE(IsWindow(control));
+    EXPECT_EQ(SendMessageA(control, TVM_GETCOUNT, 0, 0), items);
+    while (auto root = reinterpret_cast<HTREEITEM>(SendMessageA(control, TVM_GETNEXTITEM, TVGN_ROOT, 0)))
+        DeleteTreeItem(control, root, 1);
+    DestroyWindow(control);
 }
 
 TEST_F(TreeTest, ItemPathsOfTheDesktopRootADriveAndTwins) {
