@@ -41,17 +41,17 @@ int FolderTree::OnSelChanged(NMTREEVIEWA* notification) {
     if (tree_ && item)
         tree_->SetCurrentItem(item);
     int root = GetRootIndex(item);
-    int area = kAreaFolder, status = kStatusFolder;
+    int area = kTreeAreaFolder, status = kTreeStatusFolder;
     bool sendNow = false;
     if (SourcePlugin* plugin = SourcePlugins().At(root)) {
         const char* name = plugin->descriptionName;
         if (std::strcmp(name, TreeString(kStrRemovablePlugin)) == 0) {
-            status = kStatusRemovable;
+            status = kTreeStatusRemovable;
         } else if (std::strcmp(name, TreeString(kStrInternetPlugin)) == 0) {
-            status = kStatusInternet;
+            status = kTreeStatusInternet;
         } else if (std::strcmp(name, TreeString(kStrDevicePlugin)) == 0) {
-            area = kAreaDevice;
-            status = kStatusDevice;
+            area = kTreeAreaDevice;
+            status = kTreeStatusDevice;
             sendNow = true;
         }
     }

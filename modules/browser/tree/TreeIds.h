@@ -49,12 +49,12 @@ inline constexpr int kStrDevicesSource = 7015;
 inline constexpr int kDesktopRoot = 100;
 
 // Area kinds and status modes of 2038.
-inline constexpr int kAreaFolder = 1;
-inline constexpr int kAreaDevice = 2;
-inline constexpr int kStatusFolder = 1;
-inline constexpr int kStatusRemovable = 2;
-inline constexpr int kStatusInternet = 4;
-inline constexpr int kStatusDevice = 65535;
+inline constexpr int kTreeAreaFolder = 1;
+inline constexpr int kTreeAreaDevice = 2;
+inline constexpr int kTreeStatusFolder = 1;
+inline constexpr int kTreeStatusRemovable = 2;
+inline constexpr int kTreeStatusInternet = 4;
+inline constexpr int kTreeStatusDevice = 65535;
 
 // The tree panel's skin.
 inline constexpr const char* kTreeArea = "treewnd";
