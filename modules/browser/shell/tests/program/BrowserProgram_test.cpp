@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -55,6 +57,40 @@ bool writePng(const std::string& path, const Picture& pic) {
     }
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
+
+// A folder of flat grey photos; grey survives JPEG coding exactly.
+fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
+    fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
+    fs::create_directories(folder);
+    for (size_t i = 0; i < greys.size(); ++i) {
+        std::ofstream(ppm, std::ios::binary) << "P6\n96 72\n255\n" << std::string(96 * 72 * 3, char(greys[i]));
+        std::string file = (folder / ("p" + std::to_string(10 + i) + ".jpg")).string();
+        EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    return folder;
+}
+
+// Where a colour shows inside a rectangle of a picture: its bounding box, empty when it does not.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool empty() const { return right < left; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+    POINT centre() const { return POINT{(left + right) / 2, (top + bottom) / 2}; }
+};
+Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1) {
+    Box b;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (pic.at(x, y) == colour) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
 
 }  // namespace
 
@@ -132,4 +168,37 @@ TEST(BrowserProgram, ClickingTheViewTitleOpensItsDropDownOnX11) {
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
     XCloseDisplay(dpy);
+}
+
+TEST(BrowserProgram, AFolderOfPhotosHandedOverShowsItsThumbnailGrid) {
+    const std::vector<int> greys = {0x20, 0x40, 0x60, 0x80, 0xA0, 0xC0};
+    fs::path folder = photoFolder("Grid", greys);
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_thumbnails.png";
+    fs::remove(shot);
+    // Leak checking is off: the imaging platform library's table of page
+    // allocations (made on first use, never freed) is reported when the
+    // library unloads with the browser at exit.
+    Program p = start({"--headless", "--screenshot", shot, folder.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "grid.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    const int x0 = o.x + kWorkLeft, y0 = o.y + kWorkTop;
+    // Every photo shows as a thumbnail of its own in the photo area, the grid filled row by row.
+    std::vector<Box> boxes;
+    for (int g : greys) {
+        boxes.push_back(boxOf(pic, grey(g), x0 + 212, y0 + 6, x0 + 776, y0 + 575));
+        ASSERT_FALSE(boxes.back().empty()) << std::hex << g;
+        EXPECT_GE(boxes.back().width(), 80) << std::hex << g;
+        EXPECT_GE(boxes.back().height(), 60) << std::hex << g;
+    }
+    EXPECT_EQ(boxes[0].top, boxes[1].top);
+    EXPECT_GT(boxes[1].left, boxes[0].right);
+    EXPECT_EQ(pic.at(boxes[0].centre().x, boxes[0].centre().y), grey(greys[0]));
+    // Between two cells lies the white of the photo area.
+    EXPECT_EQ(pic.at((boxes[0].right + boxes[1].left) / 2, boxes[0].centre().y), kWhite);
 }
