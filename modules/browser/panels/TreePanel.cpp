@@ -1,11 +1,13 @@
 #include "TreePanel.h"
 
+#include "shell/BrowserScreenParts.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "support/SkinTables.h"
 #include "tree/FolderTree.h"
 #include "tree/FolderTreePane.h"
 #include "tree/TreeIds.h"
+#include "util/ShellOps.h"
 
 #include <cstring>
 
@@ -25,7 +27,23 @@ RECT placeInParent(HWND window, HWND parent) {
     return r;
 }
 
+// The panel's window hears what the tree window sends its parent (2038,
+// 2090, ...): browser messages go on to the module window, which hands them
+// to the screen they are for; 2090 is the panel's own.
+int panelHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam, void* data) {
+    auto* panel = static_cast<TreePanel*>(data);
+    if (message == kMsgTreeScrollRanges && panel)
+        return panel->OnBrowserMessage(window, message, wParam, lParam);
+    if (message >= kBrowserMessageFirst && message <= kBrowserMessageLast && g_BrowserFrame && g_BrowserFrame != window)
+        return static_cast<int>(SendMessageA(g_BrowserFrame, message, wParam, lParam));
+    return 0;
+}
+
+SkinPanel* makeTreePanel(const char*) { return new TreePanel(); }
+
 }  // namespace
+
+void RegisterTreePanel() { SetPanelMaker(kScreenTreeView, &makeTreePanel); }
 
 static_assert(kTreeStyle == 0x54010023);
 
@@ -61,10 +79,38 @@ int TreePanel::OnInit() {
     ::GetClientRect(window_, &client);
     CaptureLayout(&offsets_, &size_, &area, &client);
 
+    TrlSetScreenHook(name_, &panelHook, this);
     pane_ = std::make_unique<FolderTreePane>();
     if (!pane_->Create(kTreeStyle, &area, kTreeBorderPart, window_, kTreeControlId, kTreeScrollV, kTreeScrollH))
         return 0;
     ShowWindow(pane_->Tree()->GetHwnd(), SW_SHOW);
+    return 1;
+}
+
+int TreePanel::OnSkinNotify(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
+    const char* control = reinterpret_cast<const char*>(wParam);
+    if (!control || wParam <= 0xFFFF)
+        return 0;
+    if (code == TRLN_SCROLLING || code == TRLN_SCROLLED) {
+        int bar = std::strcmp(control, kTreeScrollV) == 0 ? 1 : std::strcmp(control, kTreeScrollH) == 0 ? 0 : -1;
+        if (bar < 0)
+            return 0;
+        ScrollTree(bar, static_cast<int>(lParam), 0);
+        PaintSliderParts(0);
+        return 1;
+    }
+    if (code == TRLN_COMBOCHANGED && std::strcmp(control, kTreeSourceCombo) == 0) {
+        OnSourceComboChanged();
+        return 1;
+    }
+    return 0;
+}
+
+int TreePanel::OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != kMsgTreeScrollRanges)
+        return SkinPanel::OnBrowserMessage(window, message, wParam, lParam);
+    LayoutTree(1);
+    SyncScrollBars();
     return 1;
 }
 
@@ -93,8 +139,13 @@ HGLOBAL TreePanel::SetBackground(HGLOBAL dib, int force) {
     HGLOBAL previous = background_;
     background_ = dib;
     backgroundSet_ = 1;
+    // The tree's border comes from the skin tables, which may have been read
+    // only after the first layout: the tree takes its place again with them.
+    LayoutTree(0);
     PaintTreeBackgrounds(force);
-    TrlSetScreenBackground(name_, dib);
+    // The panel's screen keeps the skin's own picture: the main screen hands
+    // the background over only after the panel first moved, and a screen that
+    // changed its picture then would look unlike a newly opened one.
     InvalidateRect(window_, nullptr, FALSE);
     return previous;
 }
@@ -103,10 +154,12 @@ void TreePanel::PaintTreeBackgrounds(int force) {
     if (!pane_ || !background_)
         return;
     if (FolderTree* tree = pane_->Tree()) {
+        // The panel's own background at the tree's place: the main screen hands
+        // the panel its background only once it has moved, and until then the
+        // tree window shows the screen's picture through the background
+        // request; a drawn frame would make a moved panel look unlike a new one.
         RECT place = placeInParent(tree->GetHwnd(), window_);
-        HGLOBAL part = TheSkinButtonLayout().RenderPart(background_, &place, kTreeBorderPart);
-        if (!part)
-            part = CropBackground(&place);
+        HGLOBAL part = CropBackground(&place);
         if (HGLOBAL old = pane_->SetBackground(part))
             GlobalFree(old);
     }

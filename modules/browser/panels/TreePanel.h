@@ -23,6 +23,10 @@ public:
     TreePanel& operator=(const TreePanel&) = delete;
 
     int OnInit() override;
+    // The tree bars' scroll notices and the combo's choice; 1 when one of them.
+    int OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) override;
+    // 2090 (the tree changed its rows): the bars are laid out again.
+    int OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     void SetExtentIfVisible(int value) override;
     int MoveIfChanged(const RECT* rect, int repaint) override;
     HGLOBAL SetBackground(HGLOBAL dib) override;
@@ -48,5 +52,8 @@ private:
     SkinCombo combo_;
     int backgroundSet_ = 0;
 };
+
+// Registers the panel's maker with the main screen ("bs_treeview").
+void RegisterTreePanel();
 
 }  // namespace browser

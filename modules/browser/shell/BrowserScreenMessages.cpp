@@ -141,6 +141,9 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
 
 int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) {
     const char* control = reinterpret_cast<const char*>(wParam);
+    // The tree panel's bars and combo are the panel's own.
+    if (treePanel_ && treePanel_->IsOpen() && treePanel_->OnSkinNotify(window, code, wParam, lParam))
+        return 0;
     switch (code) {
     case kNoticeScrollLine:
     case kNoticeScrollPage:

@@ -121,7 +121,6 @@ const MessageMap FolderTree::messageMap = {&PictureWnd::messageMap, kEntries};
 const MessageMap* FolderTree::GetMessageMap() const { return &messageMap; }
 
 FolderTree::FolderTree() {
-    GetFolderWatcher();
     CoInitialize(nullptr);
     g_current = this;
 }
@@ -147,17 +146,26 @@ LRESULT FolderTree::OnDestroy() {
     GetPrivateProfileStringA("USER", "CURRENTFOLDER", "", current, MAX_PATH, GetIniFilePath());
     WritePrivateProfileStringA("USER", "LASTFOLDER", current, GetIniFilePath());
     HWND tree = TreeWindow();
+    // The windows around are going too: the clearing is told nobody.
+    destroying_ = 1;
     if (tree)
         select(tree, nullptr);
     StopWatching();
     if (g_watchWindow.load() == hwnd_)
         g_watchWindow = nullptr;
-    // Reports the watcher posted and nobody read: their copies are ours to free.
-    MSG pending;
-    while (PeekMessageA(&pending, hwnd_, kMsgWatchedChange, kMsgWatchedChange, PM_REMOVE))
-        delete[] reinterpret_cast<char*>(pending.lParam);
-    while (PeekMessageA(&pending, hwnd_, kMsgShellChange, kMsgShellChange, PM_REMOVE))
-        delete[] reinterpret_cast<char*>(pending.lParam);
+    // Reports the watcher and the copy hook posted and nobody read: their
+    // copies are ours to free. A quit message comes through any filter; it is
+    // handed back to the queue for the loop that waits for it.
+    for (UINT kind : {kMsgWatchedChange, kMsgShellChange}) {
+        MSG pending;
+        while (PeekMessageA(&pending, hwnd_, kind, kind, PM_REMOVE)) {
+            if (pending.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(pending.wParam));
+                break;
+            }
+            delete[] reinterpret_cast<char*>(pending.lParam);
+        }
+    }
     // The source nodes stand at the top level here (there is no item named
     // string 87), so every top-level item goes with its data.
     if (tree && GetParent(tree) == hwnd_)
@@ -183,7 +191,7 @@ LRESULT FolderTree::PassOn(NMHDR* header) {
 
 LRESULT FolderTree::OnNotify(NMHDR* header) {
     HWND tree = TreeWindow();
-    if (!header)
+    if (!header || destroying_)
         return 0;
     if (tree && GetParent(tree) != hwnd_)
         return SendMessageA(GetParent(tree), WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
@@ -525,13 +533,17 @@ void FolderTree::StartWatching(const char* path) {
     watchSubfolders_ = subfolders;
     g_watchWindow = hwnd_;
     WatchRequest request = {watchPath_, subfolders, FILE_NOTIFY_CHANGE_FILE_NAME, &FolderTree::OnWatchedFileChange};
-    if (FolderWatcher* watcher = GetFolderWatcher())
-        watcher->Start(&request);
+    // The process's watcher lives to the end of the process; it is made only
+    // when a folder is really watched.
+    if (!watcher_)
+        watcher_ = GetFolderWatcher();
+    if (watcher_)
+        watcher_->Start(&request);
 }
 
 void FolderTree::StopWatching() {
-    if (FolderWatcher* watcher = GetFolderWatcher())
-        watcher->Stop();
+    if (watcher_)
+        watcher_->Stop();
 }
 
 int FolderTree::OnWatchedFileChange(const char* path) {

@@ -20,6 +20,7 @@
 namespace browser {
 
 class TreeCtrl;
+class FolderWatcher;
 
 class FolderTree : public PictureWnd {
 public:
@@ -100,8 +101,10 @@ private:
     HTREEITEM SelectFirstChildOf(HTREEITEM node);
 
     std::unique_ptr<TreeCtrl> tree_;
+    FolderWatcher* watcher_ = nullptr;  // the process's, taken on the first watch
     int erase_ = 0;
     int dragging_ = 0;
+    int destroying_ = 0;
     char watchPath_[MAX_PATH] = {};
     int watchSubfolders_ = 0;
 };

@@ -5,6 +5,7 @@
 #include "shell/BrowserScreenSet.h"
 #include "shell/BrowserSettings.h"
 #include "shell/BrowserUtilities.h"
+#include "util/ShellOps.h"
 
 namespace browser {
 
@@ -16,10 +17,13 @@ int g_FindLookInFilled = 0;
 char g_TreeCurrentFolder[MAX_PATH] = "";
 char g_LastItemPath[MAX_PATH] = "";
 
+// The module window: it hands notifications to the active screen and the
+// browser messages to the screen they are for (2038 to the main screen).
 HWND TreeMainScreenWindow() {
     SkinScreen* main = ScreenSet().GetScreen(0);
-    HWND window = main ? main->Window() : nullptr;
-    return window && IsWindow(window) ? window : nullptr;
+    if (!main || !main->Window() || !g_BrowserFrame || !IsWindow(g_BrowserFrame))
+        return nullptr;
+    return g_BrowserFrame;
 }
 
 int TreeNoGifSetting() { return Settings().noGif; }

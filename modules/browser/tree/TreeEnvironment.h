@@ -10,7 +10,8 @@
 
 namespace browser {
 
-// The browser's main screen window, or null while it does not exist.
+// Where the tree's notifications and reports for the main screen go (the
+// module window, which hands them on), or null while there is no main screen.
 HWND TreeMainScreenWindow();
 // The "NoGif" setting.
 int TreeNoGifSetting();

@@ -95,7 +95,9 @@ TEST_F(TreeDeviceTest, RefreshingASourceThatHasNoChildrenNowRemovesItsNode) {
 TEST_F(TreeDeviceTest, WatchedChangesOfPicturesAreReportedFromTheWindowThread) {
     MakeFolder(DriveC() / "Photos");
     MakePanel();
+    // The watch is set up and its thread stopped again, so only the calls below report.
     Tree()->StartWatching("C:\\Photos");
+    Tree()->StopWatching();
     sent_.clear();
     TreeFolderChangedFlag() = 0;
 
@@ -121,7 +123,6 @@ TEST_F(TreeDeviceTest, WatchedChangesOfPicturesAreReportedFromTheWindowThread) {
     EXPECT_EQ(sent_[0].wParam, 0u);
     EXPECT_EQ(sent_[0].text, "C:\\Photos");
     EXPECT_EQ(TreeFolderChangedFlag().load(), 1);
-    Tree()->StopWatching();
 }
 
 TEST_F(TreeDeviceTest, AWatcherReportingWhileTheWindowStopsItDoesNotHang) {

@@ -170,6 +170,17 @@ TEST_F(TreePanelTest, TheHookLibraryOfTheDataFolderReportsToTheControlUntilItGoe
     EXPECT_EQ(text.str(), "1 window\n0 none\n");
 }
 
+TEST_F(TreePanelTest, AQuitPostedBeforeThePanelGoesOutlivesIt) {
+    MakePanel();
+    PostQuitMessage(3);
+    DestroyWindow(panel_->Window());
+    panel_.reset();
+    MSG msg = {};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
 TEST_F(TreePanelTest, ScreenshotOfThePanel) {
     MakeFolder(DriveC() / "Photos" / "2004");
     MakePanel();
