@@ -525,8 +525,12 @@ void BrowserScreen::Refresh(int force, int, int) {
     } else if (photoAreaMode_ == kAreaModeDevice) {
         ShowPanelBackground(devicePanel_, force);
     }
-    if (views_ && hostSkin_)
+    if (views_ && hostSkin_) {
         views_->RefreshPhotoWindow();
+        // The views' backgrounds follow the picture handed out now; cells keep theirs until it changes.
+        if (photoAreaMode_ == kAreaModePhotos)
+            views_->SetBackgroundsDirty(0);
+    }
     ShowPanelBackground(statusPanels_[statusPanelIndex_], force);
     ShowPanelBackground(controlPanels_[controlPanelIndex_], force);
     if (frame_ && frame_->GetHwnd() && (force || frame_->IsDirty(0))) {
@@ -731,8 +735,15 @@ void BrowserScreen::SetPhotoAreaMode(int mode) {
 }
 
 int BrowserScreen::OnScreenNotice(WPARAM, LPARAM) {
+    // Stopping the workers serves the queue meanwhile; a quit already posted
+    // (the main window is going) must still end the message loop afterwards.
+    MSG quit;
+    const bool quitting = PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != 0;
     if (PhotoList* list = List())
         list->KillThreads();
+    MSG still;
+    if (quitting && !PeekMessageA(&still, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        PostQuitMessage(static_cast<int>(quit.wParam));
     if (window_)
         KillTimer(window_, kTimerAutoHide);
     return 1;

@@ -13,6 +13,7 @@
 #include "support/DibUtils.h"
 #include "support/SpinSlider.h"
 #include "support/ModuleShell.h"
+#include "tree/TreeCtrl.h"
 #include "views/PictureWnd.h"
 #include "views/ViewManager.h"
 
@@ -29,6 +30,7 @@ constexpr const char* kComboPrefix = "cmb_";
 constexpr int kCmdShowControlPanel = 101;
 constexpr int kCmdToggleSubfolders = 103;
 constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
+constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
 constexpr int kCmdAcquireHideTree = 1010;
 constexpr int kPanelButtonCommand = 3;
 constexpr WPARAM kQueryIncludeSubfolders = 3, kQueryTreePinned = 4, kQueryTaskPanel = 5;
@@ -120,6 +122,12 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
     case kCmdReverse:
         if (list)
             list->OnSortCommand(command, wParam, lParam);
+        return 1;
+    case kCmdFind:
+    case kCmdInternetFilesMenu:
+        // The search itself, its panel and the tree's menu come later; a running search stops.
+        if (list && list->IsSearching() && (command == kCmdInternetFilesMenu || wParam == 0))
+            list->StopSearch(0);
         return 1;
     case kCmdAcquireHideTree:
         if (treePanel_ && treePanel_->IsOpen())
@@ -242,6 +250,10 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
     case kMsgViewsChanged:
         return OnViewsChanged();
     case kMsgRefresh:
+        for (SkinPanel* panel : {treePanel_, titlePanels_[0], titlePanels_[1], statusPanels_[0], statusPanels_[1],
+                                 controlPanels_[0], controlPanels_[1], devicePanel_})
+            if (panel && panel->IsOpen())
+                panel->SetExtentIfVisible(1);
         if (views_)
             views_->SetBackgroundsDirty(1);
         if (frame_)
@@ -289,7 +301,7 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         }
         return 1;
     case kMsgGetTreeWindow:
-        return 0;
+        return static_cast<int>(reinterpret_cast<intptr_t>(TreeControlWindow()));
     case kMsgGetViewWindow:
         return views_ ? static_cast<int>(reinterpret_cast<intptr_t>(views_->GetViewWindow())) : 0;
     case kMsgPanelVisible: {
@@ -381,6 +393,10 @@ int BrowserScreen::OnNewCurrentFolder(WPARAM wParam, const char* folder) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
+                return 1;
+            }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }

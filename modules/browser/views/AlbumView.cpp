@@ -125,6 +125,9 @@ CAlbumView::CAlbumView() : dotPen_(CreatePen(PS_DOT, 0, RGB(0, 0, 0))) {}
 
 CAlbumView::~CAlbumView() {
     DeleteCells();
+    // The window goes while the object is whole, so its WM_DESTROY stops the scan.
+    if (IsAlive())
+        DestroyWindow(hwnd_);
     if (dotPen_)
         DeleteObject(dotPen_);
 }
@@ -205,7 +208,9 @@ void CAlbumView::CreateCells() {
     for (int slot = CellCount(); slot < needed; ++slot) {
         auto* cell = new PreviewCell;
         const RECT* r = CellRect(slot);
-        if (!r || !cell->UserWnd::Create("CAlbumView", nullptr, WS_CHILD | WS_CLIPSIBLINGS, r, GetModuleInstance(),
+        // Cells never overlap: clipping them against their siblings would only cost a
+        // region subtraction per sibling on every paint of every cell.
+        if (!r || !cell->UserWnd::Create("CAlbumView", nullptr, WS_CHILD, r, GetModuleInstance(),
                                          hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(slot)), nullptr)) {
             delete cell;
             return;
@@ -468,17 +473,31 @@ void CAlbumView::DrawBand(const RECT& band) {
     RECT shown = {};
     if (!IntersectRect(&shown, &r, &client))
         return;
-    HDC dc = GetDCEx(hwnd_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-    if (!dc)
-        return;
-    HGDIOBJ oldPen = SelectObject(dc, dotPen_);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    int oldRop = SetROP2(dc, R2_XORPEN);
-    Rectangle(dc, shown.left, shown.top, shown.right, shown.bottom);
-    SetROP2(dc, oldRop);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    ReleaseDC(hwnd_, dc);
+    auto xorFrame = [&](HWND window, int dx, int dy) {
+        HDC dc = GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+        if (!dc)
+            return;
+        HGDIOBJ oldPen = SelectObject(dc, dotPen_);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        int oldRop = SetROP2(dc, R2_XORPEN);
+        Rectangle(dc, shown.left - dx, shown.top - dy, shown.right - dx, shown.bottom - dy);
+        SetROP2(dc, oldRop);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        ReleaseDC(window, dc);
+    };
+    // The view's own DC leaves out its cells: each cell the band crosses draws its part,
+    // so every pixel of the band is inverted exactly once.
+    xorFrame(hwnd_, 0, 0);
+    for (PreviewCell* cell : cells_) {
+        if (!cell->IsAlive() || !IsWindowVisible(cell->GetHwnd()))
+            continue;
+        RECT at = {}, crossed = {};
+        ::GetWindowRect(cell->GetHwnd(), &at);
+        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&at), 2);
+        if (IntersectRect(&crossed, &at, &shown))
+            xorFrame(cell->GetHwnd(), at.left, at.top);
+    }
 }
 
 void CAlbumView::UpdateBand(const RECT& band, WPARAM keys) {
@@ -489,12 +508,14 @@ void CAlbumView::UpdateBand(const RECT& band, WPARAM keys) {
     const int P = l.cellWidth + l.hgap, Q = l.cellHeight + l.vgap;
     if (P <= 0 || Q <= 0)
         return;
-    const int c0 = band.left / P, c1 = (band.right - l.hgap) / P;
+    // Rounded down, so that a band still inside the first gap covers no column or row.
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const int c0 = floorDiv(band.left, P), c1 = floorDiv(band.right - l.hgap, P);
     int r0 = 0, r1 = -1;
     if (c0 <= c1) {
         const int f = l.first / l.columns;
-        r0 = std::max(f, static_cast<int>(band.top / Q));
-        r1 = std::min(f + l.rows - 1, static_cast<int>((band.bottom - l.vgap) / Q));
+        r0 = std::max(f, floorDiv(band.top, Q));
+        r1 = std::min(f + l.rows - 1, floorDiv(band.bottom - l.vgap, Q));
     }
     const bool ctrl = keys & MK_CONTROL, shift = keys & MK_SHIFT;
     for (int i = 0; i < list->GetCount(); ++i) {
@@ -640,6 +661,9 @@ void CAlbumView::OnSetFocus(HWND losing) {
 void CAlbumView::OnKillFocus(HWND) {
     if (PreviewCell* cell = CellOfItem(focus_))
         cell->SetFocusFrameNow(0);
+    // The current item may differ from the focus item (a click moved it): no frame stays blue.
+    for (PreviewCell* cell : cells_)
+        cell->SetFocusFrame(0);
 }
 
 // ---- menu and commands ----

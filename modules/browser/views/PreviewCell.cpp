@@ -163,22 +163,23 @@ void PreviewCell::FreeBackground() {
 }
 
 void PreviewCell::ShowItem(int n) {
-    PhotoList* list = ThePhotoList();
     item_ = n;
     shown_ = 1;
-    if (list)
-        list->GetItemInfo(&info_, n);
+    // The file's size needs a look at the folder: it is read when the tip or the properties ask.
+    infoRead_ = 0;
     Layout();
     RenderThumbnail();
     Show(SW_SHOW);
 }
 
 int PreviewCell::OnShowItem(int n) {
-    PhotoList* list = ThePhotoList();
+    // The scan names the item it found in the cell a moment ago; a scroll since then
+    // gave the cell (its id is its slot) another item, which the cell keeps.
+    if (PhotoList* list = ThePhotoList(); list && IsAlive() && list->topIndex + GetDlgCtrlID(hwnd_) != n)
+        return 0;
     item_ = n;
     shown_ = 1;
-    if (list)
-        list->GetItemInfo(&info_, n);
+    infoRead_ = 0;
     Layout();
     RenderThumbnail();
     Invalidate(nullptr, 0);
@@ -186,6 +187,15 @@ int PreviewCell::OnShowItem(int n) {
     if (g_KeyboardMove && IsAlive())
         UpdateWindow(hwnd_);
     return 0;
+}
+
+const ItemInfo& PreviewCell::GetInfo() {
+    if (!infoRead_) {
+        info_ = ItemInfo{};
+        if (PhotoList* list = ThePhotoList(); list && item_ >= 0)
+            infoRead_ = list->GetItemInfo(&info_, item_);
+    }
+    return info_;
 }
 
 int PreviewCell::OnSelectedNotice(int selected) {
@@ -364,7 +374,7 @@ int PreviewCell::OnMouseMove(WPARAM, POINT point) {
     if (PtInRect(&client, point)) {
         if (GetCapture() != hwnd_) {
             SetCapture();
-            std::string text = TipText(info_);
+            std::string text = TipText(GetInfo());
             tipShown_ = 1;
             SendToSharedObject(SOBJID_SCREENTIPS, 1, 0, reinterpret_cast<long>(text.c_str()), 0);
         }

@@ -59,7 +59,8 @@ public:
     int SetSelected(int selected, int redraw);
     void SetFocusFrame(int current);
     void SetFocusFrameNow(int current);
-    const ItemInfo& GetInfo() const { return info_; }
+    // The item's path and sizes, read when first asked for after ShowItem.
+    const ItemInfo& GetInfo();
     // The point in the parent's client coordinates; 1 inside the thumbnail box.
     int HitTest(int x, int y) const;
 
@@ -67,6 +68,7 @@ public:
     // The grid marks a cell as showing nothing (a new folder).
     void ForgetItem() {
         item_ = -1;
+        infoRead_ = 0;
         shown_ = 0;
         layoutValid_ = 0;
     }
@@ -108,6 +110,7 @@ private:
     int lastThumbWidth_ = 0, lastThumbHeight_ = 0;
     int layoutValid_ = 0;
     ItemInfo info_ = {};
+    int infoRead_ = 0;
     int tipShown_ = 0;
 };
 

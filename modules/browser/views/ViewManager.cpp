@@ -51,7 +51,10 @@ ViewManager::ViewManager() : list_(new PhotoList) {
 }
 
 ViewManager::~ViewManager() {
-    delete albumView_;
+    // The list may call back into the views while the grid goes (its scan stops).
+    CAlbumView* album = albumView_;
+    albumView_ = nullptr;
+    delete album;
     delete vertical_;
     delete horizontal_;
     if (list_) {

@@ -3,6 +3,7 @@
 // messages, drops and keys it answers.
 #include "ShellFixture.h"
 
+#include "BrowserCommands.h"
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
 #include "BrowserScreenParts.h"
@@ -55,6 +56,8 @@ COLORREF grey(unsigned char v) { return RGB(v, v, v); }
 // A panel plugged in by name that records what the screen asks of it.
 struct PluggedPanel : SkinPanel {
     explicit PluggedPanel(const char* name) : SkinPanel(name) {}
+    void SetAutoHide() { state_ |= kStateAutoHide; }
+    HGLOBAL Picture() const { return background_; }
     int OnCommand(int command, WPARAM wParam, LPARAM lParam) override {
         commands.push_back({command, reinterpret_cast<const char*>(wParam), lParam});
         return 1;
@@ -321,6 +324,13 @@ TEST_F(ScreenTest, PanelsPlugInByNameAndPanelButtonsReachTheControlPanel) {
     EXPECT_EQ(got.top, want.top);
     EXPECT_EQ(got.right, want.right);
     EXPECT_TRUE(IsWindowVisible(g_plugged->Window()));
+    // A skin change hands it its part of the screen's picture.
+    EXPECT_EQ(ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgRefresh, 1, 0), 1);
+    ASSERT_NE(g_plugged->Picture(), nullptr);
+    int pw = 0, ph = 0;
+    GetDibSize16(g_plugged->Picture(), &pw, &ph);
+    EXPECT_EQ(pw, got.right - got.left);
+    EXPECT_EQ(ph, got.bottom - got.top);
 
     static const char kButton[] = "PANELBUTTON_tasks";
     static const char kOther[] = "panelbutton_tasks";
@@ -380,6 +390,272 @@ TEST_F(ScreenTest, FOneAsksForHelpAndTabMovesTheFocusToTheView) {
     SetFocus(nullptr);
     SendMessageA(g_BrowserFrame, WM_KEYDOWN, VK_TAB, 0);
     EXPECT_EQ(GetFocus(), Views()->GetViewWindow());
+}
+
+TEST_F(ScreenTest, StoppingTheWorkersAtTheEndKeepsTheQuitForTheMessageLoop) {
+    fs::path folder = photoFolder("Quit", {0x80, 0x90});
+    Activate();
+    Show(folder);
+    PostQuitMessage(3);
+    // The module window is going: every screen hears it, the main screen stops the list's workers.
+    ScreenSet().BroadcastNotice(0, 0);
+    MSG quit;
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 3u);
+}
+
+TEST_F(ScreenTest, OnlyRemovableDrivesOtherThanTheFloppyAreExaminedForPhotos) {
+    // Both removable drives hold a camera folder; "A:" is never looked at.
+    for (const char* drive : {"a", "e", "f"})
+        fs::create_directories(Sandbox() / "drives" / drive / "DCIM" / "100ABCDE");
+    std::string table = "A=" + (Sandbox() / "drives/a").string() + ":removable;E=" +
+                        (Sandbox() / "drives/e").string() + ":removable;F=" + (Sandbox() / "drives/f").string();
+    setenv("LH_DRIVES", table.c_str(), 1);
+    Activate();
+    unsetenv("LH_DRIVES");
+    EXPECT_EQ(Main()->IsPhotoDrive('A'), 0);
+    EXPECT_EQ(Main()->IsPhotoDrive('E'), 1);
+    EXPECT_EQ(Main()->IsPhotoDrive('F'), 0);  // fixed
+}
+
+// The browser's layout less two of its regions, as another skin might have it.
+std::string layoutWithout(const std::vector<std::string>& controls) {
+    std::string path = BrowserLayoutPath();
+    std::string host = "/" + path.substr(3);
+    for (char& c : host)
+        if (c == '\\')
+            c = '/';
+    std::ifstream in(host);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& name : controls) {
+        size_t at = text.find("<picture name=\"" + name + "\"");
+        size_t end = text.find("</picture>", at);
+        if (at == std::string::npos || end == std::string::npos)
+            return "";
+        text.erase(at, end + std::strlen("</picture>") - at);
+    }
+    fs::path out = Sandbox() / "udf_without.ui";
+    std::ofstream(out) << text;
+    return WindowsPath(out);
+}
+
+TEST_F(ScreenTest, ALayoutWithoutTheFrameStripAndTheTitleStillPlacesTheRest) {
+    std::string layout = layoutWithout({"w_0", "title_wnd"});
+    ASSERT_FALSE(layout.empty());
+    ASSERT_TRUE(TrlLoadSkin(nullptr, 0, layout.c_str(), BrowserImagePath(), ""));
+    BrowserScreen screen(nullptr);
+    HWND window = screen.Create(main_, nullptr, 0);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(screen.RegionRecorded(kRegionFrame));
+    EXPECT_FALSE(screen.RegionRecorded(kRegionTitle));
+    ASSERT_TRUE(screen.RegionRecorded(kRegionThumbArea));
+    RECT thumbs = {};
+    TrlGetControlRect(window, "thumbarea", &thumbs);
+    screen.SetData(0, 0);
+    // The photo area keeps the layout's own rectangle; the view fills it.
+    RECT area = screen.PhotoAreaRect();
+    EXPECT_EQ(area.left, thumbs.left);
+    EXPECT_EQ(area.top, thumbs.top);
+    EXPECT_EQ(area.right, thumbs.right);
+    EXPECT_EQ(area.bottom, thumbs.bottom);
+    RECT view = {};
+    ASSERT_TRUE(screen.Views()->GetViewWindowRect(&view));
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&view), 2);
+    EXPECT_EQ(view.left, thumbs.left);
+    EXPECT_EQ(view.top, thumbs.top);
+    screen.OnScreenNotice(0, 0);
+    DestroyWindow(window);
+}
+
+TEST_F(ScreenTest, TheViewMenuFollowsTheScreensMode) {
+    Activate();
+    auto marked = [&] {
+        long n = 0;
+        for (const Call& call : Fake(SOBJID_MENUBAR)->calls)
+            n += call.message == IFM_MENU && call.subCode == kMenuSetState ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewBig), 1);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewSmall), 0);
+    long before = marked();
+    ASSERT_EQ(RunBrowserCommand(kCmdViewSmall), 1);
+    EXPECT_EQ(Main()->ViewMode(), kViewSmall);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewSmall), 1);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewBig), 0);
+    EXPECT_EQ(marked(), before + 1);
+    // A mode whose view is not there yet is not taken: the grid stays.
+    RunBrowserCommand(kCmdViewDetails);
+    EXPECT_EQ(Main()->ViewMode(), kViewSmall);
+    EXPECT_TRUE(Views()->HasViewWindow());
+}
+
+TEST_F(ScreenTest, APhotoOfTheShownFolderBecomesCurrentAndOneElsewhereShowsItsFolder) {
+    fs::path here = photoFolder("Here", {0x40, 0x80, 0xC0});
+    fs::path there = photoFolder("There", {0x50});
+    Activate();
+    Show(here);
+    std::string second = WindowsPath(here / "p01.jpg");
+    ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, reinterpret_cast<WPARAM>(second.c_str()), 0);
+    EXPECT_EQ(Main()->List()->currentIndex, 1);
+    EXPECT_STREQ(Views()->Folder(), WindowsPath(here).c_str());
+
+    std::string other = WindowsPath(there / "p00.jpg");
+    ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, reinterpret_cast<WPARAM>(other.c_str()), 0);
+    ASSERT_EQ(SelectionCount(), 1);
+    EXPECT_EQ(std::string(SelectionPath(0)), other);
+    EXPECT_STREQ(Views()->Folder(), WindowsPath(there).c_str());
+
+    // A folder that does not exist is not shown; nor is a photo without a path.
+    std::string missing = WindowsPath(Sandbox() / "Missing") + "\\";
+    ScreenSet().OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(missing.c_str()), 0);
+    ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, 0, 0);
+    EXPECT_STREQ(Views()->Folder(), WindowsPath(there).c_str());
+}
+
+TEST_F(ScreenTest, AnAutoHidingControlPanelFollowsThePointer) {
+    SetPanelMaker(kScreenDoWhat, &makePlugged);
+    Activate();
+    ASSERT_NE(g_plugged, nullptr);
+    HWND screen = Main()->Window(), panel = g_plugged->Window(), indicator = Main()->Indicator()->GetHwnd();
+    RECT client = {};
+    GetClientRect(screen, &client);
+    const POINT far = {client.right / 2, client.bottom / 2}, edge = {client.right - 2, client.bottom / 2};
+    RECT pinnedArea = Main()->PhotoAreaRect();
+    g_plugged->SetAutoHide();
+    Main()->SetData(0, 0);
+    // In auto-hide mode the photo area reaches nearly to the right edge.
+    EXPECT_GT(Main()->PhotoAreaRect().right, pinnedArea.right);
+
+    // The timer's tick tests the cursor: away from the panel it goes and the indicator shows.
+    POINT cursor = far;
+    ClientToScreen(screen, &cursor);
+    SetCursorPos(cursor.x, cursor.y);
+    EXPECT_EQ(SendMessageA(screen, WM_TIMER, kTimerAutoHide, 0), 1);
+    EXPECT_FALSE(IsWindowVisible(panel));
+    EXPECT_TRUE(IsWindowVisible(indicator));
+    // The strip at the right edge brings it back.
+    Main()->TestPointer(edge);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    EXPECT_FALSE(IsWindowVisible(indicator));
+    // While a combo's list is open nothing hides.
+    static const char kList[] = "cmb_lookin_list";
+    Main()->OnSkinNotify(screen, 3128, reinterpret_cast<WPARAM>(kList), 0);
+    Main()->TestPointer(far);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    Main()->OnSkinNotify(screen, 3129, reinterpret_cast<WPARAM>(kList), 0);
+    Main()->TestPointer(far);
+    EXPECT_FALSE(IsWindowVisible(panel));
+}
+
+TEST_F(ScreenTest, ADeviceMadeCurrentHidesTheFolderControlsAndGreysTheMenu) {
+    fs::path folder = photoFolder("Back", {0x80});
+    Activate();
+    HWND box = TrlFindControl(Main()->Window(), "subfolder");
+    ASSERT_NE(box, nullptr);
+    std::string device = "Camera";
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, MAKEWPARAM(0, 2), reinterpret_cast<LPARAM>(device.c_str()));
+    EXPECT_FALSE(IsWindowVisible(box));
+    EXPECT_EQ(Main()->StatusMode(), kStatusNone);
+    EXPECT_EQ(Main()->PhotoAreaMode(), kAreaModeDevice);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewSmall), 2);
+    Show(folder);
+    EXPECT_TRUE(IsWindowVisible(box));
+    EXPECT_EQ(Main()->PhotoAreaMode(), kAreaModePhotos);
+    EXPECT_EQ(Main()->StatusMode(), kStatusImportHidden);
+    EXPECT_NE(GetBrowserCommandState(kCmdViewSmall), 2);
+    EXPECT_TRUE(Views()->HasViewWindow());
+    EXPECT_TRUE(IsWindowVisible(Views()->GetViewWindow()));
+}
+
+TEST_F(ScreenTest, IncludeSubfoldersIsOneFlagForTheBoxTheScreenAndTheList) {
+    Activate();
+    HWND screen = Main()->Window();
+    auto query = [&] {
+        int32_t value = -1;
+        ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgQuery, 3, reinterpret_cast<LPARAM>(&value));
+        return value;
+    };
+    EXPECT_EQ(query(), 0);
+    int32_t on = 1;
+    ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgIncludeSubfolders, 3, reinterpret_cast<LPARAM>(&on));
+    EXPECT_EQ(query(), 1);
+    EXPECT_EQ(TrlGetCheck(screen, "subfolder"), 1);
+    EXPECT_EQ(Main()->List()->includeSubfolders, 1);
+    // The box's command turns it off again, the list's flag with it.
+    ScreenSet().SendCommand(0, 103, 0, 0);
+    EXPECT_EQ(query(), 0);
+    EXPECT_EQ(Main()->List()->includeSubfolders, 0);
+    // Other queries write nothing.
+    int32_t untouched = 42;
+    ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgQuery, 9, reinterpret_cast<LPARAM>(&untouched));
+    EXPECT_EQ(untouched, 42);
+}
+
+TEST_F(ScreenTest, TheBarsScrollNoticeMovesTheGridByRows) {
+    std::vector<unsigned char> greys;
+    for (int i = 0; i < 30; ++i)
+        greys.push_back(static_cast<unsigned char>(0x10 + 7 * i));
+    fs::path folder = photoFolder("Many", greys);
+    Activate();
+    Show(folder);
+    ASSERT_EQ(Main()->PhotoCount(), 30);
+    CAlbumView* album = Views()->AlbumView();
+    const int columns = album->Layout().columns;
+    ASSERT_GT(columns, 1);
+    ASSERT_LT(album->Layout().columns * album->Layout().rows, 30);  // the bar is needed
+    static const char kBar[] = "thumbscrollv";
+    ScreenSet().OnSkinNotify(nullptr, 3074, reinterpret_cast<WPARAM>(kBar), 2);
+    Pump();
+    EXPECT_EQ(album->Layout().first, 2 * columns);
+    UpdateWindow(Main()->Window());
+    HWND cell = album->Cell(0)->GetHwnd();
+    RECT client = {};
+    GetClientRect(cell, &client);
+    EXPECT_EQ(At(cell, client.right / 2, client.bottom / 2), grey(greys[static_cast<size_t>(2 * columns)]));
+    // A combo's scroll notice is not the grid's.
+    static const char kCombo[] = "cmb_lookin";
+    EXPECT_EQ(ScreenSet().OnSkinNotify(nullptr, 3074, reinterpret_cast<WPARAM>(kCombo), 0), 1);
+    EXPECT_EQ(album->Layout().first, 2 * columns);
+}
+
+TEST_F(ScreenTest, LeavingTheIncludedSubtreeInTheTreeClearsIncludeSubfolders) {
+    Activate();
+    HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD, 0, 0, 100, 100, g_BrowserFrame, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(tree, nullptr);
+    auto insert = [&](HTREEITEM parent, const char* text) {
+        TVINSERTSTRUCTA is = {};
+        is.hParent = parent;
+        is.hInsertAfter = TVI_LAST;
+        is.item.mask = TVIF_TEXT;
+        is.item.pszText = const_cast<char*>(text);
+        return TreeView_InsertItem(tree, &is);
+    };
+    HTREEITEM photos = insert(TVI_ROOT, "Photos"), trip = insert(photos, "Trip"), day = insert(trip, "Day");
+    HTREEITEM music = insert(TVI_ROOT, "Music");
+    struct Case {
+        const char* what;
+        HTREEITEM from, to;
+        int kept;
+    } cases[] = {
+        {"down into a subfolder", photos, day, 1},
+        {"to the same item", trip, trip, 1},
+        {"up to the parent", day, trip, 0},
+        {"across to another branch", photos, music, 0},
+    };
+    for (const Case& c : cases) {
+        Main()->SetIncludeSubfolders(1);
+        NMTREEVIEWA change = {};
+        change.hdr.hwndFrom = tree;
+        change.hdr.code = TVN_SELCHANGING;
+        change.itemOld.hItem = c.from;
+        change.itemNew.hItem = c.to;
+        SendMessageA(g_BrowserFrame, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+        EXPECT_EQ(Main()->IncludeSubfolders(), c.kept) << c.what;
+        EXPECT_EQ(Main()->List()->includeSubfolders, c.kept) << c.what;
+        EXPECT_EQ(TrlGetCheck(Main()->Window(), "subfolder"), c.kept) << c.what;
+    }
+    DestroyWindow(tree);
 }
 
 }  // namespace
