@@ -3,7 +3,6 @@
 #include "shell/BrowserScreenParts.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
-#include "support/SkinTables.h"
 #include "tree/FolderTree.h"
 #include "tree/FolderTreePane.h"
 #include "tree/TreeIds.h"
