@@ -13,6 +13,8 @@
 // With --create or --enhance it draws an editing module's pictures
 // (EditSkins.cpp): skingen --create <folder>; with --switch the command
 // bar's module-switch buttons (SwitchButtons.cpp): skingen --switch <folder>
+#include "IconAssets.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -675,6 +677,8 @@ int main(int argc, char** argv) {
         return drawGlance(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--browser")
         return drawBrowser(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--icons")
+        return drawIcons(argv[2]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: skingen <dist folder> | skingen --browser <folder> | skingen --glance <folder>\n");
         return 2;

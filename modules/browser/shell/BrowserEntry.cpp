@@ -1,13 +1,18 @@
 // The entry of "Browser.mll": on process attach the module is made and
 // registered; on detach the settings are written back.
 #include "BrowserModule.h"
+#include "model/SourcePluginHost.h"
+#include "panels/TreePanel.h"
 
 #include "win32.h"
 
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH)
+    if (reason == DLL_PROCESS_ATTACH) {
+        browser::RegisterTreePanel();
         browser::BrowserAttach(instance);
-    else if (reason == DLL_PROCESS_DETACH)
+    } else if (reason == DLL_PROCESS_DETACH) {
         browser::BrowserDetach();
+        browser::ReleaseSourcePlugins();
+    }
     return TRUE;
 }

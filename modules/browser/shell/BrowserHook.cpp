@@ -11,6 +11,7 @@
 #include "director/IDirector.h"
 #include "support/AppShell.h"
 #include "support/Paths.h"
+#include "tree/FolderTree.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,24 +23,11 @@ namespace {
 
 constexpr UINT kHostNotice = WM_USER + 1;
 
-const char* const kSupportedExtensions[] = {".bmp", ".pcd", ".lnk", ".jpg", ".jpeg", ".vlf", ".tif",
-                                            ".tiff", ".wmf", ".psd", ".pcx", ".tga", ".png", ".fpx"};
-
 bool mainWindowMinimised() { return g_IDirector && IsIconic(g_IDirector->GetMainWnd()); }
 
 }  // namespace
 
 long ConsumeMessage(MSG* record, LRESULT result) { return ConsumeHostMessage(record, result); }
-
-int IsSupportedImageFile(const char* path) {
-    const char* dot = path ? std::strrchr(path, '.') : nullptr;
-    if (!dot || std::strchr(dot, '\\') || std::strlen(dot) > 8)
-        return 0;
-    for (const char* extension : kSupportedExtensions)
-        if (lstrcmpiA(dot, extension) == 0)
-            return 1;
-    return lstrcmpiA(dot, ".gif") == 0 && Settings().noGif == 0;
-}
 
 long SOBJBrowserHook::InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long recordValue) {
     auto* record = reinterpret_cast<MSG*>(recordValue);

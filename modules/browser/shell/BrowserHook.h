@@ -32,7 +32,8 @@ private:
 
 // Rewrites the record so the host answers `result` and handles nothing; 2.
 long ConsumeMessage(MSG* record, LRESULT result);
-// 1 for the picture files the browser shows (and shortcuts), by extension.
+// 1 for the picture files the browser shows (and shortcuts), by extension:
+// the folder tree's rule (tree/FolderTree.h).
 int IsSupportedImageFile(const char* path);
 
 }  // namespace browser

@@ -13,6 +13,7 @@
 #include "support/DibUtils.h"
 #include "support/SpinSlider.h"
 #include "support/ModuleShell.h"
+#include "tree/TreeCtrl.h"
 #include "views/PictureWnd.h"
 #include "views/ViewManager.h"
 
@@ -148,6 +149,9 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
 
 int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) {
     const char* control = reinterpret_cast<const char*>(wParam);
+    // The tree panel's bars and combo are the panel's own.
+    if (treePanel_ && treePanel_->IsOpen() && treePanel_->OnSkinNotify(window, code, wParam, lParam))
+        return 0;
     switch (code) {
     case kNoticeScrollLine:
     case kNoticeScrollPage:
@@ -297,7 +301,7 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         }
         return 1;
     case kMsgGetTreeWindow:
-        return 0;
+        return static_cast<int>(reinterpret_cast<intptr_t>(TreeControlWindow()));
     case kMsgGetViewWindow:
         return views_ ? static_cast<int>(reinterpret_cast<intptr_t>(views_->GetViewWindow())) : 0;
     case kMsgPanelVisible: {

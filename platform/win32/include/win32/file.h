@@ -229,4 +229,10 @@ LHW32_API BOOL WINAPI FlushViewOfFile(LPCVOID lpBaseAddress, SIZE_T dwNumberOfBy
 // entering what it points at. FALSE for anything else or a bad path.
 LHW32_API BOOL WINAPI LhIsSymbolicLinkA(LPCSTR path);
 
+// Layer extension: TRUE when the path names a folder or a regular file that
+// only its owner can write, the owner being the current user or root (no
+// write bit for group or others). Code is loaded only from such places.
+// FALSE for anything else or a bad path.
+LHW32_API BOOL WINAPI LhIsFolderPrivateA(LPCSTR path);
+
 }  // extern "C"

@@ -108,9 +108,10 @@ TEST(BrowserProgram, StartsInTheBrowserAndItsScreenshotIsWritten) {
     ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
     POINT o = mainOrigin(1280, 1024);
     auto at = [&](POINT q) { return pic.at(o.x + kWorkLeft + q.x, o.y + kWorkTop + q.y); };
-    // The photo area is white; both panes wear the same header band, which is not.
+    // The photo area is white; the control panel wears its header band and
+    // the folder pane the tree panel, neither of them white.
     EXPECT_EQ(at(kPhotoArea), kWhite);
-    EXPECT_EQ(at(kTreeHeader), at(kPanelHeader));
+    EXPECT_NE(at(kPanelHeader), kWhite);
     EXPECT_NE(at(kTreeHeader), kWhite);
     // The menu bar carries titles: dark title bar pixels give way to light text somewhere over "View".
     bool text = false;

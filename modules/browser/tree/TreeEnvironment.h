@@ -1,0 +1,39 @@
+// What the folder tree takes from the module it is built into: the window
+// its reports go to, the settings it reads and writes, and the flags other
+// parts of the module set around it. The browser's answers live in
+// TreeEnvironment.cpp; a module that builds the tree in provides its own.
+#pragma once
+
+#include "win32.h"
+
+#include <atomic>
+
+namespace browser {
+
+// Where the tree's notifications and reports for the main screen go (the
+// module window, which hands them on), or null while there is no main screen.
+HWND TreeMainScreenWindow();
+// The "NoGif" setting.
+int TreeNoGifSetting();
+// Source flag `slot` of the settings (the get-from combo's sources).
+void TreeSetSourceFlag(int slot, int flag);
+// Empties the module's path list (a new selection).
+void TreeClearPathList();
+// 1 while the photo list shows an album.
+int TreeListShowsAlbum();
+// The photo list's scan folder text is empty.
+int TreeScanFolderEmpty();
+
+// Flags of the module that the tree reads and clears.
+extern int g_SelectionSuppressed;   // a selection change does nothing
+extern int g_KeepPathList;          // the main screen keeps the path list over the next selection
+extern int g_AlbumAlreadySaved;     // the photo list wrote the album itself
+extern int g_NotAFolderShown;       // the main screen shows no folder
+extern int g_FindLookInFilled;      // the find panel's look-in list is filled
+// The tree's current folder (the watched one) and the last path an item lookup made.
+extern char g_TreeCurrentFolder[MAX_PATH];
+extern char g_LastItemPath[MAX_PATH];
+// The folder-changed flag the photo list's scan reads.
+std::atomic<int>& TreeFolderChangedFlag();
+
+}  // namespace browser
