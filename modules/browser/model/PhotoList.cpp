@@ -200,9 +200,17 @@ PhotoList::~PhotoList() {
     if (noticeWindow_) {
         // Notices still queued carry a path each.
         MSG msg;
-        while (PeekMessageA(&msg, noticeWindow_, kMsgItemLoaded, kMsgStatusText, PM_REMOVE))
+        int quit = -1;
+        while (PeekMessageA(&msg, noticeWindow_, kMsgItemLoaded, kMsgStatusText, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = static_cast<int>(msg.wParam);  // a peek always takes the quit: give it back
+                break;
+            }
             if (msg.message != kMsgPositionView)
                 delete reinterpret_cast<std::string*>(msg.lParam);
+        }
+        if (quit >= 0)
+            PostQuitMessage(quit);
         SetWindowLongPtrA(noticeWindow_, GWLP_USERDATA, 0);
         DestroyWindow(noticeWindow_);
     }
@@ -233,18 +241,30 @@ void PhotoList::stopThread(HANDLE& thread, std::atomic<int>& running, bool unbou
             return;  // keep the handle: the destructor waits again
         MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT);
         MSG msg;
+        int quit = -1;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = static_cast<int>(msg.wParam);  // the program's loop outside still has to see it
+                continue;
+            }
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+        if (quit >= 0)
+            PostQuitMessage(quit);
         Sleep(0);
     }
     CloseHandle(thread);
     thread = nullptr;
     // What the worker posted before it ended is handled before anything after the stop.
     MSG msg;
-    while (noticeWindow_ && PeekMessageA(&msg, noticeWindow_, kMsgItemLoaded, kMsgStatusText, PM_REMOVE))
+    while (noticeWindow_ && PeekMessageA(&msg, noticeWindow_, kMsgItemLoaded, kMsgStatusText, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));  // a peek always takes the quit: give it back
+            break;
+        }
         DispatchMessageA(&msg);
+    }
 }
 
 void PhotoList::KillThreads() {

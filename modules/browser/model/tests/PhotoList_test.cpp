@@ -353,10 +353,15 @@ TEST_F(PhotoListTest, StopScanWhileTheWorkerWaitsInASend) {
     list->StartScan(1);
     Sleep(100);  // not pumping: the worker is blocked in its send
     ASSERT_EQ(list->IsScanning(), 1);
+    PostQuitMessage(7);  // the program is closing meanwhile
     list->StopScan(1);
     EXPECT_EQ(list->IsScanning(), 0);
     EXPECT_EQ(list->GetCount(), 0);
     EXPECT_EQ(host.statusTexts().back(), "No photos");
+    // The stop serves the queue but leaves the quit for the program's loop.
+    MSG quit;
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 7u);
 }
 
 TEST_F(PhotoListTest, SortOrderIsReadAndLeftInTheIni) {
