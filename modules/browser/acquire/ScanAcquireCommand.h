@@ -1,0 +1,30 @@
+// The command line of the companion acquisition program "ScanAcquire.exe":
+// the program's path and nine fields, each quoted, so that a "|", a blank or
+// a quote inside a source name cannot shift the fields after it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace browser {
+
+struct ScanAcquireRequest {
+    std::string source;
+    int fileTransfer = 0;
+    std::string format, folder, prefix;
+    int flagA = 0, flagB = 0;  // kept for the program's field order; it ignores both
+    int memoryScan = 0, multiScan = 0;
+};
+
+// Sources acquired through the companion program rather than in process.
+bool NeedsCompanionAcquire(const char* source);
+
+// "<folder>ScanAcquire.exe" followed by the quoted fields; "" when the line
+// would reach 260 characters (the program is then not started).
+std::string BuildScanAcquireCommandLine(const char* moduleFolder, const ScanAcquireRequest& request);
+
+// Splits a command line as the program reads it: blanks separate fields,
+// quotes group, a backslash escapes a quote or a backslash inside quotes.
+std::vector<std::string> SplitCommandLine(const char* line);
+
+}  // namespace browser
