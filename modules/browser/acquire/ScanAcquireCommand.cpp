@@ -1,5 +1,8 @@
 #include "ScanAcquireCommand.h"
 
+#include "win32.h"
+#include "win32/process.h"
+
 #include <cstring>
 
 namespace browser {
@@ -7,13 +10,8 @@ namespace browser {
 namespace {
 
 void appendQuoted(std::string& line, const std::string& field) {
-    line += " \"";
-    for (char c : field) {
-        if (c == '"' || c == '\\')
-            line += '\\';
-        line += c;
-    }
-    line += '"';
+    line += ' ';
+    line += lh::win32::quoteArgument(field);
 }
 
 }  // namespace
@@ -45,31 +43,7 @@ std::string BuildScanAcquireCommandLine(const char* moduleFolder, const ScanAcqu
 }
 
 std::vector<std::string> SplitCommandLine(const char* line) {
-    std::vector<std::string> fields;
-    if (!line)
-        return fields;
-    const char* p = line;
-    while (*p) {
-        while (*p == ' ' || *p == '\t')
-            ++p;
-        if (!*p)
-            break;
-        std::string field;
-        bool quoted = false;
-        while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
-            if (*p == '"') {
-                quoted = !quoted;
-            } else if (quoted && *p == '\\' && (p[1] == '"' || p[1] == '\\')) {
-                field += p[1];
-                ++p;
-            } else {
-                field += *p;
-            }
-            ++p;
-        }
-        fields.push_back(field);
-    }
-    return fields;
+    return line ? lh::win32::splitCommandLine(line) : std::vector<std::string>();
 }
 
 }  // namespace browser

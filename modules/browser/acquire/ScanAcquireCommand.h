@@ -23,8 +23,7 @@ bool NeedsCompanionAcquire(const char* source);
 // would reach 260 characters (the program is then not started).
 std::string BuildScanAcquireCommandLine(const char* moduleFolder, const ScanAcquireRequest& request);
 
-// Splits a command line as the program reads it: blanks separate fields,
-// quotes group, a backslash escapes a quote or a backslash inside quotes.
+// The fields of a command line as the program receives them (its path first).
 std::vector<std::string> SplitCommandLine(const char* line);
 
 }  // namespace browser
