@@ -1,5 +1,6 @@
 // The main screen's commands, skinned-UI notices, browser messages and frame
 // messages.
+#include "BrowserAcquireHooks.h"
 #include "BrowserCommands.h"
 #include "BrowserHook.h"
 #include "BrowserIds.h"
@@ -37,6 +38,7 @@ constexpr UINT kNoticeScrollQuery = 3077, kNoticeComboOpened = 3128, kNoticeComb
 constexpr UINT kNoticeResized = 3134;
 constexpr WPARAM kFolderFromShow = 0x10001;
 constexpr UINT kMsgAcquiredImage = 1024;
+constexpr UINT kMsgAcquireFailed = 1025;
 constexpr ULONGLONG kShortScanWaitMs = 1500;
 
 // Name prefixes compare case-sensitively over the prefix's length.
@@ -229,6 +231,10 @@ int BrowserScreen::OnShowPhoto(const char* path) {
 int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     PhotoList* list = List();
     switch (message) {
+    case kMsgDeviceScan:
+        if (GetAcquireHooks().onDeviceChange)
+            GetAcquireHooks().onDeviceChange(ModuleWindow(), wParam);
+        return 1;
     case kMsgRelayout:
         if (!window_)
             return 0;
@@ -480,6 +486,14 @@ int BrowserScreen::OnFrameMessage(HWND window, UINT message, WPARAM wParam, LPAR
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case kMsgAcquiredImage:
+        if (GetAcquireHooks().onAcquiredImage)
+            GetAcquireHooks().onAcquiredImage(ModuleWindow(), reinterpret_cast<HGLOBAL>(wParam));
+        else if (wParam)
+            GlobalFree(reinterpret_cast<HGLOBAL>(wParam));
+        return 0;
+    case kMsgAcquireFailed:
+        if (GetAcquireHooks().onAcquireFailed)
+            GetAcquireHooks().onAcquireFailed(ModuleWindow());
         return 0;
     default:
         return SkinDialog::OnFrameMessage(window, message, wParam, lParam);

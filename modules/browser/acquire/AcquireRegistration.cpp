@@ -1,0 +1,92 @@
+// The acquisition's part of the module: its entries into the main screen and
+// the frame, set when the module library loads, and the address book library
+// kept loaded for the module's lifetime.
+#include "AcquireActions.h"
+#include "AddressBookLibrary.h"
+#include "BrowserAcquireHooks.h"
+#include "BrowserModule.h"
+#include "BrowserScreenSet.h"
+#include "CardScan.h"
+#include "ScanSession.h"
+#include "WizardDialogs.h"
+#include "director/Module.h"
+#include "director/SharedObj.h"
+
+namespace browser {
+
+namespace {
+
+constexpr unsigned IFM_SHAREMODULE = 0x8000000fu;
+constexpr long kShareModuleId = 11;
+constexpr long kMiniBrowserId = 20;
+constexpr unsigned kMiniBrowserRefresh = 22;
+constexpr int kStrScanFailed = 54;
+
+DeviceList& moduleDevices() {
+    static DeviceList devices;
+    return devices;
+}
+
+AcquireNaming currentNaming() {
+    const AcquireSettings& s = ModuleAcquireSettings();
+    AcquireNaming naming;
+    lstrcpynA(naming.format, s.Extend[0] ? s.Extend : "JPEG", MAX_PATH);
+    lstrcpynA(naming.folder, s.FilePath, MAX_PATH);
+    if (s.UseCustomName && s.UseTodayDate)
+        FormatTodayDate(naming.prefix);
+    else if (s.UseCustomName)
+        lstrcpynA(naming.prefix, s.Prefix, MAX_PATH);
+    return naming;
+}
+
+void onDeviceChange(HWND moduleWindow, WPARAM reportAll) {
+    char drive[MAX_PATH] = "";
+    OnDeviceChange(&moduleDevices(), static_cast<int>(reportAll), drive);
+    int current = BrowserIsCurrent();
+    if (!current)
+        InterfaceOBJ(kMiniBrowserId, kMiniBrowserRefresh, 0, 0, 0);
+    InterfaceMOD(kShareModuleId, IFM_SHAREMODULE, 0, 0, 0);
+    // No wizard over a modal dialog, for another module, without a new drive or while one runs.
+    if (ScreenSet().ActiveIndex() != 0 || !current || !drive[0] || !GetPhotosGate().Open())
+        return;
+    SkinWizardSteps steps(moduleWindow);
+    RunGetPhotosFlow(drive, steps, true);
+}
+
+void onAcquiredImage(HWND, HGLOBAL dib) {
+    if (!dib)
+        return;
+    if (!ModuleAcquireSettings().FilePath[0])
+        ReadAcquireSettings(&ModuleAcquireSettings());
+    OnAcquiredImage(dib, currentNaming(), nullptr);
+}
+
+void onAcquireFailed(HWND moduleWindow) { ShowAcquireMessage(moduleWindow, kStrScanFailed, nullptr, MB_ICONEXCLAMATION); }
+
+int processScanEvent(const MSG* message) { return CurrentScan().ProcessEvent(message); }
+
+SkinScreen* makeWizardDialog(int slot) { return MakeWizardDialog(slot); }
+
+struct Registration {
+    Registration() {
+        AcquireHooks hooks;
+        hooks.onDeviceChange = &onDeviceChange;
+        hooks.onAcquiredImage = &onAcquiredImage;
+        hooks.onAcquireFailed = &onAcquireFailed;
+        hooks.processScanEvent = &processScanEvent;
+        hooks.makeWizardDialog = &makeWizardDialog;
+        SetAcquireHooks(hooks);
+        // Cards present when the module loads are known, not new: only one
+        // that arrives later brings the wizard.
+        RefreshDeviceList(nullptr, nullptr, 0, DriveTables());
+    }
+    ~Registration() { CurrentScan().Close(); }
+};
+
+}  // namespace
+
+}  // namespace browser
+
+// Made when the module library loads; nothing refers to them by name.
+[[maybe_unused]] static browser::Registration g_acquireRegistration;
+[[maybe_unused]] static browser::AddressBookLibrary g_addressBook;
