@@ -4,13 +4,20 @@
 #include "AcquireActions.h"
 #include "AddressBookLibrary.h"
 #include "BrowserAcquireHooks.h"
+#include "BrowserIds.h"
 #include "BrowserModule.h"
+#include "BrowserScreen.h"
+#include "BrowserScreenParts.h"
 #include "BrowserScreenSet.h"
 #include "CardScan.h"
+#include "DevicePanel.h"
 #include "ScanSession.h"
 #include "WizardDialogs.h"
 #include "director/Module.h"
 #include "director/SharedObj.h"
+#include "support/Paths.h"
+
+#include <new>
 
 namespace browser {
 
@@ -22,9 +29,15 @@ constexpr long kMiniBrowserId = 20;
 constexpr unsigned kMiniBrowserRefresh = 22;
 constexpr int kStrScanFailed = 54;
 
-DeviceList& moduleDevices() {
-    static DeviceList devices;
-    return devices;
+SkinPanel* makeDevicePanel(const char*) { return new (std::nothrow) DevicePanel(ModuleDevices()); }
+
+DevicePanel* shownDevicePanel() {
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    return main ? dynamic_cast<DevicePanel*>(main->DevicePanel()) : nullptr;
+}
+
+int userSetting(const char* key) {
+    return static_cast<int>(GetPrivateProfileIntA("USER", key, 0, GetSetFilePath()));
 }
 
 AcquireNaming currentNaming() {
@@ -41,7 +54,11 @@ AcquireNaming currentNaming() {
 
 void onDeviceChange(HWND moduleWindow, WPARAM reportAll) {
     char drive[MAX_PATH] = "";
-    OnDeviceChange(&moduleDevices(), static_cast<int>(reportAll), drive);
+    OnDeviceChange(&ModuleDevices(), static_cast<int>(reportAll), drive);
+    // The panel draws the new list over its background again.
+    if (DevicePanel* panel = shownDevicePanel(); panel && panel->Window())
+        if (auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0)))
+            main->Refresh(1, 0, 0);
     int current = BrowserIsCurrent();
     if (!current)
         InterfaceOBJ(kMiniBrowserId, kMiniBrowserRefresh, 0, 0, 0);
@@ -51,6 +68,23 @@ void onDeviceChange(HWND moduleWindow, WPARAM reportAll) {
         return;
     SkinWizardSteps steps(moduleWindow);
     RunGetPhotosFlow(drive, steps, true);
+}
+
+void onDeviceRadio(HWND moduleWindow, const char* name) {
+    if (!ModuleAcquireSettings().FilePath[0])
+        ReadAcquireSettings(&ModuleAcquireSettings());
+    SkinWizardSteps steps(moduleWindow);
+    DeviceChoiceContext context;
+    context.owner = moduleWindow;
+    context.devices = &ModuleDevices();
+    context.naming = currentNaming();
+    context.steps = &steps;
+    context.memoryScan = userSetting("MemoryScan");
+    context.multiScan = userSetting("MultiScan");
+    context.fileTransfer = userSetting("FileTrans");
+    OnDeviceChosen(context, name);
+    if (DevicePanel* panel = shownDevicePanel())
+        panel->SelectDevice(name, 0);
 }
 
 void onAcquiredImage(HWND, HGLOBAL dib) {
@@ -73,9 +107,11 @@ struct Registration {
         hooks.onDeviceChange = &onDeviceChange;
         hooks.onAcquiredImage = &onAcquiredImage;
         hooks.onAcquireFailed = &onAcquireFailed;
+        hooks.onDeviceRadio = &onDeviceRadio;
         hooks.processScanEvent = &processScanEvent;
         hooks.makeWizardDialog = &makeWizardDialog;
         SetAcquireHooks(hooks);
+        SetPanelMaker(kScreenCamera, &makeDevicePanel);
         // Cards present when the module loads are known, not new: only one
         // that arrives later brings the wizard.
         RefreshDeviceList(nullptr, nullptr, 0, DriveTables());

@@ -13,6 +13,8 @@ struct AcquireHooks {
     // 1024: a scanner's image (a packed DIB the receiver owns); 1025: the acquisition failed.
     void (*onAcquiredImage)(HWND moduleWindow, HGLOBAL dib) = nullptr;
     void (*onAcquireFailed)(HWND moduleWindow) = nullptr;
+    // 3114 from a radio button that is not a control panel's: a device was chosen.
+    void (*onDeviceRadio)(HWND moduleWindow, const char* name) = nullptr;
     // The frame's messages, offered first while a scan runs; 1 when taken.
     int (*processScanEvent)(const MSG* message) = nullptr;
     // The object of a wizard dialog slot (1..4), or null for the plain dialog.

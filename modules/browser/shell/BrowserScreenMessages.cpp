@@ -151,6 +151,12 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
 int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) {
     const char* control = reinterpret_cast<const char*>(wParam);
     switch (code) {
+    case TRLN_RADIO:
+        if (control && *control && !hasPrefix(control, kPanelButtonPrefix) && GetAcquireHooks().onDeviceRadio) {
+            GetAcquireHooks().onDeviceRadio(ModuleWindow(), control);
+            return 1;
+        }
+        return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
     case kNoticeScrollLine:
     case kNoticeScrollPage:
     case kNoticeScrollEnd: {

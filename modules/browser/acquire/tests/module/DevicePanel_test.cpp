@@ -1,0 +1,110 @@
+// The device panel in the running browser: SANE's two test scanners and a
+// memory card listed as radio buttons in the grid; choosing the card offers
+// the wizard.
+#include "ShellFixture.h"
+
+#include "BrowserIds.h"
+#include "BrowserScreen.h"
+#include "BrowserScreenSet.h"
+#include "acquire/CardScan.h"
+#include "acquire/DevicePanel.h"
+#include "util/ShellOps.h"
+#include "win32/headless.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+
+// SANE's test backend itself now and then leaks a block when a scan ends.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libsane-test.so\n";
+}
+
+namespace shell_test {
+
+namespace {
+
+using namespace browser;
+
+[[maybe_unused]] const bool g_backendKept =
+    dlopen(LH_SANE_BACKEND_DIR "/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE) != nullptr;
+
+int g_offers = 0;
+void CALLBACK decline(HWND, UINT, UINT_PTR, DWORD) {
+    int slot = ScreenSet().ActiveIndex();
+    if (slot >= 1 && slot <= 4) {
+        g_offers += slot == 1 ? 1 : 0;
+        ScreenSet().SendCommand(slot, 7, 0, 0);
+    }
+}
+
+class DevicePanelTest : public ShellFixture {
+protected:
+    void SetUp() override {
+        ShellFixture::SetUp();
+        config_ = std::getenv("SANE_CONFIG_DIR");
+        fs::create_directories(config_);
+        std::ofstream(config_ / "dll.conf") << "test\n";
+        std::ofstream(config_ / "test.conf") << "number_of_devices 2\n";
+        fs::path card = Sandbox() / "devcard";
+        fs::create_directories(card / "DCIM" / "100ABCDE");
+        std::ofstream(card / "DCIM" / "100ABCDE" / "IMG_0001.JPG") << "photo";
+        setenv("LH_DRIVES", ("X=" + card.string() + ":removable").c_str(), 1);
+        DriveTables() = PhotoDriveTables{};
+    }
+    void TearDown() override {
+        unsetenv("LH_DRIVES");
+        for (const auto& entry : fs::directory_iterator(config_))
+            fs::remove(entry.path());
+        ShellFixture::TearDown();
+    }
+    fs::path config_;
+};
+
+}  // namespace
+
+TEST_F(DevicePanelTest, ScannersAndTheCardAreListedAndTheCardOffersTheWizard) {
+    Activate();
+    ASSERT_TRUE(g_BrowserFrame);
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, MAKEWPARAM(0, kAreaDevice), reinterpret_cast<LPARAM>(""));
+    Pump();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* panel = dynamic_cast<DevicePanel*>(main->DevicePanel());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(panel->Window());
+    DeviceList& devices = ModuleDevices();
+    ASSERT_EQ(devices.Count(), 3);
+    EXPECT_EQ(devices.At(0)->kind, kDeviceTwain);
+    EXPECT_EQ(devices.At(1)->kind, kDeviceTwain);
+    EXPECT_EQ(devices.At(2)->name, "X:\\DCIM");
+    RECT client = {};
+    GetClientRect(panel->Window(), &client);
+    int rows = 0, columns = 0, visible = 0;
+    DeviceGridSize(&rows, &columns, &visible, 3, client, kDeviceRowHeight);
+    for (int i = 0; i < 3; ++i) {
+        HWND radio = devices.At(i)->radio;
+        ASSERT_TRUE(radio && IsWindowVisible(radio)) << i;
+        RECT r = {};
+        GetWindowRect(radio, &r);
+        MapWindowPoints(nullptr, panel->Window(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, (i % columns) * 120 + 10) << i;
+        EXPECT_EQ(r.top, panel->GridTop() + (i / columns) * 160 + 8) << i;
+        EXPECT_EQ(r.right - r.left, 81);
+    }
+    UpdateWindow(main->Window());
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(lh::win32::headless::writeWindowPng(main->Window(), LH_SCREENSHOT_DIR "/browser_devices.png"));
+
+    // Choosing the card offers the wizard on it; declined, the radio is released.
+    g_offers = 0;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, &decline);
+    SendMessageA(g_BrowserFrame, TRLN_RADIO, reinterpret_cast<WPARAM>("X:\\DCIM"),
+                 reinterpret_cast<LPARAM>(devices.At(2)->radio));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(g_offers, 1);
+    EXPECT_EQ(TrlIsRadioChecked(panel->Window(), "X:\\DCIM"), 0);
+    EXPECT_EQ(ScreenSet().ActiveIndex(), 0);
+}
+
+}  // namespace shell_test
