@@ -2,6 +2,7 @@
 // the frame, set when the module library loads, and the address book library
 // kept loaded for the module's lifetime.
 #include "AcquireActions.h"
+#include "AcquireOptionsPanel.h"
 #include "AddressBookLibrary.h"
 #include "BrowserAcquireHooks.h"
 #include "BrowserIds.h"
@@ -30,6 +31,7 @@ constexpr unsigned kMiniBrowserRefresh = 22;
 constexpr int kStrScanFailed = 54;
 
 SkinPanel* makeDevicePanel(const char*) { return new (std::nothrow) DevicePanel(ModuleDevices()); }
+SkinPanel* makeAcquireOptions(const char*) { return new (std::nothrow) AcquireOptionsPanel(); }
 
 DevicePanel* shownDevicePanel() {
     auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
@@ -41,8 +43,11 @@ int userSetting(const char* key) {
 }
 
 AcquireNaming currentNaming() {
-    const AcquireSettings& s = ModuleAcquireSettings();
     AcquireNaming naming;
+    // The options panel's controls, when it is there, else the stored settings.
+    if (AcquireOptionsPanel* panel = CurrentAcquireOptions(); panel && panel->GetNaming(&naming))
+        return naming;
+    const AcquireSettings& s = ModuleAcquireSettings();
     lstrcpynA(naming.format, s.Extend[0] ? s.Extend : "JPEG", MAX_PATH);
     lstrcpynA(naming.folder, s.FilePath, MAX_PATH);
     if (s.UseCustomName && s.UseTodayDate)
@@ -82,7 +87,9 @@ void onDeviceRadio(HWND moduleWindow, const char* name) {
     context.memoryScan = userSetting("MemoryScan");
     context.multiScan = userSetting("MultiScan");
     context.fileTransfer = userSetting("FileTrans");
-    OnDeviceChosen(context, name);
+    if (OnDeviceChosen(context, name) == kChoiceRefused)
+        if (AcquireOptionsPanel* options = CurrentAcquireOptions())
+            options->FocusTargetFolder();
     if (DevicePanel* panel = shownDevicePanel())
         panel->SelectDevice(name, 0);
 }
@@ -112,6 +119,7 @@ struct Registration {
         hooks.makeWizardDialog = &makeWizardDialog;
         SetAcquireHooks(hooks);
         SetPanelMaker(kScreenCamera, &makeDevicePanel);
+        SetPanelMaker(kScreenAcquireOption, &makeAcquireOptions);
         // Cards present when the module loads are known, not new: only one
         // that arrives later brings the wizard.
         RefreshDeviceList(nullptr, nullptr, 0, DriveTables());

@@ -32,6 +32,7 @@ constexpr int kCmdToggleSubfolders = 103;
 constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
 constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
 constexpr int kCmdAcquireHideTree = 1010;
+constexpr int kCmdAcquireFirst = 1000, kCmdAcquireLast = 1020;
 constexpr int kPanelButtonCommand = 3;
 constexpr WPARAM kQueryIncludeSubfolders = 3, kQueryTreePinned = 4, kQueryTaskPanel = 5;
 constexpr UINT kNoticeScrollLine = 3074, kNoticeScrollPage = 3075, kNoticeScrollEnd = 3078;
@@ -139,6 +140,9 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
+    // The acquire options panel's own commands.
+    if (command >= kCmdAcquireFirst && command <= kCmdAcquireLast && controlPanels_[1])
+        return controlPanels_[1]->OnCommand(command, wParam, lParam);
     if (command >= kCmdSortFirst && command <= kCmdSortLast && list) {
         // A running search, or a scan that takes in subfolders, keeps the order it has.
         if (list->IsSearching() || (list->IsScanning() && list->includeSubfolders))

@@ -6,8 +6,11 @@
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
 #include "BrowserScreenSet.h"
+#include "acquire/AcquireOptionsPanel.h"
 #include "acquire/CardScan.h"
 #include "acquire/DevicePanel.h"
+#include "support/Paths.h"
+#include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
 #include "win32/headless.h"
 
@@ -105,6 +108,61 @@ TEST_F(DevicePanelTest, ScannersAndTheCardAreListedAndTheCardOffersTheWizard) {
     EXPECT_EQ(g_offers, 1);
     EXPECT_EQ(TrlIsRadioChecked(panel->Window(), "X:\\DCIM"), 0);
     EXPECT_EQ(ScreenSet().ActiveIndex(), 0);
+}
+
+TEST_F(DevicePanelTest, AcquireOptionsShowTheSettingsAndAnswerTheNaming) {
+    // No "Share Module" section, except a stored format the chooser does not offer as written.
+    WritePrivateProfileStringA("Share Module", nullptr, nullptr, GetIniFilePath());
+    WritePrivateProfileStringA("Share Module", "Extend", "tif", GetIniFilePath());
+    {
+        AcquireOptionsPanel fresh;
+        AcquireNaming untouched;
+        lstrcpynA(untouched.folder, "kept", MAX_PATH);
+        EXPECT_EQ(fresh.GetNaming(&untouched), 0);
+        EXPECT_STREQ(untouched.folder, "kept");
+    }
+    Activate();
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, MAKEWPARAM(0, kAreaDevice), reinterpret_cast<LPARAM>(""));
+    Pump();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* options = dynamic_cast<AcquireOptionsPanel*>(main->ControlPanel(1));
+    ASSERT_TRUE(options && options->Window());
+    HWND panel = options->Window();
+    char pictures[MAX_PATH], text[MAX_PATH];
+    GetMyPicturesPath(pictures);
+    GetWindowTextA(options->FolderEdit(), text, MAX_PATH);
+    EXPECT_STREQ(text, pictures);
+    TrlGetComboText(panel, "cmb_fileformat", text, MAX_PATH);
+    EXPECT_STREQ(text, "JPEG");
+    EXPECT_EQ(TrlGetCheck(panel, "b_fileprefix"), 1);
+    EXPECT_EQ(TrlIsRadioChecked(panel, "b_usedate"), 1);
+    EXPECT_FALSE(IsWindowEnabled(options->PrefixEdit()));
+
+    AcquireNaming naming;
+    ASSERT_EQ(options->GetNaming(&naming), 1);
+    char today[16];
+    FormatTodayDate(today);
+    EXPECT_STREQ(naming.prefix, today);
+    EXPECT_STREQ(naming.format, "JPEG");
+
+    // The description: typed characters a file name may not hold are dropped.
+    ScreenSet().SendCommand(0, 1003, 0, 0);
+    EXPECT_TRUE(IsWindowEnabled(options->PrefixEdit()));
+    SetWindowTextA(options->PrefixEdit(), "");
+    for (char c : std::string("a:/b.?"))
+        SendMessageA(options->PrefixEdit(), WM_CHAR, static_cast<unsigned char>(c), 0);
+    TrlCheckRadio(panel, "b_usedescription");
+    TrlUncheckRadio(panel, "b_usedate");
+    ASSERT_EQ(options->GetNaming(&naming), 1);
+    EXPECT_STREQ(naming.prefix, "ab.");
+
+    // The next save writes the format the chooser shows.
+    options->SaveSettings();
+    GetPrivateProfileStringA("Share Module", "Extend", "", text, MAX_PATH, GetIniFilePath());
+    EXPECT_STREQ(text, "JPEG");
+    GetPrivateProfileStringA("Share Module", "UseTodayDate", "", text, MAX_PATH, GetIniFilePath());
+    EXPECT_STREQ(text, "0");
 }
 
 }  // namespace shell_test
