@@ -3,6 +3,7 @@
 // kept loaded for the module's lifetime.
 #include "AcquireActions.h"
 #include "AcquireOptionsPanel.h"
+#include "AcquireSourceDialog.h"
 #include "AddressBookLibrary.h"
 #include "BrowserAcquireHooks.h"
 #include "BrowserIds.h"
@@ -106,7 +107,11 @@ void onAcquireFailed(HWND moduleWindow) { ShowAcquireMessage(moduleWindow, kStrS
 
 int processScanEvent(const MSG* message) { return CurrentScan().ProcessEvent(message); }
 
-SkinScreen* makeWizardDialog(int slot) { return MakeWizardDialog(slot); }
+SkinScreen* makeWizardDialog(int slot) {
+    if (slot == 7)
+        return new (std::nothrow) AcquireSourceDialog();
+    return MakeWizardDialog(slot);
+}
 
 struct Registration {
     Registration() {

@@ -17,7 +17,7 @@ struct AcquireHooks {
     void (*onDeviceRadio)(HWND moduleWindow, const char* name) = nullptr;
     // The frame's messages, offered first while a scan runs; 1 when taken.
     int (*processScanEvent)(const MSG* message) = nullptr;
-    // The object of a wizard dialog slot (1..4), or null for the plain dialog.
+    // The object of a wizard dialog slot (1..4, and 7 for the source dialog), or null for the plain dialog.
     SkinScreen* (*makeWizardDialog)(int slot) = nullptr;
 };
 

@@ -22,7 +22,7 @@ constexpr const char* kSlotNames[kScreenSlots] = {
 SkinScreen* makeModuleScreen(int index, HWND window) {
     if (index == 0)
         return new (std::nothrow) BrowserScreen(window);
-    if (index >= 1 && index <= 4 && GetAcquireHooks().makeWizardDialog)
+    if (((index >= 1 && index <= 4) || index == 7) && GetAcquireHooks().makeWizardDialog)
         if (SkinScreen* wizard = GetAcquireHooks().makeWizardDialog(index))
             return wizard;
     if (index > 0 && index < kScreenSlots)

@@ -6,7 +6,10 @@
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
 #include "BrowserScreenSet.h"
+#include "BrowserSettings.h"
+#include "support/ModuleShell.h"
 #include "acquire/AcquireOptionsPanel.h"
+#include "acquire/AcquireSourceDialog.h"
 #include "acquire/CardScan.h"
 #include "acquire/DevicePanel.h"
 #include "support/Paths.h"
@@ -163,6 +166,29 @@ TEST_F(DevicePanelTest, AcquireOptionsShowTheSettingsAndAnswerTheNaming) {
     EXPECT_STREQ(text, "JPEG");
     GetPrivateProfileStringA("Share Module", "UseTodayDate", "", text, MAX_PATH, GetIniFilePath());
     EXPECT_STREQ(text, "0");
+}
+
+TEST_F(DevicePanelTest, SourceDialogLeavesTheChosenSourceOrRecentPhoto) {
+    Activate();
+    struct Case {
+        int command, source, text;
+    } cases[] = {{819, 5, 7013}, {818, 4, 7014}, {816, 2, 7015}, {815, 1, 1518}};
+    for (const Case& c : cases) {
+        AcquireSourceDialog dialog;
+        dialog.OnCommand(c.command, 0, 0);
+        char expected[MAX_PATH] = "";
+        ResLibrary::LoadString(c.text, expected, MAX_PATH);
+        EXPECT_EQ(AcquireSourceChoice(), c.source);
+        EXPECT_STREQ(AcquireSourceText(), expected);
+    }
+    for (const char* photo : {"C:\\one.jpg", "C:\\two.jpg", "C:\\three.jpg"})
+        Settings().AddRecentPhoto(photo);
+    AcquireSourceDialog dialog;
+    dialog.OnBrowserMessage(nullptr, 2101, 0, 2);
+    char third[MAX_PATH] = "";
+    ASSERT_EQ(Settings().GetRecentPhoto(2, third), 1);
+    EXPECT_STREQ(AcquireSourceText(), third);
+    EXPECT_EQ(dialog.ScreenKind(), 3);
 }
 
 }  // namespace shell_test
