@@ -35,8 +35,8 @@ std::string BuildScanAcquireCommandLine(const char* moduleFolder, const ScanAcqu
     appendQuoted(line, r.format);
     appendQuoted(line, r.folder);
     appendQuoted(line, r.prefix);
-    appendQuoted(line, r.flagA ? "1" : "0");
-    appendQuoted(line, r.flagB ? "1" : "0");
+    appendQuoted(line, r.showUI ? "1" : "0");
+    appendQuoted(line, r.reserved ? "1" : "0");
     appendQuoted(line, r.memoryScan ? "1" : "0");
     appendQuoted(line, r.multiScan ? "1" : "0");
     return line.size() >= 260 ? std::string() : line;

@@ -12,7 +12,8 @@ struct ScanAcquireRequest {
     std::string source;
     int fileTransfer = 0;
     std::string format, folder, prefix;
-    int flagA = 0, flagB = 0;  // kept for the program's field order; it ignores both
+    int showUI = 1;     // the source's own window (0: scan at once with its settings)
+    int reserved = 0;
     int memoryScan = 0, multiScan = 0;
 };
 

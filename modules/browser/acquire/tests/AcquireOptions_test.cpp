@@ -161,7 +161,7 @@ TEST(CompanionCommand, FieldsCannotShiftEachOther) {
     ASSERT_FALSE(line.empty());
     std::vector<std::string> fields = SplitCommandLine(line.c_str());
     std::vector<std::string> expected = {"C:\\Program Files\\Lumen\\ScanAcquire.exe", r.source, "1", "JPEG",
-                                         r.folder, "", "0", "0", "0", "1"};
+                                         r.folder, "", "1", "0", "0", "1"};
     EXPECT_EQ(fields, expected);
 
     r.folder = "C:\\" + std::string(200, 'f');
