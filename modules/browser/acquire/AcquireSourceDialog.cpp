@@ -1,6 +1,9 @@
 #include "AcquireSourceDialog.h"
 
 #include "BrowserSettings.h"
+#include "FileListPanel.h"
+#include "orlo/OrloDLL.h"
+#include "util/ShellOps.h"
 #include "slide_show/TwainAcquire.h"
 #include "support/ModuleShell.h"
 #include "util/PathTests.h"
@@ -25,6 +28,38 @@ int AcquireSourceChoice() { return g_choice; }
 const char* AcquireSourceText() { return g_text; }
 
 AcquireSourceDialog::AcquireSourceDialog() : SkinDialog("bs_wizard") {}
+
+AcquireSourceDialog::~AcquireSourceDialog() { delete strip_; }
+
+// The recent photos as thumbnails; a photo whose thumbnail cannot be made leaves the list.
+void AcquireSourceDialog::fillRecentPhotos() {
+    RECT area = {};
+    if (!window_ || !TrlGetControlRect(window_, "w_recentphotos", &area))
+        return;
+    strip_ = new FileListPanel;
+    if (!strip_->Create(window_, &area, WS_CLIPCHILDREN) || !strip_->Strip()) {
+        delete strip_;
+        strip_ = nullptr;
+        return;
+    }
+    strip_->Strip()->SetNotifyTarget(g_BrowserFrame);
+    RECT cell = {};
+    ::GetClientRect(strip_->Strip()->GetHwnd(), &cell);
+    int side = cell.bottom - cell.top > 0 ? cell.bottom - cell.top : 48;
+    BrowserSettings& settings = Settings();
+    for (int i = 0; i < settings.RecentPhotoCount(); ++i) {
+        char path[MAX_PATH] = "";
+        settings.GetRecentPhoto(i, path);
+        HGLOBAL thumbnail = OrloOpenFileThumbnail(path, side, side, 0, 0);
+        if (thumbnail && strip_->AddThumbnail(thumbnail))
+            continue;
+        if (thumbnail)
+            GlobalFree(thumbnail);
+        settings.MarkRecentPhoto(i);
+    }
+    strip_->SelectThumbnail(-1);
+    settings.RemoveMarkedRecentPhotos();
+}
 
 void AcquireSourceDialog::end(int result) {
     if (window_)
@@ -55,6 +90,7 @@ HWND AcquireSourceDialog::Attach(HWND window) {
     for (int i = 0; i < 5; ++i)
         if (settings.GetSourceFlag(i) == 0)
             EnableSource(i, 0);
+    fillRecentPhotos();
     if (window_) {
         TrlSetCheck(window_, "nevershow", settings.showWizard == 0 ? 1 : 0);
         char close[MAX_PATH] = "";
@@ -74,7 +110,8 @@ int AcquireSourceDialog::OnCommand(int command, WPARAM, LPARAM) {
         ResLibrary::LoadString(kSourceResultText[g_choice - 1], g_text, MAX_PATH);
         end(1);
     }
-    // 400..499 page the strip of recent photos, which this dialog does not show yet.
+    if (command >= 400 && command <= 499 && strip_)
+        return strip_->OnCommand(command, 0, 0);
     return 1;
 }
 

@@ -11,6 +11,7 @@ namespace browser {
 class AcquireSourceDialog : public SkinDialog {
 public:
     AcquireSourceDialog();
+    ~AcquireSourceDialog() override;
 
     HWND Attach(HWND window) override;
     int OnCommand(int command, WPARAM wParam, LPARAM lParam) override;
@@ -22,6 +23,9 @@ public:
 
 private:
     void end(int result);
+    void fillRecentPhotos();
+
+    class FileListPanel* strip_ = nullptr;
 };
 
 // What the dialog left for its caller: the chosen source (1..5, -1 for none)
