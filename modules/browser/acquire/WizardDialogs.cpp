@@ -3,6 +3,7 @@
 #include "BrowserCommands.h"
 #include "BrowserIds.h"
 #include "BrowserScreenSet.h"
+#include "ImportCell.h"
 #include "support/ModuleShell.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
@@ -36,8 +37,12 @@ public:
 
     HWND Attach(HWND window) override {
         HWND result = SkinDialog::Attach(window);
-        if (slot_ == 2)
+        if (slot_ == 2) {
+            makeCells(6, "thumb%d", 0x00E6E1E0);
             showChoice();
+        }
+        if (slot_ == 3)
+            makeCells(1, "thumbpreview", 0x00F2F1F0);
         if (slot_ == 4)
             TrlSetControlText(window_, "copystate", formatted(kStrCopied, g_copied, 0).c_str());
         return result;
@@ -95,6 +100,23 @@ private:
         }
         TrlSetCheck(window_, "selectall", g_choice->AllChecked());
         TrlSetControlText(window_, "browsepath", g_job->targetFolder);
+        for (int place = 0; place < cells_.Count(); ++place)
+            cells_.BindItem(place, g_choice->ItemAt(place));
+    }
+
+    // The thumbnail places the layout has ("thumb0".., "thumbpreview"); none when it has none.
+    void makeCells(int count, const char* pattern, COLORREF colour) {
+        cells_.background = colour;
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern, i);
+            RECT place = {};
+            if (!TrlGetControlRect(window_, name, &place))
+                break;
+            cells_.Resize(i + 1);
+            if (cells_.GetAt(i)->Create(window_, &place, i))
+                ShowWindow(cells_.GetAt(i)->GetHwnd(), SW_SHOW);
+        }
     }
 
     void browse() {
@@ -118,8 +140,14 @@ private:
             return;
         }
         HWND window = window_;
-        g_copied = CopyCheckedPhotos(*g_job, [window](int index, int count) {
+        ImportCellList* cells = &cells_;
+        ImportJob* job = g_job;
+        g_copied = CopyCheckedPhotos(*g_job, [window, cells, job](int index, int count) {
             TrlSetControlText(window, "copystate", formatted(kStrCopying, index + 1, count).c_str());
+            // The preview shows the photo being copied (the index-th checked one).
+            for (int i = 0, seen = 0; i < job->Count(); ++i)
+                if (job->GetAt(i)->checked && seen++ == index)
+                    cells->BindItem(0, job->GetAt(i));
             UpdateWindow(window);
             return true;
         });
@@ -129,6 +157,7 @@ private:
 
     int slot_;
     bool copying_ = false;
+    ImportCellList cells_;
 };
 
 }  // namespace
