@@ -11,11 +11,14 @@
 #include "acquire/AcquireOptionsPanel.h"
 #include "acquire/AcquireSourceDialog.h"
 #include "acquire/CardScan.h"
+#include "acquire/Collections.h"
 #include "acquire/DevicePanel.h"
+#include "acquire/ImportPanel.h"
 #include "support/Paths.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
 #include <dlfcn.h>
 
@@ -189,6 +192,60 @@ TEST_F(DevicePanelTest, SourceDialogLeavesTheChosenSourceOrRecentPhoto) {
     ASSERT_EQ(Settings().GetRecentPhoto(2, third), 1);
     EXPECT_STREQ(AcquireSourceText(), third);
     EXPECT_EQ(dialog.ScreenKind(), 3);
+}
+
+TEST_F(DevicePanelTest, ImportPanelListsTheCollectionsAndProposesFreeNames) {
+    char pictures[MAX_PATH];
+    GetMyPicturesPath(pictures);
+    fs::path host = Sandbox() / "home" / "Pictures";  // the sandbox's "My Pictures"
+    ASSERT_EQ(WindowsPath(host) + "\\", std::string(pictures));
+    fs::create_directories(host / "Holiday");
+    fs::create_directories(host / "Family");
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* panel = dynamic_cast<ImportPanel*>(main->StatusPanel(0));
+    ASSERT_TRUE(panel && panel->Window());
+    HWND window = panel->Window();
+    char entry[MAX_PATH] = "";
+    ResLibrary::LoadString(111, entry, MAX_PATH);
+    std::vector<std::string> expected = {entry};
+    for (const std::string& name : ListCollections(pictures))
+        expected.push_back(name);
+    ASSERT_EQ(expected.size(), 3u);
+    std::vector<std::string> items;
+    for (int i = 0; i < TrlComboGetCount(window, "cmb_collection"); ++i) {
+        char item[MAX_PATH] = "";
+        TrlComboGetItemText(window, "cmb_collection", i, item, MAX_PATH);
+        items.push_back(item);
+    }
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(panel->GetCollectionName(), expected[1]);  // the first folder listed
+
+    // The new-collection entry proposes the first free name.
+    char base[MAX_PATH] = "";
+    ResLibrary::LoadString(101, base, MAX_PATH);
+    fs::create_directories(host / base);
+    ASSERT_TRUE(panel->CollectionEdit());
+    SendMessageA(panel->CollectionEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(entry));
+    EXPECT_EQ(panel->GetCollectionName(), std::string(base) + " (1)");
+    fs::create_directories(host / (std::string(base) + " (1)"));
+    SendMessageA(panel->CollectionEdit(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(entry));
+    EXPECT_EQ(panel->GetCollectionName(), std::string(base) + " (2)");
+
+    // "?" beeps and is not typed.
+    lh::win32::headless::clearPromptCalls();
+    EXPECT_EQ(SendMessageA(panel->CollectionEdit(), WM_CHAR, '?', 0), -1);
+    bool beeped = false;
+    for (const auto& call : lh::win32::headless::promptCalls())
+        beeped = beeped || call.kind == lh::win32::headless::PromptKind::Beep;
+    EXPECT_TRUE(beeped);
+
+    // A name typed anew is added once.
+    int before = TrlComboGetCount(window, "cmb_collection");
+    panel->SelectCollection("Trip");
+    panel->SelectCollection("Trip");
+    EXPECT_EQ(TrlComboGetCount(window, "cmb_collection"), before + 1);
 }
 
 }  // namespace shell_test
