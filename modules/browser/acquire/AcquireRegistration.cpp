@@ -13,7 +13,6 @@
 #include "BrowserScreenSet.h"
 #include "CardScan.h"
 #include "DevicePanel.h"
-#include "ImportPanel.h"
 #include "ScanSession.h"
 #include "WizardDialogs.h"
 #include "director/Module.h"
@@ -34,8 +33,6 @@ constexpr int kStrScanFailed = 54;
 
 SkinPanel* makeDevicePanel(const char*) { return new (std::nothrow) DevicePanel(ModuleDevices()); }
 SkinPanel* makeAcquireOptions(const char*) { return new (std::nothrow) AcquireOptionsPanel(); }
-SkinPanel* makeImportPanel(const char*) { return new (std::nothrow) ImportPanel(); }
-SkinPanel* makeSyncPanel(const char*) { return new (std::nothrow) SyncPanel(); }
 
 DevicePanel* shownDevicePanel() {
     auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
@@ -128,8 +125,6 @@ struct Registration {
         SetAcquireHooks(hooks);
         SetPanelMaker(kScreenCamera, &makeDevicePanel);
         SetPanelMaker(kScreenAcquireOption, &makeAcquireOptions);
-        SetPanelMaker(kScreenImportStatus, &makeImportPanel);
-        SetPanelMaker(kScreenInternetStatus, &makeSyncPanel);
         // Cards present when the module loads are known, not new: only one
         // that arrives later brings the wizard.
         RefreshDeviceList(nullptr, nullptr, 0, DriveTables());

@@ -5,6 +5,7 @@
 
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
+#include "BrowserScreenParts.h"
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
 #include "support/ModuleShell.h"
@@ -66,6 +67,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(config_))
             fs::remove(entry.path());
         ShellFixture::TearDown();
+        SetPanelMaker(kScreenImportStatus, nullptr);
     }
     fs::path config_;
 };
@@ -201,6 +203,8 @@ TEST_F(DevicePanelTest, ImportPanelListsTheCollectionsAndProposesFreeNames) {
     ASSERT_EQ(WindowsPath(host) + "\\", std::string(pictures));
     fs::create_directories(host / "Holiday");
     fs::create_directories(host / "Family");
+    // The module does not plug the import panel in yet; the test does.
+    SetPanelMaker(kScreenImportStatus, [](const char*) -> SkinPanel* { return new ImportPanel(); });
     Activate();
     auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
     ASSERT_TRUE(main);
