@@ -432,6 +432,10 @@ int BrowserScreen::OnViewsChanged() {
 // Nothing supplied answers 0, so the asker never uses a handle nobody wrote.
 int BrowserScreen::OnBackgroundRequest(HWND sender, LPARAM lParam) {
     auto* request = reinterpret_cast<BackgroundRequest*>(lParam);
+    // A refresh while the screen was hidden forgot the skin: a child that
+    // paints after the screen shows again gets it fetched afresh.
+    if (!hostSkin_ && window_ && IsWindowVisible(window_))
+        FetchHostSkin();
     if (!hostSkin_ || !request || request->size != sizeof(BackgroundRequest))
         return 0;
     // The rectangle comes in the sender's coordinates and goes back in the image's.

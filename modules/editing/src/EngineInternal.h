@@ -42,6 +42,11 @@ private:
     HCURSOR previous_;
 };
 
+// The selection's left and its top as a row offset from the top of layer
+// `index`, in that layer's own pixels (where a selection meets the layer's
+// bitmaps).
+POINT SelectionOrigin(HGLOBAL document, const LayeredImage& doc, int index);
+
 inline HGLOBAL handleOf(uint32_t field) { return OrloHandleFromField(field); }
 inline uint32_t fieldOf(HGLOBAL handle) { return OrloFieldFromHandle(handle); }
 

@@ -40,9 +40,9 @@ void closeSlot(LayeredImage& doc, int index, int count) {
     std::memset(&doc.layers[count - 1], 0, sizeof(tagLAYER));
 }
 
-// The selection's left and its top as a row offset from the top of layer
-// `index`, in that layer's own pixels.
-POINT selectionInLayer(HGLOBAL document, const LayeredImage& doc, int index) {
+}  // namespace
+
+POINT editing_detail::SelectionOrigin(HGLOBAL document, const LayeredImage& doc, int index) {
     POINT corners[2] = {{doc.selectionRect.left, doc.selectionRect.top},
                         {doc.selectionRect.right, doc.selectionRect.bottom}};
     MapPointsFromImage(document, index, corners, 2);
@@ -50,8 +50,6 @@ POINT selectionInLayer(HGLOBAL document, const LayeredImage& doc, int index) {
     GetLayerRectInImg(document, index, &layer);
     return {corners[0].x, layer.bottom - corners[0].y - layer.top};
 }
-
-}  // namespace
 
 int InsertLayer(HGLOBAL document, HGLOBAL image, HGLOBAL mask, int index) {
     if (!document || !image || index < 0)
@@ -230,7 +228,7 @@ void FloatSelection(HGLOBAL document) {
     if (!mask)
         return;
     const int active = doc->activeLayer;
-    const POINT at = selectionInLayer(document, *doc, active);
+    const POINT at = editing_detail::SelectionOrigin(document, *doc, active);
     SwapMaskedPixels(handleOf(source->mask), selection, mask, at.x, at.y);
     const SIZE layerSize = dibSize(handleOf(source->image));
     HGLOBAL image = OrloDibCrop(handleOf(source->image), at.x, layerSize.cy - at.y - size.cy, size.cx, size.cy);
@@ -263,7 +261,7 @@ int MergeFloatLayer(HGLOBAL document) {
     if (!floating)
         return 0;
     if (below) {
-        const POINT at = selectionInLayer(document, *doc, f + 1);
+        const POINT at = editing_detail::SelectionOrigin(document, *doc, f + 1);
         SwapMaskedPixels(handleOf(below->mask), handleOf(doc->selectionMask), handleOf(floating->mask), at.x, at.y);
     }
     freeBlock(floating->image);

@@ -482,6 +482,16 @@ bool playRecord(MetaCanvas& c, uint32_t type, const Record& r) {
         o->penWidth = r.u32(32);
         o->penCosmetic = (style & kGeometricPen) == 0;
         o->colour = r.u32(40) & 0x00FFFFFF;
+        o->extended = true;
+        o->extStyle = style;
+        o->extBrushStyle = r.u32(36);
+        o->extHatch = r.u32(44);
+        if (r.has(48, 4)) {
+            // Dash entries as far as the record holds them (16 at most are used).
+            uint32_t n = std::min<uint32_t>(r.u32(48), 16);
+            for (uint32_t i = 0; i < n && r.has(52 + std::size_t(i) * 4, 4); ++i)
+                o->extEntries.push_back(r.u32(52 + std::size_t(i) * 4));
+        }
         return c.putObject(r.u32(8), o);
     }
     case CREATEBRUSHINDIRECT: {
@@ -493,6 +503,8 @@ bool playRecord(MetaCanvas& c, uint32_t type, const Record& r) {
         auto o = std::make_shared<MetaObject>();
         o->kind = MetaObject::Kind::Brush;
         o->brush = CreateBrushIndirect(&lb);
+        o->hasLogBrush = true;
+        o->logBrush = lb;
         return o->brush && c.putObject(r.u32(8), o);
     }
     case CREATEDIBPATTERNBRUSHPT:
@@ -577,11 +589,19 @@ bool playRecord(MetaCanvas& c, uint32_t type, const Record& r) {
     case ABORTPATH:
         c.abortPath();
         return true;
+    case SETMITERLIMIT: {
+        if (!r.has(8, 4))
+            return false;
+        // Written as a float; a small integer written in its place reads as a tiny float.
+        float f = r.f32(8);
+        uint32_t n = r.u32(8);
+        c.setMiterLimit(std::isfinite(f) && f >= 1 ? f : n >= 1 && n <= 1000 ? static_cast<float>(n) : 10.0f);
+        return true;
+    }
     case FLATTENPATH:  // paths are kept flat already
     case GDICOMMENT:
     case SETBRUSHORGEX:
     case SETMAPPERFLAGS:
-    case SETMITERLIMIT:
     case SETICMMODE:
     case SETMETARGN:
         return true;
@@ -678,7 +698,18 @@ bool readRecordDib(const uint8_t* info, std::size_t infoSize, const uint8_t* bit
     return true;
 }
 
-void playEnhancedRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats) {
+bool playEnhancedRecord(MetaCanvas& canvas, const uint8_t* record, std::size_t size) {
+    if (size < 8)
+        return false;
+    uint32_t type;
+    std::memcpy(&type, record, 4);
+    if (type == EMR_HEADER || type == EOF_)
+        return true;
+    return playRecord(canvas, type, Record{record, size});
+}
+
+void playEnhancedRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats,
+                         const RecordVisitor* visit) {
     canvas.resizeObjects(mf.header.nHandles);
     const uint8_t* data = mf.bytes.data();
     std::size_t end = mf.bytes.size(), pos = 0;
@@ -693,6 +724,13 @@ void playEnhancedRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, Playba
         }
         Record r{data + pos, size};
         pos += size;
+        if (visit) {
+            // The visitor decides what is played; it sees the header and the end record too.
+            if (!(*visit)(r.p, r.n) || type == EOF_)
+                return;
+            first = false;
+            continue;
+        }
         if (first) {
             first = false;
             ++stats.played;  // the header, checked when the metafile was made

@@ -147,12 +147,12 @@ bool addFontFile(const std::string& hostPath) {
     return config && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(hostPath.c_str()));
 }
 
-std::string substituteFamily(const char* faceName, BYTE pitchAndFamily) {
-    struct Alias {
-        const char* name;
-        const char* family;
-    };
-    static const Alias kAliases[] = {
+namespace {
+struct Alias {
+    const char* name;
+    const char* family;
+};
+const Alias kAliases[] = {
         {"Arial", "Liberation Sans"},
         {"Helvetica", "Liberation Sans"},
         {"Arial Narrow", "Liberation Sans Narrow"},
@@ -172,6 +172,16 @@ std::string substituteFamily(const char* faceName, BYTE pitchAndFamily) {
         {"Consolas", "Liberation Mono"},
         {"Georgia", "Liberation Serif"},
     };
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> windowsFaceAliases() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Alias& a : kAliases)
+        out.emplace_back(a.name, a.family);
+    return out;
+}
+
+std::string substituteFamily(const char* faceName, BYTE pitchAndFamily) {
     std::string name = faceName ? std::string(faceName, strnlen(faceName, LF_FACESIZE)) : std::string();
     // "@Face" names the vertical form of a face: the same glyphs here.
     if (!name.empty() && name[0] == '@')

@@ -81,6 +81,8 @@ std::shared_ptr<FontFace> faceOf(const DCObject& dc);
 // The family a face name resolves to before fontconfig is asked
 // ("Arial" -> "Liberation Sans"); unknown names map by pitch and family.
 std::string substituteFamily(const char* faceName, BYTE pitchAndFamily);
+// The Windows face names the layer maps (name, family it resolves to), in a fixed order.
+std::vector<std::pair<std::string, std::string>> windowsFaceAliases();
 
 // The families fontconfig offers, sorted, each once.
 std::vector<std::string> fontFamilies();

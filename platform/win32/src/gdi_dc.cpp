@@ -1,6 +1,7 @@
 // DCs, stock objects, object selection and deletion, device capabilities,
 // saved states, coordinate mapping and DC attributes.
 #include "gdi_p.h"
+#include "gdi_path_p.h"
 #include "headless/presenter_p.h"
 
 #if __has_include("window_p.h")
@@ -171,8 +172,20 @@ BitmapObject::~BitmapObject() { std::free(bits); }
 
 DCObject::~DCObject() = default;
 
+namespace {
+LONG roundedCoordinate(double v) {
+    if (!std::isfinite(v))
+        return 0;
+    return static_cast<LONG>(std::clamp(std::floor(v + 0.5), -double(kMaxCoordinate), double(kMaxCoordinate)));
+}
+}  // namespace
+
 POINT DCObject::toDevice(int x, int y) const {
     const DCState& s = state;
+    if (advancedMapping()) {
+        PointD p = toDeviceD(x, y);
+        return {roundedCoordinate(p.x), roundedCoordinate(p.y)};
+    }
     if (s.mapMode == MM_TEXT)
         return {x - s.windowOrg.x + s.viewportOrg.x, y - s.windowOrg.y + s.viewportOrg.y};
     return {static_cast<LONG>(mulDivRound(x - s.windowOrg.x, s.viewportExt.cx, s.windowExt.cx) + s.viewportOrg.x),
@@ -181,6 +194,13 @@ POINT DCObject::toDevice(int x, int y) const {
 
 POINT DCObject::toLogical(int x, int y) const {
     const DCState& s = state;
+    if (advancedMapping()) {
+        XformD inv;
+        if (!logicalToDevice().inverse(inv))
+            return {x, y};
+        PointD p = inv.apply(x, y);
+        return {roundedCoordinate(p.x), roundedCoordinate(p.y)};
+    }
     if (s.mapMode == MM_TEXT)
         return {x - s.viewportOrg.x + s.windowOrg.x, y - s.viewportOrg.y + s.windowOrg.y};
     return {static_cast<LONG>(mulDivRound(x - s.viewportOrg.x, s.windowExt.cx, s.viewportExt.cx) + s.windowOrg.x),
@@ -188,12 +208,18 @@ POINT DCObject::toLogical(int x, int y) const {
 }
 
 int DCObject::scaleX(int v) const {
+    if (advancedMapping()) {
+        XformD m = logicalToDevice();
+        return roundedCoordinate(std::fabs(v * std::sqrt(std::fabs(m.determinant()))));
+    }
     if (state.mapMode == MM_TEXT)
         return v;
     return static_cast<int>(std::llabs(mulDivRound(v, state.viewportExt.cx, state.windowExt.cx)));
 }
 
 int DCObject::scaleY(int v) const {
+    if (advancedMapping())
+        return scaleX(v);
     if (state.mapMode == MM_TEXT)
         return v;
     return static_cast<int>(std::llabs(mulDivRound(v, state.viewportExt.cy, state.windowExt.cy)));
@@ -539,7 +565,7 @@ DWORD WINAPI GetObjectType(HGDIOBJ obj) {
     }
     switch (o->kind()) {
     case HandleKind::Pen:
-        return OBJ_PEN;
+        return std::static_pointer_cast<PenObject>(o)->extended ? OBJ_EXTPEN : OBJ_PEN;
     case HandleKind::Brush:
         return OBJ_BRUSH;
     case HandleKind::Font:
@@ -574,6 +600,8 @@ int WINAPI GetObjectA(HGDIOBJ obj, int size, LPVOID out) {
     switch (o->kind()) {
     case HandleKind::Pen: {
         auto p = std::static_pointer_cast<PenObject>(o);
+        if (p->extended)
+            return extPenObject(*p, size, out);
         LOGPEN lp{static_cast<UINT>(p->style), {p->width, 0}, p->colour};
         return copyOut(&lp, sizeof lp);
     }
@@ -737,7 +765,7 @@ BOOL WINAPI RestoreDC(HDC hdc, int level) {
 
 int WINAPI SetMapMode(HDC hdc, int mode) {
     LH_DC_OR(0)
-    if (mode != MM_TEXT && mode != MM_ANISOTROPIC && mode != MM_ISOTROPIC)
+    if (mode < MM_TEXT || mode > MM_ANISOTROPIC)
         return 0;
     int old = s.mapMode;
     s.mapMode = mode;
@@ -806,7 +834,7 @@ BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old) {
     if (old)
         *old = s.viewportExt;
     // Extents only change in the scaling modes; zero is refused.
-    if (s.mapMode == MM_TEXT)
+    if (s.mapMode != MM_ANISOTROPIC && s.mapMode != MM_ISOTROPIC)
         return TRUE;
     if (x == 0 || y == 0)
         return FALSE;
@@ -818,7 +846,7 @@ BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old) {
     LH_DC_OR(FALSE)
     if (old)
         *old = s.windowExt;
-    if (s.mapMode == MM_TEXT)
+    if (s.mapMode != MM_ANISOTROPIC && s.mapMode != MM_ISOTROPIC)
         return TRUE;
     if (x == 0 || y == 0)
         return FALSE;

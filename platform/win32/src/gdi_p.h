@@ -5,10 +5,12 @@
 #include "handles_p.h"
 #include "region_p.h"
 #include "surface_p.h"
+#include "xform_p.h"
 #include "win32/gdi.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -83,6 +85,12 @@ public:
     COLORREF colour = 0;
     bool stock = false;
     bool dcPen = false;
+    // Pens made by ExtCreatePen: the whole style (type, end cap, join), the brush and dashes.
+    bool extended = false;
+    DWORD extStyle = 0;
+    UINT brushStyle = BS_SOLID;
+    ULONG_PTR hatch = 0;
+    std::vector<DWORD> styleEntries;
 };
 
 class BrushObject : public HandleObject {
@@ -129,7 +137,7 @@ public:
 // Pixels that drawing reads and writes: a bitmap's bits or a window surface.
 // Values are in the target's own format (an index for 1..8 bits, 0x00RRGGBB
 // for 24 and 32 bits, the packed value for 16 bits); ROPs work on those values.
-struct PixelTarget {
+struct LHW32_API PixelTarget {
     int width = 0;
     int height = 0;
     int bpp = 32;
@@ -186,9 +194,27 @@ struct DCState {
     POINT position{0, 0};
     bool hasClip = false;
     Region clip;  // device coordinates (relative to the DC's origin)
+
+    // ---- world transforms, paths, miter limit (gdi_xform.cpp, gdi_path.cpp) ----
+    int graphicsMode = 1;  // GM_COMPATIBLE
+    XformD world;          // logical to page space (GM_ADVANCED only)
+    // Page space to device space after the window and viewport; set only while a metafile
+    // is played record by record, so the DC maps the metafile's coordinates as it does.
+    bool hasBase = false;
+    XformD base;
+    PointD pxPerMm{96 / 25.4, 96 / 25.4};  // for the metric mapping modes
+    float miterLimit = 10.0f;
+    struct Path {
+        std::vector<PointD> pts;  // device coordinates
+        std::vector<BYTE> types;  // PT_MOVETO, PT_LINETO, PT_BEZIERTO, | PT_CLOSEFIGURE
+        bool bracket = false;     // between BeginPath and EndPath
+        bool figure = false;      // a LineTo continues the last figure
+        bool done = false;        // EndPath ended a bracket: the path can be used
+        unsigned generation = 0;  // bumped on every change
+    } path;
 };
 
-class DCObject : public HandleObject {
+class LHW32_API DCObject : public HandleObject {
 public:
     DCObject() : HandleObject(HandleKind::DC) {}
     ~DCObject() override;
@@ -206,6 +232,13 @@ public:
 
     // Logical to device (DC-relative) coordinates.
     POINT toDevice(int x, int y) const;
+    // The whole logical-to-device transform, unrounded, and whether it is more than the
+    // integer window-to-viewport mapping (a world transform, a playback base, a metric mode).
+    XformD logicalToDevice() const;
+    bool advancedMapping() const;
+    PointD toDeviceD(double x, double y) const { return logicalToDevice().apply(x, y); }
+    // A rotating or shearing transform: shapes are drawn as their outlines.
+    bool rotated() const { return advancedMapping() && !logicalToDevice().axisAligned(); }
     POINT toLogical(int x, int y) const;
     bool scaled() const { return state.mapMode != MM_TEXT; }
     int scaleX(int v) const;
@@ -214,7 +247,7 @@ public:
     SIZE deviceSize();
 };
 
-std::shared_ptr<DCObject> dcOf(HDC hdc);
+LHW32_API std::shared_ptr<DCObject> dcOf(HDC hdc);
 std::shared_ptr<BitmapObject> bitmapOf(HBITMAP h);
 std::shared_ptr<PenObject> penOf(HPEN h);
 std::shared_ptr<BrushObject> brushOf(HBRUSH h);
@@ -289,7 +322,7 @@ struct DrawContext {
 };
 // Locks the DC and its pixels. False (and ERROR_INVALID_HANDLE) for an invalid DC;
 // true with an empty clip when there is nothing to draw into.
-bool beginDraw(HDC hdc, DrawContext& ctx);
+LHW32_API bool beginDraw(HDC hdc, DrawContext& ctx);
 // beginDraw for two DCs, taking their locks in one global order (DCs by handle value, then their
 // surfaces by address), so two threads drawing between the same DCs in opposite directions
 // cannot deadlock. False (and ERROR_INVALID_HANDLE) when either DC is invalid.
@@ -307,6 +340,20 @@ void patArea(const PixelTarget& t, const Region& area, const Region& clip, const
 constexpr int kMaxShapeRows = 1 << 16;
 Region ellipseRegion(int left, int top, int right, int bottom, const RECT* limit = nullptr);
 Region roundRectRegion(int left, int top, int right, int bottom, int ew, int eh, const RECT* limit = nullptr);
-Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode, const RECT* limit = nullptr);
+LHW32_API Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode,
+                               const RECT* limit = nullptr);
+
+// ---- paths (gdi_path.cpp) and the shape helpers they draw with (gdi_shape.cpp) ----------------
+
+// Strokes target-coordinate points with the DC's pen; fills a target region with its brush.
+void strokeTargetPolyline(DrawContext& d, const std::vector<POINT>& pts, bool closed);
+void fillTargetRegion(DrawContext& d, const Region& area);
+// The figures of a path (device coordinates), Béziers flattened, as polylines; closed tells
+// which figures end with a close.
+void flattenPath(const DCState::Path& path, std::vector<std::vector<PointD>>& figures, std::vector<bool>& closed);
+// A shape call while a path bracket is open, or under a rotating transform: records or draws
+// the outline that `build` makes. Answers true when it took the call (result in `ok`).
+class PathBuilder;
+bool shapeThroughPath(HDC hdc, bool fill, bool stroke, BOOL& ok, const std::function<bool(PathBuilder&)>& build);
 
 }  // namespace lh::win32

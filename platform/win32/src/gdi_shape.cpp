@@ -2,11 +2,21 @@
 // (fill and outline separately), then is painted once through the ROP2, so
 // XOR drawing twice restores the pixels exactly.
 #include "gdi_p.h"
+#include "gdi_path_p.h"
 #include "win32/user.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+
+// Inside a path bracket, or for box shapes under a rotating transform, the call goes to the
+// path: LH_THROUGH_PATH(box shape, filled, builder call) answers the call when it did.
+#define LH_THROUGH_PATH(box, fill, ...)                                                        \
+    do {                                                                                       \
+        BOOL viaPath = TRUE;                                                                   \
+        if (shapeThroughPath(hdc, box, fill, viaPath, [&](PathBuilder& pb) { return __VA_ARGS__; })) \
+            return viaPath;                                                                    \
+    } while (0)
 
 #pragma weak GetSysColor
 #pragma weak GetSysColorBrush
@@ -264,6 +274,10 @@ bool inSweep(double a, double start, double end) {
 enum class ArcKind { Arc, Pie, Chord };
 
 BOOL arcShape(HDC hdc, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
+    {
+        PathArc pk = kind == ArcKind::Arc ? PathArc::Arc : kind == ArcKind::Pie ? PathArc::Pie : PathArc::Chord;
+        LH_THROUGH_PATH(true, kind != ArcKind::Arc, pb.arc(pk, l, t, r, b, xs, ys, xe, ye));
+    }
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -543,6 +557,12 @@ Region polygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode,
     return Region::fromRows(y0, rows);
 }
 
+void strokeTargetPolyline(DrawContext& d, const std::vector<POINT>& pts, bool closed) {
+    strokePolyline(d, pts, closed);
+}
+
+void fillTargetRegion(DrawContext& d, const Region& area) { fillRegion(d, area); }
+
 }  // namespace lh::win32
 
 using namespace lh::win32;
@@ -559,6 +579,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
     if (old)
         *old = dc->state.position;
     dc->state.position = {x, y};
+    dc->state.path.figure = false;
     return TRUE;
 }
 
@@ -574,6 +595,7 @@ BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT out) {
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+    LH_THROUGH_PATH(false, false, pb.lineTo(x, y));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -590,6 +612,8 @@ BOOL WINAPI LineTo(HDC hdc, int x, int y) {
 }
 
 BOOL WINAPI Polyline(HDC hdc, const POINT* pts, int count) {
+    if (pts && count >= 2)
+        LH_THROUGH_PATH(false, false, pb.polyline(pts, static_cast<std::size_t>(count), false));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -602,6 +626,13 @@ BOOL WINAPI Polyline(HDC hdc, const POINT* pts, int count) {
 }
 
 BOOL WINAPI PolylineTo(HDC hdc, const POINT* pts, DWORD count) {
+    if (pts && count > 0)
+        LH_THROUGH_PATH(false, false, [&] {
+            for (DWORD i = 0; i < count; ++i)
+                if (!pb.lineTo(pts[i].x, pts[i].y))
+                    return false;
+            return true;
+        }());
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -618,6 +649,8 @@ BOOL WINAPI PolylineTo(HDC hdc, const POINT* pts, DWORD count) {
 }
 
 BOOL WINAPI PolyBezier(HDC hdc, const POINT* pts, DWORD count) {
+    if (pts && count >= 4 && (count - 1) % 3 == 0)
+        LH_THROUGH_PATH(false, false, pb.polyBezier(pts, count));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -630,6 +663,13 @@ BOOL WINAPI PolyBezier(HDC hdc, const POINT* pts, DWORD count) {
 }
 
 BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* pts, DWORD count) {
+    if (pts && count >= 3 && count % 3 == 0)
+        LH_THROUGH_PATH(false, false, [&] {
+            for (DWORD i = 0; i < count; i += 3)
+                if (!pb.bezierTo(pts + i))
+                    return false;
+            return true;
+        }());
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -646,6 +686,22 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* pts, DWORD count) {
 }
 
 BOOL WINAPI PolyPolygon(HDC hdc, const POINT* pts, const INT* counts, int polygons) {
+    if (pts && counts && polygons > 0) {
+        for (int i = 0; i < polygons; ++i)
+            if (counts[i] < 2) {
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
+            }
+        LH_THROUGH_PATH(false, true, [&] {
+            const POINT* p = pts;
+            for (int i = 0; i < polygons; ++i) {
+                if (!pb.polyline(p, static_cast<std::size_t>(counts[i]), true))
+                    return false;
+                p += counts[i];
+            }
+            return true;
+        }());
+    }
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -682,6 +738,7 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* pts, int count) {
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    LH_THROUGH_PATH(true, true, pb.rectangle(left, top, right, bottom));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -709,6 +766,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 }
 
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+    LH_THROUGH_PATH(true, true, pb.roundRect(left, top, right, bottom, width, height));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;
@@ -734,6 +792,7 @@ BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int wid
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    LH_THROUGH_PATH(true, true, pb.ellipse(left, top, right, bottom));
     DrawContext d;
     if (!beginDraw(hdc, d))
         return FALSE;

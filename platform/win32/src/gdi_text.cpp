@@ -680,10 +680,25 @@ int WINAPI EnumFontFamiliesExA(HDC hdc, LPLOGFONTA font, FONTENUMPROCA proc, LPA
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::string wanted = font ? std::string(font->lfFaceName) : std::string();
+    std::string wanted = font ? std::string(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE)) : std::string();
     std::vector<std::string> families = fontFamilies();
+    if (wanted.empty()) {
+        // The whole list also names each Windows face that maps to an installed family, once.
+        std::vector<std::string> listed = families;
+        for (const auto& [name, family] : windowsFaceAliases()) {
+            auto same = [&](const std::string& f) { return strcasecmp(f.c_str(), family.c_str()) == 0; };
+            auto named = [&](const std::string& f) { return strcasecmp(f.c_str(), name.c_str()) == 0; };
+            if (name.size() < LF_FACESIZE && std::any_of(families.begin(), families.end(), same) &&
+                std::none_of(listed.begin(), listed.end(), named))
+                listed.push_back(name);
+        }
+        families = std::move(listed);
+    }
     int result = 1;
     for (const std::string& family : families) {
+        // Face names longer than a LOGFONT holds cannot be asked for again: they are not listed.
+        if (family.size() >= LF_FACESIZE)
+            continue;
         if (!wanted.empty() && strcasecmp(wanted.c_str(), family.c_str()) != 0 &&
             strcasecmp(substituteFamily(wanted.c_str(), 0).c_str(), family.c_str()) != 0)
             continue;

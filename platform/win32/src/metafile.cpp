@@ -289,6 +289,27 @@ BOOL WINAPI PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect) {
             SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    PlaybackStats stats;
+    playMetafile(hdc, *mf, *rect, stats, [&](MetaCanvas& canvas) {
+        if (mf->format == MetafileFormat::Windows)
+            playWindowsRecords(canvas, *mf, stats);
+        else
+            playEnhancedRecords(canvas, *mf, stats);
+    });
+    g_lastPlayback = stats;
+    return TRUE;
+}
+
+}  // extern "C"
+
+namespace lh::win32 {
+
+std::shared_ptr<EnhMetaFileObject> enhMetafileOf(HENHMETAFILE h) { return metafileOf(h); }
+
+void playMetafile(HDC hdc, const EnhMetaFileObject& mfo, const RECT& rect, PlaybackStats& stats,
+                  const std::function<void(MetaCanvas&)>& run) {
+    (void)stats;
+    const EnhMetaFileObject* mf = &mfo;
     const ENHMETAHEADER& h = mf->header;
     PointD pxPerMm{96 / 25.4, 96 / 25.4};
     if (h.szlDevice.cx > 0 && h.szlDevice.cy > 0 && h.szlMillimeters.cx > 0 && h.szlMillimeters.cy > 0)
@@ -302,24 +323,17 @@ BOOL WINAPI PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect) {
         picture = {double(h.rclBounds.left), double(h.rclBounds.top), double(h.rclBounds.right) + 1,
                    double(h.rclBounds.bottom) + 1};
     }
-    PlaybackStats stats;
-    {
-        MetaCanvas canvas(hdc, *rect, picture, pxPerMm);
-        if (mf->format == MetafileFormat::Windows) {
-            // The metafile's window is mapped onto the frame; its own window records move it.
-            canvas.setMapMode(MM_ANISOTROPIC);
-            RECT w = mf->wmfHasWindow ? mf->wmfWindow : RECT{0, 0, h.rclBounds.right, h.rclBounds.bottom};
-            canvas.setViewportOrg(0, 0);
-            canvas.setViewportExt(static_cast<int>(kWmfPictureUnits), static_cast<int>(kWmfPictureUnits));
-            canvas.setWindowOrg(w.left, w.top);
-            canvas.setWindowExt(w.right - w.left, w.bottom - w.top);
-            playWindowsRecords(canvas, *mf, stats);
-        } else {
-            playEnhancedRecords(canvas, *mf, stats);
-        }
+    MetaCanvas canvas(hdc, rect, picture, pxPerMm);
+    if (mf->format == MetafileFormat::Windows) {
+        // The metafile's window is mapped onto the frame; its own window records move it.
+        canvas.setMapMode(MM_ANISOTROPIC);
+        RECT w = mf->wmfHasWindow ? mf->wmfWindow : RECT{0, 0, h.rclBounds.right, h.rclBounds.bottom};
+        canvas.setViewportOrg(0, 0);
+        canvas.setViewportExt(static_cast<int>(kWmfPictureUnits), static_cast<int>(kWmfPictureUnits));
+        canvas.setWindowOrg(w.left, w.top);
+        canvas.setWindowExt(w.right - w.left, w.bottom - w.top);
     }
-    g_lastPlayback = stats;
-    return TRUE;
+    run(canvas);
 }
 
-}  // extern "C"
+}  // namespace lh::win32

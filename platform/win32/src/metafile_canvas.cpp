@@ -41,22 +41,11 @@ RECT normalised(RECT r) {
 
 }  // namespace
 
-XformD XformD::then(const XformD& b) const {
-    XformD r;
-    r.m11 = m11 * b.m11 + m12 * b.m21;
-    r.m12 = m11 * b.m12 + m12 * b.m22;
-    r.m21 = m21 * b.m11 + m22 * b.m21;
-    r.m22 = m21 * b.m12 + m22 * b.m22;
-    r.dx = dx * b.m11 + dy * b.m21 + b.dx;
-    r.dy = dx * b.m12 + dy * b.m22 + b.dy;
-    return r;
-}
-
-bool XformD::axisAligned() const { return std::fabs(m12) < 1e-9 && std::fabs(m21) < 1e-9; }
-
 MetaObject::~MetaObject() {
     if (brush && !stock)
         DeleteObject(brush);
+    if (gdi && ownsGdi)
+        DeleteObject(gdi);
 }
 
 MetaCanvas::MetaCanvas(HDC hdc, const RECT& dest, const RectD& picture, PointD pxPerMm)
@@ -87,6 +76,14 @@ MetaCanvas::MetaCanvas(HDC hdc, const RECT& dest, const RectD& picture, PointD p
     guard_ = {-margin, -margin, area.cx + margin, area.cy + margin};
 
     savedDC_ = SaveDC(hdc);
+    // Drawing goes to device pixels: no world transform either (the base above holds the DC's
+    // mapping of the destination's corners).
+    if (auto dc = dcOf(hdc)) {
+        std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+        dc->state.world = XformD{};
+        dc->state.graphicsMode = GM_COMPATIBLE;
+        dc->state.hasBase = false;
+    }
     SetMapMode(hdc, MM_TEXT);
     SetWindowOrgEx(hdc, 0, 0, nullptr);
     SetViewportOrgEx(hdc, 0, 0, nullptr);
@@ -97,6 +94,7 @@ MetaCanvas::MetaCanvas(HDC hdc, const RECT& dest, const RectD& picture, PointD p
     // Playback starts from the default DC state, whatever the target DC holds.
     auto pen = std::make_shared<MetaObject>();
     pen->kind = MetaObject::Kind::Pen;
+    pen->gdi = GetStockObject(BLACK_PEN);
     state_.pen = pen;
     auto brush = std::make_shared<MetaObject>();
     brush->kind = MetaObject::Kind::Brush;
@@ -106,6 +104,7 @@ MetaCanvas::MetaCanvas(HDC hdc, const RECT& dest, const RectD& picture, PointD p
     auto font = std::make_shared<MetaObject>();
     font->kind = MetaObject::Kind::Font;
     GetObjectA(GetStockObject(SYSTEM_FONT), sizeof(LOGFONTA), &font->font);
+    font->gdi = GetStockObject(SYSTEM_FONT);
     state_.font = font;
     applyAttributes();
     updateTransform();
@@ -315,6 +314,8 @@ void MetaCanvas::setTextAlign(UINT align) {
     state_.textAlign = align;
     SetTextAlign(hdc_, align & ~static_cast<UINT>(TA_UPDATECP));
 }
+void MetaCanvas::setMiterLimit(float limit) { state_.miterLimit = limit; }
+
 void MetaCanvas::setArcDirection(int dir) {
     if (dir == 1 || dir == 2)
         state_.arcDirection = dir;
@@ -391,6 +392,7 @@ bool MetaCanvas::selectStock(int stockIndex) {
         o->kind = MetaObject::Kind::Pen;
         o->penStyle = static_cast<int>(lp.lopnStyle);
         o->colour = lp.lopnColor;
+        o->gdi = h;
         state_.pen = o;
         return true;
     }
@@ -403,6 +405,7 @@ bool MetaCanvas::selectStock(int stockIndex) {
     case OBJ_FONT:
         o->kind = MetaObject::Kind::Font;
         GetObjectA(h, sizeof(LOGFONTA), &o->font);
+        o->gdi = h;
         state_.font = o;
         return true;
     default:
@@ -414,6 +417,10 @@ bool MetaCanvas::deleteObject(std::size_t index) {
     if (!hasObject(index))
         return false;
     // A selected object stays usable until something else is selected: the state holds it too.
+    constexpr std::size_t kRetiredObjects = 16;
+    if (retired_.size() >= kRetiredObjects)
+        retired_.erase(retired_.begin());
+    retired_.push_back(std::move(objects_[index]));
     objects_[index].reset();
     return true;
 }
@@ -647,13 +654,13 @@ std::vector<PointD> MetaCanvas::ellipsePoints(RECT box) const {
 void MetaCanvas::addFigurePoints(const std::vector<PointD>& pts, bool closed) {
     if (pts.empty())
         return;
-    path_.push_back({pts, closed});
+    path_.push_back({pts, closed, {}});
     pathFigureOpen_ = !closed;
 }
 
 void MetaCanvas::pathLineTo(PointD p) {
     if (!pathFigureOpen_ || path_.empty()) {
-        path_.push_back({{toDevice(state_.position.x, state_.position.y)}, false});
+        path_.push_back({{toDevice(state_.position.x, state_.position.y)}, false, {}});
         pathFigureOpen_ = true;
     }
     path_.back().pts.push_back(p);
@@ -766,9 +773,19 @@ void MetaCanvas::polyBezierTo(const std::vector<POINT>& pts) {
     if (pathOpen_) {
         for (std::size_t i = 0; i + 2 < pts.size(); i += 3) {
             PointD p0 = toDevice(state_.position.x, state_.position.y);
-            for (PointD p : flattenBezier(p0, toDevice(pts[i].x, pts[i].y), toDevice(pts[i + 1].x, pts[i + 1].y),
-                                          toDevice(pts[i + 2].x, pts[i + 2].y)))
+            PointD c1 = toDevice(pts[i].x, pts[i].y), c2 = toDevice(pts[i + 1].x, pts[i + 1].y),
+                   end = toDevice(pts[i + 2].x, pts[i + 2].y);
+            std::size_t first = 0;
+            bool started = false;
+            for (PointD p : flattenBezier(p0, c1, c2, end)) {
                 pathLineTo(p);
+                if (!started) {
+                    first = path_.back().pts.size() - 1;
+                    started = true;
+                }
+            }
+            if (started)
+                path_.back().curves.push_back({first, path_.back().pts.size() - 1, c1, c2, end});
             state_.position = pts[i + 2];
         }
         return;

@@ -4,7 +4,9 @@
 // The DC itself stays in MM_TEXT during playback and is restored afterwards.
 #pragma once
 
+#include "gdi_p.h"
 #include "region_p.h"
+#include "xform_p.h"
 #include "win32/gdi.h"
 #include "win32/metafile.h"
 
@@ -21,21 +23,6 @@ constexpr int kMaxMetafilePenWidth = 1024;
 // transforms cannot make a shape that takes minutes to scan.
 constexpr double kMaxMetafileCoordinate = 32768.0;
 
-struct XformD {
-    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
-    // Applies this first, then `next`.
-    XformD then(const XformD& next) const;
-    bool axisAligned() const;
-};
-
-struct PointD {
-    double x, y;
-};
-
-struct RectD {
-    double left, top, right, bottom;
-};
-
 // One entry of the metafile's object table.
 struct MetaObject {
     enum class Kind { Pen, Brush, Font, Other } kind = Kind::Other;
@@ -49,6 +36,21 @@ struct MetaObject {
     bool stock = false;
     // Fonts: height and width in logical units.
     LOGFONTA font{};
+    // Pens made by an extended-pen record keep its whole description, so a real pen
+    // can answer GetObjectA as the metafile wrote it.
+    bool extended = false;
+    DWORD extStyle = 0;
+    UINT extBrushStyle = BS_SOLID;
+    ULONG_PTR extHatch = 0;
+    std::vector<DWORD> extEntries;
+    // Brushes of a plain description, to make again when a stranger deleted the handle.
+    bool hasLogBrush = false;
+    LOGBRUSH logBrush{};
+    // The real GDI object a DC selects while a metafile is played record by record; made on
+    // first use (or borrowed: a stock object, or one a record callback selected).
+    HGDIOBJ gdiHandle();
+    HGDIOBJ gdi = nullptr;
+    bool ownsGdi = false;
     ~MetaObject();
 };
 
@@ -143,11 +145,30 @@ public:
 
     bool inPath() const { return pathOpen_; }
 
+    // ---- playing record by record (metafile_enum.cpp) ------------------------------------------
+    // The DC carries the metafile's state between records: its objects, mapping (the playback's
+    // base transform included), position, attributes, miter limit and the open path.
+    void carryToDC();
+    // What a record callback changed on the DC since carryToDC is taken over.
+    void adoptFromDC();
+    // The DC as the canvas draws on it: device pixels, no path.
+    void enterDrawing();
+    void setMiterLimit(float limit);
+    // The real handle of table entry `index` (null when empty).
+    HGDIOBJ objectHandle(std::size_t index);
+
 private:
     struct Figure {
         std::vector<PointD> pts;  // device coordinates
         bool closed = false;
+        // Béziers behind runs of pts (first .. last), kept so a DC reading the path gets curves.
+        struct Curve {
+            std::size_t first, last;
+            PointD c1, c2, end;
+        };
+        std::vector<Curve> curves;
     };
+    static void appendFigure(DCState::Path& path, const Figure& f, std::size_t from);
     struct State {
         int mapMode = MM_TEXT;
         POINT windowOrg{0, 0}, viewportOrg{0, 0};
@@ -160,7 +181,26 @@ private:
         POINT position{0, 0};
         std::shared_ptr<MetaObject> pen, brush, font;
         std::optional<Region> clip;  // the metafile's clip, device coordinates; none: everything
+        float miterLimit = 10.0f;
     };
+    // What carryToDC last wrote, to tell a callback's changes from the canvas's own.
+    struct Carried {
+        bool valid = false;
+        HGDIOBJ pen = nullptr, brush = nullptr, font = nullptr;
+        int mapMode = MM_TEXT;
+        POINT windowOrg{0, 0}, viewportOrg{0, 0}, position{0, 0};
+        SIZE windowExt{1, 1}, viewportExt{1, 1};
+        XformD world;
+        int fillMode = ALTERNATE, rop2 = R2_COPYPEN, bkMode = OPAQUE, stretchMode = BLACKONWHITE;
+        COLORREF bkColour = 0, textColour = 0;
+        UINT textAlign = 0;
+        float miterLimit = 10.0f;
+        std::size_t figures = 0, lastFigureSize = 0;
+        bool lastClosed = false;
+        unsigned pathGeneration = 0;
+    };
+    std::shared_ptr<MetaObject> adopt(HGDIOBJ h, MetaObject::Kind kind);
+    void writePath(DCState::Path& path, bool incremental);
 
     void updateTransform();
     PointD toDevice(double x, double y) const;
@@ -206,6 +246,10 @@ private:
     RECT guard_{};    // device coordinates that shapes are cut to
     int maxPen_ = kMaxMetafilePenWidth;
     HGDIOBJ originalPen_ = nullptr, originalBrush_ = nullptr, originalFont_ = nullptr;
+    // Objects a delete record removed from the table, kept alive a while so a callback that
+    // selects one of them again (as around a delete it draws itself) still finds it.
+    std::vector<std::shared_ptr<MetaObject>> retired_;
+    Carried carried_;
 };
 
 }  // namespace lh::win32

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace lh::win32 {
@@ -60,8 +61,22 @@ bool readRecordDib(const uint8_t* info, std::size_t infoSize, const uint8_t* bit
                    RecordDib& out);
 
 class MetaCanvas;
-void playEnhancedRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats);
-void playWindowsRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats);
+// Called with each record (its bytes, within the metafile) instead of playing it; false ends.
+using RecordVisitor = std::function<bool(const uint8_t* record, std::size_t size)>;
+void playEnhancedRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats,
+                         const RecordVisitor* visit = nullptr);
+// Plays one enhanced record of `size` bytes; false when it is not played.
+bool playEnhancedRecord(MetaCanvas& canvas, const uint8_t* record, std::size_t size);
+// Sets up the canvas for a metafile on hdc and plays it (through `visit` when given).
+void playMetafile(HDC hdc, const EnhMetaFileObject& mf, const RECT& rect, PlaybackStats& stats,
+                  const std::function<void(MetaCanvas&)>& run);
+// With a visitor, shape records are handed to it as the enhanced records that draw the same
+// (so a record callback can take them over) and every other record is played through `direct`.
+void playWindowsRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats,
+                        const RecordVisitor* visit = nullptr,
+                        const std::function<void(const std::function<void()>&)>* direct = nullptr);
+
+std::shared_ptr<EnhMetaFileObject> enhMetafileOf(HENHMETAFILE h);
 
 // What the last PlayEnhMetaFile on this thread played and skipped (tests and diagnostics).
 LHW32_API PlaybackStats lastMetafilePlayback();

@@ -420,7 +420,94 @@ bool playRecord(MetaCanvas& c, Slots& slots, uint16_t fn, const WRecord& r) {
 
 }  // namespace
 
-void playWindowsRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats) {
+namespace {
+
+void putPoints16(std::vector<uint32_t>& out, const std::vector<POINT>& pts) {
+    for (std::size_t i = 0; i < pts.size(); i += 2) {
+        uint32_t a = static_cast<uint16_t>(pts[i].x) | (uint32_t(static_cast<uint16_t>(pts[i].y)) << 16);
+        out.push_back(a);
+        if (i + 1 < pts.size())
+            out.push_back(static_cast<uint16_t>(pts[i + 1].x) | (uint32_t(static_cast<uint16_t>(pts[i + 1].y)) << 16));
+    }
+}
+
+// The enhanced record that draws what a Windows shape record draws (same canvas call, same
+// values), for callbacks that take shape records over; false for other records.
+bool shapeAsEnhanced(uint16_t fn, const WRecord& r, std::vector<uint32_t>& out) {
+    auto rect = [&](RECT b) {
+        out.insert(out.end(), {static_cast<uint32_t>(b.left), static_cast<uint32_t>(b.top),
+                               static_cast<uint32_t>(b.right), static_cast<uint32_t>(b.bottom)});
+    };
+    auto head = [&](uint32_t type) { out = {type, 0}; };
+    std::vector<POINT> pts;
+    switch (fn) {
+    case 0x0213:  // LINETO
+        if (!r.has(2))
+            return false;
+        head(54);
+        out.insert(out.end(), {static_cast<uint32_t>(r.w(1)), static_cast<uint32_t>(r.w(0))});
+        break;
+    case 0x0418:  // ELLIPSE
+    case 0x041B:  // RECTANGLE
+        if (!r.has(4))
+            return false;
+        head(fn == 0x0418 ? 42 : 43);
+        rect(boxAt(r, 0));
+        break;
+    case 0x061C:  // ROUNDRECT
+        if (!r.has(6))
+            return false;
+        head(44);
+        rect(boxAt(r, 2));
+        out.insert(out.end(), {static_cast<uint32_t>(r.w(1)), static_cast<uint32_t>(r.w(0))});
+        break;
+    case 0x0817:  // ARC
+    case 0x081A:  // PIE
+    case 0x0830:  // CHORD
+        if (!r.has(8))
+            return false;
+        head(fn == 0x0817 ? 45 : fn == 0x081A ? 47 : 46);
+        rect(boxAt(r, 4));
+        out.insert(out.end(), {static_cast<uint32_t>(r.w(3)), static_cast<uint32_t>(r.w(2)),
+                               static_cast<uint32_t>(r.w(1)), static_cast<uint32_t>(r.w(0))});
+        break;
+    case 0x0324:  // POLYGON
+    case 0x0325:  // POLYLINE
+        if (!r.has(1) || !points(r, 1, static_cast<std::size_t>(r.uw(0)), pts))
+            return false;
+        head(fn == 0x0324 ? 86 : 87);
+        out.insert(out.end(), {0, 0, 0, 0, static_cast<uint32_t>(pts.size())});
+        putPoints16(out, pts);
+        break;
+    case 0x0538: {  // POLYPOLYGON
+        if (!r.has(1))
+            return false;
+        std::size_t polys = r.uw(0), total = 0;
+        if (!r.has(1 + polys))
+            return false;
+        head(91);
+        out.insert(out.end(), {0, 0, 0, 0, static_cast<uint32_t>(polys), 0});
+        for (std::size_t i = 0; i < polys; ++i) {
+            out.push_back(r.uw(1 + i));
+            total += r.uw(1 + i);
+        }
+        out[7] = static_cast<uint32_t>(total);
+        if (!points(r, 1 + polys, total, pts))
+            return false;
+        putPoints16(out, pts);
+        break;
+    }
+    default:
+        return false;
+    }
+    out[1] = static_cast<uint32_t>(out.size() * 4);
+    return true;
+}
+
+}  // namespace
+
+void playWindowsRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, PlaybackStats& stats,
+                        const RecordVisitor* visit, const std::function<void(const std::function<void()>&)>* direct) {
     const uint8_t* data = mf.bytes.data();
     std::size_t end = mf.bytes.size();
     Slots slots;
@@ -443,6 +530,17 @@ void playWindowsRecords(MetaCanvas& canvas, const EnhMetaFileObject& mf, Playbac
         if (fn == 0) {
             ++stats.played;
             return;
+        }
+        if (visit && direct) {
+            // Shape records go to the visitor as their enhanced twins; the rest play here.
+            std::vector<uint32_t> twin;
+            if (shapeAsEnhanced(fn, r, twin)) {
+                if (!(*visit)(reinterpret_cast<const uint8_t*>(twin.data()), twin.size() * 4))
+                    return;
+                continue;
+            }
+            (*direct)([&] { playRecord(canvas, slots, fn, r); });
+            continue;
         }
         if (playRecord(canvas, slots, fn, r))
             ++stats.played;

@@ -1,6 +1,7 @@
 // Metafile playback: enhanced and Windows metafiles written record by record
 // here, played onto memory DCs and compared at exact pixels, either with
 // expected values or with the same drawing done by direct GDI calls.
+#include "emf_writer.h"
 #include "gdi_test_util.h"
 #include "metafile_p.h"
 #include "win32/metafile.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,106 +18,41 @@
 #include <vector>
 
 using lh::gditest::Canvas;
+using namespace lh::emftest;
 
 namespace {
 
 constexpr uint32_t kRed = 0x00FF0000, kGreen = 0x0000FF00, kBlue = 0x000000FF, kWhite = 0x00FFFFFF, kBlack = 0;
 constexpr COLORREF kRedRef = 0x000000FF, kBlueRef = 0x00FF0000, kGreenRef = 0x0000FF00;
 
-void put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-uint32_t fbits(float f) {
-    uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
-
-// Writes an enhanced metafile whose device has 1 pixel per millimetre, so a frame of
-// w x h pixels is (0, 0, w * 100, h * 100) and plays 1:1 into (0, 0, w, h).
-struct EmfWriter {
-    std::vector<uint8_t> b;
-    uint32_t records = 1;
-    EmfWriter(int w, int h, uint16_t handles = 8) {
-        std::vector<uint32_t> head{1, 108, 0, 0, uint32_t(w - 1), uint32_t(h - 1), 0, 0, uint32_t(w * 100),
-                                   uint32_t(h * 100), ENHMETA_SIGNATURE, 0x10000, 0, 0,
-                                   handles, 0, 0, 0, 1000, 1000, 1000, 1000, 0, 0, 0, 1000000, 1000000};
-        for (uint32_t v : head)
-            put32(b, v);
-    }
-    EmfWriter& rec(uint32_t type, const std::vector<uint32_t>& fields) {
-        put32(b, type);
-        put32(b, static_cast<uint32_t>(8 + fields.size() * 4));
-        for (uint32_t v : fields)
-            put32(b, v);
-        ++records;
-        return *this;
-    }
-    // A record of raw bytes (padded to 4).
-    EmfWriter& raw(uint32_t type, std::vector<uint8_t> bytes) {
-        while (bytes.size() % 4)
-            bytes.push_back(0);
-        put32(b, type);
-        put32(b, static_cast<uint32_t>(8 + bytes.size()));
-        b.insert(b.end(), bytes.begin(), bytes.end());
-        ++records;
-        return *this;
-    }
-    // Poly records: bounds, count, points (32- or 16-bit).
-    EmfWriter& poly(uint32_t type, const std::vector<POINT>& pts, bool small = false) {
-        std::vector<uint8_t> d(16, 0);
-        put32(d, static_cast<uint32_t>(pts.size()));
-        for (const POINT& p : pts) {
-            if (small) {
-                put16(d, static_cast<uint16_t>(p.x));
-                put16(d, static_cast<uint16_t>(p.y));
-            } else {
-                put32(d, static_cast<uint32_t>(p.x));
-                put32(d, static_cast<uint32_t>(p.y));
-            }
-        }
-        return raw(type, d);
-    }
-    std::vector<uint8_t> finish() {
-        rec(EMR_EOF, {0, 16, 20});
-        std::vector<uint8_t> out = b;
-        auto patch = [&](std::size_t at, uint32_t v) { std::memcpy(out.data() + at, &v, 4); };
-        patch(48, static_cast<uint32_t>(out.size()));
-        patch(52, records);
-        return out;
-    }
-};
-
-// Record numbers used below.
-enum : uint32_t {
-    POLYBEZIER = 2, POLYGON = 3, POLYLINE = 4, SETWINDOWEXTEX = 9, SETWINDOWORGEX = 10, SETVIEWPORTEXTEX = 11,
-    SETVIEWPORTORGEX = 12, SETMAPMODE = 17, SETBKMODE = 18, SETPOLYFILLMODE = 19, SETTEXTCOLOR = 24,
-    MOVETOEX = 27, EXCLUDECLIPRECT = 29, INTERSECTCLIPRECT = 30, SAVEDC = 33, RESTOREDC = 34,
-    SETWORLDTRANSFORM = 35, MODIFYWORLDTRANSFORM = 36, SELECTOBJECT = 37, CREATEPEN = 38,
-    CREATEBRUSHINDIRECT = 39, DELETEOBJECT = 40, ELLIPSE = 42, RECTANGLE = 43, ROUNDRECT = 44, ARC = 45,
-    CHORD = 46, PIE = 47, LINETO = 54, BEGINPATH = 59, ENDPATH = 60, CLOSEFIGURE = 61, FILLPATH = 62,
-    STROKEANDFILLPATH = 63, STROKEPATH = 64, SELECTCLIPPATH = 67, ABORTPATH = 68, EXTSELECTCLIPRGN = 75, BITBLT = 76,
-    STRETCHDIBITS = 81, EXTCREATEFONTINDIRECTW = 82, EXTTEXTOUTW = 84, POLYBEZIER16 = 85, POLYGON16 = 86,
-    POLYLINE16 = 87, POLYPOLYGON16 = 91, EXTCREATEPEN = 95,
-};
-constexpr uint32_t kStock = 0x80000000u;
-
-uint32_t u(int v) { return static_cast<uint32_t>(v); }
-
 HENHMETAFILE load(const std::vector<uint8_t>& bytes) {
     return SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+}
+
+int CALLBACK playEveryRecord(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* record, int objects, LPARAM) {
+    PlayEnhMetaFileRecord(hdc, table, record, static_cast<UINT>(objects));
+    return 1;
+}
+
+// Plays the metafile into `dest` of the canvas, and checks that enumerating it with a callback
+// that plays every record draws the very same pixels from the same start.
+void playChecked(Canvas& c, HENHMETAFILE mf, RECT dest) {
+    std::vector<uint32_t> start(c.bits, c.bits + c.width * c.height);
+    EXPECT_TRUE(PlayEnhMetaFile(c.dc, mf, &dest));
+    std::vector<uint32_t> plain(c.bits, c.bits + c.width * c.height);
+    std::copy(start.begin(), start.end(), c.bits);
+    EXPECT_TRUE(EnumEnhMetaFile(c.dc, mf, playEveryRecord, nullptr, &dest));
+    int diffs = 0;
+    for (std::size_t i = 0; i < plain.size(); ++i)
+        if ((plain[i] & 0x00FFFFFF) != (c.bits[i] & 0x00FFFFFF) && diffs++ < 3)
+            ADD_FAILURE() << "enumeration differs at (" << i % c.width << ", " << i / c.width << ")";
 }
 
 // Plays the metafile into (0, 0, w, h) of a fresh white canvas.
 void play(Canvas& c, const std::vector<uint8_t>& bytes, RECT dest) {
     HENHMETAFILE mf = load(bytes);
     ASSERT_NE(mf, nullptr);
-    EXPECT_TRUE(PlayEnhMetaFile(c.dc, mf, &dest));
+    playChecked(c, mf, dest);
     EXPECT_TRUE(DeleteEnhMetaFile(mf));
 }
 
@@ -693,7 +630,7 @@ TEST(Metafile, WindowsMetafileWindowMapsOntoTheDestination) {
         EXPECT_GT(h.rclFrame.right, 0);
         Canvas got(50, 50);
         RECT dest{0, 0, 50, 50};
-        EXPECT_TRUE(PlayEnhMetaFile(got.dc, mf, &dest));
+        playChecked(got, mf, dest);
         EXPECT_EQ(lh::win32::lastMetafilePlayback().skipped, 0u);
         // (20..60) of 100 units is (10..30) of 50 pixels.
         EXPECT_EQ(got.at(10, 10), kRed);
@@ -718,7 +655,7 @@ TEST(Metafile, WindowsMetafileShapes) {
     HENHMETAFILE mf = SetWinMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data(), nullptr, nullptr);
     ASSERT_NE(mf, nullptr);
     RECT dest{0, 0, 32, 32};
-    EXPECT_TRUE(PlayEnhMetaFile(got.dc, mf, &dest));
+    playChecked(got, mf, dest);
     EXPECT_EQ(lh::win32::lastMetafilePlayback().skipped, 0u);
     DeleteEnhMetaFile(mf);
     HBRUSH red = CreateSolidBrush(kRedRef), blue = CreateSolidBrush(kBlueRef);
@@ -929,7 +866,7 @@ TEST(Metafile, TruncatedMetafilesPlayWhatTheyHold) {
         ASSERT_NE(mf, nullptr);
         Canvas c(16, 16);
         RECT dest{0, 0, 16, 16};
-        EXPECT_TRUE(PlayEnhMetaFile(c.dc, mf, &dest));
+        playChecked(c, mf, dest);
         DeleteEnhMetaFile(mf);
     }
 }
@@ -984,7 +921,7 @@ TEST(Metafile, FuzzCorpusPlaysCleanly) {
             EXPECT_NE(mf, nullptr) << e.path();
             Canvas c(48, 48);
             RECT dest{0, 0, 48, 48};
-            EXPECT_TRUE(PlayEnhMetaFile(c.dc, mf, &dest));
+            playChecked(c, mf, dest);
             DeleteEnhMetaFile(mf);
             ++files;
         }

@@ -52,6 +52,10 @@ HGLOBAL DuplicateTextObject(HGLOBAL text);
 // Mirrors a text object left to right in place.
 void MirrorTextObject(HGLOBAL text);
 
+// Renders the active text layer (kinds 2 and 9) again from its text object:
+// its mask, and its image in the text colour at the document's depth.
+void RenderTextLayer(HGLOBAL document);
+
 // Whether the clipboard offers a DIB.
 int CanPasteDib();
 // Puts a copy of the DIB on the clipboard for `window`; the caller keeps it.

@@ -227,9 +227,18 @@ TEST(X11Clipboard, FileListsTravelAsUriLists) {
 
     std::ofstream(sandbox() + "/list.txt") << "file://" << sandbox() << "/three%20x.jpg\r\nhttp://example.org/no\r\n";
     ASSERT_EQ(lh::testing::runCommand("xclip -selection clipboard -t text/uri-list -i " + sandbox() + "/list.txt"), 0);
-    ASSERT_TRUE(waitFor([] { return IsClipboardFormatAvailable(CF_HDROP) != FALSE; }));
-    auto drop = getClipboard(CF_HDROP);
-    EXPECT_EQ(win32::readDropFiles(drop.data(), drop.size()), std::vector<std::string>{win(sandbox() + "/three x.jpg")});
+    // Our own list stays on offer until xclip has taken the clipboard over,
+    // which a loaded machine can delay: wait for the other program's list.
+    const std::vector<std::string> theirs{win(sandbox() + "/three x.jpg")};
+    std::vector<std::string> got;
+    EXPECT_TRUE(waitFor([&] {
+        if (!IsClipboardFormatAvailable(CF_HDROP))
+            return false;
+        auto drop = getClipboard(CF_HDROP);
+        got = win32::readDropFiles(drop.data(), drop.size());
+        return got == theirs;
+    }));
+    EXPECT_EQ(got, theirs);
     p->close();
 }
 

@@ -676,3 +676,96 @@ extern "C" {
 LHW32_API HANDLE WINAPI LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 
 }  // extern "C"
+
+// ---- paths, world transforms, extended pens (gdi_path.cpp, gdi_xform.cpp) ----------------------
+//
+// A path bracket (BeginPath .. EndPath) records the shapes drawn meanwhile instead of drawing
+// them; GetPath answers its points in logical coordinates with ellipses and arcs as Béziers.
+// FillPath, StrokePath, StrokeAndFillPath and PathToRegion use the ended path and discard it.
+
+#define PT_CLOSEFIGURE 0x01
+#define PT_LINETO 0x02
+#define PT_BEZIERTO 0x04
+#define PT_MOVETO 0x06
+
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
+
+#define OBJ_EXTPEN 11
+#ifndef ERROR_CAN_NOT_COMPLETE
+#define ERROR_CAN_NOT_COMPLETE 1003L
+#endif
+
+#define PS_USERSTYLE 7
+#define PS_ALTERNATE 8
+#define PS_ENDCAP_ROUND 0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT 0x00000200
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_ROUND 0x00000000
+#define PS_JOIN_BEVEL 0x00001000
+#define PS_JOIN_MITER 0x00002000
+#define PS_JOIN_MASK 0x0000F000
+#define PS_COSMETIC 0x00000000
+#define PS_GEOMETRIC 0x00010000
+#define PS_TYPE_MASK 0x000F0000
+
+typedef struct tagXFORM {
+    FLOAT eM11;
+    FLOAT eM12;
+    FLOAT eM21;
+    FLOAT eM22;
+    FLOAT eDx;
+    FLOAT eDy;
+} XFORM, *LPXFORM;
+static_assert(sizeof(XFORM) == 24);
+
+typedef struct tagEXTLOGPEN {
+    DWORD elpPenStyle;
+    DWORD elpWidth;
+    UINT elpBrushStyle;
+    COLORREF elpColor;
+    ULONG_PTR elpHatch;
+    DWORD elpNumEntries;
+    DWORD elpStyleEntry[1];
+} EXTLOGPEN, *PEXTLOGPEN, *LPEXTLOGPEN;
+static_assert(offsetof(EXTLOGPEN, elpHatch) == 16);
+static_assert(offsetof(EXTLOGPEN, elpStyleEntry) == 28);
+
+extern "C" {
+
+LHW32_API BOOL WINAPI BeginPath(HDC hdc);
+LHW32_API BOOL WINAPI EndPath(HDC hdc);
+LHW32_API BOOL WINAPI AbortPath(HDC hdc);
+LHW32_API BOOL WINAPI CloseFigure(HDC hdc);
+// With count 0 answers the number of points; -1 when the buffer is too small or no ended path.
+LHW32_API int WINAPI GetPath(HDC hdc, LPPOINT pts, LPBYTE types, int count);
+LHW32_API BOOL WINAPI FillPath(HDC hdc);
+LHW32_API BOOL WINAPI StrokePath(HDC hdc);
+LHW32_API BOOL WINAPI StrokeAndFillPath(HDC hdc);
+LHW32_API HRGN WINAPI PathToRegion(HDC hdc);
+LHW32_API BOOL WINAPI PolyPolyline(HDC hdc, const POINT* pts, const DWORD* counts, DWORD polylines);
+LHW32_API BOOL WINAPI ArcTo(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd,
+                            int yEnd);
+LHW32_API BOOL WINAPI AngleArc(HDC hdc, int x, int y, DWORD radius, FLOAT startAngle, FLOAT sweepAngle);
+LHW32_API BOOL WINAPI PolyDraw(HDC hdc, const POINT* pts, const BYTE* types, int count);
+// Geometric pens (any width, a brush's colour or hatch, end caps, joins, dashes) and
+// cosmetic ones (one pixel). GetObjectA answers the EXTLOGPEN, 0 when the buffer is smaller.
+LHW32_API HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD styleCount,
+                                   const DWORD* styles);
+LHW32_API BOOL WINAPI SetMiterLimit(HDC hdc, FLOAT limit, PFLOAT old);
+LHW32_API BOOL WINAPI GetMiterLimit(HDC hdc, PFLOAT out);
+LHW32_API BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE out);
+LHW32_API BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE out);
+// World transforms apply in GM_ADVANCED only; a DC goes back to GM_COMPATIBLE only with an
+// identity transform. Transforms that cannot be inverted or hold non-finite values are refused.
+LHW32_API int WINAPI SetGraphicsMode(HDC hdc, int mode);
+LHW32_API int WINAPI GetGraphicsMode(HDC hdc);
+LHW32_API BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* xform);
+LHW32_API BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* xform, DWORD mode);
+LHW32_API BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM out);
+
+}  // extern "C"

@@ -118,4 +118,33 @@ LHW32_API UINT WINAPI GetEnhMetaFilePixelFormat(HENHMETAFILE metafile, UINT size
 // Plays the metafile with its frame mapped onto `rect` (logical coordinates of the DC).
 // The DC's state is as before afterwards.
 LHW32_API BOOL WINAPI PlayEnhMetaFile(HDC hdc, HENHMETAFILE metafile, const RECT* rect);
+
+// ---- playing record by record (metafile_enum.cpp) ----
+
+typedef struct tagENHMETARECORD {
+    DWORD iType;
+    DWORD nSize;
+    DWORD dParm[1];
+} ENHMETARECORD, *LPENHMETARECORD;
+
+typedef struct tagHANDLETABLE {
+    HGDIOBJ objectHandle[1];
+} HANDLETABLE, *LPHANDLETABLE;
+
+// Called with each record in order (header and end record included); 0 ends the enumeration.
+typedef int(CALLBACK* ENHMFENUMPROC)(HDC hdc, HANDLETABLE* table, const ENHMETARECORD* record, int objects,
+                                     LPARAM data);
+
+// Offers every record of the metafile, mapped onto `rect`, to `proc`, which plays the ones it
+// wants with PlayEnhMetaFileRecord. Between records the DC carries the playback's state (the
+// metafile's objects selected, its mapping, position, attributes, miter limit, open path), so
+// the callback can read it and draw with GDI calls in the record's coordinates; what it
+// changes is what later records see. The DC's own state is restored at the end. Of a Windows
+// metafile only the shape records are offered, as the enhanced records that draw the same;
+// its other records play between them.
+LHW32_API BOOL WINAPI EnumEnhMetaFile(HDC hdc, HENHMETAFILE metafile, ENHMFENUMPROC proc, LPVOID data,
+                                      const RECT* rect);
+// Plays one record inside an enumeration (its DC and handle table); FALSE elsewhere or for a
+// record that is too short for its own fields.
+LHW32_API BOOL WINAPI PlayEnhMetaFileRecord(HDC hdc, LPHANDLETABLE table, const ENHMETARECORD* record, UINT objects);
 }

@@ -103,4 +103,8 @@ LHW32_API BOOL WINAPI GetUserNameA(LPSTR out, LPDWORD size);
 #define SEM_NOOPENFILEERRORBOX 0x8000
 LHW32_API UINT WINAPI SetErrorMode(UINT mode);
 LHW32_API UINT WINAPI GetErrorMode(void);
+
+// a * b / c in 64 bits, rounded half away from zero; -1 when c is 0 or the result
+// does not fit in 32 bits.
+LHW32_API int WINAPI MulDiv(int a, int b, int c);
 }
