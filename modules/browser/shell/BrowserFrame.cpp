@@ -1,5 +1,6 @@
 #include "BrowserFrame.h"
 
+#include "BrowserAcquireHooks.h"
 #include "BrowserCommands.h"
 #include "BrowserEventTable.h"
 #include "BrowserIds.h"
@@ -54,6 +55,11 @@ void runDeferredStartup(HWND window) {
 
 // While a scanner's source is open, it sees the frame's messages first.
 void OfferToAcquisition(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (GetAcquireHooks().processScanEvent) {
+        MSG scan = {window, message, wParam, lParam, 0, {}};
+        if (GetAcquireHooks().processScanEvent(&scan))
+            return;
+    }
     if (!TwainIsSourceOpen())
         return;
     MSG record = {};

@@ -1,5 +1,6 @@
 // The main screen's commands, skinned-UI notices, browser messages and frame
 // messages.
+#include "BrowserAcquireHooks.h"
 #include "BrowserCommands.h"
 #include "BrowserHook.h"
 #include "BrowserIds.h"
@@ -32,6 +33,7 @@ constexpr int kCmdToggleSubfolders = 103;
 constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
 constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
 constexpr int kCmdAcquireHideTree = 1010;
+constexpr int kCmdAcquireFirst = 1000, kCmdAcquireLast = 1020;
 constexpr int kPanelButtonCommand = 3;
 constexpr WPARAM kQueryIncludeSubfolders = 3, kQueryTreePinned = 4, kQueryTaskPanel = 5;
 constexpr UINT kNoticeScrollLine = 3074, kNoticeScrollPage = 3075, kNoticeScrollEnd = 3078;
@@ -39,6 +41,7 @@ constexpr UINT kNoticeScrollQuery = 3077, kNoticeComboOpened = 3128, kNoticeComb
 constexpr UINT kNoticeResized = 3134;
 constexpr WPARAM kFolderFromShow = 0x10001;
 constexpr UINT kMsgAcquiredImage = 1024;
+constexpr UINT kMsgAcquireFailed = 1025;
 constexpr ULONGLONG kShortScanWaitMs = 1500;
 
 // Name prefixes compare case-sensitively over the prefix's length.
@@ -138,6 +141,9 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
+    // The acquire options panel's own commands.
+    if (command >= kCmdAcquireFirst && command <= kCmdAcquireLast && controlPanels_[1])
+        return controlPanels_[1]->OnCommand(command, wParam, lParam);
     if (command >= kCmdSortFirst && command <= kCmdSortLast && list) {
         // A running search, or a scan that takes in subfolders, keeps the order it has.
         if (list->IsSearching() || (list->IsScanning() && list->includeSubfolders))
@@ -153,6 +159,12 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
     if (treePanel_ && treePanel_->IsOpen() && treePanel_->OnSkinNotify(window, code, wParam, lParam))
         return 0;
     switch (code) {
+    case TRLN_RADIO:
+        if (control && *control && !hasPrefix(control, kPanelButtonPrefix) && GetAcquireHooks().onDeviceRadio) {
+            GetAcquireHooks().onDeviceRadio(ModuleWindow(), control);
+            return 1;
+        }
+        return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
     case kNoticeScrollLine:
     case kNoticeScrollPage:
     case kNoticeScrollEnd: {
@@ -240,6 +252,10 @@ int BrowserScreen::OnShowPhoto(const char* path) {
 int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
     PhotoList* list = List();
     switch (message) {
+    case kMsgDeviceScan:
+        if (GetAcquireHooks().onDeviceChange)
+            GetAcquireHooks().onDeviceChange(ModuleWindow(), wParam);
+        return 1;
     case kMsgRelayout:
         if (!window_)
             return 0;
@@ -499,6 +515,14 @@ int BrowserScreen::OnFrameMessage(HWND window, UINT message, WPARAM wParam, LPAR
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case kMsgAcquiredImage:
+        if (GetAcquireHooks().onAcquiredImage)
+            GetAcquireHooks().onAcquiredImage(ModuleWindow(), reinterpret_cast<HGLOBAL>(wParam));
+        else if (wParam)
+            GlobalFree(reinterpret_cast<HGLOBAL>(wParam));
+        return 0;
+    case kMsgAcquireFailed:
+        if (GetAcquireHooks().onAcquireFailed)
+            GetAcquireHooks().onAcquireFailed(ModuleWindow());
         return 0;
     default:
         return SkinDialog::OnFrameMessage(window, message, wParam, lParam);

@@ -1,5 +1,6 @@
 #include "BrowserScreenSet.h"
 
+#include "BrowserAcquireHooks.h"
 #include "BrowserCommands.h"
 #include "BrowserModule.h"
 #include "BrowserScreen.h"
@@ -21,6 +22,9 @@ constexpr const char* kSlotNames[kScreenSlots] = {
 SkinScreen* makeModuleScreen(int index, HWND window) {
     if (index == 0)
         return new (std::nothrow) BrowserScreen(window);
+    if (((index >= 1 && index <= 4) || index == 7) && GetAcquireHooks().makeWizardDialog)
+        if (SkinScreen* wizard = GetAcquireHooks().makeWizardDialog(index))
+            return wizard;
     if (index > 0 && index < kScreenSlots)
         return new (std::nothrow) SkinDialog(kSlotNames[index]);
     return nullptr;

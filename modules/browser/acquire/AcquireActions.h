@@ -1,0 +1,47 @@
+// What the main screen does when a device is chosen in the device panel, when
+// a scanner delivers an image, and when devices change.
+#pragma once
+
+#include "AcquireSettings.h"
+#include "DeviceList.h"
+#include "GetPhotos.h"
+#include "ScanSession.h"
+
+#include <string>
+
+namespace browser {
+
+enum DeviceChoice : int {
+    kChoiceNothing = 0,     // no such device
+    kChoiceRefused = 1,     // the target folder was refused (message 7011 shown)
+    kChoiceCard = 2,        // the get-photos flow ran on the drive
+    kChoiceScan = 3,        // the in-process acquisition started
+    kChoiceScanFailed = 4,  // the source could not be opened or enabled (message 54 shown)
+    kChoiceCompanion = 5,   // the companion program was started
+    kChoiceTooLong = 6,     // its command line would be too long (warning 8531 shown)
+};
+
+struct DeviceChoiceContext {
+    HWND owner = nullptr;
+    DeviceList* devices = nullptr;
+    AcquireNaming naming;
+    GetPhotosSteps* steps = nullptr;  // the wizard's steps for a card
+    ScanOptions scan;
+    // Settings "MemoryScan", "MultiScan", "FileTrans" of section "USER".
+    int memoryScan = 0, multiScan = 0, fileTransfer = 0;
+};
+
+// The user chose the device named `name` (its radio button's name).
+DeviceChoice OnDeviceChosen(DeviceChoiceContext& context, const char* name);
+
+// An image arrived (message 1024): written by the naming record. 1 when a file was written.
+int OnAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* written);
+
+// A device change (message 2095): the list is rebuilt; the root of a newly
+// arrived photo drive goes into `newDrive` (MAX_PATH), "" when none.
+void OnDeviceChange(DeviceList* devices, int reportAll, char* newDrive);
+
+// A message box of string `id` of the resource library formatted with `arg`.
+void ShowAcquireMessage(HWND owner, int id, const char* arg, UINT icon);
+
+}  // namespace browser

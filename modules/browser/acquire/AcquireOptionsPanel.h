@@ -1,0 +1,49 @@
+// The acquire options panel "bs_acquireoption", beside the device panel:
+// the file format, the target folder and how acquired photos are named. It
+// shows and edits the module's `AcquireSettings` and answers the naming
+// record the acquisition reads.
+#pragma once
+
+#include "AcquireSettings.h"
+#include "BrowserSkinScreen.h"
+
+namespace browser {
+
+class AcquireOptionsPanel : public SkinPanel {
+public:
+    AcquireOptionsPanel();
+    ~AcquireOptionsPanel() override;
+
+    int OnInit() override;
+    int OnCommand(int command, WPARAM wParam, LPARAM lParam) override;
+
+    // Shows the settings in the controls; the panel answers naming records from then on.
+    void ApplySettings();
+    void SaveSettings();
+    // 1 with the record filled, 0 (the record untouched) before ApplySettings or for a null record.
+    int GetNaming(AcquireNaming* record);
+    void RefreshSettings();
+    void FocusTargetFolder();
+
+    HWND FolderEdit() const { return folderEdit_; }
+    HWND PrefixEdit() const { return prefixEdit_; }
+
+private:
+    void showNaming(int show);
+
+    HWND folderEdit_ = nullptr;
+    HWND prefixEdit_ = nullptr;
+    int ready_ = 0;
+};
+
+// The module's panel while it exists, else null.
+AcquireOptionsPanel* CurrentAcquireOptions();
+
+// The shell's folder dialog on `start`, in which only writable folders can be
+// confirmed; the chosen folder with a trailing backslash, "" when cancelled.
+std::string BrowseForTargetFolder(HWND owner, const char* start, UINT flags);
+
+// The prefix edit's filter: characters a file name may not hold are dropped.
+LRESULT CALLBACK PrefixEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace browser

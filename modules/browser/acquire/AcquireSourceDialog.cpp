@@ -1,0 +1,132 @@
+#include "AcquireSourceDialog.h"
+
+#include "BrowserSettings.h"
+#include "FileListPanel.h"
+#include "orlo/OrloDLL.h"
+#include "util/ShellOps.h"
+#include "slide_show/TwainAcquire.h"
+#include "support/ModuleShell.h"
+#include "util/PathTests.h"
+
+namespace browser {
+
+namespace {
+
+constexpr const char* kSourceButtons[5] = {"b_folder", "b_camera", "b_video", "b_media", "b_album"};
+// The source labels' texts, and the result text each choice leaves (album, card and camera have their own).
+constexpr int kSourceResultText[5] = {1518, 7015, 1522, 7014, 7013};
+constexpr int kClose = 2, kFirstSource = 815, kLastSource = 819;
+constexpr unsigned kMsgRecentChosen = 2101, kMsgCloseRequest = 2521;
+constexpr int kSourceTwain = 1;
+
+int g_choice = -1;
+char g_text[MAX_PATH] = "";
+
+}  // namespace
+
+int AcquireSourceChoice() { return g_choice; }
+const char* AcquireSourceText() { return g_text; }
+
+AcquireSourceDialog::AcquireSourceDialog() : SkinDialog("bs_wizard") {}
+
+AcquireSourceDialog::~AcquireSourceDialog() { delete strip_; }
+
+// The recent photos as thumbnails; a photo whose thumbnail cannot be made leaves the list.
+void AcquireSourceDialog::fillRecentPhotos() {
+    RECT area = {};
+    if (!window_ || !TrlGetControlRect(window_, "w_recentphotos", &area))
+        return;
+    strip_ = new FileListPanel;
+    if (!strip_->Create(window_, &area, WS_CLIPCHILDREN) || !strip_->Strip()) {
+        delete strip_;
+        strip_ = nullptr;
+        return;
+    }
+    strip_->Strip()->SetNotifyTarget(g_BrowserFrame);
+    RECT cell = {};
+    ::GetClientRect(strip_->Strip()->GetHwnd(), &cell);
+    int side = cell.bottom - cell.top > 0 ? cell.bottom - cell.top : 48;
+    BrowserSettings& settings = Settings();
+    for (int i = 0; i < settings.RecentPhotoCount(); ++i) {
+        char path[MAX_PATH] = "";
+        settings.GetRecentPhoto(i, path);
+        HGLOBAL thumbnail = OrloOpenFileThumbnail(path, side, side, 0, 0);
+        if (thumbnail && strip_->AddThumbnail(thumbnail))
+            continue;
+        if (thumbnail)
+            GlobalFree(thumbnail);
+        settings.MarkRecentPhoto(i);
+    }
+    strip_->SelectThumbnail(-1);
+    settings.RemoveMarkedRecentPhotos();
+}
+
+void AcquireSourceDialog::end(int result) {
+    if (window_)
+        TrlEndDialogWith(Name(), result);
+}
+
+void AcquireSourceDialog::EnableSource(int index, int enable) {
+    if (index < 0 || index > 4 || !window_)
+        return;
+    if (HWND button = TrlFindControl(window_, kSourceButtons[index]))
+        EnableWindow(button, enable ? TRUE : FALSE);
+}
+
+HWND AcquireSourceDialog::Attach(HWND window) {
+    HWND result = SkinDialog::Attach(window);
+    g_choice = -1;
+    g_text[0] = '\0';
+    BrowserSettings& settings = Settings();
+    // A flag of 2 means "available when a scanner is there": it is counted now.
+    if (settings.GetSourceFlag(kSourceTwain) == 2 && IsWindowsNt()) {
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 0x41000);
+        char defaultSource[MAX_PATH] = "";
+        int count = block ? ListTwainSources(block, 260, defaultSource) : 0;
+        if (block)
+            GlobalFree(block);
+        EnableSource(kSourceTwain, count > 0);
+    }
+    for (int i = 0; i < 5; ++i)
+        if (settings.GetSourceFlag(i) == 0)
+            EnableSource(i, 0);
+    fillRecentPhotos();
+    if (window_) {
+        TrlSetCheck(window_, "nevershow", settings.showWizard == 0 ? 1 : 0);
+        char close[MAX_PATH] = "";
+        if (ResLibrary::LoadString(1506, close, MAX_PATH))
+            TrlSetControlText(window_, "b_close", close);
+    }
+    return result;
+}
+
+int AcquireSourceDialog::OnCommand(int command, WPARAM, LPARAM) {
+    if (command == kClose) {
+        end(0);
+        return 1;
+    }
+    if (command >= kFirstSource && command <= kLastSource) {
+        g_choice = command - 814;
+        ResLibrary::LoadString(kSourceResultText[g_choice - 1], g_text, MAX_PATH);
+        end(1);
+    }
+    if (command >= 400 && command <= 499 && strip_)
+        return strip_->OnCommand(command, 0, 0);
+    return 1;
+}
+
+int AcquireSourceDialog::OnBrowserMessage(HWND, UINT message, WPARAM, LPARAM lParam) {
+    if (message == kMsgRecentChosen) {
+        char path[MAX_PATH] = "";
+        if (Settings().GetRecentPhoto(static_cast<int>(lParam), path)) {
+            lstrcpynA(g_text, path, MAX_PATH);
+            end(2);
+        }
+        return 1;
+    }
+    if (message == kMsgCloseRequest && window_ && IsWindow(window_))
+        Settings().SetShowWizard(TrlGetCheck(window_, "nevershow") ? 0 : 1);
+    return 1;
+}
+
+}  // namespace browser

@@ -1,0 +1,276 @@
+#include "DevicePanel.h"
+
+#include "BrowserIds.h"
+#include "CardScan.h"
+#include "support/ImagePair.h"
+#include "support/ModuleShell.h"
+#include "support/Paths.h"
+
+#include <cstring>
+#include <string>
+
+namespace browser {
+
+namespace {
+
+constexpr int kStrDriveWord = 93;
+constexpr int kStrStatus = 103;
+constexpr int kStrNoDevice = 105;
+constexpr COLORREF kStateColours[3] = {0x006B615E, 0x00993300, 0x00AD3838};
+constexpr const char* kImageFiles[7] = {"mask.bmp",       "Camera1.bmp",    "Camera2.bmp",   "Camera3.bmp",
+                                        "removable1.bmp", "removable2.bmp", "removable3.bmp"};
+
+std::string text(int id) {
+    char buffer[1024] = "";
+    ResLibrary::LoadString(id, buffer, sizeof buffer);
+    return buffer;
+}
+
+LOGFONTA font(int index) {
+    LOGFONTA f{};
+    if (!ResLibrary::GetLogFont(&f, index)) {
+        f.lfHeight = -12;
+        lstrcpynA(f.lfFaceName, "DejaVu Sans", LF_FACESIZE);
+        f.lfWeight = index == 1 ? FW_BOLD : FW_NORMAL;
+    }
+    return f;
+}
+
+// 24-bit pixel access of a packed DIB (bottom-up rows).
+struct Pixels {
+    BITMAPINFOHEADER* h = nullptr;
+    uint8_t* bits = nullptr;
+    std::size_t stride = 0;
+    explicit Pixels(HGLOBAL dib) {
+        h = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
+        if (!h || h->biBitCount != 24) {
+            h = nullptr;
+            return;
+        }
+        bits = reinterpret_cast<uint8_t*>(h) + h->biSize + h->biClrUsed * sizeof(RGBQUAD);
+        stride = ((static_cast<std::size_t>(h->biWidth) * 24 + 31) / 32) * 4;
+    }
+    int width() const { return h ? h->biWidth : 0; }
+    int height() const { return h ? (h->biHeight < 0 ? -h->biHeight : h->biHeight) : 0; }
+    uint8_t* at(int x, int y) {
+        int row = h->biHeight > 0 ? height() - 1 - y : y;
+        return bits + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * 3;
+    }
+};
+
+void fillRect(Pixels& p, int left, int top, int right, int bottom, COLORREF c) {
+    for (int y = top < 0 ? 0 : top; y < bottom && y < p.height(); ++y)
+        for (int x = left < 0 ? 0 : left; x < right && x < p.width(); ++x) {
+            uint8_t* px = p.at(x, y);
+            px[0] = GetBValue(c);
+            px[1] = GetGValue(c);
+            px[2] = GetRValue(c);
+        }
+}
+
+// A plain picture of the device when the skin brings none: a scanner's lid
+// and glass, or a memory card with its cut corner and contacts.
+void drawFallbackPicture(Pixels& p, int kind, int state) {
+    COLORREF body = state == 0 ? 0x00A09890 : state == 1 ? 0x00C08040 : 0x00B05030;
+    if (kind == kDeviceDrive) {
+        fillRect(p, 22, 12, 59, 76, body);
+        fillRect(p, 50, 12, 59, 20, 0x00F0F0F0);
+        for (int i = 0; i < 5; ++i)
+            fillRect(p, 26 + i * 6, 16, 30 + i * 6, 26, 0x0040C0E0);
+        fillRect(p, 26, 40, 55, 68, 0x00FFFFFF);
+    } else {
+        fillRect(p, 8, 30, 73, 72, body);
+        fillRect(p, 12, 22, 69, 32, 0x00606060);
+        fillRect(p, 14, 40, 67, 60, 0x00E0D0A0);
+        fillRect(p, 58, 64, 66, 68, 0x0040D040);
+    }
+}
+
+// The skin's picture drawn where its mask is dark.
+void drawPicture(Pixels& face, HGLOBAL picture, HGLOBAL mask) {
+    Pixels img(picture), m(mask);
+    if (!img.h || !m.h)
+        return;
+    for (int y = 0; y < img.height() && y < m.height() && y < face.height(); ++y)
+        for (int x = 0; x < img.width() && x < m.width() && x < face.width(); ++x)
+            if (m.at(x, y)[0] < 128)
+                std::memcpy(face.at(x, y), img.at(x, y), 3);
+}
+
+}  // namespace
+
+DeviceList& ModuleDevices() {
+    static DeviceList devices;
+    return devices;
+}
+
+DevicePanel::DevicePanel(DeviceList& devices) : SkinPanel(kScreenCamera), devices_(devices) {
+    char folder[MAX_PATH] = "";  // the whole path: a deep install must not cut it
+    GetModuleFolder(folder);
+    for (int i = 0; i < 7; ++i) {
+        std::string path = std::string(folder) + "UI\\" + kImageFiles[i];
+        if (path.size() < MAX_PATH)
+            images_[i] = TrlLoadDibFile(path.c_str(), 0);
+    }
+}
+
+DevicePanel::~DevicePanel() {
+    for (HGLOBAL image : images_)
+        if (image)
+            GlobalFree(image);
+    for (int i = 0; i < devices_.Count(); ++i)
+        devices_.At(i)->radio = nullptr;  // the panel's window and its radios go with it
+}
+
+int DevicePanel::OnInit() {
+    SetExtentIfVisible(1);
+    // The list is rebuilt whenever the photo area switches to this panel.
+    devices_.ClearDevices();
+    RefreshDeviceList(&devices_, nullptr, 0, DriveTables());
+    return 1;
+}
+
+int DevicePanel::MoveIfChanged(const RECT* rect, int repaint) {
+    int moved = SkinPanel::MoveIfChanged(rect, repaint);
+    if (moved)
+        firstRow_ = 0;
+    return moved;
+}
+
+HGLOBAL DevicePanel::face(const DeviceEntry& device, const RECT& cell, int state) {
+    HGLOBAL dib = CropBackground(&cell);
+    if (!dib)
+        return nullptr;
+    Pixels p(dib);
+    if (p.h) {
+        int base = device.kind == kDeviceDrive ? 4 : 1;
+        if (images_[0] && images_[base + state])
+            drawPicture(p, images_[base + state], images_[0]);
+        else
+            drawFallbackPicture(p, device.kind, state);
+    }
+    GlobalUnlock(dib);
+    std::string label = device.name;
+    if (device.kind == kDeviceDrive) {
+        label = text(kStrDriveWord) + " (";
+        label.append(device.name, 0, 2);
+        label += ") ";
+    }
+    TextParam style{};
+    SetDefaultTextParam(&style);
+    style.colour = kStateColours[state];
+    style.format = 3 | 4;  // centred, top
+    style.wrapWidth = kDeviceCellWidth;
+    RECT box = {0, 88, kDeviceCellWidth, 136};
+    LOGFONTA f = font(0);
+    HGLOBAL drawn = DrawTextInDibRect(dib, label.c_str(), &box, &f, &style);
+    if (drawn && drawn != dib) {
+        GlobalFree(dib);
+        dib = drawn;
+    }
+    return dib;
+}
+
+void DevicePanel::drawDevice(int index, int columns) {
+    DeviceEntry* device = devices_.At(index);
+    RECT client = {};
+    ::GetClientRect(window_, &client);
+    RECT cell = {};
+    DeviceCellRect(index - firstRow_ * columns, client, &cell, 0, gridTop_, kDeviceCellWidth, kDeviceCellHeight,
+                   columns);
+    if (!device->radio || !IsWindow(device->radio)) {
+        device->radio = TrlCreateControl(TRL_RADIO, device->name.c_str(), window_, WS_CHILD | WS_CLIPCHILDREN,
+                                         cell.left, cell.top, cell.right, cell.bottom);
+        if (index > 0)
+            TrlAddRadioToGroup(window_, device->name.c_str(), devices_.At(index - 1)->name.c_str());
+    }
+    if (!device->radio)
+        return;
+    MoveWindow(device->radio, cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top, FALSE);
+    if (background_) {
+        HGLOBAL faces[3] = {};
+        for (int state = 0; state < 3; ++state)
+            faces[state] = face(*device, cell, state);
+        static const int kSkinStates[][2] = {{0, 0}, {1, 1}, {2, 2}, {4, 2}, {5, 2}};
+        for (const auto& [skinState, ours] : kSkinStates)
+            if (faces[ours])
+                TrlSetButtonImage(window_, device->name.c_str(), skinState, faces[ours]);
+        for (HGLOBAL f : faces)
+            if (f)
+                GlobalFree(f);
+    }
+    ShowWindow(device->radio, index - firstRow_ * columns >= 0 ? SW_SHOW : SW_HIDE);
+    InvalidateRect(device->radio, nullptr, FALSE);
+}
+
+HGLOBAL DevicePanel::SetBackground(HGLOBAL dib) {
+    if (!window_)
+        return nullptr;
+    RECT client = {};
+    ::GetClientRect(window_, &client);
+    RECT status = {10, 8, client.right - 10, 28};
+    if (TrlGetControlRect(window_, "cameraselect", &status) && status.right > client.right)
+        status.right = client.right;
+    LOGFONTA bold = font(1), normal = font(0);
+    if (dib) {
+        TextParam style{};
+        SetDefaultTextParam(&style);
+        style.colour = 0x00AD3838;
+        style.format = 1 | 8;
+        style.wrapWidth = status.right - status.left;
+        if (HGLOBAL drawn = DrawTextInDibRect(dib, text(kStrStatus).c_str(), &status, &bold, &style); drawn && drawn != dib) {
+            GlobalFree(dib);
+            dib = drawn;
+        }
+        if (!devices_.Count()) {
+            RECT message = {status.left, status.bottom + 8, client.right - 10, status.bottom + 28};
+            TrlGetControlRect(window_, "cameradevice", &message);
+            TextParam plain{};
+            SetDefaultTextParam(&plain);
+            if (HGLOBAL drawn = DrawTextInDibRect(dib, text(kStrNoDevice).c_str(), &message, &normal, &plain);
+                drawn && drawn != dib) {
+                GlobalFree(dib);
+                dib = drawn;
+            }
+        }
+    }
+    gridTop_ = status.bottom + 5;
+    HGLOBAL previous = SkinPanel::SetBackground(dib);
+    int rows = 0, columns = 1, visible = 0;
+    DeviceGridSize(&rows, &columns, &visible, devices_.Count(), client, kDeviceRowHeight);
+    for (int i = 0; i < devices_.Count(); ++i)
+        drawDevice(i, columns);
+    return previous;
+}
+
+int DevicePanel::ScrollTo(int firstRow) {
+    if (!window_)
+        return 0;
+    RECT client = {};
+    ::GetClientRect(window_, &client);
+    int rows = 0, columns = 1, visible = 0;
+    DeviceGridSize(&rows, &columns, &visible, devices_.Count(), client, kDeviceRowHeight);
+    firstRow_ = firstRow < 0 ? 0 : firstRow;
+    for (int i = 0; i < devices_.Count(); ++i)
+        drawDevice(i, columns);
+    InvalidateRect(window_, nullptr, TRUE);
+    return 1;
+}
+
+int DevicePanel::SelectDevice(const char* name, int select) {
+    if (!window_ || !name)
+        return 1;
+    if (select)
+        TrlCheckRadio(window_, name);
+    else
+        TrlUncheckRadio(window_, name);
+    return 1;
+}
+
+int DevicePanel::OnSkinNotify(HWND, UINT code, WPARAM, LPARAM lParam) {
+    if (code == TRLN_SCROLLING || code == TRLN_SCROLLED)
+        ScrollTo(static_cast<int>(lParam));
+    return 1;
+}
+
+}  // namespace browser

@@ -1,0 +1,63 @@
+// The wizard's thumbnail cells: a cell paints one photo of the import job,
+// its thumbnail centred on a plain colour with a thin white outline, and
+// tells its parent about clicks (2098) and double clicks (2109, after the
+// first click's 2098) with its window in lParam.
+#pragma once
+
+#include "GetPhotos.h"
+#include "support/UserWnd.h"
+
+#include <memory>
+#include <vector>
+
+namespace browser {
+
+inline constexpr UINT kMsgImportCellClick = 2098;
+inline constexpr UINT kMsgImportCellDoubleClick = 2109;
+
+class ImportCell : public PictureWnd {
+public:
+    ImportCell() = default;
+    ~ImportCell() override;
+    HWND Create(HWND parent, const RECT* rect, int id);
+    int OnCreate() override;
+    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
+    const MessageMap* GetMessageMap() const override;
+
+    // Not owned: items belong to the job and outlive their binding.
+    void SetItem(ImportItem* item);
+    ImportItem* Item() const { return item_; }
+    void SetBackgroundColour(COLORREF colour) { background_ = colour; }
+    virtual void Render();
+    virtual LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
+
+    static const MessageMap messageMap;
+
+private:
+    ImportItem* item_ = nullptr;
+    int renderNeeded_ = 1;
+    HDC memDC_ = nullptr;
+    HBITMAP memBitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    COLORREF background_ = 0;
+};
+
+class ImportCellList {
+public:
+    virtual ~ImportCellList() = default;
+    virtual ImportCell* NewCell() { return new ImportCell; }
+    // Cells are dropped from the end or made (without windows) until there are n.
+    int Resize(int n);
+    ImportCell* GetAt(int n) const;
+    int Count() const { return static_cast<int>(cells_.size()); }
+    // 0 for a place outside the list; else the cell shows the item on the list's colour.
+    int BindItem(int n, ImportItem* item);
+
+    COLORREF background = 0x00E6E1E0;
+
+private:
+    std::vector<std::unique_ptr<ImportCell>> cells_;
+};
+
+}  // namespace browser

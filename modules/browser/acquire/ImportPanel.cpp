@@ -1,0 +1,129 @@
+#include "ImportPanel.h"
+
+#include "Collections.h"
+#include "support/ModuleShell.h"
+#include "util/BrowserFolders.h"
+#include "util/PathTests.h"
+
+#include <cstring>
+
+namespace browser {
+
+namespace {
+
+constexpr const char* kCombo = "cmb_collection";
+constexpr int kStrNewFolder = 101;
+constexpr int kStrNewCollection = 111;
+
+std::string text(int id) {
+    char buffer[MAX_PATH] = "";
+    ResLibrary::LoadString(id, buffer, MAX_PATH);
+    return buffer;
+}
+
+std::string myPictures() {
+    char folder[MAX_PATH] = "";
+    GetMyPicturesPath(folder);
+    return folder;
+}
+
+}  // namespace
+
+LRESULT CALLBACK CollectionEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto own = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (message == WM_SETTEXT && lParam && text(kStrNewCollection) == reinterpret_cast<const char*>(lParam)) {
+        std::string name = NewCollectionName(myPictures().c_str(), text(kStrNewFolder).c_str());
+        // The edit's grandparent is the panel's screen.
+        HWND panel = GetParent(GetParent(window));
+        if (panel)
+            TrlSetComboText(panel, kCombo, name.c_str());
+        return 0;
+    }
+    if (message == WM_CHAR && IsInvalidFileNameChar(static_cast<int>(wParam))) {
+        MessageBeep(0);
+        return -1;
+    }
+    return own ? CallWindowProcA(own, window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
+}
+
+ImportPanel::ImportPanel() : SkinPanel("bs_importfilestatus") {}
+
+ImportPanel::~ImportPanel() = default;
+
+int ImportPanel::OnInit() {
+    shown_ = 0;
+    TrlSetCaptionFormat(window_, "import", 4);
+    FillCollections(1);
+    std::vector<std::string> collections = ListCollections(myPictures().c_str());
+    TrlSetComboText(window_, kCombo, collections.empty() ? text(kStrNewFolder).c_str() : collections[0].c_str());
+    TrlSetComboStyle(window_, kCombo, TrlGetComboStyle(window_, kCombo) | 4);
+    COLORREF first = 0, second = 0;
+    TrlGetComboColors(window_, kCombo, &first, &second);
+    TrlSetComboColors(window_, kCombo, 0x00FF6058, second);
+    TrlSetComboMargins(window_, kCombo, 0, 0);
+    edit_ = TrlFindControl(window_, "cmb_collection_edt");
+    if (edit_) {
+        // The collection's full path stays within 210 characters.
+        SendMessageA(edit_, EM_LIMITTEXT, CollectionNameLimit(myPictures().c_str()), 0);
+        LONG_PTR own = SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CollectionEditProc));
+        SetWindowLongPtrA(edit_, GWLP_USERDATA, own);
+    }
+    return 1;
+}
+
+int ImportPanel::FillCollections(int keep) {
+    char selected[MAX_PATH] = "", shown[MAX_PATH] = "";
+    TrlComboGetSelection(window_, kCombo, selected, MAX_PATH);
+    TrlGetComboText(window_, kCombo, shown, MAX_PATH);
+    TrlComboResetContent(window_, kCombo);
+    TrlComboAddString(window_, kCombo, text(kStrNewCollection).c_str());
+    std::vector<std::string> collections = ListCollections(myPictures().c_str());
+    int chosen = -1;
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+        if (i == 0 && !shown[0] && keep)
+            TrlSetComboText(window_, kCombo, collections[i].c_str());
+        TrlComboAddString(window_, kCombo, collections[i].c_str());
+        if (chosen < 0 && selected[0] && !lstrcmpiA(collections[i].c_str(), selected))
+            chosen = static_cast<int>(i) + 1;
+    }
+    TrlComboFinishFill(window_, kCombo);
+    TrlComboSetItemSelected(window_, kCombo, chosen < 0 ? 0 : chosen, 1);
+    if (!keep)
+        TrlSetComboText(window_, kCombo, shown);
+    else if (collections.empty())
+        TrlSetComboText(window_, kCombo, text(kStrNewCollection).c_str());
+    else if (shown[0])
+        TrlSetComboText(window_, kCombo, shown);
+    return static_cast<int>(collections.size());
+}
+
+int ImportPanel::SelectCollection(const char* name) {
+    std::string wanted = name && *name ? name : GetCollectionName();
+    if (wanted.empty())
+        return 1;
+    int count = TrlComboGetCount(window_, kCombo);
+    for (int i = 0; i < count; ++i) {
+        char item[MAX_PATH] = "";
+        TrlComboGetItemText(window_, kCombo, i, item, MAX_PATH);
+        if (wanted == item)
+            return 1;
+    }
+    TrlComboAddString(window_, kCombo, wanted.c_str());
+    TrlComboSetItemSelected(window_, kCombo, count, 1);
+    return 1;
+}
+
+std::string ImportPanel::GetCollectionName() {
+    char name[MAX_PATH] = "";
+    TrlGetComboText(window_, kCombo, name, MAX_PATH);
+    return name;
+}
+
+void ImportPanel::ShowCollection(int showCommand) {
+    shown_ = showCommand == SW_SHOW ? 1 : 0;
+    for (const char* name : {"import", "cmb_collection", "cmb_collection_edt", "cmb_collection_tgl"})
+        if (HWND control = TrlFindControl(window_, name))
+            ShowWindow(control, showCommand);
+}
+
+}  // namespace browser

@@ -1,0 +1,53 @@
+// The import panel "bs_importfilestatus": offers to import photos into a
+// collection, a folder directly inside "My Pictures", chosen or named in the
+// combo "cmb_collection". The panel only collects the name; the import is
+// `ImportIntoCollection`.
+#pragma once
+
+#include "BrowserSkinScreen.h"
+
+#include <string>
+
+namespace browser {
+
+class ImportPanel : public SkinPanel {
+public:
+    ImportPanel();
+    ~ImportPanel() override;
+
+    int OnInit() override;
+    // Refills the list: the new-collection entry, then every collection. With
+    // `keep` the first collection is shown when nothing was shown before.
+    int FillCollections(int keep);
+    // Selects the item of that name, adding it when new (empty: the shown text).
+    int SelectCollection(const char* name);
+    std::string GetCollectionName();
+    void ShowCollection(int showCommand);
+    int CollectionShown() const { return shown_; }
+    HWND CollectionEdit() const { return edit_; }
+
+private:
+    int shown_ = 1;
+    HWND edit_ = nullptr;
+};
+
+// The collection edit's filter: picking the new-collection entry proposes a
+// free name; characters a folder name may not hold beep and are dropped.
+LRESULT CALLBACK CollectionEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+}  // namespace browser
+
+namespace browser {
+
+// The sync panel "bs_internetfilestatus": one button, "sync", whose click the
+// main screen carries out (command 700).
+class SyncPanel : public SkinPanel {
+public:
+    SyncPanel() : SkinPanel("bs_internetfilestatus") {}
+    int OnInit() override {
+        TrlSetCaptionFormat(window_, "sync", 4);
+        return 1;
+    }
+};
+
+}  // namespace browser

@@ -1,0 +1,206 @@
+#include "WizardDialogs.h"
+
+#include "BrowserCommands.h"
+#include "BrowserIds.h"
+#include "BrowserScreenSet.h"
+#include "ImportCell.h"
+#include "support/ModuleShell.h"
+#include "util/BrowserFolders.h"
+#include "util/ShellOps.h"
+
+#include <cstdio>
+#include <new>
+
+namespace browser {
+
+namespace {
+
+constexpr const char* kNames[5] = {"", "bs_wizstep1", "bs_wizstep2", "bs_wizstep3a", "bs_wizstep3b"};
+constexpr int kClose = 2, kOk = 6, kCancel = 7, kBrowse = 806, kFirstCheck = 807, kSelectAll = 825;
+constexpr int kStrCopying = 1563;
+constexpr int kStrCopied = 1565;
+
+ImportJob* g_job = nullptr;
+PhotoChoice* g_choice = nullptr;
+int g_copied = 0;
+
+std::string formatted(int id, int a, int b) {
+    char format[1024] = "", text[1100] = "";
+    ResLibrary::LoadString(id, format, sizeof format);
+    std::snprintf(text, sizeof text, format, a, b);  // our own resource text, two numbers
+    return text;
+}
+
+class WizardDialog : public SkinDialog {
+public:
+    explicit WizardDialog(int slot) : SkinDialog(kNames[slot]), slot_(slot) {}
+
+    HWND Attach(HWND window) override {
+        HWND result = SkinDialog::Attach(window);
+        if (slot_ == 2) {
+            makeCells(6, "thumb%d", 0x00E6E1E0);
+            showChoice();
+        }
+        if (slot_ == 3)
+            makeCells(1, "thumbpreview", 0x00F2F1F0);
+        if (slot_ == 4)
+            TrlSetControlText(window_, "copystate", formatted(kStrCopied, g_copied, 0).c_str());
+        return result;
+    }
+
+    int OnCommand(int command, WPARAM, LPARAM lParam) override {
+        if (command == kClose || command == kCancel)
+            return TrlEndDialogWith(Name(), 0);
+        if (command == kOk && slot_ != 3) {
+            // The choosing step keeps its dialog while no photo is checked.
+            if (slot_ == 2 && (!g_choice || !g_choice->CanFinish()))
+                return 1;
+            return TrlEndDialogWith(Name(), 1);
+        }
+        if (slot_ != 2 || !g_choice)
+            return 1;
+        if (command >= kFirstCheck && command < kFirstCheck + PhotoChoice::kPlaces) {
+            g_choice->SetPlaceChecked(command - kFirstCheck, lParam ? 1 : 0);
+            TrlSetCheck(window_, "selectall", g_choice->AllChecked());
+        } else if (command == kSelectAll) {
+            g_choice->SetAll(lParam ? 1 : 0);
+            showChoice();
+        } else if (command == kBrowse) {
+            browse();
+        }
+        return 1;
+    }
+
+    int OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) override {
+        if (slot_ == 2 && (code == TRLN_SCROLLING || code == TRLN_SCROLLED) && g_choice) {
+            if (g_choice->ScrollToRow(static_cast<int>(lParam)))
+                showChoice();
+            return 1;
+        }
+        if (slot_ == 3 && code == TRLN_SHOWN && !copying_) {
+            copying_ = true;
+            copy();
+            return 1;
+        }
+        return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
+    }
+
+private:
+    void showChoice() {
+        if (!g_choice || !g_job)
+            return;
+        for (int place = 0; place < PhotoChoice::kPlaces; ++place) {
+            char name[32];
+            std::snprintf(name, sizeof name, "thumbcheck%d", place);
+            ImportItem* item = g_choice->ItemAt(place);
+            if (HWND check = TrlFindControl(window_, name))
+                ShowWindow(check, item ? SW_SHOW : SW_HIDE);
+            if (item)
+                TrlSetCheck(window_, name, item->checked);
+        }
+        TrlSetCheck(window_, "selectall", g_choice->AllChecked());
+        TrlSetControlText(window_, "browsepath", g_job->targetFolder);
+        for (int place = 0; place < cells_.Count(); ++place)
+            cells_.BindItem(place, g_choice->ItemAt(place));
+    }
+
+    // The thumbnail places the layout has ("thumb0".., "thumbpreview"); none when it has none.
+    void makeCells(int count, const char* pattern, COLORREF colour) {
+        cells_.background = colour;
+        for (int i = 0; i < count; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, pattern, i);
+            RECT place = {};
+            if (!TrlGetControlRect(window_, name, &place))
+                break;
+            cells_.Resize(i + 1);
+            if (cells_.GetAt(i)->Create(window_, &place, i))
+                ShowWindow(cells_.GetAt(i)->GetHwnd(), SW_SHOW);
+        }
+    }
+
+    void browse() {
+        BROWSEINFOA info{};
+        info.hwndOwner = window_;
+        info.ulFlags = BIF_RETURNONLYFSDIRS;
+        LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+        if (!chosen)
+            return;
+        char folder[MAX_PATH] = "";
+        if (SHGetPathFromIDListA(chosen, folder) && IsFolderWritable(folder)) {
+            lstrcpynA(g_job->targetFolder, folder, MAX_PATH);
+            TrlSetControlText(window_, "browsepath", folder);
+        }
+        CoTaskMemFree(chosen);
+    }
+
+    void copy() {
+        if (!g_job) {
+            TrlEndDialogWith(Name(), 0);
+            return;
+        }
+        HWND window = window_;
+        ImportCellList* cells = &cells_;
+        ImportJob* job = g_job;
+        g_copied = CopyCheckedPhotos(*g_job, [window, cells, job](int index, int count) {
+            TrlSetControlText(window, "copystate", formatted(kStrCopying, index + 1, count).c_str());
+            // The preview shows the photo being copied (the index-th checked one).
+            for (int i = 0, seen = 0; i < job->Count(); ++i)
+                if (job->GetAt(i)->checked && seen++ == index)
+                    cells->BindItem(0, job->GetAt(i));
+            UpdateWindow(window);
+            return true;
+        });
+        g_job->copiedCount = g_copied;
+        TrlEndDialogWith(Name(), 1);
+    }
+
+    int slot_;
+    bool copying_ = false;
+    ImportCellList cells_;
+};
+
+}  // namespace
+
+SkinScreen* MakeWizardDialog(int slot) {
+    if (slot < 1 || slot > 4)
+        return nullptr;
+    return new (std::nothrow) WizardDialog(slot);
+}
+
+ImportJob* WizardJob() { return g_job; }
+PhotoChoice* WizardChoice() { return g_choice; }
+int WizardCopied() { return g_copied; }
+
+int SkinWizardSteps::Offer() {
+    RunBrowserSkinDialog();
+    return TrlRunDialog(owner_, kNames[1]);
+}
+
+int SkinWizardSteps::Choose(ImportJob& job, PhotoChoice& choice) {
+    g_job = &job;
+    g_choice = &choice;
+    int result = TrlRunDialog(owner_, kNames[2]);
+    g_choice = nullptr;
+    return result;
+}
+
+int SkinWizardSteps::Transfer(ImportJob& job) {
+    g_job = &job;
+    g_copied = 0;
+    int result = TrlRunDialog(owner_, kNames[3]);
+    g_job = nullptr;
+    return result;
+}
+
+void SkinWizardSteps::Result(int copied) {
+    g_copied = copied;
+    TrlRunDialog(owner_, kNames[4]);
+}
+
+void SkinWizardSteps::ShowFolder(const char* folder) {
+    if (SkinScreen* main = ScreenSet().GetScreen(0))
+        main->OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(folder), 0);
+}
+
+}  // namespace browser

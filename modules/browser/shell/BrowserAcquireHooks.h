@@ -1,0 +1,27 @@
+// Where the main screen and the frame hand over to the acquisition code
+// (photo drives, scanners, the get-photos wizard), which sets these entries
+// when the module loads. An entry left null keeps the screen's own answer.
+#pragma once
+
+#include "BrowserSkinScreen.h"
+
+namespace browser {
+
+struct AcquireHooks {
+    // 2095: devices changed (wParam = report every photo drive, not only new ones).
+    void (*onDeviceChange)(HWND moduleWindow, WPARAM reportAll) = nullptr;
+    // 1024: a scanner's image (a packed DIB the receiver owns); 1025: the acquisition failed.
+    void (*onAcquiredImage)(HWND moduleWindow, HGLOBAL dib) = nullptr;
+    void (*onAcquireFailed)(HWND moduleWindow) = nullptr;
+    // 3114 from a radio button that is not a control panel's: a device was chosen.
+    void (*onDeviceRadio)(HWND moduleWindow, const char* name) = nullptr;
+    // The frame's messages, offered first while a scan runs; 1 when taken.
+    int (*processScanEvent)(const MSG* message) = nullptr;
+    // The object of a wizard dialog slot (1..4, and 7 for the source dialog), or null for the plain dialog.
+    SkinScreen* (*makeWizardDialog)(int slot) = nullptr;
+};
+
+void SetAcquireHooks(const AcquireHooks& hooks);
+const AcquireHooks& GetAcquireHooks();
+
+}  // namespace browser
