@@ -523,7 +523,9 @@ LRESULT PhotoEditWnd::OnLButtonDown(WPARAM, LPARAM lParam) {
     if ((tool_ < 288 || tool_ > 320) && tracker_ && tracker_->OnButtonDown(undo_, activeTransform(), p.x, p.y))
         return 0;
     UserWnd::SetCapture();
-    GetCursorPos(&panAnchor_);
+    // The pointer where the message was made, not where it is now.
+    panAnchor_ = p;
+    ClientToScreen(hwnd_, &panAnchor_);
     panMoved_ = 0;
     return 0;
 }
@@ -531,9 +533,12 @@ LRESULT PhotoEditWnd::OnLButtonDown(WPARAM, LPARAM lParam) {
 LRESULT PhotoEditWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if ((wParam & MK_LBUTTON) && panAnchor_.x != -1) {
+        POINT now = p;
+        ClientToScreen(hwnd_, &now);
+        // A move message without movement (after a press or a capture) is no drag.
+        if (now.x == panAnchor_.x && now.y == panAnchor_.y)
+            return 0;
         panMoved_ = 1;
-        POINT now{};
-        GetCursorPos(&now);
         if (hBar_.shown || vBar_.shown)
             SetCursor(cursorFor(kCursorPan));
         scrollBy(0, panAnchor_.x - now.x, 0);
