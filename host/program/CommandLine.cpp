@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,6 +31,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 return c;
             }
             c.screenshot = argv[++i];
+        } else if (std::strcmp(a, "--module") == 0 || std::strncmp(a, "--module=", 9) == 0) {
+            const char* value = a[8] == '=' ? a + 9 : i + 1 < argc ? argv[++i] : "";
+            char* end = nullptr;
+            long number = std::strtol(value, &end, 10);
+            if (!*value || *end || number <= 0 || number > 0xFFFF) {
+                c.error = std::string("--module needs a module number, not '") + value + "'";
+                return c;
+            }
+            c.module = number;
         } else if (std::strncmp(a, "--screenshot=", 13) == 0 && a[13]) {
             c.screenshot = a + 13;
         } else {

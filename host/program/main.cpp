@@ -6,6 +6,7 @@
 // which takes the modules, the shared objects and the libraries with it.
 #include "CommandLine.h"
 #include "HostDataObj.h"
+#include "ModuleSwitcher.h"
 #include "MainWindow.h"
 #include "StartupClock.h"
 #include "TransferFile.h"
@@ -221,8 +222,19 @@ int main(int argc, char** argv) {
     for (const std::string& library : moduleLibraries(folder))
         if (!director->LoadModule(library.c_str()))
             std::fprintf(stderr, "lumenharbor: %s registered nothing\n", library.c_str());
+    host::RegisterModuleSwitcher();
     director->FinishLoad();
-    if (Module* first = director->GetModuleByIndex(0))
+    // The module asked for, else the first; one that is missing or refuses to
+    // start is said, and the first one starts instead.
+    Module* first = director->GetModuleByIndex(0);
+    Module* asked = cmd.module ? director->GetModule(cmd.module) : first;
+    if (cmd.module && !asked)
+        std::fprintf(stderr, "lumenharbor: there is no module %ld; starting in the first one\n", cmd.module);
+    if (asked && !director->SwitchModule(asked) && asked != first) {
+        std::fprintf(stderr, "lumenharbor: module %ld cannot start; starting in the first one\n", cmd.module);
+        asked = nullptr;
+    }
+    if (!asked && first)
         director->SwitchModule(first);
 
     ShowWindow(mainWnd, SW_SHOW);

@@ -1,4 +1,5 @@
 #include "support/ControlPanelXml.h"
+#include "support/SupportVariant.h"
 
 #include "msxml/DomDocument.h"
 
@@ -140,8 +141,9 @@ uint32_t ControlPanelXml::ExpandItem(ControlPanelItem* item) {
 }
 
 void ControlPanelXml::ExpandAll(ControlPanelItem* item) {
-    // Sub-items of "Content" elements load when the user opens them.
-    if (std::strcmp(item->tag, "Content") == 0)
+    // Sub-items of "Content" elements load when the user opens them, unless
+    // the module reads every child at once.
+    if (std::strcmp(item->tag, "Content") == 0 && !GetSupportVariant().panelReadsContent)
         return;
     LoadChildren(item);
     for (ControlPanelItem* c = item->firstChild; c; c = c->nextSibling)

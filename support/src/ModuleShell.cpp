@@ -4,6 +4,7 @@
 #include "support/SkinPackage.h"
 #include "support/SkinTables.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -57,7 +58,9 @@ void ResLibrary::Unload() {
 int ResLibrary::VerifyExports() {
     for (FARPROC entry : g_resEntries) {
         if (!entry) {
-            if (HWND window = GetModuleMainWindow())
+            // Only a window that still exists is asked to close.
+            HWND window = GetModuleMainWindow();
+            if (window && IsWindow(window))
                 SendMessageA(window, WM_CLOSE, 0, 0);
             return 0;
         }
@@ -94,6 +97,27 @@ int ResLibrary::MessageBox(int textId, HWND owner, int captionId, UINT style) {
     int pressed = MessageBoxA(owner, text, caption, style);
     if (owner)
         EnableWindow(owner, TRUE);
+    return pressed;
+}
+
+int ResLibrary::MessageBoxV(int textId, HWND owner, int captionId, UINT style, va_list arguments) {
+    constexpr int kTextSize = 1024;
+    char format[kTextSize];
+    char caption[kTextSize];
+    char text[kTextSize];
+    LoadString(textId, format, kTextSize);
+    LoadString(captionId, caption, kTextSize);
+    // The text is formatted into its own buffer, never past it: a long path
+    // in the arguments is cut, not written over the stack.
+    std::vsnprintf(text, sizeof text, format, arguments);
+    return MessageBoxA(owner, text, caption, style);
+}
+
+int ResLibrary::MessageBoxF(int textId, HWND owner, int captionId, UINT style, ...) {
+    va_list arguments;
+    va_start(arguments, style);
+    int pressed = MessageBoxV(textId, owner, captionId, style, arguments);
+    va_end(arguments);
     return pressed;
 }
 

@@ -1,4 +1,5 @@
 #include "support/SkinScreen.h"
+#include "support/SupportVariant.h"
 
 #include "orlo/OrloDLL.h"
 #include "support/Dib.h"
@@ -19,9 +20,7 @@ SkinScreen* g_screens[ScreenSet::kMaxScreens] = {};
 int g_active = -1;
 SkinHintPopup* g_runningHint = nullptr;
 
-constexpr int kHintStringId = 600;
 constexpr COLORREF kHintTextColour = 0x6B615E;
-constexpr int kHintRegionPart = 17;
 
 RECT ClientOf(HWND w) {
     RECT r{};
@@ -218,7 +217,10 @@ int SkinScreen::GetChildRect(HWND child, RECT* out) {
 }
 
 void SkinScreen::SetButtonStateImage(const char* control, int state, int kind, HGLOBAL dib) {
-    if (kind == 3 && state) {
+    if ((kind == 2 || kind == 3) && state == 3 && GetSupportVariant().fullButtonStates) {
+        // A disabled image: the pressed state gets it first, then its own.
+        TrlSetButtonImage(window_, control, 2, dib);
+    } else if (kind == 3 && state) {
         state = state == 1 ? 4 : 1;
     } else if (kind == 2 && state) {
         if (state == 1) {
@@ -385,7 +387,7 @@ int SkinHintPopup::OnCreate() {
     TrlSetScreenHook(name_, &SkinHintPopup::Hook, this);
 
     SetLayoutChanged(1);
-    ResLibrary::LoadString(kHintStringId, text_, sizeof text_);
+    ResLibrary::LoadString(GetSupportVariant().hintTextId, text_, sizeof text_);
     RECT client = ClientOf(window_);
     RECT textRect{}, tipRect{};
     TrlGetControlRect(window_, "hinttext", &textRect);
@@ -426,7 +428,7 @@ int SkinHintPopup::OnCreate() {
 
     client = ClientOf(window_);
     SIZE size{client.right, client.bottom};
-    if (HRGN region = TheSkinRegionTable().CreateRegion(kHintRegionPart, &size))
+    if (HRGN region = TheSkinRegionTable().CreateRegion(GetSupportVariant().hintRegionPart, &size))
         SetWindowRgn(window_, region, TRUE);
     return 1;
 }

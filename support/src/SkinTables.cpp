@@ -1,4 +1,5 @@
 #include "support/SkinTables.h"
+#include "support/SupportVariant.h"
 
 #include "support/Dib.h"
 #include "support/DibUtils.h"
@@ -298,6 +299,11 @@ int SkinImageTable::GetStateCount(int id) {
     if (!rec)
         return 0;
     int n = 0;
+    if (!GetSupportVariant().stateCountFromIcon) {
+        for (int part : rec->parts)
+            n += part != -1;
+        return n;
+    }
     while (n < 4 && rec->parts[n] != -1)
         ++n;
     if (n > 0)

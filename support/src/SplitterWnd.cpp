@@ -1,8 +1,10 @@
 #include "support/SplitterWnd.h"
+#include "support/SupportVariant.h"
 
 #include "support/Dib.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -131,7 +133,8 @@ LRESULT SplitterWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     HWND parent = GetParentWindow();
     POINT q{screenX, cursor.y};
     ScreenToClient(parent, &q);
-    if (q.x == lastX_)
+    int deadZone = GetSupportVariant().splitterDeadZone;
+    if (q.x == lastX_ || (deadZone > 0 && std::abs(q.x - lastX_) < deadZone))
         return 0;
     lastX_ = q.x;
     RECT bar{};
@@ -165,8 +168,12 @@ LRESULT SplitterWnd::OnLButtonUp(WPARAM, LPARAM) {
         POINT cursor{};
         GetCursorPos(&cursor);
         int x = std::clamp<int>(cursor.x, rangeMin_.x, std::max(rangeMin_.x, rangeMax_.x));
+        int distance = x - pressCursor_.x;
+        int deadZone = GetSupportVariant().splitterDeadZone;
+        if (deadZone > 0 && std::abs(distance) < deadZone)
+            distance = 0;
         if (HWND parent = GetParentWindow())
-            SendMessageA(parent, kMsgSplitterMoved, 0, x - pressCursor_.x);
+            SendMessageA(parent, kMsgSplitterMoved, 0, distance);
     }
     SetRectEmpty(&outline_);
     pressPoint_ = {};

@@ -1,4 +1,5 @@
 #include "support/ThumbList.h"
+#include "support/SupportVariant.h"
 
 #include "WndDraw_p.h"
 #include "editing/PtrVector.h"
@@ -238,7 +239,9 @@ void ThumbCell::Render() {
         return;
     RECT client{};
     GetClientRect(&client);
-    penWidth_ = std::min(client.right, client.bottom) / 60 + 2;
+    const SupportVariant& variant = GetSupportVariant();
+    penWidth_ =
+        std::min(client.right, client.bottom) / std::max(1, variant.thumbBorderDivisor) + variant.thumbBorderAdd;
     SIZE size{client.right, client.bottom};
     HGLOBAL frame = regionRow_ >= 0 ? TheSkinRegionTable().ResizePart(regionRow_, &size) : nullptr;
     RECT content = client;

@@ -1,6 +1,7 @@
 // Skin screens, panels, hosted dialogs and the hint pop-up, built from the
 // test skin and driven by injected input.
 #include "support/SkinScreen.h"
+#include "support/SupportVariant.h"
 
 #include "DibTest.h"
 #include "WndTesting.h"
@@ -264,6 +265,30 @@ TEST_F(SkinScreenTest, RadioAndCheckStatesAreMappedForTheLibrary) {
     // Checked shows state 4: the image given for state 1 of a radio button.
     EXPECT_EQ(pixelOf(radio, 15, 10), RGB(255, 0, 0));
     GlobalFree(red);
+}
+
+// A module whose build maps the states in full gives a disabled image to the
+// pressed state too; the default build makes every state other than 1 the
+// pointer-over one.
+TEST_F(SkinScreenTest, ADisabledStateIsMappedAsTheModulesBuildSays) {
+    SkinScreen screen("sup_main");
+    HWND main = screen.CreateScreen(module, 0, 0);
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(TrlCreateControl(6, "box", main, WS_VISIBLE, 10, 100, 40, 120));
+    HGLOBAL grey = dibtest::solid24(30, 20, RGB(128, 128, 128));
+    screen.SetButtonStateImage("box", 3, 3, grey);
+    EXPECT_NE(TrlGetButtonImage(main, "box", 1), nullptr);
+    EXPECT_EQ(TrlGetButtonImage(main, "box", 3), nullptr);
+    SupportVariant full = kDefaultSupportVariant;
+    full.fullButtonStates = 1;
+    SetSupportVariant(&full);
+    ASSERT_TRUE(TrlCreateControl(6, "box2", main, WS_VISIBLE, 50, 100, 80, 120));
+    screen.SetButtonStateImage("box2", 3, 3, grey);
+    EXPECT_NE(TrlGetButtonImage(main, "box2", 2), nullptr);
+    EXPECT_NE(TrlGetButtonImage(main, "box2", 3), nullptr);
+    EXPECT_EQ(TrlGetButtonImage(main, "box2", 1), nullptr);
+    SetSupportVariant(nullptr);
+    GlobalFree(grey);
 }
 
 TEST_F(SkinScreenTest, AHintStaysOpenWhileClicksFallInsideItsAnchor) {

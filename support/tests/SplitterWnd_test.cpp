@@ -1,6 +1,7 @@
 // Splitter bar: hovering, dragging with the inverted outline on the screen,
 // the range from the parent and the panes resized on release.
 #include "support/SplitterWnd.h"
+#include "support/SupportVariant.h"
 
 #include "DibTest.h"
 #include "WndTesting.h"
@@ -118,6 +119,49 @@ TEST_F(SplitterTest, APressWithoutMovingSendsNoDistance) {
     pump();
     EXPECT_EQ(sent(kMsgSplitterRange).size(), 1u);
     EXPECT_EQ(sent(kMsgSplitterMoved).size(), 0u);
+}
+
+// A module whose splitter has a dead zone: the outline waits for 3 pixels of
+// movement, and a shorter drag reports no distance.
+class DeadZoneSplitterTest : public SplitterTest {
+protected:
+    void SetUp() override {
+        SplitterTest::SetUp();
+        variant_.splitterDeadZone = 3;
+        SetSupportVariant(&variant_);
+    }
+    void TearDown() override {
+        SetSupportVariant(nullptr);
+        SplitterTest::TearDown();
+    }
+    SupportVariant variant_ = kDefaultSupportVariant;
+};
+
+TEST_F(DeadZoneSplitterTest, TheOutlineWaitsForThreePixels) {
+    step(152, 100);
+    hl::mouseDown(152, 100);
+    pump();
+    step(154, 100);
+    RECT outline = bar.GetOutline();
+    EXPECT_TRUE(IsRectEmpty(&outline)) << "2 pixels: not yet";
+    step(160, 100);
+    EXPECT_EQ(bar.GetOutline().left, 160);
+    hl::mouseUp(160, 100);
+    pump();
+    auto moved = sent(kMsgSplitterMoved);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].l, LPARAM(8));
+}
+
+TEST_F(DeadZoneSplitterTest, AShortDragReportsNoDistance) {
+    step(152, 100);
+    hl::mouseDown(152, 100);
+    pump();
+    step(154, 100);
+    hl::mouseUp(154, 100);
+    pump();
+    for (const auto& m : sent(kMsgSplitterMoved))
+        EXPECT_EQ(m.l, 0);
 }
 
 TEST_F(SplitterTest, TheBarStaysInsideTheRange) {

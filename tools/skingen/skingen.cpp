@@ -9,6 +9,10 @@
 //
 // With --glance it draws the mini browser's pictures the same way:
 // skingen --glance <folder>
+//
+// With --create or --enhance it draws an editing module's pictures
+// (EditSkins.cpp): skingen --create <folder>; with --switch the command
+// bar's module-switch buttons (SwitchButtons.cpp): skingen --switch <folder>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -657,7 +661,16 @@ int drawGlance(const std::filesystem::path& folder) {
     return 0;
 }
 
+// The editing modules' pictures (EditSkins.cpp).
+int drawEditingSkin(const std::string& which, const std::filesystem::path& folder);
+// The command bar's module-switch buttons (SwitchButtons.cpp).
+int drawSwitchButtons(const std::filesystem::path& folder);
+
 int main(int argc, char** argv) {
+    if (argc == 3 && (std::string(argv[1]) == "--create" || std::string(argv[1]) == "--enhance"))
+        return drawEditingSkin(argv[1] + 2, argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--switch")
+        return drawSwitchButtons(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--glance")
         return drawGlance(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--browser")

@@ -46,9 +46,18 @@ TEST(HostCommandLine, OptionsAndPaths) {
 TEST(HostCommandLine, MistakesAreRefusedWithAReason) {
     const std::vector<std::vector<const char*>> cases = {
         {"--screenshot"}, {"--screenshot", ""}, {"--screenshot="}, {"--bogus"}, {"-h"}, {"a.jpg", "--timings"},
+        {"--module"}, {"--module", "x"}, {"--module=0"}, {"--module", "-2"}, {"--module=10a"},
     };
     for (const auto& args : cases)
         EXPECT_FALSE(parse(args).error.empty()) << args.back();
+}
+
+TEST(HostCommandLine, ModuleToStartIn) {
+    EXPECT_EQ(parse({}).module, 0);
+    CommandLine l = parse({"--module", "10", "a.jpg"});
+    EXPECT_EQ(l.module, 10);
+    EXPECT_EQ(l.paths, std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(parse({"--module=2"}).module, 2);
 }
 
 }  // namespace host

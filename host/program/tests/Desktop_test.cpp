@@ -266,14 +266,14 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
         EXPECT_TRUE(waitFor([&] { return seen(false); }));
     }
 
-    // Shrinking is clean; growing back must be as clean (above the browser's least size).
-    dragGrip(desk.rectOf(w), -295, -95);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 300; }))
+    // Shrinking is clean; growing back must be as clean (above the editing modules' least size).
+    dragGrip(desk.rectOf(w), -145, -95);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 150; }))
         << desk.rectOf(w).width << "x" << desk.rectOf(w).height;
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "shrunk by the grip"));
-    dragGrip(desk.rectOf(w), 150, 100);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 150; }));
+    dragGrip(desk.rectOf(w), 100, 100);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 50; }));
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "grown by the grip"));
 
@@ -310,9 +310,9 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "started"));
 
     // The window manager's resize becomes the window's own size (the sizes here stay
-    // above the least size the browser's main screen asks, 640 x 566).
-    ASSERT_EQ(sh(xdotool("windowsize " + id + " 700 600")), 0);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700 && desk.rectOf(w).height == 600; }));
+    // above the least size the loaded modules ask: the editing modules' 800 wide).
+    ASSERT_EQ(sh(xdotool("windowsize " + id + " 850 600")), 0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 850 && desk.rectOf(w).height == 600; }));
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "resized by the window manager"));
 
@@ -327,8 +327,8 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GE(desk.rectOf(w).width, hints.min_width);
     EXPECT_GE(desk.rectOf(w).height, hints.min_height);
-    ASSERT_EQ(sh(xdotool("windowsize " + id + " 700 600")), 0);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700 && desk.rectOf(w).height == 600; }));
+    ASSERT_EQ(sh(xdotool("windowsize " + id + " 850 600")), 0);
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 850 && desk.rectOf(w).height == 600; }));
 
     // Maximised by a double click on the margin, restored by the title bar's restore button.
     XRect r = desk.rectOf(w);
@@ -342,7 +342,7 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
     ASSERT_EQ(sh(xdotool("mousemove " + std::to_string(r.x + r.width - 70 + 20 + 8) + " " + std::to_string(r.y + 14) +
                          " click 1")),
               0);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 700; }));
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == 850; }));
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "restored"));
 
@@ -355,7 +355,7 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
     ASSERT_EQ(sh(xdotool("windowactivate " + id)), 0);
     ASSERT_TRUE(waitFor([&] { return desk.cardinal(w, "WM_STATE") == 1 && desk.viewable(w); }));
     XRect back = desk.rectOf(w);
-    EXPECT_EQ(back.width, 700) << readFile(p.outputFile);
+    EXPECT_EQ(back.width, 850) << readFile(p.outputFile);
     EXPECT_EQ(back.height, 600);
     parkPointer(back);
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "restored from the taskbar"));

@@ -83,6 +83,25 @@ TEST(LumenharborHeadless, ScreenshotShowsTheMainWindowAndTimingIsPrinted) {
     expectMainWindow(readPng(shot), 1280, 1024, kHeadlessDesktop);
 }
 
+// A module that is not there, or that never becomes current (the host's own
+// switcher, 7), is said; the suite starts in the first module all the same.
+TEST(LumenharborHeadless, AModuleThatCannotStartIsSaidAndTheFirstStarts) {
+    struct Case {
+        const char* module;
+        const char* said;
+    };
+    for (Case c : {Case{"99", "there is no module 99"}, Case{"7", "module 7 cannot start"}}) {
+        std::string shot = (sandbox() / "module.png").string();
+        std::string output;
+        EXPECT_EQ(runToEnd({"--headless", "--module", c.module, "--screenshot", shot}, {{"LH_SCREEN", "1280x1024"}},
+                           &output),
+                  0)
+            << output;
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        expectMainWindow(readPng(shot), 1280, 1024, kHeadlessDesktop);
+    }
+}
+
 TEST(LumenharborHeadless, DefaultsFileLiesBesideTheProgram) {
     std::string set = windowsPathOf((fs::path(LH_LUMENHARBOR).parent_path() / "Lumenharbor.set").string());
     struct Key {

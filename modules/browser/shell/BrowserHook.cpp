@@ -9,6 +9,7 @@
 #include "BrowserUtilities.h"
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "support/AppShell.h"
 #include "support/Paths.h"
 
 #include <algorithm>
@@ -28,12 +29,7 @@ bool mainWindowMinimised() { return g_IDirector && IsIconic(g_IDirector->GetMain
 
 }  // namespace
 
-long ConsumeMessage(MSG* record, LRESULT result) {
-    record->message = kHostNotice;
-    record->wParam = 2;
-    record->lParam = result;
-    return WNDMSG_CONSUMED;
-}
+long ConsumeMessage(MSG* record, LRESULT result) { return ConsumeHostMessage(record, result); }
 
 int IsSupportedImageFile(const char* path) {
     const char* dot = path ? std::strrchr(path, '.') : nullptr;

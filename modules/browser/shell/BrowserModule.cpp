@@ -11,6 +11,7 @@
 #include "commons/SharedObjectIds.h"
 #include "commons/StrVarRecord.h"
 #include "qim/qimalbum.h"
+#include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/UserWnd.h"
@@ -32,10 +33,6 @@ HINSTANCE g_instance = nullptr;
 template <typename T>
 long asLong(T* pointer) {
     return reinterpret_cast<long>(pointer);
-}
-
-long sendToObject(long object, unsigned long message, unsigned long subCode, long w, long l) {
-    return InterfaceOBJ(object, static_cast<unsigned>(message), static_cast<unsigned>(subCode), w, l);
 }
 
 void readIni(const char* section, const char* key, char* out) {
@@ -76,17 +73,13 @@ int BrowserIsCurrent() {
 int BrowserAttach(HINSTANCE instance) {
     CoInitialize(nullptr);
     g_instance = instance;
-    SetSharedObjectSender(&sendToObject);
+    UseDirectorForSharedObjects();
     Settings();
     CreateFoliosetLoader();
     char path[MAX_PATH] = "";
     if (GetResLibraryPath(path))
         ResLibrary::Load(path);
-    if (g_IDirector && g_IDirector->GetModule(kBrowserModuleId))
-        return 1;
-    auto* module = new BrowserModule;
-    if (!module->Register())
-        delete module;
+    RegisterModuleOnce<BrowserModule>(kBrowserModuleId);
     return 1;
 }
 

@@ -11,6 +11,8 @@
 
 #include "win32.h"
 
+#include <cstdarg>
+
 // A dialog procedure of a resource library's dialog template.
 using ResDialogProc = DLGPROC;
 
@@ -50,6 +52,11 @@ public:
     // Strings `textId` and `captionId` (up to 1024 bytes each) in a message
     // box of `style`, the owner disabled while it shows; the button pressed.
     static int MessageBox(int textId, HWND owner, int captionId, UINT style);
+    // String `textId` taken as a printf format of the arguments (the result
+    // cut at 1024 bytes), in a message box captioned by string `captionId`;
+    // the owner stays enabled. The button pressed.
+    static int MessageBoxV(int textId, HWND owner, int captionId, UINT style, va_list arguments);
+    static int MessageBoxF(int textId, HWND owner, int captionId, UINT style, ...);
     // MessageBox with string 51 as caption and the exclamation icon.
     static int WarnBox(int textId, HWND owner);
 };

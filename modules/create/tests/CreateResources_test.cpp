@@ -1,0 +1,40 @@
+// "CreateRes.dll" holds what the create module's code asks of it.
+#include "CreateIds.h"
+#include "ResourceCheck.h"
+
+namespace shell_test {
+
+TEST(CreateResources, StringsMenusDialogsAndCursorsTheModuleUses) {
+    HINSTANCE library = LoadBeside("CreateRes.dll");
+    ASSERT_NE(library, nullptr);
+    for (int id : {create::kStrTitle, create::kStrHideMiniBrowser, create::kStrShowMiniBrowser, create::kStrEditMenu,
+                   create::kStrViewMenu, create::kStrOpenFilter, create::kStrOpenFilterGif, create::kStrSaveFilter,
+                   create::kStrSaveFilterGif})
+        EXPECT_FALSE(StringOf(library, id).empty()) << id;
+    for (int id : create::kItemCaptions)
+        EXPECT_FALSE(StringOf(library, id).empty()) << id;
+    for (int id : create::kViewItemCaptions)
+        EXPECT_FALSE(StringOf(library, id).empty()) << id;
+    // The save filters put the layered format at entry 6 (7 with GIF): 2 texts an entry.
+    auto entry = [&](int id, int n) {
+        std::string s = StringOf(library, id);
+        for (int i = 0; i < 2 * (n - 1); ++i)
+            s = s.substr(s.find('|') + 1);
+        return s.substr(0, s.find('|'));
+    };
+    EXPECT_EQ(entry(create::kStrSaveFilter, 6), "Layered image (*.vlf)");
+    EXPECT_EQ(entry(create::kStrSaveFilterGif, 7), "Layered image (*.vlf)");
+
+    // Context menus: entry ids are the command + 291; 5920 has a separator at 4.
+    EXPECT_EQ(MenuEntries(library, create::kMenuLayer), (std::vector<UINT>{591, 592, 598, 0, 593, 594}));
+    EXPECT_EQ(MenuEntries(library, create::kMenuCanvas), (std::vector<UINT>{601, 602, 596, 0, 603, 604}));
+    EXPECT_FALSE(MenuEntries(library, create::kMenuText).empty());
+    EXPECT_EQ(MenuEntries(library, create::kMenuClipArt),
+              (std::vector<UINT>{40028, 40029, 40030, 40031, 0, 40032, 40033}));
+    EXPECT_TRUE(DialogHasControl(library, create::kDialogPimNotice, create::kDialogPimCheck));
+    for (int id : create::kCursors)
+        EXPECT_NE(LoadCursorA(library, MAKEINTRESOURCEA(id)), nullptr) << id;
+    FreeLibrary(library);
+}
+
+}  // namespace shell_test

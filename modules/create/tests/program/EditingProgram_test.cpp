@@ -1,0 +1,219 @@
+// The suite started in an editing module: headless screenshots of the create
+// and enhance modules' screens, and under a private X server the switches
+// between the browser and both editing modules through the command bar.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+// From the main window's top-left corner: the work area below the bars; the
+// command bar's band; the second and third menu titles.
+constexpr int kWorkLeft = 6, kWorkTop = 70;
+constexpr int kBarTop = 26, kBarBottom = 68;
+constexpr POINT kEditTitle = {52, 12};
+constexpr POINT kViewArea = {300, 150};      // inside an editing screen's "view"
+constexpr POINT kBrowserPhotos = {500, 300};  // inside the browser's "thumbarea"
+constexpr uint32_t kWhite = 0xFFFFFF, kMenuBackground = 0xF7F8FA;
+constexpr uint32_t kMenuText = 0x1F2A36, kMenuDisabled = 0xA0A6AE;
+
+// The switch buttons' marks: the module's colour, lighter when pressed.
+uint32_t mix(uint32_t a, uint32_t b, double t) {
+    uint32_t out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        int u = int(a >> shift & 0xFF), v = int(b >> shift & 0xFF);
+        out |= uint32_t(uint8_t(u + (v - u) * t + 0.5)) << shift;
+    }
+    return out;
+}
+constexpr uint32_t kBrowseMark = 0x4FA3E0, kEnhanceMark = 0x3CA08C, kCreateMark = 0xE08A3C;
+uint32_t pressed(uint32_t mark) { return mix(mark, kWhite, 0.2); }
+
+POINT mainOrigin(int screenWidth, int screenHeight) {
+    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
+                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
+}
+
+// The first point of the command bar's band showing the colour, or {-1, -1}.
+POINT findInBar(const std::function<uint32_t(int, int)>& pixel, POINT o, uint32_t colour) {
+    for (int y = o.y + kBarTop; y < o.y + kBarBottom; ++y)
+        for (int x = o.x; x < o.x + host::kDefaultWidth; ++x)
+            if (pixel(x, y) == colour)
+                return POINT{x, y};
+    return POINT{-1, -1};
+}
+
+bool writePng(const std::string& path, const Picture& pic) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(pic.width);
+    image.height = static_cast<png_uint_32>(pic.height);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb;
+    for (uint32_t p : pic.pixels) {
+        rgb.push_back(static_cast<png_byte>(p >> 16));
+        rgb.push_back(static_cast<png_byte>(p >> 8));
+        rgb.push_back(static_cast<png_byte>(p));
+    }
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+struct Shot {
+    const char* module;
+    const char* file;
+    uint32_t ownMark;
+};
+void PrintTo(const Shot& s, std::ostream* out) { *out << "module " << s.module; }
+
+}  // namespace
+
+class EditingScreenshot : public testing::TestWithParam<Shot> {};
+
+TEST_P(EditingScreenshot, ShowsTheModulesScreenItsButtonPressedAndItsMenus) {
+    const Shot& s = GetParam();
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/" + s.file;
+    fs::remove(shot);
+    Program p = start({"--headless", "--module", s.module, "--screenshot", shot}, {{"LH_SCREEN", "1280x1024"}},
+                      (sandbox() / (std::string(s.file) + ".log")).string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    auto pixel = [&](int x, int y) { return pic.at(x, y); };
+    // Its own button is pressed; the others are plain.
+    EXPECT_GE(findInBar(pixel, o, pressed(s.ownMark)).x, 0) << "own button pressed";
+    for (uint32_t mark : {kBrowseMark, kEnhanceMark, kCreateMark})
+        if (mark != s.ownMark) {
+            EXPECT_GE(findInBar(pixel, o, mark).x, 0) << std::hex << mark;
+            EXPECT_LT(findInBar(pixel, o, pressed(mark)).x, 0) << std::hex << mark;
+        }
+    // Modules that are not there have no button.
+    for (uint32_t absent : {0xA06CD0u, 0x8A939Fu, 0xD05A78u})
+        EXPECT_LT(findInBar(pixel, o, absent).x, 0) << std::hex << absent;
+    // Its screen, not the browser's: the photo view is grey, not white.
+    uint32_t view = pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y);
+    EXPECT_NE(view, kWhite);
+    EXPECT_LT(view & 0xFF, 0xC0u);
+    // Three menu titles: light text over "Edit" (the second) and over "View" (the third).
+    for (int from : {40, 72}) {
+        bool text = false;
+        for (int x = from; x < from + 26; ++x)
+            for (int y = 6; y < 18; ++y)
+                text |= (pic.at(o.x + x, o.y + y) & 0xFF) > 0xC0;
+        EXPECT_TRUE(text) << "a title at " << from;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, EditingScreenshot,
+                         testing::Values(Shot{"10", "create_shell.png", kCreateMark},
+                                         Shot{"2", "enhance_shell.png", kEnhanceMark}),
+                         [](const testing::TestParamInfo<Shot>& info) {
+                             return std::string(info.param.module) == "10" ? "Create" : "Enhance";
+                         });
+
+TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) {
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
+        if (img)
+            XDestroyImage(img);
+        return v;
+    };
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;)
+            if (done())
+                return true;
+        return false;
+    };
+    auto click = [&](POINT q) {
+        return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
+                                       " click 1");
+    };
+    auto screenshot = [&](const std::string& name) {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
+    };
+    POINT o = mainOrigin(w, h);
+    POINT photos = {o.x + kWorkLeft + kBrowserPhotos.x, o.y + kWorkTop + kBrowserPhotos.y};
+    POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "editing_x11.log").string());
+    ASSERT_TRUE(waitFor([&] { return pixel(photos.x, photos.y) == kWhite; })) << readFile(p.outputFile);
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; }));
+
+    // To the create module: its screen and its pressed button.
+    POINT create = findInBar(pixel, o, kCreateMark);
+    ASSERT_GE(create.x, 0) << readFile(p.outputFile);
+    ASSERT_EQ(click(create), 0);
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kCreateMark)).x >= 0; })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return pixel(view.x, view.y) != kWhite; }));
+    screenshot("create_x11.png");
+
+    // Its Edit menu opens with every entry greyed: there is no photo.
+    ASSERT_EQ(click({o.x + kEditTitle.x, o.y + kEditTitle.y}), 0);
+    auto dropDown = [&](uint32_t colour) {
+        for (int y = o.y + 30; y < o.y + 200; y += 1)
+            for (int x = o.x + 40; x < o.x + 200; ++x)
+                if (pixel(x, y) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return dropDown(kMenuBackground); })) << readFile(p.outputFile);
+    EXPECT_TRUE(dropDown(kMenuDisabled));
+    EXPECT_FALSE(dropDown(kMenuText));
+    screenshot("create_edit_menu_x11.png");
+    ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
+
+    // To the enhance module, then back to the browser.
+    POINT enhance = findInBar(pixel, o, kEnhanceMark);
+    ASSERT_GE(enhance.x, 0);
+    ASSERT_EQ(click(enhance), 0);
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kEnhanceMark)).x >= 0; })) << readFile(p.outputFile);
+    screenshot("enhance_x11.png");
+    POINT browse = findInBar(pixel, o, kBrowseMark);
+    ASSERT_GE(browse.x, 0);
+    ASSERT_EQ(click(browse), 0);
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return pixel(photos.x, photos.y) == kWhite; }));
+
+    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}

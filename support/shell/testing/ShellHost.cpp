@@ -1,0 +1,213 @@
+#include "ShellHost.h"
+
+#include "commons/SharedObjectIds.h"
+#include "support/Paths.h"
+#include "win32/headless.h"
+
+#include <cstring>
+
+namespace shell_test {
+
+namespace {
+
+HostWndMsgObj* g_wndMsg = nullptr;
+RecordingScreen* g_main = nullptr;
+
+LRESULT hostHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (g_wndMsg)
+        return g_wndMsg->Dispatch(hwnd, message, wParam, lParam, hostHandling);
+    return hostHandling(hwnd, message, wParam, lParam);
+}
+
+SkinScreen* makeRecordingScreen(int slot, const char* name) {
+    if (slot != 0)
+        return new RecordingScreen(name);
+    g_main = new RecordingScreen(name);
+    return g_main;
+}
+
+Call record(unsigned message, unsigned subCode, long w, long l) {
+    return Call{message, subCode, w, l, {}, {}};
+}
+
+}  // namespace
+
+std::vector<Call> FakeMiniBrowser::CallsOf(unsigned message) const {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+        if (c.message == message)
+            out.push_back(c);
+    return out;
+}
+
+long FakeMiniBrowser::InterfaceSelf(unsigned int message, unsigned int subCode, long w, long l) {
+    Call c = record(message, subCode, w, l);
+    if ((message == 5 || message == 24) && w)
+        c.text = reinterpret_cast<const char*>(w);
+    calls.push_back(c);
+    auto* out = reinterpret_cast<int32_t*>(w);
+    switch (message) {
+    case 7:
+        if (out)
+            *out = shown;
+        return 0;
+    case 18:
+        if (out)
+            *out = autoHide;
+        return 0;
+    case 10:
+        return saveAnswer;
+    default:
+        return 0;
+    }
+}
+
+std::vector<Call> Spy::CallsOf(unsigned message, unsigned subCode) const {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+        if (c.message == message && c.subCode == subCode)
+            out.push_back(c);
+    return out;
+}
+
+long Spy::InterfaceDelegate(unsigned int message, unsigned int subCode, long w, long l) {
+    Call c = record(message, subCode, w, l);
+    SharedObj* owner = GetOwner();
+    long id = owner ? owner->GetRegID() : 0;
+    auto* values = reinterpret_cast<const int32_t*>(w);
+    if (values && id == SOBJID_MENUBAR && message == IFM_MENU && (subCode == 0 || subCode == 15)) {
+        const auto* item = reinterpret_cast<const ShellMenuRecord*>(w);
+        c.values = {item->moduleId, item->ownerId, item->item, item->topMenu, item->group, item->position};
+        if (subCode == 15 && l)
+            c.text = reinterpret_cast<const char*>(l);
+    } else if (values && id == SOBJID_MINSIZE && message == 1) {
+        c.values = {values[0], values[1]};
+    } else if (values && id == SOBJID_COMMANDBAR && message == IFM_CMDBAR && subCode == 33) {
+        c.values = {values[0], values[1], values[2]};
+    }
+    calls.push_back(c);
+    if (!owner)
+        return IFR_NOTHANDLED;
+    owner->SetDelegate(nullptr);
+    long answer = owner->Interface(message, subCode, w, l);
+    owner->SetDelegate(this);
+    return answer;
+}
+
+int RecordingScreen::OnMessage(HWND, UINT msg, WPARAM, LPARAM) {
+    messages.push_back(msg);
+    if (msg == kFrameCloseQuery)
+        return closeAnswer;
+    if (msg == kFrameAllowLeave)
+        return leaveAnswer;
+    return 1;
+}
+
+RecordingScreen* RecordedMain() { return g_main; }
+
+std::string WindowsPath(const std::string& hostPath) {
+    std::string path = "Z:" + hostPath;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+void WriteIni(const char* section, const char* key, const char* value) {
+    WritePrivateProfileStringA(section, key, value, GetIniFilePath());
+}
+
+void Pump() {
+    MSG msg;
+    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void ShellHost::SetUp() {
+    lh::win32::headless::setScreenSize(1024, 768);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = mainProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = "ShellHostMain";
+    RegisterClassA(&wc);
+    main_ = CreateWindowExA(0, "ShellHostMain", "Lumenharbor", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1000,
+                            700, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(main_, nullptr);
+    director_ = std::make_unique<IDirector>(main_, instance);
+    host_ = RegisterHostObjects();
+    g_wndMsg = host_.wndMsg;
+    ASSERT_EQ(director_->LoadModule(WindowsPath(LH_DIST_DIR "/Commons.mll").c_str()), 1);
+    mini_ = new FakeMiniBrowser;
+    ASSERT_EQ(mini_->Register(), 1);
+    for (long id : {SOBJID_MENUBAR, SOBJID_COMMANDBAR, SOBJID_MINSIZE}) {
+        SharedObj* object = director_->GetSharedObj(id);
+        ASSERT_NE(object, nullptr) << id;
+        object->SetDelegate(&spies_[id]);
+    }
+}
+
+void ShellHost::StartHost(const ModuleShellValues& values) {
+    AppShellAttach(GetModuleHandleA(nullptr), &values);
+    attached_ = true;
+    director_->FinishLoad();
+    Pump();
+}
+
+void ShellHost::UseRecordingScreen() { ModuleFrame::SetScreenMaker(&makeRecordingScreen); }
+
+int ShellHost::Activate() {
+    int switched = Module() ? director_->SwitchModule(Module()) : 0;
+    Pump();
+    return switched;
+}
+
+long ShellHost::Deliver(MSG& record, int pass) {
+    return Module()->Hook()->Interface(IFM_WNDMSG, WNDMSG_DELIVER, pass, reinterpret_cast<long>(&record));
+}
+
+void ShellHost::FillFileList(const std::vector<std::string>& entries) {
+    InterfaceOBJ(SOBJID_FILELIST, FLM_REMOVEALL, 0, 0, 0);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        InterfaceOBJ(SOBJID_FILELIST, FLM_INSERT, 0, long(i), 0);
+        InterfaceOBJ(SOBJID_FILELIST, FLM_SETPATH, 0, long(i), reinterpret_cast<long>(entries[i].c_str()));
+    }
+}
+
+long ShellHost::FileListCount() { return InterfaceOBJ(SOBJID_FILELIST, FLM_COUNT, 0, 0, 0); }
+
+long ShellHost::SharedValue(long key) {
+    long value = 0;
+    InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM_SHAREDVALUE, SVS_GET, key, reinterpret_cast<long>(&value));
+    return value;
+}
+
+void ShellHost::SetSharedValue(long key, long value) {
+    InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM_SHAREDVALUE, SVS_SET, key, value);
+}
+
+void ShellHost::TearDown() {
+    for (auto& [id, spy] : spies_)
+        if (SharedObj* object = director_ ? director_->GetSharedObj(id) : nullptr)
+            object->SetDelegate(nullptr);
+    if (main_)
+        DestroyWindow(main_);
+    main_ = nullptr;
+    g_wndMsg = nullptr;
+    Pump();
+    director_.reset();
+    if (attached_)
+        AppShellDetach();
+    attached_ = false;
+    ModuleFrame::SetScreenMaker(nullptr);
+    g_main = nullptr;
+    Pump();
+}
+
+}  // namespace shell_test

@@ -1,0 +1,288 @@
+// The editing modules' skin pictures (create and enhance): the plates their
+// main screens are laid out with, the pictures of their skin archives (every
+// image their skin tables name, each state a picture with its 8-bit mask) and
+// the loose pictures beside their layouts ("RotateIco.800", "PIM.800", ...).
+//   skingen --create <folder> | skingen --enhance <folder>
+// writes <folder>/*.bmp (layout plates), <folder>/archive/*.bmp and
+// <folder>/loose/*.800.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Colour {
+    uint8_t r, g, b;
+};
+
+struct Plate {
+    int width, height;
+    std::vector<Colour> colour;  // top-down
+    std::vector<uint8_t> mask;   // top-down, 255 opaque
+    Plate(int w, int h, Colour fill) : width(w), height(h), colour(size_t(w) * h, fill), mask(size_t(w) * h, 255) {}
+    void set(int x, int y, Colour c) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            colour[size_t(y) * width + x] = c;
+    }
+    void clear(int x, int y) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            mask[size_t(y) * width + x] = 0;
+    }
+};
+
+struct NamedPicture {
+    const char* name;
+    int states;
+};
+
+const NamedPicture kCreateImages[] = {
+    {"apply", 3}, {"lbuttonborder", 3}, {"Scr_Scale", 1}, {"Scr_Scale_Slider", 2}, {"controlborder", 1},
+    {"dowhatline", 1}, {"linevert", 1}, {"crop", 3}, {"fix", 3}, {"adjust", 3}, {"submenu_middle", 2},
+    {"submenu_down", 2}, {"submenu_top", 2}, {"toolbarframe", 1}, {"scr_0", 1}, {"scr_0_slider", 2},
+    {"scr_0_sliderd", 2}, {"albumframe", 2}, {"Scr_Scale", 1}, {"Scr_Scale_Slider", 2},
+    {"Scr_Scale_Slider", 2}, {"Scr_H2", 1}, {"Scr_H2_Slider", 2}, {"Scr_V2", 1}, {"Scr_V2_Slider", 2},
+    {"paint-color", 1}, {"textcolor", 3}, {"textline", 1}, {"textnew", 4}, {"Checkbox", 3},
+    {"radiobutton", 3}, {"downbutton", 3}, {"selectbutton", 3}, {"doneicon", 3}, {"scrollcontrol", 3},
+    {"signscroll_dec", 3}, {"signscroll_inc", 3}, {"button1-", 4}, {"button2-", 4}, {"button3-", 4},
+    {"button4-", 4}, {"button5-", 4}, {"button6-", 4}, {"button7-", 4}, {"button8-", 4}, {"button9-", 4},
+    {"fileclose", 4}, {"scr_0_dec", 3}, {"scr_0_inc", 3}, {"prevthumb", 3}, {"nextthumb", 3}, {"paint00-", 4},
+    {"paint01-", 4}, {"paint02-", 4}, {"paint1-", 4}, {"paint2-", 4}, {"paint3-", 4}, {"paint4-", 4},
+    {"paint5-", 4}, {"paint6-", 4}, {"paint7-", 4}, {"paint8-", 4}, {"paint9-", 4}, {"eyedropper", 3},
+    {"Scr_H2_Dec", 3}, {"Scr_H2_Inc", 3}, {"Scr_V2_Dec", 3}, {"Scr_V2_Inc", 3}, {"LevelSelect", 4},
+    {"bolder", 3}, {"italic", 3}, {"text-leftaligh", 3}, {"text-midligh", 3}, {"text-rigaligh", 3},
+    {"fill-gra", 1}, {"fill-tex", 1}, {"BrushRadio", 3}, {"PenRadio", 3}, {"AirBrushRadio", 3},
+    {"SolidFillRadio", 3}, {"PatternFillRadio", 3}, {"scrollbuttom1-", 3}, {"scrollbuttom2-", 3},
+    {"button10-", 4}, {"EffectIcon", 4}, {"zoomout", 4}, {"fitin", 4}, {"zoomin", 4}, {"ColorPattern", 1},
+    {"Zoom", 1}, {"zoompos", 1}, {"hideleft", 1}, {"hideright", 1},
+};
+const NamedPicture kCreateStates[] = {
+    {"fileablum", 1}, {"album", 1}, {"fileablum_s", 1}, {"DialogRgn", 1}, {"brushback", 1}, {"EffectOrg", 1},
+    {"Pastel", 10}, {"loadingbk", 2}, {"dialogbutton", 3}, {"tabbuttonleft", 3}, {"tabbuttonright", 3},
+    {"dialogcheck", 3}, {"pimmsgmask.bmp", 1}, {"fill-dir1", 1}, {"fill-dir2", 1}, {"fill-dir3", 1},
+    {"fill-dir4", 1}, {"fill-gra", 1}, {"fill-tex", 1}, {"Z1", 1},
+};
+const NamedPicture kEnhanceImages[] = {
+    {"optionbuttonborder", 3}, {"lbuttonborder", 3}, {"Scr_Scale", 1}, {"Scr_Scale_Slider", 2},
+    {"controlborder", 1}, {"dowhatline", 1}, {"linevert", 1}, {"crop", 3}, {"fix", 3}, {"adjust", 3},
+    {"submenu_middle", 3}, {"submenu_down", 3}, {"submenu_top", 3}, {"toolbarframe", 1}, {"albumframe", 2},
+    {"Scr_H2", 1}, {"Scr_H2_Slider", 2}, {"Scr_V2", 1}, {"Scr_V2_Slider", 2}, {"sel_container", 1},
+    {"ae_frame", 1}, {"colorbar", 1}, {"colorbar_slider", 2}, {"Checkbox", 4}, {"radiobutton", 4},
+    {"downbutton", 3}, {"selectbutton", 3}, {"doneicon", 3}, {"scrollcontrol", 3}, {"signscroll_dec", 3},
+    {"signscroll_inc", 3}, {"subclose", 3}, {"button1-", 4}, {"button2-", 4}, {"button3-", 4},
+    {"button4-", 4}, {"button5-", 4}, {"button6-", 4}, {"button7-", 4}, {"button8-", 4}, {"button9-", 4},
+    {"fileclose", 4}, {"prevthumb", 3}, {"nextthumb", 3}, {"Scr_H2_Dec", 3}, {"Scr_H2_Inc", 3},
+    {"Scr_V2_Dec", 3}, {"Scr_V2_Inc", 3}, {"setool1-", 4}, {"setool2-", 4}, {"setool3-", 4}, {"setool4-", 4},
+    {"setool5-", 4}, {"setool6-", 4}, {"setool7-", 4}, {"setool8-", 4}, {"lighten", 4}, {"darken", 4},
+    {"zoomout", 4}, {"fitin", 4}, {"zoomin", 4}, {"bright", 1}, {"contrast", 1}, {"hue", 1},
+    {"saturation", 1}, {"sharp-icon", 2}, {"zoompos", 1}, {"select_back", 1}, {"autoenhance_back", 1},
+    {"auto", 4}, {"button10-", 4}, {"hideleft", 1}, {"hideright", 1},
+};
+const NamedPicture kEnhanceStates[] = {
+    {"fileablum", 1}, {"brushback", 1}, {"ablum", 1}, {"DialogRgn", 1}, {"dialogbutton", 3},
+    {"pimmsgmask.bmp", 1},
+};
+
+// The loose pictures every editing skin folder holds beside its layout.
+const char* const kLoosePictures[] = {"RotateIco.800", "PIM.800", "DisPIM.800", "PIMmask.800", "anchor.800"};
+
+void put(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A bottom-up BMP of 24 bits (colour) or 8 bits with a grey palette (mask);
+// packed, without its 14-byte file header, as the skin archive keeps them.
+bool writeBmp(const fs::path& path, const Plate& p, bool maskPlane, bool packed = false) {
+    int bits = maskPlane ? 8 : 24;
+    int stride = ((p.width * bits + 31) / 32) * 4;
+    int colours = maskPlane ? 256 : 0;
+    uint32_t offset = 14 + 40 + uint32_t(colours) * 4;
+    std::vector<uint8_t> out{'B', 'M'};
+    put(out, offset + uint32_t(stride) * p.height, 4);
+    put(out, 0, 4);
+    put(out, offset, 4);
+    put(out, 40, 4);
+    put(out, uint32_t(p.width), 4);
+    put(out, uint32_t(p.height), 4);
+    put(out, 1, 2);
+    put(out, uint32_t(bits), 2);
+    put(out, 0, 4);
+    put(out, uint32_t(stride) * p.height, 4);
+    put(out, 2835, 4);
+    put(out, 2835, 4);
+    put(out, uint32_t(colours), 4);
+    put(out, 0, 4);
+    for (int i = 0; i < colours; ++i)
+        put(out, uint32_t(i) | uint32_t(i) << 8 | uint32_t(i) << 16, 4);
+    for (int y = p.height - 1; y >= 0; --y) {
+        std::vector<uint8_t> row(size_t(stride), 0);
+        for (int x = 0; x < p.width; ++x) {
+            size_t at = size_t(y) * p.width + x;
+            if (maskPlane) {
+                row[size_t(x)] = p.mask[at];
+            } else {
+                row[size_t(x) * 3] = p.colour[at].b;
+                row[size_t(x) * 3 + 1] = p.colour[at].g;
+                row[size_t(x) * 3 + 2] = p.colour[at].r;
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    if (packed)
+        out.erase(out.begin(), out.begin() + 14);
+    FILE* file = std::fopen(path.string().c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+Colour mix(Colour a, Colour b, double t) {
+    auto lerp = [t](uint8_t u, uint8_t v) { return uint8_t(u + (v - u) * t + 0.5); };
+    return Colour{lerp(a.r, b.r), lerp(a.g, b.g), lerp(a.b, b.b)};
+}
+
+const Colour kWhite{0xFF, 0xFF, 0xFF}, kBlack{0, 0, 0};
+const Colour kFace{0xE4, 0xE8, 0xEE}, kEdge{0x24, 0x3B, 0x55}, kPane{0xF7, 0xF8, 0xFA};
+
+// A framed plate: a one-pixel edge, a lighter inner line, the fill in a soft
+// vertical gradient.
+Plate framed(int w, int h, Colour fill, Colour edge) {
+    Plate p(w, h, fill);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Colour c = mix(mix(fill, kWhite, 0.25), fill, h > 1 ? double(y) / (h - 1) : 0.0);
+            if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+                c = edge;
+            else if (x == 1 || y == 1)
+                c = mix(c, kWhite, 0.5);
+            p.set(x, y, c);
+        }
+    return p;
+}
+
+// The size of an archive picture by what its name says it is: large enough
+// for the widest stretch borders its parts keep (left + right + 12 wide, top +
+// bottom + 8 high), so a stretched part always has a middle.
+void archiveSize(const std::string& name, int* w, int* h) {
+    auto has = [&](const char* part) { return name.find(part) != std::string::npos; };
+    *w = 40;
+    *h = 32;
+    if (has("frame") || has("border") || has("back") || has("container") || has("Rgn") || has("mask") ||
+        has("ablum") || has("album") || has("submenu") || has("loadingbk") || has("Effect") || has("Pastel")) {
+        *w = 120;
+        *h = 48;
+    } else if (has("Scr_") || has("scr_") || has("scroll") || has("signscroll")) {
+        *w = 16;
+        *h = 16;
+    } else if (has("line") || has("dowhat")) {
+        *w = 8;
+        *h = 8;
+    } else if (has("button") || has("apply") || has("tab") || has("crop") || has("fix") || has("adjust")) {
+        *w = 96;
+        *h = 28;
+    }
+}
+
+Colour stateColour(Colour accent, int state) {
+    switch (state) {
+    case 1: return mix(accent, kWhite, 0.3);   // pointer over
+    case 2: return mix(accent, kBlack, 0.25);  // pressed
+    case 3: return mix(accent, kFace, 0.7);    // disabled
+    default: return accent;
+    }
+}
+
+bool writeArchivePicture(const fs::path& folder, const NamedPicture& picture, Colour accent) {
+    std::string name = picture.name;
+    int w, h;
+    archiveSize(name, &w, &h);
+    bool ok = true;
+    if (name.find('.') != std::string::npos) {
+        Plate p = framed(w, h, mix(accent, kFace, 0.5), kEdge);
+        return writeBmp(folder / name, p, false, true);
+    }
+    for (int s = 0; s < picture.states; ++s) {
+        Plate p = framed(w, h, stateColour(mix(accent, kFace, 0.35), s), kEdge);
+        // Rounded corners through the mask.
+        p.clear(0, 0);
+        p.clear(w - 1, 0);
+        p.clear(0, h - 1);
+        p.clear(w - 1, h - 1);
+        std::string stem = picture.states > 1 ? name + std::to_string(s + 1) : name;
+        ok = writeBmp(folder / (stem + ".bmp"), p, false, true) && ok;
+        ok = writeBmp(folder / (stem + "m.bmp"), p, true, true) && ok;
+    }
+    return ok;
+}
+
+// The plates of a main screen's layout, named after the module's prefix.
+bool writeLayoutPlates(const fs::path& folder, const std::string& prefix, Colour accent) {
+    bool ok = true;
+    auto plate = [&](const char* name, const Plate& p) { ok = writeBmp(folder / (prefix + name), p, false) && ok; };
+    plate("_back.bmp", framed(32, 32, kFace, mix(kFace, kEdge, 0.3)));
+    plate("_toolbar.bmp", framed(120, 40, mix(accent, kFace, 0.55), kEdge));
+    plate("_pane.bmp", framed(40, 40, kPane, mix(kFace, kEdge, 0.5)));
+    plate("_header.bmp", framed(40, 24, accent, kEdge));
+    plate("_view.bmp", framed(32, 32, Colour{0x9A, 0xA3, 0xAE}, kEdge));
+    plate("_strip.bmp", framed(40, 40, mix(kPane, accent, 0.08), mix(kFace, kEdge, 0.5)));
+    plate("_sep.bmp", framed(16, 8, mix(accent, kFace, 0.3), kEdge));
+    plate("_btn.bmp", framed(40, 24, mix(accent, kFace, 0.35), kEdge));
+    plate("_btn_hover.bmp", framed(40, 24, mix(accent, kWhite, 0.3), kEdge));
+    plate("_btn_p.bmp", framed(40, 24, mix(accent, kBlack, 0.2), kEdge));
+    plate("_sb_dec.bmp", framed(16, 16, mix(kFace, kEdge, 0.15), kEdge));
+    plate("_sb_inc.bmp", framed(16, 16, mix(kFace, kEdge, 0.15), kEdge));
+    plate("_sb_track.bmp", framed(16, 16, kPane, mix(kFace, kEdge, 0.3)));
+    plate("_sb_thumb.bmp", framed(16, 16, mix(accent, kFace, 0.4), kEdge));
+    // The hide arrows: a triangle pointing left or right on a small plate.
+    for (int right = 0; right < 2; ++right) {
+        Plate p = framed(12, 40, mix(accent, kFace, 0.5), kEdge);
+        for (int y = 14; y < 26; ++y) {
+            int reach = 6 - std::abs(y - 20);
+            for (int x = 0; x < reach; ++x)
+                p.set(right ? 3 + x : 8 - x, y, kEdge);
+        }
+        plate(right ? "_hideright.bmp" : "_hideleft.bmp", p);
+    }
+    return ok;
+}
+
+}  // namespace
+
+// The skin pictures of the create or the enhance module ("create", "enhance").
+int drawEditingSkin(const std::string& which, const fs::path& folder) {
+    bool create = which == "create";
+    if (!create && which != "enhance")
+        return 2;
+    std::error_code ec;
+    fs::create_directories(folder / "archive", ec);
+    fs::create_directories(folder / "loose", ec);
+    Colour accent = create ? Colour{0xE0, 0x8A, 0x3C} : Colour{0x3C, 0xA0, 0x8C};
+    bool ok = writeLayoutPlates(folder, create ? "cr" : "ed", accent);
+    auto writeAll = [&](const NamedPicture* list, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            ok = writeArchivePicture(folder / "archive", list[i], accent) && ok;
+    };
+    if (create) {
+        writeAll(kCreateImages, std::size(kCreateImages));
+        writeAll(kCreateStates, std::size(kCreateStates));
+    } else {
+        writeAll(kEnhanceImages, std::size(kEnhanceImages));
+        writeAll(kEnhanceStates, std::size(kEnhanceStates));
+    }
+    for (const char* name : kLoosePictures)
+        ok = writeBmp(folder / "loose" / name, framed(24, 24, mix(accent, kFace, 0.3), kEdge), false) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "skingen: could not write the %s skin's pictures into %s\n", which.c_str(),
+                     folder.string().c_str());
+        return 1;
+    }
+    return 0;
+}
