@@ -125,7 +125,12 @@ int ModuleFrame::HasMainScreen() { return g_slots[0] && g_slots[0]->IsAlive() ? 
 
 const std::vector<ModuleFrame::Opened>& ModuleFrame::OpenedPaths() { return g_opened; }
 void ModuleFrame::ClearOpened() { g_opened.clear(); }
-void ModuleFrame::Open(const char* path, int last) { g_opened.push_back(Opened{path ? path : "", last}); }
+void ModuleFrame::Open(const char* path, int last) {
+    g_opened.push_back(Opened{path ? path : "", last});
+    // A main screen that opens photos takes them as they come.
+    if (g_slots[0])
+        g_slots[0]->OnMessage(nullptr, kFrameOpenFileList, 0, 0);
+}
 
 int ModuleFrame::SendCommand(int slot, int command, WPARAM wParam, LPARAM lParam) {
     SkinScreen* screen = Screen(slot < 0 ? g_active : slot);
@@ -133,7 +138,7 @@ int ModuleFrame::SendCommand(int slot, int command, WPARAM wParam, LPARAM lParam
 }
 
 // Window messages below 1524: 0 ends there, anything else lets the default run.
-LRESULT ModuleFrame::OnWindowMessage(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT ModuleFrame::OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
         SelectModuleSkin();
@@ -146,6 +151,11 @@ LRESULT ModuleFrame::OnWindowMessage(HWND window, UINT message, WPARAM, LPARAM) 
     }
     case WM_SIZE:
         fitMainScreen(window);
+        return 1;
+    case WM_KEYDOWN:
+        // The hook passes the main window's keys here; the active screen sees them.
+        if (SkinScreen* active = Screen(g_active))
+            return active->OnMessage(window, message, wParam, lParam);
         return 1;
     case WM_DESTROY:
         for (SkinScreen*& screen : g_slots) {
