@@ -1,6 +1,7 @@
 #include "EnhanceOps.h"
 
 #include "PimStepLog.h"
+#include "editing/DibConvert.h"
 #include "editing/DocumentOps.h"
 #include "editing/LayerOps.h"
 #include "pixcraft/Pixcraft.h"
@@ -168,6 +169,12 @@ void FreePairs(std::vector<NewPair>& pairs) {
             GlobalFree(p.mask);
     }
     pairs.clear();
+}
+
+SIZE SizeOfDib(HGLOBAL dib) {
+    int w = 0, h = 0;
+    OrloDibGetSize(dib, &w, &h);
+    return SIZE{w, h};
 }
 
 SIZE ScaledSize(int w, int h, double sx, double sy) {
@@ -402,16 +409,23 @@ int ResizeImage(UndoManager* undo, LayerTransformList* transforms, HGLOBAL* docu
             NewPair pair;
             HGLOBAL text = nullptr;
             int w = 0, h = 0;
-            if (layer.image && OrloDibGetSize(H(layer.image), &w, &h)) {
+            if (layer.image && !OrloDibGetSize(H(layer.image), &w, &h)) {
+                ok = false;
+            } else if (layer.image) {
                 SIZE s = ScaledSize(w, h, sx, sy);
                 pair.image = OrloDibResampleHQ(H(layer.image), s.cx, s.cy);
                 pair.mask = layer.mask ? OrloDibResampleHQ(H(layer.mask), s.cx, s.cy) : nullptr;
                 ok = pair.image && (pair.mask || !layer.mask);
-                if (ok && layer.type == ORLO_LAYER_TEXT && layer.text) {
-                    text = DuplicateTextObject(H(layer.text));
-                    if (text)
-                        OrloTextScale(text, sx, sy);
-                }
+            } else if (layer.mask) {
+                // Kept as it is, in a copy of its own: the undo copy owns the old one.
+                pair.mask = OrloDibDuplicate(H(layer.mask));
+                ok = pair.mask != nullptr;
+            }
+            if (ok && layer.text) {
+                text = DuplicateTextObject(H(layer.text));
+                ok = text != nullptr;
+                if (ok && layer.type == ORLO_LAYER_TEXT && pair.image)
+                    OrloTextScale(text, sx, sy);
             }
             pairs.push_back(pair);
             texts.push_back(text);
@@ -429,13 +443,15 @@ int ResizeImage(UndoManager* undo, LayerTransformList* transforms, HGLOBAL* docu
         Locked doc(*document);
         for (int i = 0; i < doc.count(); ++i) {
             tagLAYER& layer = *doc.layer(i);
-            if (!pairs[i].image)
+            // After the step the document shares nothing with the undo copy.
+            layer.mask = F(pairs[i].mask);
+            layer.text = F(texts[i]);
+            if (!pairs[i].image) {
+                layer.image = 0;
                 continue;
+            }
             any = true;
             layer.image = F(pairs[i].image);
-            layer.mask = F(pairs[i].mask);
-            if (texts[i])
-                layer.text = F(texts[i]);
             layer.x = static_cast<int>(sx * layer.x + 0.5);
             layer.y = static_cast<int>(sy * layer.y + 0.5);
         }
@@ -516,6 +532,191 @@ int MergeFloatLayerDown(HGLOBAL document, UndoManager* undo, LayerTransformList*
         FreeDib(d->selectionMask);
     ClearSelection(*d.operator->());
     return 1;
+}
+
+namespace {
+
+constexpr double kPi = 3.14159265;
+constexpr double kTwoPi = 6.2831853;
+constexpr double kDegreesPerRadian = 57.29577957855229;
+
+int RoundedDegrees(double radians) {
+    while (radians < 0)
+        radians += kTwoPi;
+    return static_cast<int>(radians * kDegreesPerRadian + 0.5);
+}
+
+HGLOBAL Duplicate(HGLOBAL dib) { return dib ? OrloDibDuplicate(dib) : nullptr; }
+
+// Replaces `*dib` by `next` (the old one freed); a null `next` keeps it.
+void Step(HGLOBAL* dib, HGLOBAL next) {
+    if (!next)
+        return;
+    if (*dib)
+        GlobalFree(*dib);
+    *dib = next;
+}
+
+// The active text layer (kind 2) and its text object, or null.
+tagLAYER* ActiveText(const Locked& doc) {
+    tagLAYER* layer = doc ? doc.layer(doc->activeLayer) : nullptr;
+    return layer && layer->type == ORLO_LAYER_TEXT && layer->text ? layer : nullptr;
+}
+
+}  // namespace
+
+int ApplyLayerTransform(HGLOBAL document, const LayerTransform& transform) {
+    Locked doc(document);
+    tagLAYER* layer = doc ? doc.layer(doc->activeLayer) : nullptr;
+    if (!layer)
+        return 0;
+    double angle = transform.mirrored ? kPi - transform.angle : transform.angle;
+    const int degrees = RoundedDegrees(angle);
+    HGLOBAL sourceImage = transform.sourceImage ? transform.sourceImage : H(layer->image);
+    HGLOBAL sourceMask = transform.sourceMask ? transform.sourceMask : H(layer->mask);
+    WaitCursor wait;
+    HGLOBAL image = nullptr, mask = nullptr;
+    if (transform.scale != 1.0 && sourceImage) {
+        SIZE size = SizeOfDib(sourceImage);
+        const bool wide = size.cx >= size.cy;
+        const int shorter = wide ? size.cy : size.cx, longer = wide ? size.cx : size.cy;
+        const int newShorter = std::max(1, static_cast<int>(shorter * transform.scale));
+        const int newLonger = std::max(1, static_cast<int>(static_cast<long long>(longer) * newShorter / std::max(shorter, 1)));
+        const int w = wide ? newLonger : newShorter, h = wide ? newShorter : newLonger;
+        image = OrloDibResample(sourceImage, w, h, 1);
+        if (!image)
+            image = Duplicate(sourceImage);
+        mask = sourceMask ? OrloDibResample(sourceMask, w, h, 1) : nullptr;
+    } else {
+        image = Duplicate(sourceImage);
+        mask = Duplicate(sourceMask);
+    }
+    if (degrees % 90 != 0) {
+        Step(&image, image ? ProcessRotate(image, degrees, 0xFFFFFF) : nullptr);
+        Step(&mask, mask ? ProcessRotate(mask, degrees, 0) : nullptr);
+    } else if (degrees % 360 != 0) {
+        Step(&image, image ? ProcessExactRotate(image, degrees) : nullptr);
+        Step(&mask, mask ? ProcessExactRotate(mask, degrees) : nullptr);
+    }
+    if (transform.mirrored) {
+        Step(&image, image ? MirrorDib(image) : nullptr);
+        Step(&mask, mask ? MirrorDib(mask) : nullptr);
+    }
+    if (layer->image && image) {
+        FreeDib(layer->image);
+        layer->image = F(image);
+        image = nullptr;
+    }
+    if (layer->mask && mask) {
+        FreeDib(layer->mask);
+        layer->mask = F(mask);
+        mask = nullptr;
+    }
+    if (image)
+        GlobalFree(image);
+    if (mask)
+        GlobalFree(mask);
+    return 1;
+}
+
+void RenderTextLayerWithShadow(HGLOBAL document) {
+    Locked doc(document);
+    tagLAYER* layer = ActiveText(doc);
+    if (!layer)
+        return;
+    HGLOBAL text = H(layer->text);
+    RECT rect{};
+    HGLOBAL mask = OrloTextToMask(text, doc->height, &rect);
+    if (!mask)
+        return;
+    const COLORREF colour = OrloTextGetColor(text);
+    SIZE size = SizeOfDib(mask);
+    HGLOBAL image = OrloDibNew(size.cx, size.cy, doc->depth == 8 ? 8 : 24, DpiOf(doc->resX), colour);
+    if (!image) {
+        GlobalFree(mask);
+        return;
+    }
+    FreeDib(layer->image);
+    FreeDib(layer->mask);
+    layer->image = F(image);
+    layer->mask = F(mask);
+    layer->x = rect.left;
+    layer->y = doc->height - rect.bottom;
+
+    COLORREF shadowColour = 0;
+    int softness = 0, darkness = 0, dx = 0, dy = 0, opacity = 0, on = 0;
+    OrloTextGetShadow(text, &shadowColour, &softness, &darkness, &dx, &dy, &opacity, &on);
+    if (darkness <= 0)
+        return;
+    const tagLAYER saved = *layer;
+    layer->opacity = 100;
+    layer->imageOnly = 1;
+    // The text's offsets run down the page; the shadow's run up.
+    tagParamShadow params{dx, -dy, static_cast<int32_t>(shadowColour), softness, darkness, opacity};
+    tagLAYER shadow{};
+    tagLAYER merged = *layer;
+    merged.image = merged.mask = merged.text = 0;
+    bool built = false;
+    if (ProcessShadow(layer, &shadow, &params)) {
+        shadow.text = 0;
+        built = OrloLayerMergeDown(&merged, layer, &shadow, 0) == 0;
+        FreeDib(shadow.image);
+        FreeDib(shadow.mask);
+    }
+    *layer = saved;
+    if (!built)
+        return;
+    FreeDib(layer->image);
+    FreeDib(layer->mask);
+    layer->image = merged.image;
+    layer->mask = merged.mask;
+    layer->x = merged.x;
+    layer->y = merged.y;
+}
+
+void RotateTextLayer(HGLOBAL document, double from, double to) {
+    {
+        Locked doc(document);
+        tagLAYER* layer = ActiveText(doc);
+        if (!layer)
+            return;
+        double difference = to - from;
+        while (difference < 0)
+            difference += kTwoPi;
+        if (RoundedDegrees(difference) % 360 != 0)
+            OrloTextRotate(H(layer->text), 0, 0, difference);
+    }
+    RenderTextLayerWithShadow(document);
+}
+
+void ScaleTextLayer(HGLOBAL document, double from, double to) {
+    {
+        Locked doc(document);
+        tagLAYER* layer = ActiveText(doc);
+        if (!layer || from == 0)
+            return;
+        HGLOBAL text = H(layer->text);
+        const int points = OrloTextGetPointSize(text);
+        if (points <= 0)
+            return;
+        const int scaled = static_cast<int>(to / from * points + 0.5);
+        OrloTextSetPointSize(text, scaled);
+        LOGFONTA font{};
+        if (OrloTextGetFont(text, &font)) {
+            HDC screen = GetDC(nullptr);
+            font.lfHeight = -MulDiv(scaled, screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96, 72);
+            if (screen)
+                ReleaseDC(nullptr, screen);
+            OrloTextSetFont(text, &font);
+        }
+        // The shadow offsets grow and shrink with the text.
+        if (auto* object = static_cast<OrloTextObject*>(GlobalLock(text))) {
+            object->shadowX = static_cast<int>(static_cast<long long>(object->shadowX) * scaled / points);
+            object->shadowY = static_cast<int>(static_cast<long long>(object->shadowY) * scaled / points);
+            GlobalUnlock(text);
+        }
+    }
+    RenderTextLayerWithShadow(document);
 }
 
 }  // namespace enhance

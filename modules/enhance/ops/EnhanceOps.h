@@ -53,6 +53,19 @@ HGLOBAL BuildCropMask(HGLOBAL layerMask, HGLOBAL selectionMask, int x, int y);
 int MergeFloatLayerDown(HGLOBAL document, UndoManager* undo, LayerTransformList* transforms,
                         bool copyOwnsBitmaps = false);
 
+// Renders the active layer from its transform's sources (or its current
+// bitmaps when the transform holds none): scaled, turned, mirrored; 1, or 0
+// without an active layer.
+int ApplyLayerTransform(HGLOBAL document, const LayerTransform& transform);
+// Renders the active text layer again from its text object, with the text's
+// drop shadow merged under it when the text has one; a shadow that cannot be
+// made leaves the text without it.
+void RenderTextLayerWithShadow(HGLOBAL document);
+// The active text layer turned from one angle to another (radians), or its
+// point size scaled from one size to another, then rendered again.
+void RotateTextLayer(HGLOBAL document, double from, double to);
+void ScaleTextLayer(HGLOBAL document, double from, double to);
+
 // Reports that memory is short for a resize (the module shows its message);
 // none by default.
 using NoMemoryReporter = void (*)();

@@ -132,6 +132,24 @@ TEST_F(OpsTest, ResizeScalesEveryLayerAndUndoesAsOneStep) {
     EXPECT_EQ(d.layer(0).x, 5);
 }
 
+TEST_F(OpsTest, AfterAResizeTheHistoryAndTheDocumentShareNothing) {
+    HGLOBAL text = OrloTextNew(0, 0, "Hi", 20, nullptr, RGB(1, 2, 3));
+    {
+        Doc d(doc);
+        d.layer(0).text = OrloFieldFromHandle(text);
+        d.layer(0).type = ORLO_LAYER_TEXT;
+    }
+    ASSERT_EQ(ResizeImage(undo.get(), &transforms, &doc, 80, 60), 1);
+    HGLOBAL scaled = OrloHandleFromField(Doc(doc).layer(0).text);
+    EXPECT_NE(scaled, text);
+    // Dropping the history frees the old blocks only: the live ones still work.
+    undo->ClearAll();
+    EXPECT_EQ(OrloTextGetPointSize(scaled), 20);
+    EXPECT_EQ(SizeOf(Mask(Doc(doc).layer(1))).cx, 80);
+    EXPECT_EQ(ResizeImage(nullptr, nullptr, &doc, 40, 30), 1);
+    EXPECT_EQ(SizeOf(Image(Doc(doc).layer(0))).cx, 10);
+}
+
 TEST_F(OpsTest, ResizeKeepsTinyLayersAtOnePixel) {
     {
         Doc d(doc);
