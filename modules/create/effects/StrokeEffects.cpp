@@ -99,7 +99,9 @@ struct StrokeCanvas {
     void stroke(int x0, int y0, int dir) {
         const int wRight = dir > 0 ? 235 : 51, wLeft = dir > 0 ? 51 : 235;
         int64_t sum[3] = {0, 0, 0};
-        int64_t divisor = 541LL * length - 286;
+        // The divisor is the band's own weight (centre V, sides V - 1 each),
+        // less what lies outside, so edge strokes keep the source's brightness.
+        int64_t divisor = 542LL * length - 286;
         auto take = [&](int x, int y, int weight) {
             if (!inside(x, y)) {
                 divisor -= weight;
