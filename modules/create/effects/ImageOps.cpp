@@ -191,7 +191,10 @@ HGLOBAL GaussianBlurDib(HGLOBAL dib, int size, int progressBase) {
     const int w = src.Width(), h = src.Height(), ch = src.BitsPerPixel() / 8, half = size / 2;
     const std::vector<int> k = GaussianTaps(size);
 
-    // Horizontal: each row padded with its edge pixels, so the taps need no clamping.
+    // Taps sum to 1 << 20, so 255 times their sum plus the rounding fits in 32 bits.
+    // Both passes run tap by tap over a whole row of bytes, which vectorises.
+    const SIZE_T rowLen = SIZE_T(w) * ch;
+    std::vector<int32_t> acc(rowLen);
     std::vector<BYTE> pad(SIZE_T(w + size) * ch);
     for (int y = 0; y < h; ++y) {
         if (IsEffectCancelled())
@@ -199,26 +202,26 @@ HGLOBAL GaussianBlurDib(HGLOBAL dib, int size, int progressBase) {
         if (y % 16 == 0)
             SetEffectProgress(progressBase + 10 * y / h);
         const BYTE* s = src.Row(y);
+        // The row padded with its edge pixels, so the taps need no clamping.
         for (int i = 0; i < w + size; ++i) {
             int sx = std::clamp(i - half, 0, w - 1);
             std::memcpy(&pad[SIZE_T(i) * ch], s + SIZE_T(sx) * ch, ch);
         }
-        BYTE* d = dst.Row(y);
-        for (int x = 0; x < w; ++x) {
-            for (int c = 0; c < ch; ++c) {
-                int64_t acc = 524288;
-                const BYTE* p = &pad[SIZE_T(x) * ch + c];
-                for (int i = 0; i < size; ++i)
-                    acc += int64_t(k[i]) * p[SIZE_T(i) * ch];
-                d[SIZE_T(x) * ch + c] = BYTE(acc >> 20);
-            }
+        std::fill(acc.begin(), acc.end(), 524288);
+        for (int i = 0; i < size; ++i) {
+            const BYTE* p = &pad[SIZE_T(i) * ch];
+            const int32_t ki = k[i];
+            for (SIZE_T j = 0; j < rowLen; ++j)
+                acc[j] += ki * p[j];
         }
+        BYTE* d = dst.Row(y);
+        for (SIZE_T j = 0; j < rowLen; ++j)
+            d[j] = BYTE(acc[j] >> 20);
     }
     // Vertical: rows of the horizontal result, edge rows repeated.
-    std::vector<BYTE> tmp(SIZE_T(w) * ch * h);
+    std::vector<BYTE> tmp(rowLen * h);
     for (int y = 0; y < h; ++y)
-        std::memcpy(&tmp[SIZE_T(y) * w * ch], dst.Row(y), SIZE_T(w) * ch);
-    std::vector<int64_t> acc(SIZE_T(w) * ch);
+        std::memcpy(&tmp[SIZE_T(y) * rowLen], dst.Row(y), rowLen);
     for (int y = 0; y < h; ++y) {
         if (IsEffectCancelled())
             return nullptr;
@@ -226,13 +229,13 @@ HGLOBAL GaussianBlurDib(HGLOBAL dib, int size, int progressBase) {
             SetEffectProgress(progressBase + 10 + 10 * y / h);
         std::fill(acc.begin(), acc.end(), 524288);
         for (int i = 0; i < size; ++i) {
-            const BYTE* r = &tmp[SIZE_T(std::clamp(y + i - half, 0, h - 1)) * w * ch];
-            int64_t ki = k[i];
-            for (SIZE_T j = 0; j < acc.size(); ++j)
+            const BYTE* r = &tmp[SIZE_T(std::clamp(y + i - half, 0, h - 1)) * rowLen];
+            const int32_t ki = k[i];
+            for (SIZE_T j = 0; j < rowLen; ++j)
                 acc[j] += ki * r[j];
         }
         BYTE* d = dst.Row(y);
-        for (SIZE_T j = 0; j < acc.size(); ++j)
+        for (SIZE_T j = 0; j < rowLen; ++j)
             d[j] = BYTE(acc[j] >> 20);
     }
     return out.release();
