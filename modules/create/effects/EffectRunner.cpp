@@ -26,6 +26,7 @@ std::atomic<int> g_cancelled{0};
 std::atomic<bool> g_progressAttached{false};
 std::atomic<int> g_progress{0};
 std::atomic<HWND> g_progressTarget{nullptr};
+std::atomic<EffectProgressHook> g_progressHook{nullptr};
 
 EffectProgressScreen g_screen = nullptr;
 HWND g_notifyWindow = nullptr;
@@ -99,6 +100,8 @@ void SetEffectProgress(int percent) {
     int shown = g_progress.load();
     while (percent > shown) {
         if (g_progress.compare_exchange_weak(shown, percent)) {
+            if (EffectProgressHook hook = g_progressHook.load())
+                hook(percent);
             if (HWND target = g_progressTarget.load())
                 PostMessageA(target, kMsgEffectProgress, WPARAM(percent), 0);
             return;
@@ -167,6 +170,8 @@ void DetachEffectProgress() {
 }
 
 int EffectProgressPercent() { return g_progress.load(); }
+
+void SetEffectProgressHook(EffectProgressHook hook) { g_progressHook = hook; }
 
 void SignalEffectCancel() {
     if (HANDLE event = g_job.cancelEvent)

@@ -52,6 +52,10 @@ void AttachEffectProgress(HWND target);
 void DetachEffectProgress();
 // The percentage last accepted, 0 right after attaching.
 int EffectProgressPercent();
+// Called on the effect's thread after each accepted rise, before the post;
+// a test uses it to cancel in a given pass or to hold a worker. Null clears.
+using EffectProgressHook = void (*)(int percent);
+void SetEffectProgressHook(EffectProgressHook hook);
 // Signals the current job's cancel event, if there is one.
 void SignalEffectCancel();
 

@@ -200,9 +200,11 @@ bool ModeFilter(const DibAccessor& src, DibAccessor& dst, int radius) {
     return true;
 }
 
-void Sharpen(const DibAccessor& src, DibAccessor& dst) {
+bool Sharpen(const DibAccessor& src, DibAccessor& dst) {
     const int w = src.Width(), h = src.Height();
     for (int y = 0; y < h; ++y) {
+        if (IsEffectCancelled())
+            return false;
         SetEffectProgress(90 + 10 * y / h);
         const BYTE* s = src.Row(y);
         BYTE* d = dst.Row(y);
@@ -215,13 +217,17 @@ void Sharpen(const DibAccessor& src, DibAccessor& dst) {
                 d[3 * x + c] = BYTE(std::clamp(int(std::floor(v / 2.0)), 0, 255));
             }
     }
+    return true;
 }
 
 // Median of an r x r window with edge pixels repeated, a running count per row.
-void Median(const DibAccessor& src, DibAccessor& dst, int r) {
+bool Median(const DibAccessor& src, DibAccessor& dst, int r) {
     const int w = src.Width(), h = src.Height(), lo = -r / 2, hi = r - 1 - r / 2, need = (r * r + 1) / 2;
     auto at = [&](int x, int y) { return src.Row(std::clamp(y, 0, h - 1))[std::clamp(x, 0, w - 1)]; };
     for (int y = 0; y < h; ++y) {
+        if (IsEffectCancelled())
+            return false;
+        SetEffectProgress(90 + 10 * y / h);
         std::array<int, 256> count{};
         for (int dy = lo; dy <= hi; ++dy)
             for (int dx = lo; dx <= hi; ++dx)
@@ -240,6 +246,7 @@ void Median(const DibAccessor& src, DibAccessor& dst, int r) {
             d[x] = BYTE(v);
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -261,12 +268,15 @@ HGLOBAL OilPaintEffect(HGLOBAL dib, int level) {
     if (!out)
         return nullptr;
     DibAccessor dst(out.get());
+    bool done = true;
     if (bits == 24)
-        Sharpen(m, dst);
+        done = Sharpen(m, dst);
     else if (radius == 1)
         dst.CopyAll(m);
     else
-        Median(m, dst, radius);
+        done = Median(m, dst, radius);
+    if (!done)
+        return nullptr;
     SetEffectProgress(100);
     return out.release();
 }
@@ -382,6 +392,8 @@ HGLOBAL PencilSketchEffect(HGLOBAL dib, int level) {
     }
     Plane dark2(w, h, 128);
     for (int y = 0; y < h; ++y) {
+        if (IsEffectCancelled())
+            return nullptr;
         SetEffectProgress(30 + 20 * y / h);
         for (int x = 0; x < w; ++x) {
             BYTE c = stroke.at(x, y);
@@ -419,6 +431,8 @@ HGLOBAL PencilSketchEffect(HGLOBAL dib, int level) {
     }
     Plane light2(w, h, 128);
     for (int y = 0; y < h; ++y) {
+        if (IsEffectCancelled())
+            return nullptr;
         SetEffectProgress(50 + 20 * y / h);
         for (int x = 0; x < w; ++x) {
             BYTE e = stroke.at(x, y);
@@ -436,6 +450,8 @@ HGLOBAL PencilSketchEffect(HGLOBAL dib, int level) {
         return nullptr;
     DibAccessor dst(out.get());
     for (int y = 0; y < h; ++y) {
+        if (IsEffectCancelled())
+            return nullptr;
         SetEffectProgress(70 + 30 * y / h);
         BYTE* p = dst.Row(y);
         for (int x = 0; x < w; ++x, p += 3) {

@@ -146,3 +146,49 @@ TEST_F(EngineSeam, AdjustsCodesBeforeTheEngine) {
     EXPECT_TRUE(r85);
     EXPECT_EQ(g_calls[2].level, 40);
 }
+
+namespace {
+
+int g_cancelAt = 0;
+
+// A progress screen that signals cancel once the effect reports g_cancelAt,
+// so the cancel lands in a later pass rather than at the first poll.
+void CancelAtProgress(HWND) {
+    EffectJob* job = CurrentEffectJob();
+    job->cancelEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    job->doneEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    AttachEffectProgress(nullptr);
+    SetEffectProgressHook([](int percent) {
+        if (percent >= g_cancelAt)
+            SignalEffectCancel();
+    });
+    _beginthread(CurrentEffectWorker(), 0, job);
+    WaitForSingleObject(job->doneEvent, INFINITE);
+    SetEffectProgressHook(nullptr);
+    DetachEffectProgress();
+    CloseHandle(job->cancelEvent);
+    CloseHandle(job->doneEvent);
+}
+
+}  // namespace
+
+TEST(RunEffect, CancelInALaterPassGivesNull) {
+    // Thresholds inside the second or a later pass of each effect; the
+    // partial images are freed (the leak checker sees any that are not).
+    struct {
+        int code, at;
+    } cases[] = {{101, 20}, {101, 80}, {103, 50}, {104, 60}, {105, 50}, {106, 20}, {107, 90}, {108, 30}, {108, 50}, {108, 90}, {109, 50}, {110, 10}, {111, 40}, {111, 60}};
+    Dib src = photo(160, 120);
+    SetEffectProgressScreen(CancelAtProgress);
+    for (auto c : cases) {
+        g_cancelAt = c.at;
+        HGLOBAL out = RunEffect(src.get(), c.code, 100, 1);
+        EXPECT_EQ(out, nullptr) << c.code << " cancelled at " << c.at;
+        if (out)
+            GlobalFree(out);
+    }
+    SetEffectProgressScreen(nullptr);
+    g_cancelAt = 0;
+    Dib again(RunEffect(src.get(), 106, 100, 1));
+    EXPECT_TRUE(again);
+}
