@@ -167,6 +167,13 @@ int SpinSlider::IsTrackShown() const {
     return showCmd_[kPartTrack] == SW_SHOW || (parts_[kPartTrack] && IsWindowVisible(parts_[kPartTrack])) ? 1 : 0;
 }
 
+int SpinSlider::IsPartShown(int index) const {
+    if (index < 0 || index >= kPartCount)
+        return 0;
+    const bool shown = showCmd_[index] == SW_SHOW || (parts_[index] && IsWindowVisible(parts_[index]));
+    return shown ? needsImage_[index] : 0;
+}
+
 int SpinSlider::GetPartRect(int index, RECT* out, HWND reference) const {
     HWND w = GetPart(index);
     if (!w || !out)

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The thumbnail cells' pictures (cells.cpp).
+bool drawCellPictures(const std::filesystem::path& folder);
+
 namespace {
 
 struct Rgb {
@@ -487,6 +490,7 @@ int drawBrowser(const std::filesystem::path& folder) {
                            });
             ok &= dropFileHeader(archive / (entryName(a, state) + ".bmp"));
         }
+    ok &= drawCellPictures(folder);
     if (!ok) {
         std::fprintf(stderr, "skingen: could not write the browser's pictures into %s\n", folder.string().c_str());
         return 1;

@@ -40,6 +40,8 @@ public:
     int Place(const RECT* rect, int repaint);
     void Show(int cmd);
     int IsTrackShown() const;
+    // The part's needs-image flag while it is shown (shown by Show or visible), else 0.
+    int IsPartShown(int index) const;
     int GetPartRect(int index, RECT* out, HWND reference) const;
     int SetPartImage(int index, HGLOBAL background);
     void SetPartsState(int value);

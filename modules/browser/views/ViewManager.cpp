@@ -1,0 +1,352 @@
+#include "views/ViewManager.h"
+
+#include "support/ModuleShell.h"
+#include "support/SpinSlider.h"
+#include "trellui/Trellui.h"
+#include "views/AlbumView.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace browser {
+
+namespace {
+
+// Strings of the resource library the mode check shows.
+constexpr int kStrCaption = 51;
+constexpr int kStrNotAPhoto = 1544;
+constexpr int kStrFileMissing = 10000;
+
+SpinSlider* makeBar(HWND parent, const char* name, int trackPart, int buttons, int vertical) {
+    auto* bar = new (std::nothrow) SpinSlider;
+    if (!bar)
+        return nullptr;
+    bar->Attach(parent, name, trackPart, buttons, vertical, parent);
+    bar->SetPartsState(0);
+    TrlEnableScroll(parent, name, 1);
+    // The thumb lies inside the track; the other parts must not draw over their neighbours.
+    for (int part : {kPartDec, kPartInc, kPartTrack})
+        if (HWND w = bar->GetPart(part))
+            SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) | WS_CLIPSIBLINGS);
+    bar->Show(SW_HIDE);
+    return bar;
+}
+
+RECT screenRect(HWND window) {
+    RECT r = {0, 0, 0, 0};
+    if (window)
+        GetWindowRect(window, &r);
+    return r;
+}
+
+}  // namespace
+
+ViewManager::ViewManager() : list_(new PhotoList) {
+    list_->viewMode = viewMode_;
+    list_->SetViews(this);
+    PublishPhotoList(list_);
+}
+
+ViewManager::~ViewManager() {
+    // The list may call back into the views while the grid goes (its scan stops).
+    CAlbumView* album = albumView_;
+    albumView_ = nullptr;
+    delete album;
+    delete vertical_;
+    delete horizontal_;
+    if (list_) {
+        list_->SetViews(nullptr);
+        if (ThePhotoList() == list_)
+            PublishPhotoList(nullptr);
+        delete list_;
+    }
+}
+
+HWND ViewManager::Create(HWND parent, const RECT* rect, DWORD style, int controlId, const char* verticalBarName) {
+    if (viewMode_ < 1 || viewMode_ > 5)
+        return nullptr;
+    if (!vertical_)
+        vertical_ = makeBar(parent, verticalBarName ? verticalBarName : kVerticalBarName, kVerticalTrackPart,
+                            kVerticalButtons, 1);
+    if (!horizontal_)
+        horizontal_ = makeBar(parent, kHorizontalBarName, kHorizontalTrackPart, kHorizontalButtons, 0);
+    if (HWND toggle = TrlFindControl(parent, "scrollshowmode"))
+        ShowWindow(toggle, SW_HIDE);
+    if (!IsAlbumMode(viewMode_))
+        return nullptr;  // the photo and detail views are not part of the module yet
+    if (albumView_ && !albumView_->IsAlive()) {
+        delete albumView_;
+        albumView_ = nullptr;
+    }
+    if (!albumView_)
+        albumView_ = new (std::nothrow) CAlbumView;
+    if (!albumView_)
+        return nullptr;
+    controlId_ = controlId;
+    return albumView_->Create(parent, rect, nullptr, style);
+}
+
+HWND ViewManager::GetViewWindow() const {
+    if (IsAlbumMode(viewMode_) && albumView_ && albumView_->IsAlive())
+        return albumView_->GetHwnd();
+    return nullptr;
+}
+
+int ViewManager::HasViewWindow() const { return GetViewWindow() ? 1 : 0; }
+
+int ViewManager::GetViewWindowRect(RECT* out) const {
+    HWND view = GetViewWindow();
+    if (!view || !out)
+        return 0;
+    GetWindowRect(view, out);
+    return 1;
+}
+
+int ViewManager::IsViewDirty() const {
+    return IsAlbumMode(viewMode_) && albumView_ ? albumView_->IsDirty(0) : 0;
+}
+
+void ViewManager::FocusView() {
+    if (HWND view = GetViewWindow())
+        SetFocus(view);
+}
+
+void ViewManager::Show(int flag) {
+    if (viewMode_ < 1 || viewMode_ > 5)
+        return;
+    if (!flag) {
+        if (vertical_)
+            vertical_->Show(SW_HIDE);
+        if (horizontal_)
+            horizontal_->Show(SW_HIDE);
+    }
+    if (!IsAlbumMode(viewMode_) || !albumView_ || !albumView_->IsAlive())
+        return;
+    if (!flag) {
+        // A cell holding the mouse for its tip lets go before the grid hides.
+        HWND captured = GetCapture();
+        if (captured && IsChild(albumView_->GetHwnd(), captured))
+            ReleaseCapture();
+    }
+    albumView_->Show(flag ? SW_SHOW : SW_HIDE);
+}
+
+void ViewManager::SetViewMode(int mode) {
+    viewMode_ = mode;
+    if (list_)
+        list_->SetViewMode(mode);
+}
+
+int ViewManager::MoveTo(const RECT* rect) {
+    if (!rect || viewMode_ < 1 || viewMode_ > 5)
+        return 0;
+    if (IsAlbumMode(viewMode_))
+        return MoveGrid(rect);
+    return 0;
+}
+
+int ViewManager::MoveGrid(const RECT* rect) {
+    if (!albumView_ || !albumView_->IsAlive() || !list_)
+        return 0;
+    HWND view = albumView_->GetHwnd();
+    const RECT before = screenRect(view);
+    const int W = rect->right - rect->left, H = rect->bottom - rect->top;
+    const int n = list_->GetCount();
+    const int cw = cellWidth_, ch = cellHeight_;
+    int thickness = 0;
+    if (vertical_) {
+        RECT track = {};
+        thickness = vertical_->GetPartRect(kPartTrack, &track, nullptr) ? track.right - track.left : 0;
+        if (thickness <= 0)
+            thickness = vertical_->GetThickness();
+    }
+    bool barNeeded = false;
+    int usable = W;
+    int columns = 0, rows = 0, first = 0;
+    bool laidOut = false;
+    if (n > 0 && cw + 4 > 0 && ch + 5 > 0) {
+        rows = std::max(0, (H - 5) / (ch + 5));
+        columns = std::max(0, (W - 4) / (cw + 4));
+        if (columns * rows < n && vertical_) {
+            barNeeded = true;
+            usable = W - thickness;
+        }
+        const int vgap = (H - rows * ch) / (rows + 1);
+        columns = std::max(0, (usable - 4) / (cw + 4));
+        if (columns >= 1) {
+            const int hgap = (usable - columns * cw) / (columns + 1);
+            const int top = list_->topIndex;
+            first = std::min((top / columns) * columns, (((n - 1) / columns) - rows + 1) * columns);
+            first = std::max(first, 0);
+            AlbumLayout layout;
+            layout.rect = {0, 0, usable, H};
+            layout.cellWidth = cw;
+            layout.cellHeight = ch;
+            layout.columns = columns;
+            layout.rows = rows;
+            layout.visible = columns * rows;
+            layout.vgap = vgap;
+            layout.hgap = hgap;
+            layout.first = first;
+            albumView_->SetLayout(layout);
+            laidOut = true;
+        }
+    }
+    RECT viewRect = *rect;
+    if (barNeeded && laidOut) {
+        if (IsWindowVisible(view))
+            vertical_->Show(SW_SHOW);
+        RECT bar = {rect->left + usable, rect->top, rect->left + usable + thickness, rect->bottom};
+        vertical_->Place(&bar, 0);
+        const int totalRows = (n + columns - 1) / columns;
+        vertical_->SetRange(0, std::max(0, totalRows - rows), 0);
+        vertical_->SetPage(rows, 0);
+        vertical_->SetPos(first / columns, 0);
+        viewRect.right = rect->left + usable;
+    } else if (vertical_) {
+        vertical_->Show(SW_HIDE);
+    }
+    albumView_->MoveTo(&viewRect, 0);
+    if (barNeeded && laidOut)
+        for (int part = 0; part < kPartCount; ++part)
+            vertical_->SetPartNeedsImage(part, 1);
+    if (n > 0 && !laidOut)
+        return 0;
+    const RECT after = screenRect(view);
+    return EqualRect(&before, &after) ? 0 : 1;
+}
+
+void ViewManager::SetThumbSize(int width, int height) {
+    if (width == cellWidth_ && height == cellHeight_)
+        return;
+    cellWidth_ = width;
+    cellHeight_ = height;
+    if (albumView_)
+        albumView_->DeleteCells();
+    if (list_)
+        list_->SetThumbSize(width, height);
+}
+
+void ViewManager::SetFolder(const char* path) {
+    lstrcpynA(folder_, path ? path : "", MAX_PATH);
+    if (viewMode_ < 1 || viewMode_ > 5 || !list_)
+        return;
+    if (viewMode_ == 1) {
+        RECT small = {};
+        HWND view = GetViewWindow();
+        HWND parent = view ? GetParent(view) : nullptr;
+        if (parent && TrlGetControlRect(parent, "thumbsmall", &small))
+            SetThumbSize(small.right - small.left, small.bottom - small.top);
+    }
+    if (IsAlbumMode(viewMode_) && albumView_) {
+        albumView_->SetFolder(folder_);
+        return;
+    }
+    // The photo and detail views are not there yet: the list is still filled for them.
+    list_->SetFolder(folder_);
+    list_->currentIndex = 0;
+    list_->StartScan(1);
+}
+
+void ViewManager::ScrollToRow(int row) {
+    if (IsAlbumMode(viewMode_) && albumView_)
+        albumView_->ScrollToRow(row);
+}
+
+void ViewManager::SetDetailScrollPos(int) {}
+
+void ViewManager::RebindView() {
+    if (IsAlbumMode(viewMode_) && albumView_)
+        albumView_->RebindCells();
+}
+
+int ViewManager::HasScrollBar(int vertical) const { return Bar(vertical) ? 1 : 0; }
+
+int ViewManager::IsScrollPartShown(int part, int vertical) const {
+    SpinSlider* bar = Bar(vertical);
+    return bar ? bar->IsPartShown(part) : 0;
+}
+
+int ViewManager::SetScrollPartBackground(int part, HGLOBAL dib, int vertical) {
+    SpinSlider* bar = Bar(vertical);
+    return bar ? bar->SetPartImage(part, dib) : 0;
+}
+
+int ViewManager::GetScrollPartRect(int part, RECT* out, HWND relative, int vertical) const {
+    SpinSlider* bar = Bar(vertical);
+    return bar ? bar->GetPartRect(part, out, relative) : 0;
+}
+
+void ViewManager::SetBackgroundsDirty(int flag) {
+    if (albumView_)
+        albumView_->SetDirty(flag);
+    for (SpinSlider* bar : {vertical_, horizontal_})
+        if (bar)
+            for (int part = 0; part < kPartCount; ++part)
+                bar->SetPartNeedsImage(part, 1);
+}
+
+int ViewManager::RefreshPhotoWindow() { return 0; }
+
+void ViewManager::ShowProperties() {
+    if (!list_ || list_->GetCount() == 0 || list_->CountSelected() != 1)
+        return;
+    if (IsAlbumMode(viewMode_) && albumView_)
+        albumView_->ShowProperties();
+}
+
+void ViewManager::EnsureCurrentShown() {
+    if ((viewMode_ != 1 && viewMode_ != 5) || !list_)
+        return;
+    if (list_->GetCount() > 0) {
+        if (list_->photoViewIndex == list_->currentIndex && !list_->CurrentImageMissing() && HasPhotoView())
+            return;
+        list_->SetCurrent(list_->currentIndex, 1);
+    } else {
+        list_->ShowItem(-1);
+        list_->UpdateNavigation();
+    }
+}
+
+int ViewManager::CheckPhotoViewable(int mode) {
+    PhotoList* list = ThePhotoList();
+    if ((mode != 1 && mode != 5) || !list || list->GetCount() == 0)
+        return 0;
+    char path[MAX_PATH] = "";
+    list->GetItemPath(path, list->currentIndex);
+    HWND owner = GetModuleMainWindow();
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+        char format[1024] = "", text[1024 + MAX_PATH] = "", caption[1024] = "";
+        ResLibrary::LoadString(kStrFileMissing, format, sizeof format);
+        ResLibrary::LoadString(kStrCaption, caption, sizeof caption);
+        std::snprintf(text, sizeof text, "%s", format);
+        if (const char* at = std::strstr(format, "%s")) {
+            // Only the path goes in: the format is the library's, the path the user's.
+            std::string filled = std::string(format, static_cast<size_t>(at - format)) + path + (at + 2);
+            std::snprintf(text, sizeof text, "%s", filled.c_str());
+        }
+        const bool wasEnabled = owner && IsWindowEnabled(owner);
+        if (wasEnabled)
+            EnableWindow(owner, FALSE);
+        MessageBoxA(owner, text, caption, MB_OK);
+        if (wasEnabled)
+            EnableWindow(owner, TRUE);
+        return 1;
+    }
+    int width = 0, height = 0;
+    list->GetItemImageSize(list->currentIndex, &width, &height);
+    if (width && height)
+        return 0;
+    ResLibrary::MessageBox(kStrNotAPhoto, owner, kStrCaption, MB_OK);
+    return 1;
+}
+
+void ViewManager::HideCells(int viewMode) {
+    if (IsAlbumMode(viewMode) && albumView_)
+        albumView_->HideCells();
+}
+
+}  // namespace browser
