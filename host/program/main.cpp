@@ -18,6 +18,7 @@
 #include "win32/headless.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,31 @@ void drainMessages() {
     }
 }
 
+// Before a screenshot: what is queued, then what workers go on posting, until
+// nothing but timer ticks has come for a while (at most a few seconds), so a
+// folder handed over shows what its scan loaded.
+void settleMessages() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kQuiet = std::chrono::milliseconds(400);
+    constexpr auto kLimit = std::chrono::seconds(8);
+    const auto end = Clock::now() + kLimit;
+    auto quietSince = Clock::now();
+    while (Clock::now() < end && Clock::now() - quietSince < kQuiet) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam));
+                return;
+            }
+            if (m.message != WM_TIMER && m.message != WM_PAINT)
+                quietSince = Clock::now();
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
 int runMessageLoop() {
     MSG m;
     int rc;
@@ -234,7 +260,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     if (!cmd.screenshot.empty()) {
-        drainMessages();
+        settleMessages();
         if (!lh::win32::headless::writeScreenPng(cmd.screenshot.c_str())) {
             std::fprintf(stderr, "lumenharbor: cannot write %s\n", cmd.screenshot.c_str());
             rc = 1;

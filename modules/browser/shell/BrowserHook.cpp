@@ -83,8 +83,16 @@ long SOBJBrowserHook::OnMainWindowMessage(int pass, MSG* record) {
     case WM_SIZE:
         if (pass == 2) {
             if (IsWindowVisible(frame_) && !mainWindowMinimised()) {
-                int width = std::max<int>(LOWORD(record->lParam), kMinFrameWidth);
-                int height = std::max<int>(HIWORD(record->lParam), kMinFrameHeight);
+                // The host's main window keeps its bars in its client area: the
+                // frame takes no more than the work window it lives in.
+                int width = LOWORD(record->lParam), height = HIWORD(record->lParam);
+                RECT work = {};
+                if (g_IDirector && ::GetClientRect(g_IDirector->GetWorkWnd(), &work) && work.right > 0) {
+                    width = std::min<int>(width, work.right);
+                    height = std::min<int>(height, work.bottom);
+                }
+                width = std::max<int>(width, kMinFrameWidth);
+                height = std::max<int>(height, kMinFrameHeight);
                 SetWindowPos(frame_, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
             }
             if (mainWindowMinimised()) {

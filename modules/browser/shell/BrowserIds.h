@@ -44,6 +44,30 @@ inline constexpr unsigned kMsgGoToFolder = 2125;
 inline constexpr unsigned kMsgStillImageDevice = 2127;
 inline constexpr unsigned kMsgCloseRequest = 2521;
 
+// Messages of the main screen's photo area, panels and tree.
+inline constexpr unsigned kMsgPanelRelayout = 2037;
+inline constexpr unsigned kMsgGetViewWindow = 2088;
+inline constexpr unsigned kMsgTreeRelayout = 2090;
+inline constexpr unsigned kMsgPanelVisible = 2093;
+inline constexpr unsigned kMsgGetSortKey = 2105;
+inline constexpr unsigned kMsgSearchShown = 2112;
+inline constexpr unsigned kMsgScanStarted = 2113;
+inline constexpr unsigned kMsgSearchButtons = 2116;
+inline constexpr unsigned kMsgSortState = 2122;
+inline constexpr unsigned kMsgSearchFace = 2123;
+inline constexpr unsigned kMsgAcquireSettings = 2128;
+inline constexpr unsigned kMsgIncludeSubfoldersOn = 2724;
+// wParam of 2038: high word the area kind, low word the status mode.
+inline constexpr unsigned kAreaPhotos = 1;
+inline constexpr unsigned kAreaDevice = 2;
+inline constexpr unsigned kStatusHidden = 65535;
+inline constexpr unsigned kTimerAutoHide = 1002;
+// The mini browser's object: 5 tells it the current folder, 12 asks for its tree window.
+inline constexpr long kMiniBrowserObject = 20;
+inline constexpr unsigned kMiniBrowserFolder = 5;
+inline constexpr unsigned kMiniBrowserTreeWindow = 12;
+inline constexpr long kHelpTopicBrowser = 985;
+
 // Skinned-UI notices the screen set looks at.
 inline constexpr unsigned kNoticeDialogCreated = 3224;
 inline constexpr unsigned kNoticeDialogCommand = 3225;
@@ -89,6 +113,9 @@ inline constexpr int kMenuView = 15;
 
 // Strings of the resource library.
 inline constexpr int kStrWindowClass = 51;
+inline constexpr int kStrWarningCaption = 52;
+inline constexpr int kStrFolderSource = 1518;
+inline constexpr int kStrNotAPhoto = 1544;
 inline constexpr int kStrProductName = 74;
 inline constexpr int kStrAlbumPlugin = 88;
 inline constexpr int kStrRemovablePlugin = 93;
@@ -135,6 +162,8 @@ inline constexpr int kMinFrameHeight = 471;
 // View modes.
 inline constexpr int kViewPhoto = 1;
 inline constexpr int kViewBig = 2;
+inline constexpr int kViewSmall = 3;
+inline constexpr int kViewDetails = 4;
 inline constexpr int kViewFullScreen = 5;
 
 }  // namespace browser

@@ -57,6 +57,20 @@ TEST_F(HookTest, TheFrameNeverGetsSmallerThanItsMinimum) {
     }
 }
 
+// The main window's size holds its bars too: the frame never outgrows the work window.
+TEST_F(HookTest, TheFrameNeverGetsLargerThanTheWorkWindow) {
+    Activate();
+    HWND frame = Browser()->Frame();
+    RECT work = {};
+    ASSERT_TRUE(GetClientRect(director_->GetWorkWnd(), &work));
+    ASSERT_GT(work.right, 700);
+    MSG m = record(WM_SIZE, SIZE_RESTORED, MAKELPARAM(work.right + 12, work.bottom + 95));
+    EXPECT_EQ(Deliver(m, 2), 0);
+    SIZE size = windowSize(frame);
+    EXPECT_EQ(size.cx, work.right);
+    EXPECT_EQ(size.cy, std::max<LONG>(work.bottom, 471));
+}
+
 TEST_F(HookTest, CloseIsKeptFromTheHostOnlyWhenTheMainScreenRefuses) {
     UseRecordingScreens();
     Activate();

@@ -11,8 +11,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -55,6 +59,40 @@ bool writePng(const std::string& path, const Picture& pic) {
     }
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
+
+// A folder of flat grey photos; grey survives JPEG coding exactly.
+fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
+    fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
+    fs::create_directories(folder);
+    for (size_t i = 0; i < greys.size(); ++i) {
+        std::ofstream(ppm, std::ios::binary) << "P6\n96 72\n255\n" << std::string(96 * 72 * 3, char(greys[i]));
+        std::string file = (folder / ("p" + std::to_string(10 + i) + ".jpg")).string();
+        EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    return folder;
+}
+
+// Where a colour shows inside a rectangle of a picture: its bounding box, empty when it does not.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool empty() const { return right < left; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+    POINT centre() const { return POINT{(left + right) / 2, (top + bottom) / 2}; }
+};
+Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1) {
+    Box b;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (pic.at(x, y) == colour) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
 
 }  // namespace
 
@@ -129,6 +167,144 @@ TEST(BrowserProgram, ClickingTheViewTitleOpensItsDropDownOnX11) {
 
     ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}
+
+TEST(BrowserProgram, AFolderOfPhotosHandedOverShowsItsThumbnailGrid) {
+    const std::vector<int> greys = {0x20, 0x40, 0x60, 0x80, 0xA0, 0xC0};
+    fs::path folder = photoFolder("Grid", greys);
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_thumbnails.png";
+    fs::remove(shot);
+    // Leak checking is off: the imaging platform library's table of page
+    // allocations (made on first use, never freed) is reported when the
+    // library unloads with the browser at exit.
+    Program p = start({"--headless", "--screenshot", shot, folder.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "grid.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    const int x0 = o.x + kWorkLeft, y0 = o.y + kWorkTop;
+    // Every photo shows as a thumbnail of its own in the photo area, the grid filled row by row.
+    std::vector<Box> boxes;
+    for (int g : greys) {
+        boxes.push_back(boxOf(pic, grey(g), x0 + 212, y0 + 6, x0 + 776, y0 + 575));
+        ASSERT_FALSE(boxes.back().empty()) << std::hex << g;
+        EXPECT_GE(boxes.back().width(), 80) << std::hex << g;
+        EXPECT_GE(boxes.back().height(), 60) << std::hex << g;
+    }
+    EXPECT_EQ(boxes[0].top, boxes[1].top);
+    EXPECT_GT(boxes[1].left, boxes[0].right);
+    EXPECT_EQ(pic.at(boxes[0].centre().x, boxes[0].centre().y), grey(greys[0]));
+    // Between two cells lies the white of the photo area.
+    EXPECT_EQ(pic.at((boxes[0].right + boxes[1].left) / 2, boxes[0].centre().y), kWhite);
+}
+
+// Under X: one thumbnail clicked, a second Shift-clicked (the run between them
+// is selected), then the View menu's "small thumbnails" makes the cells smaller.
+TEST(BrowserProgram, ThumbnailsAreSelectedWithTheMouseAndMadeSmallFromTheViewMenuOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const std::vector<int> greys = {0x20, 0x40, 0x60, 0x80};
+    fs::path folder = photoFolder("Clicks", greys);
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto grab = [&] {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        return screen;
+    };
+    POINT o = mainOrigin(w, h);
+    const int x0 = o.x + kWorkLeft + 212, y0 = o.y + kWorkTop + 6;
+    const int x1 = std::min(w, o.x + kWorkLeft + 776), y1 = std::min(h, o.y + kWorkTop + 575);
+    auto boxes = [&](const Picture& pic) {
+        std::vector<Box> out;
+        for (int g : greys)
+            out.push_back(boxOf(pic, grey(g), x0, y0, x1, y1));
+        return out;
+    };
+    // Pixels of a photo's own grey still showing inside its box.
+    auto greyCount = [&](const Picture& pic, const Box& b, int g) {
+        int n = 0;
+        for (int y = b.top; y <= b.bottom; ++y)
+            for (int x = b.left; x <= b.right; ++x)
+                n += pic.at(x, y) == grey(g) ? 1 : 0;
+        return n;
+    };
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            Picture pic = grab();
+            if (done(pic))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto point = [](POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "clicks.log").string());
+    Picture shown;
+    ASSERT_TRUE(waitUntil([&](const Picture& pic) {
+        shown = pic;
+        for (const Box& b : boxes(pic))
+            if (b.empty() || b.width() < 60)
+                return false;
+        return true;
+    })) << readFile(p.outputFile);
+    const std::vector<Box> big = boxes(shown);
+    std::vector<int> plain;
+    for (size_t i = 0; i < greys.size(); ++i)
+        plain.push_back(greyCount(shown, big[i], greys[i]));
+
+    // A click selects the first: its band covers part of it.
+    ASSERT_EQ(xdotool("mousemove " + point(big[0].centre()) + " click 1"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) { return greyCount(pic, big[0], greys[0]) < plain[0]; }))
+        << readFile(p.outputFile);
+    // Shift and a click on the third: the first three are selected, the fourth is not.
+    ASSERT_EQ(xdotool("mousemove " + point(big[2].centre()) + " keydown shift click 1 keyup shift"), 0);
+    Picture selected;
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) {
+        selected = pic;
+        return greyCount(pic, big[1], greys[1]) < plain[1] && greyCount(pic, big[2], greys[2]) < plain[2];
+    })) << readFile(p.outputFile);
+    EXPECT_LT(greyCount(selected, big[0], greys[0]), plain[0]);
+    EXPECT_EQ(greyCount(selected, big[3], greys[3]), plain[3]);
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_selection_x11.png", selected));
+
+    // Menu 15, "small thumbnails" (the fourth entry: folders, photo, big, small): smaller cells.
+    POINT title = {o.x + kViewTitle.x, o.y + kViewTitle.y};
+    ASSERT_EQ(xdotool("mousemove " + point(title) + " click 1"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) {
+        return pic.at(o.x + kBelowViewTitle.x, o.y + kBelowViewTitle.y) == kMenuBackground;
+    }));
+    ASSERT_EQ(xdotool("key Down Down Down Down Return"), 0);
+    Picture small;
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) {
+        small = pic;
+        Box b = boxOf(pic, grey(greys[3]), x0, y0, x1, y1);
+        return !b.empty() && b.width() < big[3].width() && b.width() > 20;
+    })) << readFile(p.outputFile);
+    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_small_thumbnails_x11.png", small));
+
+    ASSERT_EQ(xdotool("key Escape"), 0);
+    ASSERT_EQ(xdotool("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
     XCloseDisplay(dpy);
