@@ -1,0 +1,287 @@
+// Mask operations, colour fills through masks, seed fills, soft edges and
+// shadows.
+#include "pixwork/Pixwork.h"
+
+#include "Blur_p.h"
+#include "DibBlock.h"
+#include "Masks_p.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+using namespace pixwork;
+
+namespace {
+
+void setMask(const Raster& m, int x, int y, int v) {
+    if (m.bitCount == 1)
+        SetMaskBit(m.row(y), x, v >= 128);
+    else
+        m.row(y)[x] = BYTE(v);
+}
+
+// A mask value of `m` at (x, y), 0 outside it.
+int maskAt(const Raster& m, int x, int y) {
+    if (x < 0 || y < 0 || x >= m.width || y >= m.height)
+        return 0;
+    return MaskValue(m, x, y);
+}
+
+// 1-bit masks made here carry black and white; 8-bit ones a grey ramp.
+NewDib newMask(int w, int h, int bits) { return NewDib(w, h, bits, bits == 1 ? BlackWhite() : GreyRamp(), bits == 1 ? 2 : 256); }
+
+}  // namespace
+
+HGLOBAL ProcessMaskOperation(HGLOBAL mask, HGLOBAL other, int x, int y, int operation) {
+    DibView a(mask), b(other);
+    if (!a || !b || !IsMaskDepth(a.bitCount) || !IsMaskDepth(b.bitCount))
+        return nullptr;
+    const Raster ra = rasterOf(a), rb = rasterOf(b);
+    // The result's rectangle in `mask`'s coordinates.
+    int64_t left, bottom, right, top;
+    switch (operation) {
+    case 0:
+        left = std::min<int64_t>(0, x);
+        bottom = std::min<int64_t>(0, y);
+        right = std::max<int64_t>(ra.width, int64_t(x) + rb.width);
+        top = std::max<int64_t>(ra.height, int64_t(y) + rb.height);
+        break;
+    case 1:
+        left = x;
+        bottom = y;
+        right = int64_t(x) + rb.width;
+        top = int64_t(y) + rb.height;
+        break;
+    case 3:
+        left = 0;
+        bottom = 0;
+        right = ra.width;
+        top = ra.height;
+        break;
+    default:
+        return nullptr;
+    }
+    if (!SizeFits(right - left, top - bottom))
+        return nullptr;
+    const int w = int(right - left), h = int(top - bottom);
+    NewDib out = newMask(w, h, a.bitCount);
+    if (!out)
+        return nullptr;
+    const Raster& ro = out.raster();
+    for (int j = 0; j < h; ++j) {
+        const int ay = int(bottom) + j;  // row in `mask`
+        const int by = ay - y;           // row in `other`
+        for (int i = 0; i < w; ++i) {
+            const int ax = int(left) + i;
+            const int va = maskAt(ra, ax, ay);
+            const int vb = maskAt(rb, ax - x, by);
+            int v;
+            if (operation == 0)
+                v = std::max(va, vb);
+            else if (operation == 1)
+                v = std::min(va, vb);
+            else
+                v = std::min(va, 255 - vb);
+            if (v)
+                setMask(ro, i, j, v);
+        }
+    }
+    return out.release();
+}
+
+HGLOBAL ProcessFillColor(HGLOBAL dib, HGLOBAL mask, POINT at, COLORREF colour, int flag) {
+    DibView d(dib), m(mask);
+    if (!d || !m || !IsImageDepth(d.bitCount) || !IsMaskDepth(m.bitCount))
+        return nullptr;
+    NewDib out(d, d.width, d.height);
+    if (!out)
+        return nullptr;
+    const Raster src = rasterOf(d), rm = rasterOf(m), dst = out.raster();
+    const int c = src.bytesPerPixel();
+    const BYTE paint[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+    for (int y = 0; y < src.height; ++y) {
+        const BYTE* s = src.row(y);
+        BYTE* o = dst.row(y);
+        std::memcpy(o, s, size_t(src.width) * c);
+        for (int x = 0; x < src.width; ++x) {
+            int weight = maskAt(rm, x - at.x, y - at.y);
+            if (!flag)
+                weight = 255 - weight;
+            if (!weight)
+                continue;
+            for (int ch = 0; ch < c; ++ch) {
+                const int p = c == 1 ? GetRValue(colour) : paint[ch];
+                BYTE& v = o[size_t(x) * c + ch];
+                v = BYTE((p * weight + v * (255 - weight) + 127) / 255);
+            }
+        }
+    }
+    return out.release();
+}
+
+namespace pixwork {
+
+bool GrowRegion(const Raster& image, const Raster* mask, int x, int y, const int tolerance[3], const Raster& region) {
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return false;
+    const int c = image.bytesPerPixel();
+    const BYTE* seed = image.row(y) + size_t(x) * c;
+    BYTE ref[3] = {seed[0], c == 3 ? seed[1] : seed[0], c == 3 ? seed[2] : seed[0]};
+    // Tolerances are given red, green, blue; pixels are stored blue first.
+    const int tol[3] = {tolerance[2], tolerance[1], tolerance[0]};
+    auto matches = [&](int px, int py) {
+        if (MaskBit(region.row(py), px))
+            return false;
+        if (mask && MaskValue(*mask, px, py) == 0)
+            return false;
+        const BYTE* p = image.row(py) + size_t(px) * c;
+        if (c == 1)
+            return std::abs(int(p[0]) - ref[0]) <= tolerance[0];
+        for (int ch = 0; ch < 3; ++ch)
+            if (std::abs(int(p[ch]) - ref[ch]) > tol[ch])
+                return false;
+        return true;
+    };
+    if (!matches(x, y))
+        return true;
+    // Scanline fill: each stacked point starts a run to the left and right.
+    std::vector<std::pair<int, int>> stack;
+    stack.emplace_back(x, y);
+    while (!stack.empty()) {
+        auto [sx, sy] = stack.back();
+        stack.pop_back();
+        if (!matches(sx, sy))
+            continue;
+        int l = sx, r = sx;
+        while (l > 0 && matches(l - 1, sy))
+            --l;
+        while (r + 1 < image.width && matches(r + 1, sy))
+            ++r;
+        BYTE* row = region.row(sy);
+        for (int i = l; i <= r; ++i)
+            SetMaskBit(row, i, true);
+        for (int ny : {sy - 1, sy + 1}) {
+            if (ny < 0 || ny >= image.height)
+                continue;
+            bool inRun = false;
+            for (int i = l; i <= r; ++i) {
+                const bool m = matches(i, ny);
+                if (m && !inRun)
+                    stack.emplace_back(i, ny);
+                inRun = m;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace pixwork
+
+namespace {
+
+HGLOBAL regionMask(const DibView& img, const DibView* mask, int x, int y, int mode, const int tol[3]) {
+    if (mode != 1 || !img || !IsImageDepth(img.bitCount))
+        return nullptr;
+    Raster rm;
+    if (mask) {
+        if (!*mask || !IsMaskDepth(mask->bitCount) || mask->width != img.width || mask->height != img.height)
+            return nullptr;
+        rm = rasterOf(*mask);
+    }
+    NewDib out = newMask(img.width, img.height, 1);
+    if (!out)
+        return nullptr;
+    if (!GrowRegion(rasterOf(img), mask ? &rm : nullptr, x, y, tol, out.raster()))
+        return nullptr;
+    return out.release();
+}
+
+}  // namespace
+
+HGLOBAL CreateMagicMaskFromDib(HGLOBAL dib, int x, int y, int mode, int redTolerance, int greenTolerance,
+                               int blueTolerance) {
+    DibView v(dib);
+    const int tol[3] = {redTolerance, greenTolerance, blueTolerance};
+    return regionMask(v, nullptr, x, y, mode, tol);
+}
+
+int ProcessSeedFill(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int redTolerance, int greenTolerance,
+                    int blueTolerance, COLORREF colour, HGLOBAL* fillImage, HGLOBAL* fillMask) {
+    if (fillImage)
+        *fillImage = nullptr;
+    if (fillMask)
+        *fillMask = nullptr;
+    if (!fillImage || !fillMask)
+        return 0;
+    DibView img(image);
+    std::optional<DibView> m;
+    if (mask)
+        m.emplace(mask);
+    const int tol[3] = {redTolerance, greenTolerance, blueTolerance};
+    HGLOBAL region = regionMask(img, m ? &*m : nullptr, x, y, mode, tol);
+    if (!region)
+        return 0;
+    HGLOBAL painted = ProcessFillColor(image, region, POINT{0, 0}, colour, 1);
+    if (!painted) {
+        GlobalFree(region);
+        return 0;
+    }
+    *fillImage = painted;
+    *fillMask = region;
+    return 1;
+}
+
+HGLOBAL ProcessSoftEdge(HGLOBAL mask, const tagParamSoftEdge* params) {
+    DibView m(mask);
+    if (!m || !IsMaskDepth(m.bitCount) || !params)
+        return nullptr;
+    NewDib out = newMask(m.width, m.height, 8);
+    if (!out)
+        return nullptr;
+    const Raster src = rasterOf(m), dst = out.raster();
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x)
+            dst.row(y)[x] = BYTE(MaskValue(src, x, y));
+    const int reach = std::clamp(int(params->width), 0, kPixworkMaxBlurRadius);
+    if (reach > 0 && !BoxBlur(dst, dst, RadiiForReach(reach)))
+        return nullptr;
+    return out.release();
+}
+
+int GetShadowDib(HGLOBAL mask, HGLOBAL* image, HGLOBAL* shadowMask, const tagParamShadow* params) {
+    if (image)
+        *image = nullptr;
+    if (shadowMask)
+        *shadowMask = nullptr;
+    DibView m(mask);
+    if (!m || !IsMaskDepth(m.bitCount) || !params || !image || !shadowMask)
+        return 0;
+    const int reach = std::clamp(int(params->blur), 0, kPixworkMaxBlurRadius);
+    const int64_t w = int64_t(m.width) + 2 * reach, h = int64_t(m.height) + 2 * reach;
+    if (!SizeFits(w, h))
+        return 0;
+    NewDib sm = newMask(int(w), int(h), 8);
+    NewDib si(int(w), int(h), 24);
+    if (!sm || !si)
+        return 0;
+    const Raster src = rasterOf(m), rm = sm.raster(), ri = si.raster();
+    for (int y = 0; y < src.height; ++y)
+        for (int x = 0; x < src.width; ++x)
+            rm.row(y + reach)[x + reach] = BYTE(MaskValue(src, x, y));
+    if (reach > 0 && !BoxBlur(rm, rm, RadiiForReach(reach)))
+        return 0;
+    const COLORREF c = COLORREF(params->colour);
+    for (int y = 0; y < ri.height; ++y) {
+        BYTE* row = ri.row(y);
+        for (int x = 0; x < ri.width; ++x) {
+            row[x * 3] = GetBValue(c);
+            row[x * 3 + 1] = GetGValue(c);
+            row[x * 3 + 2] = GetRValue(c);
+        }
+    }
+    *image = si.release();
+    *shadowMask = sm.release();
+    return 1;
+}

@@ -1,0 +1,214 @@
+#include "pixwork/Pixwork.h"
+
+#include "TestDibs.h"
+
+#include <gtest/gtest.h>
+
+using namespace pixtest;
+
+namespace {
+
+uint32_t Set(int bits) { return bits == 1 ? 1u : 255u; }
+
+}  // namespace
+
+// A 10 x 6 mask and a 4 x 4 one placed at (8, 4): they share 2 x 2 pixels.
+TEST(PixworkMaskOperation, ResultRectanglesAndPixels) {
+    struct Case {
+        int op;
+        int w, h;
+        int set;
+        int x, y;      // a pixel of the result
+        bool inside;   // set there
+    };
+    const Case cases[] = {
+        {1, 4, 4, 4, 0, 0, true},     // the shared corner, at the result's origin
+        {1, 4, 4, 4, 2, 2, false},    // past the first mask
+        {0, 12, 8, 72, 11, 7, true},  // the union reaches the placed mask's far corner
+        {0, 12, 8, 72, 11, 0, false}, // a corner neither covers
+        {3, 10, 6, 56, 8, 4, false},  // removed by the second
+        {3, 10, 6, 56, 7, 4, true},
+    };
+    for (int bits : {1, 8})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "bits " << bits << " op " << c.op);
+            Owned a = Make(10, 6, bits, [&](int, int) { return Set(bits); });
+            Owned b = Make(4, 4, bits, [&](int, int) { return Set(bits); });
+            Owned r = ProcessMaskOperation(a, b, 8, 4, c.op);
+            ASSERT_NE(r.get(), nullptr);
+            EXPECT_EQ(Bits(r), bits);
+            EXPECT_EQ(Width(r), c.w);
+            EXPECT_EQ(Height(r), c.h);
+            EXPECT_EQ(Count(r, [](uint32_t v) { return v != 0; }), c.set);
+            EXPECT_EQ(Pixel(r, c.x, c.y) != 0, c.inside);
+        }
+}
+
+TEST(PixworkMaskOperation, UnionWithNegativePlacementStartsAtTheUnionsCorner) {
+    Owned a = Make(4, 4, 1, [](int x, int y) { return uint32_t(x == 0 && y == 0); });
+    Owned b = Make(2, 2, 1, [](int, int) { return 1u; });
+    Owned r = ProcessMaskOperation(a, b, -3, -1, 0);
+    ASSERT_EQ(Width(r), 7);
+    ASSERT_EQ(Height(r), 5);
+    EXPECT_EQ(Pixel(r, 0, 0), 1u);  // b's bottom-left
+    EXPECT_EQ(Pixel(r, 3, 1), 1u);  // a's bottom-left
+    EXPECT_EQ(Pixel(r, 1, 1), 1u);  // b's top-right
+    EXPECT_EQ(Pixel(r, 2, 1), 0u);
+    EXPECT_EQ(Pixel(r, 4, 1), 0u);
+}
+
+TEST(PixworkMaskOperation, SoftValuesCombineAndBadInputsGiveNull) {
+    Owned a = Grey(2, 1, 200);
+    Owned b = Grey(2, 1, 100);
+    Owned both = ProcessMaskOperation(a, b, 0, 0, 1);
+    Owned either = ProcessMaskOperation(a, b, 0, 0, 0);
+    Owned less = ProcessMaskOperation(a, b, 0, 0, 3);
+    EXPECT_EQ(Pixel(both, 0, 0), 100u);
+    EXPECT_EQ(Pixel(either, 1, 0), 200u);
+    EXPECT_EQ(Pixel(less, 0, 0), 155u);
+    EXPECT_EQ(ProcessMaskOperation(a, b, 0, 0, 2), nullptr);
+    Owned colour = Solid(2, 1, 0xFFFFFF);
+    EXPECT_EQ(ProcessMaskOperation(colour, b, 0, 0, 1), nullptr);
+    EXPECT_EQ(ProcessMaskOperation(a, nullptr, 0, 0, 1), nullptr);
+}
+
+TEST(PixworkFillColor, PaintsInsideOrOutsideThePlacedMask) {
+    Owned img = Grey(6, 4, 10);
+    Owned m = Make(2, 2, 1, [](int, int) { return 1u; });
+    Owned inside = ProcessFillColor(img, m, POINT{3, 1}, 0x808080, 1);
+    Owned outside = ProcessFillColor(img, m, POINT{3, 1}, 0x808080, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const bool in = x >= 3 && x < 5 && y >= 1 && y < 3;
+            EXPECT_EQ(Pixel(inside, x, y), in ? 128u : 10u) << x << "," << y;
+            EXPECT_EQ(Pixel(outside, x, y), in ? 10u : 128u) << x << "," << y;
+        }
+    EXPECT_EQ(Pixel(img, 3, 1), 10u);
+    Owned colour = Solid(2, 2, 0);
+    Owned red = ProcessFillColor(colour, m, POINT{0, 0}, RGB(255, 0, 0), 1);
+    EXPECT_EQ(Pixel(red, 1, 1), 0xFF0000u);
+}
+
+// Left half red, right half blue, one reddish pixel within tolerance and a
+// wall of green splitting the bottom row.
+TEST(PixworkSeedFill, WandAndSeedFillFollowTheTwoColourRegion) {
+    auto picture = [](int x, int y) -> uint32_t {
+        if (x == 2 && y == 3)
+            return 0xE01010;  // within 32 of red in every channel
+        return x < 5 ? 0xFF0000u : 0x0000FFu;
+    };
+    Owned img = Make(10, 4, 24, picture);
+    Owned wand = CreateMagicMaskFromDib(img, 1, 1, 1, 32, 32, 32);
+    ASSERT_NE(wand.get(), nullptr);
+    EXPECT_EQ(Bits(wand), 1);
+    EXPECT_EQ(Width(wand), 10);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x)
+            EXPECT_EQ(Pixel(wand, x, y), x < 5 ? 1u : 0u) << x << "," << y;
+
+    HGLOBAL fillImage = nullptr, fillMask = nullptr;
+    ASSERT_NE(ProcessSeedFill(img, nullptr, 7, 0, 1, 32, 32, 32, RGB(0, 255, 0), &fillImage, &fillMask), 0);
+    Owned fi(fillImage), fm(fillMask);
+    EXPECT_EQ(Width(fi), 10);
+    EXPECT_EQ(Pixel(fi, 7, 0), 0x00FF00u);
+    EXPECT_EQ(Pixel(fi, 2, 0), 0xFF0000u);
+    EXPECT_EQ(Count(fm, [](uint32_t v) { return v != 0; }), 20);
+
+    // Tight tolerances leave the reddish pixel out.
+    Owned tight = CreateMagicMaskFromDib(img, 0, 0, 1, 0, 0, 0);
+    EXPECT_EQ(Pixel(tight, 2, 3), 0u);
+    EXPECT_EQ(Count(tight, [](uint32_t v) { return v != 0; }), 19);
+}
+
+TEST(PixworkSeedFill, LayerMaskBoundsTheRegionAndBadCallsFail) {
+    Owned img = Solid(8, 2, 0x202020);
+    // A transparent column at x 4 stops the growth.
+    Owned mask = Make(8, 2, 8, [](int x, int) { return x == 4 ? 0u : 255u; });
+    HGLOBAL fi = nullptr, fm = nullptr;
+    ASSERT_NE(ProcessSeedFill(img, mask, 0, 0, 1, 32, 32, 32, 0xFFFFFF, &fi, &fm), 0);
+    Owned a(fi), b(fm);
+    EXPECT_EQ(Count(b, [](uint32_t v) { return v != 0; }), 8);
+
+    Owned small = Grey(3, 3, 255);
+    EXPECT_EQ(ProcessSeedFill(img, small, 0, 0, 1, 32, 32, 32, 0, &fi, &fm), 0);
+    EXPECT_EQ(fi, nullptr);
+    EXPECT_EQ(ProcessSeedFill(img, nullptr, 8, 0, 1, 32, 32, 32, 0, &fi, &fm), 0);
+    EXPECT_EQ(ProcessSeedFill(img, nullptr, 0, -1, 1, 32, 32, 32, 0, &fi, &fm), 0);
+    EXPECT_EQ(CreateMagicMaskFromDib(img, 0, 0, 7, 32, 32, 32), nullptr);
+}
+
+// The text fill's directions: "down" puts the first colour on the bottom
+// row, "top right" in the top-right corner.
+TEST(PixworkGradientFill, DirectionsPlaceTheFirstColourAtTheStart) {
+    Owned white = Solid(100, 40, 0xFFFFFF);
+    Owned down = ProcessGradientFill(white, POINT{50, 0}, POINT{50, 40}, 1, 1, 0, 1, 5, RGB(255, 0, 0), RGB(0, 0, 255));
+    ASSERT_NE(down.get(), nullptr);
+    EXPECT_EQ(Pixel(down, 0, 0), 0xFF0000u);
+    EXPECT_EQ(Pixel(down, 99, 0), 0xFF0000u);
+    EXPECT_EQ(Pixel(down, 30, 20), 0x800080u);  // half way: 127.5 each, rounded up
+    EXPECT_EQ(Pixel(down, 30, 39), 0x0600F9u);
+    EXPECT_EQ(Pixel(white, 0, 0), 0xFFFFFFu);
+
+    Owned square = Solid(10, 10, 0);
+    Owned tr = ProcessGradientFill(square, POINT{10, 10}, POINT{0, 0}, 1, 1, 0, 1, 5, RGB(0, 255, 0), RGB(0, 0, 0));
+    EXPECT_EQ(Pixel(tr, 0, 0), 0x000000u);
+    EXPECT_EQ(Pixel(tr, 9, 9) >> 8 & 255, 230u);  // 0.9 of the way back to the start
+    EXPECT_GT(Pixel(tr, 9, 9), Pixel(tr, 5, 5));
+
+    // Full transparency keeps the image; an 8-bit image gets grey levels.
+    Owned clear = ProcessGradientFill(white, POINT{0, 0}, POINT{0, 40}, 1, 1, 100, 1, 5, 0, 0);
+    EXPECT_TRUE(SamePixels(clear, white));
+    Owned grey = Grey(4, 4, 0);
+    Owned g = ProcessGradientFill(grey, POINT{0, 0}, POINT{4, 0}, 1, 1, 0, 1, 5, RGB(255, 255, 255), 0);
+    EXPECT_EQ(Pixel(g, 0, 0), 255u);
+}
+
+TEST(PixworkFillPattern, TilesFromTheBottomLeftAtTheStrength) {
+    Owned img = Solid(5, 3, 0);
+    Owned pattern = Make(2, 2, 24, [](int x, int y) { return uint32_t((x + 2 * y + 1) * 0x101010); });
+    Owned full = ProcessFillPattern(img, pattern, 0, 100, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(Pixel(full, x, y), Pixel(pattern, x % 2, y % 2));
+    Owned none = ProcessFillPattern(img, pattern, 0, 0, 0);
+    EXPECT_TRUE(SamePixels(none, img));
+    Owned half = ProcessFillPattern(img, pattern, 0, 50, 0);
+    EXPECT_EQ(Pixel(half, 0, 0), 0x080808u);
+}
+
+// A 101 x 51 mask with a blur of 10 gives a 121 x 71 shadow.
+TEST(PixworkShadow, GrowsByTheBlurOnEverySide) {
+    Owned mask = Grey(101, 51, 255);
+    tagParamShadow p{5, -5, int32_t(RGB(10, 20, 30)), 10, 50, 80};
+    HGLOBAL image = nullptr, sm = nullptr;
+    ASSERT_NE(GetShadowDib(mask, &image, &sm, &p), 0);
+    Owned i(image), m(sm);
+    EXPECT_EQ(Width(i), 121);
+    EXPECT_EQ(Height(i), 71);
+    EXPECT_EQ(Width(m), 121);
+    EXPECT_EQ(Height(m), 71);
+    EXPECT_EQ(Bits(m), 8);
+    EXPECT_EQ(Pixel(i, 60, 35), 0x0A141Eu);
+    EXPECT_EQ(Pixel(m, 60, 35), 255u);
+    EXPECT_EQ(Pixel(m, 0, 0), 0u);
+    EXPECT_GT(Pixel(m, 10, 35), 64u);  // the mask's old edge, half softened
+    EXPECT_LT(Pixel(m, 10, 35), 192u);
+    EXPECT_EQ(GetShadowDib(nullptr, &image, &sm, &p), 0);
+    EXPECT_EQ(image, nullptr);
+}
+
+TEST(PixworkSoftEdge, AnswersANewFeatheredMask) {
+    Owned mask = Make(20, 20, 1, [](int x, int y) { return uint32_t(x >= 5 && x < 15 && y >= 5 && y < 15); });
+    tagParamSoftEdge none{0, 0};
+    Owned copy = ProcessSoftEdge(mask, &none);
+    ASSERT_NE(copy.get(), nullptr);
+    EXPECT_NE(copy.get(), mask.get());
+    EXPECT_EQ(Bits(copy), 8);
+    EXPECT_EQ(Pixel(copy, 5, 5), 255u);
+    EXPECT_EQ(Pixel(copy, 4, 5), 0u);
+    tagParamSoftEdge soft{4, 1};
+    Owned feathered = ProcessSoftEdge(mask, &soft);
+    EXPECT_EQ(Pixel(feathered, 10, 10), 255u);
+    EXPECT_GT(Pixel(feathered, 3, 10), 0u);
+    EXPECT_LT(Pixel(feathered, 5, 10), 255u);
+}
