@@ -30,6 +30,7 @@ constexpr int kCmdShowControlPanel = 101;
 constexpr int kCmdToggleSubfolders = 103;
 constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
 constexpr int kCmdAcquireHideTree = 1010;
+constexpr int kCmdPhotoFirst = 300, kCmdPhotoLast = 309;
 constexpr int kPanelButtonCommand = 3;
 constexpr WPARAM kQueryIncludeSubfolders = 3, kQueryTreePinned = 4, kQueryTaskPanel = 5;
 constexpr UINT kNoticeScrollLine = 3074, kNoticeScrollPage = 3075, kNoticeScrollEnd = 3078;
@@ -121,6 +122,11 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
         if (list)
             list->OnSortCommand(command, wParam, lParam);
         return 1;
+    case kCmdPhotoFirst ... kCmdPhotoLast:
+        // The photo toolbar's and the full-screen panel's buttons.
+        if (views_)
+            views_->OnPhotoCommand(command);
+        return 1;
     case kCmdAcquireHideTree:
         if (treePanel_ && treePanel_->IsOpen())
             treePanel_->Show(SW_HIDE);
@@ -147,6 +153,19 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
     case kNoticeScrollEnd: {
         if (hasPrefix(control, kComboPrefix))
             return 1;
+        if (views_ && control && (viewMode_ == kViewPhoto || viewMode_ == kViewFullScreen)) {
+            // The zoom sliders and the bars around the photo view.
+            if (std::strcmp(control, "scr_zoom") == 0 || std::strcmp(control, "scr_f_zoom") == 0) {
+                if (code != kNoticeScrollEnd)
+                    views_->SetPhotoZoomFromSlider(control[4] == 'f' ? 1 : 0);
+                return 0;
+            }
+            if (std::strcmp(control, kVerticalBarName) == 0 || std::strcmp(control, kHorizontalBarName) == 0) {
+                if (code != kNoticeScrollEnd)
+                    views_->PhotoScrollTo(std::strcmp(control, kVerticalBarName) == 0 ? 1 : 0, static_cast<int>(lParam));
+                return 0;
+            }
+        }
         if (!views_ || !control || std::strcmp(control, kVerticalBarName) != 0)
             return 0;
         if (viewMode_ < kViewBig || viewMode_ > kViewDetails)
@@ -492,8 +511,11 @@ int BrowserScreen::OnKeyDown(WPARAM key) {
         return 0;
     }
     // In the photo modes keys belong to the photo view unless a tree or an edit field has the focus.
-    if ((viewMode_ == kViewPhoto || viewMode_ == kViewFullScreen) && !focusTakesKeys())
+    if ((viewMode_ == kViewPhoto || viewMode_ == kViewFullScreen) && !focusTakesKeys()) {
+        if (views_)
+            views_->OnPhotoKey(key, 1);
         return 0;
+    }
     if (key == VK_TAB && photoAreaMode_ == kAreaModePhotos && views_) {
         HWND view = views_->GetViewWindow();
         HWND focus = GetFocus();
