@@ -276,6 +276,10 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         if (!hostSkin_)
             FetchHostSkin();
         return 1;
+    case kMsgSetViewMode:
+        // The grid's double click and Enter ask for the photo view this way.
+        SetViewMode(viewMode_, static_cast<int>(wParam));
+        return 0;
     case kMsgStopScanAndSearch:
         if (list) {
             list->StopScan(0);

@@ -41,7 +41,18 @@ LRESULT callLButtonUp(UserWnd* w, WPARAM, LPARAM) { return self(w)->OnLButtonUp(
 LRESULT callCommand(UserWnd* w, WPARAM wParam, LPARAM) { return self(w)->OnCommand(LOWORD(wParam)); }
 LRESULT callMouseMove(UserWnd* w, WPARAM wParam, LPARAM lParam) { return self(w)->OnMouseMove(wParam, pointOf(lParam)); }
 LRESULT callTimer(UserWnd* w, WPARAM wParam, LPARAM) { return self(w)->OnTimer(static_cast<UINT>(wParam)); }
-LRESULT callKeyDown(UserWnd* w, WPARAM wParam, LPARAM) { return self(w)->OnKeyDown(wParam); }
+LRESULT callKeyDown(UserWnd* w, WPARAM wParam, LPARAM lParam) {
+    // With the focus the view hears the photo keys itself: the main screen
+    // only hears the keys its own window gets.
+    if (self(w)->OnKey(wParam, std::max(1, static_cast<int>(LOWORD(lParam)))))
+        return 0;
+    return self(w)->OnKeyDown(wParam);
+}
+LRESULT callImageReady(UserWnd* w, WPARAM, LPARAM) {
+    g_fullRedraw.store(1);
+    InvalidateRect(w->GetHwnd(), nullptr, FALSE);
+    return 0;
+}
 LRESULT callDropFiles(UserWnd*, WPARAM wParam, LPARAM lParam) {
     return SendMessageA(GetModuleMainWindow(), WM_DROPFILES, wParam, lParam);
 }
@@ -56,6 +67,7 @@ const MessageMapEntry kEntries[] = {
     {kMapHandler, WM_MOUSEMOVE, callMouseMove},
     {kMapHandler, WM_TIMER, callTimer},
     {kMapHandler, WM_KEYDOWN, callKeyDown},
+    {kMapHandler, kMsgReadAheadImageReady, callImageReady},
     {kMapEnd, 0, nullptr},
 };
 const MessageMap kMap = {&UserWnd::messageMap, kEntries};
@@ -1098,11 +1110,14 @@ void PhotoViewWnd::LeaveFullScreen() {
     host_ = nullptr;
     if (panel_ && panel_->Window())
         ShowWindow(panel_->Window(), SW_HIDE);
-    SetWindowPos(hwnd_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Back on the screen the view stays above the skin's own controls of the photo area.
     if (!EqualRect(&viewRect_, &savedViewRect_))
         viewRect_ = savedViewRect_;
     Fit(1, 1);
     PlaceWindow();
+    ShowWindow(hwnd_, SW_SHOW);
+    g_fullRedraw.store(1);
+    InvalidateRect(hwnd_, nullptr, FALSE);
     screen_->SetViewMode(5, returnMode_);
 }
 

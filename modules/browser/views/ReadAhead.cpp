@@ -250,7 +250,9 @@ int decodeDisplayItem(PhotoList* list, int n) {
         }
         if (stored && !s.pause.load() && window && n == s.current.load()) {
             s.imageReady.store(1);
-            InvalidateRect(window, nullptr, FALSE);
+            // The window's thread repaints: a post wakes its message loop, which an
+            // invalidation from this thread need not do.
+            PostMessageA(window, kMsgReadAheadImageReady, static_cast<WPARAM>(n), 0);
         }
     }
     const int answer = s.pause.load() ? 0 : 1;

@@ -23,6 +23,10 @@ class PhotoList;
 // 0 when the image cannot be drawn or the band does not fit the destination.
 int DrawScaled(HDC dc, HGLOBAL image, int destWidth, int destHeight, int x0, int y0, const RECT* band);
 
+// Posted to the paint target's window when its current photo has been
+// decoded completely (wParam: the item's index); the window repaints whole.
+inline constexpr UINT kMsgReadAheadImageReady = WM_APP + 0x120;
+
 void StartReadAhead();
 void StopReadAhead();
 void PauseReadAhead();
