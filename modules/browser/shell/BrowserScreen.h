@@ -71,6 +71,9 @@ public:
     int PhotoCount() const;
     ViewManager* Views() const { return views_; }
     PhotoList* List() const;
+    // The mini browser had a live tree window when the screen was built (else
+    // the tree panel makes the tree's content itself).
+    int MiniBrowserHadTree() const { return miniBrowserTree_; }
     // The removable drive of that letter holds a "DCIM" photo folder.
     int IsPhotoDrive(char letter) const;
     // The region as the layout recorded it; 0 when the layout has no such control.

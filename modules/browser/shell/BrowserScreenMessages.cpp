@@ -29,6 +29,7 @@ constexpr const char* kComboPrefix = "cmb_";
 constexpr int kCmdShowControlPanel = 101;
 constexpr int kCmdToggleSubfolders = 103;
 constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
+constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
 constexpr int kCmdAcquireHideTree = 1010;
 constexpr int kCmdPhotoFirst = 300, kCmdPhotoLast = 309;
 constexpr int kPanelButtonCommand = 3;
@@ -126,6 +127,12 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
         // The photo toolbar's and the full-screen panel's buttons.
         if (views_)
             views_->OnPhotoCommand(command);
+        return 1;
+    case kCmdFind:
+    case kCmdInternetFilesMenu:
+        // The search itself, its panel and the tree's menu come later; a running search stops.
+        if (list && list->IsSearching() && (command == kCmdInternetFilesMenu || wParam == 0))
+            list->StopSearch(0);
         return 1;
     case kCmdAcquireHideTree:
         if (treePanel_ && treePanel_->IsOpen())
@@ -258,6 +265,10 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
     case kMsgViewsChanged:
         return OnViewsChanged();
     case kMsgRefresh:
+        for (SkinPanel* panel : {treePanel_, titlePanels_[0], titlePanels_[1], statusPanels_[0], statusPanels_[1],
+                                 controlPanels_[0], controlPanels_[1], devicePanel_})
+            if (panel && panel->IsOpen())
+                panel->SetExtentIfVisible(1);
         if (views_)
             views_->SetBackgroundsDirty(1);
         if (frame_)

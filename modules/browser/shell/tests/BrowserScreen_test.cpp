@@ -57,6 +57,7 @@ COLORREF grey(unsigned char v) { return RGB(v, v, v); }
 struct PluggedPanel : SkinPanel {
     explicit PluggedPanel(const char* name) : SkinPanel(name) {}
     void SetAutoHide() { state_ |= kStateAutoHide; }
+    HGLOBAL Picture() const { return background_; }
     int OnCommand(int command, WPARAM wParam, LPARAM lParam) override {
         commands.push_back({command, reinterpret_cast<const char*>(wParam), lParam});
         return 1;
@@ -323,6 +324,13 @@ TEST_F(ScreenTest, PanelsPlugInByNameAndPanelButtonsReachTheControlPanel) {
     EXPECT_EQ(got.top, want.top);
     EXPECT_EQ(got.right, want.right);
     EXPECT_TRUE(IsWindowVisible(g_plugged->Window()));
+    // A skin change hands it its part of the screen's picture.
+    EXPECT_EQ(ScreenSet().OnWindowMessage(g_BrowserFrame, kMsgRefresh, 1, 0), 1);
+    ASSERT_NE(g_plugged->Picture(), nullptr);
+    int pw = 0, ph = 0;
+    GetDibSize16(g_plugged->Picture(), &pw, &ph);
+    EXPECT_EQ(pw, got.right - got.left);
+    EXPECT_EQ(ph, got.bottom - got.top);
 
     static const char kButton[] = "PANELBUTTON_tasks";
     static const char kOther[] = "panelbutton_tasks";
@@ -608,6 +616,46 @@ TEST_F(ScreenTest, TheBarsScrollNoticeMovesTheGridByRows) {
     static const char kCombo[] = "cmb_lookin";
     EXPECT_EQ(ScreenSet().OnSkinNotify(nullptr, 3074, reinterpret_cast<WPARAM>(kCombo), 0), 1);
     EXPECT_EQ(album->Layout().first, 2 * columns);
+}
+
+TEST_F(ScreenTest, LeavingTheIncludedSubtreeInTheTreeClearsIncludeSubfolders) {
+    Activate();
+    HWND tree = CreateWindowExA(0, WC_TREEVIEWA, "", WS_CHILD, 0, 0, 100, 100, g_BrowserFrame, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(tree, nullptr);
+    auto insert = [&](HTREEITEM parent, const char* text) {
+        TVINSERTSTRUCTA is = {};
+        is.hParent = parent;
+        is.hInsertAfter = TVI_LAST;
+        is.item.mask = TVIF_TEXT;
+        is.item.pszText = const_cast<char*>(text);
+        return TreeView_InsertItem(tree, &is);
+    };
+    HTREEITEM photos = insert(TVI_ROOT, "Photos"), trip = insert(photos, "Trip"), day = insert(trip, "Day");
+    HTREEITEM music = insert(TVI_ROOT, "Music");
+    struct Case {
+        const char* what;
+        HTREEITEM from, to;
+        int kept;
+    } cases[] = {
+        {"down into a subfolder", photos, day, 1},
+        {"to the same item", trip, trip, 1},
+        {"up to the parent", day, trip, 0},
+        {"across to another branch", photos, music, 0},
+    };
+    for (const Case& c : cases) {
+        Main()->SetIncludeSubfolders(1);
+        NMTREEVIEWA change = {};
+        change.hdr.hwndFrom = tree;
+        change.hdr.code = TVN_SELCHANGING;
+        change.itemOld.hItem = c.from;
+        change.itemNew.hItem = c.to;
+        SendMessageA(g_BrowserFrame, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&change));
+        EXPECT_EQ(Main()->IncludeSubfolders(), c.kept) << c.what;
+        EXPECT_EQ(Main()->List()->includeSubfolders, c.kept) << c.what;
+        EXPECT_EQ(TrlGetCheck(Main()->Window(), "subfolder"), c.kept) << c.what;
+    }
+    DestroyWindow(tree);
 }
 
 }  // namespace
