@@ -418,6 +418,9 @@ TEST_F(PhotoViewTest, FullScreenComesAndGoesAndCannotBeClosedBySystemCommands) {
     EXPECT_DOUBLE_EQ(view->Zoom(), 1.0);
     EXPECT_EQ(lh::win32::headless::screenPixel(2, 500), RGB(0, 0, 0));
     EXPECT_TRUE(Near(lh::win32::headless::screenPixel(640, 512), PhotoColour(0)));
+    const fs::path shots = LH_SCREENSHOT_DIR;
+    fs::create_directories(shots);
+    EXPECT_TRUE(lh::win32::headless::writeScreenPng((shots / "photo_full_screen.png").string().c_str()));
 
     // Alt+F4 and the other system commands leave the popup where it is.
     EXPECT_EQ(SendMessageA(popup, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
