@@ -107,6 +107,24 @@ TEST_F(ToolbarTest, TheSliderFollowsTheViewAndTheButtonsPage) {
     Settle();
 }
 
+TEST_F(ToolbarTest, AnEmptyFolderGreysTheZoomButtons) {
+    SetPanelMaker(kPhotoToolbarScreen, &MakePhotoToolbar);
+    Activate();
+    ASSERT_NE(Toolbar(), nullptr);
+    fs::path empty = Sandbox() / "NoPhotos";
+    fs::create_directories(empty);
+    const std::string folder = WindowsPath(empty);
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, 0x10001, reinterpret_cast<LPARAM>(folder.c_str()));
+    Settle();
+    ScreenSet().OnSkinNotify(nullptr, kMsgSetViewMode, kViewPhoto, 0);
+    Settle();
+    ASSERT_NE(Main()->Views()->PhotoView(), nullptr);
+    for (const char* name : {"fitin", "zoomin", "zoomout"})
+        EXPECT_FALSE(IsWindowEnabled(TrlFindControl(Toolbar()->Window(), name))) << name;
+    // Keys without a shown photo do nothing.
+    EXPECT_EQ(Main()->Views()->PhotoView()->OnKey(VK_NEXT, 1), 0);
+}
+
 TEST_F(ToolbarTest, WideningKeepsButtonsAtTheLeftTopAndTheSliderAtTheLeftBottom) {
     SetPanelMaker(kPhotoToolbarScreen, &MakePhotoToolbar);
     Activate();
