@@ -279,6 +279,8 @@ int PhotoList::Clear() {
     // The photo view lets go of its item before the items go; no window code runs under the lock.
     if (views_ && views_->HasPhotoView())
         views_->ShowPhoto(nullptr, -1);
+    if (views_)
+        views_->PauseDisplayWork();
     {
         Held lock(g_ItemLock);
         for (Album* album : openAlbums_)
@@ -602,6 +604,8 @@ void PhotoList::ShowItem(int n) {
             views_->ShowPhoto(nullptr, -1);
         return;
     }
+    if (views_)
+        views_->PauseDisplayWork();
     for (int i = 0; i < items_.size(); ++i)
         if (i < n - 1 || i > n + 1)
             freeDisplayImage(*items_.at(i));

@@ -88,6 +88,8 @@ public:
         (void)item;
         (void)n;
     }
+    // Stops the work on display images (the read-ahead) before they are freed.
+    virtual void PauseDisplayWork() {}
     // Hides the visible cell windows of the view of the mode.
     virtual void HideCells(int viewMode) { (void)viewMode; }
     // Width of item n's line in the detail view.

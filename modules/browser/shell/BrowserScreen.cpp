@@ -2,6 +2,7 @@
 
 #include "BrowserCommands.h"
 #include "BrowserIds.h"
+#include "BrowserPhotoHost.h"
 #include "BrowserScreenParts.h"
 #include "BrowserSettings.h"
 #include "BrowserUtilities.h"
@@ -236,6 +237,7 @@ void BrowserScreen::BuildLayout() {
         ShowWindow(frame_->GetHwnd(), regions_[kRegionFrame].found ? SW_SHOW : SW_HIDE);
 
     views_ = new ViewManager;
+    views_->SetPhotoViewHost(new BrowserPhotoHost(this));
     views_->SetViewMode(viewMode_);
     RECT area = Anchored(kRegionThumbArea, client, kRegions[kRegionThumbArea].anchor);
     devicePanel_ = MakePanel(kScreenCamera);
@@ -675,6 +677,8 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
             if (SpinSlider* bar = views_->Bar(0))
                 bar->Show(SW_HIDE);
         SendMessageA(ModuleWindow(), kMsgViewsChanged, 0, 0);
+        if (newMode == kViewFullScreen)
+            views_->EnterFullScreen(oldMode);
         views_->EnsureCurrentShown();
     } else if (views_) {
         if (newMode != kViewPhoto) {

@@ -34,6 +34,7 @@ constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
 constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
 constexpr int kCmdAcquireHideTree = 1010;
 constexpr int kCmdAcquireFirst = 1000, kCmdAcquireLast = 1020;
+constexpr int kCmdPhotoFirst = 300, kCmdPhotoLast = 309;
 constexpr int kPanelButtonCommand = 3;
 constexpr WPARAM kQueryIncludeSubfolders = 3, kQueryTreePinned = 4, kQueryTaskPanel = 5;
 constexpr UINT kNoticeScrollLine = 3074, kNoticeScrollPage = 3075, kNoticeScrollEnd = 3078;
@@ -126,6 +127,11 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
         if (list)
             list->OnSortCommand(command, wParam, lParam);
         return 1;
+    case kCmdPhotoFirst ... kCmdPhotoLast:
+        // The photo toolbar's and the full-screen panel's buttons.
+        if (views_)
+            views_->OnPhotoCommand(command);
+        return 1;
     case kCmdFind:
     case kCmdInternetFilesMenu:
         // The search itself, its panel and the tree's menu come later; a running search stops.
@@ -170,6 +176,19 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
     case kNoticeScrollEnd: {
         if (hasPrefix(control, kComboPrefix))
             return 1;
+        if (views_ && control && (viewMode_ == kViewPhoto || viewMode_ == kViewFullScreen)) {
+            // The zoom sliders and the bars around the photo view.
+            if (std::strcmp(control, "scr_zoom") == 0 || std::strcmp(control, "scr_f_zoom") == 0) {
+                if (code != kNoticeScrollEnd)
+                    views_->SetPhotoZoomFromSlider(control[4] == 'f' ? 1 : 0);
+                return 0;
+            }
+            if (std::strcmp(control, kVerticalBarName) == 0 || std::strcmp(control, kHorizontalBarName) == 0) {
+                if (code != kNoticeScrollEnd)
+                    views_->PhotoScrollTo(std::strcmp(control, kVerticalBarName) == 0 ? 1 : 0, static_cast<int>(lParam));
+                return 0;
+            }
+        }
         if (!views_ || !control || std::strcmp(control, kVerticalBarName) != 0)
             return 0;
         if (viewMode_ < kViewBig || viewMode_ > kViewDetails)
@@ -288,6 +307,10 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         if (!hostSkin_)
             FetchHostSkin();
         return 1;
+    case kMsgSetViewMode:
+        // The grid's double click and Enter ask for the photo view this way.
+        SetViewMode(viewMode_, static_cast<int>(wParam));
+        return 0;
     case kMsgStopScanAndSearch:
         if (list) {
             list->StopScan(0);
@@ -535,8 +558,11 @@ int BrowserScreen::OnKeyDown(WPARAM key) {
         return 0;
     }
     // In the photo modes keys belong to the photo view unless a tree or an edit field has the focus.
-    if ((viewMode_ == kViewPhoto || viewMode_ == kViewFullScreen) && !focusTakesKeys())
+    if ((viewMode_ == kViewPhoto || viewMode_ == kViewFullScreen) && !focusTakesKeys()) {
+        if (views_)
+            views_->OnPhotoKey(key, 1);
         return 0;
+    }
     if (key == VK_TAB && photoAreaMode_ == kAreaModePhotos && views_) {
         HWND view = views_->GetViewWindow();
         HWND focus = GetFocus();

@@ -4,6 +4,8 @@
 #include "support/SpinSlider.h"
 #include "trellui/Trellui.h"
 #include "views/AlbumView.h"
+#include "views/PhotoViewWnd.h"
+#include "views/ReadAhead.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -48,6 +50,7 @@ ViewManager::ViewManager() : list_(new PhotoList) {
     list_->viewMode = viewMode_;
     list_->SetViews(this);
     PublishPhotoList(list_);
+    StartReadAhead();
 }
 
 ViewManager::~ViewManager() {
@@ -55,6 +58,9 @@ ViewManager::~ViewManager() {
     CAlbumView* album = albumView_;
     albumView_ = nullptr;
     delete album;
+    DeletePhotoView();
+    StopReadAhead();
+    delete ownPhotoHost_;
     delete vertical_;
     delete horizontal_;
     if (list_) {
@@ -75,8 +81,10 @@ HWND ViewManager::Create(HWND parent, const RECT* rect, DWORD style, int control
         horizontal_ = makeBar(parent, kHorizontalBarName, kHorizontalTrackPart, kHorizontalButtons, 0);
     if (HWND toggle = TrlFindControl(parent, "scrollshowmode"))
         ShowWindow(toggle, SW_HIDE);
+    if (viewMode_ == 1 || viewMode_ == 5)
+        return CreatePhotoView(parent, rect);
     if (!IsAlbumMode(viewMode_))
-        return nullptr;  // the photo and detail views are not part of the module yet
+        return nullptr;  // the detail view is not part of the module yet
     if (albumView_ && !albumView_->IsAlive()) {
         delete albumView_;
         albumView_ = nullptr;
@@ -92,6 +100,8 @@ HWND ViewManager::Create(HWND parent, const RECT* rect, DWORD style, int control
 HWND ViewManager::GetViewWindow() const {
     if (IsAlbumMode(viewMode_) && albumView_ && albumView_->IsAlive())
         return albumView_->GetHwnd();
+    if ((viewMode_ == 1 || viewMode_ == 5) && photoView_ && photoView_->IsAlive())
+        return photoView_->GetHwnd();
     return nullptr;
 }
 
@@ -123,6 +133,10 @@ void ViewManager::Show(int flag) {
         if (horizontal_)
             horizontal_->Show(SW_HIDE);
     }
+    if ((viewMode_ == 1 || viewMode_ == 5) && photoView_ && photoView_->IsAlive()) {
+        photoView_->Show(flag ? SW_SHOW : SW_HIDE);
+        return;
+    }
     if (!IsAlbumMode(viewMode_) || !albumView_ || !albumView_->IsAlive())
         return;
     if (!flag) {
@@ -145,6 +159,8 @@ int ViewManager::MoveTo(const RECT* rect) {
         return 0;
     if (IsAlbumMode(viewMode_))
         return MoveGrid(rect);
+    if ((viewMode_ == 1 || viewMode_ == 5) && photoView_)
+        photoView_->MoveTo(rect);
     return 0;
 }
 
@@ -245,6 +261,10 @@ void ViewManager::SetFolder(const char* path) {
         albumView_->SetFolder(folder_);
         return;
     }
+    if ((viewMode_ == 1 || viewMode_ == 5) && photoView_) {
+        photoView_->SetFolder(folder_);
+        return;
+    }
     // The photo and detail views are not there yet: the list is still filled for them.
     list_->SetFolder(folder_);
     list_->currentIndex = 0;
@@ -289,7 +309,7 @@ void ViewManager::SetBackgroundsDirty(int flag) {
                 bar->SetPartNeedsImage(part, 1);
 }
 
-int ViewManager::RefreshPhotoWindow() { return 0; }
+int ViewManager::RefreshPhotoWindow() { return photoView_ ? photoView_->PlaceWindow() : 0; }
 
 void ViewManager::ShowProperties() {
     if (!list_ || list_->GetCount() == 0 || list_->CountSelected() != 1)

@@ -16,6 +16,8 @@ class SpinSlider;
 namespace browser {
 
 class CAlbumView;
+class PhotoViewWnd;
+class PhotoViewHost;
 
 // Skin parts of the two bars: track part and the image of the decrement button.
 inline constexpr int kVerticalTrackPart = 49;
@@ -74,11 +76,32 @@ public:
     // What the photo list asks of its views.
     void HideCells(int viewMode) override;
 
+    // The photo view of modes 1 and 5 (PhotoViewManager.cpp).
+    bool HasPhotoView() override;
+    void EnableNavigation(int mask, int enable) override;
+    void ShowPhoto(const PhotoListItem* item, int n) override;
+    void PauseDisplayWork() override;
+    PhotoViewWnd* PhotoView() const { return photoView_; }
+    // The main screen the photo view reaches (owned; set before the view is made).
+    void SetPhotoViewHost(PhotoViewHost* host);
+    int OnPhotoKey(WPARAM key, int repeat);
+    int OnPhotoCommand(int command);
+    // The zoom from the toolbar's slider (0) or the full-screen panel's (1).
+    void SetPhotoZoomFromSlider(int fullScreenPanel);
+    void EnterFullScreen(int returnMode);
+    void PhotoScrollTo(int axis, int position);
+
 private:
     int MoveGrid(const RECT* rect);
     static int IsAlbumMode(int mode) { return mode == 2 || mode == 3; }
 
+    HWND CreatePhotoView(HWND parent, const RECT* rect);
+    void DeletePhotoView();
+
     CAlbumView* albumView_ = nullptr;
+    PhotoViewWnd* photoView_ = nullptr;
+    PhotoViewHost* photoHost_ = nullptr;
+    PhotoViewHost* ownPhotoHost_ = nullptr;
     SpinSlider* vertical_ = nullptr;
     SpinSlider* horizontal_ = nullptr;
     int controlId_ = 0;

@@ -1,0 +1,115 @@
+#include "PhotoToolbar.h"
+
+#include "support/OrloExtention.h"
+#include "support/SkinTables.h"
+#include "support/SpinSlider.h"
+#include "trellui/Trellui.h"
+
+#include <new>
+
+namespace browser {
+
+namespace {
+
+constexpr const char* kSlider = "scr_zoom";
+constexpr const char* kScalePlace = "zoompos";
+constexpr int kScaleImage = 62;
+constexpr int kSliderTrackPart = 38;
+constexpr int kZoomPositions = 31;
+constexpr int kOneToOne = 16;
+constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;
+
+const ControlRecord kButtons[] = {
+    {"firstphoto", 1545, kLeftTop, 44, kControlPushButton},
+    {"previousphoto", 1546, kLeftTop, 45, kControlPushButton},
+    {"nextphoto", 1547, kLeftTop, 46, kControlPushButton},
+    {"lastphoto", 1548, kLeftTop, 47, kControlPushButton},
+    {"rotate90cw", 1549, kLeftTop, 48, kControlPushButton},
+    {"rotate90ccw", 1550, kLeftTop, 49, kControlPushButton},
+    {"zoomout", 1584, kLeftTop, 64, kControlPushButton},
+    {"fitin", 1585, kLeftTop, 65, kControlPushButton},
+    {"zoomin", 1586, kLeftTop, 66, kControlPushButton},
+};
+
+}  // namespace
+
+PhotoToolbar::PhotoToolbar()
+    : TitlePanel(kPhotoToolbarScreen), controls_(kButtons, static_cast<int>(sizeof kButtons / sizeof kButtons[0])) {}
+
+PhotoToolbar::~PhotoToolbar() { delete slider_; }
+
+int PhotoToolbar::OnInit() {
+    BuildControls();
+    return 1;
+}
+
+void PhotoToolbar::BuildControls() {
+    SetExtentIfVisible(1);
+    controls_.Build(*this);
+    slider_ = new (std::nothrow) SpinSlider;
+    if (!slider_)
+        return;
+    slider_->Attach(window_, kSlider, kSliderTrackPart, -1, 0, window_);
+    slider_->SetRange(1, kZoomPositions, 1);
+    slider_->SetPos(kOneToOne, 1);
+    slider_->SetPartsState(0);
+    TrlEnableScroll(window_, kSlider, 0);
+    // The parts keep their distances from the toolbar's left and bottom edges.
+    slider_->CaptureLayout();
+    slider_->Show(SW_SHOW);
+    for (int part = 0; part < kPartCount; ++part)
+        if (HWND w = slider_->GetPart(part)) {
+            SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) | WS_CLIPSIBLINGS);
+            SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+}
+
+int PhotoToolbar::MoveIfChanged(const RECT* rect, int repaint) {
+    const int moved = controls_.MovePanel(*this, rect, repaint);
+    if (slider_)
+        slider_->ApplyLayout();
+    return moved;
+}
+
+HGLOBAL PhotoToolbar::SetBackground(HGLOBAL dib) {
+    // The zoom scale is blended into the background under the slider.
+    RECT place = {};
+    if (dib && window_ && TrlGetControlRect(window_, kScalePlace, &place))
+        if (ImagePair* scale = TheSkinImageTable().Find(kScaleImage, 0))
+            COrloExtention::ConvertByHollowMask(dib, scale, place.left, place.top);
+    HGLOBAL old = controls_.SetPanelBackground(*this, dib, 3);
+    PaintSliderParts();
+    return old;
+}
+
+int PhotoToolbar::RefreshParts(int, int, int) {
+    PaintSliderParts();
+    return 1;
+}
+
+void PhotoToolbar::PaintSliderParts() {
+    if (!slider_)
+        return;
+    for (int part = 0; part < kPartCount; ++part) {
+        if (!slider_->HasPart(part))
+            continue;
+        RECT r = {};
+        if (!slider_->GetPartRect(part, &r, window_))
+            continue;
+        if (HGLOBAL crop = CropBackground(&r)) {
+            slider_->SetPartImage(part, crop);
+            GlobalFree(crop);
+        }
+    }
+}
+
+void PhotoToolbar::SetZoomPos(int position) {
+    if (slider_)
+        slider_->SetPos(position, 0);
+}
+
+int PhotoToolbar::GetZoomPos() { return slider_ ? slider_->GetPos() : kOneToOne; }
+
+SkinPanel* MakePhotoToolbar(const char*) { return new (std::nothrow) PhotoToolbar; }
+
+}  // namespace browser

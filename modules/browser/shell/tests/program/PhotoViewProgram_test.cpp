@@ -1,0 +1,213 @@
+// The photo view in the program as a person uses it: a photo handed over
+// opens it (headless, with a screenshot), and under a private X server a
+// double click on a thumbnail opens it, Page Down pages, F fills the screen
+// and Esc comes back.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+constexpr int kWorkLeft = 6, kWorkTop = 70;
+
+POINT mainOrigin(int screenWidth, int screenHeight) {
+    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
+                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
+}
+
+bool writePng(const std::string& path, const Picture& pic) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(pic.width);
+    image.height = static_cast<png_uint_32>(pic.height);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb;
+    for (uint32_t p : pic.pixels) {
+        rgb.push_back(static_cast<png_byte>(p >> 16));
+        rgb.push_back(static_cast<png_byte>(p >> 8));
+        rgb.push_back(static_cast<png_byte>(p));
+    }
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+// Flat grey photos of the size; grey survives JPEG coding exactly.
+fs::path greyPhotos(const std::string& name, const std::vector<int>& greys, int width, int height) {
+    fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
+    fs::create_directories(folder);
+    for (size_t i = 0; i < greys.size(); ++i) {
+        std::ofstream(ppm, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n"
+                                             << std::string(static_cast<size_t>(width) * height * 3, char(greys[i]));
+        std::string file = (folder / ("p" + std::to_string(10 + i) + ".jpg")).string();
+        EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    return folder;
+}
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool empty() const { return right < left; }
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+    POINT centre() const { return POINT{(left + right) / 2, (top + bottom) / 2}; }
+};
+Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1) {
+    Box b;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (pic.at(x, y) == colour) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
+
+}  // namespace
+
+TEST(PhotoViewProgram, APhotoHandedOverOpensThePhotoViewFitted) {
+    fs::path folder = greyPhotos("OnePhoto", {0x50, 0x90}, 1600, 1200);
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_photo_view.png";
+    fs::remove(shot);
+    Program p = start({"--headless", "--screenshot", shot, (folder / "p10.jpg").string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "photoview.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    const int x0 = o.x + kWorkLeft, y0 = o.y + kWorkTop;
+    // One large photo, fitted into the photo area with its proportions, not a grid of thumbnails.
+    Box b = boxOf(pic, grey(0x50), x0 + 200, y0, x0 + 800, y0 + 600);
+    ASSERT_FALSE(b.empty()) << readFile(p.outputFile);
+    EXPECT_GT(b.width(), 300);
+    EXPECT_NEAR(static_cast<double>(b.width()) / b.height(), 4.0 / 3.0, 0.02);
+    EXPECT_TRUE(boxOf(pic, grey(0x90), x0 + 200, y0, x0 + 800, y0 + 600).empty());
+    // Its shadow darkens the white right of the photo.
+    uint32_t darkest = 0xFF;
+    for (int x = b.right + 1; x <= b.right + 8; ++x)
+        darkest = std::min<uint32_t>(darkest, pic.at(x, b.centre().y) & 0xFF);
+    EXPECT_LT(darkest, 0xF0u);
+}
+
+TEST(PhotoViewProgram, DoubleClickPageDownFullScreenAndBackOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const std::vector<int> greys = {0x30, 0x70, 0xB0};
+    fs::path folder = greyPhotos("PhotoViewX", greys, 420, 300);
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto grab = [&] {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        return screen;
+    };
+    // The last picture taken is kept, the one that passed or the last that did not.
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done, Picture* last) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            Picture pic = grab();
+            const bool passed = done(pic);
+            if (last)
+                *last = pic;
+            if (passed)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto point = [](POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    auto shotAs = [](const char* name, const Picture& pic) {
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, pic));
+    };
+    POINT o = mainOrigin(w, h);
+    const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop;
+    const int x1 = std::min(w, o.x + kWorkLeft + 800), y1 = std::min(h, o.y + kWorkTop + 600);
+    auto boxIn = [&](const Picture& pic, int g) { return boxOf(pic, grey(g), x0, y0, x1, y1); };
+    // Inside the folder pane: black only while the full screen covers the main window.
+    const POINT pane = {o.x + kWorkLeft + 60, o.y + kWorkTop + 300};
+
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "photoviewx.log").string());
+    Picture pic;
+    ASSERT_TRUE(waitUntil([&](const Picture& s) { return !boxIn(s, greys[0]).empty() && !boxIn(s, greys[2]).empty(); },
+                          &pic))
+        << readFile(p.outputFile);
+    const Box thumb = boxIn(pic, greys[0]);
+    ASSERT_LT(thumb.width(), 200);
+
+    // A double click on the first thumbnail: the photo itself, larger than any cell, and no other.
+    ASSERT_EQ(xdotool("mousemove " + point(thumb.centre()) + " click --repeat 2 --delay 80 1"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& s) { return boxIn(s, greys[0]).width() >= 400 && boxIn(s, greys[0]).height() >= 300 && boxIn(s, greys[2]).empty(); },
+                          &pic))
+        << readFile(p.outputFile);
+    shotAs("browser_photo_view_x11.png", pic);
+
+    // Page Down: the next photo.
+    ASSERT_EQ(xdotool("key Next"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& s) { return boxIn(s, greys[1]).width() >= 400 && boxIn(s, greys[1]).height() >= 300 && boxIn(s, greys[0]).empty(); },
+                          &pic))
+        << readFile(p.outputFile);
+    const Box inArea = boxIn(pic, greys[1]);
+
+    // F: the screen goes black around the photo, centred.
+    ASSERT_EQ(xdotool("key f"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& s) {
+        Box b = boxOf(s, grey(greys[1]), 0, 0, w, h);
+        return s.at(pane.x, pane.y) == 0 && s.at(w / 2, 3) == 0 && !b.empty() && std::abs(b.centre().x - w / 2) <= 2 &&
+               std::abs(b.centre().y - h / 2) <= 2;
+    }, &pic)) << readFile(p.outputFile);
+    shotAs("browser_full_screen_x11.png", pic);
+
+    // Esc: back in the photo area, the same size.
+    ASSERT_EQ(xdotool("key Escape"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& s) {
+        Box b = boxIn(s, greys[1]);
+        return s.at(pane.x, pane.y) != 0 && b.left == inArea.left && b.width() == inArea.width();
+    }, &pic)) << readFile(p.outputFile) << " in the area first: " << inArea.left << "," << inArea.top << " "
+              << inArea.width() << "x" << inArea.height() << ", back: " << boxIn(pic, greys[1]).left << ","
+              << boxIn(pic, greys[1]).top << " " << boxIn(pic, greys[1]).width() << "x" << boxIn(pic, greys[1]).height();
+    shotAs("browser_photo_view_back_x11.png", pic);
+
+    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}

@@ -1,0 +1,76 @@
+// The separator beside the folder tree: a click reports nothing, a drag's
+// strip stops at both ends of its range and the drop is reported once.
+#include "ViewsFixture.h"
+
+#include "views/BrowserSplitter.h"
+
+namespace views_test {
+namespace {
+
+using namespace browser;
+
+using SplitterTest = PhotoAreaFixture;
+
+bool noStrip(const SplitterWnd& s) {
+    const RECT r = s.DrawnStrip();
+    return IsRectEmpty(&r) != 0;
+}
+
+void send(SplitterWnd& s, UINT message, WPARAM keys, int x, int y) {
+    SendMessageA(s.GetHwnd(), message, keys, MAKELPARAM(x, y));
+}
+
+TEST_F(SplitterTest, AClickReportsNothingAndADragStopsAtBothEnds) {
+    SplitterWnd splitter;
+    RECT at = {200, 40, 204, 400};
+    ASSERT_NE(splitter.Create(screen, &at), nullptr);
+    ShowWindow(splitter.GetHwnd(), SW_SHOW);
+    splitter.SetMaxPoint(POINT{320, 40});
+
+    // Hovering: the hot state; a press and release without moving sends no 2036.
+    send(splitter, WM_MOUSEMOVE, 0, 2, 10);
+    EXPECT_EQ(splitter.State(), 1);
+    received.clear();
+    send(splitter, WM_LBUTTONDOWN, MK_LBUTTON, 2, 10);
+    send(splitter, WM_LBUTTONUP, 0, 2, 10);
+    EXPECT_EQ(Count(kMsgSplitterDropped), 0);
+    RECT r = {};
+    GetWindowRect(splitter.GetHwnd(), &r);
+    EXPECT_EQ(r.right - r.left, 4);  // still where it was
+
+    // Dragging past the maximum stops at it, left of the start at the minimum.
+    struct Step {
+        int x;
+        int dragPoint;
+    };
+    const Step steps[] = {{50, 250}, {500, 320}, {-300, 200}, {30, 230}};
+    send(splitter, WM_LBUTTONDOWN, MK_LBUTTON, 2, 10);
+    for (const Step& s : steps) {
+        send(splitter, WM_MOUSEMOVE, MK_LBUTTON, s.x, 10);
+        POINT p = {};
+        splitter.GetDragPoint(&p);
+        EXPECT_EQ(p.x, s.dragPoint) << s.x;
+        EXPECT_EQ(splitter.DrawnStrip().left, s.dragPoint) << s.x;
+        EXPECT_EQ(splitter.DrawnStrip().right - splitter.DrawnStrip().left, 4);
+    }
+    send(splitter, WM_LBUTTONUP, 0, 30, 10);
+    EXPECT_EQ(Count(kMsgSplitterDropped), 1);
+    EXPECT_TRUE(noStrip(splitter));
+    POINT p = {};
+    splitter.GetDragPoint(&p);
+    EXPECT_EQ(p.x, 230);
+
+    // A drag that loses the mouse is abandoned without a report.
+    received.clear();
+    MoveWindow(splitter.GetHwnd(), 230, 40, 4, 360, FALSE);
+    send(splitter, WM_LBUTTONDOWN, MK_LBUTTON, 2, 10);
+    send(splitter, WM_MOUSEMOVE, MK_LBUTTON, 20, 10);
+    EXPECT_FALSE(noStrip(splitter));
+    SendMessageA(splitter.GetHwnd(), WM_CAPTURECHANGED, 0, 0);
+    EXPECT_TRUE(noStrip(splitter));
+    send(splitter, WM_LBUTTONUP, 0, 20, 10);
+    EXPECT_EQ(Count(kMsgSplitterDropped), 0);
+}
+
+}  // namespace
+}  // namespace views_test
