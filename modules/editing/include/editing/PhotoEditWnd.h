@@ -1,38 +1,199 @@
-// The module's editing canvas, as far as the pickers need it: its window
-// (to tell whether a drag ends over it) and the commit of the edit step a
-// picker has just applied, which goes into the undo history and redraws the
-// canvas. Each module keeps its own current canvas.
+// The editing canvas: the child window of a module's main screen in which the
+// current photo is shown and edited. It keeps the open photos (EditDocument,
+// in opening order) and the current one, shows it at one of 31 zoom levels
+// (-15 is 1:16, 0 is 1:1, 15 is 16:1) with the screen's scroll bars, maps
+// window points to image points and back, and routes the mouse to the
+// transform tracker, to panning or to picking a layer. It draws an
+// empty-state text without a photo and a print-matching indicator for photos
+// that carried such data. It follows the clipboard for the paste command and
+// hands dropped files to its screen (CanvasHost).
+//
+// The pickers' part (SetPendingEdit and the named steps) records edit steps
+// that a picker applied; CommitPendingEdit records them and redraws.
 #pragma once
 
+#include "editing/CanvasHost.h"
+#include "editing/EditDocument.h"
+#include "editing/TransformTracker.h"
+#include "support/UserWnd.h"
 #include "win32.h"
 
 #include <string>
 #include <vector>
 
-class PhotoEditWnd {
+inline constexpr const char* kPhotoEditClass = "PHOTOEDITWND";
+inline constexpr int kZoomMin = -15;
+inline constexpr int kZoomMax = 15;
+// Space the screen's view keeps for the scroll bars, and the two margins.
+inline constexpr int kScrollBarRoom = 23;
+inline constexpr int kMarginPlain = 8;
+inline constexpr int kMarginWithBar = 23;
+
+enum ViewMode : int { kViewFit = 0, kViewActualSize = 1, kViewZoom = 2 };
+
+// One of the canvas's two scroll bars.
+struct CanvasScrollBar {
+    int shown = 0;
+    int range = 0;  // 0..range
+    int position = 0;
+};
+
+class PhotoEditWnd : public UserWnd, public TrackerCanvas {
 public:
-    explicit PhotoEditWnd(HWND window = nullptr) : window_(window) {}
+    explicit PhotoEditWnd(HWND window = nullptr);
+    ~PhotoEditWnd() override;
 
-    HWND GetHwnd() const { return window_; }
-    void SetHwnd(HWND window) { window_ = window; }
+    // The pickers' window binding (a canvas that did not create its own window).
+    void SetHwnd(HWND window);
 
-    // Marks an edit step as applied but not yet recorded; its name is what the
-    // undo history shows.
+    // ---- window ----
+    int Create(CanvasHost* host, int withScrollBars);
+    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
+    const MessageMap* GetMessageMap() const override;
+    CanvasHost* Host() const { return host_; }
+
+    // ---- view ----
+    int CanvasWidth() const { return canvasRect_.right - canvasRect_.left; }
+    int CanvasHeight() const { return canvasRect_.bottom - canvasRect_.top; }
+    const RECT& CanvasRect() const { return canvasRect_; }
+    void ClientToImage(POINT* points, int count) const override;
+    void ImageToClient(POINT* points, int count) const override;
+    int UpdateLayout(int kind, int zoom, int redraw);
+    void FitToWindow(int relayout);
+    void ShowActualSize(int relayout);
+    void RestoreViewMode();
+    static int StepZoom(int zoom, int in);
+    // The zoom level that fits a w by h image into the screen's view.
+    int FitLevel(int w, int h) const;
+    void SetScrollPos(int vertical, int position, int redraw);
+    int OnKeyDown(UINT virtualKey, LPARAM lParam);
+    void ApplyLayout(HGLOBAL background);
+    void SelectLayerAt(POINT imagePoint);
+    int Zoom() const { return zoom_; }
+    int ViewModeNow() const { return viewMode_; }
+    int ScrollX() const { return scrollX_; }
+    int ScrollY() const { return scrollY_; }
+    int RightMargin() const { return rightMargin_; }
+    int BottomMargin() const { return bottomMargin_; }
+    const CanvasScrollBar& ScrollBar(int vertical) const { return vertical ? vBar_ : hBar_; }
+    TransformTracker* Tracker() const { return tracker_; }
+
+    // ---- mouse and menu (window messages) ----
+    virtual LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnRButtonDown(WPARAM wParam, LPARAM lParam);
+    virtual LRESULT OnDestroy(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
+    LRESULT OnChangeCBChain(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDrawClipboard(WPARAM wParam, LPARAM lParam);
+
+    // ---- documents ----
+    void OpenDocument(const char* path, int makeCurrent);
+    void SwitchDocument(int index);
+    void LoadCurrentDocument(int load);
+    int CloseDocument();
+    int CloseAllDocuments();
+    static void FreeDocument(EditDocument* document);
+    int ReleaseDocuments();
+    // Takes `count` handed-over records (their images); the records stay the caller's.
+    int AdoptDocuments(const EditDocument* records, int count);
+    // Moves the records out (images included) for a hand-over; the vector empties.
+    std::vector<EditDocument> TakeReleasedDocuments();
+    int Save(int saveAs);
+    int ChooseSaveFile(char* path);
+    int QuerySaveAll();
+    int OnCommand(int command);
+    int RotateImage(int kind);
+    void GetRotateState(int* canRotate, int* canMirror) const;
+    void GetOrderState(int* canBringForward, int* canSendBack) const;
+    int DocumentCount() const { return static_cast<int>(documents_.size()); }
+    int CurrentIndex() const { return current_; }
+    EditDocument* Document(int index) const;
+    EditDocument* CurrentDocument() const { return Document(current_); }
+    HGLOBAL CurrentImage() const { return image_; }
+    UndoManager* Undo() const { return undo_; }
+    LayerTransformList* Transforms() const { return transforms_; }
+    // Set by the frame while it closes every photo: no print-matching notice then.
+    void SetClosingAll(int on) { closingAll_ = on; }
+    // Marks the current photo modified (the frame does it on message 2053).
+    void SetModified(int value);
+
+    // ---- pending steps ----
     void SetPendingEdit(const char* name);
     int HasPendingEdit() const { return pending_ ? 1 : 0; }
-    // Records the pending step (if any) in the undo history and redraws the canvas.
     void CommitPendingEdit();
-
-    int GetUndoCount() const { return static_cast<int>(history_.size()); }
-    // The name of step `index` (oldest first); null out of range.
+    void RevertPendingEdit();
+    void EndEffectPreview(int rendered) override;
+    int GetUndoCount() const { return static_cast<int>(namedSteps_.size()); }
     const char* GetUndoName(int index) const;
+    int CurrentTool() const { return tool_; }
+    void SetCurrentTool(int tool) { tool_ = tool; }
+
+    HWND TrackerWindow() const override { return hwnd_; }
+
+    static const MessageMap messageMap;
 
 private:
-    HWND window_ = nullptr;
+    void notify(UINT message, WPARAM wParam, LPARAM lParam) const;
+    void updateStatusBar() const;
+    void runPimNotice();
+    int saveDocument(EditDocument* doc, int saveAs, int interactive);
+    void afterUndoOrRedo(int type, int undo);
+    void storeViewState(EditDocument* doc) const;
+    void copyLayer();
+    void pasteLayer();
+    void deleteLayer();
+    void reorder(int up);
+    void scrollBy(int vertical, int delta, int redraw);
+    int arrowScroll(int vertical, int step);
+    void drawPimIndicator(HDC dc) const;
+    LayerTransform* activeTransform() const;
+    int ownsClipboard() const;
+    void freePreEdit();
+
+    CanvasHost* host_ = nullptr;
+    HGLOBAL frameBackground_ = nullptr;
+    int scrollBars_ = 0;
+    CanvasScrollBar vBar_, hBar_;
+    int rightMargin_ = kMarginPlain;
+    int bottomMargin_ = kMarginPlain;
+    POINT panAnchor_ = {-1, 0};
+    int scrollX_ = 0;
+    int scrollY_ = 0;
+    int zoom_ = 0;
+    int viewMode_ = kViewFit;
+    int keyStep_ = 0;
+    std::vector<EditDocument*> documents_;
+    int current_ = -1;
+    HGLOBAL image_ = nullptr;
+    int tool_ = 0;
+    HGLOBAL preEditImage_ = nullptr;
+    HGLOBAL preEditMask_ = nullptr;
+    UndoManager* undo_ = nullptr;
+    LayerTransformList* transforms_ = nullptr;
+    int panMoved_ = 0;
+    TransformTracker* tracker_ = nullptr;
+    COLORREF fillColour_ = 0;
+    int cursorId_ = 0x7F00;
+    int toolDrag_ = 0;
+    HWND nextViewer_ = nullptr;
+    int joining_ = 0;
+    RECT imageRect_ = {};
+    RECT canvasRect_ = {};
+    int closingAll_ = 0;
+    int borrowedWindow_ = 0;
+    HGLOBAL copyImage_ = nullptr;
+    HGLOBAL copyMask_ = nullptr;
     bool pending_ = false;
     std::string pendingName_;
-    std::vector<std::string> history_;
+    std::vector<std::string> namedSteps_;
 };
+
+// The module's switch of print-matching checks: read from "NoPim" of section
+// "USER" of "Lumenharbor.set" (default 1) when a canvas is made; checks are
+// made only when it is 0.
+int& NoPimSwitch();
 
 // The canvas of the module's active screen (null when none).
 PhotoEditWnd* GetCurrentCanvas();
