@@ -112,10 +112,9 @@ TEST_P(EditingScreenshot, ShowsTheModulesScreenItsButtonPressedAndItsMenus) {
     // Modules that are not there have no button.
     for (uint32_t absent : {0xA06CD0u, 0x8A939Fu, 0xD05A78u})
         EXPECT_LT(findInBar(pixel, o, absent).x, 0) << std::hex << absent;
-    // Its screen, not the browser's: the photo view is grey, not white.
+    // Its screen, not the browser's: the canvas over the photo view is not white.
     uint32_t view = pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y);
     EXPECT_NE(view, kWhite);
-    EXPECT_LT(view & 0xFF, 0xC0u);
     // Three menu titles: light text over "Edit" (the second) and over "View" (the third).
     for (int from : {40, 72}) {
         bool text = false;

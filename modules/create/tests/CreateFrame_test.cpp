@@ -1,0 +1,180 @@
+// The create module's main screen in the test host: its event table, its
+// panels, the separator's limits, the hand-over record and the toolbar.
+#include "ShellHost.h"
+
+#include "CreateFrame.h"
+#include "CreateIds.h"
+#include "CreateValues.h"
+#include "win32/headless_input.h"
+
+#include <sstream>
+
+namespace shell_test {
+
+namespace {
+
+namespace headless = lh::win32::headless;
+using create::CreateScreen;
+
+class CreateFrame : public ShellHost {
+protected:
+    void SetUp() override {
+        ShellHost::SetUp();
+        create::InstallCreateFrame();
+        StartHost(create::kValues);
+    }
+    void TearDown() override {
+        headless::setAnswerHook({});
+        ShellHost::TearDown();
+        ModuleFrame::SetScreenAnswersMessages(0);
+    }
+    CreateScreen* Main() { return dynamic_cast<CreateScreen*>(ModuleFrame::Screen(0)); }
+    LRESULT Send(UINT message, WPARAM w = 0, LPARAM l = 0) {
+        return ModuleFrame::RouteScreenMessage(ModuleWindow(), message, w, l);
+    }
+    int WindowLeft() {
+        RECT r = {};
+        GetWindowRect(ModuleWindow(), &r);
+        MapWindowPoints(nullptr, director_->GetWorkWnd(), reinterpret_cast<POINT*>(&r), 2);
+        return r.left;
+    }
+};
+
+// The table as the rows are meant to be: per screen its rows in order, each
+// "control code action" with the action "-" (default), "n" (notify), "s"
+// (set-up), "c" (dialog created), "d"/"dq" (dialog destroyed without/with the
+// close question) or "slot,command".
+const char* const kExpected[] = {
+    "cr_filleffecttexture: . 3024 -; . 3026 -; . 3025 -; scr_texture 3074 n; scr_texture 3075 n",
+    "cr_texteffectdlg: . 3224 c3; . 3024 -; . 3026 dq; . 3025 -; close 273 3,2; text_shadow 3114 3,1001; "
+    "text_effect 3114 3,1000; apply 273 3,6; cancel 273 3,7",
+    "cr_textfilleffect: . 3024 -; . 3026 -; . 3025 -; text_gradient 3114 3,1002; text_texture 3114 3,1003; "
+    "text_none 3114 3,1004",
+    "cr_textshadow: . 3024 -; . 3026 -; . 3025 -; addshadow 3104 3,1013; up 273 3,1101; down 273 3,1102; "
+    "left 273 3,1103; right 273 3,1104; scr_blur 3074 n; scr_blur 3075 n; scr_intensity 3074 n; "
+    "scr_intensity 3075 n; scr_shadow 3074 n; scr_shadow 3075 n",
+    "cr_filleffectgradient: . 3024 -; . 3026 -; . 3025 -; source_color 273 3,1006; dest_color 273 3,1007; "
+    "exchangecolor 273 3,1008; direct_right 3114 3,1009; direct_down 3114 3,1010; "
+    "direct_bottomright 3114 3,1011; direct_topright 3114 3,1012",
+    "cr_effect: . 3024 -; . 3026 -; . 3025 -; scr_op_thumb 3074 n; scr_op_thumb 3075 n; "
+    "scr_op_intentisy 3074 n; scr_op_intentisy 3075 n; levelselect 273 0,230; apply 273 0,200",
+    "cr_paintopt: . 3024 -; . 3026 -; . 3025 -; tool_brush 3114 0,210; tool_fill 3114 0,211; "
+    "tool_eraser 3114 0,212; tool_line 3114 0,213; tool_smudge 3114 0,214; tool_sharpen 3114 0,215; "
+    "tool_blur 3114 0,216; tool_lighten 3114 0,217; tool_darken 3114 0,218; tool_clone 3114 0,219; "
+    "tool_eyedropper 3114 0,220; selcolor 273 0,221",
+    "cr_text: . 3024 s; . 3026 -; . 3025 -; TextNew 273 0,240; TextEffect 273 0,241; TextColor 273 0,242; "
+    "border 3104 0,243; italic 3104 0,244; aligh_Left 3114 0,245; aligh_Center 3114 0,246; "
+    "aligh_Right 3114 0,247; cmb_font 3124 -; cmb_font 3125 -; cmb_size 3124 -; cmb_size 3125 -; TextWnd 3084 n",
+    "cr_clipart: . 3024 s; . 3026 -; . 3025 -; cmb_fls 3124 n; cmb_fls 3125 -; scr_op_thumb 3074 n; "
+    "scr_op_thumb 3075 n; apply 273 0,200",
+    "cr_frame: . 3024 s; . 3026 -; . 3025 -; cmb_fls 3124 n; cmb_fls 3125 -; scr_op_thumb 3074 n; "
+    "scr_op_thumb 3075 n; apply 273 0,200",
+    "cr_dowhat: . 3024 -; . 3026 -; . 3025 -",
+    "cr_screenedit: . 3024 -; . 3026 -; . 3025 -; scr_v 3074 n; scr_v 3075 n; scr_h 3074 n; scr_h 3075 n",
+    "cr_toolbar: . 3024 -; . 3026 -; . 3025 -; Copy 273 0,300; Paste 273 0,301; Undo 273 0,302; "
+    "Redo 273 0,303; Mirror 273 0,305; Save 273 0,306; Delete 273 0,307; Order 273 0,308; Close 273 0,309; "
+    "rotateLeft 273 0,310; rotateRight 273 0,311; zoomout 273 0,314; fitin 273 0,315; zoomin 273 0,316; "
+    "scr_zoom 3074 n; scr_zoom 3075 n",
+    "cr_fillptopt: . 3024 -; . 3026 -; . 3025 -; tool_solidfill 3114 0,225; tool_patternfill 3114 0,226; "
+    "scr_op_opacity 3074 n; scr_op_opacity 3075 n; scr_op_thumb 3074 n; scr_op_thumb 3075 n",
+    "cr_brushptopt: . 3024 -; . 3026 -; . 3025 -; tool_brush 3114 0,222; tool_pen 3114 0,223; "
+    "tool_airbrush 3114 0,224; scr_op_size 3074 n; scr_op_size 3075 n; scr_op_opacity 3074 n; "
+    "scr_op_opacity 3075 n",
+    "cr_normalptopt: . 3024 -; . 3026 -; . 3025 -; scr_op_size 3074 n; scr_op_size 3075 n; "
+    "scr_op_opacity 3074 n; scr_op_opacity 3075 n",
+    "cr_lineptopt: . 3024 -; . 3026 -; . 3025 -; scr_op_size 3074 n; scr_op_size 3075 n; scr_op_blur 3074 n; "
+    "scr_op_blur 3075 n; scr_op_opacity 3074 n; scr_op_opacity 3075 n",
+    "cr_filelist: . 3024 -; . 3026 -; . 3025 -; previouthumb 273 0,400; nextthumb 273 0,401",
+    "cr_progressbar: . 3224 c2; . 3024 -; . 3026 dq; . 3025 -; close 273 2,7; cancel 273 2,7",
+    "cr_effectdlg: . 3224 c1; . 3024 -; . 3026 d; . 3025 -; close 273 1,2; scr_dlg_thumb 3074 n; "
+    "scr_dlg_thumb 3075 n",
+    "cr_pimmsg: . 3224 c4; . 3024 -; . 3026 d; . 3025 -",
+};
+
+// The handler an action names, or null for one the test does not know.
+TrlNotifyHandler handlerOf(const std::string& action, UINT code) {
+    if (action == "-")
+        return &EventRowDefault;
+    if (action == "n")
+        switch (code) {
+        case 3074: return &EventRowNotify<3074>;
+        case 3075: return &EventRowNotify<3075>;
+        case 3084: return &EventRowNotify<3084>;
+        case 3124: return &EventRowNotify<3124>;
+        default: return nullptr;
+        }
+    if (action == "c1") return &EventRowDialogCreated<1>;
+    if (action == "c2") return &EventRowDialogCreated<2>;
+    if (action == "c3") return &EventRowDialogCreated<3>;
+    if (action == "c4") return &EventRowDialogCreated<4>;
+    if (action == "d") return &EventRowDialogDestroyed<false>;
+    if (action == "dq") return &EventRowDialogDestroyed<true>;
+    return nullptr;  // "s" and commands are checked by running them
+}
+
+std::vector<std::pair<int, int>> g_commands;
+
+struct CommandRecorder : SkinDialog {
+    explicit CommandRecorder(int slot) : SkinDialog("rec"), slot_(slot) {}
+    int OnCommand(int id, int, int) override {
+        g_commands.emplace_back(slot_, id);
+        return 1;
+    }
+    int slot_;
+};
+SkinScreen* makeCommandRecorder(int slot, const char*) { return new CommandRecorder(slot); }
+
+}  // namespace
+
+TEST_F(CreateFrame, TheEventTableHoldsEveryRowInScreenOrderAndTheZeroRow) {
+    const TrlEventRow* rows = create::CreateEventRows();
+    EXPECT_EQ(create::kValues.events, rows);
+    EXPECT_EQ(create::kValues.eventRows, 187);
+    EXPECT_EQ(sizeof(TrlEventRow), 536u);
+    // Every slot holds a screen that records the commands it gets.
+    ModuleFrame::SetScreenMaker(&makeCommandRecorder);
+    for (int slot = 0; slot <= 4; ++slot)
+        ASSERT_NE(ModuleFrame::OpenScreen(slot, 0), nullptr);
+    int i = 0;
+    for (const char* line : kExpected) {
+        std::string text = line;
+        std::string screen = text.substr(0, text.find(':'));
+        std::stringstream entries(text.substr(text.find(':') + 1));
+        std::string entry;
+        while (std::getline(entries, entry, ';')) {
+            std::stringstream parts(entry);
+            std::string control, action;
+            UINT code = 0;
+            parts >> control >> code >> action;
+            if (control == ".")
+                control.clear();
+            ASSERT_LT(i, 186);
+            const TrlEventRow& row = rows[i];
+            SCOPED_TRACE(testing::Message() << "row " << i << ": " << screen << " " << control << " " << code);
+            EXPECT_STREQ(row.screen, screen.c_str());
+            EXPECT_STREQ(row.control, control.c_str());
+            EXPECT_EQ(row.code, code);
+            ASSERT_NE(row.handler, nullptr);
+            if (TrlNotifyHandler expected = handlerOf(action, code)) {
+                EXPECT_EQ(row.handler, expected);
+            } else if (action == "s") {
+                EXPECT_NE(row.handler, &EventRowDefault);
+            } else {
+                // A command row: it reaches the recording screen of its slot.
+                int slot = std::stoi(action.substr(0, action.find(',')));
+                int command = std::stoi(action.substr(action.find(',') + 1));
+                g_commands.clear();
+                row.handler(0, 0);
+                EXPECT_EQ(g_commands, (std::vector<std::pair<int, int>>{{slot, command}}));
+            }
+            ++i;
+        }
+    }
+    EXPECT_EQ(i, 186);
+    const TrlEventRow& zero = rows[186];
+    EXPECT_EQ(zero.screen[0], '\0');
+    EXPECT_EQ(zero.code, 0u);
+    EXPECT_EQ(zero.handler, nullptr);
+}
+
+}  // namespace shell_test
