@@ -178,3 +178,110 @@ TEST_F(CreateFrame, TheEventTableHoldsEveryRowInScreenOrderAndTheZeroRow) {
 }
 
 }  // namespace shell_test
+
+namespace shell_test {
+
+TEST_F(CreateFrame, ActivationBuildsThePanelsAndAttachesTheMiniBrowser) {
+    ASSERT_EQ(Activate(), 1);
+    CreateScreen* main = Main();
+    ASSERT_NE(main, nullptr);
+    ASSERT_NE(main->Canvas(), nullptr);
+    ASSERT_NE(main->Toolbar(), nullptr);
+    EXPECT_TRUE(IsWindow(main->Toolbar()->GetHwnd()));
+    EXPECT_TRUE(IsWindow(main->FileList()->GetHwnd()));
+    EXPECT_TRUE(IsWindow(main->ControlPanel()->GetHwnd()));
+    EXPECT_EQ(GetParent(main->Canvas()->GetHwnd()), main->GetHwnd());
+    // Until a photo is open every toolbar item is disabled.
+    for (int i = 0; i < create::ToolbarPanel::kItems; ++i)
+        EXPECT_EQ(main->Toolbar()->IsItemEnabled(i), 0) << i;
+    // The mini browser: attached beside the module window and shown (docked).
+    auto attach = mini_->CallsOf(0);
+    ASSERT_FALSE(attach.empty());
+    ASSERT_EQ(attach.back().values.size(), 4u);
+    EXPECT_EQ(attach.back().values[0], 11);
+    EXPECT_EQ(attach.back().values[2], 105 + 11);
+    EXPECT_FALSE(mini_->CallsOf(2).empty());
+    EXPECT_EQ(WindowLeft(), 116) << "the module window leaves room for the strip";
+    EXPECT_EQ(Send(2036), 116);
+}
+
+TEST_F(CreateFrame, TheSeparatorStopsAt116And200OnlyWhileDocked) {
+    ASSERT_EQ(Activate(), 1);
+    struct Case {
+        int floating;
+        int delta;
+        int left;
+    };
+    for (Case c : {Case{0, 300, 200}, Case{0, -300, 116}, Case{0, 40, 156}, Case{1, 300, 416}, Case{1, -100, 16}}) {
+        if (c.floating != Main()->Floating())
+            Send(2099, c.floating);
+        MoveWindow(ModuleWindow(), 116, 0, 800, 600, FALSE);
+        EXPECT_EQ(Send(2025, 0, c.delta), 1);
+        EXPECT_EQ(WindowLeft(), c.left) << "floating " << c.floating << " delta " << c.delta;
+    }
+}
+
+TEST_F(CreateFrame, LeavingWithoutAPhotoWritesAnEmptyRecordAndTheStripState) {
+    ASSERT_EQ(Activate(), 1);
+    EXPECT_EQ(Send(2523, 2), 1);
+    auto* record = create::HandOverInKey();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->owner, 10);
+    EXPECT_EQ(record->current, -1);
+    EXPECT_TRUE(record->items.empty());
+    EXPECT_EQ(record->strip, Main()->FileList());
+    EXPECT_EQ(SharedValue(create::kKeyStripState), 1 | (105 << 16));
+}
+
+TEST_F(CreateFrame, ToolbarItemsCommandsAndTheOrderDropDown) {
+    ASSERT_EQ(Activate(), 1);
+    create::ToolbarPanel* toolbar = Main()->Toolbar();
+    toolbar->EnableItem(-1, 1);
+    for (int i = 0; i < create::ToolbarPanel::kItems; ++i)
+        EXPECT_EQ(toolbar->IsItemEnabled(i), 1) << i;
+    toolbar->EnableItem(14, 0);
+    EXPECT_EQ(toolbar->IsItemEnabled(14), 0);
+    EXPECT_EQ(toolbar->IsItemEnabled(12), 1);
+    toolbar->EnableItem(-1, 0);
+    for (int i = 0; i < create::ToolbarPanel::kItems; ++i)
+        EXPECT_EQ(toolbar->IsItemEnabled(i), 0) << i;
+    // Only the two drop-downs are the toolbar's own.
+    for (int command : {300, 301, 302, 303, 305, 306, 307, 309, 310, 314, 316, 399})
+        EXPECT_EQ(toolbar->OnCommand(command, 0, 0), 0) << command;
+    toolbar->SetZoomPos(7);
+    EXPECT_EQ(toolbar->GetZoomPos(), 7);
+
+    // Without a photo the canvas answers 0 for both order entries: both grey,
+    // nothing chosen, no command.
+    std::vector<headless::PromptCall> menus;
+    headless::setAnswerHook([&](const headless::PromptCall& call) {
+        if (call.kind == headless::PromptKind::Menu)
+            menus.push_back(call);
+        return 604;
+    });
+    EXPECT_EQ(toolbar->OnCommand(308, 0, 0), 1);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_NE(menus[0].flags & TPM_RETURNCMD, 0u);
+    EXPECT_NE(menus[0].flags & TPM_VERTICAL, 0u);
+    HMENU popup = reinterpret_cast<HMENU>(menus[0].data);
+    (void)popup;  // destroyed by now; the item texts tell the menu
+    EXPECT_NE(menus[0].text.find("Bring"), std::string::npos) << menus[0].text;
+    EXPECT_NE(menus[0].text.find("Send"), std::string::npos) << menus[0].text;
+}
+
+TEST_F(CreateFrame, MenuItemsAreGreyWithoutAPhotoAndPageDownKeepsTheOnlyPhoto) {
+    ASSERT_EQ(Activate(), 1);
+    for (int item = 1; item <= 13; ++item) {
+        int32_t state = 0;
+        Send(2054, item, reinterpret_cast<LPARAM>(&state));
+        EXPECT_EQ(state, 2) << item;
+    }
+    int32_t untouched = 7;
+    Send(2054, 14, reinterpret_cast<LPARAM>(&untouched));
+    EXPECT_EQ(untouched, 7) << "items outside 1..13 are not the screen's";
+    // Next past the end with no photo leaves the canvas without one.
+    EXPECT_EQ(Send(2057, 1), 1);
+    EXPECT_EQ(Main()->Canvas()->CurrentIndex(), -1);
+}
+
+}  // namespace shell_test
