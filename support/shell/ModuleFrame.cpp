@@ -13,6 +13,7 @@ SkinScreen* g_slots[ModuleFrame::kSlots] = {};
 int g_active = 0;
 ModuleFrame::ScreenMaker g_maker = nullptr;
 int g_ownMessages = 0;
+ModuleFrame::Opener g_opener = nullptr;
 std::vector<ModuleFrame::Opened> g_opened;
 
 constexpr unsigned kMiniShow = 2;
@@ -137,7 +138,12 @@ int ModuleFrame::HasMainScreen() { return g_slots[0] && g_slots[0]->IsAlive() ? 
 
 const std::vector<ModuleFrame::Opened>& ModuleFrame::OpenedPaths() { return g_opened; }
 void ModuleFrame::ClearOpened() { g_opened.clear(); }
-void ModuleFrame::Open(const char* path, int last) { g_opened.push_back(Opened{path ? path : "", last}); }
+void ModuleFrame::Open(const char* path, int last) {
+    g_opened.push_back(Opened{path ? path : "", last});
+    if (g_opener && path && *path)
+        g_opener(path, last);
+}
+void ModuleFrame::SetOpener(Opener opener) { g_opener = opener; }
 
 int ModuleFrame::SendCommand(int slot, int command, WPARAM wParam, LPARAM lParam) {
     SkinScreen* screen = Screen(slot < 0 ? g_active : slot);

@@ -71,10 +71,16 @@ void releaseItems(HandOverRecord* record) {
     record->items.clear();
 }
 
+void openInCanvas(const char* path, int last) {
+    if (g_screen && g_screen->Canvas())
+        g_screen->Canvas()->OpenDocument(path, last);
+}
+
 }  // namespace
 
 void InstallCreateFrame() {
     ModuleFrame::SetScreenMaker(&makeScreen);
+    ModuleFrame::SetOpener(&openInCanvas);
     ModuleFrame::SetScreenAnswersMessages(1);
 }
 
@@ -450,8 +456,6 @@ void CreateScreen::OpenFileList(int skip, int checkCursor) {
         if (!*path)
             continue;
         ModuleFrame::Open(path, i == n - skip - 1);
-        if (canvas_)
-            canvas_->OpenDocument(path, i == n - skip - 1);
     }
 }
 

@@ -194,6 +194,9 @@ public:
     static const std::vector<Opened>& OpenedPaths();
     static void ClearOpened();
     static void Open(const char* path, int last);
+    // Where the module opens a photo it was asked to open (null: only kept).
+    using Opener = void (*)(const char* path, int last);
+    static void SetOpener(Opener opener);
     static int HasMainScreen();
 };
 
