@@ -9,7 +9,10 @@
 #include "support/SkinTables.h"
 #include "win32/headless_input.h"
 
+#include "win32/headless.h"
+
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace shell_test {
@@ -144,7 +147,31 @@ protected:
     }
 };
 
+void CALLBACK shotTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    HWND popup = create::ColorPickerWindow();
+    if (!popup)
+        return;
+    KillTimer(nullptr, id);
+    std::filesystem::create_directories(LH_SCREENSHOT_DIR);
+    g_probe.clicked = lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_colour_picker.png");
+    // A click outside the palette picks nothing.
+    PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, -5));
+}
+
 }  // namespace
+
+TEST_F(ColorPickerPopup, AClickOutsideGivesTheColourBackOverTheCanvas) {
+    auto* screen = create::ActiveCreateScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->Canvas(), nullptr);
+    RECT canvas = {};
+    GetWindowRect(screen->Canvas()->GetHwnd(), &canvas);
+    headless::mouseMove((canvas.left + canvas.right) / 2 - 80, (canvas.top + canvas.bottom) / 2 - 60);
+    g_probe = {};
+    SetTimer(nullptr, 0, 10, &shotTimer);
+    EXPECT_EQ(create::ShowColorPicker(kCurrent), kCurrent);
+    EXPECT_TRUE(g_probe.clicked) << "create_colour_picker.png written";
+}
 
 TEST_F(ColorPickerPopup, PicksASwatchAnswersASecondCallAndOpensUpLeftAtTheCorner) {
     ImagePair* palette = TheSkinImageTable().Find(88, 0);
