@@ -5,8 +5,10 @@
 #include "CreateFrame.h"
 #include "CreateIds.h"
 #include "CreateValues.h"
+#include "win32/headless.h"
 #include "win32/headless_input.h"
 
+#include <filesystem>
 #include <sstream>
 
 namespace shell_test {
@@ -283,6 +285,40 @@ TEST_F(CreateFrame, MenuItemsAreGreyWithoutAPhotoAndPageDownKeepsTheOnlyPhoto) {
     // Next past the end with no photo leaves the canvas without one.
     EXPECT_EQ(Send(2057, 1), 1);
     EXPECT_EQ(Main()->Canvas()->CurrentIndex(), -1);
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+TEST_F(CreateFrame, AFloatingMiniBrowserHidesTheSeparatorAndShowsTheLeftHandle) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_EQ(WindowLeft(), 116);
+    mini_->calls.clear();
+    EXPECT_EQ(Send(2099, 1), 1);
+    EXPECT_EQ(Main()->Floating(), 1);
+    EXPECT_FALSE(mini_->CallsOf(20).empty()) << "brought to the front";
+    EXPECT_EQ(WindowLeft(), 0) << "the module window takes the whole work area";
+    EXPECT_EQ(Send(2036), 0);
+    EXPECT_FALSE(IsWindowVisible(Main()->Separator()->GetHwnd()));
+    Pump();
+    std::filesystem::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_frame_floating.png"));
+    // Docked again: the strip width comes back.
+    EXPECT_EQ(Send(2099, 0), 1);
+    EXPECT_EQ(Main()->Floating(), 0);
+    EXPECT_EQ(WindowLeft(), 116);
+    EXPECT_TRUE(IsWindowVisible(Main()->Separator()->GetHwnd()));
+}
+
+TEST_F(CreateFrame, ClosingFromAnotherModuleBringsCreateBackWhileItHoldsThePhotos) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_EQ(Send(2523, 0), 1);  // leaving writes the record of owner 10
+    ASSERT_EQ(director_->SwitchModule(nullptr), 1);
+    ASSERT_EQ(director_->GetCurModule(), nullptr);
+    EXPECT_EQ(Send(2521), 1);
+    EXPECT_EQ(director_->GetCurModule(), Module()) << "create is current before the save questions";
+    EXPECT_EQ(ForcedSwitch(), 0);
 }
 
 }  // namespace shell_test
