@@ -576,7 +576,10 @@ void TransformTracker::trackRotate(UndoManager* undo, LayerTransform* transform)
     canvas_->ImageToClient(size, 2);
     const int ow = size[1].x - size[0].x, oh = size[1].y - size[0].y;
     const RECT outline{centreX_ - ow / 2, centreY_ - oh / 2, centreX_ - ow / 2 + ow, centreY_ - oh / 2 + oh};
-    double angle = transform->angle;
+    // The angle at the reference point and the one shown. While the shown
+    // angle is snapped the reference stays, so the turn since the reference
+    // counts once, however often the pointer reports the same place.
+    double base = transform->angle, angle = base;
     POINT ref{};
     bool drawn = false;
     auto move = [&](POINT p, bool first) {
@@ -587,10 +590,12 @@ void TransformTracker::trackRotate(UndoManager* undo, LayerTransform* transform)
             return;
         }
         xorRotated(outline, angle);
-        angle += std::atan2(double(centreY_ - p.y), double(centreX_ - p.x)) -
-                 std::atan2(double(centreY_ - ref.y), double(centreX_ - ref.x));
-        if (!SnapAngle(&angle))
+        angle = base + std::atan2(double(centreY_ - p.y), double(centreX_ - p.x)) -
+                std::atan2(double(centreY_ - ref.y), double(centreX_ - ref.x));
+        if (!SnapAngle(&angle)) {
+            base = angle;
             ref = p;
+        }
         xorRotated(outline, angle);
         changed_ = 1;
     };
