@@ -489,7 +489,12 @@ int CreateScreen::OnLeaveQuery() {
 }
 
 void CreateScreen::RestoreHandOver() {
-    if (HandOverRecord* record = HandOverInKey(); record && canvas_) {
+    HandOverRecord* record = HandOverInKey();
+    // Items whose photos were adopted already keep only their records; a
+    // second restore must not take them again.
+    bool fresh = record && std::any_of(record->items.begin(), record->items.end(),
+                                       [](const EditDocument* item) { return item->image != nullptr; });
+    if (record && canvas_ && (fresh || record->items.empty())) {
         std::vector<EditDocument> copies;
         for (EditDocument* item : record->items)
             copies.push_back(*item);

@@ -5,6 +5,7 @@
 #include "CreateFrame.h"
 #include "CreateIds.h"
 #include "CreateValues.h"
+#include "TestDocument.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
@@ -319,6 +320,69 @@ TEST_F(CreateFrame, ClosingFromAnotherModuleBringsCreateBackWhileItHoldsThePhoto
     EXPECT_EQ(Send(2521), 1);
     EXPECT_EQ(director_->GetCurModule(), Module()) << "create is current before the save questions";
     EXPECT_EQ(ForcedSwitch(), 0);
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+namespace {
+
+// A one-layer photo written where the canvas can open it; its Windows path.
+std::string writePhoto(const char* name, int w, int h, COLORREF fill) {
+    std::string host = testing::TempDir() + "cframe_" + name;
+    HGLOBAL doc = testdoc::NewDocument(w, h);
+    testdoc::AddLayer(doc, w, h, 0, 0, "background", ORLO_LAYER_BITMAP, fill);
+    std::string windows = WindowsPath(host);
+    EXPECT_NE(OrloSaveFileAsImage(doc, windows.c_str(), 0, nullptr), 0) << windows;
+    OrloImageDelete(doc);
+    return windows;
+}
+
+}  // namespace
+
+TEST_F(CreateFrame, PhotosTravelThroughTheRecordAndTheZoomEndsDisableTheirButton) {
+    ASSERT_EQ(Activate(), 1);
+    PhotoEditWnd* canvas = Main()->Canvas();
+    ModuleFrame::Open(writePhoto("a.bmp", 64, 48, RGB(200, 40, 40)).c_str(), 0);
+    ModuleFrame::Open(writePhoto("b.bmp", 48, 64, RGB(40, 200, 40)).c_str(), 1);
+    ASSERT_EQ(canvas->DocumentCount(), 2);
+    ASSERT_EQ(canvas->CurrentIndex(), 1);
+
+    // The zoom's ends: the canvas disables the button that would go past them.
+    create::ToolbarPanel* toolbar = Main()->Toolbar();
+    canvas->UpdateLayout(3, 15, 1);
+    EXPECT_EQ(toolbar->IsItemEnabled(14), 0) << "zoom in at 15";
+    EXPECT_EQ(toolbar->IsItemEnabled(12), 1) << "zoom out at 15";
+    canvas->UpdateLayout(3, -15, 1);
+    EXPECT_EQ(toolbar->IsItemEnabled(14), 1) << "zoom in at -15";
+    EXPECT_EQ(toolbar->IsItemEnabled(12), 0) << "zoom out at -15";
+
+    // Next on the last photo keeps it.
+    Send(2057, 1);
+    EXPECT_EQ(canvas->CurrentIndex(), 1);
+    int32_t state = 2;
+    Send(2054, 1, reinterpret_cast<LPARAM>(&state));
+    EXPECT_EQ(state, 0) << "Save is enabled with a photo";
+
+    // Leaving moves both photos into the record, b.bmp current.
+    ASSERT_EQ(director_->SwitchModule(nullptr), 1);
+    auto* record = create::HandOverInKey();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->owner, 10);
+    EXPECT_EQ(record->current, 1);
+    ASSERT_EQ(record->items.size(), 2u);
+    EXPECT_EQ(canvas->DocumentCount(), 0);
+
+    // Another module had them last, with the first photo current: they come
+    // back here with that one current.
+    record->owner = 2;
+    record->current = 0;
+    ASSERT_EQ(Activate(), 1);
+    Send(2522);  // a second restore takes nothing twice
+    EXPECT_EQ(Main()->Canvas()->DocumentCount(), 2);
+    EXPECT_EQ(Main()->Canvas()->CurrentIndex(), 0);
+    record->owner = 10;  // the items are this test's module's to free
 }
 
 }  // namespace shell_test
