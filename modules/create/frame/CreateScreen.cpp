@@ -208,10 +208,16 @@ int CreateScreen::hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* 
     return static_cast<CreateScreen*>(context)->onHook(hwnd, msg, wParam, lParam);
 }
 
-int CreateScreen::onHook(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+int CreateScreen::onHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg >= 306 && msg <= 312)
         return 1;
     switch (msg) {
+    case 2025:
+    case 2034:
+        // The separator asks its parent, the screen window, for its range and
+        // tells it the distance dragged.
+        OnMessage(hwnd, msg, wParam, lParam);
+        return 1;
     case WM_SIZE:
         Relayout(1);
         return 0;

@@ -225,6 +225,24 @@ TEST_F(CreateFrame, TheSeparatorStopsAt116And200OnlyWhileDocked) {
     }
 }
 
+TEST_F(CreateFrame, DraggingTheSeparatorMovesTheModuleWindowUpToItsLimit) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_EQ(WindowLeft(), 116);
+    RECT sep = {};
+    GetWindowRect(Main()->Separator()->GetHwnd(), &sep);
+    // Grabbed at its left column: the pointer's range (work left + 120 to + 200)
+    // then is the module window's left edge.
+    const int x = sep.left, y = (sep.top + sep.bottom) / 2;
+    headless::mouseMove(x, y);
+    headless::mouseDown(x, y);
+    Pump();
+    headless::mouseMove(x + 150, y);
+    Pump();
+    headless::mouseUp(x + 150, y);
+    Pump();
+    EXPECT_EQ(WindowLeft(), 200) << "dragged right, it stops at 200";
+}
+
 TEST_F(CreateFrame, LeavingWithoutAPhotoWritesAnEmptyRecordAndTheStripState) {
     ASSERT_EQ(Activate(), 1);
     EXPECT_EQ(Send(2523, 2), 1);
