@@ -151,7 +151,7 @@ int ModuleFrame::SendCommand(int slot, int command, WPARAM wParam, LPARAM lParam
 }
 
 // Window messages below 1524: 0 ends there, anything else lets the default run.
-LRESULT ModuleFrame::OnWindowMessage(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT ModuleFrame::OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: {
         SelectModuleSkin();
@@ -164,6 +164,11 @@ LRESULT ModuleFrame::OnWindowMessage(HWND window, UINT message, WPARAM, LPARAM) 
     }
     case WM_SIZE:
         fitMainScreen(window);
+        return 1;
+    case WM_KEYDOWN:
+        // The hook passes the main window's keys here; the active screen sees them.
+        if (SkinScreen* active = Screen(g_active))
+            return active->OnMessage(window, message, wParam, lParam);
         return 1;
     case WM_DESTROY:
         for (SkinScreen*& screen : g_slots) {

@@ -735,6 +735,12 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (canvas_ && wParam == 1)
             canvas_->SwitchDocument(static_cast<int>(lParam));
         return 1;
+    case WM_KEYDOWN: {
+        // Keys of the main window: the canvas takes the focus when it shows a photo.
+        if (canvas_ && canvas_->GetHwnd() && canvas_->CurrentImage() && GetFocus() != canvas_->GetHwnd())
+            SetFocus(canvas_->GetHwnd());
+        return onKey(static_cast<UINT>(wParam)) ? 0 : 1;
+    }
     case 2521:
         return OnCloseQuery();
     case 2522:

@@ -197,6 +197,8 @@ void PhotoEditWnd::OpenDocument(const char* path, int makeCurrent) {
     notify(kMsgPhotoOpened, 0, reinterpret_cast<LPARAM>(image));
     if (makeCurrent)
         SwitchDocument(DocumentCount() - 1);
+    else if (CurrentDocument())
+        updateStatusBar();  // the count of open photos changed
 }
 
 void PhotoEditWnd::storeViewState(EditDocument* doc) const {
@@ -443,12 +445,12 @@ int PhotoEditWnd::Save(int saveAs) {
         return 1;
     CommitPendingEdit();
     storeViewState(doc);
-    return saveDocument(doc, saveAs, 1);
+    return saveDocument(doc, saveAs);
 }
 
 // Writes one document, asking what its path and layers need. The path
 // changes only once the new file was written.
-int PhotoEditWnd::saveDocument(EditDocument* doc, int saveAs, int) {
+int PhotoEditWnd::saveDocument(EditDocument* doc, int saveAs) {
     const int layers = layerCountOf(doc->image);
     if (!saveAs) {
         const int kind = GetSaveKind(doc->path);
@@ -511,7 +513,7 @@ int PhotoEditWnd::QuerySaveAll() {
             return 0;
         if (answer == IDNO)
             continue;
-        if (!saveDocument(doc, 0, 1))
+        if (!saveDocument(doc, 0))
             return 0;
         ++written;
     }
@@ -655,10 +657,8 @@ void PhotoEditWnd::deleteLayer() {
             return;
     }
     if (count == 1) {
-        if (canvasBox(hwnd_, kStrDeleteLastLayer, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-            SetModified(0);
+        if (canvasBox(hwnd_, kStrDeleteLastLayer, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
             CloseDocument();
-        }
         return;
     }
     if (active == count - 1) {

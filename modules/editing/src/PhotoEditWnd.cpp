@@ -18,6 +18,8 @@ using namespace canvas_ids;
 namespace {
 
 PhotoEditWnd* g_canvas = nullptr;
+// Behind the photo when the screen gives no background of its own.
+constexpr COLORREF kPlainBackground = RGB(0x8C, 0x94, 0x9E);
 
 LRESULT callLDown(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnLButtonDown(w, l); }
 LRESULT callLUp(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnLButtonUp(w, l); }
@@ -27,6 +29,14 @@ LRESULT callDestroy(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEd
 LRESULT callDrop(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnDropFiles(w, l); }
 LRESULT callChain(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnChangeCBChain(w, l); }
 LRESULT callDrawCb(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnDrawClipboard(w, l); }
+// Keys pressed while the canvas has the focus take the module window's way
+// (its screen sees Page Up and Page Down first); without one the canvas takes them.
+LRESULT callKeyDown(UserWnd* s, WPARAM w, LPARAM l) {
+    HWND module = GetModuleMainWindow();
+    if (module && module != s->GetHwnd() && IsWindow(module))
+        return SendMessageA(module, WM_KEYDOWN, w, l);
+    return static_cast<PhotoEditWnd*>(s)->OnKeyDown(UINT(w), l) ? 0 : 1;
+}
 // The cursor is chosen on every mouse move.
 LRESULT callSetCursor(UserWnd*, WPARAM, LPARAM l) { return LOWORD(l) == HTCLIENT ? 1 : 0; }
 
@@ -41,6 +51,7 @@ const MessageMapEntry kEntries[] = {
     {kMapHandler, WM_CHANGECBCHAIN, callChain},
     {kMapHandler, WM_DRAWCLIPBOARD, callDrawCb},
     {kMapHandler, WM_SETCURSOR, callSetCursor},
+    {kMapHandler, WM_KEYDOWN, callKeyDown},
     {kMapEnd, 0, nullptr},
 };
 
@@ -299,7 +310,7 @@ void PhotoEditWnd::ApplyLayout(HGLOBAL background) {
     HGLOBAL source = background ? background : (host_ ? host_->Background() : nullptr);
     if (w > 0 && h > 0) {
         RECT piece{canvasRect_.left, canvasRect_.top, canvasRect_.left + w, canvasRect_.top + h};
-        frameBackground_ = source ? CropDibClipped(source, &piece) : CreateFilledDib(w, h, RGB(0xE8, 0xE4, 0xDC), 0);
+        frameBackground_ = source ? CropDibClipped(source, &piece) : CreateFilledDib(w, h, kPlainBackground, 0);
         if (frameBackground_)
             DrawRectShadow(frameBackground_, 1, 1, w - 8, h - 8, 1, 1, RGB(0, 0, 0), 60, 1, 0);
     }
@@ -428,7 +439,7 @@ int PhotoEditWnd::Draw(HDC dc, const PAINTSTRUCT*) {
             OrloDibDisplay(mem, &client, piece, 0, 0, 0);
             GlobalFree(piece);
         } else {
-            HBRUSH b = CreateSolidBrush(RGB(0xE8, 0xE4, 0xDC));
+            HBRUSH b = CreateSolidBrush(kPlainBackground);
             FillRect(mem, &client, b);
             DeleteObject(b);
         }

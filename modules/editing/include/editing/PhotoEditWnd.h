@@ -138,7 +138,7 @@ private:
     void notify(UINT message, WPARAM wParam, LPARAM lParam) const;
     void updateStatusBar() const;
     void runPimNotice();
-    int saveDocument(EditDocument* doc, int saveAs, int interactive);
+    int saveDocument(EditDocument* doc, int saveAs);
     void afterUndoOrRedo(int type, int undo);
     void storeViewState(EditDocument* doc) const;
     void copyLayer();

@@ -1,0 +1,172 @@
+// The create module started with two photos: the first is fitted into the
+// canvas of its main screen (headless screenshot).
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+#include "orlo/OrloDLL.h"
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+std::string windowsPath(const fs::path& p) {
+    std::string w = "Z:" + p.string();
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+void writePhoto(const fs::path& path, COLORREF colour, bool jpeg) {
+    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, colour);
+    ASSERT_TRUE(dib);
+    const std::string w = windowsPath(path);
+    ASSERT_NE(jpeg ? OrloDumpJpgFile(w.c_str(), dib, 90, 0) : OrloDumpPngFile(w.c_str(), dib, 0, 0), 0) << w;
+    GlobalFree(dib);
+}
+
+bool near(uint32_t p, uint32_t q) {
+    for (int s = 0; s <= 16; s += 8)
+        if (std::abs(int(p >> s & 0xFF) - int(q >> s & 0xFF)) > 12)
+            return false;
+    return true;
+}
+
+TEST(CanvasProgram, TheCurrentPhotoIsFittedIntoTheCanvas) {
+    const fs::path folder = sandbox() / "canvas_photos";
+    fs::create_directories(folder);
+    writePhoto(folder / "a.jpg", RGB(200, 40, 40), true);
+    writePhoto(folder / "b.png", RGB(40, 40, 200), false);
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/create_canvas.png";
+    fs::remove(shot);
+    // The last photo of the command line becomes current.
+    Program p = start({"--headless", "--module", "10", "--screenshot", shot, (folder / "b.png").string(),
+                       (folder / "a.jpg").string()},
+                      {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "create_canvas.log").string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(30)), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    int red = 0, blue = 0;
+    for (int y = 0; y < pic.height; y += 4)
+        for (int x = 0; x < pic.width; x += 4) {
+            red += near(pic.at(x, y), 0xC82828);
+            blue += near(pic.at(x, y), 0x2828C8);
+        }
+    // a.jpg fitted (800 x 600 into the view) shows as a large red area; b.png is not current.
+    EXPECT_GT(red, 5000) << readFile(p.outputFile);
+    EXPECT_EQ(blue, 0);
+}
+
+bool writePng(const std::string& path, const Picture& pic) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(pic.width);
+    image.height = static_cast<png_uint_32>(pic.height);
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb;
+    for (uint32_t p : pic.pixels) {
+        rgb.push_back(static_cast<png_byte>(p >> 16));
+        rgb.push_back(static_cast<png_byte>(p >> 8));
+        rgb.push_back(static_cast<png_byte>(p));
+    }
+    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+}
+
+// On X11: a copy of a.jpg's layer pasted onto b.png, dragged by its move grip,
+// and put back with Ctrl+Z; then the zoom keys.
+TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path folder = sandbox() / "canvas_x11";
+    fs::create_directories(folder);
+    writePhoto(folder / "a.jpg", RGB(200, 40, 40), true);
+    writePhoto(folder / "b.png", RGB(40, 40, 200), false);
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) {
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
+        if (img)
+            XDestroyImage(img);
+        return v;
+    };
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < end;)
+            if (done())
+                return true;
+        return false;
+    };
+    auto screenshot = [&](const std::string& name) {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
+    };
+    auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    // The canvas's top-left corner: the main window centred, its work area, the "view" control.
+    const int cx = (w - std::min(host::kDefaultWidth, w)) / 2 + 6 + 6;
+    const int cy = (h - std::min(host::kDefaultHeight, h)) / 2 + 70 + 48;
+    auto isRed = [&] { return near(pixel(cx + 10, cy + 150), 0xC82828); };
+    auto isBlue = [&] { return near(pixel(cx + 10, cy + 150), 0x2828C8); };
+
+    Program p = start({"--module", "10", (folder / "b.png").string(), (folder / "a.jpg").string()},
+                      {{"LH_DISPLAY", ""}}, (sandbox() / "canvas_x11.log").string());
+    ASSERT_TRUE(waitFor(isRed)) << readFile(p.outputFile);
+    // The canvas takes the keys once it has been clicked.
+    ASSERT_EQ(xdo("mousemove " + std::to_string(cx + 300) + " " + std::to_string(cy + 200) + " click 1"), 0);
+    ASSERT_EQ(xdo("key ctrl+c"), 0);
+    ASSERT_EQ(xdo("key Next"), 0);
+    ASSERT_TRUE(waitFor(isBlue)) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key ctrl+v"), 0);
+    ASSERT_TRUE(waitFor(isRed)) << "the pasted layer covers the photo";
+    // Its move grip is at the top centre of its frame (400 x 300 at 1:2).
+    ASSERT_EQ(xdo("mousemove " + std::to_string(cx + 200) + " " + std::to_string(cy + 5) + " mousedown 1"), 0);
+    for (int step = 1; step <= 6; ++step)
+        ASSERT_EQ(xdo("mousemove " + std::to_string(cx + 200 + 10 * step) + " " +
+                      std::to_string(cy + 5 + 7 * step)), 0);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    EXPECT_TRUE(waitFor(isBlue)) << "the layer moved right, the background shows at the left";
+    screenshot("create_paste_moved_x11.png");
+    ASSERT_EQ(xdo("key ctrl+z"), 0);
+    EXPECT_TRUE(waitFor(isRed)) << "undo put it back";
+    ASSERT_EQ(xdo("key KP_Add KP_Add"), 0);
+    waitFor([&] { return false; });  // let the zoom settle before the picture
+    screenshot("create_canvas_zoom_x11.png");
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    // Leaving asks to save the modified photo: No.
+    waitFor([&] { return lh::testing::runCommand("xdotool key n") == 0 && waitForExit(p, std::chrono::seconds(1)); });
+    stop(p);
+    XCloseDisplay(dpy);
+}
+
+}  // namespace
