@@ -132,9 +132,10 @@ TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
         EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
     };
     auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
-    // The canvas's top-left corner: the main window centred, its work area, the "view" control.
-    const int cx = (w - std::min(host::kDefaultWidth, w)) / 2 + 6 + 6;
-    const int cy = (h - std::min(host::kDefaultHeight, h)) / 2 + 70 + 48;
+    // The canvas's top-left corner: the main window centred, its work area, the
+    // module window beside the docked mini browser (116), the "view" control.
+    const int cx = (w - std::min(host::kDefaultWidth, w)) / 2 + 6 + 116 + 10;
+    const int cy = (h - std::min(host::kDefaultHeight, h)) / 2 + 70 + 52;
     auto isRed = [&] { return near(pixel(cx + 10, cy + 150), 0xC82828); };
     auto isBlue = [&] { return near(pixel(cx + 10, cy + 150), 0x2828C8); };
 
@@ -144,7 +145,7 @@ TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
     // The canvas takes the keys once it has been clicked.
     ASSERT_EQ(xdo("mousemove " + std::to_string(cx + 300) + " " + std::to_string(cy + 200) + " click 1"), 0);
     ASSERT_EQ(xdo("key ctrl+c"), 0);
-    ASSERT_EQ(xdo("key Next"), 0);
+    ASSERT_EQ(xdo("key Prior"), 0);  // the photo before the current one
     ASSERT_TRUE(waitFor(isBlue)) << readFile(p.outputFile);
     ASSERT_EQ(xdo("key ctrl+v"), 0);
     ASSERT_TRUE(waitFor(isRed)) << "the pasted layer covers the photo";
