@@ -12,6 +12,8 @@ namespace {
 SkinScreen* g_slots[ModuleFrame::kSlots] = {};
 int g_active = 0;
 ModuleFrame::ScreenMaker g_maker = nullptr;
+int g_ownMessages = 0;
+ModuleFrame::Opener g_opener = nullptr;
 std::vector<ModuleFrame::Opened> g_opened;
 
 constexpr unsigned kMiniShow = 2;
@@ -24,6 +26,16 @@ bool validSlot(int slot) { return slot >= 0 && slot < ModuleFrame::kSlots; }
 bool carriesScreenName(UINT code) {
     switch (code) {
     case 3024: case 3025: case 3026: case 3029: case 3030: case 3032: case 3033: case 3035: case 3037: case 3134:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Control notices whose wParam is the control's name.
+bool controlNamed(UINT code) {
+    switch (code) {
+    case 273: case 3074: case 3075: case 3077: case 3078: case 3084: case 3104: case 3114: case 3124: case 3125:
         return true;
     default:
         return false;
@@ -120,6 +132,7 @@ void ModuleFrame::CloseAll() {
 }
 
 void ModuleFrame::SetScreenMaker(ScreenMaker maker) { g_maker = maker; }
+void ModuleFrame::SetScreenAnswersMessages(int on) { g_ownMessages = on; }
 
 int ModuleFrame::HasMainScreen() { return g_slots[0] && g_slots[0]->IsAlive() ? 1 : 0; }
 
@@ -127,10 +140,10 @@ const std::vector<ModuleFrame::Opened>& ModuleFrame::OpenedPaths() { return g_op
 void ModuleFrame::ClearOpened() { g_opened.clear(); }
 void ModuleFrame::Open(const char* path, int last) {
     g_opened.push_back(Opened{path ? path : "", last});
-    // A main screen that opens photos takes them as they come.
-    if (g_slots[0])
-        g_slots[0]->OnMessage(nullptr, kFrameOpenFileList, 0, 0);
+    if (g_opener && path && *path)
+        g_opener(path, last);
 }
+void ModuleFrame::SetOpener(Opener opener) { g_opener = opener; }
 
 int ModuleFrame::SendCommand(int slot, int command, WPARAM wParam, LPARAM lParam) {
     SkinScreen* screen = Screen(slot < 0 ? g_active : slot);
@@ -172,6 +185,11 @@ LRESULT ModuleFrame::OnWindowMessage(HWND window, UINT message, WPARAM wParam, L
 // The screen messages 2024 to 2523: what the shell asks of every module's
 // main screen is answered here until the module's frame answers more.
 LRESULT ModuleFrame::RouteScreenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A module whose main screen answers every screen message itself.
+    if (g_ownMessages) {
+        SkinScreen* active = Screen(g_active);
+        return active ? active->OnMessage(window, message, wParam, lParam) : 0;
+    }
     switch (message) {
     case kFrameLeftOffset:
         return 0;
@@ -211,5 +229,7 @@ LRESULT ModuleFrame::OnSkinNotify(HWND window, UINT message, WPARAM wParam, LPAR
         if (SkinScreen* named = screenNamed(reinterpret_cast<const char*>(wParam)))
             return named->OnNotify(window, message, reinterpret_cast<const char*>(wParam), lParam);
     SkinScreen* active = Screen(g_active);
-    return active ? active->OnNotify(window, message, nullptr, lParam) : 0;
+    return active ? active->OnNotify(window, message, controlNamed(message) ? reinterpret_cast<const char*>(wParam) : nullptr,
+                                     lParam)
+                  : 0;
 }

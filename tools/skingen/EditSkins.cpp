@@ -5,6 +5,8 @@
 //   skingen --create <folder> | skingen --enhance <folder>
 // writes <folder>/*.bmp (layout plates), <folder>/archive/*.bmp and
 // <folder>/loose/*.800.
+#include "PaletteArt.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +204,16 @@ Colour stateColour(Colour accent, int state) {
 
 bool writeArchivePicture(const fs::path& folder, const NamedPicture& picture, Colour accent) {
     std::string name = picture.name;
+    if (name == "ColorPattern") {
+        // The colour picker's palette: swatches in the mask, black gaps.
+        skingen::PaletteArt art = skingen::drawPalette();
+        Plate p(art.width, art.height, kBlack);
+        for (size_t i = 0; i < art.mask.size(); ++i) {
+            p.colour[i] = Colour{art.rgb[i * 3], art.rgb[i * 3 + 1], art.rgb[i * 3 + 2]};
+            p.mask[i] = art.mask[i];
+        }
+        return writeBmp(folder / (name + ".bmp"), p, false, true) && writeBmp(folder / (name + "m.bmp"), p, true, true);
+    }
     int w, h;
     archiveSize(name, &w, &h);
     bool ok = true;

@@ -1,13 +1,13 @@
 // The entry of "Create.mll": the shell registers the module on process
 // attach and lets go of the resource library on detach.
-#include "CreateMainScreen.h"
+#include "CreateFrame.h"
 #include "CreateValues.h"
 
 #include "win32.h"
 
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
-        create::InstallMainScreen();
+        create::InstallCreateFrame();
         return AppShellAttach(instance, &create::kValues);
     }
     if (reason == DLL_PROCESS_DETACH)

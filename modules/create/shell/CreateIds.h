@@ -23,8 +23,8 @@ inline constexpr int kItemCaptions[14] = {561, 562, 563, 565, 566, 567, 568, 569
 inline constexpr int kViewItemCaptions[5] = {577, 578, 579, 580, 581};
 
 // Menus (entry ids are the command + 291), dialogs and cursors.
-inline constexpr int kMenuLayer = 501;
-inline constexpr int kMenuCanvas = 502;
+inline constexpr int kMenuRotate = 501;  // the toolbar's drop-downs
+inline constexpr int kMenuOrder = 502;
 inline constexpr int kMenuText = 503;
 inline constexpr int kMenuClipArt = 5920;
 inline constexpr int kDialogPimNotice = 62;  // check box 64

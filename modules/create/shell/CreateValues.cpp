@@ -1,8 +1,9 @@
 // The create module's shell values: its files, its menu items and its skin
-// event table (the main screen's rows; the rest of the table stays zero).
+// event table.
 #include "CreateIds.h"
 #include "CreateSkinTables.h"
 #include "CreateValues.h"
+#include "CreateFrame.h"
 
 namespace create {
 
@@ -31,22 +32,11 @@ const ShellMenuItem kItems[kMenuItemCount] = {
     {15, 1, 4, kViewItemCaptions[4], kItemStateGreyed, kItemActionNothing},
 };
 
-struct EventTable {
-    TrlEventRow rows[kEventRows] = {};
-    EventTable() {
-        const UINT codes[] = {3024, 3026, 3025};
-        for (int i = 0; i < 3; ++i) {
-            lstrcpynA(rows[i].screen, "cr_screenedit", kTrlNameSize);
-            rows[i].code = codes[i];
-            rows[i].handler = &EventRowDefault;
-        }
-    }
-};
-const EventTable kEvents;
 
 }  // namespace
 
-const TrlEventRow* EventTableRows() { return kEvents.rows; }
+
+const TrlEventRow* EventTableRows() { return CreateEventRows(); }
 
 const ModuleShellValues kValues = {
     kCreateModuleId,
@@ -67,7 +57,7 @@ const ModuleShellValues kValues = {
     1,  // ResLogFont(0) is the skin's default font
     IFR_NOTHANDLED,
     0,
-    kEvents.rows,
+    CreateEventRows(),
     kEventRows,
     "cr_screenedit",
     &CreateModuleSkinTables(),

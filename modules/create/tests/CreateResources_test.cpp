@@ -25,9 +25,12 @@ TEST(CreateResources, StringsMenusDialogsAndCursorsTheModuleUses) {
     EXPECT_EQ(entry(create::kStrSaveFilter, 6), "Layered image (*.vlf)");
     EXPECT_EQ(entry(create::kStrSaveFilterGif, 7), "Layered image (*.vlf)");
 
-    // Context menus: entry ids are the command + 291; 5920 has a separator at 4.
-    EXPECT_EQ(MenuEntries(library, create::kMenuLayer), (std::vector<UINT>{591, 592, 598, 0, 593, 594}));
-    EXPECT_EQ(MenuEntries(library, create::kMenuCanvas), (std::vector<UINT>{601, 602, 596, 0, 603, 604}));
+    // The toolbar's drop-downs: entry ids are the command + 291 (rotate left and
+    // right 310/311, bring forward and send back 312/313); 5920 has a separator at 4.
+    EXPECT_EQ(MenuEntries(library, create::kMenuRotate), (std::vector<UINT>{601, 602}));
+    EXPECT_EQ(MenuEntries(library, create::kMenuOrder), (std::vector<UINT>{603, 604}));
+    for (int id : {280, 281, 282, 283, 285, 286, 287, 288, 289, 309, 310, 311})
+        EXPECT_FALSE(StringOf(library, id).empty()) << id;
     EXPECT_FALSE(MenuEntries(library, create::kMenuText).empty());
     EXPECT_EQ(MenuEntries(library, create::kMenuClipArt),
               (std::vector<UINT>{40028, 40029, 40030, 40031, 0, 40032, 40033}));

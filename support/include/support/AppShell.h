@@ -177,6 +177,9 @@ public:
     // A screen of the module's own kind in place of the plain main screen.
     using ScreenMaker = SkinScreen* (*)(int slot, const char* name);
     static void SetScreenMaker(ScreenMaker maker);
+    // With 1 the active screen answers every screen message (2024 to 2523);
+    // with 0 (the default) the frame answers the shell's own questions.
+    static void SetScreenAnswersMessages(int on);
 
     static LRESULT OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT RouteScreenMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -191,6 +194,9 @@ public:
     static const std::vector<Opened>& OpenedPaths();
     static void ClearOpened();
     static void Open(const char* path, int last);
+    // Where the module opens a photo it was asked to open (null: only kept).
+    using Opener = void (*)(const char* path, int last);
+    static void SetOpener(Opener opener);
     static int HasMainScreen();
 };
 

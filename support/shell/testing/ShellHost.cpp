@@ -48,6 +48,11 @@ long FakeMiniBrowser::InterfaceSelf(unsigned int message, unsigned int subCode, 
     Call c = record(message, subCode, w, l);
     if ((message == 5 || message == 24) && w)
         c.text = reinterpret_cast<const char*>(w);
+    // Attach and Move carry a rectangle.
+    if ((message == 0 || message == 4) && w) {
+        const RECT* r = reinterpret_cast<const RECT*>(w);
+        c.values = {int32_t(r->left), int32_t(r->top), int32_t(r->right), int32_t(r->bottom)};
+    }
     calls.push_back(c);
     auto* out = reinterpret_cast<int32_t*>(w);
     switch (message) {

@@ -49,7 +49,7 @@ bool near(uint32_t p, uint32_t q) {
     return true;
 }
 
-TEST(CanvasProgram, TheFirstPhotoIsFittedIntoTheCanvas) {
+TEST(CanvasProgram, TheCurrentPhotoIsFittedIntoTheCanvas) {
     const fs::path folder = sandbox() / "canvas_photos";
     fs::create_directories(folder);
     writePhoto(folder / "a.jpg", RGB(200, 40, 40), true);
@@ -57,8 +57,9 @@ TEST(CanvasProgram, TheFirstPhotoIsFittedIntoTheCanvas) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/create_canvas.png";
     fs::remove(shot);
-    Program p = start({"--headless", "--module", "10", "--screenshot", shot, (folder / "a.jpg").string(),
-                       (folder / "b.png").string()},
+    // The last photo of the command line becomes current.
+    Program p = start({"--headless", "--module", "10", "--screenshot", shot, (folder / "b.png").string(),
+                       (folder / "a.jpg").string()},
                       {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "create_canvas.log").string());
     EXPECT_EQ(waitForExit(p, std::chrono::seconds(30)), 0) << readFile(p.outputFile);
     stop(p);
@@ -131,19 +132,20 @@ TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
         EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
     };
     auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
-    // The canvas's top-left corner: the main window centred, its work area, the "view" control.
-    const int cx = (w - std::min(host::kDefaultWidth, w)) / 2 + 6 + 6;
-    const int cy = (h - std::min(host::kDefaultHeight, h)) / 2 + 70 + 48;
+    // The canvas's top-left corner: the main window centred, its work area, the
+    // module window beside the docked mini browser (116), the "view" control.
+    const int cx = (w - std::min(host::kDefaultWidth, w)) / 2 + 6 + 116 + 10;
+    const int cy = (h - std::min(host::kDefaultHeight, h)) / 2 + 70 + 52;
     auto isRed = [&] { return near(pixel(cx + 10, cy + 150), 0xC82828); };
     auto isBlue = [&] { return near(pixel(cx + 10, cy + 150), 0x2828C8); };
 
-    Program p = start({"--module", "10", (folder / "a.jpg").string(), (folder / "b.png").string()},
+    Program p = start({"--module", "10", (folder / "b.png").string(), (folder / "a.jpg").string()},
                       {{"LH_DISPLAY", ""}}, (sandbox() / "canvas_x11.log").string());
     ASSERT_TRUE(waitFor(isRed)) << readFile(p.outputFile);
     // The canvas takes the keys once it has been clicked.
     ASSERT_EQ(xdo("mousemove " + std::to_string(cx + 300) + " " + std::to_string(cy + 200) + " click 1"), 0);
     ASSERT_EQ(xdo("key ctrl+c"), 0);
-    ASSERT_EQ(xdo("key Next"), 0);
+    ASSERT_EQ(xdo("key Prior"), 0);  // the photo before the current one
     ASSERT_TRUE(waitFor(isBlue)) << readFile(p.outputFile);
     ASSERT_EQ(xdo("key ctrl+v"), 0);
     ASSERT_TRUE(waitFor(isRed)) << "the pasted layer covers the photo";

@@ -9,6 +9,9 @@
 
 #include <png.h>
 
+#include <cstdio>
+#include <jpeglib.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +81,49 @@ bool writePng(const std::string& path, const Picture& pic) {
     return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
+// A w x h photo: a diagonal blend of two colours, with a band across it.
+Picture photo(int w, int h, uint32_t from, uint32_t to) {
+    Picture pic;
+    pic.width = w;
+    pic.height = h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pic.pixels.push_back(std::abs(y - h / 2) < h / 12 ? 0xF0F0F0 : mix(from, to, double(x + y) / (w + h)));
+    return pic;
+}
+
+bool writeJpeg(const std::string& path, const Picture& pic) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, f);
+    c.image_width = JDIMENSION(pic.width);
+    c.image_height = JDIMENSION(pic.height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(pic.width) * 3);
+    for (int y = 0; y < pic.height; ++y) {
+        for (int x = 0; x < pic.width; ++x) {
+            uint32_t p = pic.pixels[size_t(y * pic.width + x)];
+            row[size_t(x) * 3] = JSAMPLE(p >> 16);
+            row[size_t(x) * 3 + 1] = JSAMPLE(p >> 8);
+            row[size_t(x) * 3 + 2] = JSAMPLE(p);
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    return std::fclose(f) == 0;
+}
+
 struct Shot {
     const char* module;
     const char* file;
@@ -112,10 +158,9 @@ TEST_P(EditingScreenshot, ShowsTheModulesScreenItsButtonPressedAndItsMenus) {
     // Modules that are not there have no button.
     for (uint32_t absent : {0xA06CD0u, 0x8A939Fu, 0xD05A78u})
         EXPECT_LT(findInBar(pixel, o, absent).x, 0) << std::hex << absent;
-    // Its screen, not the browser's: the photo view is grey, not white.
+    // Its screen, not the browser's: the canvas over the photo view is not white.
     uint32_t view = pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y);
     EXPECT_NE(view, kWhite);
-    EXPECT_LT(view & 0xFF, 0xC0u);
     // Three menu titles: light text over "Edit" (the second) and over "View" (the third).
     for (int from : {40, 72}) {
         bool text = false;
@@ -226,4 +271,34 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
     XCloseDisplay(dpy);
+}
+
+// The create module started with two photos: the frame with the mini browser
+// docked behind the separator, the option list, the toolbar with its zoom
+// slider, and the second photo on the canvas.
+TEST(CreateFrameScreenshot, TwoPhotosFromTheCommandLine) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    fs::path folder = sandbox() / "frame_photos";
+    fs::create_directories(folder);
+    ASSERT_TRUE(writeJpeg((folder / "a.jpg").string(), photo(640, 480, 0x2E6FB0, 0xF2C14E)));
+    ASSERT_TRUE(writePng((folder / "b.png").string(), photo(480, 360, 0x8E3B5F, 0x6FCF97)));
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/create_frame.png";
+    fs::remove(shot);
+    Program p = start({"--headless", "--module", "10", (folder / "a.jpg").string(), (folder / "b.png").string(),
+                       "--screenshot", shot},
+                      {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "create_frame.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    // The second photo is current: its band's near-white and its colours show in the view.
+    int photoPixels = 0;
+    for (int y = o.y + kWorkTop; y < o.y + kWorkTop + 500; y += 2)
+        for (int x = o.x + kWorkLeft + 120; x < o.x + kWorkLeft + 900; x += 2) {
+            uint32_t v = pic.at(x, y);
+            int r = int(v >> 16 & 0xFF), g = int(v >> 8 & 0xFF), b = int(v & 0xFF);
+            photoPixels += r > 0x80 && g < 0x70 && b > 0x50 && b < 0x70;
+        }
+    EXPECT_GT(photoPixels, 20) << "b.png's first colour on the canvas";
 }

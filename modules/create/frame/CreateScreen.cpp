@@ -1,0 +1,756 @@
+// The create module's main screen "cr_screenedit": its panels and their
+// layout, the commands and module messages it answers, and the hand-over of
+// the open photos to the next module.
+#include "CreateFrame.h"
+
+#include "CreateIds.h"
+#include "commons/SharedObjectIds.h"
+#include "editing/CanvasIds.h"
+#include "editing/DocumentOps.h"
+#include "editing/UndoManager.h"
+#include "support/ModuleShell.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace create {
+
+namespace {
+
+constexpr UINT_PTR kHoverTimer = 1002;
+// Anchor bits of the eight parts (1 left, 2 right, 4 top, 8 bottom).
+constexpr unsigned kAnchors[CreateScreen::kParts] = {13, 14, 14, 5, 15, 11, 11, 11};
+constexpr const char* kPartNames[CreateScreen::kParts] = {"albumseparator", "w_0",    "controlpanel", "toolbar",
+                                                          "view",           "filelist", "hideleft",   "hideright"};
+// The mini browser's messages.
+enum : unsigned { kMiniAttach = 0, kMiniShow = 2, kMiniHide = 3, kMiniMove = 4, kMiniIsVisible = 7,
+                  kMiniListSelection = 11, kMiniWindowRect = 17, kMiniSetAutoHide = 19, kMiniFront = 20,
+                  kMiniReload = 23, kMiniSetChanged = 25, kMiniGetChanged = 26 };
+constexpr int kSeparatorMin = 116;
+constexpr int kSeparatorMax = 200;
+
+CreateScreen* g_screen = nullptr;
+std::map<long, EditDocument*> g_items;
+long g_nextItem = 1;
+
+long sharedValue(long key) {
+    long value = 0;
+    InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM_SHAREDVALUE, SVS_GET, key, reinterpret_cast<long>(&value));
+    return value;
+}
+void setSharedValue(long key, long value) { InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM_SHAREDVALUE, SVS_SET, key, value); }
+
+SkinScreen* makeScreen(int slot, const char*) {
+    if (slot == 0)
+        return new CreateScreen();
+    return nullptr;
+}
+
+RECT rectOf(HWND window, HWND reference) {
+    RECT r = {};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, reference, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// Each item of a record goes back to its owner, which frees it.
+void releaseItems(HandOverRecord* record) {
+    for (EditDocument* item : record->items) {
+        long id = 0;
+        for (auto& [key, value] : g_items)
+            if (value == item)
+                id = key;
+        if (record->owner == kCreateModuleId || !id) {
+            if (id)
+                ReleaseHandOverItem(id);
+        } else if (Module* owner = g_IDirector ? g_IDirector->GetModule(record->owner) : nullptr) {
+            owner->Interface(IFM_SHAREDVALUE, static_cast<unsigned>(id), 0, 0);
+        }
+    }
+    record->items.clear();
+}
+
+void openInCanvas(const char* path, int last) {
+    if (g_screen && g_screen->Canvas())
+        g_screen->Canvas()->OpenDocument(path, last);
+}
+
+}  // namespace
+
+void InstallCreateFrame() {
+    ModuleFrame::SetScreenMaker(&makeScreen);
+    ModuleFrame::SetOpener(&openInCanvas);
+    ModuleFrame::SetScreenAnswersMessages(1);
+}
+
+CreateScreen* ActiveCreateScreen() { return g_screen; }
+
+HandOverRecord* HandOverInKey() { return reinterpret_cast<HandOverRecord*>(sharedValue(kKeyHandOver)); }
+void SetHandOverInKey(HandOverRecord* record) { setSharedValue(kKeyHandOver, reinterpret_cast<long>(record)); }
+
+void ReleaseHandOverDocument(long item) {
+    auto it = g_items.find(item);
+    if (it == g_items.end())
+        return;
+    PhotoEditWnd::FreeDocument(it->second);
+    g_items.erase(it);
+}
+
+CreateScreen::CreateScreen() : SkinDialog("cr_screenedit") { g_screen = this; }
+
+CreateScreen::~CreateScreen() {
+    if (window_)
+        KillTimer(window_, kHoverTimer);
+    if (HandOverRecord* record = HandOverInKey()) {
+        releaseItems(record);
+        delete record;
+        SetHandOverInKey(nullptr);
+    }
+    if (GetCurrentCanvas() == canvas_)
+        SetCurrentCanvas(nullptr);
+    delete canvas_;
+    delete separator_;
+    delete handle_;
+    delete leftHandle_;
+    delete rightHandle_;
+    delete controlPanel_;
+    delete toolbar_;
+    delete fileList_;
+    if (g_screen == this)
+        g_screen = nullptr;
+}
+
+RECT CreateScreen::clientRect() const {
+    RECT c = {};
+    if (window_)
+        ::GetClientRect(window_, &c);
+    return c;
+}
+
+RECT CreateScreen::PartRect(int part) const {
+    RECT out = {};
+    if (part < 0 || part >= kParts)
+        return out;
+    RECT c = clientRect();
+    AnchorRect(&out, &sizes_[part], &offsets_[part], &c, kAnchors[part]);
+    return out;
+}
+
+int CreateScreen::OnCreate() {
+    controlShown_ = 1;
+    buildPanels();
+    RestoreHandOver();
+    return 1;
+}
+
+void CreateScreen::buildPanels() {
+    RECT c = clientRect();
+    for (int i = 0; i < kParts; ++i) {
+        RECT r = {};
+        TrlGetControlRect(window_, kPartNames[i], &r);
+        CaptureLayout(&offsets_[i], &sizes_[i], &r, &c);
+    }
+    separator_ = new SplitterWnd();
+    RECT sep = PartRect(kSeparator);
+    separator_->Create(window_, &sep);
+    separator_->Show(SW_SHOW);
+
+    RECT left = {0, (c.bottom - sizes_[kHideLeft].cy) / 2, sizes_[kHideLeft].cx, 0};
+    left.bottom = left.top + sizes_[kHideLeft].cy;
+    leftHandle_ = new PictureWnd();
+    leftHandle_->Create(window_, &left, "", 0);
+    leftHandle_->Show(SW_HIDE);
+    handle_ = new PictureWnd();
+    RECT h = PartRect(kHandle);
+    handle_->Create(window_, &h, "", 0);
+    handle_->Show(SW_SHOW);
+    RECT right = {c.right - sizes_[kHideRight].cx - 2, (c.bottom - sizes_[kHideRight].cy) / 2, c.right - 2, 0};
+    right.bottom = right.top + sizes_[kHideRight].cy;
+    rightHandle_ = new PictureWnd();
+    rightHandle_->Create(window_, &right, "", 0);
+    rightHandle_->Show(SW_HIDE);
+
+    controlPanel_ = new DoWhatPanel();
+    RECT cp = PartRect(kControlPanel);
+    if (controlPanel_->CreateScreen(window_, cp.left, cp.top)) {
+        controlPanel_->MoveTo(&cp, 0);
+        controlPanel_->Show(SW_SHOW);
+    }
+    toolbar_ = new ToolbarPanel();
+    RECT tb = PartRect(kToolbar);
+    if (toolbar_->CreateScreen(window_, tb.left, tb.top)) {
+        toolbar_->Show(SW_SHOW);
+        toolbar_->EnableItem(-1, 0);
+    }
+    fileList_ = new FileListPanel();
+    RECT fl = PartRect(kFileList);
+    if (fileList_->CreateScreen(window_, fl.left, fl.top))
+        fileList_->Show(SW_SHOW);
+
+    canvas_ = new PhotoEditWnd();
+    if (!canvas_->Create(this, 1)) {
+        delete canvas_;
+        canvas_ = nullptr;
+        return;
+    }
+    SetCurrentCanvas(canvas_);
+    TrlSetCheck(window_, "controlpanel", 1);
+    SetWindowPos(handle_->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    if (controlPanel_->GetHwnd())
+        SetWindowPos(controlPanel_->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    TrlSetScreenHook(name_, &CreateScreen::hook, this);
+    SetTimer(window_, kHoverTimer, 500, nullptr);
+    built_ = 1;
+}
+
+int CreateScreen::hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context) {
+    return static_cast<CreateScreen*>(context)->onHook(hwnd, msg, wParam, lParam);
+}
+
+int CreateScreen::onHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg >= 306 && msg <= 312)
+        return 1;
+    switch (msg) {
+    case 2025:
+    case 2034:
+        // The separator asks its parent, the screen window, for its range and
+        // tells it the distance dragged.
+        OnMessage(hwnd, msg, wParam, lParam);
+        return 1;
+    case WM_SIZE:
+        Relayout(1);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kHoverTimer && !GetCapture() && ShellModule() && g_IDirector &&
+            g_IDirector->GetCurModule() == ShellModule()) {
+            POINT p = {};
+            GetCursorPos(&p);
+            ScreenToClient(window_, &p);
+            mouseOverEdges(p);
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (!GetCapture()) {
+            POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            mouseOverEdges(p);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        return onKey(static_cast<UINT>(wParam)) ? 0 : 1;
+    default:
+        return 0;
+    }
+}
+
+void CreateScreen::mouseOverEdges(POINT p) {
+    if (!floating_)
+        return;
+    int shown = 0;
+    SendMiniBrowser(kMiniIsVisible, reinterpret_cast<long>(&shown));
+    RECT mini = {};
+    SendMiniBrowser(kMiniWindowRect, reinterpret_cast<long>(&mini));
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&mini), 2);
+    if (shown) {
+        mini.left -= 15;
+        if (PtInRect(&mini, p)) {
+            SendMiniBrowser(kMiniFront, 0);
+            leftHandle_->Show(SW_HIDE);
+        } else {
+            SendMiniBrowser(kMiniHide, 0);
+            leftHandle_->Show(SW_SHOW);
+        }
+    } else if (p.x >= mini.left - 15 && p.x <= mini.left + 5) {
+        SendMiniBrowser(kMiniFront, 0);
+        leftHandle_->Show(SW_HIDE);
+    }
+}
+
+void CreateScreen::Relayout(int kind) {
+    if (!built_ && !toolbar_)
+        return;
+    RECT c = clientRect();
+    if ((kind & 1) && EqualRect(&c, &last_))
+        return;
+    last_ = c;
+    layoutStrip();
+    layoutControlPanel();
+    layoutFileList();
+    layoutToolbar();
+    if (canvas_) {
+        canvas_->RestoreViewMode();
+        canvas_->ApplyLayout(background_);
+    }
+}
+
+void CreateScreen::layoutStrip() {
+    RECT c = clientRect();
+    if (separator_) {
+        RECT sep = PartRect(kSeparator);
+        separator_->MoveTo(&sep, 1);
+        separator_->Show(docked_ && !floating_ ? SW_SHOW : SW_HIDE);
+    }
+    if (leftHandle_) {
+        if (floating_) {
+            RECT r = {0, (c.bottom - sizes_[kHideLeft].cy) / 2, sizes_[kHideLeft].cx, 0};
+            r.bottom = r.top + sizes_[kHideLeft].cy;
+            leftHandle_->MoveTo(&r, 1);
+            int shown = 0;
+            SendMiniBrowser(kMiniIsVisible, reinterpret_cast<long>(&shown));
+            leftHandle_->Show(shown ? SW_HIDE : SW_SHOW);
+        } else {
+            leftHandle_->Show(SW_HIDE);
+        }
+    }
+    if (!docked_) {
+        SendMiniBrowser(kMiniHide, 0);
+        return;
+    }
+    RECT module = workRectOfModule();
+    RECT strip = {11, 0, floating_ ? stripWidth_ + 11 : module.left, module.bottom};
+    if (!floating_) {
+        stripWidth_ = module.left - 11;
+        SendMiniBrowser(kMiniShow, 0);
+    }
+    int autoHide = floating_;
+    SendMiniBrowser(kMiniSetAutoHide, reinterpret_cast<long>(&autoHide));
+    SendMiniBrowser(kMiniMove, reinterpret_cast<long>(&strip), ShellActivating() ? 0 : 1);
+}
+
+void CreateScreen::layoutControlPanel() {
+    RECT cp = PartRect(kControlPanel);
+    if (controlPanel_)
+        controlPanel_->MoveTo(&cp, 1);
+    RECT h = PartRect(kHandle);
+    if (handle_)
+        handle_->MoveTo(&h, 1);
+    if (rightHandle_) {
+        if (controlPanel_ && controlPanel_->AutoHide()) {
+            RECT c = clientRect();
+            RECT r = {c.right - sizes_[kHideRight].cx - 2, (c.bottom - sizes_[kHideRight].cy) / 2, c.right - 2, 0};
+            r.bottom = r.top + sizes_[kHideRight].cy;
+            rightHandle_->MoveTo(&r, 1);
+            rightHandle_->Show(SW_SHOW);
+        } else {
+            rightHandle_->Show(SW_HIDE);
+        }
+    }
+}
+
+void CreateScreen::layoutFileList() {
+    if (!fileList_)
+        return;
+    RECT r = PartRect(kFileList);
+    if (!controlShown_) {
+        RECT h = PartRect(kHandle);
+        r.right += clientRect().right - h.right;
+    }
+    fileList_->MoveTo(&r, 1);
+}
+
+void CreateScreen::layoutToolbar() {
+    if (!toolbar_)
+        return;
+    RECT r = PartRect(kToolbar);
+    if (canvas_)
+        r.right = std::max<LONG>(r.right, r.left + canvas_->CanvasWidth());
+    toolbar_->MoveTo(&r, 1);
+}
+
+RECT CreateScreen::ViewRect() const {
+    RECT r = PartRect(kView);
+    if (!controlShown_) {
+        RECT h = PartRect(kHandle);
+        r.right += clientRect().right - h.right - 5;
+    }
+    return r;
+}
+
+void CreateScreen::EnableToolbarItem(int item, int enable) {
+    if (toolbar_)
+        toolbar_->EnableItem(item, enable);
+}
+
+void CreateScreen::SetZoomPos(int level) {
+    if (toolbar_)
+        toolbar_->SetZoomPos(level);
+}
+
+void CreateScreen::LayoutScrollBar(int vertical, int show, const RECT& canvas) {
+    const char* name = vertical ? "scr_v" : "scr_h";
+    HWND bar = TrlFindControl(window_, name);
+    if (!bar)
+        return;
+    RECT r = vertical ? RECT{canvas.right, canvas.top, canvas.right + 16, canvas.bottom}
+                      : RECT{canvas.left, canvas.bottom, canvas.right, canvas.bottom + 16};
+    PlaceControl(name, 0, &r);
+    ShowWindow(bar, show ? SW_SHOW : SW_HIDE);
+}
+
+void CreateScreen::SetScrollBar(int vertical, int range, int position) {
+    const char* name = vertical ? "scr_v" : "scr_h";
+    TrlSetScrollRange(window_, name, 0, range);
+    TrlSetScrollPos(window_, name, position);
+}
+
+RECT CreateScreen::workRectOfModule() const {
+    RECT r = {};
+    HWND module = parent_;
+    HWND work = g_IDirector ? g_IDirector->GetWorkWnd() : nullptr;
+    if (module)
+        r = rectOf(module, work);
+    return r;
+}
+
+void CreateScreen::moveModuleWindow(int left) {
+    HWND module = parent_;
+    HWND work = g_IDirector ? g_IDirector->GetWorkWnd() : nullptr;
+    if (!module)
+        return;
+    RECT w = {};
+    if (work)
+        ::GetClientRect(work, &w);
+    else
+        w = workRectOfModule();
+    MoveWindow(module, left, 0, w.right - left, w.bottom, TRUE);
+}
+
+int CreateScreen::separatorMoved(int delta) {
+    if (!window_)
+        return 0;
+    int left = workRectOfModule().left + delta;
+    if (docked_ && !floating_)
+        left = std::clamp(left, kSeparatorMin, kSeparatorMax);
+    moveModuleWindow(left);
+    return 1;
+}
+
+void CreateScreen::ShowMiniAlbum(int show) {
+    int left = 0;
+    if (show) {
+        SendMiniBrowser(kMiniShow, 0);
+        docked_ = 1;
+        left = stripWidth_ + 11;
+    } else if (!floating_) {
+        SendMiniBrowser(kMiniHide, 0);
+        docked_ = 0;
+    }
+    if (ShellModule())
+        ShellModule()->SetMiniAlbumMenuText(docked_);
+    moveModuleWindow(left);
+}
+
+void CreateScreen::OpenPath(const char* path) {
+    if (canvas_ && path && *path)
+        canvas_->OpenDocument(path, 1);
+}
+
+void CreateScreen::OpenFileList(int skip, int checkCursor) {
+    if (checkCursor) {
+        POINT p = {};
+        GetCursorPos(&p);
+        HWND under = WindowFromPoint(p);
+        bool over = canvas_ && (under == canvas_->GetHwnd() || (fileList_ && fileList_->GetHwnd() &&
+                                                                 IsChild(fileList_->GetHwnd(), under)));
+        if (!over)
+            return;
+    }
+    long n = InterfaceOBJ(SOBJID_FILELIST, FLM_COUNT, 0, 0, 0);
+    for (long i = 0; i < n - skip; ++i) {
+        char path[MAX_PATH] = "";
+        InterfaceOBJ(SOBJID_FILELIST, FLM_GETPATH, 0, i, reinterpret_cast<long>(path));
+        if (!*path)
+            continue;
+        ModuleFrame::Open(path, i == n - skip - 1);
+    }
+}
+
+void CreateScreen::FillHandOver(HandOverRecord* record) {
+    releaseItems(record);
+    record->owner = kCreateModuleId;
+    record->current = canvas_ ? canvas_->CurrentIndex() : -1;
+    record->strip = fileList_;
+    if (!canvas_)
+        return;
+    canvas_->ReleaseDocuments();
+    for (EditDocument& d : canvas_->TakeReleasedDocuments()) {
+        auto* item = new EditDocument(d);
+        long id = g_nextItem++;
+        g_items[id] = item;
+        HoldHandOverItem(id, &ReleaseHandOverDocument);
+        record->items.push_back(item);
+    }
+}
+
+int CreateScreen::OnLeaveQuery() {
+    if (canvas_ && !canvas_->QuerySaveAll())
+        return 0;
+    HandOverRecord* record = HandOverInKey();
+    if (!record)
+        record = new HandOverRecord();
+    FillHandOver(record);
+    SetHandOverInKey(record);
+    setSharedValue(kKeyStripState, (docked_ & 1) | ((floating_ & 1) << 1) | (long(stripWidth_) << 16));
+    return 1;
+}
+
+void CreateScreen::RestoreHandOver() {
+    HandOverRecord* record = HandOverInKey();
+    // Items whose photos were adopted already keep only their records; a
+    // second restore must not take them again.
+    bool fresh = record && std::any_of(record->items.begin(), record->items.end(),
+                                       [](const EditDocument* item) { return item->image != nullptr; });
+    if (record && canvas_ && (fresh || record->items.empty())) {
+        std::vector<EditDocument> copies;
+        for (EditDocument* item : record->items)
+            copies.push_back(*item);
+        canvas_->AdoptDocuments(copies.data(), static_cast<int>(copies.size()));
+        // The canvas owns the images now; the items keep only their records.
+        for (EditDocument* item : record->items) {
+            item->image = nullptr;
+            item->pimSteps = nullptr;
+        }
+    }
+    if (long strip = sharedValue(kKeyStripState)) {
+        docked_ = strip & 1;
+        floating_ = (strip >> 1) & 1;
+        stripWidth_ = static_cast<int>((strip >> 16) & 0xFFFF);
+    }
+    RECT sep = PartRect(kSeparator);
+    RECT attach = {11, 0, stripWidth_ + 11, sep.bottom};
+    SendMiniBrowser(kMiniAttach, reinterpret_cast<long>(&attach));
+    SendMiniBrowser(docked_ && !floating_ ? kMiniShow : kMiniHide, 0);
+    int changed = 0;
+    SendMiniBrowser(kMiniGetChanged, reinterpret_cast<long>(&changed));
+    if (changed) {
+        SendMiniBrowser(kMiniReload, 0);
+        int zero = 0;
+        SendMiniBrowser(kMiniSetChanged, reinterpret_cast<long>(&zero));
+    }
+}
+
+int CreateScreen::OnCloseQuery() {
+    SetForcedSwitch(1);
+    HandOverRecord* record = HandOverInKey();
+    if (record && record->owner == kCreateModuleId && g_IDirector) {
+        Module* current = g_IDirector->GetCurModule();
+        long id = current ? current->GetRegID() : 0;
+        if (id != 2 && id != 10 && id != 11 && !g_IDirector->SwitchModule(ShellModule())) {
+            SetForcedSwitch(0);
+            return 0;
+        }
+    }
+    int answer = canvas_ ? canvas_->CloseAllDocuments() : 1;
+    SetForcedSwitch(0);
+    return answer;
+}
+
+int CreateScreen::itemState(int item) {
+    const int open = canvas_ && canvas_->CurrentImage() ? 0 : 2;
+    UndoManager* undo = canvas_ ? canvas_->Undo() : nullptr;
+    int forward = 0, back = 0;
+    if (canvas_)
+        canvas_->GetOrderState(&forward, &back);
+    switch (item) {
+    case 4: return open == 0 && CanPasteDib() ? 0 : 2;
+    case 6: return undo && undo->CanUndo() ? 0 : 2;
+    case 7: return undo && undo->CanRedo() ? 0 : 2;
+    case 11: return forward ? 0 : 2;
+    case 12: return back ? 0 : 2;
+    default: return open;
+    }
+}
+
+void CreateScreen::executeItem(int item) {
+    static constexpr int kItemCommands[14] = {0, 0, 0, 300, 301, 307, 302, 303, 310, 311, 305, 312, 313, 309};
+    if (item == 0) {
+        RunModuleOpenDialog(window_);
+        return;
+    }
+    if (!canvas_ || item < 1 || item > 13)
+        return;
+    if (item <= 2)
+        canvas_->Save(item == 2);
+    else
+        canvas_->OnCommand(kItemCommands[item]);
+}
+
+int CreateScreen::onKey(UINT key) {
+    if (canvas_ && canvas_->OnKeyDown(key, 0))
+        return 1;
+    if (key == VK_ESCAPE)
+        return 1;
+    if (canvas_ && (key == VK_PRIOR || key == VK_NEXT)) {
+        canvas_->SwitchDocument(canvas_->CurrentIndex() + (key == VK_NEXT ? 1 : -1));
+        return 1;
+    }
+    return 0;
+}
+
+int CreateScreen::OnCommand(int id, int a, int b) {
+    if (id >= 200 && id <= 299)
+        return controlPanel_ ? controlPanel_->OnCommand(id, a, b) : 0;
+    if (id >= 300 && id <= 399) {
+        if (toolbar_ && toolbar_->OnCommand(id, a, b))
+            return 1;
+        return canvas_ ? canvas_->OnCommand(id) : 0;
+    }
+    if (id >= 400 && id <= 499)
+        return fileList_ ? fileList_->OnCommand(id, a, b) : 0;
+    if (id == 101) {
+        controlShown_ = b;
+        if (controlPanel_)
+            controlPanel_->Show(b ? SW_SHOW : SW_HIDE);
+        if (handle_)
+            handle_->Show(b ? SW_SHOW : SW_HIDE);
+        Relayout(0);
+    }
+    return 1;
+}
+
+int CreateScreen::OnNotify(HWND, UINT code, const char* name, LPARAM param) {
+    if (code == 3077) {
+        if (name && (std::strncmp(name, "cmb_", 4) == 0 || std::strcmp(name, "scr_op_thumb") == 0))
+            return 0;
+        code = 3074;
+    }
+    if ((code == 3074 || code == 3075) && name) {
+        if (lstrcmpiA(name, "scr_zoom") == 0 && canvas_ && toolbar_) {
+            int level = toolbar_->GetZoomPos();
+            canvas_->UpdateLayout(3, level, 1);
+            return 1;
+        }
+        if (lstrcmpiA(name, "scr_v") == 0 || lstrcmpiA(name, "scr_h") == 0) {
+            int minimum = 0, maximum = 0, position = 0;
+            TrlGetScrollInfo(window_, name, &minimum, &maximum, &position);
+            if (canvas_)
+                canvas_->SetScrollPos(lstrcmpiA(name, "scr_v") == 0, position, 1);
+            return 1;
+        }
+        return controlPanel_ ? 1 : 0;
+    }
+    (void)param;
+    return 0;
+}
+
+int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* first = reinterpret_cast<int*>(wParam);
+    auto* second = reinterpret_cast<int*>(lParam);
+    switch (msg) {
+    case 2025:
+        return separatorMoved(static_cast<int>(lParam));
+    case 2026:
+    case 2027:
+        if (canvas_)
+            canvas_->ApplyLayout(background_);
+        if (window_)
+            InvalidateRect(window_, nullptr, TRUE);
+        return 1;
+    case 2028:
+    case 2029:
+        if (!floating_)
+            ShowMiniAlbum(msg == 2028);
+        return 1;
+    case 2032:
+        return 1;
+    case 2033:
+        OpenFileList(3, 0);
+        return 1;
+    case 2034: {
+        RECT work = {};
+        if (HWND w = g_IDirector ? g_IDirector->GetWorkWnd() : nullptr)
+            ::GetWindowRect(w, &work);
+        if (first)
+            *first = work.left + 120;
+        if (second)
+            *second = work.left + kSeparatorMax;
+        return 1;
+    }
+    case 2036: {
+        // The answer is the module window's left offset (also written when asked).
+        const int left = docked_ && !floating_ ? stripWidth_ + 11 : 0;
+        if (first)
+            *first = left;
+        return left;
+    }
+    case 2037:
+        SendMiniBrowser(kMiniListSelection, 0);
+        OpenFileList(0, wParam == 1);
+        return 1;
+    case 2050:
+        layoutToolbar();
+        return 1;
+    case 2051:
+    case 2052:
+        if (first)
+            *first = 0;
+        if (second)
+            *second = 0;
+        if (canvas_ && first && second) {
+            if (msg == 2051)
+                canvas_->GetRotateState(first, second);
+            else
+                canvas_->GetOrderState(first, second);
+        }
+        return 1;
+    case 2053:
+        if (toolbar_) {
+            toolbar_->EnableItem(3, static_cast<int>(wParam));
+            toolbar_->EnableItem(4, static_cast<int>(lParam));
+        }
+        if (canvas_)
+            canvas_->SetModified(1);
+        return 1;
+    case 2054:
+        if (second && wParam >= 1 && wParam <= 13)
+            *second = itemState(static_cast<int>(wParam));
+        return 1;
+    case 2055:
+        executeItem(static_cast<int>(wParam));
+        return 1;
+    case 2056:
+        if (canvas_)
+            canvas_->CloseDocument();
+        return 1;
+    case 2057:
+        if (canvas_)
+            canvas_->SwitchDocument(canvas_->CurrentIndex() + (wParam ? 1 : -1));
+        return 1;
+    case 2058:
+        if (HandOverRecord* record = HandOverInKey(); record && canvas_)
+            canvas_->SwitchDocument(static_cast<int>(record->current));
+        return 1;
+    case 2099:
+        if (wParam) {
+            SendMiniBrowser(kMiniFront, 0);
+            floating_ = 1;
+            ShowMiniAlbum(0);
+        } else {
+            floating_ = 0;
+            ShowMiniAlbum(1);
+        }
+        Relayout(0);
+        return 1;
+    case 2104:
+        if (canvas_ && wParam == 1)
+            canvas_->SwitchDocument(static_cast<int>(lParam));
+        return 1;
+    case WM_KEYDOWN: {
+        // Keys of the main window: the canvas takes the focus when it shows a photo.
+        if (canvas_ && canvas_->GetHwnd() && canvas_->CurrentImage() && GetFocus() != canvas_->GetHwnd())
+            SetFocus(canvas_->GetHwnd());
+        return onKey(static_cast<UINT>(wParam)) ? 0 : 1;
+    }
+    case 2521:
+        return OnCloseQuery();
+    case 2522:
+        RestoreHandOver();
+        return 1;
+    case 2523:
+        return OnLeaveQuery();
+    default:
+        return 1;
+    }
+}
+
+}  // namespace create

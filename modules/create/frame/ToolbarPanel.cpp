@@ -1,0 +1,137 @@
+// The toolbar above the canvas: fourteen buttons, the zoom slider, and the
+// rotation and layer-order drop-down menus.
+#include "CreateFrame.h"
+
+#include "CreateIds.h"
+#include "support/ModuleShell.h"
+
+namespace create {
+
+namespace {
+
+struct ToolbarItem {
+    const char* name;
+    int caption;
+};
+// Index 0 is the zoom slider.
+constexpr ToolbarItem kItems[ToolbarPanel::kItems] = {
+    {"scr_zoom", 0},   {"Copy", 280},    {"Paste", 281},  {"Undo", 282},   {"Redo", 283},
+    {"rotateLeft", 570}, {"rotateRight", 571}, {"Mirror", 285}, {"Order", 286}, {"Save", 287},
+    {"Delete", 288},   {"Close", 289},   {"zoomout", 309}, {"fitin", 311},  {"zoomin", 310},
+};
+
+}  // namespace
+
+const char* ToolbarPanel::ItemName(int index) {
+    return index >= 0 && index < kItems ? create::kItems[index].name : nullptr;
+}
+
+int ToolbarPanel::OnCreate() {
+    for (int i = 1; i < kItems; ++i) {
+        buttons_[i] = TrlFindControl(window_, create::kItems[i].name);
+        char caption[128] = "";
+        if (ResLibrary::LoadString(create::kItems[i].caption, caption, sizeof caption) > 0) {
+            // Centred both ways and wrapped: the longer captions take two lines.
+            TrlSetCaptionFormat(window_, create::kItems[i].name, 4 | 1 | 16);
+            TrlSetControlText(window_, create::kItems[i].name, caption);
+            TrlSetCaptionStyle(window_, create::kItems[i].name, 0);
+        }
+    }
+    zoom_.Attach(window_, "scr_zoom", 6, -1, 0, nullptr);
+    zoom_.SetRange(-15, 15, 1);
+    zoom_.SetPos(0, 1);
+    TrlEnableScroll(window_, "scr_zoom", 0);
+    for (int p = 0; p < kPartCount; ++p)
+        if (HWND part = zoom_.GetPart(p)) {
+            SetWindowLongA(part, GWL_STYLE, GetWindowLongA(part, GWL_STYLE) | WS_CLIPSIBLINGS);
+            SetWindowPos(part, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
+    return 1;
+}
+
+void ToolbarPanel::EnableItem(int index, int enable) {
+    if (index == -1) {
+        for (int i = 0; i < kItems; ++i)
+            EnableItem(i, enable);
+        return;
+    }
+    if (index == 0) {
+        HWND bar = TrlFindControl(window_, "scr_zoom");
+        if (!bar)
+            bar = zoom_.GetPart(kPartTrack);
+        if (bar)
+            EnableWindow(bar, enable ? TRUE : FALSE);
+        return;
+    }
+    if (index > 0 && index < kItems && buttons_[index])
+        EnableWindow(buttons_[index], enable ? TRUE : FALSE);
+}
+
+int ToolbarPanel::IsItemEnabled(int index) const {
+    HWND w = nullptr;
+    if (index == 0)
+        w = TrlFindControl(window_, "scr_zoom");
+    else if (index > 0 && index < kItems)
+        w = buttons_[index];
+    return w && IsWindowEnabled(w) ? 1 : 0;
+}
+
+void ToolbarPanel::SetZoomPos(int level) { zoom_.SetPos(level, 1); }
+
+int ToolbarPanel::GetZoomPos() {
+    int minimum = 0, maximum = 0, position = 0;
+    if (TrlGetScrollInfo(window_, "scr_zoom", &minimum, &maximum, &position))
+        return position;
+    return zoom_.GetPos();
+}
+
+int ToolbarPanel::OnCommand(int id, int a, int b) {
+    if (id == 304 || id == 308)
+        return dropDown(id, a, b);
+    return 0;
+}
+
+int ToolbarPanel::dropDown(int command, int a, int b) {
+    const bool rotate = command == 304;
+    const char* button = rotate ? "rotateLeft" : "Order";
+    int first = 0, second = 0;
+    ModuleFrame::RouteScreenMessage(GetParent(window_), rotate ? 2051 : 2052, reinterpret_cast<WPARAM>(&first),
+                 reinterpret_cast<LPARAM>(&second));
+    TrlSetButtonState(window_, button, 2);
+    HMENU menu = ResLibrary::LoadMenu(rotate ? kMenuRotate : kMenuOrder);
+    HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+    int chosen = 0;
+    if (popup) {
+        if (!first)
+            EnableMenuItem(popup, 0, MF_BYPOSITION | MF_GRAYED);
+        if (!second)
+            EnableMenuItem(popup, 1, MF_BYPOSITION | MF_GRAYED);
+        RECT r = {};
+        HWND w = TrlFindControl(window_, button);
+        if (w)
+            ::GetWindowRect(w, &r);
+        RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        TPMPARAMS params = {};
+        params.cbSize = sizeof params;
+        IntersectRect(&params.rcExclude, &r, &screen);
+        HWND owner = ShellModule() && ShellModule()->Window() ? ShellModule()->Window() : window_;
+        chosen = static_cast<int>(TrackPopupMenuEx(popup, TPM_RETURNCMD | TPM_VERTICAL | TPM_RIGHTBUTTON, r.left,
+                                                   r.bottom, owner, &params));
+    }
+    if (menu)
+        DestroyMenu(menu);
+    TrlSetButtonState(window_, button, 0);
+    if (chosen)
+        ModuleFrame::SendCommand(0, chosen - 291, a, b);
+    return 1;
+}
+
+int FileListPanel::OnCommand(int id, int, int) {
+    if (id == 400 || id == 401) {
+        ModuleFrame::RouteScreenMessage(GetParent(window_), 2057, id == 401 ? 1 : 0, 0);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace create
