@@ -69,10 +69,23 @@ LRESULT CALLBACK treeHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+void fitToHost(HWND pane);
+void layoutPane(int index);
+void drawPaneImages(int index, bool freshBackground);
+
 LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // The pane screens report to the panel, their host's parent.
     if (message >= 3024 && message <= 3524 && g_panel)
         return SendMessageA(g_panel, message, wParam, lParam);
+    if (message == WM_SIZE) {
+        // The current pane fills the host whatever size the module gives the panel.
+        if (HWND pane = g_panes[g_current].window; pane && hwnd == g_host) {
+            fitToHost(pane);
+            layoutPane(g_current);
+            drawPaneImages(g_current, false);
+        }
+        return 0;
+    }
     if (message == WM_COMMAND && g_panel)
         return SendMessageA(g_panel, message, wParam, lParam);
     return DefWindowProcA(hwnd, message, wParam, lParam);
@@ -220,12 +233,15 @@ HWND createPaneWindow(int index) {
     PaneSlot& slot = g_panes[index];
     if (slot.window && IsWindow(slot.window))
         return slot.window;
-    RECT client = {};
-    GetClientRect(g_host, &client);
-    slot.window = TrlCreateScreenAt(g_host, WS_CHILD | WS_CLIPSIBLINGS, slot.screen, 0, 0, client.right,
-                                    client.bottom, 1, 0);
+    // The panes come from the mini browser's own skin, whichever skin the
+    // module that shows the panel has made current.
+    if (!PanelSkinLoaded())
+        return nullptr;
+    const std::string layout = PanelLayoutPath();
+    slot.window = TrlCreateScreen(layout.c_str(), g_host, WS_CHILD | WS_CLIPSIBLINGS, slot.screen, 0, 0, 0);
     if (!slot.window)
         return nullptr;
+    fitToHost(slot.window);
     layoutPane(index);
     if (index == 1)
         createTreeHost(slot.window);

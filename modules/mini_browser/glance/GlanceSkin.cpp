@@ -137,12 +137,25 @@ std::string SkinFolder() {
     return std::string(folder) + "ui_Glance\\";
 }
 
+std::string PanelLayoutPath() {
+    char folder[MAX_PATH] = "";
+    GetModuleFolder(folder);
+    return std::string(folder) + kSkinLayout;
+}
+
+namespace {
+int g_skinLoaded = 0;
+}
+
+int PanelSkinLoaded() { return g_skinLoaded; }
+
 int LoadPanelSkin() {
     char folder[MAX_PATH] = "";
     GetModuleFolder(folder);
     std::string layout = std::string(folder) + kSkinLayout;
     std::string images = std::string(folder) + kSkinImages;
-    return TrlLoadSkin(GlanceEventTable(), kEventRows, layout.c_str(), images.c_str(), "") ? 1 : 0;
+    g_skinLoaded = TrlLoadSkin(GlanceEventTable(), kEventRows, layout.c_str(), images.c_str(), "") ? 1 : 0;
+    return g_skinLoaded;
 }
 
 }  // namespace glance

@@ -13,7 +13,11 @@ const TrlEventRow* GlanceEventTable();
 
 // The skin folder under the library's folder ("...\ui_Glance\").
 std::string SkinFolder();
-// Loads the layout and image files of the panes' skin; 1 on success.
+// The panes' layout file, "ui_Glance\udf_Glance.ui" beside the library.
+std::string PanelLayoutPath();
+// Loads the layout and image files of the panes' skin; 1 on success, which
+// PanelSkinLoaded answers from then on.
+int PanelSkinLoaded();
 int LoadPanelSkin();
 // Fills the panes' image table from "UI_Glance\BUTTON\Default\ui.ufz" and
 // draws entry 57 with the host's text offset; 1 on success.

@@ -301,4 +301,11 @@ TEST(CreateFrameScreenshot, TwoPhotosFromTheCommandLine) {
             photoPixels += r > 0x80 && g < 0x70 && b > 0x50 && b < 0x70;
         }
     EXPECT_GT(photoPixels, 20) << "b.png's first colour on the canvas";
+    // The mini browser's panel beside the work area is drawn from its own skin
+    // (tabs, frame, auto-hide box), not left blank.
+    int panelPixels = 0;
+    for (int y = o.y + kWorkTop; y < o.y + kWorkTop + 480; y += 2)
+        for (int x = o.x + kWorkLeft + 15; x < o.x + kWorkLeft + 100; x += 2)
+            panelPixels += pic.at(x, y) != kWhite;
+    EXPECT_GT(panelPixels, 200) << "the mini browser's panes";
 }
