@@ -218,7 +218,9 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     POINT o = mainOrigin(w, h);
     POINT photos = {o.x + kWorkLeft + kBrowserPhotos.x, o.y + kWorkTop + kBrowserPhotos.y};
     POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "editing_x11.log").string());
+    // Leak checking is off as in the other program runs: libraries unloaded at exit keep
+    // the checker from naming what the windows made under the editing modules kept.
+    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "editing_x11.log").string());
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
     screenshot("browser_first_x11.png");
     // What the browser shows in its photo area, to recognise it when it comes back.
