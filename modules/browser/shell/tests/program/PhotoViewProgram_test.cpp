@@ -3,6 +3,7 @@
 // double click on a thumbnail opens it, Page Down pages, F fills the screen
 // and Esc comes back.
 #include "MainWindow.h"
+#include "orlo/OrloDLL.h"
 #include "ProgramRun.h"
 #include "XvfbRun.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -115,6 +117,50 @@ TEST(PhotoViewProgram, APhotoHandedOverOpensThePhotoViewFitted) {
     for (int x = b.right + 1; x <= b.right + 8; ++x)
         darkest = std::min<uint32_t>(darkest, pic.at(x, b.centre().y) & 0xFF);
     EXPECT_LT(darkest, 0xF0u);
+}
+
+// A layered file shows its layers composited: a red background with a blue
+// layer over its top-left quarter.
+TEST(PhotoViewProgram, ALayeredFileShowsItsComposite) {
+    fs::path file = sandbox() / "layers.vlf";
+    {
+        HGLOBAL doc = OrloDibConvertToImage(OrloDibNew(400, 300, 24, 2835, RGB(200, 40, 40)));
+        ASSERT_NE(doc, nullptr);
+        auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+        std::memmove(&li->layers[1], &li->layers[0], sizeof(tagLAYER));
+        tagLAYER& top = li->layers[0];
+        std::memset(&top, 0, sizeof top);
+        top.image = OrloFieldFromHandle(OrloDibNew(200, 150, 24, 2835, RGB(40, 40, 200)));
+        top.mask = OrloFieldFromHandle(OrloDibNew(200, 150, 8, 2835, RGB(255, 255, 255)));
+        top.y = 150;  // its top at the document's top
+        top.visible = 1;
+        top.opacity = 100;
+        std::strcpy(top.name, "blue");
+        li->layerCount = 2;
+        GlobalUnlock(doc);
+        std::string path = "Z:" + file.string();
+        std::replace(path.begin(), path.end(), '/', '\\');
+        ASSERT_NE(OrloSaveFileAsImage(doc, path.c_str(), 0, nullptr), 0);
+        OrloImageDelete(doc);
+    }
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_layered_file.png";
+    fs::remove(shot);
+    Program p = start({"--headless", "--screenshot", shot, file.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "layered.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    const int x0 = o.x + kWorkLeft, y0 = o.y + kWorkTop;
+    Box red = boxOf(pic, 0xC82828, x0 + 150, y0, x0 + 900, y0 + 700);
+    Box blue = boxOf(pic, 0x2828C8, x0 + 150, y0, x0 + 900, y0 + 700);
+    ASSERT_FALSE(red.empty()) << readFile(p.outputFile);
+    ASSERT_FALSE(blue.empty()) << "the upper layer is missing from the composite";
+    EXPECT_NEAR(blue.left, red.left, 2);
+    EXPECT_NEAR(blue.top, red.top, 2);
+    EXPECT_NEAR(static_cast<double>(blue.width()) / red.width(), 0.5, 0.03);
 }
 
 TEST(PhotoViewProgram, DoubleClickPageDownFullScreenAndBackOnX11) {
