@@ -240,6 +240,14 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     EXPECT_TRUE(waitFor([&] { return pixel(view.x, view.y) != browserLook; }));
     screenshot("create_x11.png");
 
+    // The mini browser docked beside the create screen: a click on its
+    // "Folders" tab switches it to the folder pane, whose tab then looks checked.
+    POINT folders = {o.x + kWorkLeft + 11 + 40, o.y + kWorkTop + 17};
+    const uint32_t tabBefore = pixel(folders.x, folders.y);
+    ASSERT_EQ(click(folders), 0);
+    EXPECT_TRUE(waitFor([&] { return pixel(folders.x, folders.y) != tabBefore; })) << std::hex << tabBefore;
+    screenshot("glance_tree_x11.png");
+
     // Its Edit menu opens with every entry greyed: there is no photo.
     ASSERT_EQ(click({o.x + kEditTitle.x, o.y + kEditTitle.y}), 0);
     auto dropDown = [&](uint32_t colour) {
