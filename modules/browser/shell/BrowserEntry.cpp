@@ -1,7 +1,9 @@
 // The entry of "Browser.mll": on process attach the module is made and
-// registered; on detach the settings are written back.
+// registered with the panel makers it shows; on detach the settings are written back.
 #include "BrowserModule.h"
+#include "BrowserScreenParts.h"
 #include "model/SourcePluginHost.h"
+#include "panels/PhotoToolbar.h"
 #include "panels/TreePanel.h"
 
 #include "win32.h"
@@ -9,6 +11,7 @@
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         browser::RegisterTreePanel();
+        browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
         browser::BrowserAttach(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
         browser::BrowserDetach();
