@@ -37,5 +37,7 @@ struct Picture {
     uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 Picture readPng(const std::string& path);
+// Writes the picture as an RGB PNG; false when it cannot.
+bool writePng(const std::string& path, const Picture& pic);
 
 }  // namespace host::testing

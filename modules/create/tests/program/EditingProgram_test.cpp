@@ -66,21 +66,6 @@ POINT findInBar(const std::function<uint32_t(int, int)>& pixel, POINT o, uint32_
     return POINT{-1, -1};
 }
 
-bool writePng(const std::string& path, const Picture& pic) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(pic.width);
-    image.height = static_cast<png_uint_32>(pic.height);
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> rgb;
-    for (uint32_t p : pic.pixels) {
-        rgb.push_back(static_cast<png_byte>(p >> 16));
-        rgb.push_back(static_cast<png_byte>(p >> 8));
-        rgb.push_back(static_cast<png_byte>(p));
-    }
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
-}
-
 // A w x h photo: a diagonal blend of two colours, with a band across it.
 Picture photo(int w, int h, uint32_t from, uint32_t to) {
     Picture pic;
