@@ -3,6 +3,8 @@
 #include "BrowserModule.h"
 #include "BrowserScreenParts.h"
 #include "model/SourcePluginHost.h"
+#include "BrowserPhotoHost.h"
+#include "panels/FullScreenPanel.h"
 #include "panels/PhotoToolbar.h"
 #include "panels/TreePanel.h"
 
@@ -12,6 +14,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
     if (reason == DLL_PROCESS_ATTACH) {
         browser::RegisterTreePanel();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
+        browser::SetFullScreenPanelMaker(&browser::MakeFullScreenPanel);
         browser::BrowserAttach(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
         browser::BrowserDetach();
