@@ -252,6 +252,7 @@ TEST_F(FullScreenPanelTest, InFullScreenThePanelDrivesTheViewAndClicksOutsideIts
     click(TrlFindControl(window, "b_f_nextphoto"));
     Settle();
     EXPECT_EQ(view->ShownIndex(), 1);
+    EXPECT_EQ(GetFocus(), view->GetHwnd());  // the keys still page and leave
     click(TrlFindControl(window, "b_f_zoomin"));
     EXPECT_EQ(view->ZoomMode(), 2);
     EXPECT_EQ(panel->GetZoomPos(), SliderPosFromZoom(view->Zoom()));
