@@ -3,6 +3,7 @@
 // the open photos to the next module.
 #include "CreateFrame.h"
 
+#include "CreateDialogs.h"
 #include "CreateIds.h"
 #include "commons/SharedObjectIds.h"
 #include "editing/CanvasIds.h"
@@ -46,7 +47,7 @@ void setSharedValue(long key, long value) { InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM
 SkinScreen* makeScreen(int slot, const char*) {
     if (slot == 0)
         return new CreateScreen();
-    return nullptr;
+    return MakeCreateDialog(slot);
 }
 
 RECT rectOf(HWND window, HWND reference) {
@@ -84,6 +85,7 @@ void InstallCreateFrame() {
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInCanvas);
     ModuleFrame::SetScreenAnswersMessages(1);
+    InstallCreateEffects();
 }
 
 CreateScreen* ActiveCreateScreen() { return g_screen; }
