@@ -10,6 +10,7 @@
 #include "support/Paths.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
+#include "win32/headless.h"
 #include "win32/headless_input.h"
 
 #include <cstdlib>
@@ -521,6 +522,21 @@ TEST_F(TreeEditingTest, ACapturedFrameTakesTheNextFreeSampleNameAndSwitchesOnlyT
     EXPECT_FALSE(fs::exists(DriveC() / "Shots" / "Sample_1.GIF"));
     g_ScanFolder[0] = '\0';
     ThePathList().Clear();
+}
+
+TEST_F(TreeEditingTest, ScreenshotOfANewFolderInEditingBesideACutFolder) {
+    HTREEITEM photos = Photos({"2003", "2004", "Trips"});
+    Command(Child(photos, "2003"), 166);
+    Command(photos, 161);
+    HWND edit = EditControl();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(IsWindowVisible(edit));
+    EXPECT_TRUE(IsCut(Child(photos, "2003")));
+    RedrawWindow(panel_->Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(lh::win32::headless::writeWindowPng(
+        panel_->Window(), (fs::path(LH_SCREENSHOT_DIR) / "browser_tree_editing.png").c_str()));
+    SendMessageA(Control(), TVM_ENDEDITLABELNOW, TRUE, 0);
 }
 
 }  // namespace tree_test
