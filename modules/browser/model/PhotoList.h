@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace browser {
@@ -202,6 +203,21 @@ public:
     void StopSearch(int clear) { (void)clear; }
     int IsSearching() const { return searchRunning_.load(); }
 
+    // File operations on the selection (PhotoFileOps.cpp).
+    int PutSelectionAside(int cut);
+    int IsClipboardEmpty() const;
+    int CanPaste() const;
+    void PasteInto(const char* folder);
+    int DeleteSelected(HWND owner, int toRecycleBin);
+    int RemoveMissing();
+    int CopyToFolder(const char* folder);
+    int CutPending() const { return cutPending_; }
+
+    // Voice notes and Exif information (PhotoVoice.cpp).
+    void UpdateVoiceMenu(HMENU menu);
+    void OnVoiceCommand(int command, int n);
+    int SetVoiceNote(int n, const char* waveFile);
+
     // Sorting.
     void OnSortCommand(int command, WPARAM w, LPARAM l);
     int Sort(int key, int reverse);
@@ -298,6 +314,19 @@ extern std::atomic<int> g_ItemsRemoved;
 extern std::atomic<int> g_WatcherRefreshPending;
 extern int g_AlbumMode;
 extern int g_ListIsSearchResult;
+
+// Shared with the folder tree: set while the shell deletes the selection;
+// the tree sets the second when a watched folder changed meanwhile, instead
+// of refreshing the list at once.
+extern std::atomic<int> g_ShellDeleteInProgress;
+extern std::atomic<int> g_ShellDeleteChanged;
+
+// The numbered copy into a folder (sources in list order, the target folder
+// without a trailing backslash, asynchronous under the progress screen when
+// non-zero); 1 when every photo was processed. Installed by the batch copy;
+// without one CopyToFolder copies nothing and answers 0.
+using CopyPhotosToFolderFn = int (*)(const std::vector<std::string>& sources, const char* folder, int asynchronous);
+void SetCopyPhotosToFolder(CopyPhotosToFolderFn copy);
 
 // The sort's comparison, reading the module-wide key and reverse flag.
 int ComparePhotoItems(const PhotoListItem* a, const PhotoListItem* b);
