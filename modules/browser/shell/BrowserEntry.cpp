@@ -1,9 +1,11 @@
 // The entry of "Browser.mll": on process attach the module is made and
 // registered with the panel makers it shows; on detach the settings are written back.
+#include "BrowserIds.h"
 #include "BrowserModule.h"
 #include "BrowserScreenParts.h"
 #include "model/SourcePluginHost.h"
 #include "panels/PhotoToolbar.h"
+#include "panels/ThumbTitlePanel.h"
 #include "panels/TreePanel.h"
 
 #include "win32.h"
@@ -12,6 +14,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
     if (reason == DLL_PROCESS_ATTACH) {
         browser::RegisterTreePanel();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
+        browser::SetPanelMaker(browser::kScreenThumbTitle, &browser::MakeThumbTitlePanel);
         browser::BrowserAttach(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
         browser::BrowserDetach();
