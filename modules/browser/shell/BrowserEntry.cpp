@@ -4,6 +4,7 @@
 #include "BrowserScreenParts.h"
 #include "model/SourcePluginHost.h"
 #include "panels/PhotoToolbar.h"
+#include "panels/ProgressDialog.h"
 #include "panels/TreePanel.h"
 
 #include "win32.h"
@@ -11,6 +12,7 @@
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         browser::RegisterTreePanel();
+        browser::RegisterAlbumDialogs();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
         browser::BrowserAttach(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
