@@ -236,6 +236,17 @@ public:
     void OnVoiceCommand(int command, int n);
     int SetVoiceNote(int n, const char* waveFile);
 
+    // Albums (AlbumSave.cpp). The save-to-album dialog, then SaveAsAlbum with
+    // the chosen name; SaveAsAlbum saves the selection (after the dialog) or
+    // the whole list as album `name` of the album library: non-zero when the
+    // album was written, 0 when nothing was saved.
+    int SaveToAlbumDialog();
+    int SaveAsAlbum(const char* name);
+    int BuildAlbumItems();
+    int MakeTempAlbum(const char* name, int isNew, int count);
+    int SaveAll() const { return saveAll_; }
+    void SetSaveAll(int all) { saveAll_ = all ? 1 : 0; }
+
     // Sorting.
     void OnSortCommand(int command, WPARAM w, LPARAM l);
     int Sort(int key, int reverse);

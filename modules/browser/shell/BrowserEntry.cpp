@@ -7,6 +7,7 @@
 #include "model/SourcePluginHost.h"
 #include "panels/PhotoToolbar.h"
 #include "panels/ThumbTitlePanel.h"
+#include "panels/ProgressDialog.h"
 #include "panels/TreePanel.h"
 #include "model/VoiceNotes.h"
 #include "trellui/Trellui.h"
@@ -27,6 +28,7 @@ int runVoiceDialog(HWND owner, const char* screen) {
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         browser::RegisterTreePanel();
+        browser::RegisterAlbumDialogs();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
         browser::SetAlbumCommands(&browser::TheFileCommands());
         browser::SetVoiceDialogRunner(&runVoiceDialog);
