@@ -15,6 +15,7 @@ namespace browser {
 
 class PhotoList;
 class PictureWnd;
+class SplitterWnd;
 class ViewManager;
 
 // The regions of the layout, in the order they are read.
@@ -88,6 +89,7 @@ public:
     SkinPanel* TitlePanel(int index) const { return titlePanels_[index & 1]; }
     SkinPanel* DevicePanel() const { return devicePanel_; }
     PictureWnd* FrameWindow() const { return frame_; }
+    SplitterWnd* Splitter() const { return splitter_; }
     PictureWnd* Indicator() const { return indicator_; }
 
 private:
@@ -156,6 +158,7 @@ private:
     HGLOBAL standInSkin_ = nullptr;
 
     SkinPanel* treePanel_ = nullptr;
+    SplitterWnd* splitter_ = nullptr;
     PictureWnd* frame_ = nullptr;
     ViewManager* views_ = nullptr;
     SkinPanel* devicePanel_ = nullptr;

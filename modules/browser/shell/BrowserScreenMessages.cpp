@@ -17,6 +17,7 @@
 #include "support/ModuleShell.h"
 #include "tree/TreeCtrl.h"
 #include "views/PictureWnd.h"
+#include "views/BrowserSplitter.h"
 #include "views/ViewManager.h"
 
 #include <cstring>
@@ -345,6 +346,8 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
             views_->SetBackgroundsDirty(1);
         if (frame_)
             frame_->SetDirty(1);
+        if (splitter_)
+            splitter_->SetDirty(1);
         subfolderDirty_ = 1;
         if (wParam == 0)
             return 1;
