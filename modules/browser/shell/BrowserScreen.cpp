@@ -375,8 +375,14 @@ void BrowserScreen::ApplyData(int a, int b) {
             r = rectOfSize(r, w, h);
         }
         titleStrip_ = r;
-        if (panelOpen(title))
+        if (panelOpen(title)) {
             title->MoveIfChanged(&r, 0);
+            // A title that sizes itself to its texts decides where the photo area begins.
+            RECT laid = {};
+            ::GetWindowRect(title->Window(), &laid);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&laid), 2);
+            titleStrip_.bottom = laid.bottom;
+        }
     } else {
         titleStrip_ = RECT{};
     }
@@ -683,8 +689,12 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
         return;
     const bool toPhoto = newMode == kViewPhoto || newMode == kViewFullScreen;
     const bool fromPhoto = oldMode == kViewPhoto || oldMode == kViewFullScreen;
-    if (!fromPhoto && toPhoto && ViewManager::CheckPhotoViewable(newMode))
-        return;  // the task panel, once there, hears (new, old) and puts its radio back
+    auto* taskPanel = dynamic_cast<TaskPanelTarget*>(controlPanels_[0]);
+    if (!fromPhoto && toPhoto && ViewManager::CheckPhotoViewable(newMode)) {
+        if (taskPanel)
+            taskPanel->OnViewModeChanged(newMode, oldMode);  // its radio goes back
+        return;
+    }
     InterfaceOBJ(SOBJID_SCREENTIPS, 2, 0, 0, 0);
     InterfaceOBJ(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1, 0, 0);
     viewMode_ = newMode;
@@ -708,6 +718,8 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
             Settings().SetViewMode(oldMode);
             views_->SetViewMode(oldMode);
             ShowPhotoArea(&r);
+            if (taskPanel)
+                taskPanel->OnViewModeChanged(newMode, oldMode);
             InterfaceOBJ(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 0, 0, 0);
             return;
         }
@@ -733,6 +745,8 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
             views_->Show(0);
             views_->SetViewMode(newMode);
             if (!views_->HasViewWindow()) {
+                if (taskPanel)
+                    taskPanel->OnViewModeChanged(newMode, oldMode);
                 InterfaceOBJ(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 0, 0, 0);
                 return;
             }
@@ -743,6 +757,8 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
         }
     }
     MarkViewModeMenuItem(newMode);
+    if (taskPanel)
+        taskPanel->OnViewModeChanged(oldMode, viewMode_);
     InterfaceOBJ(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 0, 0, 0);
     if (newMode == kViewPhoto && views_)
         views_->FocusView();

@@ -129,6 +129,8 @@ private:
     int OnKeyDown(WPARAM key);
     int OnShowPhoto(const char* path);
     int OnShowFolder(const char* folder);
+    int OnFindCommand(int command, WPARAM wParam);
+    int toTaskPanel(UINT message, WPARAM wParam, LPARAM lParam);
 
     int viewMode_;
     int photoAreaMode_;
