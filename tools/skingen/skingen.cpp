@@ -487,6 +487,9 @@ int drawBrowser(const std::filesystem::path& folder) {
     for (const ArchivePicture& a : kDialogPictures)
         for (int state = 1; state <= a.states; ++state) {
             Picture p = plate(a, state);
+            // The progress bar's band (state 1) and its leading edge (state 2) are solid.
+            if (std::string(a.name) == "loadingbk")
+                p = framed(a.width, a.height, state == 1 ? kAccent : kCommandTop, state == 1 ? kAccent : kCommandTop);
             ok &= writeBmp(archive / (entryName(a, state) + ".bmp"), p.width, p.height, 24,
                            [&](int x, int y, uint8_t* px) {
                                const Rgb& c = p.colour[size_t(y) * p.width + x];
