@@ -231,6 +231,17 @@ TEST_F(AlbumSaveTest, EscapeKeepsTheRecordsBuiltSoFar) {
     EXPECT_LT(kept, 25);
 }
 
+TEST_F(AlbumSaveTest, CancelInTheProgressDialogKeepsTheRecordsBuiltSoFar) {
+    Activate();
+    PhotoList& list = scan(photoFolder("Cancelled", 30, 800, 600));
+    lh::trellui::setModalLoopHook([](HWND, const char*) { ScreenSet().SendCommand(8, 7, 0, 0); });
+    EXPECT_NE(list.SaveAsAlbum("Cancelled"), 0);
+    const int kept = recordCount("Cancelled");
+    EXPECT_GE(kept, 1);
+    EXPECT_LT(kept, 30);
+    EXPECT_EQ(entries(tempAlbum("Cancelled")), static_cast<std::size_t>(kept));
+}
+
 TEST_F(AlbumSaveTest, NothingOpenedAnswersZeroAndLeavesNoFileNoFolderAndSaysSo) {
     fs::path folder = Sandbox() / "Broken";
     fs::remove_all(folder);
