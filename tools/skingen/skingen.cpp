@@ -589,6 +589,9 @@ int drawBrowser(const std::filesystem::path& folder) {
                 ok &= dropFileHeader(archive / (entryName(a, state) + ".bmp"));
                 continue;
             }
+            // The progress bar's band (state 1) and its leading edge (state 2) are solid.
+            if (std::string(a.name) == "loadingbk")
+                p = framed(a.width, a.height, state == 1 ? kAccent : kCommandTop, state == 1 ? kAccent : kCommandTop);
             ok &= writeBmp(archive / (entryName(a, state) + ".bmp"), p.width, p.height, 24,
                            [&](int x, int y, uint8_t* px) {
                                const Rgb& c = p.colour[size_t(y) * p.width + x];
