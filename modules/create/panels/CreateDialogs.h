@@ -40,6 +40,8 @@ public:
 
     ThumbGridWnd* Grid() const { return grid_; }
     const char* Label() const { return labelText_; }
+    // The preview of `code` for band `band` (0..9), or null; the caller owns it.
+    static HGLOBAL Preview(int code, int band);
 
 private:
     void addItems();

@@ -329,6 +329,21 @@ TEST_F(EffectsPanelHost, TheLevelDialogsBandSetsTheLevel) {
     EXPECT_TRUE(g_effects.empty());
 }
 
+TEST_F(EffectsPanelHost, LevelPreviewsAreTheEffectOnTheSampleOrReadyMadeFor103) {
+    HGLOBAL sample = TheSkinStateTable().Find(5, 0);
+    ASSERT_NE(sample, nullptr);
+    for (int band : {0, 4, 9}) {
+        HGLOBAL ready = create::EffectLevelDialog::Preview(103, band);
+        EXPECT_EQ(bytes(ready), bytes(TheSkinStateTable().Find(6, band))) << band;
+        HGLOBAL made = create::EffectLevelDialog::Preview(105, band);
+        HGLOBAL expected = RunEffect(sample, 105, 10 * band + 5, 0);
+        EXPECT_EQ(bytes(made), bytes(expected)) << band;
+        for (HGLOBAL b : {ready, made, expected})
+            if (b)
+                GlobalFree(b);
+    }
+}
+
 // The worker is held at its next rise once it reported 40 % or more (the
 // hook runs before a rise is posted), until the test lets it go.
 std::atomic<int> g_held{0};
