@@ -85,6 +85,7 @@ SkinScreen* MakeCreateDialog(int slot) {
 }
 
 void InstallCreateEffects() {
+    RegisterOptionPanel("cr_effect", []() -> OptionPanel* { return new EffectsPanel(); });
     SetCanvasEffectRunner(&runCanvasEffect);
     SetEffectProgressScreen(&runProgressDialog);
 }

@@ -5,7 +5,7 @@
 // them in screen slots 1 and 2 while they are open.
 #pragma once
 
-#include "OptionPanel.h"
+#include "PanelParts.h"
 
 #include "support/SpinSlider.h"
 #include "support/ThumbGrid.h"
@@ -22,8 +22,9 @@ inline constexpr UINT kMsgGridDoubleClick = 2110;
 
 // The dialog of a screen slot (1 or 2), null for other slots.
 SkinScreen* MakeCreateDialog(int slot);
-// Wires the module's effects: the canvas runs them through the effect
-// runner, threaded runs show the progress dialog.
+// Wires the module's effects: the effects panel is registered with the
+// option host, the canvas runs effects through the effect runner and
+// threaded runs show the progress dialog.
 void InstallCreateEffects();
 
 class EffectLevelDialog : public SkinDialog {
