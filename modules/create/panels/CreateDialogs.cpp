@@ -88,6 +88,7 @@ void InstallCreateEffects() {
     RegisterOptionPanel("cr_effect", []() -> OptionPanel* { return new EffectsPanel(); });
     SetCanvasEffectRunner(&runCanvasEffect);
     SetEffectProgressScreen(&runProgressDialog);
+    StartEffectScript();
 }
 
 // ---- the effect-level dialog ----

@@ -26,6 +26,8 @@ SkinScreen* MakeCreateDialog(int slot);
 // option host, the canvas runs effects through the effect runner and
 // threaded runs show the progress dialog.
 void InstallCreateEffects();
+// The scripted effect run of the program's screenshot tests (EffectsScript.cpp).
+void StartEffectScript();
 
 class EffectLevelDialog : public SkinDialog {
 public:

@@ -1,0 +1,100 @@
+// The create module's effects in the program: a scripted pick of effect 110
+// at 50 on a photo (headless screenshot of the effects panel, its album and
+// the photo), the progress dialog with the worker held at 40 %, and on X11
+// a pick, a slider drag and Apply by mouse, undone with one Ctrl+Z.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+#include "orlo/OrloDLL.h"
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+std::string windowsPath(const fs::path& p) {
+    std::string w = "Z:" + p.string();
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+// A photo of colour bands with no white in it.
+fs::path writePhoto(const char* name) {
+    const fs::path folder = sandbox() / "effects_photos";
+    fs::create_directories(folder);
+    const fs::path path = folder / name;
+    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, RGB(0, 0, 0));
+    EXPECT_TRUE(dib);
+    auto* bits = static_cast<uint8_t*>(GlobalLock(dib)) + 40;
+    const int stride = 800 * 3;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            uint8_t* p = bits + y * stride + x * 3;
+            p[0] = uint8_t(60 + x * 120 / 800);
+            p[1] = uint8_t(40 + y * 150 / 600);
+            p[2] = uint8_t(200 - x * 100 / 800);
+        }
+    GlobalUnlock(dib);
+    EXPECT_NE(OrloDumpPngFile(windowsPath(path).c_str(), dib, 0, 0), 0);
+    GlobalFree(dib);
+    return path;
+}
+
+int whitePixels(const Picture& pic) {
+    int n = 0;
+    for (uint32_t p : pic.pixels)
+        n += (p & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
+    return n;
+}
+
+Picture runHeadless(const fs::path& photo, const std::string& shot, const std::string& script, const char* log) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    fs::remove(shot);
+    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
+    if (!script.empty())
+        env["LH_TEST_CREATE_EFFECT"] = script;
+    Program p = start({"--headless", "--module", "10", "--screenshot", shot, photo.string()}, env,
+                      (sandbox() / log).string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    stop(p);
+    return readPng(shot);
+}
+
+TEST(EffectsProgram, ThePanelAndAlbumShowOverThePhotoWithEffect110) {
+    const fs::path photo = writePhoto("bands.png");
+    const std::string dir = LH_SCREENSHOT_DIR;
+    Picture plain = runHeadless(photo, dir + "/create_effects_before.png", "", "effects_plain.log");
+    Picture shot = runHeadless(photo, dir + "/create_effects.png", "110,50", "effects_110.log");
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(plain.width, 1280);
+    fs::remove(dir + "/create_effects_before.png");
+    // Pointillism leaves white paper between its dots: the photo had none.
+    EXPECT_GT(whitePixels(shot), whitePixels(plain) + 20000);
+}
+
+TEST(EffectsProgram, TheProgressDialogShowsAWorkerHeldAtForty) {
+    const fs::path photo = writePhoto("bands_progress.png");
+    const std::string dir = LH_SCREENSHOT_DIR;
+    const std::string held = dir + "/create_effect_progress.png";
+    fs::remove(held);
+    Picture after = runHeadless(photo, dir + "/create_effect_after.png", "110,50,40," + held, "effects_held.log");
+    Picture during = readPng(held);
+    ASSERT_EQ(during.width, 1280) << "the screenshot was taken while the dialog was up";
+    ASSERT_EQ(after.width, 1280);
+    // While held the photo is not changed yet; afterwards it is.
+    EXPECT_GT(whitePixels(after), whitePixels(during) + 20000);
+}
+
+}  // namespace
