@@ -13,7 +13,7 @@
 #include "support/SpinSlider.h"
 #include "support/ControlPanelXml.h"
 #include "support/ThumbList.h"
-#include "OptionPanel.h"
+#include "OptionPanelMakers.h"
 
 #include <map>
 
@@ -66,7 +66,7 @@ private:
 
 // The option host on the right: the list of choices read from
 // "create_Controlpanel.xml", the auto-hide box at its bottom and, between
-// them, the option panel of the current choice (see OptionPanel.h).
+// them, the option panel of the current choice (see OptionPanelMakers.h).
 class DoWhatPanel : public SkinPanel {
 public:
     static constexpr int kAutoHideImage = 97;

@@ -106,7 +106,7 @@ HGLOBAL CreateScreen::thumbnailOf(HGLOBAL image) const {
 void CreateScreen::RefreshPanels() {
     if (controlPanel_)
         if (OptionPanel* panel = controlPanel_->CurrentPanel())
-            panel->OnCanvasChanged();
+            panel->CanvasChanged();
 }
 
 HandOverRecord* HandOverInKey() { return reinterpret_cast<HandOverRecord*>(sharedValue(kKeyHandOver)); }
@@ -822,11 +822,11 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     case 2111:
     case 2130:
         if (OptionPanel* panel = controlPanel_ ? controlPanel_->CurrentPanel() : nullptr)
-            panel->OnPanelMessage(window_, msg, wParam, lParam);
+            panel->OnMessage(window_, msg, wParam, lParam);
         return 1;
     case 2112:
         if (OptionPanel* panel = controlPanel_ ? controlPanel_->CurrentPanel() : nullptr)
-            panel->OnDocumentChanged();
+            panel->PanelOperation();
         return 1;
     case WM_KEYDOWN: {
         // Keys of the main window: the canvas takes the focus when it shows a photo.

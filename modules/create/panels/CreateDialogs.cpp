@@ -3,6 +3,7 @@
 #include "CreateEffects.h"
 #include "EffectRunner.h"
 #include "EffectsPanel.h"
+#include "OptionPanelMakers.h"
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
 #include "support/AppShell.h"

@@ -5,7 +5,7 @@
 // them in screen slots 1 and 2 while they are open.
 #pragma once
 
-#include "PanelParts.h"
+#include "OptionPanel.h"
 
 #include "support/SpinSlider.h"
 #include "support/ThumbGrid.h"

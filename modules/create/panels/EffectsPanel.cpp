@@ -177,7 +177,7 @@ void EffectsPanel::onItem(int index, void* self) {
     if (module && module->Window())
         SendMessageA(module->Window(), kMsgEffectItemClicked, 0, index);
     else
-        panel->OnPanelMessage(panel->window_, kMsgEffectItemClicked, 0, index);
+        panel->OnMessage(panel->window_, kMsgEffectItemClicked, 0, index);
 }
 
 int EffectsPanel::hook(HWND, UINT msg, WPARAM wParam, LPARAM lParam, void*) {
@@ -261,7 +261,7 @@ int EffectsPanel::OnCommand(int id, int, int) {
     return 1;
 }
 
-int EffectsPanel::OnPanelMessage(HWND, UINT msg, WPARAM, LPARAM lParam) {
+int EffectsPanel::OnMessage(HWND, UINT msg, WPARAM, LPARAM lParam) {
     if (msg == kMsgEffectItemClicked) {
         itemClicked(static_cast<int>(lParam));
         return 1;
@@ -273,10 +273,9 @@ int EffectsPanel::OnPanelMessage(HWND, UINT msg, WPARAM, LPARAM lParam) {
     return 0;
 }
 
-int EffectsPanel::OnControlNotify(UINT code, const char* name, LPARAM value) {
+int EffectsPanel::OnScroll(UINT code, const char* name, int position) {
     if (!name)
         return 0;
-    const int position = static_cast<int>(value);
     if (lstrcmpiA(name, kThumbSlider.name) == 0) {
         if ((code == 3074 || code == 3075) && grid_)
             grid_->ScrollToRow(position);
@@ -305,7 +304,7 @@ int EffectsPanel::Apply() {
     return 1;
 }
 
-void EffectsPanel::Reset(int, int) {
+void EffectsPanel::Activate() {
     PaintModeFlag() = 0;
     InsertedPictureFlag() = 0;
     if (grid_)
@@ -313,7 +312,7 @@ void EffectsPanel::Reset(int, int) {
     setLevel(kDefaultLevel);
 }
 
-void EffectsPanel::OnCanvasChanged() {
+void EffectsPanel::CanvasChanged() {
     if (grid_)
         grid_->SelectItem(-1, 1);
 }

@@ -7,7 +7,6 @@
 
 #include "AlbumFile.h"
 #include "OptionPanel.h"
-#include "PanelParts.h"
 
 #include "support/SpinSlider.h"
 #include "support/ThumbGrid.h"
@@ -40,12 +39,12 @@ public:
     // 230 the level button; 200 (also through Apply) commits the preview.
     int OnCommand(int id, int a, int b) override;
     // 2111 an item was clicked (lParam its index), 2130 an undo took the preview.
-    int OnPanelMessage(HWND screen, UINT msg, WPARAM wParam, LPARAM lParam) override;
-    int OnControlNotify(UINT code, const char* name, LPARAM value) override;
+    int OnMessage(HWND screen, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    int OnScroll(UINT code, const char* name, int position) override;
     int Apply() override;
     // Activation: level 50, nothing selected.
-    void Reset(int a, int b) override;
-    void OnCanvasChanged() override;
+    void Activate() override;
+    void CanvasChanged() override;
     HGLOBAL SetBackground(HGLOBAL dib) override;
 
     // The code of the selected item, -1 without a selection.

@@ -99,10 +99,10 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
         SetEffectProgressHook(&holdWorker);
         SetTimer(nullptr, 0, 20, shootWhileHeld);
     }
-    panel->OnPanelMessage(screen->GetHwnd(), kMsgEffectItemClicked, 0, index);
+    panel->OnMessage(screen->GetHwnd(), kMsgEffectItemClicked, 0, index);
     SetEffectProgressHook(nullptr);
     if (g_script.level != EffectsPanel::kDefaultLevel)
-        panel->OnControlNotify(3075, "scr_op_intentisy", g_script.level);
+        panel->OnScroll(3075, "scr_op_intentisy", g_script.level);
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ TEST_F(EffectsPanelHost, ADragPreviewsOnlyWhenItEndsAndApplyCommitsOneStep) {
     Pick(IndexOfCode(104));
     Notice(3075, "scr_op_intentisy", 70);
     EXPECT_EQ(panel_->GetLevel(), 70);
-    panel_->Reset(0, 0);
+    panel_->Activate();
     EXPECT_EQ(panel_->GetLevel(), 50) << "activation goes back to 50";
     EXPECT_EQ(panel_->GetEffectCode(), -1);
 }

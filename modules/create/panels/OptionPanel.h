@@ -1,10 +1,15 @@
-// What the create module's option panels and dialogs build their screens
-// from (the effects panel now; paint tools, text, clip art, frames and the
-// text effect dialog's tabs later): the rows of the constant control tables
-// that describe their controls, the layout record that keeps a control's
-// place against the screen's client area, and the label windows the panels
-// show. The panels themselves derive from OptionPanel (the option host's
-// base, OptionPanel.h).
+// The base of the create module's option panels (effects, and later paint
+// tools, text, clip art, frames and the text effect dialog's tabs), the rows
+// of the constant control tables that describe their controls, and the
+// label windows they show.
+//
+// A panel is a SkinPanel made by the control panel over a skin screen of its
+// own. Beyond the screen's operations it answers: Apply (command 200),
+// OnScroll (3074, 3075 and 3078 of its scroll bars), Activate (each time it
+// becomes the current panel), CanvasChanged, PanelOperation (a panel's own
+// extra step), NewBackground (the control panel painted a new background:
+// labels, buttons and bars are drawn over crops of it) and Relayout (after a
+// move: every recorded part is anchored again).
 #pragma once
 
 #include "support/SkinScreen.h"
@@ -88,6 +93,34 @@ private:
     HFONT font_ = nullptr;
     COLORREF colour_ = 0;
     std::string text_;
+};
+
+class OptionPanel : public SkinPanel {
+public:
+    using SkinPanel::SkinPanel;
+    ~OptionPanel() override = default;
+
+    int OnCommand(int, int, int) override { return 1; }
+    int OnCreate() override { return 1; }
+    // Scroll notices go to OnScroll; other notices answer 0.
+    int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
+    int OnMessage(HWND, UINT, WPARAM, LPARAM) override { return 1; }
+
+    // Creates the panel's screen as a child of `parent` over `rect`.
+    virtual HWND CreateAt(HWND parent, const RECT* rect);
+    virtual void Relayout() {}
+    // The control panel's new background for the panel (the caller keeps it).
+    virtual void NewBackground(HGLOBAL background);
+    virtual int Apply() { return 1; }
+    virtual int OnScroll(UINT, const char*, int) { return 1; }
+    virtual void Activate() {}
+    virtual void CanvasChanged() {}
+    virtual void PanelOperation() {}
+
+protected:
+    // The crop of the panel's background under `rect` (null without one).
+    HGLOBAL backgroundCrop(const RECT& rect);
+    HGLOBAL panelBackground_ = nullptr;
 };
 
 // Shared with the canvas: 1 while the paint-tools panel is current; set by

@@ -1,4 +1,4 @@
-#include "PanelParts.h"
+#include "OptionPanel.h"
 
 #include "orlo/OrloDLL.h"
 #include "support/DibUtils.h"
@@ -104,6 +104,22 @@ int LabelWnd::Draw(HDC dc, const PAINTSTRUCT*) {
     if (old)
         SelectObject(dc, old);
     return 1;
+}
+
+int OptionPanel::OnNotify(HWND, UINT code, const char* name, LPARAM param) {
+    if (code == 3074 || code == 3075 || code == 3078)
+        return OnScroll(code, name, static_cast<int>(param));
+    return 0;
+}
+
+HWND OptionPanel::CreateAt(HWND parent, const RECT* rect) { return CreateScreenAt(parent, 0, rect); }
+
+void OptionPanel::NewBackground(HGLOBAL background) { panelBackground_ = background; }
+
+HGLOBAL OptionPanel::backgroundCrop(const RECT& rect) {
+    if (panelBackground_)
+        return CropDibClipped(panelBackground_, &rect);
+    return background_ ? CropBackground(&rect) : nullptr;
 }
 
 }  // namespace create
