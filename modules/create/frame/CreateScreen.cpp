@@ -85,7 +85,6 @@ void InstallCreateFrame() {
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInCanvas);
     ModuleFrame::SetScreenAnswersMessages(1);
-    InstallCreateEffects();
 }
 
 CreateScreen* ActiveCreateScreen() { return g_screen; }
