@@ -126,12 +126,4 @@ int ToolbarPanel::dropDown(int command, int a, int b) {
     return 1;
 }
 
-int FileListPanel::OnCommand(int id, int, int) {
-    if (id == 400 || id == 401) {
-        ModuleFrame::RouteScreenMessage(GetParent(window_), 2057, id == 401 ? 1 : 0, 0);
-        return 1;
-    }
-    return 0;
-}
-
 }  // namespace create

@@ -705,6 +705,7 @@ void PhotoEditWnd::SetPendingEdit(const char* name) {
 }
 
 void PhotoEditWnd::CommitPendingEdit() {
+    commitPreEdit();
     if (pending_) {
         namedSteps_.push_back(pendingName_);
         pending_ = false;
@@ -728,6 +729,7 @@ void PhotoEditWnd::RevertPendingEdit() {
         if (tool_ >= 321 && tool_ <= 324)
             tool_ = 0xFFFF;
     }
+    restorePreEdit();
     freePreEdit();
 }
 
