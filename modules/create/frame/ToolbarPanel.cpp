@@ -9,18 +9,18 @@ namespace create {
 
 namespace {
 
-struct ToolbarItem {
-    const char* name;
-    int caption;
-};
 // Index 0 is the zoom slider.
-constexpr ToolbarItem kItems[ToolbarPanel::kItems] = {
+constexpr ToolbarItemSpec kItems[ToolbarPanel::kItems] = {
     {"scr_zoom", 0},   {"Copy", 280},    {"Paste", 281},  {"Undo", 282},   {"Redo", 283},
     {"rotateLeft", 570}, {"rotateRight", 571}, {"Mirror", 285}, {"Order", 286}, {"Save", 287},
     {"Delete", 288},   {"Close", 289},   {"zoomout", 309}, {"fitin", 311},  {"zoomin", 310},
 };
 
+constexpr ToolbarTable kCreateTable = {kItems, 304, 308, "Order"};
+
 }  // namespace
+
+const ToolbarTable* ToolbarPanel::table() const { return table_ ? table_ : &kCreateTable; }
 
 const char* ToolbarPanel::ItemName(int index) {
     return index >= 0 && index < kItems ? create::kItems[index].name : nullptr;
@@ -28,13 +28,13 @@ const char* ToolbarPanel::ItemName(int index) {
 
 int ToolbarPanel::OnCreate() {
     for (int i = 1; i < kItems; ++i) {
-        buttons_[i] = TrlFindControl(window_, create::kItems[i].name);
+        buttons_[i] = TrlFindControl(window_, table()->items[i].name);
         char caption[128] = "";
-        if (ResLibrary::LoadString(create::kItems[i].caption, caption, sizeof caption) > 0) {
+        if (ResLibrary::LoadString(table()->items[i].caption, caption, sizeof caption) > 0) {
             // Centred both ways and wrapped: the longer captions take two lines.
-            TrlSetCaptionFormat(window_, create::kItems[i].name, 4 | 1 | 16);
-            TrlSetControlText(window_, create::kItems[i].name, caption);
-            TrlSetCaptionStyle(window_, create::kItems[i].name, 0);
+            TrlSetCaptionFormat(window_, table()->items[i].name, 4 | 1 | 16);
+            TrlSetControlText(window_, table()->items[i].name, caption);
+            TrlSetCaptionStyle(window_, table()->items[i].name, 0);
         }
     }
     zoom_.Attach(window_, "scr_zoom", 6, -1, 0, nullptr);
@@ -86,14 +86,14 @@ int ToolbarPanel::GetZoomPos() {
 }
 
 int ToolbarPanel::OnCommand(int id, int a, int b) {
-    if (id == 304 || id == 308)
+    if (id == table()->rotateCommand || id == table()->orderCommand)
         return dropDown(id, a, b);
     return 0;
 }
 
 int ToolbarPanel::dropDown(int command, int a, int b) {
-    const bool rotate = command == 304;
-    const char* button = rotate ? "rotateLeft" : "Order";
+    const bool rotate = command == table()->rotateCommand;
+    const char* button = rotate ? "rotateLeft" : table()->orderButton;
     int first = 0, second = 0;
     ModuleFrame::RouteScreenMessage(GetParent(window_), rotate ? 2051 : 2052, reinterpret_cast<WPARAM>(&first),
                  reinterpret_cast<LPARAM>(&second));
