@@ -4,8 +4,12 @@
 #include "EnhanceOps.h"
 #include "editing/CanvasIds.h"
 #include "editing/DocumentOps.h"
+#include "editing/LayerOps.h"
+#include "pixcraft/Pixcraft.h"
 #include "orlo/OrloDLL.h"
 #include "support/ModuleShell.h"
+
+#include <algorithm>
 
 namespace enhance {
 
@@ -141,6 +145,7 @@ int EnhancePhotoWnd::PreviewOperation(int tool, int value1, int value2) {
     HGLOBAL image = CurrentImage();
     if (tool == kToolRedEye) {
         MergeFloatingSelection(image, Undo(), Transforms());
+        redEyeMode_ = value2;
         return 0;
     }
     const bool adjustment = tool == kToolAutoLevel || (tool >= kToolBrightnessContrast && tool <= kToolScratch);
@@ -266,6 +271,101 @@ void EnhancePhotoWnd::GetOrderState(int* canBringForward, int* canSendBack) cons
     }
 }
 
+// With a selection the selected pixels (or the floating selection) go, as one
+// undo step; otherwise the active layer, as in the editing canvas.
+void EnhancePhotoWnd::deleteSelectedOrLayer() {
+    HGLOBAL image = CurrentImage();
+    bool selected = false;
+    {
+        Locked doc(image);
+        selected = doc.doc && doc.doc->selectionMask;
+    }
+    if (!selected) {
+        PhotoEditWnd::OnCommand(canvas_ids::kCmdDelete);
+        return;
+    }
+    if (isObjectLayer(examinedLayerType())) {
+        ResLibrary::MessageBox(kStrCannotApply, hwnd_, canvas_ids::kStrCaption, MB_ICONHAND);
+        return;
+    }
+    RevertPendingEdit();
+    if (Undo() && Undo()->PushOperation(&image, Transforms(), kUndoDeleteSelected, 0, 0)) {
+        if (Host())
+            Host()->RefreshPanels();
+        imageChanged();
+    }
+}
+
+int EnhancePhotoWnd::HasToolFrame(int selection) const {
+    if (!selection)
+        return 0;
+    Locked doc(CurrentImage());
+    return doc.doc && !IsRectEmpty(&doc.doc->selectionRect) ? 1 : 0;
+}
+
+HGLOBAL EnhancePhotoWnd::GetActiveLayerDib(int current) {
+    HGLOBAL image = CurrentImage();
+    if (!image)
+        return nullptr;
+    // A floating selection goes into its layer first (an undo step of its own).
+    MergeFloatingSelection(image, Undo(), Transforms());
+    HGLOBAL source = image;
+    int active = -1, docH = 0;
+    uint32_t live = 0;
+    tagLAYER* layer = nullptr;
+    {
+        Locked doc(source);
+        layer = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+        if (layer) {
+            active = doc.doc->activeLayer;
+            docH = doc.doc->height;
+            if (!current && preEdit_ && source == preEditOf_) {
+                live = layer->image;
+                layer->image = OrloFieldFromHandle(preEdit_);
+            }
+        }
+    }
+    HGLOBAL dib = nullptr;
+    RECT r{};
+    if (layer && GetLayerRectInImg(source, active, &r)) {
+        const RECT bottomUp{r.left, docH - r.bottom, r.right, docH - r.top};
+        dib = OrloImageCropToDib(source, active, &bottomUp, nullptr);
+    }
+    if (live) {
+        Locked doc(source);
+        if (tagLAYER* l = doc.layer(active))
+            l->image = live;
+    }
+    return dib;
+}
+
+int EnhancePhotoWnd::AutoScroll(POINT p, int* newScrollX, int* newScrollY) const {
+    int x = ScrollX(), y = ScrollY();
+    const CanvasScrollBar& h = ScrollBar(0);
+    const CanvasScrollBar& v = ScrollBar(1);
+    if (p.x > CanvasWidth())
+        x = std::min(x + 5, h.range);
+    else if (p.x < 0)
+        x = std::max(x - 5, 0);
+    if (p.y > CanvasHeight())
+        y = std::min(y + 5, v.range);
+    else if (p.y < 0)
+        y = std::max(y - 5, 0);
+    if (newScrollX)
+        *newScrollX = x;
+    if (newScrollY)
+        *newScrollY = y;
+    return x != ScrollX() || y != ScrollY() ? 1 : 0;
+}
+
+void EnhancePhotoWnd::ScrollTo(int x, int y) {
+    SetScrollPos(0, x, 0);
+    SetScrollPos(1, y, 0);
+    Invalidate(nullptr, 0);
+    if (IsAlive())
+        UpdateWindow(hwnd_);
+}
+
 void EnhancePhotoWnd::Cut() {
     HGLOBAL image = CurrentImage();
     if (!image)
@@ -290,7 +390,7 @@ int EnhancePhotoWnd::OnCommand(int command) {
         Save(1);
         return 1;
     case kCmdDelete:
-        PhotoEditWnd::OnCommand(canvas_ids::kCmdDelete);
+        deleteSelectedOrLayer();
         return 1;
     case kCmdZoomIn:
         UpdateLayout(1, 1, 1);

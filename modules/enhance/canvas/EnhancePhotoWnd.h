@@ -79,8 +79,23 @@ public:
     // Drops the preview: the saved copy goes back; the tool becomes none.
     void CancelPendingEdit();
     int HasPreEditCopy() const { return preEdit_ ? 1 : 0; }
+    // Nonzero while red-eye removal works by automatic detection (value2 of tool 5).
+    int RedEyeMode() const { return redEyeMode_; }
     // Resizes the photo with its undo step; 1 when it changed.
     int ResizeImage(int width, int height);
+    // With selection 1: whether the photo's selection rectangle is not empty;
+    // with 0: whether a crop frame exists (none until the crop frame is here).
+    int HasToolFrame(int selection) const;
+    // The active layer's visible pixels in its rectangle, top row first in
+    // memory order of a bottom-up DIB, after a floating selection was merged
+    // (with its undo step); with current 0 the saved copy stands in for the
+    // layer's image.
+    // The caller frees it; null without an active layer.
+    HGLOBAL GetActiveLayerDib(int current);
+    // For a window point beyond the canvas's edges, the scroll position 5
+    // pixels further that way (held in the bars' range); 1 when it differs.
+    int AutoScroll(POINT point, int* newScrollX, int* newScrollY) const;
+    void ScrollTo(int x, int y);
     // Merges the floating selection of a document into its layer; 1 when there was one.
     static int MergeFloatingSelection(HGLOBAL document, UndoManager* undo, LayerTransformList* transforms);
     // Merges every document's floating selection and clears its selection
@@ -94,12 +109,14 @@ public:
     static const MessageMap messageMap;
 
 private:
+    void deleteSelectedOrLayer();
     void imageChanged();
     int examinedLayerType() const;
 
     HGLOBAL preEdit_ = nullptr;  // the active layer's image before the pending step
     HGLOBAL preEditOf_ = nullptr;  // the document it belongs to
     int committing_ = 0;
+    int redEyeMode_ = 0;
 };
 
 }  // namespace enhance

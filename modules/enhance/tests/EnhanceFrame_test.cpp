@@ -374,6 +374,12 @@ std::vector<BYTE> activeBytes(HGLOBAL image) {
 
 int layerCount(HGLOBAL image) { return testdoc::Doc(image)->layerCount; }
 
+SIZE SizeOfDib(HGLOBAL dib) {
+    int w = 0, h = 0;
+    OrloDibGetSize(dib, &w, &h);
+    return {w, h};
+}
+
 }  // namespace
 
 class EnhanceCanvas : public EnhanceFrame {
@@ -542,6 +548,111 @@ TEST_F(EnhanceCanvas, CutPutsTheLayerOnTheClipboardAndRefusesTheBackground) {
     EXPECT_EQ(layerCount(canvas->CurrentImage()), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Can't delete background layer!");
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+namespace {
+
+std::vector<BYTE> activeMaskBytes(HGLOBAL image) {
+    testdoc::Doc d(image);
+    DibView v(testdoc::Mask(d.layer(d->activeLayer)));
+    return std::vector<BYTE>(v.bits, v.bits + static_cast<size_t>(v.rowBytes) * v.height);
+}
+
+// A selection of the whole w x h rectangle at (x, y) (top-down) of the photo.
+void Select(HGLOBAL doc, int x, int y, int w, int h) {
+    HGLOBAL mask = OrloDibNew(w, h, 1, 96, 96);
+    {
+        DibView v(mask);
+        std::fill(v.bits, v.bits + static_cast<size_t>(v.rowBytes) * v.height, BYTE(0xFF));
+    }
+    testdoc::Doc d(doc);
+    d->selectionMask = OrloFieldFromHandle(mask);
+    d->selectionRect = RECT{x, y, x + w, y + h};
+    d->selectionKind = 1;
+    d->selectionLayer = d->activeLayer;
+}
+
+}  // namespace
+
+TEST_F(EnhanceCanvas, DeleteUnderASelectionRemovesTheSelectedPixelsOnly) {
+    HGLOBAL doc = TwoLayers(ORLO_LAYER_BITMAP);
+    testdoc::Doc(doc)->activeLayer = 1;
+    Give(doc);
+    const std::vector<BYTE> mask = activeMaskBytes(doc);
+    Select(doc, 4, 4, 8, 8);
+    EXPECT_EQ(canvas->HasToolFrame(1), 1);
+    EXPECT_EQ(canvas->HasToolFrame(0), 0) << "no crop frame";
+    Main()->OnCommand(308, 0, 0);
+    EXPECT_EQ(layerCount(canvas->CurrentImage()), 2) << "the layer stays";
+    EXPECT_NE(activeMaskBytes(canvas->CurrentImage()), mask);
+    ASSERT_EQ(canvas->Undo()->UndoStack().size(), 1u);
+    EXPECT_EQ(canvas->Undo()->UndoStack()[0]->type, kUndoDeleteSelected);
+    EXPECT_EQ(canvas->HasToolFrame(1), 0) << "the selection went with its pixels";
+    Main()->OnCommand(302, 0, 0);
+    EXPECT_EQ(activeMaskBytes(canvas->CurrentImage()), mask);
+}
+
+TEST_F(EnhanceCanvas, DeleteUnderASelectionOfATextLayerIsRefused) {
+    HGLOBAL doc = TwoLayers(ORLO_LAYER_TEXT);
+    Give(doc);
+    Select(doc, 5, 17, 4, 4);
+    std::vector<std::string> boxes;
+    headless::setAnswerHook([&](const headless::PromptCall& call) {
+        if (call.kind == headless::PromptKind::MessageBox)
+            boxes.push_back(call.text);
+        return IDOK;
+    });
+    Main()->OnCommand(308, 0, 0);
+    EXPECT_EQ(canvas->Undo()->CanUndo(), 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The operation could not apply to the object.");
+}
+
+TEST_F(EnhanceCanvas, TheActiveLayerDibShowsTheSavedCopyOrThePreview) {
+    HGLOBAL doc = TwoLayers(ORLO_LAYER_BITMAP);
+    Give(doc);
+    auto pixels = [](HGLOBAL dib) {
+        DibView v(dib);
+        std::vector<BYTE> out(v.bits, v.bits + static_cast<size_t>(v.rowBytes) * v.height);
+        GlobalFree(dib);
+        return out;
+    };
+    HGLOBAL before = canvas->GetActiveLayerDib(1);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(SizeOfDib(before).cx, 10);
+    EXPECT_EQ(SizeOfDib(before).cy, 8);
+    const std::vector<BYTE> original = pixels(before);
+    ASSERT_EQ(canvas->PreviewOperation(enhance::kToolBrightnessContrast, 60, 0), 1);
+    EXPECT_NE(pixels(canvas->GetActiveLayerDib(1)), original) << "the preview";
+    EXPECT_EQ(pixels(canvas->GetActiveLayerDib(0)), original) << "the saved copy";
+}
+
+TEST_F(EnhanceCanvas, AutoScrollStepsFivePixelsTowardThePointerWithinTheBars) {
+    HGLOBAL doc = testdoc::NewDocument(400, 300);
+    testdoc::AddLayer(doc, 400, 300, 0, 0, "base");
+    Give(doc);
+    canvas->UpdateLayout(3, 3, 1);  // 4:1, far larger than the view
+    const int w = canvas->CanvasWidth(), h = canvas->CanvasHeight();
+    canvas->ScrollTo(10, 3);
+    struct Case {
+        POINT p;
+        int x, y, moved;
+    };
+    for (Case c : {Case{{w + 4, 5}, 15, 3, 1}, Case{{-2, 5}, 5, 3, 1}, Case{{5, -9}, 10, 0, 1},
+                   Case{{5, h + 1}, 10, 8, 1}, Case{{5, 5}, 10, 3, 0}}) {
+        int x = -1, y = -1;
+        EXPECT_EQ(canvas->AutoScroll(c.p, &x, &y), c.moved) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(x, c.x) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(y, c.y) << c.p.x << "," << c.p.y;
+    }
+    canvas->ScrollTo(canvas->ScrollBar(0).range, 0);
+    int x = 0, y = 0;
+    EXPECT_EQ(canvas->AutoScroll({w + 4, 5}, &x, &y), 0) << "at the end of the bar";
+    EXPECT_EQ(x, canvas->ScrollBar(0).range);
 }
 
 }  // namespace shell_test

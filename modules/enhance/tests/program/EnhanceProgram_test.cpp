@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -34,6 +35,11 @@ constexpr POINT kToolbar = {10, 4};
 constexpr POINT kRotateRight = {223, 22};
 constexpr POINT kUndo = {103, 22};
 constexpr uint32_t kRed = 0xD03030, kBlue = 0x3030D0;
+// The command bar's band and the module buttons' marks.
+constexpr int kBarTop = 26, kBarBottom = 68;
+constexpr uint32_t kEnhanceMark = 0x3CA08C, kCreateMark = 0xE08A3C;
+// The fill of the control panel's checked entry.
+constexpr uint32_t kCheckedEntry = 0xB8DED4;
 
 POINT mainOrigin(int screenWidth, int screenHeight) {
     return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
@@ -72,6 +78,15 @@ RECT boxOf(const std::function<uint32_t(int, int)>& pixel, RECT area, uint32_t c
 }
 bool found(const RECT& r) { return r.right > r.left; }
 
+// The first point of the command bar's band showing the colour, or {-1, -1}.
+POINT findInBar(const Picture& s, POINT o, uint32_t colour) {
+    for (int y = o.y + kBarTop; y < std::min(s.height, o.y + kBarBottom); ++y)
+        for (int x = std::max(0, o.x); x < std::min(s.width, o.x + host::kDefaultWidth); ++x)
+            if (s.at(x, y) == colour)
+                return POINT{x, y};
+    return POINT{-1, -1};
+}
+
 }  // namespace
 
 TEST(EnhanceMainScreen, APhotoHandedToTheModuleShowsOnTheCanvasBesideThePanels) {
@@ -98,10 +113,10 @@ TEST(EnhanceMainScreen, APhotoHandedToTheModuleShowsOnTheCanvasBesideThePanels) 
     EXPECT_GT(blue.right - red.left, 2 * (red.bottom - red.top) - 8);
     // The control panel on the right shows the default tool's entry checked.
     RECT panel = {screenLeft + 778, screenTop + 4, screenLeft + 986, screenTop + 600};
-    EXPECT_TRUE(found(boxOf(pixel, panel, 0xB8DED4))) << "the checked auto-enhance entry";
+    EXPECT_TRUE(found(boxOf(pixel, panel, kCheckedEntry))) << "the checked auto-enhance entry";
 }
 
-TEST(EnhanceMainScreen, RotateRightTurnsThePhotoAndUndoTurnsItBackOnX11) {
+TEST(EnhanceMainScreen, RotateRightTurnsThePhotoUndoTurnsItBackAndItVisitsTheCreateModuleOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
@@ -126,12 +141,15 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoAndUndoTurnsItBackOnX11) {
     POINT o = mainOrigin(w, h);
     const int screenLeft = o.x + kWorkLeft + kModuleLeft, screenTop = o.y + kWorkTop;
     RECT view = {screenLeft + 10, screenTop + 52, std::min(w, screenLeft + 770), std::min(h, screenTop + 504)};
+    // The control panel's column: the enhance screen's checked entry shows there.
+    RECT panel = {std::min(w - 1, screenLeft + 778), screenTop + 4, std::min(w, screenLeft + 986), std::min(h, screenTop + 600)};
     struct Look {
         RECT red, blue;
+        bool enhance;
     };
     auto look = [&](const Picture& s) {
         auto pixel = [&](int x, int y) { return s.at(x, y); };
-        return Look{boxOf(pixel, view, kRed), boxOf(pixel, view, kBlue)};
+        return Look{boxOf(pixel, view, kRed), boxOf(pixel, view, kBlue), found(boxOf(pixel, panel, kCheckedEntry))};
     };
     auto waitFor = [&](const std::function<bool(const Look&)>& done, Picture* last) {
         for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
@@ -145,9 +163,11 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoAndUndoTurnsItBackOnX11) {
         return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
                                        " click 1");
     };
-    auto save = [&](const Picture& s, const char* name) {
+    // The screenshot once the last repaints of the change have landed.
+    auto save = [&](const char* name) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
         fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, s));
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, grab()));
     };
     auto sideBySide = [](const Look& l) {
         return found(l.red) && found(l.blue) && l.red.right <= l.blue.left + 4 && l.red.top < l.blue.bottom &&
@@ -162,17 +182,39 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoAndUndoTurnsItBackOnX11) {
                       {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
                       (sandbox() / "enhance_x11.log").string());
     Picture screen;
-    ASSERT_TRUE(waitFor(sideBySide, &screen)) << readFile(p.outputFile);
-    save(screen, "enhance_photo_x11.png");
+    ASSERT_TRUE(waitFor([&](const Look& l) { return sideBySide(l) && l.enhance; }, &screen)) << readFile(p.outputFile);
+    save("enhance_photo_x11.png");
 
     const POINT toolbar = {screenLeft + kToolbar.x, screenTop + kToolbar.y};
     ASSERT_EQ(click({toolbar.x + kRotateRight.x, toolbar.y + kRotateRight.y}), 0);
     EXPECT_TRUE(waitFor(redAbove, &screen)) << "turned clockwise: the left half on top";
-    save(screen, "enhance_rotated_x11.png");
+    save("enhance_rotated_x11.png");
 
     ASSERT_EQ(click({toolbar.x + kUndo.x, toolbar.y + kUndo.y}), 0);
     EXPECT_TRUE(waitFor(sideBySide, &screen)) << "undo turns it back";
-    save(screen, "enhance_undone_x11.png");
+    save("enhance_undone_x11.png");
+
+    // To the create module and back: the photo travels with the module switch.
+    POINT create = findInBar(screen, o, kCreateMark);
+    ASSERT_GE(create.x, 0);
+    // Leaving a module asks about the modified photo: not saved.
+    auto switchTo = [&](POINT button) {
+        ASSERT_EQ(click(button), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_EQ(lh::testing::runCommand("xdotool key n"), 0);
+    };
+    switchTo(create);
+    EXPECT_TRUE(waitFor([&](const Look& l) { return sideBySide(l) && !l.enhance; },
+                        &screen))
+        << "the create module shows the photo";
+    save("enhance_photo_in_create_x11.png");
+    POINT enhance = findInBar(screen, o, kEnhanceMark);
+    ASSERT_GE(enhance.x, 0);
+    switchTo(enhance);
+    EXPECT_TRUE(waitFor([&](const Look& l) { return sideBySide(l) && l.enhance; },
+                        &screen))
+        << "and it comes back";
+    save("enhance_photo_back_x11.png");
 
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
     // A modified photo may be asked about on closing: the answer is no.
