@@ -390,6 +390,43 @@ bool cutCorner(int x, int y, int w, int h) {
     return dx + dy < 4;
 }
 
+// The device panel's faces (81 x 88): a camera and a memory card in three
+// states (normal, pointer over, chosen), and one mask, dark where a face is drawn.
+bool drawDeviceFaces(const std::filesystem::path& folder) {
+    constexpr int w = 81, h = 88;
+    auto inCamera = [](int x, int y) { return x >= 8 && x < 73 && y >= 24 && y < 72; };
+    auto inCard = [](int x, int y) { return x >= 20 && x < 61 && y >= 10 && y < 78 && !(x >= 49 && y < 20); };
+    bool ok = writeBmp(folder / "mask.bmp", w, h, 24, [&](int x, int y, uint8_t* px) {
+        const uint8_t v = inCamera(x, y) || inCard(x, y) ? 0 : 255;
+        px[0] = px[1] = px[2] = v;
+    });
+    const Rgb bodies[3] = {{0x90, 0x98, 0xA0}, {0x40, 0x80, 0xC0}, {0x30, 0x50, 0xB0}};
+    for (int state = 0; state < 3; ++state) {
+        const Rgb body = bodies[state];
+        auto put = [](uint8_t* px, Rgb c) {
+            px[0] = c.b;
+            px[1] = c.g;
+            px[2] = c.r;
+        };
+        ok &= writeBmp(folder / ("Camera" + std::to_string(state + 1) + ".bmp"), w, h, 24,
+                       [&](int x, int y, uint8_t* px) {
+                           const int dx = x - 40, dy = y - 48, d = dx * dx + dy * dy;
+                           put(px, !inCamera(x, y) ? kWhite
+                                   : d < 64        ? Rgb{0x60, 0x90, 0xC0}
+                                   : d < 196       ? Rgb{0x20, 0x28, 0x30}
+                                                   : body);
+                       });
+        ok &= writeBmp(folder / ("removable" + std::to_string(state + 1) + ".bmp"), w, h, 24,
+                       [&](int x, int y, uint8_t* px) {
+                           const bool contact = y >= 14 && y < 26 && x < 48 && (x - 24) % 6 < 4 && x >= 24;
+                           put(px, !inCard(x, y) ? kWhite : contact ? Rgb{0xE0, 0xC0, 0x40} : body);
+                       });
+    }
+    if (!ok)
+        std::fprintf(stderr, "skingen: could not write the device faces into %s\n", folder.string().c_str());
+    return ok;
+}
+
 // The skin archive holds packed DIBs: a BMP file less its 14-byte file header.
 bool dropFileHeader(const std::filesystem::path& path) {
     FILE* in = std::fopen(path.string().c_str(), "rb");
@@ -602,6 +639,7 @@ int drawBrowser(const std::filesystem::path& folder) {
             ok &= dropFileHeader(archive / (entryName(a, state) + ".bmp"));
         }
     ok &= drawCellPictures(folder);
+    ok &= drawDeviceFaces(folder);
     if (!ok) {
         std::fprintf(stderr, "skingen: could not write the browser's pictures into %s\n", folder.string().c_str());
         return 1;

@@ -13,6 +13,8 @@
 #include "BrowserScreenSet.h"
 #include "CardScan.h"
 #include "DevicePanel.h"
+#include "ImportPanel.h"
+#include "model/PhotoList.h"
 #include "ScanSession.h"
 #include "WizardDialogs.h"
 #include "director/Module.h"
@@ -33,6 +35,21 @@ constexpr int kStrScanFailed = 54;
 
 SkinPanel* makeDevicePanel(const char*) { return new (std::nothrow) DevicePanel(ModuleDevices()); }
 SkinPanel* makeAcquireOptions(const char*) { return new (std::nothrow) AcquireOptionsPanel(); }
+
+int onImportCommand(HWND moduleWindow, SkinPanel* panel, const char* name) {
+    auto* import = dynamic_cast<ImportPanel*>(panel);
+    PhotoList* list = ThePhotoList();
+    if (!import || !list)
+        return 1;
+    ImportIntoShownCollection(moduleWindow, *import, *list, name);
+    return 1;
+}
+
+// The list keeps the choice shown while it is filled afresh.
+void onCollectionListOpened(SkinPanel* panel) {
+    if (auto* import = dynamic_cast<ImportPanel*>(panel))
+        import->FillCollections(0);
+}
 
 DevicePanel* shownDevicePanel() {
     auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
@@ -122,6 +139,8 @@ struct Registration {
         hooks.onDeviceRadio = &onDeviceRadio;
         hooks.processScanEvent = &processScanEvent;
         hooks.makeWizardDialog = &makeWizardDialog;
+        hooks.onImportCommand = &onImportCommand;
+        hooks.onCollectionListOpened = &onCollectionListOpened;
         SetAcquireHooks(hooks);
         SetPanelMaker(kScreenCamera, &makeDevicePanel);
         SetPanelMaker(kScreenAcquireOption, &makeAcquireOptions);

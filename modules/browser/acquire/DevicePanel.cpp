@@ -36,25 +36,27 @@ LOGFONTA font(int index) {
     return f;
 }
 
-// 24-bit pixel access of a packed DIB (bottom-up rows).
+// Pixel access of a 24- or 32-bit packed DIB (the skin library loads its pictures as 32-bit).
 struct Pixels {
     BITMAPINFOHEADER* h = nullptr;
     uint8_t* bits = nullptr;
     std::size_t stride = 0;
+    std::size_t bytes = 3;
     explicit Pixels(HGLOBAL dib) {
         h = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
-        if (!h || h->biBitCount != 24) {
+        if (!h || (h->biBitCount != 24 && h->biBitCount != 32) || h->biCompression != BI_RGB) {
             h = nullptr;
             return;
         }
+        bytes = h->biBitCount / 8;
         bits = reinterpret_cast<uint8_t*>(h) + h->biSize + h->biClrUsed * sizeof(RGBQUAD);
-        stride = ((static_cast<std::size_t>(h->biWidth) * 24 + 31) / 32) * 4;
+        stride = ((static_cast<std::size_t>(h->biWidth) * h->biBitCount + 31) / 32) * 4;
     }
     int width() const { return h ? h->biWidth : 0; }
     int height() const { return h ? (h->biHeight < 0 ? -h->biHeight : h->biHeight) : 0; }
     uint8_t* at(int x, int y) {
         int row = h->biHeight > 0 ? height() - 1 - y : y;
-        return bits + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * 3;
+        return bits + static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * bytes;
     }
 };
 
@@ -87,14 +89,15 @@ void drawFallbackPicture(Pixels& p, int kind, int state) {
 }
 
 // The skin's picture drawn where its mask is dark.
-void drawPicture(Pixels& face, HGLOBAL picture, HGLOBAL mask) {
+bool drawPicture(Pixels& face, HGLOBAL picture, HGLOBAL mask) {
     Pixels img(picture), m(mask);
     if (!img.h || !m.h)
-        return;
+        return false;
     for (int y = 0; y < img.height() && y < m.height() && y < face.height(); ++y)
         for (int x = 0; x < img.width() && x < m.width() && x < face.width(); ++x)
             if (m.at(x, y)[0] < 128)
                 std::memcpy(face.at(x, y), img.at(x, y), 3);
+    return true;
 }
 
 }  // namespace
@@ -144,9 +147,7 @@ HGLOBAL DevicePanel::face(const DeviceEntry& device, const RECT& cell, int state
     Pixels p(dib);
     if (p.h) {
         int base = device.kind == kDeviceDrive ? 4 : 1;
-        if (images_[0] && images_[base + state])
-            drawPicture(p, images_[base + state], images_[0]);
-        else
+        if (!images_[0] || !images_[base + state] || !drawPicture(p, images_[base + state], images_[0]))
             drawFallbackPicture(p, device.kind, state);
     }
     GlobalUnlock(dib);

@@ -1,6 +1,9 @@
 #include "ImportPanel.h"
 
+#include "AcquireActions.h"
+#include "BrowserIds.h"
 #include "Collections.h"
+#include "model/PhotoList.h"
 #include "support/ModuleShell.h"
 #include "util/BrowserFolders.h"
 #include "util/PathTests.h"
@@ -14,6 +17,8 @@ namespace {
 constexpr const char* kCombo = "cmb_collection";
 constexpr int kStrNewFolder = 101;
 constexpr int kStrNewCollection = 111;
+constexpr int kStrImportFailed = 1552;
+constexpr WPARAM kFolderFromShow = 0x10001;
 
 std::string text(int id) {
     char buffer[MAX_PATH] = "";
@@ -68,6 +73,8 @@ int ImportPanel::OnInit() {
         LONG_PTR own = SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CollectionEditProc));
         SetWindowLongPtrA(edit_, GWLP_USERDATA, own);
     }
+    // The main screen shows the collection controls when there is something to import.
+    ShowCollection(SW_HIDE);
     return 1;
 }
 
@@ -124,6 +131,37 @@ void ImportPanel::ShowCollection(int showCommand) {
     for (const char* name : {"import", "cmb_collection", "cmb_collection_edt", "cmb_collection_tgl"})
         if (HWND control = TrlFindControl(window_, name))
             ShowWindow(control, showCommand);
+}
+
+int ImportIntoShownCollection(HWND moduleWindow, ImportPanel& panel, PhotoList& list, const char* name) {
+    panel.SelectCollection(name);
+    const std::string collection = panel.GetCollectionName();
+    const std::string pictures = myPictures();
+    std::vector<std::string> photos;
+    const bool some = list.CountSelected() > 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        if (some && list.IsSelected(i) <= 0)
+            continue;
+        ItemInfo info = {};
+        if (list.GetItemInfo(&info, i) && info.path[0])
+            photos.emplace_back(info.path);
+    }
+    if (photos.empty()) {
+        MessageBeep(0);
+        return 0;
+    }
+    CreateDirectoryA(pictures.c_str(), nullptr);
+    int copied = 0;
+    if (!ImportIntoCollection(photos, pictures.c_str(), collection.c_str(), &copied)) {
+        ShowAcquireMessage(moduleWindow, kStrImportFailed, collection.c_str(), MB_ICONEXCLAMATION);
+        return 0;
+    }
+    std::string folder = pictures;
+    if (!folder.empty() && folder.back() != '\\')
+        folder += '\\';
+    folder += collection;
+    SendMessageA(moduleWindow, kMsgNewCurrentFolder, kFolderFromShow, reinterpret_cast<LPARAM>(folder.c_str()));
+    return 1;
 }
 
 }  // namespace browser

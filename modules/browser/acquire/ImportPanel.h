@@ -31,6 +31,14 @@ private:
     HWND edit_ = nullptr;
 };
 
+class PhotoList;
+
+// Command 500: the collection `name` (null or empty: the one shown) is selected in the panel and
+// the list's selected photos (all when none is selected) are copied into it under numbered
+// names; a name that is not one clean folder name shows message 1552 and copies nothing. The
+// collection's folder is shown afterwards. 1 when copied.
+int ImportIntoShownCollection(HWND moduleWindow, ImportPanel& panel, PhotoList& list, const char* name);
+
 // The collection edit's filter: picking the new-collection entry proposes a
 // free name; characters a folder name may not hold beep and are dropped.
 LRESULT CALLBACK CollectionEditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

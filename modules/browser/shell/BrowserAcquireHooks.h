@@ -19,6 +19,10 @@ struct AcquireHooks {
     int (*processScanEvent)(const MSG* message) = nullptr;
     // The object of a wizard dialog slot (1..4, and 7 for the source dialog), or null for the plain dialog.
     SkinScreen* (*makeWizardDialog)(int slot) = nullptr;
+    // 500 from the import panel: the selected photos go into the collection it names (lParam
+    // a name to select first, or null); 3128 of its combo: the collection list is refilled.
+    int (*onImportCommand)(HWND moduleWindow, SkinPanel* importPanel, const char* name) = nullptr;
+    void (*onCollectionListOpened)(SkinPanel* importPanel) = nullptr;
 };
 
 void SetAcquireHooks(const AcquireHooks& hooks);

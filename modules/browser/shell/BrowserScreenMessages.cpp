@@ -34,6 +34,8 @@ constexpr int kCmdShowControlPanel = 101;
 constexpr int kCmdToggleSubfolders = 103;
 constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
 constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
+constexpr int kCmdImportToCollection = 500;
+constexpr const char* kCollectionCombo = "cmb_collection";
 constexpr int kCmdOptionFirst = 600, kCmdOptionLast = 616;
 constexpr int kCmdAcquireHideTree = 1010;
 constexpr int kCmdAcquireFirst = 1000, kCmdAcquireLast = 1020;
@@ -141,6 +143,11 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
     case kCmdFind:
     case kCmdInternetFilesMenu:
         return OnFindCommand(command, wParam);
+    case kCmdImportToCollection:
+        if (GetAcquireHooks().onImportCommand && statusPanels_[0] && statusPanels_[0]->IsOpen())
+            return GetAcquireHooks().onImportCommand(GetParent(window_), statusPanels_[0],
+                                                     reinterpret_cast<const char*>(lParam));
+        return 1;
     case kCmdAcquireHideTree:
         if (treePanel_ && treePanel_->IsOpen())
             treePanel_->Show(SW_HIDE);
@@ -262,6 +269,9 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
         hideLocked_ = 1;
         if (hasPrefix(control, kLookInCombo))
             OnCommand(kCmdFillLookIn, 0, 0);
+        else if (hasPrefix(control, kCollectionCombo) && statusPanelIndex_ == 0 && statusPanels_[0] &&
+                 statusPanels_[0]->IsOpen() && GetAcquireHooks().onCollectionListOpened)
+            GetAcquireHooks().onCollectionListOpened(statusPanels_[0]);
         return 0;
     case kNoticeComboClosed:
         hideLocked_ = 0;

@@ -8,6 +8,7 @@
 #include "BrowserScreenParts.h"
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
+#include "model/PhotoList.h"
 #include "support/ModuleShell.h"
 #include "acquire/AcquireOptionsPanel.h"
 #include "acquire/AcquireSourceDialog.h"
@@ -23,6 +24,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 // SANE's test backend itself now and then leaks a block when a scan ends.
@@ -250,6 +253,81 @@ TEST_F(DevicePanelTest, ImportPanelListsTheCollectionsAndProposesFreeNames) {
     panel->SelectCollection("Trip");
     panel->SelectCollection("Trip");
     EXPECT_EQ(TrlComboGetCount(window, "cmb_collection"), before + 1);
+}
+
+// Command 500 copies the selected photos into the collection it names and shows it; a name
+// that is not one clean folder name copies nothing and says so; the list opening refills the
+// collections and keeps the name shown.
+TEST_F(DevicePanelTest, ImportCopiesTheSelectionIntoTheNamedCollection) {
+    fs::path pictures = Sandbox() / "home" / "Pictures";
+    fs::create_directories(pictures / "Holiday");
+    fs::path photos = Sandbox() / "ToImport";
+    fs::create_directories(photos);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) {
+        fs::path ppm = photos / "x.ppm";
+        std::ofstream(ppm, std::ios::binary) << "P6\n8 8\n255\n" << std::string(8 * 8 * 3, char(0x60));
+        ASSERT_EQ(std::system(("cjpeg -outfile '" + (photos / name).string() + "' '" + ppm.string() + "'").c_str()), 0);
+        fs::remove(ppm);
+    }
+    SetPanelMaker(kScreenImportStatus, [](const char*) -> SkinPanel* { return new ImportPanel(); });
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* panel = dynamic_cast<ImportPanel*>(main->StatusPanel(0));
+    ASSERT_TRUE(panel && panel->Window());
+    const std::string folder = WindowsPath(photos);
+    auto open = [&](const std::string& path) {
+        SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, 0x10001, reinterpret_cast<LPARAM>(path.c_str()));
+        for (int i = 0; i < 300 && (main->List()->IsScanning() || main->List()->GetCount() == 0); ++i) {
+            Pump();
+            Sleep(10);
+        }
+    };
+    open(folder);
+    PhotoList* list = main->List();
+    ASSERT_EQ(list->GetCount(), 3);
+    list->DeselectAll();
+    list->SetSelected(0, 1);
+    list->SetSelected(2, 1);
+
+    lh::win32::headless::clearPromptCalls();
+    EXPECT_EQ(main->OnCommand(500, 0, reinterpret_cast<LPARAM>("Trip")), 1);
+    EXPECT_TRUE(fs::exists(pictures / "Trip" / "Pic001.jpg"));
+    EXPECT_TRUE(fs::exists(pictures / "Trip" / "Pic002.jpg"));
+    EXPECT_FALSE(fs::exists(pictures / "Trip" / "Pic003.jpg"));
+    EXPECT_EQ(panel->GetCollectionName(), "Trip");
+    Pump();
+    EXPECT_NE(std::string(list->Folder()).find("Trip"), std::string::npos) << list->Folder();
+
+    // Names that are no single clean folder name: message 1552 with the name, nothing made.
+    for (const char* bad : {"..", "a\\b", " Trip"}) {
+        lh::win32::headless::clearPromptCalls();
+        open(folder);
+        main->OnCommand(500, 0, reinterpret_cast<LPARAM>(bad));
+        bool told = false;
+        for (const auto& call : lh::win32::headless::promptCalls())
+            told = told || (call.kind == lh::win32::headless::PromptKind::MessageBox &&
+                            call.text.find(bad) != std::string::npos);
+        EXPECT_TRUE(told) << bad;
+    }
+    EXPECT_FALSE(fs::exists(pictures / "a"));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(pictures))
+        ++entries;
+    EXPECT_EQ(entries, 2);  // Holiday and Trip
+
+    // The list dropping down lists a collection made meanwhile and keeps the shown name.
+    fs::create_directories(pictures / "Zoo");
+    TrlSetComboText(panel->Window(), "cmb_collection", "Holiday");
+    main->OnSkinNotify(nullptr, 3128, reinterpret_cast<WPARAM>("cmb_collection_list"), 0);
+    std::vector<std::string> items;
+    for (int i = 0; i < TrlComboGetCount(panel->Window(), "cmb_collection"); ++i) {
+        char item[MAX_PATH] = "";
+        TrlComboGetItemText(panel->Window(), "cmb_collection", i, item, MAX_PATH);
+        items.push_back(item);
+    }
+    EXPECT_NE(std::find(items.begin(), items.end(), "Zoo"), items.end());
+    EXPECT_EQ(panel->GetCollectionName(), "Holiday");
 }
 
 }  // namespace shell_test
