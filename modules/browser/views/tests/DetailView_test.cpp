@@ -254,8 +254,9 @@ TEST_F(DetailViewTest, DeleteDuringASubfolderScanDoesNothing) {
     List()->includeSubfolders = 1;
     List()->StartScan(1);
     for (int i = 0; i < 2000 && List()->GetCount() == 0; ++i)
-        Sleep(1);
+        Pump(1);
     List()->SelectAll();
+    ASSERT_GT(List()->CountSelected(), 0);
     ASSERT_TRUE(List()->IsScanning());
     hl::clearPromptCalls();
     KeyOnView(VK_DELETE);
@@ -265,6 +266,87 @@ TEST_F(DetailViewTest, DeleteDuringASubfolderScanDoesNothing) {
     List()->includeSubfolders = 0;
     EXPECT_TRUE(fs::exists(folder / "p000.jpg"));
     EXPECT_TRUE(fs::exists(folder / "sub" / "s0.jpg"));
+}
+
+TEST_F(DetailViewTest, TheContextMenuGreysWhatDoesNotApplyAndRunsTheChoice) {
+    SetAlbumCommands(&TheFileCommands());
+    OpenDetails(PhotoFolder("DetailMenu", 3, 40, 30), 5);
+    struct Seen {
+        int menus = 0;
+        bool properties = false, exif = false, voice = false, paste = false, save = false;
+    };
+    static Seen seen;
+    static int choice = 0;
+    seen = {};
+    hl::setAnswerHook([](const hl::PromptCall& call) {
+        if (call.kind != hl::PromptKind::Menu)
+            return 0;
+        HMENU menu = reinterpret_cast<HMENU>(call.data);
+        auto greyed = [&](UINT id, UINT by) { return (GetMenuState(menu, id, by) & MF_GRAYED) != 0; };
+        seen.menus++;
+        seen.properties = greyed(kCmdProperties, MF_BYCOMMAND);
+        seen.exif = greyed(kCmdVoiceLast, MF_BYCOMMAND);
+        seen.voice = greyed(6, MF_BYPOSITION);
+        seen.paste = greyed(kCmdPaste, MF_BYCOMMAND);
+        seen.save = greyed(kCmdSaveToAlbum, MF_BYCOMMAND);
+        return choice;
+    });
+    // Two selected: no properties, no voice notes or Exif information; Copy is chosen.
+    List()->SelectOnly(0);
+    List()->SetSelected(1, 1);
+    View()->RefreshRowStates();
+    choice = kCmdCopy;
+    Mouse(WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, OnThumb(1));
+    Mouse(WM_RBUTTONUP, MK_CONTROL, OnThumb(1));
+    Pump();
+    EXPECT_EQ(seen.menus, 1);
+    EXPECT_TRUE(seen.properties);
+    EXPECT_TRUE(seen.exif);
+    EXPECT_TRUE(seen.voice);
+    EXPECT_EQ(List()->IsClipboardEmpty(), 0);
+    EXPECT_EQ(List()->CutPending(), 0);
+
+    // Nothing selected: the folder's menu, with Save to Album greyed and Paste offered.
+    choice = 1;  // closes it
+    const POINT below = {300, 3 * rowHeight + 30};
+    Mouse(WM_LBUTTONDOWN, MK_LBUTTON, below);
+    Mouse(WM_LBUTTONUP, 0, below);
+    ASSERT_TRUE(Selected().empty());
+    Mouse(WM_RBUTTONDOWN, MK_RBUTTON, below);
+    Mouse(WM_RBUTTONUP, 0, below);
+    Pump();
+    EXPECT_EQ(seen.menus, 2);
+    EXPECT_TRUE(seen.save);
+    EXPECT_FALSE(seen.paste);
+    ThePathList().ResetClipboard();
+}
+
+TEST_F(DetailViewTest, ADragOfManyLongNamesHandsOverEverySelectedPath) {
+    // 1,200 paths of about 230 bytes: more than the 260,000 bytes a fixed buffer held.
+    fs::path folder = fs::path(std::getenv("LH_SANDBOX")) / "Drag";
+    fs::create_directories(folder);
+    const fs::path sample = PhotoFolder("DetailDragSample", 1, 8, 6) / "p000.jpg";
+    const int count = 1200;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d", i);
+        fs::copy_file(sample, folder / (std::string(name) + std::string(190, 'n') + ".jpg"),
+                      fs::copy_options::overwrite_existing);
+    }
+    List()->SetFolder(WindowsPath(folder).c_str());
+    List()->StartScan(1);
+    for (int i = 0; i < 4000 && List()->GetCount() < count; ++i)
+        Pump(5);
+    ASSERT_EQ(List()->GetCount(), count);
+    List()->SelectAll();
+    const std::string paths = CDetailView::SelectedPathList();
+    List()->StopScan(1);
+    EXPECT_GT(paths.size(), 260000u);
+    int entries = 0;
+    for (const char* p = paths.data(); *p; p += std::strlen(p) + 1)
+        ++entries;
+    EXPECT_EQ(entries, count);
+    EXPECT_EQ(paths.back(), '\0');
 }
 
 TEST_F(DetailViewTest, NameEditorRenamesOnlyToACleanNewName) {
