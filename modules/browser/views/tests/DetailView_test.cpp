@@ -9,11 +9,13 @@
 #include "views/DetailTexts.h"
 #include "views/DetailView.h"
 #include "views/FileCommands.h"
+#include "support/SpinSlider.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -170,6 +172,57 @@ TEST_F(DetailViewTest, RowsShowNameSizesDateAndCaption) {
     const fs::path shots = LH_SCREENSHOT_DIR;
     fs::create_directories(shots);
     EXPECT_TRUE(hl::writeWindowPng(screen, (shots / "detail_view_area.png").string().c_str()));
+}
+
+TEST_F(DetailViewTest, BarsAppearForWhatDoesNotFitAndTheRowsScrollSideways) {
+    OpenDetails(PhotoFolder("DetailBars", 10, 40, 30), 3);
+    SpinSlider* vertical = views->Bar(1);
+    SpinSlider* horizontal = views->Bar(0);
+    ASSERT_TRUE(vertical && horizontal);
+    RECT view = {};
+    GetClientRect(View()->GetHwnd(), &view);
+    EXPECT_TRUE(vertical->IsTrackShown());
+    EXPECT_FALSE(horizontal->IsTrackShown());
+    EXPECT_EQ(view.right, 700 - vertical->GetThickness());
+    EXPECT_EQ(view.bottom, 3 * rowHeight);
+
+    // Narrower than the widest line: the horizontal bar takes the bottom strip.
+    area.right = area.left + 250;
+    Relayout();
+    GetClientRect(View()->GetHwnd(), &view);
+    EXPECT_TRUE(horizontal->IsTrackShown());
+    EXPECT_LT(view.bottom, 3 * rowHeight);
+    EXPECT_EQ(View()->Layout().partial, 1);
+
+    // Scrolled sideways past the labels, the rows show neither labels nor thumbnails.
+    CDetailThumbnail* row = View()->Row(0);
+    const DetailMetrics& m = TheDetailMetrics();
+    views->SetDetailScrollPos(20);
+    RECT label = {};
+    GetWindowRect(row->Label(0).window->GetHwnd(), &label);
+    MapWindowPoints(nullptr, row->GetHwnd(), reinterpret_cast<POINT*>(&label), 2);
+    EXPECT_EQ(label.left, m.columns[1] - 20);
+    EXPECT_TRUE(IsWindowVisible(row->Cell()->GetHwnd()));
+    int widestLabel = 0;
+    for (int f = 0; f < 4; ++f)
+        widestLabel = std::max(widestLabel, row->Label(f).width);
+    views->SetDetailScrollPos(m.columns[1] + widestLabel + 4);
+    for (int i = 0; i < View()->CountVisibleRows(); ++i) {
+        EXPECT_FALSE(IsWindowVisible(View()->Row(i)->Cell()->GetHwnd())) << i;
+        for (int f = 0; f < 4; ++f)
+            EXPECT_FALSE(IsWindowVisible(View()->Row(i)->Label(f).window->GetHwnd())) << i << " " << f;
+    }
+    EXPECT_TRUE(IsWindowVisible(row->Value(0).window->GetHwnd()));
+}
+
+TEST_F(DetailViewTest, LeavingTheDetailsGivesTheGridItsThumbnailSizeBack) {
+    OpenDetails(PhotoFolder("DetailSizes", 2, 40, 30), 3);
+    const int S = TheDetailMetrics().cellSize;
+    EXPECT_EQ(List()->ThumbWidth(), S - 10);
+    views->Show(0);
+    views->SetViewMode(3);
+    EXPECT_EQ(List()->ThumbWidth(), 120 - 10);
+    EXPECT_EQ(List()->ThumbHeight(), 90 - 10);
 }
 
 TEST_F(DetailViewTest, ReleaseOnASelectedRowDeselectsTheOthersUnlessItDragged) {
