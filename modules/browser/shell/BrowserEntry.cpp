@@ -6,6 +6,8 @@
 #include "BrowserModule.h"
 #include "BrowserScreenParts.h"
 #include "model/SourcePluginHost.h"
+#include "BrowserPhotoHost.h"
+#include "panels/FullScreenPanel.h"
 #include "panels/PhotoToolbar.h"
 #include "panels/ThumbTitlePanel.h"
 #include "panels/ProgressDialog.h"
@@ -18,6 +20,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
         browser::RegisterTreePanel();
         browser::RegisterAlbumDialogs();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
+        browser::SetFullScreenPanelMaker(&browser::MakeFullScreenPanel);
         browser::InstallBrowserFileHooks();
         browser::SetPanelMaker(browser::kScreenThumbTitle, &browser::MakeThumbTitlePanel);
         browser::BrowserAttach(instance);
