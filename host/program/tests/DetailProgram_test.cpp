@@ -167,3 +167,63 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     stop(p);
     XCloseDisplay(dpy);
 }
+
+TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const std::vector<int> greys = {0x30, 0x70};
+    fs::path folder = greyPhotos("Drag", greys);
+    fs::path documents = std::getenv("XDG_DOCUMENTS_DIR");
+    fs::create_directories(documents);
+    startInDetails();
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto grab = [&] {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        return screen;
+    };
+    auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    POINT o = mainOrigin(w, h);
+    const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop, x1 = std::min(w, x0 + 120), y1 = std::min(h, y0 + 560);
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "drag.log").string());
+    Box second;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end && second.empty();) {
+        second = boxOf(grab(), grey(greys[1]), x0, y0, x1, y1);
+        if (second.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(second.empty()) << readFile(p.outputFile);
+    // From the second thumbnail onto "My Documents", the tree's second line.
+    const int sx = (second.left + second.right) / 2, sy = (second.top + second.bottom) / 2;
+    const int tx = o.x + 96, ty = o.y + 134;
+    ASSERT_EQ(xdotool("mousemove " + at(sx, sy) + " mousedown 1 sleep 0.3 mousemove " + at(sx + 8, sy + 8) +
+                      " sleep 0.3 mousemove " + at(tx + 20, ty) + " sleep 0.3 mousemove " + at(tx, ty) +
+                      " sleep 0.5 mouseup 1"),
+              0);
+    bool arrived = false;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end && !arrived;) {
+        arrived = fs::exists(documents / "photo1.jpg");
+        if (!arrived)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(arrived) << readFile(p.outputFile);
+    EXPECT_TRUE(fs::exists(folder / "photo0.jpg"));
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_details_drag_x11.png", grab()));
+    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}

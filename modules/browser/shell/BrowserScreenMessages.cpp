@@ -16,6 +16,7 @@
 #include "support/SpinSlider.h"
 #include "support/ModuleShell.h"
 #include "tree/TreeCtrl.h"
+#include "tree/TreePhotoDrag.h"
 #include "views/PictureWnd.h"
 #include "views/BrowserSplitter.h"
 #include "views/ViewManager.h"
@@ -351,6 +352,11 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         return 1;
     case kMsgNewCurrentFolder:
         return OnNewCurrentFolder(wParam, reinterpret_cast<const char*>(lParam));
+    case kMsgGetFolderTree:
+        // The views' photo drags end on the folder tree through its drop target.
+        if (wParam)
+            *reinterpret_cast<PhotoDragTarget**>(wParam) = FolderTreePhotoDragTarget();
+        return 1;
     case kMsgViewsChanged:
         return OnViewsChanged();
     case kMsgRefresh:

@@ -542,7 +542,9 @@ void CDetailThumbnail::EndNameEdit() {
     op.fFlags = FOF_FILESONLY;
     g_ShellOpInProgress = 1;
     const int answer = SHFileOperationA(&op);
+    // The folder is shown again below; a change the watcher noted meanwhile is that same one.
     g_ShellOpInProgress = 0;
+    g_ShellOpFolderChanged = 0;
     PhotoList* list = ThePhotoList();
     if (answer != 0 || op.fAnyOperationsAborted || !list) {
         PaintValue(0, 1);

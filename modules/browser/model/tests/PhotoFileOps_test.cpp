@@ -232,12 +232,14 @@ TEST_F(FileOpsTest, NothingIsDeletedWithoutASelectionOrDuringASubfolderScan) {
 
     list->includeSubfolders = 1;
     list->StartScan(1);
-    for (int i = 0; i < 2000 && list->GetCount() == 0; ++i)
+    for (int i = 0; i < 2000 && list->GetCount() == 0; ++i) {
+        pump();
         Sleep(1);
-    list->SetSelected(0, 1);
-    if (list->IsScanning()) {
-        EXPECT_EQ(list->DeleteSelected(host.window, 1), 0);
     }
+    list->SetSelected(0, 1);
+    ASSERT_EQ(list->CountSelected(), 1);
+    ASSERT_TRUE(list->IsScanning());
+    EXPECT_EQ(list->DeleteSelected(host.window, 1), 0);
     list->StopScan(1);
     EXPECT_EQ(countPrompts(hl::PromptKind::MessageBox), 0);
     EXPECT_TRUE(fs::exists(folder / "p0000.jpg"));

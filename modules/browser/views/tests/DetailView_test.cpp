@@ -9,11 +9,13 @@
 #include "views/DetailTexts.h"
 #include "views/DetailView.h"
 #include "views/FileCommands.h"
+#include "support/SpinSlider.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -172,6 +174,57 @@ TEST_F(DetailViewTest, RowsShowNameSizesDateAndCaption) {
     EXPECT_TRUE(hl::writeWindowPng(screen, (shots / "detail_view_area.png").string().c_str()));
 }
 
+TEST_F(DetailViewTest, BarsAppearForWhatDoesNotFitAndTheRowsScrollSideways) {
+    OpenDetails(PhotoFolder("DetailBars", 10, 40, 30), 3);
+    SpinSlider* vertical = views->Bar(1);
+    SpinSlider* horizontal = views->Bar(0);
+    ASSERT_TRUE(vertical && horizontal);
+    RECT view = {};
+    GetClientRect(View()->GetHwnd(), &view);
+    EXPECT_TRUE(vertical->IsTrackShown());
+    EXPECT_FALSE(horizontal->IsTrackShown());
+    EXPECT_EQ(view.right, 700 - vertical->GetThickness());
+    EXPECT_EQ(view.bottom, 3 * rowHeight);
+
+    // Narrower than the widest line: the horizontal bar takes the bottom strip.
+    area.right = area.left + 250;
+    Relayout();
+    GetClientRect(View()->GetHwnd(), &view);
+    EXPECT_TRUE(horizontal->IsTrackShown());
+    EXPECT_LT(view.bottom, 3 * rowHeight);
+    EXPECT_EQ(View()->Layout().partial, 1);
+
+    // Scrolled sideways past the labels, the rows show neither labels nor thumbnails.
+    CDetailThumbnail* row = View()->Row(0);
+    const DetailMetrics& m = TheDetailMetrics();
+    views->SetDetailScrollPos(20);
+    RECT label = {};
+    GetWindowRect(row->Label(0).window->GetHwnd(), &label);
+    MapWindowPoints(nullptr, row->GetHwnd(), reinterpret_cast<POINT*>(&label), 2);
+    EXPECT_EQ(label.left, m.columns[1] - 20);
+    EXPECT_TRUE(IsWindowVisible(row->Cell()->GetHwnd()));
+    int widestLabel = 0;
+    for (int f = 0; f < 4; ++f)
+        widestLabel = std::max(widestLabel, row->Label(f).width);
+    views->SetDetailScrollPos(m.columns[1] + widestLabel + 4);
+    for (int i = 0; i < View()->CountVisibleRows(); ++i) {
+        EXPECT_FALSE(IsWindowVisible(View()->Row(i)->Cell()->GetHwnd())) << i;
+        for (int f = 0; f < 4; ++f)
+            EXPECT_FALSE(IsWindowVisible(View()->Row(i)->Label(f).window->GetHwnd())) << i << " " << f;
+    }
+    EXPECT_TRUE(IsWindowVisible(row->Value(0).window->GetHwnd()));
+}
+
+TEST_F(DetailViewTest, LeavingTheDetailsGivesTheGridItsThumbnailSizeBack) {
+    OpenDetails(PhotoFolder("DetailSizes", 2, 40, 30), 3);
+    const int S = TheDetailMetrics().cellSize;
+    EXPECT_EQ(List()->ThumbWidth(), S - 10);
+    views->Show(0);
+    views->SetViewMode(3);
+    EXPECT_EQ(List()->ThumbWidth(), 120 - 10);
+    EXPECT_EQ(List()->ThumbHeight(), 90 - 10);
+}
+
 TEST_F(DetailViewTest, ReleaseOnASelectedRowDeselectsTheOthersUnlessItDragged) {
     FakeTree tree;
     tree.window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 600, 100, 100, nullptr, nullptr, nullptr,
@@ -254,8 +307,9 @@ TEST_F(DetailViewTest, DeleteDuringASubfolderScanDoesNothing) {
     List()->includeSubfolders = 1;
     List()->StartScan(1);
     for (int i = 0; i < 2000 && List()->GetCount() == 0; ++i)
-        Sleep(1);
+        Pump(1);
     List()->SelectAll();
+    ASSERT_GT(List()->CountSelected(), 0);
     ASSERT_TRUE(List()->IsScanning());
     hl::clearPromptCalls();
     KeyOnView(VK_DELETE);
@@ -265,6 +319,87 @@ TEST_F(DetailViewTest, DeleteDuringASubfolderScanDoesNothing) {
     List()->includeSubfolders = 0;
     EXPECT_TRUE(fs::exists(folder / "p000.jpg"));
     EXPECT_TRUE(fs::exists(folder / "sub" / "s0.jpg"));
+}
+
+TEST_F(DetailViewTest, TheContextMenuGreysWhatDoesNotApplyAndRunsTheChoice) {
+    SetAlbumCommands(&TheFileCommands());
+    OpenDetails(PhotoFolder("DetailMenu", 3, 40, 30), 5);
+    struct Seen {
+        int menus = 0;
+        bool properties = false, exif = false, voice = false, paste = false, save = false;
+    };
+    static Seen seen;
+    static int choice = 0;
+    seen = {};
+    hl::setAnswerHook([](const hl::PromptCall& call) {
+        if (call.kind != hl::PromptKind::Menu)
+            return 0;
+        HMENU menu = reinterpret_cast<HMENU>(call.data);
+        auto greyed = [&](UINT id, UINT by) { return (GetMenuState(menu, id, by) & MF_GRAYED) != 0; };
+        seen.menus++;
+        seen.properties = greyed(kCmdProperties, MF_BYCOMMAND);
+        seen.exif = greyed(kCmdVoiceLast, MF_BYCOMMAND);
+        seen.voice = greyed(6, MF_BYPOSITION);
+        seen.paste = greyed(kCmdPaste, MF_BYCOMMAND);
+        seen.save = greyed(kCmdSaveToAlbum, MF_BYCOMMAND);
+        return choice;
+    });
+    // Two selected: no properties, no voice notes or Exif information; Copy is chosen.
+    List()->SelectOnly(0);
+    List()->SetSelected(1, 1);
+    View()->RefreshRowStates();
+    choice = kCmdCopy;
+    Mouse(WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, OnThumb(1));
+    Mouse(WM_RBUTTONUP, MK_CONTROL, OnThumb(1));
+    Pump();
+    EXPECT_EQ(seen.menus, 1);
+    EXPECT_TRUE(seen.properties);
+    EXPECT_TRUE(seen.exif);
+    EXPECT_TRUE(seen.voice);
+    EXPECT_EQ(List()->IsClipboardEmpty(), 0);
+    EXPECT_EQ(List()->CutPending(), 0);
+
+    // Nothing selected: the folder's menu, with Save to Album greyed and Paste offered.
+    choice = 1;  // closes it
+    const POINT below = {300, 3 * rowHeight + 30};
+    Mouse(WM_LBUTTONDOWN, MK_LBUTTON, below);
+    Mouse(WM_LBUTTONUP, 0, below);
+    ASSERT_TRUE(Selected().empty());
+    Mouse(WM_RBUTTONDOWN, MK_RBUTTON, below);
+    Mouse(WM_RBUTTONUP, 0, below);
+    Pump();
+    EXPECT_EQ(seen.menus, 2);
+    EXPECT_TRUE(seen.save);
+    EXPECT_FALSE(seen.paste);
+    ThePathList().ResetClipboard();
+}
+
+TEST_F(DetailViewTest, ADragOfManyLongNamesHandsOverEverySelectedPath) {
+    // 1,200 paths of about 230 bytes: more than the 260,000 bytes a fixed buffer held.
+    fs::path folder = fs::path(std::getenv("LH_SANDBOX")) / "Drag";
+    fs::create_directories(folder);
+    const fs::path sample = PhotoFolder("DetailDragSample", 1, 8, 6) / "p000.jpg";
+    const int count = 1200;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05d", i);
+        fs::copy_file(sample, folder / (std::string(name) + std::string(190, 'n') + ".jpg"),
+                      fs::copy_options::overwrite_existing);
+    }
+    List()->SetFolder(WindowsPath(folder).c_str());
+    List()->StartScan(1);
+    for (int i = 0; i < 4000 && List()->GetCount() < count; ++i)
+        Pump(5);
+    ASSERT_EQ(List()->GetCount(), count);
+    List()->SelectAll();
+    const std::string paths = CDetailView::SelectedPathList();
+    List()->StopScan(1);
+    EXPECT_GT(paths.size(), 260000u);
+    int entries = 0;
+    for (const char* p = paths.data(); *p; p += std::strlen(p) + 1)
+        ++entries;
+    EXPECT_EQ(entries, count);
+    EXPECT_EQ(paths.back(), '\0');
 }
 
 TEST_F(DetailViewTest, NameEditorRenamesOnlyToACleanNewName) {
