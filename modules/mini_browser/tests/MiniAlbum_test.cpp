@@ -279,6 +279,22 @@ TEST_F(MiniAlbumTest, HoveringShowsTheItemsTipAndAnEmptyAlbumSaysSo) {
     EXPECT_EQ(tips->calls.back().first, 2u);
 }
 
+TEST_F(MiniAlbumTest, DeleteSendsTheSelectedFilesToTheTrashAndReopensTheFolder) {
+    setenv("XDG_DATA_HOME", (sandbox() / "xdg-data").c_str(), 1);
+    pictures(sandbox() / "Bin", 2, "d");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Bin"));
+    std::vector<Seen>& work = Record(director_->GetWorkWnd());
+    View()->SetSelected(1, 1);
+    Key(VK_DELETE);
+    EXPECT_FALSE(fs::exists(sandbox() / "Bin" / "d1.jpg"));
+    EXPECT_TRUE(fs::exists(sandbox() / "xdg-data" / "Trash" / "files" / "d1.jpg"));
+    EXPECT_TRUE(SelectionList().empty());
+    EXPECT_EQ(Only(work, kMsgFilesDeleted).size(), 1u);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"d0.jpg"}));
+    unsetenv("XDG_DATA_HOME");
+}
+
 TEST_F(MiniAlbumTest, PastingIntoSelectFilesMakesNumberedShortcuts) {
     pictures(sandbox() / "Source", 1, "a");
     char temp[MAX_PATH] = "";
