@@ -41,13 +41,43 @@ void SetHandOverInKey(HandOverRecord* record);
 // Frees an item of a record this module made (its image too, unless taken).
 void ReleaseHandOverDocument(long item);
 
+// Before a screen frees its cached background, the skinned-UI library is told
+// to forget it (it draws from the caller's picture).
+void ForgetLibraryBackground(SkinScreen& screen);
+
 // Strip state in key 2: bit 0 docked, bit 1 floating, bits 16.. strip width.
 inline constexpr long kKeyStripState = 2;
+
+// ---- reuse by the other editing module ----
+// The module whose frame this is (the owner written in hand-over records);
+// the create module's unless the module that reuses the frame sets its own.
+long& FrameModuleId();
+// A toolbar's control table: per index (0 the zoom slider) the control name
+// and caption string, the drop-down commands of the rotate and order menus
+// and the order button's name.
+struct ToolbarItemSpec {
+    const char* name;
+    int caption;
+    int image = -1;  // the skin image table's picture of the button (-1: the skin's own)
+};
+struct ToolbarTable {
+    const ToolbarItemSpec* items;  // ToolbarPanel::kItems entries
+    int rotateCommand;
+    int orderCommand;
+    const char* orderButton;
+};
 
 class ToolbarPanel : public SkinPanel {
 public:
     static constexpr int kItems = 15;
     ToolbarPanel() : SkinPanel("cr_toolbar") {}
+    ~ToolbarPanel() override { ForgetLibraryBackground(*this); }
+    void DropBackground() override {
+        ForgetLibraryBackground(*this);
+        SkinPanel::DropBackground();
+    }
+    // Another module's toolbar screen with its own table (kept by the caller).
+    ToolbarPanel(const char* screen, const ToolbarTable* table) : SkinPanel(screen), table_(table) {}
     int OnCreate() override;
     int OnCommand(int id, int a, int b) override;
     // 0 the zoom slider, 1..14 the buttons, -1 all of them.
@@ -55,13 +85,20 @@ public:
     int IsItemEnabled(int index) const;
     void SetZoomPos(int level);
     int GetZoomPos();
+    // Takes the background: the zoom bar's plate drawn in, the buttons' state
+    // pictures over it, the zoom parts' pieces.
+    HGLOBAL SetBackground(HGLOBAL dib) override;
+    // Each part of the zoom slider gets the piece of the background under it.
+    void RepaintZoomParts();
     SpinSlider& Zoom() { return zoom_; }
     static const char* ItemName(int index);
 
 private:
     int dropDown(int command, int a, int b);
+    const ToolbarTable* table() const;
     HWND buttons_[kItems] = {};
     SpinSlider zoom_;
+    const ToolbarTable* table_ = nullptr;
 };
 
 // The option host on the right: the list of choices read from
@@ -73,6 +110,7 @@ public:
     static constexpr int kAutoHideBit = 0x100;
 
     DoWhatPanel() : SkinPanel("cr_dowhat") {}
+    explicit DoWhatPanel(const char* screen) : SkinPanel(screen) {}
     ~DoWhatPanel() override;
     int OnCreate() override;
     // 200 applies the current option panel; 201..299 go to its OnCommand.
@@ -82,6 +120,10 @@ public:
     int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
     int MoveTo(const RECT* rect, int repaint) override;
     HGLOBAL SetBackground(HGLOBAL dib) override;
+    void DropBackground() override {
+        ForgetLibraryBackground(*this);
+        SkinPanel::DropBackground();
+    }
 
     // kind 3 a push item, 4 a check box, 5 a radio button, by control name;
     // 1 when the name was the panel's (an item, the auto-hide box or a tool).
@@ -151,12 +193,17 @@ private:
 class FileListPanel : public SkinPanel {
 public:
     FileListPanel() : SkinPanel("cr_filelist") {}
+    explicit FileListPanel(const char* screen) : SkinPanel(screen) {}
     ~FileListPanel() override;
     int OnCreate() override;
     // 400 previous, 401 next: the strip takes the focus and steps one cell.
     int OnCommand(int id, int a, int b) override;
     int MoveTo(const RECT* rect, int repaint) override;
     HGLOBAL SetBackground(HGLOBAL dib) override;
+    void DropBackground() override {
+        ForgetLibraryBackground(*this);
+        SkinPanel::DropBackground();
+    }
 
     // Appends a thumbnail (the strip owns it) and shows the end of the strip.
     int AddFile(HGLOBAL thumbnail);
@@ -195,6 +242,10 @@ public:
     int OnCommand(int id, int a, int b) override;
     int OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
+    void DropBackground() override {
+        ForgetLibraryBackground(*this);
+        SkinDialog::DropBackground();
+    }
 
     // CanvasHost
     HWND HostWindow() const override { return window_; }
@@ -207,6 +258,17 @@ public:
     void RefreshPanels() override;
 
     void Relayout(int kind);
+    // The host's background (null: the kept copy) re-cut under the screen;
+    // the main window maps the screen's rectangle into it.
+    void SetHostBackground(HGLOBAL background, HWND mainWindow, int redraw);
+    void RefreshBackgrounds(int force);
+    void SetFlatStyle(int flag);
+    int FlatStyle() const { return flatStyle_; }
+    int IsCursorOverDropArea() const;
+    // Cursor 5908 over the canvas or the file list, else 5902.
+    void UpdateDropCursor();
+    // Auto-hide of the control panel and the floating mini browser follow the pointer.
+    void OnMouseOverEdges(POINT p) { mouseOverEdges(p); }
     void ShowMiniAlbum(int show);
     void OpenFileList(int skip, int checkCursor);
     void OpenPath(const char* path);
@@ -221,10 +283,21 @@ public:
     DoWhatPanel* ControlPanel() const { return controlPanel_; }
     SplitterWnd* Separator() const { return separator_; }
     PictureWnd* RightHandle() const { return rightHandle_; }
+    const SpinSlider& ScrollBarOf(int vertical) const { return vertical ? vBar_ : hBar_; }
     int Docked() const { return docked_; }
     int Floating() const { return floating_; }
     int StripWidth() const { return stripWidth_; }
     RECT PartRect(int part) const;
+
+protected:
+    // Another module's main screen over this one: its own screen name, its
+    // panels and canvas, and how it runs a canvas command.
+    explicit CreateScreen(const char* screen);
+    virtual DoWhatPanel* MakeControlPanel() { return new DoWhatPanel(); }
+    virtual ToolbarPanel* MakeToolbar() { return new ToolbarPanel(); }
+    virtual FileListPanel* MakeFileList() { return new FileListPanel(); }
+    virtual PhotoEditWnd* MakeCanvas() { return new PhotoEditWnd(); }
+    virtual int CanvasCommand(int command) { return canvas_ ? canvas_->OnCommand(command) : 0; }
 
 private:
     static int hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);
@@ -259,6 +332,9 @@ private:
     ToolbarPanel* toolbar_ = nullptr;
     FileListPanel* fileList_ = nullptr;
     PhotoEditWnd* canvas_ = nullptr;
+    SpinSlider vBar_, hBar_;  // the skin scroll bars beside the canvas
+    HGLOBAL hostBackground_ = nullptr;  // 24-bit copy of the host's background
+    int flatStyle_ = 0;
     int built_ = 0;
 };
 

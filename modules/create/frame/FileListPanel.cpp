@@ -17,6 +17,7 @@ constexpr UINT kMsgStep = 2057, kMsgClose = 2056;
 }  // namespace
 
 FileListPanel::~FileListPanel() {
+    ForgetLibraryBackground(*this);
     if (!strip_)
         return;
     if (owns_) {
@@ -120,7 +121,8 @@ int FileListPanel::MoveTo(const RECT* rect, int repaint) {
             b.right = c.right - fromRight;
             b.left = b.right - w;
         }
-        PlaceControl(name, 0, &b);
+        if (HWND button = TrlFindControl(window_, name))
+            MoveWindowIfChanged(button, &b, 1);
     }
     layoutStrip();
     return moved;

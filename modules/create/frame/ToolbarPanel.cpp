@@ -4,23 +4,28 @@
 
 #include "CreateIds.h"
 #include "support/ModuleShell.h"
+#include "support/OrloExtention.h"
+#include "support/SkinTables.h"
 
 namespace create {
 
 namespace {
 
-struct ToolbarItem {
-    const char* name;
-    int caption;
-};
 // Index 0 is the zoom slider.
-constexpr ToolbarItem kItems[ToolbarPanel::kItems] = {
-    {"scr_zoom", 0},   {"Copy", 280},    {"Paste", 281},  {"Undo", 282},   {"Redo", 283},
-    {"rotateLeft", 570}, {"rotateRight", 571}, {"Mirror", 285}, {"Order", 286}, {"Save", 287},
-    {"Delete", 288},   {"Close", 289},   {"zoomout", 309}, {"fitin", 311},  {"zoomin", 310},
+constexpr ToolbarItemSpec kItems[ToolbarPanel::kItems] = {
+    {"scr_zoom", 0, -1},      {"Copy", 280, 37},    {"Paste", 281, 38},   {"Undo", 282, 39},
+    {"Redo", 283, 40},        {"rotateLeft", 570, 41}, {"rotateRight", 571, 83}, {"Mirror", 285, 42},
+    {"Order", 286, 43},       {"Save", 287, 44},    {"Delete", 288, 45},  {"Close", 289, 46},
+    {"zoomout", 309, 85},     {"fitin", 311, 86},   {"zoomin", 310, 87},
 };
+constexpr int kZoomPlate = 90;
+constexpr int kNoMargins[4] = {0, 0, 0, 0};
+
+constexpr ToolbarTable kCreateTable = {kItems, 304, 308, "Order"};
 
 }  // namespace
+
+const ToolbarTable* ToolbarPanel::table() const { return table_ ? table_ : &kCreateTable; }
 
 const char* ToolbarPanel::ItemName(int index) {
     return index >= 0 && index < kItems ? create::kItems[index].name : nullptr;
@@ -28,19 +33,21 @@ const char* ToolbarPanel::ItemName(int index) {
 
 int ToolbarPanel::OnCreate() {
     for (int i = 1; i < kItems; ++i) {
-        buttons_[i] = TrlFindControl(window_, create::kItems[i].name);
+        buttons_[i] = TrlFindControl(window_, table()->items[i].name);
         char caption[128] = "";
-        if (ResLibrary::LoadString(create::kItems[i].caption, caption, sizeof caption) > 0) {
+        if (ResLibrary::LoadString(table()->items[i].caption, caption, sizeof caption) > 0) {
             // Centred both ways and wrapped: the longer captions take two lines.
-            TrlSetCaptionFormat(window_, create::kItems[i].name, 4 | 1 | 16);
-            TrlSetControlText(window_, create::kItems[i].name, caption);
-            TrlSetCaptionStyle(window_, create::kItems[i].name, 0);
+            TrlSetCaptionFormat(window_, table()->items[i].name, 4 | 1 | 16);
+            TrlSetControlText(window_, table()->items[i].name, caption);
+            TrlSetCaptionStyle(window_, table()->items[i].name, 0);
         }
     }
     zoom_.Attach(window_, "scr_zoom", 6, -1, 0, nullptr);
     zoom_.SetRange(-15, 15, 1);
     zoom_.SetPos(0, 1);
     TrlEnableScroll(window_, "scr_zoom", 0);
+    zoom_.CaptureLayout();
+    zoom_.Show(SW_SHOW);
     for (int p = 0; p < kPartCount; ++p)
         if (HWND part = zoom_.GetPart(p)) {
             SetWindowLongA(part, GWL_STYLE, GetWindowLongA(part, GWL_STYLE) | WS_CLIPSIBLINGS);
@@ -76,6 +83,55 @@ int ToolbarPanel::IsItemEnabled(int index) const {
     return w && IsWindowEnabled(w) ? 1 : 0;
 }
 
+HGLOBAL ToolbarPanel::SetBackground(HGLOBAL dib) {
+    if (!dib)
+        return SkinPanel::SetBackground(dib);
+    // The zoom bar's plate goes into the new background first.
+    RECT plate = {};
+    if (HWND place = TrlFindControl(window_, "zoompos"); place && GetChildRect(place, &plate))
+        if (ImagePair* pair = TheSkinImageTable().Find(kZoomPlate, 0)) {
+            HGLOBAL drawn = RenderResampleHMaskPair(dib, pair, &plate, kNoMargins);
+            if (drawn) {
+                COrloExtention::PaintDibOnDib(dib, drawn, &plate);
+                GlobalFree(drawn);
+            }
+        }
+    HGLOBAL old = SkinPanel::SetBackground(dib);
+    // Each button: its picture per state over the background under it.
+    for (int i = 1; i < kItems; ++i) {
+        RECT r = {};
+        if (!buttons_[i] || !GetChildRect(buttons_[i], &r))
+            continue;
+        const int states = TheSkinImageTable().GetStateCount(table()->items[i].image);
+        for (int state = 0; state < states && state < 4; ++state) {
+            ImagePair* pair = TheSkinImageTable().Find(table()->items[i].image, state);
+            HGLOBAL under = pair ? CropBackground(&r) : nullptr;
+            if (!under)
+                continue;
+            RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
+            if (HGLOBAL face = RenderResampleHMaskPair(under, pair, &local, kNoMargins)) {
+                TrlSetButtonImage(window_, table()->items[i].name, state, face);
+                GlobalFree(face);
+            }
+            GlobalFree(under);
+        }
+    }
+    RepaintZoomParts();
+    return old;
+}
+
+void ToolbarPanel::RepaintZoomParts() {
+    for (int part = 0; part < kPartCount; ++part) {
+        RECT r = {};
+        if (!zoom_.HasPart(part) || !zoom_.GetPartRect(part, &r, window_))
+            continue;
+        if (HGLOBAL under = CropBackground(&r)) {
+            zoom_.SetPartImage(part, under);
+            GlobalFree(under);
+        }
+    }
+}
+
 void ToolbarPanel::SetZoomPos(int level) { zoom_.SetPos(level, 1); }
 
 int ToolbarPanel::GetZoomPos() {
@@ -86,14 +142,14 @@ int ToolbarPanel::GetZoomPos() {
 }
 
 int ToolbarPanel::OnCommand(int id, int a, int b) {
-    if (id == 304 || id == 308)
+    if (id == table()->rotateCommand || id == table()->orderCommand)
         return dropDown(id, a, b);
     return 0;
 }
 
 int ToolbarPanel::dropDown(int command, int a, int b) {
-    const bool rotate = command == 304;
-    const char* button = rotate ? "rotateLeft" : "Order";
+    const bool rotate = command == table()->rotateCommand;
+    const char* button = rotate ? "rotateLeft" : table()->orderButton;
     int first = 0, second = 0;
     ModuleFrame::RouteScreenMessage(GetParent(window_), rotate ? 2051 : 2052, reinterpret_cast<WPARAM>(&first),
                  reinterpret_cast<LPARAM>(&second));

@@ -3,6 +3,7 @@
 #include "CreateEffects.h"
 #include "EffectRunner.h"
 #include "EffectsPanel.h"
+#include "OptionPanelMakers.h"
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
 #include "support/AppShell.h"
@@ -85,8 +86,10 @@ SkinScreen* MakeCreateDialog(int slot) {
 }
 
 void InstallCreateEffects() {
+    RegisterOptionPanel("cr_effect", []() -> OptionPanel* { return new EffectsPanel(); });
     SetCanvasEffectRunner(&runCanvasEffect);
     SetEffectProgressScreen(&runProgressDialog);
+    StartEffectScript();
 }
 
 // ---- the effect-level dialog ----
@@ -143,22 +146,26 @@ int EffectLevelDialog::OnCreate() {
     return 1;
 }
 
-void EffectLevelDialog::addItems() {
+HGLOBAL EffectLevelDialog::Preview(int code, int band) {
+    if (code == kReadyMadeEffect) {
+        HGLOBAL ready = TheSkinStateTable().Find(kPastelImages, band);
+        return ready ? OrloDibDuplicate(ready) : nullptr;
+    }
     HGLOBAL sample = TheSkinStateTable().Find(kSampleImage, 0);
-    if (!sample)
+    return sample ? RunEffect(sample, code, 10 * band + 5, 0) : nullptr;
+}
+
+void EffectLevelDialog::addItems() {
+    if (!TheSkinStateTable().Find(kSampleImage, 0))
         return;
     const int code = CurrentEffectCode();
     for (int i = 0; i < kBands; ++i) {
         ThumbItemDesc d{};
-        if (code == kReadyMadeEffect) {
-            HGLOBAL ready = TheSkinStateTable().Find(kPastelImages, i);
-            d.source = ready ? OrloDibDuplicate(ready) : nullptr;
-        } else {
-            d.source = RunEffect(sample, code, 10 * i + 5, 0);
-        }
+        d.source = Preview(code, i);
         std::snprintf(d.name, sizeof d.name, "%d-%d", 10 * i, 10 * i + 10);
         grid_->AddItem(&d, 1);
     }
+    grid_->Refresh();
     slider_.SetPage(3, 1);
     slider_.SetRange(0, 2, 1);
 }

@@ -22,9 +22,12 @@ inline constexpr UINT kMsgGridDoubleClick = 2110;
 
 // The dialog of a screen slot (1 or 2), null for other slots.
 SkinScreen* MakeCreateDialog(int slot);
-// Wires the module's effects: the canvas runs them through the effect
-// runner, threaded runs show the progress dialog.
+// Wires the module's effects: the effects panel is registered with the
+// option host, the canvas runs effects through the effect runner and
+// threaded runs show the progress dialog.
 void InstallCreateEffects();
+// The scripted effect run of the program's screenshot tests (EffectsScript.cpp).
+void StartEffectScript();
 
 class EffectLevelDialog : public SkinDialog {
 public:
@@ -40,6 +43,8 @@ public:
 
     ThumbGridWnd* Grid() const { return grid_; }
     const char* Label() const { return labelText_; }
+    // The preview of `code` for band `band` (0..9), or null; the caller owns it.
+    static HGLOBAL Preview(int code, int band);
 
 private:
     void addItems();

@@ -4,6 +4,7 @@
 #include "CreateEffects.h"
 #include "editing/PhotoEditWnd.h"
 #include "support/AppShell.h"
+#include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/SkinTables.h"
@@ -34,6 +35,8 @@ void bindSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec, int
         slider.SetPage(spec.page, 1);
     slider.SetPos(spec.position, 1);
     TrlEnableScroll(screen, spec.name, spec.scrollFlag);
+    // The label and the grid follow the thumb while it is dragged.
+    TrlSetScrollTracking(screen, spec.name, 1);
     slider.Show(SW_SHOW);
 }
 
@@ -131,6 +134,7 @@ int EffectsPanel::OnCreate() {
             if (HGLOBAL old = decoration_->SetImage(copy))
                 GlobalFree(old);
 
+    TrlSetScreenHook(name_, &EffectsPanel::hook, this);
     setLevel(kDefaultLevel);
     return 1;
 }
@@ -148,6 +152,7 @@ void EffectsPanel::fillGrid() {
         std::snprintf(d.name, sizeof d.name, "%d. %s", i + 1, fileTitle(itemPath).c_str());
         grid_->AddItem(&d, 1);
     }
+    grid_->Refresh();
     thumbs_.SetPage(2, 1);
     thumbs_.SetRange(0, ScrollRangeFor(album_.Count()), 1);
     thumbs_.SetPos(0, 1);
@@ -167,9 +172,22 @@ HWND EffectsPanel::mainWindow() const {
 }
 
 void EffectsPanel::onItem(int index, void* self) {
-    // The grid belongs to this panel, so the click goes to it straight away.
+    // The module window's screen passes the click on to the current panel.
     auto* panel = static_cast<EffectsPanel*>(self);
-    panel->OnMessage(panel->window_, kMsgEffectItemClicked, 0, index);
+    AppModule* module = ShellModule();
+    if (module && module->Window())
+        SendMessageA(module->Window(), kMsgEffectItemClicked, 0, index);
+    else
+        panel->OnMessage(panel->window_, kMsgEffectItemClicked, 0, index);
+}
+
+int EffectsPanel::hook(HWND, UINT msg, WPARAM wParam, LPARAM lParam, void*) {
+    // The panel's own window carries 2128 to the canvas.
+    if (msg != kMsgApplyEffect)
+        return 0;
+    if (PhotoEditWnd* canvas = GetCurrentCanvas())
+        canvas->ApplyEffect(static_cast<int>(wParam), static_cast<int>(lParam));
+    return 1;
 }
 
 void EffectsPanel::setLevel(int level) {
@@ -193,14 +211,15 @@ void EffectsPanel::showLevelControls(int show) {
 }
 
 void EffectsPanel::sendEffect(int post) {
-    HWND parent = GetParent(window_);
-    if (!parent)
+    // The main screen does not pass 2128 on, so it goes to the panel's own
+    // window, whose hook gives it to the canvas.
+    if (!window_)
         return;
     const int code = GetEffectCode();
     if (post)
-        PostMessageA(parent, kMsgApplyEffect, WPARAM(code), LPARAM(GetLevel()));
+        PostMessageA(window_, kMsgApplyEffect, WPARAM(code), LPARAM(GetLevel()));
     else
-        SendMessageA(parent, kMsgApplyEffect, WPARAM(code), LPARAM(GetLevel()));
+        SendMessageA(window_, kMsgApplyEffect, WPARAM(code), LPARAM(GetLevel()));
 }
 
 void EffectsPanel::itemClicked(int) {
@@ -217,6 +236,8 @@ RECT EffectsPanel::LevelButtonRect() const {
 }
 
 int EffectsPanel::OnCommand(int id, int, int) {
+    if (id != kCmdApplyOption && id != kCmdLevelSelect)
+        return 0;
     CurrentEffectCode() = GetEffectCode();
     const int code = CurrentEffectCode();
     if (id == kCmdApplyOption) {
@@ -246,26 +267,31 @@ int EffectsPanel::OnMessage(HWND, UINT msg, WPARAM, LPARAM lParam) {
         itemClicked(static_cast<int>(lParam));
         return 1;
     }
-    if (msg == kMsgPendingUndone && grid_)
+    if (msg == kMsgPendingUndone && grid_) {
         grid_->SelectItem(-1, 1);
-    return 1;
+        return 1;
+    }
+    return 0;
 }
 
 int EffectsPanel::OnScroll(UINT code, const char* name, int position) {
     if (!name)
-        return 1;
+        return 0;
     if (lstrcmpiA(name, kThumbSlider.name) == 0) {
         if ((code == 3074 || code == 3075) && grid_)
             grid_->ScrollToRow(position);
         return 1;
     }
     if (lstrcmpiA(name, kLevelSlider.name) != 0)
-        return 1;
-    if (code == 3074 || code == 3075) {
+        return 0;
+    if (code == 3074 || code == 3075 || code == 3078) {
         if (position != GetLevel())
             setLevel(position);
-        // Only the end of a drag previews the effect again.
-        if (code == 3075)
+        // Only the end of the user's action previews the effect again. The
+        // main screen hands every slider notice on as 3078, so a notice
+        // while the left button is still held counts as a drag in progress.
+        const bool ended = code == 3075 || (code == 3078 && (GetKeyState(VK_LBUTTON) & 0x8000) == 0);
+        if (ended)
             sendEffect(1);
     }
     slider_.UpdateParts();
@@ -292,12 +318,18 @@ void EffectsPanel::CanvasChanged() {
         grid_->SelectItem(-1, 1);
 }
 
-void EffectsPanel::NewBackground(HGLOBAL background) {
-    OptionPanel::NewBackground(background);
+HGLOBAL EffectsPanel::SetBackground(HGLOBAL dib) {
+    HGLOBAL previous = OptionPanel::SetBackground(dib);
+    // The labels show the crop of the new background under them.
+    auto crop = [&](const LayoutRecord& r) {
+        const RECT at = r.Anchored(window_);
+        return background_ ? CropDibClipped(background_, &at) : nullptr;
+    };
     if (title_.IsAlive())
-        title_.SetBackdrop(backgroundCrop(titleRecord_.Anchored(window_)));
+        title_.SetBackdrop(crop(titleRecord_));
     if (intensity_.IsAlive())
-        intensity_.SetBackdrop(backgroundCrop(intensityRecord_.Anchored(window_)));
+        intensity_.SetBackdrop(crop(intensityRecord_));
+    return previous;
 }
 
 }  // namespace create

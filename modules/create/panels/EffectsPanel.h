@@ -1,8 +1,8 @@
 // The effects option panel "cr_effect": the effects album as a thumbnail
 // grid, the intensity slider and label, the level button and Apply. Picking
 // an effect previews it at level 50; every level change previews it again
-// (message 2128 to the panel's parent, which the main screen hands to the
-// canvas); Apply commits the preview as one undo step.
+// (message 2128, which reaches the canvas's ApplyEffect); Apply commits the
+// preview as one undo step.
 #pragma once
 
 #include "AlbumFile.h"
@@ -36,13 +36,16 @@ public:
     ~EffectsPanel() override;
 
     int OnCreate() override;
+    // 230 the level button; 200 (also through Apply) commits the preview.
     int OnCommand(int id, int a, int b) override;
-    int OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // 2111 an item was clicked (lParam its index), 2130 an undo took the preview.
+    int OnMessage(HWND screen, UINT msg, WPARAM wParam, LPARAM lParam) override;
     int OnScroll(UINT code, const char* name, int position) override;
     int Apply() override;
+    // Activation: level 50, nothing selected.
     void Activate() override;
     void CanvasChanged() override;
-    void NewBackground(HGLOBAL background) override;
+    HGLOBAL SetBackground(HGLOBAL dib) override;
 
     // The code of the selected item, -1 without a selection.
     int GetEffectCode() const;
@@ -54,12 +57,14 @@ public:
     ThumbGridWnd* Grid() const { return grid_; }
     const AlbumFile& Album() const { return album_; }
     const LabelWnd& IntensityLabel() const { return intensity_; }
+    SpinSlider& LevelSlider() { return slider_; }
     int LevelControlsShown() const { return levelShown_; }
     // Where 2128 and the level dialog's anchor come from (for the tests).
     RECT LevelButtonRect() const;
 
 private:
     static void onItem(int index, void* self);
+    static int hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);
     void itemClicked(int index);
     void setLevel(int level);
     void showLevelControls(int show);

@@ -14,6 +14,11 @@
 #include "folioset/Folioset.h"
 #include "support/Paths.h"
 #include "support/SkinTables.h"
+#include "win32/headless.h"
+#include "win32/headless_input.h"
+#include "TestDocument.h"
+#include "editing/UndoManager.h"
+#include "orlo/OrloDLL.h"
 
 #include <atomic>
 #include <cstring>
@@ -164,20 +169,11 @@ TEST(EffectsPanel, TheThumbnailScrollRangeShowsTheLastRow) {
 
 // ---- the panel in the module ----
 
-std::vector<std::pair<WPARAM, LPARAM>> g_effects;
-
-// The panel's parent: records 2128 and passes skin notices and screen
-// messages on as the module window does.
-LRESULT CALLBACK hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == create::kMsgApplyEffect) {
-        g_effects.emplace_back(wParam, lParam);
-        return 1;
-    }
-    if (msg >= 3024 && msg <= 3524)
-        return ModuleFrame::OnSkinNotify(hwnd, msg, wParam, lParam);
-    if (msg >= 2024 && msg <= 2523)
-        return ModuleFrame::RouteScreenMessage(hwnd, msg, wParam, lParam);
-    return DefWindowProcA(hwnd, msg, wParam, lParam);
+// What reached the canvas's ApplyEffect: (code, level).
+std::vector<std::pair<int, int>> g_effects;
+HGLOBAL recordingRunner(HGLOBAL dib, int code, int level, int) {
+    g_effects.emplace_back(code, level);
+    return OrloDibDuplicate(dib);
 }
 
 std::function<void()> g_inDialog;
@@ -187,40 +183,57 @@ void CALLBACK runInDialog(HWND, UINT, UINT_PTR id, DWORD) {
         g_inDialog();
 }
 
+using Effect = std::pair<int, int>;
+
 class EffectsPanelHost : public ShellHost {
 protected:
     void SetUp() override {
         ShellHost::SetUp();
         create::InstallCreateFrame();
+        create::InstallCreateEffects();
         StartHost(create::kValues);
         ASSERT_EQ(Activate(), 1);
+        ModuleFrame::Open(Photo("fx_photo.vlf", 160, 120).c_str(), 1);
+        Pump();
+        ASSERT_NE(Main()->Canvas()->CurrentImage(), nullptr);
+        SetCanvasEffectRunner(&recordingRunner);
         g_effects.clear();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = hostProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = "EffectsPanelHost";
-        RegisterClassA(&wc);
-        host_ = CreateWindowExA(0, "EffectsPanelHost", "", WS_CHILD | WS_VISIBLE, 0, 0, 240, 300, ModuleWindow(),
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
-        panel_ = new EffectsPanel();
-        RECT r{10, 10, 218, 272};
-        ASSERT_NE(panel_->CreateAt(host_, &r), nullptr);
-        panel_->Show(SW_SHOW);
+        ASSERT_EQ(Main()->ControlPanel()->SelectPanel(2), 1);
+        panel_ = dynamic_cast<EffectsPanel*>(Main()->ControlPanel()->CurrentPanel());
+        ASSERT_NE(panel_, nullptr);
     }
     void TearDown() override {
         g_inDialog = nullptr;
-        delete panel_;
-        DestroyWindow(host_);
         ShellHost::TearDown();
+        create::RegisterOptionPanel("cr_effect", nullptr);
+        SetCanvasEffectRunner(nullptr);
         ModuleFrame::SetScreenAnswersMessages(0);
         ModuleFrame::SetOpener(nullptr);
         SetEffectProgressScreen(nullptr);
         SetEffectProgressHook(nullptr);
     }
-    // Clicks item `index` of the grid as the grid's callback does.
+    create::CreateScreen* Main() { return dynamic_cast<create::CreateScreen*>(ModuleFrame::Screen(0)); }
+    std::string Photo(const char* name, int w, int h) {
+        std::string host = testing::TempDir() + name;
+        HGLOBAL doc = testdoc::NewDocument(w, h);
+        testdoc::AddLayer(doc, w, h, 0, 0, "background", ORLO_LAYER_BITMAP, RGB(200, 120, 60));
+        std::string windows = WindowsPath(host);
+        EXPECT_NE(OrloSaveFileAsImage(doc, windows.c_str(), 0, nullptr), 0) << windows;
+        OrloImageDelete(doc);
+        return windows;
+    }
+    // A notice as the skinned-UI library delivers it to the module window.
+    void Notice(UINT code, const char* name, LPARAM l) {
+        ModuleFrame::OnSkinNotify(ModuleWindow(), code, reinterpret_cast<WPARAM>(name), l);
+    }
+    // Clicks the cell that shows item `index`, scrolling the grid to it first.
     void Pick(int index) {
-        ASSERT_EQ(panel_->Grid()->SelectItem(index, 1), 1);
-        panel_->OnMessage(panel_->GetHwnd(), create::kMsgEffectItemClicked, 0, index);
+        ThumbGridWnd* grid = panel_->Grid();
+        grid->ScrollToRow(std::min(index / 2, EffectsPanel::ScrollRangeFor(grid->GetCount())));
+        ThumbCell* cell = grid->GetCells()->GetAt(index - grid->GetFirstVisible());
+        ASSERT_NE(cell, nullptr) << index;
+        SendMessageA(grid->GetHwnd(), kMsgCellClick, 0, reinterpret_cast<LPARAM>(cell->GetHwnd()));
+        Pump();
     }
     int IndexOfCode(int code) {
         for (int i = 0; i < panel_->Album().Count(); ++i) {
@@ -237,7 +250,6 @@ protected:
         SetTimer(nullptr, 0, 1, runInDialog);
     }
 
-    HWND host_ = nullptr;
     EffectsPanel* panel_ = nullptr;
 };
 
@@ -254,10 +266,10 @@ TEST_F(EffectsPanelHost, TheAlbumFillsTheGridAndAPickPreviewsAtLevelFifty) {
     ASSERT_GE(oil, 0);
     Pick(oil);
     EXPECT_EQ(panel_->GetEffectCode(), 107);
-    ASSERT_EQ(g_effects.size(), 1u);
-    EXPECT_EQ(g_effects[0], (std::pair<WPARAM, LPARAM>{107, 50}));
+    EXPECT_EQ(g_effects, (std::vector<Effect>{{107, 50}}));
     EXPECT_EQ(panel_->LevelControlsShown(), 1);
     EXPECT_EQ(panel_->IntensityLabel().Text(), "Intensity:  50");
+    EXPECT_EQ(Main()->Canvas()->CurrentTool(), kUndoEffect);
 
     // A code without a level hides the level controls and still previews at 50.
     const int heat = IndexOfCode(100);
@@ -265,34 +277,58 @@ TEST_F(EffectsPanelHost, TheAlbumFillsTheGridAndAPickPreviewsAtLevelFifty) {
     Pick(heat);
     EXPECT_EQ(panel_->LevelControlsShown(), 0);
     EXPECT_FALSE(IsWindowVisible(panel_->IntensityLabel().GetHwnd()));
-    ASSERT_EQ(g_effects.size(), 2u);
-    EXPECT_EQ(g_effects[1], (std::pair<WPARAM, LPARAM>{100, 50}));
+    EXPECT_EQ(g_effects, (std::vector<Effect>{{107, 50}, {100, 50}}));
     Pick(oil);
     EXPECT_EQ(panel_->LevelControlsShown(), 1);
 }
 
-TEST_F(EffectsPanelHost, ADragPreviewsOnlyWhenItEndsAndActivationGoesBackToFifty) {
+TEST_F(EffectsPanelHost, ADragPreviewsOnlyWhenItEndsAndApplyCommitsOneStep) {
     Pick(IndexOfCode(110));
     g_effects.clear();
-    panel_->OnNotify(panel_->GetHwnd(), 3074, "scr_op_intentisy", 30);
-    panel_->OnNotify(panel_->GetHwnd(), 3074, "scr_op_intentisy", 35);
+    // The intensity slider's thumb dragged to the right with the mouse.
+    HWND thumb = panel_->LevelSlider().GetPart(kPartSlider);
+    ASSERT_NE(thumb, nullptr);
+    RECT r{};
+    GetWindowRect(thumb, &r);
+    const int y = (r.top + r.bottom) / 2, x = (r.left + r.right) / 2;
+    namespace input = lh::win32::headless;
+    input::mouseDown(x, y);
     Pump();
+    for (int step = 1; step <= 4; ++step) {
+        input::mouseMove(x + 10 * step, y);
+        Pump();
+    }
     EXPECT_TRUE(g_effects.empty()) << "moving the thumb previews nothing";
-    EXPECT_EQ(panel_->GetLevel(), 35);
-    EXPECT_EQ(panel_->IntensityLabel().Text(), "Intensity:  35");
-    panel_->OnNotify(panel_->GetHwnd(), 3075, "scr_op_intentisy", 35);
+    const int dragged = panel_->GetLevel();
+    EXPECT_GT(dragged, 50);
+    char label[32];
+    std::snprintf(label, sizeof label, "Intensity:%4d", dragged);
+    EXPECT_EQ(panel_->IntensityLabel().Text(), label);
+    input::mouseUp(x + 40, y);
     Pump();
-    ASSERT_EQ(g_effects.size(), 1u);
-    EXPECT_EQ(g_effects[0], (std::pair<WPARAM, LPARAM>{110, 35}));
+    EXPECT_EQ(g_effects, (std::vector<Effect>{{110, dragged}})) << "the end of the drag previews once";
 
-    panel_->Activate();
-    EXPECT_EQ(panel_->GetLevel(), 50);
-    EXPECT_EQ(panel_->GetEffectCode(), -1) << "activation deselects";
+    UndoManager* undo = Main()->Canvas()->Undo();
+    const size_t steps = undo->UndoStack().size();
+    ModuleFrame::SendCommand(0, create::kCmdApplyOption, 0, 0);
+    EXPECT_EQ(undo->UndoStack().size(), steps + 1);
+    EXPECT_EQ(undo->UndoStack().back()->type, kUndoEffect);
+    EXPECT_EQ(panel_->GetEffectCode(), -1) << "apply deselects";
+
     // Without a selection the level button and apply do nothing.
     g_effects.clear();
-    EXPECT_EQ(panel_->OnCommand(create::kCmdLevelSelect, 0, 0), 1);
+    ModuleFrame::SendCommand(0, create::kCmdLevelSelect, 0, 0);
+    ModuleFrame::SendCommand(0, create::kCmdApplyOption, 0, 0);
     EXPECT_EQ(create::CurrentEffectCode(), -1);
     EXPECT_TRUE(g_effects.empty());
+    EXPECT_EQ(undo->UndoStack().size(), steps + 1);
+
+    Pick(IndexOfCode(104));
+    Notice(3075, "scr_op_intentisy", 70);
+    EXPECT_EQ(panel_->GetLevel(), 70);
+    panel_->Activate();
+    EXPECT_EQ(panel_->GetLevel(), 50) << "activation goes back to 50";
+    EXPECT_EQ(panel_->GetEffectCode(), -1);
 }
 
 TEST_F(EffectsPanelHost, TheLevelDialogsBandSetsTheLevel) {
@@ -310,23 +346,47 @@ TEST_F(EffectsPanelHost, TheLevelDialogsBandSetsTheLevel) {
             caption = dialog->Grid()->GetItems()->GetAt(band - 1)->GetName();
             ThumbCell* cell = dialog->Grid()->GetCells()->GetAt(band - 1);
             ASSERT_NE(cell, nullptr);
+            if (band == 5) {
+                std::filesystem::create_directories(LH_SCREENSHOT_DIR);
+                RedrawWindow(dialog->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                EXPECT_TRUE(lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_effect_level.png"));
+                // The cells show the previews, not the empty cell's black.
+                HDC cdc = GetDC(cell->GetHwnd());
+                EXPECT_NE(GetPixel(cdc, 55, 41) & 0xFFFFFF, 0u);
+                ReleaseDC(cell->GetHwnd(), cdc);
+            }
             SendMessageA(dialog->Grid()->GetHwnd(), kMsgCellDoubleClick, 0, reinterpret_cast<LPARAM>(cell->GetHwnd()));
         });
-        panel_->OnCommand(create::kCmdLevelSelect, 0, 0);
+        ModuleFrame::SendCommand(0, create::kCmdLevelSelect, 0, 0);
         EXPECT_EQ(items, create::EffectLevelDialog::kBands);
         EXPECT_EQ(caption, std::to_string(10 * band - 10) + "-" + std::to_string(10 * band));
         EXPECT_EQ(create::CurrentEffectCode(), 105);
         EXPECT_EQ(panel_->GetLevel(), 10 * band - 10);
-        ASSERT_EQ(g_effects.size(), 1u);
-        EXPECT_EQ(g_effects[0], (std::pair<WPARAM, LPARAM>{105, 10 * band - 10}));
+        EXPECT_EQ(g_effects, (std::vector<Effect>{{105, 10 * band - 10}}));
+        EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);
     }
 
     // Close answers 0: the level stays.
     g_effects.clear();
     WhileDialogRuns([] { ModuleFrame::SendCommand(create::kEffectLevelSlot, 2, 0, 0); });
-    panel_->OnCommand(create::kCmdLevelSelect, 0, 0);
+    ModuleFrame::SendCommand(0, create::kCmdLevelSelect, 0, 0);
     EXPECT_EQ(panel_->GetLevel(), 20);
     EXPECT_TRUE(g_effects.empty());
+}
+
+TEST_F(EffectsPanelHost, LevelPreviewsAreTheEffectOnTheSampleOrReadyMadeFor103) {
+    HGLOBAL sample = TheSkinStateTable().Find(5, 0);
+    ASSERT_NE(sample, nullptr);
+    for (int band : {0, 4, 9}) {
+        HGLOBAL ready = create::EffectLevelDialog::Preview(103, band);
+        EXPECT_EQ(bytes(ready), bytes(TheSkinStateTable().Find(6, band))) << band;
+        HGLOBAL made = create::EffectLevelDialog::Preview(105, band);
+        HGLOBAL expected = RunEffect(sample, 105, 10 * band + 5, 0);
+        EXPECT_EQ(bytes(made), bytes(expected)) << band;
+        for (HGLOBAL b : {ready, made, expected})
+            if (b)
+                GlobalFree(b);
+    }
 }
 
 // The worker is held at its next rise once it reported 40 % or more (the
@@ -349,6 +409,7 @@ TEST_F(EffectsPanelHost, TheProgressDialogShowsTheWorkerAndCancelEndsItWithoutAP
     g_held = 0;
     g_holding = false;
     SetEffectProgressHook(&holdAtForty);
+    SetCanvasEffectRunner(nullptr);
     HGLOBAL photo = CreateDib(200, 150, 24, 2835, RGB(180, 120, 60));
     int percent = -1, filled = -1, started = 0;
     RECT bar{};

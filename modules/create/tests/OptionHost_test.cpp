@@ -7,6 +7,8 @@
 #include "CreateFrame.h"
 #include "CreateValues.h"
 #include "TestDocument.h"
+#include "support/ModuleShell.h"
+#include "win32/headless_input.h"
 
 #include <string>
 #include <vector>
@@ -224,6 +226,14 @@ TEST_F(OptionHost, TrimWidthLeavesRoomForWholeCellsOnly) {
         EXPECT_LE(lost, cell + 1) << width;
         EXPECT_EQ(trimmed.left, proposed.left);
     }
+    // Laid out narrower than its skin, the panel keeps its next button at the
+    // right edge, beside the strip.
+    RECT next = {}, strip = {};
+    list->GetChildRect(TrlFindControl(list->GetHwnd(), "nextthumb"), &next);
+    list->GetChildRect(list->Strip()->GetHwnd(), &strip);
+    EXPECT_EQ(next.right, client.right - 2);
+    EXPECT_LE(strip.right, next.left);
+    EXPECT_TRUE(IsWindowVisible(TrlFindControl(list->GetHwnd(), "nextthumb")));
     // Two proposals a cell apart lose the same amount.
     RECT one = list->TrimWidth(RECT{0, 0, 700, client.bottom});
     RECT two = list->TrimWidth(RECT{0, 0, 700 + cell + 1, client.bottom});
@@ -254,6 +264,138 @@ TEST_F(OptionHost, ALentStripOutlivesThePanelThatBorrowedIt) {
     r.right -= 1;
     owner->MoveTo(&r, 1);
     EXPECT_TRUE(IsWindowVisible(strip->GetHwnd()));
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// The screen's wiring between its skin controls and the canvas: the zoom
+// slider both ways, the skin scroll bars to the canvas's scroll position.
+TEST_F(OptionHost, TheZoomSliderAndTheSkinScrollBarsDriveTheCanvas) {
+    ASSERT_EQ(Activate(), 1);
+    PhotoEditWnd* canvas = Main()->Canvas();
+    create::ToolbarPanel* toolbar = Main()->Toolbar();
+    ModuleFrame::Open(Photo("big.bmp", 1600, 1200, RGB(90, 90, 160)).c_str(), 1);
+    ASSERT_EQ(canvas->DocumentCount(), 1);
+    EXPECT_EQ(toolbar->IsItemEnabled(0), 1) << "the slider is enabled with a photo";
+    EXPECT_TRUE(IsWindowVisible(toolbar->Zoom().GetPart(kPartTrack))) << "the slider's parts show";
+    EXPECT_EQ(toolbar->GetZoomPos(), canvas->Zoom()) << "the slider shows the fitted level";
+
+    // The slider moved by the user (the library's position, then its notice).
+    TrlSetScrollPos(toolbar->GetHwnd(), "scr_zoom", 2);
+    EXPECT_EQ(Notice(3075, "scr_zoom", 2), 1);
+    EXPECT_EQ(canvas->Zoom(), 2);
+    // The canvas's own zoom moves the slider.
+    canvas->UpdateLayout(3, -1, 1);
+    EXPECT_EQ(toolbar->GetZoomPos(), -1);
+
+    // At 1:1 the photo is larger than the view: both bars show, and a bar
+    // dragged by the user scrolls the canvas.
+    canvas->UpdateLayout(3, 0, 1);
+    ASSERT_GT(canvas->ScrollBar(1).range, 0);
+    // Both bars beside the canvas, their arrows with them.
+    for (int vertical : {0, 1}) {
+        const SpinSlider& bar = Main()->ScrollBarOf(vertical);
+        for (int part : {kPartDec, kPartInc, kPartTrack})
+            EXPECT_TRUE(IsWindowVisible(bar.GetPart(part))) << vertical << " " << part;
+        RECT dec = {}, canvasRect = {};
+        Main()->GetChildRect(bar.GetPart(kPartDec), &dec);
+        Main()->GetChildRect(canvas->GetHwnd(), &canvasRect);
+        // In the canvas window's margin, beside the photo.
+        if (vertical)
+            EXPECT_EQ(dec.left, canvasRect.left + canvas->CanvasWidth());
+        else
+            EXPECT_EQ(dec.top, canvasRect.top + canvas->CanvasHeight());
+        EXPECT_EQ(ChildWindowFromPoint(Main()->GetHwnd(), POINT{dec.left + 2, dec.top + 2}), bar.GetPart(kPartDec))
+            << "the bar lies over the canvas";
+    }
+    TrlSetScrollPos(Main()->GetHwnd(), "scr_v", 40);
+    EXPECT_EQ(Notice(3074, "scr_v", 40), 1);
+    EXPECT_EQ(canvas->ScrollY(), 40);
+    TrlSetScrollPos(Main()->GetHwnd(), "scr_h", 25);
+    EXPECT_EQ(Notice(3075, "scr_h", 25), 1);
+    EXPECT_EQ(canvas->ScrollX(), 25);
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// The host's background under the screen: a picture that covers the screen
+// becomes its background and each panel gets the piece under it; a small
+// tile leaves the skin's own background.
+TEST_F(OptionHost, TheHostBackgroundIsCutUnderTheScreenAndItsPanels) {
+    ASSERT_EQ(Activate(), 1);
+    CreateScreen* main = Main();
+    HWND mainWindow = director_->GetMainWnd();
+    RECT whole = {};
+    GetClientRect(mainWindow, &whole);
+    HGLOBAL before = main->GetBackground();
+    HGLOBAL tile = OrloDibNew(8, 8, 24, 0, RGB(20, 30, 40));
+    EXPECT_EQ(Send(2026, reinterpret_cast<WPARAM>(tile), reinterpret_cast<LPARAM>(mainWindow)), 1);
+    EXPECT_EQ(main->GetBackground(), before) << "a tile does not cover the screen";
+    GlobalFree(tile);
+
+    HGLOBAL picture = OrloDibNew(whole.right + 50, whole.bottom + 50, 24, 0, RGB(200, 190, 180));
+    EXPECT_EQ(Send(2026, reinterpret_cast<WPARAM>(picture), reinterpret_cast<LPARAM>(mainWindow)), 1);
+    GlobalFree(picture);  // the screen keeps a copy
+    ASSERT_NE(main->GetBackground(), nullptr);
+    int w = 0, h = 0;
+    OrloDibGetSize(main->GetBackground(), &w, &h);
+    RECT c = {};
+    main->GetClientRect(&c);
+    EXPECT_EQ(w, c.right);
+    EXPECT_EQ(h, c.bottom);
+    ASSERT_NE(main->Toolbar()->GetBackground(), nullptr);
+    ASSERT_NE(main->FileList()->GetBackground(), nullptr);
+    HGLOBAL panelBefore = main->ControlPanel()->GetBackground();
+    ASSERT_NE(panelBefore, nullptr);
+    OrloDibGetSize(main->Toolbar()->GetBackground(), &w, &h);
+    RECT bar = {};
+    main->Toolbar()->GetClientRect(&bar);
+    EXPECT_EQ(w, bar.right) << "the toolbar's piece is its own size";
+    // 0 re-cuts from the kept copy (after the separator moved, for one).
+    EXPECT_EQ(Send(2027, 0, reinterpret_cast<LPARAM>(mainWindow)), 1);
+    EXPECT_NE(main->GetBackground(), nullptr);
+    // A change of style re-cuts the control panel's piece; the same style does not.
+    HGLOBAL panelNow = main->ControlPanel()->GetBackground();
+    main->SetFlatStyle(main->FlatStyle());
+    EXPECT_EQ(main->ControlPanel()->GetBackground(), panelNow);
+    main->SetFlatStyle(!main->FlatStyle());
+    EXPECT_NE(main->ControlPanel()->GetBackground(), panelNow);
+}
+
+TEST_F(OptionHost, TheDropCursorAndTheAutoHiddenControlPanelFollowThePointer) {
+    namespace headless = lh::win32::headless;
+    ASSERT_EQ(Activate(), 1);
+    CreateScreen* main = Main();
+    RECT view = {};
+    GetWindowRect(main->Canvas()->GetHwnd(), &view);
+    headless::mouseMove(view.left + 20, view.top + 20);
+    Send(2032);
+    EXPECT_EQ(GetCursor(), ResLibrary::LoadCursor(5908)) << "over the canvas";
+    RECT panel = {};
+    GetWindowRect(main->ControlPanel()->GetHwnd(), &panel);
+    headless::mouseMove(panel.left + 20, panel.top + 40);
+    Send(2032);
+    EXPECT_EQ(GetCursor(), ResLibrary::LoadCursor(5902)) << "elsewhere";
+
+    // In auto-hide mode the panel goes when the pointer leaves its band and
+    // comes back at the last 20 pixels of its place.
+    Notice(3104, main->ControlPanel()->AutoHideName(), 1);
+    ASSERT_EQ(main->ControlPanel()->AutoHide(), 1);
+    const RECT part = main->PartRect(CreateScreen::kControlPanel);
+    main->OnMouseOverEdges(POINT{part.left - 200, part.top + 10});
+    EXPECT_FALSE(IsWindowVisible(main->ControlPanel()->GetHwnd()));
+    main->OnMouseOverEdges(POINT{part.left + 10, part.top + 10});
+    EXPECT_FALSE(IsWindowVisible(main->ControlPanel()->GetHwnd())) << "not yet: outside the last 20 pixels";
+    main->OnMouseOverEdges(POINT{part.right - 5, part.top + 10});
+    EXPECT_TRUE(IsWindowVisible(main->ControlPanel()->GetHwnd()));
+    // Without auto-hide nothing moves it.
+    Notice(3104, main->ControlPanel()->AutoHideName(), 0);
+    main->OnMouseOverEdges(POINT{part.left - 200, part.top + 10});
+    EXPECT_TRUE(IsWindowVisible(main->ControlPanel()->GetHwnd()));
 }
 
 }  // namespace shell_test

@@ -31,6 +31,20 @@ inline constexpr int kMarginWithBar = 23;
 
 enum ViewMode : int { kViewFit = 0, kViewActualSize = 1, kViewZoom = 2 };
 
+// The numbers a canvas asks of its module's resource library: message
+// strings, the save filters, the empty-state text, the context menu, the
+// print-matching notice with its check box, and the pan and rotate cursors.
+// The create module's unless the module sets its own (module-wide).
+struct CanvasResources {
+    int badFileName, deleteLastLayer, saveChanges, cannotOpen, frameLayer;
+    int saveFilter, saveFilterGif, mergeLayers, noPhoto, statusFormat;
+    int backgroundLayer, cannotSave;
+    int menu, pimNotice, pimCheckBox, cursorPan, cursorRotate;
+};
+const CanvasResources& GetCanvasResources();
+// Null restores the create module's numbers.
+void SetCanvasResources(const CanvasResources* resources);
+
 // One of the canvas's two scroll bars.
 struct CanvasScrollBar {
     int shown = 0;
@@ -134,6 +148,14 @@ public:
     const char* GetUndoName(int index) const;
     int CurrentTool() const { return tool_; }
     void SetCurrentTool(int tool) { tool_ = tool; }
+
+    // ---- what another editing module's canvas changes ----
+    // A module's canvas keeps its own pending step: the canvas's own steps
+    // commit and revert it first.
+    virtual void CommitModulePending() {}
+    virtual void RevertModulePending() {}
+    // The tracker's options for the canvas made at creation.
+    virtual TrackerOptions MakeTrackerOptions() { return {}; }
 
     HWND TrackerWindow() const override { return hwnd_; }
 
