@@ -45,13 +45,26 @@ LRESULT callReselect(UserWnd* w, WPARAM, LPARAM) { return self(w)->ReselectCurre
 LRESULT callWatched(UserWnd* w, WPARAM, LPARAM l) { return self(w)->OnWatchedChange(reinterpret_cast<char*>(l)); }
 // Copy-hook notices arrive as heap copies; the handler frees them.
 LRESULT callShellChange(UserWnd* w, WPARAM wp, LPARAM l) { return self(w)->OnShellChange(wp, reinterpret_cast<char*>(l)); }
-LRESULT callCommand(UserWnd* w, WPARAM wp, LPARAM) { return self(w)->OnCommand(LOWORD(wp)); }
+// The tree's commands are its own; others go where they went before.
+LRESULT callCommand(UserWnd* w, WPARAM wp, LPARAM l) {
+    if (LOWORD(wp) >= 160 && LOWORD(wp) <= 166)
+        return self(w)->OnCommand(LOWORD(wp));
+    return self(w)->DefProc(self(w)->GetHwnd(), WM_COMMAND, wp, l);
+}
 LRESULT callKeyDown(UserWnd* w, WPARAM wp, LPARAM) { return self(w)->OnKeyDown(wp); }
 LRESULT callKeyUp(UserWnd* w, WPARAM wp, LPARAM) { return self(w)->OnKeyUp(wp); }
-LRESULT callMouseMove(UserWnd* w, WPARAM, LPARAM l) {
+// Mouse messages belong to the drag loop while a drag runs, else they go on
+// to the parent as a picture window's do.
+LRESULT callMouseMove(UserWnd* w, WPARAM wp, LPARAM l) {
+    if (!self(w)->IsDragging())
+        return self(w)->DefProc(self(w)->GetHwnd(), WM_MOUSEMOVE, wp, l);
     return self(w)->OnMouseMove(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
 }
-LRESULT callLButtonUp(UserWnd* w, WPARAM, LPARAM) { return self(w)->OnLButtonUp(); }
+LRESULT callLButtonUp(UserWnd* w, WPARAM wp, LPARAM l) {
+    if (!self(w)->IsDragging())
+        return self(w)->DefProc(self(w)->GetHwnd(), WM_LBUTTONUP, wp, l);
+    return self(w)->OnLButtonUp();
+}
 LRESULT callAcquired(UserWnd* w, WPARAM wp, LPARAM) { return self(w)->SaveAcquiredImage(reinterpret_cast<void*>(wp)); }
 
 const MessageMapEntry kEntries[] = {

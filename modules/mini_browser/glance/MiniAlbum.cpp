@@ -1,6 +1,8 @@
 #include "MiniAlbum.h"
 
 #include "GlanceIds.h"
+#include "commons/SharedObjectIds.h"
+#include "director/SharedObj.h"
 #include "GlancePanel.h"
 #include "MiniAlbumObject.h"
 #include "director/IDirector.h"
@@ -9,6 +11,7 @@
 #include "util/ShellOps.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -706,6 +709,59 @@ void MiniAlbumView::MoveFocus(int position, bool shift, bool ctrl) {
     }
 }
 
+namespace {
+
+// "%d bytes" below 1024 bytes, else kilobytes ("%.2f", at least 0.01, no
+// trailing zeros of the fraction) in string 206.
+std::string sizeText(uint32_t bytes) {
+    char format[64] = "", text[128] = "";
+    if (bytes < 1024) {
+        ResLibrary::LoadString(207, format, sizeof format);
+        std::snprintf(text, sizeof text, format[0] ? format : "%d", static_cast<int>(bytes));
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%.2f", std::max(bytes / 1024.0, 0.01));
+    std::string number = text;
+    while (!number.empty() && number.back() == '0')
+        number.pop_back();
+    if (!number.empty() && number.back() == '.')
+        number.pop_back();
+    ResLibrary::LoadString(206, format, sizeof format);
+    std::snprintf(text, sizeof text, format[0] ? format : "%s", number.c_str());
+    return text;
+}
+
+}  // namespace
+
+void MiniAlbumView::ShowTip(int position) {
+    if (position == tipItem_)
+        return;
+    if (tipItem_ != -2)
+        InterfaceOBJ(SOBJID_SCREENTIPS, 2, 0, 0, 0);
+    tipItem_ = -2;
+    std::string text;
+    if (position == -1 && model_->Count() == 0) {
+        char empty[256] = "";
+        ResLibrary::LoadString(122, empty, sizeof empty);
+        text = empty;
+    } else if (position >= 0) {
+        MiniItem item = model_->Item(position);
+        uint16_t width = 0, height = 0;
+        uint32_t bytes = 0;
+        myGetAlbumItemProperty(item.album, item.index, ALBUM_ITEM_IMAGE_W, &width, 2);
+        myGetAlbumItemProperty(item.album, item.index, ALBUM_ITEM_IMAGE_H, &height, 2);
+        myGetAlbumItemProperty(item.album, item.index, ALBUM_ITEM_SIZE, &bytes, 4);
+        std::string path = model_->PathOf(position);
+        char pixels[64];
+        std::snprintf(pixels, sizeof pixels, "%d X %d ", width, height);
+        text = path.substr(path.find_last_of('\\') + 1) + "\n" + pixels + "\n" + sizeText(bytes);
+    }
+    if (text.empty())
+        return;
+    tipItem_ = position;
+    InterfaceOBJ(SOBJID_SCREENTIPS, 1, 0, static_cast<long>(reinterpret_cast<intptr_t>(text.c_str())), 0);
+}
+
 void MiniAlbumView::DrawBand() {
     HDC dc = GetDC(hwnd_);
     if (!dc)
@@ -764,6 +820,7 @@ void MiniAlbumView::OnKeyDown(WPARAM key) {
     bool ctrl = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
     if (key == 'V' && ctrl) {
         // Pasting needs no pictures in the folder.
+        ShowTip(-3);
         PasteInto(folder_);
         return;
     }
@@ -876,6 +933,7 @@ LRESULT MiniAlbumView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     case WM_LBUTTONDOWN: {
+        ShowTip(-3);
         SetFocus(hwnd_);
         int hit = HitTest(point);
         buttonDown_ = 1;
@@ -909,6 +967,10 @@ LRESULT MiniAlbumView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (buttonDown_ && !startedOnItem_ &&
             (banding_ || std::abs(point.x - downAt_.x) > kDragDistance || std::abs(point.y - downAt_.y) > kDragDistance)) {
             GrowBand(point, (wParam & MK_CONTROL) != 0);
+            return 0;
+        }
+        if (!buttonDown_) {
+            ShowTip(model_->Count() ? HitTest(point) : -1);
             return 0;
         }
         if (buttonDown_ && startedOnItem_) {

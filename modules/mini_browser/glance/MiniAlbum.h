@@ -154,6 +154,9 @@ private:
     // The rubber band: drawn (and undrawn) in XOR; selects the items whose
     // cells it meets, toggling their first states with Ctrl.
     void DrawBand();
+    // The screen tip of the item under the pointer (object 15), string 122
+    // over an empty album; hidden over empty space.
+    void ShowTip(int position);
     void GrowBand(POINT to, bool ctrl);
 
     HWND pane_ = nullptr;
@@ -172,6 +175,7 @@ private:
     int barShown_ = 0;
     int ready_ = 0;
     int shownTop_ = -1;
+    int tipItem_ = -2;  // -2 none shown, -1 the empty album's tip
     std::string folder_;
 };
 

@@ -325,7 +325,7 @@ MiniFolderTree* MakeMiniTreeHost(HWND pane, const RECT& area) {
     if (g_tree)
         return g_tree;
     g_tree = new MiniFolderTree;
-    if (!g_tree->PictureWnd::Create(pane, &area, "", 0)) {
+    if (!g_tree->PictureWnd::Create(pane, &area, "", WS_VISIBLE)) {
         delete g_tree;
         g_tree = nullptr;
     }

@@ -4,6 +4,7 @@
 #include "GlanceIds.h"
 #include "GlancePanel.h"
 #include "MiniAlbum.h"
+#include "commons/SharedObjectIds.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
@@ -231,6 +232,67 @@ TEST_F(MiniAlbumTest, ARubberBandSelectsTheCellsItMeetsAndTogglesThemWithCtrl) {
     band(MAKELPARAM(1, 1), 0);
     EXPECT_EQ(View()->Model().CountSelected(), 0);
     EXPECT_TRUE(SelectionList().empty());
+}
+
+namespace {
+// Object 15: what the screen tips were told.
+class TipRecorder : public SharedObj {
+public:
+    long GetRegID() override { return SOBJID_SCREENTIPS; }
+    std::vector<std::pair<unsigned, std::string>> calls;
+
+protected:
+    long InterfaceSelf(unsigned int message, unsigned int, long w, long) override {
+        calls.emplace_back(message, message == 1 && w ? reinterpret_cast<const char*>(static_cast<intptr_t>(w)) : "");
+        return 0;
+    }
+};
+}  // namespace
+
+TEST_F(MiniAlbumTest, HoveringShowsTheItemsTipAndAnEmptyAlbumSaysSo) {
+    auto* tips = new TipRecorder;
+    ASSERT_EQ(tips->Register(), 1);
+    fs::create_directories(sandbox() / "Nothing");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Nothing"));
+    HWND view = View()->Window();
+    SendMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(20, 20));
+    ASSERT_EQ(tips->calls.size(), 1u);
+    EXPECT_EQ(tips->calls[0].second, "No pictures in this folder");
+
+    pictures(sandbox() / "Tips", 2, "t");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Tips"));
+    tips->calls.clear();
+    RECT cell = {};
+    GetWindowRect(GetDlgItem(view, 0), &cell);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&cell), 2);
+    SendMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    auto bytes = fs::file_size(sandbox() / "Tips" / "t0.jpg");
+    std::string size = bytes < 1024 ? std::to_string(bytes) + " bytes" : "";
+    ASSERT_FALSE(tips->calls.empty());
+    EXPECT_EQ(tips->calls.back().first, 1u);
+    EXPECT_EQ(tips->calls.back().second.rfind("t0.jpg\n40 X 30 \n", 0), 0u) << tips->calls.back().second;
+    if (!size.empty()) {
+        EXPECT_EQ(tips->calls.back().second, "t0.jpg\n40 X 30 \n" + size);
+    }
+    // Over empty space the tip goes.
+    SendMessageA(view, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    EXPECT_EQ(tips->calls.back().first, 2u);
+}
+
+TEST_F(MiniAlbumTest, DeleteSendsTheSelectedFilesToTheTrashAndReopensTheFolder) {
+    setenv("XDG_DATA_HOME", (sandbox() / "xdg-data").c_str(), 1);
+    pictures(sandbox() / "Bin", 2, "d");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Bin"));
+    std::vector<Seen>& work = Record(director_->GetWorkWnd());
+    View()->SetSelected(1, 1);
+    Key(VK_DELETE);
+    EXPECT_FALSE(fs::exists(sandbox() / "Bin" / "d1.jpg"));
+    EXPECT_TRUE(fs::exists(sandbox() / "xdg-data" / "Trash" / "files" / "d1.jpg"));
+    EXPECT_TRUE(SelectionList().empty());
+    EXPECT_EQ(Only(work, kMsgFilesDeleted).size(), 1u);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"d0.jpg"}));
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(MiniAlbumTest, PastingIntoSelectFilesMakesNumberedShortcuts) {

@@ -101,12 +101,14 @@ TEST_F(MiniTreeTest, MadeFirstItSelectsTheAlbumNodeWithoutLoadingAndRefusesEvery
     UseAlbumSource();
     Activate(module_);
     AttachAt({0, 0, 200, 494});
+    Send(kShow);
     ASSERT_NE(PanelWindow(), nullptr);
     std::vector<Seen>& seen = Record(PanelWindow(), {kMsgOpenFolder});
     SendMessageA(PanelWindow(), kMsgSelectPane, 1, 0);
     MiniFolderTree* tree = TheMiniTree();
     ASSERT_NE(tree, nullptr);
     ASSERT_NE(Control(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(Control()));
     EXPECT_EQ(Object()->TreeWindow(), Control());
     EXPECT_EQ(tree->Tree()->IsBorrowed(), 0);
     HTREEITEM album = browser::FindNamedRootItem(Control());
