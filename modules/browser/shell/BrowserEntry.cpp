@@ -5,6 +5,7 @@
 #include "BrowserScreenParts.h"
 #include "model/SourcePluginHost.h"
 #include "panels/PhotoToolbar.h"
+#include "panels/TaskPanel.h"
 #include "panels/ThumbTitlePanel.h"
 #include "panels/TreePanel.h"
 
@@ -15,6 +16,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
         browser::RegisterTreePanel();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
         browser::SetPanelMaker(browser::kScreenThumbTitle, &browser::MakeThumbTitlePanel);
+        browser::SetPanelMaker(browser::kScreenDoWhat, &browser::MakeTaskPanel);
         browser::BrowserAttach(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
         browser::BrowserDetach();

@@ -33,7 +33,7 @@ constexpr int kCmdShowControlPanel = 101;
 constexpr int kCmdToggleSubfolders = 103;
 constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
 constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
-constexpr int kCmdOptionFirst = 600, kCmdOptionLast = 616;
+constexpr int kCmdOptionFirst = 600, kCmdOptionLast = 616, kCmdSaveSearchAlbum = 615;
 constexpr int kCmdAcquireHideTree = 1010;
 constexpr int kCmdAcquireFirst = 1000, kCmdAcquireLast = 1020;
 constexpr int kCmdPhotoFirst = 300, kCmdPhotoLast = 309;
@@ -131,7 +131,7 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
     case kCmdReverse:
         if (list)
             list->OnSortCommand(command, wParam, lParam);
-        return 1;
+        break;  // the sort panel's bar keeps the order too
     case kCmdPhotoFirst ... kCmdPhotoLast:
         // The photo toolbar's and the full-screen panel's buttons.
         if (views_)
@@ -140,6 +140,15 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
     case kCmdFind:
     case kCmdInternetFilesMenu:
         return OnFindCommand(command, wParam);
+    case kCmdSaveSearchAlbum: {
+        // The find panel's album name; the list is saved under it when there is one.
+        char name[MAX_PATH] = "";
+        if (toTaskPanel(kMsgAlbumName, reinterpret_cast<WPARAM>(name), MAX_PATH) && name[0] && list &&
+            dynamic_cast<TaskPanelTarget*>(controlPanels_[0]))
+            if (SearchAlbumSaver saver = GetSearchAlbumSaver())
+                saver(list, name);
+        return 1;
+    }
     case kCmdAcquireHideTree:
         if (treePanel_ && treePanel_->IsOpen())
             treePanel_->Show(SW_HIDE);
