@@ -325,6 +325,9 @@ int FindPanel::OnInit() {
     if (HWND field = SearchEditWindow())
         SetWindowTextA(field, "*");
 
+    // The list is measured when it drops down, before its notice comes: it
+    // holds its entries from the start, and the notice only renews the last one.
+    FillLookIn();
     TrlSetComboMode(window_, kLookIn, 1);
     TrlSetComboStyle(window_, kLookIn, TrlGetComboStyle(window_, kLookIn) | 2);
     ShowSaveControls(SW_HIDE);
