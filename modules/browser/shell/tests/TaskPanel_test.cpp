@@ -407,6 +407,15 @@ TEST_F(TaskPanelTest, ScreenshotOfThePanelWithAnOpenHeaderAndTheSortPanel) {
         }
     EXPECT_EQ(radios, 5);
     EXPECT_STREQ(panel->Tree()->AutoHide(), "PANELAUTOHIDE");
+    // A view-mode radio chosen switches the screen to its value; the screen's switch checks the radio.
+    const char* big = "PANELBUTTON00_1";
+    TrlCheckRadio(panel->Window(), big);
+    Main()->OnSkinNotify(nullptr, TRLN_RADIO, reinterpret_cast<WPARAM>(big), 0);
+    Pump();
+    EXPECT_EQ(panel->SelectedValue(), 2);
+    EXPECT_EQ(Main()->ViewMode(), 2);
+    Main()->SetViewMode(2, 3);
+    EXPECT_TRUE(TrlIsRadioChecked(panel->Window(), "PANELBUTTON00_2"));
     ClickHeader("PANELBUTTON0_1");
     EXPECT_TRUE(shown(panel->ItemWindow("PANELBUTTON01_0")));
     Toggle("b_sort", 600);
@@ -442,6 +451,8 @@ TEST_F(TaskPanelTest, ScreenshotOfASearchResultWithItsTitleAndAlbumName) {
     }
     Pump();
     EXPECT_EQ(list->GetCount(), 2);
+    // The options were off while the search ran and are on again.
+    EXPECT_TRUE(IsWindowEnabled(TrlFindControl(find->Window(), "c_searchname")));
     auto* title = dynamic_cast<ThumbTitlePanel*>(Main()->TitlePanel(0));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->Text(0), resString(1555) + "holiday");
