@@ -19,6 +19,7 @@
 #include "util/ShellOps.h"
 #include "win32/commdlg.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -499,6 +500,27 @@ TEST_F(TaskPanelTest, APanelMovedAndBackLooksAsNew) {
                 first = static_cast<int>(i);
         }
     EXPECT_EQ(differ, 0) << "first at " << (first % width) << "," << (first / width);
+}
+
+// The hover timer over a closed header opens it, as a click would; over
+// anything else it only stops.
+TEST_F(TaskPanelTest, TheHoverTimerOverAHeaderOpensIt) {
+    Start(kTestPanel);
+    TaskPanel* panel = Panel();
+    HWND header = panel->ItemWindow("PANELBUTTON0_1");
+    ASSERT_NE(header, nullptr);
+    RECT r = {};
+    GetWindowRect(Panel()->ItemWindow("PANELBUTTON00_0"), &r);
+    headless::mouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(panel->Window(), WM_TIMER, 1004, 0);
+    Pump();
+    EXPECT_EQ(panel->ItemWindow("PANELBUTTON01_0"), nullptr) << "a radio is no header";
+    GetWindowRect(header, &r);
+    headless::mouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageA(panel->Window(), WM_TIMER, 1004, 0);
+    Pump();
+    EXPECT_TRUE(TrlGetCheck(panel->Window(), "PANELBUTTON0_1"));
+    EXPECT_TRUE(shown(panel->ItemWindow("PANELBUTTON01_0")));
 }
 
 }  // namespace
