@@ -117,7 +117,8 @@ public:
     virtual HWND ModuleWindow();
     // The active browser screen's window; the frame hands it on.
     virtual HWND ActiveScreen();
-    virtual HWND FolderTreeWindow() { return nullptr; }
+    // The folder tree's window, as the module window answers 2087; null without one.
+    virtual HWND FolderTreeWindow();
     virtual void ShowStatus(const char* text);
     virtual void Busy(int on);
     // The module-wide last browsed folder (with a trailing backslash).

@@ -26,6 +26,7 @@ constexpr UINT kMsgSaveAlbumControls = 2113;
 constexpr UINT kMsgSearchOptions = 2116;
 constexpr UINT kMsgSearchFace = 2123;
 constexpr UINT kMsgListRemovableFolders = 2124;
+constexpr UINT kMsgGetTreeWindow = 2087;
 constexpr int kSearchViewMode = 4;
 constexpr int kShowCommand = 5;
 constexpr int kMaxDepth = 64;
@@ -314,6 +315,13 @@ std::string ProposeAlbumNameFor(const char* text, const char* albumFolder, const
         if (!fileExists(albumFile(candidate)))
             return candidate;
     }
+}
+
+HWND PhotoListHost::FolderTreeWindow() {
+    HWND module = ModuleWindow();
+    if (!module)
+        return nullptr;
+    return reinterpret_cast<HWND>(static_cast<intptr_t>(SendMessageA(module, kMsgGetTreeWindow, 0, 0)));
 }
 
 int PhotoListHost::AlbumFolder(char* out) {

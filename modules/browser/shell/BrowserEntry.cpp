@@ -9,6 +9,7 @@
 #include "BrowserPhotoHost.h"
 #include "panels/FullScreenPanel.h"
 #include "panels/PhotoToolbar.h"
+#include "panels/TaskPanel.h"
 #include "panels/ThumbTitlePanel.h"
 #include "panels/ProgressDialog.h"
 #include "panels/TreePanel.h"
@@ -23,6 +24,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
         browser::SetFullScreenPanelMaker(&browser::MakeFullScreenPanel);
         browser::InstallBrowserFileHooks();
         browser::SetPanelMaker(browser::kScreenThumbTitle, &browser::MakeThumbTitlePanel);
+        browser::SetPanelMaker(browser::kScreenDoWhat, &browser::MakeTaskPanel);
         browser::BrowserAttach(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
         browser::BrowserDetach();

@@ -37,7 +37,7 @@ constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
 constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
 constexpr int kCmdImportToCollection = 500;
 constexpr const char* kCollectionCombo = "cmb_collection";
-constexpr int kCmdOptionFirst = 600, kCmdOptionLast = 616;
+constexpr int kCmdOptionFirst = 600, kCmdOptionLast = 616, kCmdSaveSearchAlbum = 615;
 constexpr int kCmdAcquireHideTree = 1010;
 constexpr int kCmdAcquireFirst = 1000, kCmdAcquireLast = 1020;
 constexpr int kCmdPhotoFirst = 300, kCmdPhotoLast = 309;
@@ -135,7 +135,7 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
     case kCmdReverse:
         if (list)
             list->OnSortCommand(command, wParam, lParam);
-        return 1;
+        break;  // the sort panel's bar keeps the order too
     case kCmdPhotoFirst ... kCmdPhotoLast:
         // The photo toolbar's and the full-screen panel's buttons.
         if (views_)
@@ -149,6 +149,15 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
             return GetAcquireHooks().onImportCommand(GetParent(window_), statusPanels_[0],
                                                      reinterpret_cast<const char*>(lParam));
         return 1;
+    case kCmdSaveSearchAlbum: {
+        // The find panel's album name; the list is saved under it when there is one.
+        char name[MAX_PATH] = "";
+        if (toTaskPanel(kMsgAlbumName, reinterpret_cast<WPARAM>(name), MAX_PATH) && name[0] && list &&
+            dynamic_cast<TaskPanelTarget*>(controlPanels_[0]))
+            if (SearchAlbumSaver saver = GetSearchAlbumSaver())
+                saver(list, name);
+        return 1;
+    }
     case kCmdAcquireHideTree:
         if (treePanel_ && treePanel_->IsOpen())
             treePanel_->Show(SW_HIDE);

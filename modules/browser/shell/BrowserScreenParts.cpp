@@ -33,6 +33,13 @@ void SetPanelMaker(const char* screenName, PanelMaker maker) {
         table.emplace_back(screenName, maker);
 }
 
+namespace {
+SearchAlbumSaver g_SearchAlbumSaver = nullptr;
+}  // namespace
+
+void SetSearchAlbumSaver(SearchAlbumSaver saver) { g_SearchAlbumSaver = saver; }
+SearchAlbumSaver GetSearchAlbumSaver() { return g_SearchAlbumSaver; }
+
 SkinPanel* MakePanel(const char* screenName) {
     if (!screenName)
         return nullptr;

@@ -23,6 +23,13 @@ SkinPanel* MakePanel(const char* screenName);
 namespace browser {
 
 struct SearchRequest;
+class PhotoList;
+
+// Saving the photo list as an album under a name (command 615 of the find
+// panel); 1 when saved. The album part of the browser registers it.
+typedef int (*SearchAlbumSaver)(PhotoList* list, const char* name);
+void SetSearchAlbumSaver(SearchAlbumSaver saver);
+SearchAlbumSaver GetSearchAlbumSaver();
 
 // What the main screen asks of the title panel above the thumbnails, when
 // the panel made for "bs_thumbtitle" offers it.

@@ -138,6 +138,10 @@ void WINAPI CoUninitialize(void) {
         freeUnusedLibraries();
 }
 
+HRESULT WINAPI OleInitialize(LPVOID reserved) { return CoInitialize(reserved); }
+
+void WINAPI OleUninitialize(void) { CoUninitialize(); }
+
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** out) {
     if (!out)
         return E_POINTER;

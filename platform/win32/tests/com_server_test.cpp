@@ -3,6 +3,7 @@
 #include "paths_p.h"
 #include "recorder.h"
 #include "win32.h"
+#include "win32/shelllink.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +177,22 @@ TEST(ComServer, CopyHooksDecidePerFolder) {
 
     RegDeleteKeyA(HKEY_CLASSES_ROOT, kHookKey);
     unregister(kServerKey);
+}
+
+// OLE's start opens the thread's apartment as COM's does: objects can be
+// made until the last matching end, and the ends count with COM's.
+TEST(ComServer, OleInitializeOpensTheApartmentUntilItsEnd) {
+    IUnknown* object = nullptr;
+    ASSERT_EQ(OleInitialize(nullptr), S_OK);
+    EXPECT_EQ(OleInitialize(nullptr), S_FALSE);
+    EXPECT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                           reinterpret_cast<void**>(&object))));
+    if (object)
+        object->Release();
+    OleUninitialize();
+    OleUninitialize();
+    object = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&object)),
+              CO_E_NOTINITIALIZED);
 }

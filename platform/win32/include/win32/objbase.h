@@ -71,6 +71,11 @@ LHW32_API extern const IID IID_IMalloc;
 LHW32_API HRESULT WINAPI CoInitialize(LPVOID reserved);
 LHW32_API HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit);
 LHW32_API void WINAPI CoUninitialize(void);
+// OLE on top of COM: the thread's apartment as CoInitialize makes it (the
+// layer has no clipboard or drag-and-drop apartments of its own); each
+// successful OleInitialize is ended by one OleUninitialize.
+LHW32_API HRESULT WINAPI OleInitialize(LPVOID reserved);
+LHW32_API void WINAPI OleUninitialize(void);
 LHW32_API HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID riid, void** out);
 
 LHW32_API LPVOID WINAPI CoTaskMemAlloc(SIZE_T cb);

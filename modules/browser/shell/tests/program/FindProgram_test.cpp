@@ -1,0 +1,123 @@
+// The find panel in the program on a real X server: the "b_find" toggle
+// opens it, and the look-in list's browse entry opens the folder dialog,
+// which Escape closes again.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+// Places in the browser's work area (below the title and command bars), as
+// the default skin lays the task panel out with its headers closed.
+constexpr int kWorkLeft = 6, kWorkTop = 70;
+constexpr POINT kPhotoArea = {500, 300};
+constexpr POINT kFindToggle = {907, 237};
+constexpr POINT kLookInText = {864, 363};
+constexpr POINT kLookInArrow = {951, 363};
+constexpr int kListItemHeight = 18, kLookInBottom = 373, kBrowseItem = 2;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+POINT mainOrigin(int screenWidth, int screenHeight) {
+    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
+                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
+}
+
+}  // namespace
+
+TEST(FindProgram, TheBrowseEntryOpensTheFolderDialogOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto grab = [&] {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        return screen;
+    };
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            if (done(grab()))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    const POINT o = mainOrigin(w, h);
+    auto at = [&](POINT q) { return POINT{o.x + kWorkLeft + q.x, o.y + kWorkTop + q.y}; };
+    auto click = [&](POINT q) {
+        POINT s = at(q);
+        // The pointer rests a moment first: lists light the entry under it before a click chooses it.
+        return lh::testing::runCommand("xdotool mousemove " + std::to_string(s.x) + " " + std::to_string(s.y) +
+                                       " sleep 0.3 mousemove_relative 1 0 sleep 0.3 click 1");
+    };
+    auto dialogShown = [] { return lh::testing::runCommand("xdotool search --onlyvisible --name 'Browse for Folder' >/dev/null") == 0; };
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_find_folder_x11.png";
+
+    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "find.log").string());
+    ASSERT_TRUE(waitUntil([&](const Picture& pic) { return pic.at(at(kPhotoArea).x, at(kPhotoArea).y) == kWhite; }))
+        << readFile(p.outputFile);
+
+    ASSERT_EQ(click(kFindToggle), 0);
+    const POINT text = at(kLookInText);
+    bool opened = waitUntil([&](const Picture& pic) { return pic.at(text.x, text.y) == kWhite; });
+    if (!opened)
+        writePng(shot, grab());
+    ASSERT_TRUE(opened) << "the find panel did not open; " << readFile(p.outputFile);
+
+    ASSERT_EQ(click(kLookInArrow), 0);
+    // The list drops down on the next turns of the program's loop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(click(POINT{kLookInText.x, kLookInBottom + kBrowseItem * kListItemHeight + kListItemHeight / 2}), 0);
+    bool shown = false;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end && !shown;) {
+        shown = dialogShown();
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(writePng(shot, grab()));
+    ASSERT_TRUE(shown) << "no folder dialog; " << readFile(p.outputFile);
+
+    // Cancelled: the dialog goes and the program goes on.
+    ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
+    bool gone = false;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end && !gone;) {
+        gone = !dialogShown();
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone);
+    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}
