@@ -255,7 +255,8 @@ int PhotoList::BuildAlbumItems() {
                 break;
         }
     } else if (viewMode == 1 || viewMode == 5) {
-        if (IsSelected(currentIndex))
+        // The photo view saves the photo it shows.
+        if (Item(currentIndex))
             add(currentIndex);
     } else {
         for (int i = 0; i < count; ++i) {
@@ -303,8 +304,8 @@ int PhotoList::SaveAsAlbum(const char* name) {
         message(kStrBadName, 0);
         return 0;
     }
-    const int count = saveAll_ ? GetCount() : ((viewMode == 1 || viewMode == 5) ? (IsSelected(currentIndex) ? 1 : 0)
-                                                                                   : CountSelected());
+    const int count = saveAll_ ? GetCount()
+                               : ((viewMode == 1 || viewMode == 5) ? (Item(currentIndex) ? 1 : 0) : CountSelected());
     char folder[MAX_PATH] = "";
     if (!FoliosetGetAlbumFolder(folder))
         return 0;

@@ -178,8 +178,8 @@ void AlbumChoiceDialog::createControls() {
 }
 
 void AlbumChoiceDialog::fillAlbumList() {
-    PhotoList* list = ThePhotoList();
-    if (HWND tree = list ? list->Host().FolderTreeWindow() : nullptr)
+    // The tree prepares its album node first.
+    if (auto tree = reinterpret_cast<HWND>(SendMessageA(g_BrowserFrame, kMsgGetTreeWindow, 0, 0)))
         SendMessageA(tree, PhotoList::kMsgPrepareAlbums, 0, 0);
     char folder[MAX_PATH] = "";
     int added = 0;

@@ -5,6 +5,8 @@
 #include "BrowserModule.h"
 #include "BrowserScreenParts.h"
 #include "model/SourcePluginHost.h"
+#include "BrowserPhotoHost.h"
+#include "panels/FullScreenPanel.h"
 #include "panels/PhotoToolbar.h"
 #include "panels/ThumbTitlePanel.h"
 #include "panels/ProgressDialog.h"
@@ -30,6 +32,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
         browser::RegisterTreePanel();
         browser::RegisterAlbumDialogs();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
+        browser::SetFullScreenPanelMaker(&browser::MakeFullScreenPanel);
         browser::SetAlbumCommands(&browser::TheFileCommands());
         browser::SetVoiceDialogRunner(&runVoiceDialog);
         browser::SetPanelMaker(browser::kScreenThumbTitle, &browser::MakeThumbTitlePanel);

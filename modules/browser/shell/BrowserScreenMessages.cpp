@@ -238,6 +238,12 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
                 return 0;
             }
         }
+        // The detail rows scroll sideways with the horizontal bar.
+        if (views_ && control && viewMode_ == kViewDetails && std::strcmp(control, kHorizontalBarName) == 0) {
+            if (code != kNoticeScrollEnd)
+                views_->SetDetailScrollPos(static_cast<int>(lParam));
+            return 0;
+        }
         if (!views_ || !control || std::strcmp(control, kVerticalBarName) != 0)
             return 0;
         if (viewMode_ < kViewBig || viewMode_ > kViewDetails)

@@ -338,6 +338,26 @@ int FolderTree::GetFolderKind(HTREEITEM item, int contains) {
                                     docs + "Brelvix PDA Files",
                                     withBackslash(temp),
                                     docs};
+    if (browseOnly_) {
+        // The mini browser's table: six folders, tried in their order.
+        const std::string mini[7] = {"",
+                                     docs + "My Pictures",
+                                     docs + "My Collections",
+                                     albums,
+                                     docs + "Brelvix Internet Files",
+                                     docs + "Brelvix PDA Files",
+                                     withBackslash(temp) + "SelectFiles"};
+        if (p.empty())
+            return 0;
+        for (int k = 1; k <= 6; ++k) {
+            const std::string& folder = mini[k];
+            if (folder.empty() || folder == "\\")
+                continue;
+            if ((contains && p.find(folder) != std::string::npos) || lstrcmpiA(p.c_str(), folder.c_str()) == 0)
+                return k;
+        }
+        return 0;
+    }
     // The specific folders first: with `contains`, My Documents (1, 2, 7)
     // would otherwise take every folder inside it, 4 and 5 included.
     static const int kOrder[] = {3, 4, 5, 1, 2, 6, 7};

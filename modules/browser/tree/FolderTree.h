@@ -138,7 +138,12 @@ public:
     // A captured frame (packed DIB) written under the acquire settings.
     LRESULT SaveAcquiredImage(const void* packedDib);
 
-private:
+    // The drives under My Computer brought up to date (set difference both
+    // ways) when it was expanded once.
+    void RefreshDrives();
+    LRESULT OnSourcesChanged();
+
+protected:
     LRESULT PassOn(NMHDR* header);
     HTREEITEM WalkComponents(HWND tree, HTREEITEM start, const std::string& rest, bool all);
     int ChangeStart(const std::string& path, HTREEITEM* start, std::string* rest);
@@ -151,6 +156,8 @@ private:
     int FillFromPlugin(HTREEITEM item, int index, int asRecords);
     HTREEITEM SelectFirstChildOf(HTREEITEM node);
 
+    // The mini browser's build: browse only, with its own kind table.
+    int browseOnly_ = 0;
     std::unique_ptr<TreeCtrl> tree_;
     FolderWatcher* watcher_ = nullptr;  // the process's, taken on the first watch
     int erase_ = 0;

@@ -176,7 +176,7 @@ void TreeCtrl::FillTree() {
 
 void TreeCtrl::AddDesktopRoot(IShellFolder* desktop) {
     char folder[MAX_PATH] = "";
-    GetIconFolder(folder);
+    TreeIconFolder(folder);
     int icon = fileIconIndex((std::string(folder) + kDesktopIcon).c_str(), 0);
     std::string text = TreeString(kStrDesktop);
     TVITEMA item = {};
@@ -273,7 +273,7 @@ HTREEITEM TreeCtrl::InsertPluginNode(HWND window, HTREEITEM parent, HTREEITEM af
     if (!plugin)
         return nullptr;
     char folder[MAX_PATH] = "", icon[MAX_PATH] = "";
-    GetIconFolder(folder);
+    TreeIconFolder(folder);
     TVITEMA item = {};
     item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
     if (!SourcePluginHost::NeverHaveChild(plugin->module))

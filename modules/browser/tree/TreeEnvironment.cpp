@@ -7,6 +7,7 @@
 #include "shell/BrowserSettings.h"
 #include "shell/BrowserUtilities.h"
 #include "support/Paths.h"
+#include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
 
 #include <string>
@@ -30,6 +31,7 @@ HWND TreeMainScreenWindow() {
     return g_BrowserFrame;
 }
 
+int TreeIconFolder(char* out) { return GetIconFolder(out); }
 int TreeNoGifSetting() { return Settings().noGif; }
 void TreeSetSourceFlag(int slot, int flag) { Settings().SetSourceFlag(slot, flag); }
 void TreeClearPathList() { ClearSelection(); }

@@ -13,6 +13,8 @@ namespace browser {
 // Where the tree's notifications and reports for the main screen go (the
 // module window, which hands them on), or null while there is no main screen.
 HWND TreeMainScreenWindow();
+// The folder of the tree's icon files, ending in "\\"; 1.
+int TreeIconFolder(char* out);
 // The "NoGif" setting.
 int TreeNoGifSetting();
 // Source flag `slot` of the settings (the get-from combo's sources).

@@ -36,7 +36,22 @@ private:
     HWND window_;
 };
 
+// The dialog stands in the middle of the window it belongs to.
+void centreOverOwner(HWND dialog) {
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+    RECT area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (top)
+        GetWindowRect(top, &area);
+    RECT mine = {};
+    GetWindowRect(dialog, &mine);
+    const int w = mine.right - mine.left, h = mine.bottom - mine.top;
+    SetWindowPos(dialog, nullptr, area.left + (area.right - area.left - w) / 2, area.top + (area.bottom - area.top - h) / 2,
+                 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 BOOL initDialog(HWND dialog, ItemInfo* info) {
+    centreOverOwner(dialog);
     if (!info || !info->path[0]) {
         EndDialog(dialog, 0);
         return TRUE;

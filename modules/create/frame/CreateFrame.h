@@ -221,6 +221,7 @@ public:
     DoWhatPanel* ControlPanel() const { return controlPanel_; }
     SplitterWnd* Separator() const { return separator_; }
     PictureWnd* RightHandle() const { return rightHandle_; }
+    const SpinSlider& ScrollBarOf(int vertical) const { return vertical ? vBar_ : hBar_; }
     int Docked() const { return docked_; }
     int Floating() const { return floating_; }
     int StripWidth() const { return stripWidth_; }
@@ -259,6 +260,7 @@ private:
     ToolbarPanel* toolbar_ = nullptr;
     FileListPanel* fileList_ = nullptr;
     PhotoEditWnd* canvas_ = nullptr;
+    SpinSlider vBar_, hBar_;  // the skin scroll bars beside the canvas
     int built_ = 0;
 };
 

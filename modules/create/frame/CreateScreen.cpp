@@ -211,6 +211,8 @@ void CreateScreen::buildPanels() {
     if (fileList_->CreateScreen(window_, fl.left, fl.top))
         fileList_->Show(SW_SHOW);
 
+    vBar_.Attach(window_, "scr_v", 6, -1, 1, nullptr);
+    hBar_.Attach(window_, "scr_h", 6, -1, 0, nullptr);
     canvas_ = new PhotoEditWnd();
     if (!canvas_->Create(this, 1)) {
         delete canvas_;
@@ -409,14 +411,19 @@ void CreateScreen::SetZoomPos(int level) {
 }
 
 void CreateScreen::LayoutScrollBar(int vertical, int show, const RECT& canvas) {
-    const char* name = vertical ? "scr_v" : "scr_h";
-    HWND bar = TrlFindControl(window_, name);
-    if (!bar)
+    SpinSlider& bar = vertical ? vBar_ : hBar_;
+    if (!bar.HasPart(kPartTrack))
         return;
-    RECT r = vertical ? RECT{canvas.right, canvas.top, canvas.right + 16, canvas.bottom}
-                      : RECT{canvas.left, canvas.bottom, canvas.right, canvas.bottom + 16};
-    PlaceControl(name, 0, &r);
-    ShowWindow(bar, show ? SW_SHOW : SW_HIDE);
+    const int thickness = bar.GetThickness() > 0 ? bar.GetThickness() : 16;
+    RECT r = vertical ? RECT{canvas.right, canvas.top, canvas.right + thickness, canvas.bottom}
+                      : RECT{canvas.left, canvas.bottom, canvas.right, canvas.bottom + thickness};
+    // Its arrows and track move together, over the canvas window's margin.
+    bar.Place(&r, 1);
+    bar.Show(show ? SW_SHOW : SW_HIDE);
+    if (show)
+        for (int part : {kPartDec, kPartInc, kPartTrack})
+            if (HWND w = bar.GetPart(part))
+                SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void CreateScreen::SetScrollBar(int vertical, int range, int position) {

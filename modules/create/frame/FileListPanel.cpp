@@ -120,7 +120,8 @@ int FileListPanel::MoveTo(const RECT* rect, int repaint) {
             b.right = c.right - fromRight;
             b.left = b.right - w;
         }
-        PlaceControl(name, 0, &b);
+        if (HWND button = TrlFindControl(window_, name))
+            MoveWindowIfChanged(button, &b, 1);
     }
     layoutStrip();
     return moved;

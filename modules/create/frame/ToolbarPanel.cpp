@@ -41,6 +41,8 @@ int ToolbarPanel::OnCreate() {
     zoom_.SetRange(-15, 15, 1);
     zoom_.SetPos(0, 1);
     TrlEnableScroll(window_, "scr_zoom", 0);
+    zoom_.CaptureLayout();
+    zoom_.Show(SW_SHOW);
     for (int p = 0; p < kPartCount; ++p)
         if (HWND part = zoom_.GetPart(p)) {
             SetWindowLongA(part, GWL_STYLE, GetWindowLongA(part, GWL_STYLE) | WS_CLIPSIBLINGS);

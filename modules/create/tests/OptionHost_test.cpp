@@ -224,6 +224,14 @@ TEST_F(OptionHost, TrimWidthLeavesRoomForWholeCellsOnly) {
         EXPECT_LE(lost, cell + 1) << width;
         EXPECT_EQ(trimmed.left, proposed.left);
     }
+    // Laid out narrower than its skin, the panel keeps its next button at the
+    // right edge, beside the strip.
+    RECT next = {}, strip = {};
+    list->GetChildRect(TrlFindControl(list->GetHwnd(), "nextthumb"), &next);
+    list->GetChildRect(list->Strip()->GetHwnd(), &strip);
+    EXPECT_EQ(next.right, client.right - 2);
+    EXPECT_LE(strip.right, next.left);
+    EXPECT_TRUE(IsWindowVisible(TrlFindControl(list->GetHwnd(), "nextthumb")));
     // Two proposals a cell apart lose the same amount.
     RECT one = list->TrimWidth(RECT{0, 0, 700, client.bottom});
     RECT two = list->TrimWidth(RECT{0, 0, 700 + cell + 1, client.bottom});
@@ -254,6 +262,58 @@ TEST_F(OptionHost, ALentStripOutlivesThePanelThatBorrowedIt) {
     r.right -= 1;
     owner->MoveTo(&r, 1);
     EXPECT_TRUE(IsWindowVisible(strip->GetHwnd()));
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// The screen's wiring between its skin controls and the canvas: the zoom
+// slider both ways, the skin scroll bars to the canvas's scroll position.
+TEST_F(OptionHost, TheZoomSliderAndTheSkinScrollBarsDriveTheCanvas) {
+    ASSERT_EQ(Activate(), 1);
+    PhotoEditWnd* canvas = Main()->Canvas();
+    create::ToolbarPanel* toolbar = Main()->Toolbar();
+    ModuleFrame::Open(Photo("big.bmp", 1600, 1200, RGB(90, 90, 160)).c_str(), 1);
+    ASSERT_EQ(canvas->DocumentCount(), 1);
+    EXPECT_EQ(toolbar->IsItemEnabled(0), 1) << "the slider is enabled with a photo";
+    EXPECT_TRUE(IsWindowVisible(toolbar->Zoom().GetPart(kPartTrack))) << "the slider's parts show";
+    EXPECT_EQ(toolbar->GetZoomPos(), canvas->Zoom()) << "the slider shows the fitted level";
+
+    // The slider moved by the user (the library's position, then its notice).
+    TrlSetScrollPos(toolbar->GetHwnd(), "scr_zoom", 2);
+    EXPECT_EQ(Notice(3075, "scr_zoom", 2), 1);
+    EXPECT_EQ(canvas->Zoom(), 2);
+    // The canvas's own zoom moves the slider.
+    canvas->UpdateLayout(3, -1, 1);
+    EXPECT_EQ(toolbar->GetZoomPos(), -1);
+
+    // At 1:1 the photo is larger than the view: both bars show, and a bar
+    // dragged by the user scrolls the canvas.
+    canvas->UpdateLayout(3, 0, 1);
+    ASSERT_GT(canvas->ScrollBar(1).range, 0);
+    // Both bars beside the canvas, their arrows with them.
+    for (int vertical : {0, 1}) {
+        const SpinSlider& bar = Main()->ScrollBarOf(vertical);
+        for (int part : {kPartDec, kPartInc, kPartTrack})
+            EXPECT_TRUE(IsWindowVisible(bar.GetPart(part))) << vertical << " " << part;
+        RECT dec = {}, canvasRect = {};
+        Main()->GetChildRect(bar.GetPart(kPartDec), &dec);
+        Main()->GetChildRect(canvas->GetHwnd(), &canvasRect);
+        // In the canvas window's margin, beside the photo.
+        if (vertical)
+            EXPECT_EQ(dec.left, canvasRect.left + canvas->CanvasWidth());
+        else
+            EXPECT_EQ(dec.top, canvasRect.top + canvas->CanvasHeight());
+        EXPECT_EQ(ChildWindowFromPoint(Main()->GetHwnd(), POINT{dec.left + 2, dec.top + 2}), bar.GetPart(kPartDec))
+            << "the bar lies over the canvas";
+    }
+    TrlSetScrollPos(Main()->GetHwnd(), "scr_v", 40);
+    EXPECT_EQ(Notice(3074, "scr_v", 40), 1);
+    EXPECT_EQ(canvas->ScrollY(), 40);
+    TrlSetScrollPos(Main()->GetHwnd(), "scr_h", 25);
+    EXPECT_EQ(Notice(3075, "scr_h", 25), 1);
+    EXPECT_EQ(canvas->ScrollX(), 25);
 }
 
 }  // namespace shell_test

@@ -289,7 +289,51 @@ TEST_F(TreeEditingTest, DeleteSendsTheFolderToTheTrashWithItsOriginalPath) {
     std::ifstream info(trash / "info" / "Old.trashinfo");
     std::string text((std::istreambuf_iterator<char>(info)), {});
     EXPECT_NE(text.find("Path=" + (DriveC() / "Photos" / "Old").string()), std::string::npos) << text;
+
+    // With Shift held, after the confirmation, the folder is gone for good.
+    input::keyDown(VK_SHIFT);
+    Pump();
+    KeyOn(Child(photos, "Stay"), VK_DELETE);
+    input::keyUp(VK_SHIFT);
+    EXPECT_FALSE(fs::exists(DriveC() / "Photos" / "Stay"));
+    EXPECT_FALSE(fs::exists(trash / "files" / "Stay"));
+    EXPECT_TRUE(ChildTexts(photos).empty());
     unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(TreeEditingTest, TheContextMenuOffersWhatTheItemAllows) {
+    HTREEITEM photos = Photos({"Here"});
+    std::vector<std::string> menus;
+    int answer = 0;
+    input::setAnswerHook([&](const input::PromptCall& call) {
+        if (call.kind != input::PromptKind::Menu)
+            return 0;
+        menus.push_back(call.text);
+        return answer;
+    });
+    auto rightClick = [&](HTREEITEM item) {
+        POINT p = At(item);
+        ClientToScreen(Control(), &p);
+        SetCursorPos(p.x, p.y);
+        NMHDR header = {Control(), 111, static_cast<UINT>(NM_RCLICK)};
+        SendMessageA(TreeHwnd(), WM_NOTIFY, 111, reinterpret_cast<LPARAM>(&header));
+    };
+    // A folder: no album entry, no paste without a clipboard; choosing New Folder makes one.
+    answer = 161;
+    rightClick(Child(photos, "Here"));
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].find("Album"), std::string::npos) << menus[0];
+    EXPECT_EQ(menus[0].find("Paste"), std::string::npos) << menus[0];
+    EXPECT_NE(menus[0].find("Rena"), std::string::npos) << menus[0];
+    Pump();
+    EXPECT_TRUE(fs::is_directory(DriveC() / "Photos" / "Here" / "New Folder"));
+    SendMessageA(Control(), TVM_ENDEDITLABELNOW, TRUE, 0);
+    EXPECT_EQ(Tree()->ContextItem(), nullptr);
+    // My Computer shows no menu.
+    answer = 0;
+    rightClick(Tree()->FindMyComputerNode());
+    EXPECT_EQ(menus.size(), 1u);
+    input::setAnswerHook({});
 }
 
 TEST_F(TreeEditingTest, KeysRunTheCommandsTheItemAllows) {
