@@ -573,13 +573,18 @@ int PhotoEditWnd::PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, 
 
 void BlendColorThroughMask(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
                            int keepMask) {
+    BlendColorThroughMaskAt(image, mask, coverage, colour, x, y, keepMask, LineSettings().opacity);
+}
+
+void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
+                             int keepMask, int opacityValue) {
     WaitCursor wait;
     DibView img(image), cov(coverage);
     if (!img || !cov.depth(8) || (img.bitCount != 24 && img.bitCount != 8))
         return;
     DibView msk(mask);
     const bool hasMask = msk.depth(8) && msk.width == img.width && msk.height == img.height;
-    const double opacity = LineSettings().opacity;
+    const double opacity = std::clamp(opacityValue, 0, 255);
     const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
     const int grey = (76 * r + 150 * g + 29 * b + 127) / 255;
     for (int cy = 0; cy < cov.height; ++cy) {

@@ -77,6 +77,9 @@ HGLOBAL TrimMonoDib(HGLOBAL dib, RECT* box);
 // at (x, y) of the layer's image, at the line's opacity.
 void BlendColorThroughMask(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
                            int keepMask);
+// The same at a given opacity (0..255) in place of the line's.
+void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
+                             int keepMask, int opacity);
 
 enum ViewMode : int { kViewFit = 0, kViewActualSize = 1, kViewZoom = 2 };
 
