@@ -508,6 +508,7 @@ int PaintToolsPanel::OnMessage(HWND, UINT msg, WPARAM, LPARAM lParam) {
 
 void InstallPaintToolsPanel() {
     RegisterOptionPanel("cr_paintopt", []() -> OptionPanel* { return new PaintToolsPanel(); });
+    StartPaintScript();
 }
 
 }  // namespace create

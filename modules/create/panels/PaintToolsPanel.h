@@ -177,5 +177,7 @@ private:
 
 // Registers the panel's maker for "cr_paintopt".
 void InstallPaintToolsPanel();
+// The program tests' scripted paint session (LH_TEST_CREATE_PAINT).
+void StartPaintScript();
 
 }  // namespace create
