@@ -155,6 +155,8 @@ LRESULT PhotoEditWnd::toolButtonDown(WPARAM wParam, LPARAM lParam) {
         driver->SetDocument(image_);
         driver->SetScroll(scrollX_, scrollY_);
         driver->SetTool(kind);
+        // The tip the option panel wrote last (the default tip without one).
+        driver->LoadTip();
         SavePendingOriginal(1);
         driver->OnButtonDown(wParam, lParam);
         return 0;
