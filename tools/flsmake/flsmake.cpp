@@ -6,6 +6,10 @@
 //
 //   flsmake OUT.fls LIST [TITLE]
 //
+// The picture "texture:N" is drawn texture N (0..3) at thumbnail size, and
+//   flsmake --texture N OUT.bmp
+// writes that texture as a 64 x 64 BMP picture for the pattern fill.
+//
 // Every item becomes one album record: the text at offset 8, the name at
 // 136 (128 bytes each), the flag at 264 and the packed thumbnail from 288.
 #include "CreateEffects.h"
@@ -13,6 +17,7 @@
 #include "orlo/OrloDLL.h"
 #include "../fx/SamplePhoto.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -45,7 +50,43 @@ std::string windowsPath(const std::string& host) {
     return out;
 }
 
+// Texture n (0 weave, 1 bricks, 2 waves, 3 dots) as a 24-bit DIB.
+HGLOBAL drawTexture(int n, int w, int h) {
+    HGLOBAL dib = OrloDibNew(w, h, 24, 72, RGB(255, 255, 255));
+    auto* bytes = dib ? static_cast<uint8_t*>(GlobalLock(dib)) : nullptr;
+    if (!bytes)
+        return dib;
+    const int rowBytes = (w * 3 + 3) & ~3;
+    uint8_t* bits = bytes + 40;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            int r = 0, g = 0, b = 0;
+            if (n == 0) {
+                const bool across = ((x / 4) + (y / 4)) % 2 == 0;
+                r = across ? 196 : 150, g = across ? 170 : 126, b = across ? 120 : 84;
+            } else if (n == 1) {
+                const int row = y / 8, shift = row % 2 ? 8 : 0;
+                const bool mortar = y % 8 == 0 || (x + shift) % 16 == 0;
+                r = mortar ? 210 : 168, g = mortar ? 205 : 64, b = mortar ? 195 : 40;
+            } else if (n == 2) {
+                const int wave = int(8 + 6 * std::sin(x * 0.39));
+                const bool crest = (y + wave) % 12 < 4;
+                r = crest ? 60 : 120, g = crest ? 120 : 180, b = crest ? 200 : 230;
+            } else {
+                const int dx = x % 8 - 4, dy = y % 8 - 4;
+                const bool dot = dx * dx + dy * dy <= 4;
+                r = dot ? 90 : 240, g = dot ? 40 : 220, b = dot ? 120 : 235;
+            }
+            uint8_t* p = bits + size_t(y) * rowBytes + 3 * x;
+            p[0] = uint8_t(b), p[1] = uint8_t(g), p[2] = uint8_t(r);
+        }
+    GlobalUnlock(dib);
+    return dib;
+}
+
 HGLOBAL picture(const std::string& spec) {
+    if (spec.rfind("texture:", 0) == 0)
+        return drawTexture(std::atoi(spec.c_str() + 8), kThumbWidth, kThumbHeight);
     if (spec.rfind("effect:", 0) == 0) {
         HGLOBAL sample = fxtool::MakeSamplePhoto(kThumbWidth, kThumbHeight);
         HGLOBAL out = sample ? RunEffect(sample, std::atoi(spec.c_str() + 7), 50, 0) : nullptr;
@@ -80,6 +121,17 @@ HGLOBAL record(const std::vector<std::string>& f, HGLOBAL thumb) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--texture") == 0) {
+        HGLOBAL texture = drawTexture(std::atoi(argv[2]), 64, 64);
+        const int saved = texture && OrloSaveFile(texture, windowsPath(argv[3]).c_str(), 2, nullptr);
+        if (texture)
+            GlobalFree(texture);
+        if (!saved) {
+            std::fprintf(stderr, "flsmake: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 3) {
         std::fprintf(stderr, "usage: flsmake OUT.fls LIST [TITLE]\n");
         return 2;

@@ -3,6 +3,7 @@
 #include "CreateDialogs.h"
 #include "CreateFrame.h"
 #include "CreateValues.h"
+#include "PaintToolsPanel.h"
 
 #include "win32.h"
 
@@ -10,6 +11,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
     if (reason == DLL_PROCESS_ATTACH) {
         create::InstallCreateFrame();
         create::InstallCreateEffects();
+        create::InstallPaintToolsPanel();
         return AppShellAttach(instance, &create::kValues);
     }
     if (reason == DLL_PROCESS_DETACH)

@@ -2,6 +2,7 @@
 
 #include "EngineInternal.h"
 #include "editing/CanvasIds.h"
+#include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "pixwork/Pixwork.h"
 #include "support/Dib.h"
@@ -137,6 +138,8 @@ PhotoEditWnd::~PhotoEditWnd() {
     if (copyMask_)
         GlobalFree(copyMask_);
     delete tracker_;
+    // The paint tools' stroke driver.
+    delete driver_;
 }
 
 const MessageMap* PhotoEditWnd::GetMessageMap() const { return &messageMap; }
@@ -524,7 +527,7 @@ LayerTransform* PhotoEditWnd::activeTransform() const {
     return transforms_->GetAt(LayerTransformList::PositionOf(image_, active));
 }
 
-LRESULT PhotoEditWnd::OnLButtonDown(WPARAM, LPARAM lParam) {
+LRESULT PhotoEditWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
     if (!image_ || !PtInRect(&inside, p)) {
@@ -544,6 +547,9 @@ LRESULT PhotoEditWnd::OnLButtonDown(WPARAM, LPARAM lParam) {
     }
     if ((tool_ < 288 || tool_ > 320) && tracker_ && tracker_->OnButtonDown(undo_, activeTransform(), p.x, p.y))
         return 0;
+    // Paint tools take the press.
+    if (tool_ >= 288 && tool_ <= 320)
+        return toolButtonDown(wParam, lParam);
     UserWnd::SetCapture();
     // The pointer where the message was made, not where it is now.
     panAnchor_ = p;
@@ -553,6 +559,9 @@ LRESULT PhotoEditWnd::OnLButtonDown(WPARAM, LPARAM lParam) {
 }
 
 LRESULT PhotoEditWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    // A paint tool's drag.
+    if (toolDrag_)
+        return toolMouseMove(wParam, lParam);
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     if ((wParam & MK_LBUTTON) && panAnchor_.x != -1) {
         POINT now = p;
@@ -592,7 +601,10 @@ LRESULT PhotoEditWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT PhotoEditWnd::OnLButtonUp(WPARAM, LPARAM lParam) {
+LRESULT PhotoEditWnd::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
+    // A paint tool's drag.
+    if (toolDrag_)
+        return toolButtonUp(wParam, lParam);
     if (panAnchor_.x == -1)
         return 0;
     panAnchor_.x = -1;

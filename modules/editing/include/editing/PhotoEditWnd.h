@@ -29,6 +29,58 @@ inline constexpr int kScrollBarRoom = 23;
 inline constexpr int kMarginPlain = 8;
 inline constexpr int kMarginWithBar = 23;
 
+class BrushStrokeDriver;
+
+// Paint tools 288 to 302: the brush library's tool number for brush kinds
+// 1..17, or one of the canvas's own kinds.
+inline constexpr int kFirstPaintTool = 288;
+inline constexpr int kToolTableSize = 15;
+inline constexpr int kToolKindLine = -1;
+inline constexpr int kToolKindFill = 32;
+inline constexpr int kToolKindPattern = 33;
+inline constexpr int kToolKindPicker = 34;
+struct PaintToolEntry {
+    int kind;
+    int cursor;
+};
+// The entry of a tool number, or null for numbers outside 288..302.
+const PaintToolEntry* PaintToolFor(int tool);
+// What a fill or pattern tool was last given.
+struct ToolOption {
+    int value;
+    const COLORREF* pointer;
+    int set;
+};
+// The last rubber band drawn, in window pixels, with its pen.
+struct RubberBand {
+    int x0, y0, x1, y1, width;
+    COLORREF colour;
+    int shown;
+};
+// The line tool's settings (module-wide, set by its option panel).
+struct LineToolSettings {
+    COLORREF colour = RGB(0, 0, 0);
+    int width = 1;
+    int opacity = 255;
+};
+LineToolSettings& LineSettings();
+// The pattern fill's picture file.
+std::string& PatternFilePath();
+// Moves the ends of the line p0-p1 onto the rectangle's borders where it
+// crosses them; whether an end lies in the rectangle afterwards.
+int ClipLineToRect(POINT* p0, POINT* p1, int left, int top, int right, int bottom);
+// A packed 1- or 8-bit DIB of the bitmap's pixels; null for other depths.
+HGLOBAL BitmapToPackedDib(HDC dc, HBITMAP bitmap, int bits);
+// The 1-bit DIB cut to its set pixels within the box; the box follows.
+HGLOBAL TrimMonoDib(HGLOBAL dib, RECT* box);
+// Paints `colour` through an 8-bit coverage DIB placed with its bottom-left
+// at (x, y) of the layer's image, at the line's opacity.
+void BlendColorThroughMask(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
+                           int keepMask);
+// The same at a given opacity (0..255) in place of the line's.
+void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
+                             int keepMask, int opacity);
+
 enum ViewMode : int { kViewFit = 0, kViewActualSize = 1, kViewZoom = 2 };
 
 // The numbers a canvas asks of its module's resource library: message
@@ -159,6 +211,21 @@ public:
 
     HWND TrackerWindow() const override { return hwnd_; }
 
+    // ---- paint tools (CanvasTools.cpp) ----
+    // Chooses tool 288..302 (or another number the canvas keeps as its tool);
+    // valuePointer: the colour for brushes and fills, value: the strength.
+    void SetTool(int tool, const COLORREF* valuePointer, int value);
+    // The canvas's brush stroke driver, made on first use.
+    BrushStrokeDriver* StrokeDriver();
+    COLORREF FillColour() const { return fillColour_; }
+    void SavePendingOriginal(int withMask);
+    void DrawRubberLine(int x0, int y0, int x1, int y1, int width, int erase);
+    const RubberBand& LastRubberBand() const { return rubber_; }
+    HGLOBAL RenderLineMask(HWND window, int x0, int y0, int x1, int y1, int width, int antialias, RECT* box);
+    int PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, int y1, COLORREF colour, int width,
+                  int antialias);
+    void FinishLine(POINT start, POINT end);
+
     static const MessageMap messageMap;
 
 private:
@@ -181,6 +248,9 @@ private:
     // The pre-edit copy as one undo step (the current tool's type), or put back.
     void commitPreEdit();
     void restorePreEdit();
+    LRESULT toolButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT toolMouseMove(WPARAM wParam, LPARAM lParam);
+    LRESULT toolButtonUp(WPARAM wParam, LPARAM lParam);
 
     CanvasHost* host_ = nullptr;
     HGLOBAL frameBackground_ = nullptr;
@@ -218,6 +288,12 @@ private:
     bool pending_ = false;
     std::string pendingName_;
     std::vector<std::string> namedSteps_;
+    // Paint tools.
+    BrushStrokeDriver* driver_ = nullptr;
+    ToolOption toolOptions_[kToolTableSize] = {};
+    LPARAM lineStart_ = 0;
+    int lineDrag_ = 0;
+    RubberBand rubber_ = {};
 };
 
 // The module's switch of print-matching checks: read from "NoPim" of section

@@ -1,0 +1,179 @@
+// The create module's paint tools in the program: a scripted session paints a
+// stroke of each brush kind, a line and a fill over a photo (headless
+// screenshot with the paint panel's brush options), and on X11 the brush
+// drags a stroke across the canvas by mouse, which Ctrl+Z takes away.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+#include "orlo/OrloDLL.h"
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+std::string windowsPath(const fs::path& p) {
+    std::string w = "Z:" + p.string();
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+// A photo of soft grey-green bands: nothing in it is strongly red.
+fs::path writePhoto(const char* name) {
+    const fs::path folder = sandbox() / "paint_photos";
+    fs::create_directories(folder);
+    const fs::path path = folder / name;
+    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, RGB(0, 0, 0));
+    EXPECT_TRUE(dib);
+    auto* bits = static_cast<uint8_t*>(GlobalLock(dib)) + 40;
+    const int stride = 800 * 3;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            uint8_t* p = bits + y * stride + x * 3;
+            p[0] = uint8_t(110 + x * 60 / 800);
+            p[1] = uint8_t(140 + y * 60 / 600);
+            p[2] = uint8_t(100 + x * 40 / 800);
+        }
+    GlobalUnlock(dib);
+    EXPECT_NE(OrloDumpPngFile(windowsPath(path).c_str(), dib, 0, 0), 0);
+    GlobalFree(dib);
+    return path;
+}
+
+bool reddish(uint32_t p) {
+    const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
+    return r > 180 && g < 90 && b < 90;
+}
+
+int count(const Picture& pic, bool (*test)(uint32_t)) {
+    int n = 0;
+    for (uint32_t p : pic.pixels)
+        n += test(p) ? 1 : 0;
+    return n;
+}
+
+Picture runHeadless(const fs::path& photo, const std::string& shot, bool script, const char* log) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    fs::remove(shot);
+    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
+    if (script)
+        env["LH_TEST_CREATE_PAINT"] = "1";
+    Program p = start({"--headless", "--module", "10", "--screenshot", shot, photo.string()}, env,
+                      (sandbox() / log).string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    stop(p);
+    return readPng(shot);
+}
+
+TEST(PaintProgram, StrokesALineAndAFillShowOnThePhoto) {
+    const fs::path photo = writePhoto("soft.png");
+    const std::string dir = LH_SCREENSHOT_DIR;
+    Picture plain = runHeadless(photo, dir + "/create_paint_before.png", false, "paint_plain.log");
+    Picture shot = runHeadless(photo, dir + "/create_paint.png", true, "paint_script.log");
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(plain.width, 1280);
+    fs::remove(dir + "/create_paint_before.png");
+    // The red brush strokes and a changed picture beyond them.
+    EXPECT_GT(count(shot, reddish), count(plain, reddish) + 500);
+    int changed = 0;
+    for (size_t i = 0; i < shot.pixels.size() && i < plain.pixels.size(); ++i)
+        changed += shot.pixels[i] != plain.pixels[i] ? 1 : 0;
+    EXPECT_GT(changed, 20000);
+}
+
+bool near(uint32_t p, uint32_t q, int tolerance) {
+    for (int s = 0; s <= 16; s += 8)
+        if (std::abs(int(p >> s & 0xFF) - int(q >> s & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// On X11: the paint panel's Brush radio, a drag across the canvas (mouse
+// down, moves, up) paints in the panel's colour (red at opacity 100 of 255);
+// Ctrl+Z takes the stroke away.
+TEST(PaintProgram, ABrushStrokeByMouseShowsAndCtrlZRemovesItOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path photo = writePhoto("soft_x11.png");
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) {
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
+        if (img)
+            XDestroyImage(img);
+        return v;
+    };
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < end;)
+            if (done())
+                return true;
+        return false;
+    };
+    auto screenshot = [&](const std::string& name) {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
+    };
+    auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    const int ox = (w - std::min(host::kDefaultWidth, w)) / 2, oy = (h - std::min(host::kDefaultHeight, h)) / 2;
+    auto at = [&](int x, int y) { return std::to_string(ox + x) + " " + std::to_string(oy + y); };
+    const int px = 278, py = 256;  // a point of the photo on the canvas
+    auto photoPixel = [&] { return pixel(ox + px, oy + py); };
+
+    Program p = start({"--module", "10", photo.string()}, {{"LH_DISPLAY", ""}},
+                      (sandbox() / "paint_x11.log").string());
+    ASSERT_TRUE(waitFor([&] {
+        const uint32_t v = photoPixel();
+        return (v >> 8 & 0xFF) > 130 && (v >> 16 & 0xFF) < 140;  // the photo's green-grey
+    })) << readFile(p.outputFile);
+    const uint32_t original = photoPixel();
+
+    ASSERT_EQ(xdo("mousemove " + at(887, 275) + " click 1"), 0);  // the paint panel's Brush
+    ASSERT_EQ(xdo("sleep 0.3"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(px - 80, py) + " mousedown 1"), 0);
+    for (int step = 1; step <= 8; ++step)
+        ASSERT_EQ(xdo("mousemove " + at(px - 80 + 20 * step, py)), 0);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    EXPECT_TRUE(waitFor([&] {
+        const uint32_t v = photoPixel();
+        return int(v >> 16 & 0xFF) > int(original >> 16 & 0xFF) + 40 && (v >> 8 & 0xFF) < (original >> 8 & 0xFF);
+    })) << "the stroke shows in red";
+    screenshot("create_paint_x11_stroke.png");
+
+    ASSERT_EQ(xdo("key ctrl+z"), 0);
+    EXPECT_TRUE(waitFor([&] { return near(photoPixel(), original, 4); })) << "Ctrl+Z takes the stroke away";
+    screenshot("create_paint_x11_undone.png");
+    stop(p);
+    XCloseDisplay(dpy);
+}
+
+}  // namespace

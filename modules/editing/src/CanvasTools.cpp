@@ -1,0 +1,634 @@
+// The canvas's paint tools: the tool table, a press per tool kind (brush
+// strokes, fills, the colour pick, the straight line), the rubber band and
+// the anti-aliased line blended into the active layer. Every change is taken
+// as a pre-edit copy first and committed as one undo step of the tool's type.
+#include "editing/BrushStrokeDriver.h"
+#include "editing/CanvasIds.h"
+#include "editing/DibConvert.h"
+#include "editing/PhotoEditWnd.h"
+#include "EngineInternal.h"
+
+#include "orlo/OrloDLL.h"
+#include "pixcraft/Pixcraft.h"
+#include "pixwork/Pixwork.h"
+#include "project_engine/PackedDib.h"
+#include "support/ModuleShell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+using editing_detail::fieldOf;
+using editing_detail::handleOf;
+using namespace canvas_ids;
+
+namespace {
+
+constexpr int kStrNotOnThisLayer = 294;
+constexpr int kToolMaskBrush = 290;
+constexpr int kToolLine = 291;
+
+constexpr PaintToolEntry kToolTable[kToolTableSize] = {
+    {1, 5927},  {kToolKindFill, 5924},    {3, 5926},  {kToolKindLine, 32515}, {5, 5922},
+    {6, 5931},  {7, 5932},                {8, 5934},  {9, 5933},              {4, 5935},
+    {kToolKindPicker, 5925}, {16, 5921}, {2, 5923}, {kToolKindPattern, 5928}, {0, 0},
+};
+
+bool isBrushKind(int kind) { return kind >= 1 && kind <= 17; }
+
+bool refusesPaint(HGLOBAL image) {
+    DocLock doc(image);
+    const tagLAYER* active = doc.layer(doc ? doc->activeLayer : -1);
+    if (!active)
+        return true;
+    const int t = active->type;
+    return t == ORLO_LAYER_TEXT || t == ORLO_LAYER_SHAPE || t == ORLO_LAYER_CLIPART || t == ORLO_LAYER_LIVETEXT;
+}
+
+HCURSOR toolCursor(int id) {
+    if (id == 0)
+        return LoadCursorA(nullptr, IDC_ARROW);
+    if (id < 0x7F00)
+        return ResLibrary::LoadCursor(id);
+    return LoadCursorA(nullptr, MAKEINTRESOURCEA(id));
+}
+
+int rubberPenWidth(int width, int zoom) {
+    const int w = zoom >= 0 ? width * (zoom + 1) : width / (1 - zoom);
+    return w < 2 ? 1 : w;
+}
+
+}  // namespace
+
+const PaintToolEntry* PaintToolFor(int tool) {
+    const int index = tool - kFirstPaintTool;
+    return index >= 0 && index < kToolTableSize ? &kToolTable[index] : nullptr;
+}
+
+LineToolSettings& LineSettings() {
+    static LineToolSettings settings;
+    return settings;
+}
+
+std::string& PatternFilePath() {
+    static std::string path;
+    return path;
+}
+
+BrushStrokeDriver* PhotoEditWnd::StrokeDriver() {
+    if (!driver_)
+        driver_ = new BrushStrokeDriver(hwnd_);
+    return driver_;
+}
+
+void PhotoEditWnd::SetTool(int tool, const COLORREF* valuePointer, int value) {
+    if (!image_)
+        return;
+    tool_ = tool;
+    if (const PaintToolEntry* entry = PaintToolFor(tool)) {
+        cursorId_ = entry->cursor ? entry->cursor : 0x7F00;
+        ToolOption& option = toolOptions_[tool - kFirstPaintTool];
+        if (isBrushKind(entry->kind)) {
+            BrushStrokeDriver* driver = StrokeDriver();
+            driver->SetStrength(entry->kind == 5 ? value * 100 / 255 : value);
+            if (valuePointer)
+                driver->SetToolValue(*valuePointer);
+        } else if (entry->kind == kToolKindFill) {
+            if (valuePointer)
+                fillColour_ = *valuePointer;
+            option = {value, valuePointer, 1};
+        } else if (entry->kind == kToolKindPattern) {
+            option = {value, valuePointer, 1};
+        }
+    }
+    Invalidate(nullptr, 0);
+}
+
+void PhotoEditWnd::SavePendingOriginal(int withMask) {
+    freePreEdit();
+    DocLock doc(image_);
+    const tagLAYER* active = doc.layer(doc ? doc->activeLayer : -1);
+    if (!active)
+        return;
+    if (tool_ == kToolMaskBrush) {
+        preEditImage_ = active->mask ? OrloDibDuplicate(handleOf(active->mask)) : nullptr;
+        return;
+    }
+    preEditImage_ = active->image ? OrloDibDuplicate(handleOf(active->image)) : nullptr;
+    if (withMask && active->mask)
+        preEditMask_ = OrloDibDuplicate(handleOf(active->mask));
+}
+
+LRESULT PhotoEditWnd::toolButtonDown(WPARAM wParam, LPARAM lParam) {
+    // Tools past the table do nothing at all.
+    const PaintToolEntry* entry = PaintToolFor(tool_);
+    if (!entry)
+        return 0;
+    SetCursor(toolCursor(entry->cursor));
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToImage(&p, 1);
+    int active = -1;
+    {
+        DocLock doc(image_);
+        active = doc ? doc->activeLayer : -1;
+    }
+    // A press over another layer picks that layer (the picker reads through).
+    const int hit = OrloLayerFromPoint(image_, &p, 0);
+    if (entry->kind != kToolKindPicker && hit >= 0 && hit != active) {
+        SelectLayerAt(p);
+        return 0;
+    }
+    UserWnd::SetCapture();
+    toolDrag_ = 1;
+    auto refuse = [&]() {
+        ResLibrary::MessageBox(kStrNotOnThisLayer, hwnd_, kStrCaption, MB_ICONHAND);
+        toolDrag_ = 0;
+        UserWnd::ReleaseCapture();
+        return LRESULT(0);
+    };
+    const int kind = entry->kind;
+    if (isBrushKind(kind)) {
+        if (kind != 4 && refusesPaint(image_))
+            return refuse();
+        BrushStrokeDriver* driver = StrokeDriver();
+        driver->SetDocument(image_);
+        driver->SetScroll(scrollX_, scrollY_);
+        driver->SetTool(kind);
+        // The tip the option panel wrote last (the default tip without one).
+        driver->LoadTip();
+        SavePendingOriginal(1);
+        driver->OnButtonDown(wParam, lParam);
+        return 0;
+    }
+    if (kind == kToolKindPicker) {
+        HGLOBAL flat = OrloImageCropToDib(image_, -1, nullptr, nullptr);
+        if (flat) {
+            int h = 0;
+            OrloDibGetSize(flat, nullptr, &h);
+            // Stored rows count from the bottom: the top row is h - 1.
+            fillColour_ = GetPixelColour(flat, p.x, h - 1 - p.y);
+            GlobalFree(flat);
+            notify(kMsgColourPicked, 0, reinterpret_cast<LPARAM>(&fillColour_));
+        }
+        return 0;
+    }
+    if (kind == kToolKindFill || kind == kToolKindPattern) {
+        if (refusesPaint(image_))
+            return refuse();
+        const ToolOption& option = toolOptions_[tool_ - kFirstPaintTool];
+        if (kind == kToolKindPattern && !option.set)
+            return 0;
+        // The click in the layer's own pixels, rows from the bottom.
+        POINT at = p;
+        MapPointsFromImage(image_, active, &at, 1);
+        int lw = 0, lh = 0;
+        {
+            DocLock doc(image_);
+            const tagLAYER* layer = doc.layer(active);
+            if (layer && layer->image)
+                OrloDibGetSize(handleOf(layer->image), &lw, &lh);
+        }
+        if (at.x < 0 || at.y < 0 || at.x >= lw || at.y >= lh)
+            return 0;
+        int done = 0;
+        if (kind == kToolKindFill) {
+            SavePendingOriginal(1);
+            done = BucketFillActiveLayer(image_, fillColour_, at.x, at.y, 100 - option.value * 100 / 255);
+        } else {
+            SetCursor(toolCursor(entry->cursor));
+            SavePendingOriginal(0);
+            const std::string& path = PatternFilePath();
+            if (!path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                if (HGLOBAL pattern = OrloOpenFile(path.c_str(), 0, 0)) {
+                    done = PatternFillActiveLayer(nullptr, image_, pattern, option.value * 100 / 255);
+                    GlobalFree(pattern);
+                }
+            }
+        }
+        // A fill that did not run leaves no step behind.
+        if (done)
+            CommitPendingEdit();
+        else
+            RevertPendingEdit();
+        Invalidate(nullptr, 0);
+        notify(kMsgImageChanged, 0, reinterpret_cast<LPARAM>(image_));
+        SetCursor(toolCursor(entry->cursor));
+        return 0;
+    }
+    if (tool_ == kToolLine) {
+        if (refusesPaint(image_))
+            return refuse();
+        lineStart_ = lParam;
+        SavePendingOriginal(1);
+        POINT a{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, b = a;
+        if (ClipLineToRect(&a, &b, 0, 0, CanvasWidth(), CanvasHeight()))
+            DrawRubberLine(a.x, a.y, b.x, b.y, LineSettings().width, 0);
+        lineDrag_ = 1;
+    }
+    return 0;
+}
+
+LRESULT PhotoEditWnd::toolMouseMove(WPARAM wParam, LPARAM lParam) {
+    const PaintToolEntry* entry = PaintToolFor(tool_);
+    if (!entry || !(wParam & (MK_LBUTTON | MK_RBUTTON)))
+        return 0;
+    SetCursor(toolCursor(entry->cursor));
+    if (isBrushKind(entry->kind) && driver_) {
+        driver_->OnMouseMove(wParam, lParam);
+    } else if (tool_ == kToolLine && lineDrag_) {
+        DrawRubberLine(0, 0, 0, 0, 0, 1);
+        POINT a{GET_X_LPARAM(lineStart_), GET_Y_LPARAM(lineStart_)}, b{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (ClipLineToRect(&a, &b, 0, 0, CanvasWidth(), CanvasHeight()))
+            DrawRubberLine(a.x, a.y, b.x, b.y, LineSettings().width, 0);
+    }
+    return 0;
+}
+
+LRESULT PhotoEditWnd::toolButtonUp(WPARAM wParam, LPARAM lParam) {
+    UserWnd::ReleaseCapture();
+    const PaintToolEntry* entry = PaintToolFor(tool_);
+    if (entry && isBrushKind(entry->kind) && driver_) {
+        driver_->OnButtonUp(wParam, lParam);
+        if (driver_->DidPaint())
+            CommitPendingEdit();
+        else
+            RevertPendingEdit();
+    } else if (tool_ == kToolLine && lineDrag_) {
+        DrawRubberLine(0, 0, 0, 0, 0, 1);
+        const POINT start{GET_X_LPARAM(lineStart_), GET_Y_LPARAM(lineStart_)};
+        const POINT end{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        FinishLine(start, end);
+        CommitPendingEdit();
+        lineDrag_ = 0;
+        int zoom = zoom_;
+        {
+            DocLock doc(image_);
+            if (doc)
+                zoom = doc->zoom;
+        }
+        const int width = LineSettings().width;
+        int h = zoom >= 0 ? 2 * width * (zoom + 1) : 2 * width / (1 - zoom);
+        if (h <= 0)
+            h = 1;
+        RECT box{std::min(start.x, end.x) - h, std::min(start.y, end.y) - h, std::max(start.x, end.x) + h,
+                 std::max(start.y, end.y) + h};
+        Invalidate(&box, 0);
+    }
+    toolDrag_ = 0;
+    return 0;
+}
+
+// ---- the straight line ----
+
+void PhotoEditWnd::DrawRubberLine(int x0, int y0, int x1, int y1, int width, int erase) {
+    if (erase && !rubber_.shown)
+        return;
+    HDC dc = hwnd_ ? GetDC(hwnd_) : nullptr;
+    if (!erase) {
+        rubber_ = {x0, y0, x1, y1, rubberPenWidth(width, zoom_), RGB(0x7F, 0x7F, 0x7F), 1};
+    }
+    if (dc) {
+        // Only over the displayed image.
+        POINT corner{0, 0};
+        {
+            DocLock doc(image_);
+            if (doc)
+                corner = {doc->width, doc->height};
+        }
+        ImageToClient(&corner, 1);
+        HRGN clip = CreateRectRgn(0, 0, corner.x, corner.y);
+        SelectClipRgn(dc, clip);
+        DeleteObject(clip);
+        const int oldRop = SetROP2(dc, R2_XORPEN);
+        HPEN pen = CreatePen(PS_SOLID, rubber_.width, rubber_.colour);
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        MoveToEx(dc, rubber_.x0, rubber_.y0, nullptr);
+        LineTo(dc, rubber_.x1, rubber_.y1);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+        SetROP2(dc, oldRop);
+        SelectClipRgn(dc, nullptr);
+        ReleaseDC(hwnd_, dc);
+    }
+    if (erase)
+        rubber_.shown = 0;
+}
+
+int ClipLineToRect(POINT* p0, POINT* p1, int left, int top, int right, int bottom) {
+    auto inside = [&](const POINT& p) { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; };
+    if (p0->y == p1->y) {
+        p0->x = std::clamp(p0->x, left, right);
+        p1->x = std::clamp(p1->x, left, right);
+    } else if (p0->x == p1->x) {
+        p0->y = std::clamp(p0->y, top, bottom);
+        p1->y = std::clamp(p1->y, top, bottom);
+    } else {
+        double x0 = p0->x, y0 = p0->y, x1 = p1->x, y1 = p1->y;
+        // Moves the end on the outer side of a border onto it when the line
+        // crosses that border strictly between its ends.
+        auto clipX = [&](double border, bool keepAbove) {
+            if ((x0 - border) * (x1 - border) >= 0)
+                return;
+            const double y = y0 + (y1 - y0) * (border - x0) / (x1 - x0);
+            if ((x0 > border) != keepAbove) {
+                x0 = border;
+                y0 = y;
+            } else {
+                x1 = border;
+                y1 = y;
+            }
+        };
+        auto clipY = [&](double border, bool keepAbove) {
+            if ((y0 - border) * (y1 - border) >= 0)
+                return;
+            const double x = x0 + (x1 - x0) * (border - y0) / (y1 - y0);
+            if ((y0 > border) != keepAbove) {
+                x0 = x;
+                y0 = border;
+            } else {
+                x1 = x;
+                y1 = border;
+            }
+        };
+        clipX(left, true);
+        clipY(top, true);
+        clipX(right, false);
+        clipY(bottom, false);
+        *p0 = {static_cast<LONG>(x0), static_cast<LONG>(y0)};
+        *p1 = {static_cast<LONG>(x1), static_cast<LONG>(y1)};
+    }
+    return inside(*p0) || inside(*p1) ? 1 : 0;
+}
+
+HGLOBAL BitmapToPackedDib(HDC dc, HBITMAP bitmap, int bits) {
+    if (bits != 1 && bits != 8)
+        return nullptr;
+    BITMAP bm{};
+    if (!GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return nullptr;
+    const int colours = 1 << bits;
+    const int rowBytes = ((bm.bmWidth * bits + 31) / 32) * 4;
+    const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * colours;
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, headerBytes + SIZE_T(rowBytes) * bm.bmHeight);
+    if (!dib)
+        return nullptr;
+    auto* info = static_cast<BITMAPINFO*>(GlobalLock(dib));
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = bm.bmWidth;
+    h.biHeight = bm.bmHeight;
+    h.biPlanes = 1;
+    h.biBitCount = WORD(bits);
+    h.biCompression = BI_RGB;
+    h.biSizeImage = DWORD(rowBytes) * bm.bmHeight;
+    h.biClrUsed = DWORD(colours);
+    const int got = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), reinterpret_cast<BYTE*>(info) + headerBytes, info,
+                              DIB_RGB_COLORS);
+    // The palette is ours, whatever the read-back wrote.
+    RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(info) + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < colours; ++i) {
+        const BYTE v = bits == 1 ? BYTE(i ? 255 : 0) : BYTE(i);
+        table[i] = {v, v, v, 0};
+    }
+    h.biClrUsed = DWORD(colours);
+    GlobalUnlock(dib);
+    if (got <= 0) {
+        GlobalFree(dib);
+        return nullptr;
+    }
+    return dib;
+}
+
+HGLOBAL TrimMonoDib(HGLOBAL dib, RECT* box) {
+    if (!dib || !box)
+        return dib;
+    int first = -1, last = -1, left = -1, right = -1, w = 0, h = 0;
+    {
+        DibView v(dib);
+        if (!v.depth(1))
+            return dib;
+        w = std::min(v.width, int(box->right - box->left));
+        h = std::min(v.height, int(box->bottom - box->top));
+        for (int y = 0; y < h; ++y) {
+            const BYTE* row = v.rowFromTop(y);
+            for (int x = 0; x < w; ++x)
+                if (row[x / 8] & (0x80 >> (x % 8))) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    if (left < 0 || x < left)
+                        left = x;
+                    if (x > right)
+                        right = x;
+                }
+        }
+    }
+    if (first < 0) {
+        GlobalFree(dib);
+        *box = {};
+        return nullptr;
+    }
+    const int nw = right - left + 1, nh = last - first + 1;
+    if (left == 0 && first == 0 && nw == w && nh == h && w == box->right - box->left)
+        return dib;
+    const int rowBytes = ((nw + 31) / 32) * 4;
+    const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD);
+    HGLOBAL cut = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, headerBytes + SIZE_T(rowBytes) * nh);
+    if (!cut)
+        return dib;
+    {
+        DibView src(dib);
+        BYTE* out = static_cast<BYTE*>(GlobalLock(cut));
+        std::memcpy(out, src.header, headerBytes);
+        auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(out);
+        hdr->biWidth = nw;
+        hdr->biHeight = nh;
+        hdr->biSizeImage = DWORD(rowBytes) * nh;
+        for (int y = 0; y < nh; ++y) {
+            const BYTE* from = src.rowFromTop(first + y);
+            BYTE* to = out + headerBytes + SIZE_T(nh - 1 - y) * rowBytes;
+            for (int x = 0; x < nw; ++x)
+                if (from[(left + x) / 8] & (0x80 >> ((left + x) % 8)))
+                    to[x / 8] |= BYTE(0x80 >> (x % 8));
+        }
+        GlobalUnlock(cut);
+    }
+    GlobalFree(dib);
+    box->left += left;
+    box->top += first;
+    box->right = box->left + nw;
+    box->bottom = box->top + nh;
+    return cut;
+}
+
+HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1, int width, int antialias,
+                                     RECT* box) {
+    if (!box || width <= 0)
+        return nullptr;
+    const int s = antialias ? 3 : 1;
+    const int X0 = s * x0, Y0 = s * y0, X1 = s * x1, Y1 = s * y1, W = s * width;
+    RECT area{0, 0, std::max(X0, X1) + 2 * W, std::max(Y0, Y1) + 2 * W};
+    if (area.right <= 0 || area.bottom <= 0)
+        return nullptr;
+    HDC windowDc = GetDC(window);
+    HDC dc = CreateCompatibleDC(windowDc);
+    ReleaseDC(window, windowDc);
+    HBITMAP bitmap = dc ? CreateCompatibleBitmap(dc, area.right, area.bottom) : nullptr;
+    HGLOBAL mono = nullptr;
+    if (bitmap) {
+        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, area.right, area.bottom, BLACKNESS);
+        HPEN pen = CreatePen(PS_SOLID, W, RGB(255, 255, 255));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        MoveToEx(dc, X0, Y0, nullptr);
+        LineTo(dc, X1, Y1);
+        SelectObject(dc, oldBrush);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+        SelectObject(dc, oldBitmap);
+        mono = BitmapToPackedDib(dc, bitmap, 1);
+        DeleteObject(bitmap);
+    }
+    if (dc)
+        DeleteDC(dc);
+    *box = area;
+    mono = TrimMonoDib(mono, box);
+    if (!mono)
+        return nullptr;
+    HGLOBAL grey = ConvertDibToGray8(mono);
+    GlobalFree(mono);
+    if (!grey || !antialias)
+        return grey;
+    const int nw = std::abs(x1 - x0) + width + 1, nh = std::abs(y1 - y0) + width + 1;
+    HGLOBAL smooth = OrloDibResampleHQ(grey, nw, nh);
+    GlobalFree(grey);
+    if (!smooth)
+        return nullptr;
+    box->left = (box->left + 1) / 3;
+    box->top = (box->top + 1) / 3;
+    box->right = box->left + nw;
+    box->bottom = box->top + nh;
+    return smooth;
+}
+
+int PhotoEditWnd::PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, int y1, COLORREF colour, int width,
+                            int antialias) {
+    RECT box{};
+    HGLOBAL coverage = RenderLineMask(window, x0, y0, x1, y1, width, antialias, &box);
+    if (!coverage)
+        return 0;
+    int active = -1, docHeight = 0;
+    RECT area{};
+    HGLOBAL selection = nullptr;
+    RECT selRect{};
+    {
+        DocLock doc(image);
+        active = doc ? doc->activeLayer : -1;
+        if (doc) {
+            docHeight = doc->height;
+            selection = handleOf(doc->selectionMask);
+            selRect = doc->selectionRect;
+        }
+    }
+    RECT layerRect{};
+    if (!GetLayerRectInImg(image, active, &layerRect)) {
+        GlobalFree(coverage);
+        return 0;
+    }
+    (void)docHeight;
+    area = layerRect;
+    if (selection && !IntersectRect(&area, &area, &selRect))
+        area = {};
+    if (!IntersectRect(&area, &area, &box)) {
+        GlobalFree(coverage);
+        return 0;
+    }
+    // The coverage cut to the paint area (crop rows count from the top of the box).
+    HGLOBAL part = OrloDibCrop(coverage, area.left - box.left, area.top - box.top, area.right - area.left,
+                               area.bottom - area.top);
+    GlobalFree(coverage);
+    if (!part)
+        return 0;
+    if (selection) {
+        // Nothing outside the selected pixels: the selection mask's bottom-left
+        // placed in the part's pixels.
+        const POINT at{selRect.left - area.left, area.bottom - selRect.bottom};
+        if (HGLOBAL limited = ProcessFillColor(part, selection, at, RGB(0, 0, 0), 0)) {
+            GlobalFree(part);
+            part = limited;
+        }
+    }
+    POINT corner{area.left, area.bottom};
+    MapPointsFromImage(image, active, &corner, 1);
+    {
+        DocLock doc(image);
+        tagLAYER* layer = doc.layer(active);
+        if (layer)
+            BlendColorThroughMask(handleOf(layer->image), handleOf(layer->mask), part, colour, corner.x, corner.y,
+                                  layer->imageOnly);
+    }
+    GlobalFree(part);
+    return 1;
+}
+
+void BlendColorThroughMask(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
+                           int keepMask) {
+    BlendColorThroughMaskAt(image, mask, coverage, colour, x, y, keepMask, LineSettings().opacity);
+}
+
+void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
+                             int keepMask, int opacityValue) {
+    WaitCursor wait;
+    DibView img(image), cov(coverage);
+    if (!img || !cov.depth(8) || (img.bitCount != 24 && img.bitCount != 8))
+        return;
+    DibView msk(mask);
+    const bool hasMask = msk.depth(8) && msk.width == img.width && msk.height == img.height;
+    const double opacity = std::clamp(opacityValue, 0, 255);
+    const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+    const int grey = (76 * r + 150 * g + 29 * b + 127) / 255;
+    for (int cy = 0; cy < cov.height; ++cy) {
+        const int ly = y + cy;
+        if (ly < 0 || ly >= img.height)
+            continue;
+        const BYTE* crow = cov.row(cy);
+        BYTE* irow = img.row(ly);
+        BYTE* mrow = hasMask ? msk.row(ly) : nullptr;
+        for (int cx = 0; cx < cov.width; ++cx) {
+            const int t = crow[cx];
+            const int lx = x + cx;
+            if (t <= 0 || lx < 0 || lx >= img.width)
+                continue;
+            const int v = static_cast<int>(t * (1.0 / 255.0) * opacity);
+            const int m = mrow ? mrow[lx] : 255;
+            const int u = m - ((m * v + 127) >> 8);
+            const int a = std::min(255, v + u);
+            if (mrow && !keepMask)
+                mrow[lx] = BYTE(a);
+            if (a <= 0)
+                continue;
+            auto mix = [&](BYTE& old, int stroke) {
+                old = BYTE(std::clamp((v * stroke + old * u + a / 2) / a, 0, 255));
+            };
+            if (img.bitCount == 24) {
+                BYTE* p = irow + 3 * lx;
+                mix(p[0], b);
+                mix(p[1], g);
+                mix(p[2], r);
+            } else {
+                mix(irow[lx], grey);
+            }
+        }
+    }
+}
+
+void PhotoEditWnd::FinishLine(POINT start, POINT end) {
+    if (!ClipLineToRect(&start, &end, 0, 0, CanvasWidth(), CanvasHeight()))
+        return;
+    POINT ends[2] = {start, end};
+    ClientToImage(ends, 2);
+    const LineToolSettings& line = LineSettings();
+    PaintLine(hwnd_, image_, ends[0].x, ends[0].y, ends[1].x, ends[1].y, line.colour, line.width, 1);
+}
