@@ -1,6 +1,7 @@
 #include "BrowserFileHooks.h"
 
 #include "BrowserCommands.h"
+#include "BrowserScreenParts.h"
 #include "NumberedCopy.h"
 #include "model/PhotoList.h"
 #include "model/VoiceNotes.h"
@@ -28,6 +29,9 @@ public:
 
 ModuleFileCommands g_commands;
 
+// The find panel's "save as album": the list, a search result, saved whole.
+int saveSearchAlbum(PhotoList* list, const char* name) { return list ? list->SaveAsAlbum(name) : 0; }
+
 }  // namespace
 
 int CopyListedPhotos(const std::vector<std::string>& sources, const char* folder, int asynchronous) {
@@ -41,12 +45,14 @@ void InstallBrowserFileHooks() {
     SetAlbumCommands(&g_commands);
     SetVoiceDialogRunner(&runVoiceDialog);
     SetCopyPhotosToFolder(&CopyListedPhotos);
+    SetSearchAlbumSaver(&saveSearchAlbum);
 }
 
 void RemoveBrowserFileHooks() {
     SetAlbumCommands(nullptr);
     SetVoiceDialogRunner(nullptr);
     SetCopyPhotosToFolder(nullptr);
+    SetSearchAlbumSaver(nullptr);
 }
 
 }  // namespace browser
