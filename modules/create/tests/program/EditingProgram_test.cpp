@@ -379,14 +379,21 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
                       {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "frame_x11.log").string());
     ASSERT_TRUE(waitFor([&] { return photoAt(116, kBlue); })) << "b.png, the last one, is current\n"
                                                                << readFile(p.outputFile);
-    // The separator is the module window's left edge: dragged 300 pixels right.
+    // The separator is the module window's left edge: grabbed 2 pixels into
+    // it, dragged 300 pixels right. The pointer's range ends at 200, so the
+    // window's edge stops 2 pixels short of it.
     const int sx = work + 116 + 2, sy = top + 300;
     ASSERT_EQ(xdo("mousemove " + at(sx, sy) + " mousedown 1"), 0);
     for (int step = 1; step <= 10; ++step)
         ASSERT_EQ(xdo("mousemove " + at(sx + 30 * step, sy)), 0);
     ASSERT_EQ(xdo("mouseup 1"), 0);
-    EXPECT_TRUE(waitFor([&] { return photoAt(200, kBlue) && !near(pixel(work + 200 + 5, top + 52 + 150), kBlue); }))
-        << "the module window stops at 200";
+    // The photo (400 x 300 at 1:2) starts at the view, 10 pixels into the
+    // module window at 198, and is painted there again.
+    EXPECT_TRUE(waitFor([&] {
+        return near(pixel(work + 198 + 10 + 2, top + 52 + 150), kBlue) &&
+               near(pixel(work + 198 + 10 + 390, top + 52 + 150), kBlue) &&
+               !near(pixel(work + 198 + 10 + 410, top + 52 + 150), kBlue);
+    })) << "the module window stops at 200 and the screen is laid out in it\n" << readFile(p.outputFile);
     screenshot("create_separator_x11.png");
 
     // To the enhance module and back by the command bar.
@@ -398,12 +405,12 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     ASSERT_GE(create.x, 0);
     ASSERT_EQ(xdo("mousemove " + at(create.x, create.y) + " click 1"), 0);
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kCreateMark)).x >= 0; })) << readFile(p.outputFile);
-    EXPECT_TRUE(waitFor([&] { return photoAt(200, kBlue); })) << "b.png is current again";
+    EXPECT_TRUE(waitFor([&] { return photoAt(198, kBlue); })) << "b.png is current again";
     screenshot("create_enhance_back_x11.png");
     // Page Up shows the other photo: both came back.
-    ASSERT_EQ(xdo("mousemove " + at(work + 200 + 300, top + 52 + 200) + " click 1"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(work + 198 + 300, top + 52 + 200) + " click 1"), 0);
     ASSERT_EQ(xdo("key Prior"), 0);
-    EXPECT_TRUE(waitFor([&] { return photoAt(200, kRed); })) << "a.jpg is the other one";
+    EXPECT_TRUE(waitFor([&] { return photoAt(198, kRed); })) << "a.jpg is the other one";
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
