@@ -156,8 +156,9 @@ void drainMessages() {
 }
 
 // Before a screenshot: what is queued, then what workers go on posting, until
-// nothing but timer ticks has come for a while (at most a few seconds), so a
-// folder handed over shows what its scan loaded.
+// nothing but timer ticks has come for a while and no worker is busy for the
+// screen (at most a few seconds), so a folder handed over shows what its scan
+// loaded and a photo shown is decoded.
 void settleMessages() {
     using Clock = std::chrono::steady_clock;
     constexpr auto kQuiet = std::chrono::milliseconds(400);
@@ -176,6 +177,9 @@ void settleMessages() {
             TranslateMessage(&m);
             DispatchMessageA(&m);
         }
+        // A worker still decoding for the screen will post again when done.
+        if (lh::win32::headless::screenWorkCount() > 0)
+            quietSince = Clock::now();
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
 }

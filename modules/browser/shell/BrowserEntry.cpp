@@ -1,9 +1,16 @@
 // The entry of "Browser.mll": on process attach the module is made and
 // registered with the panel makers it shows; on detach the settings are written back.
+#include "BrowserCommands.h"
+#include "BrowserFileHooks.h"
+#include "BrowserIds.h"
 #include "BrowserModule.h"
 #include "BrowserScreenParts.h"
 #include "model/SourcePluginHost.h"
+#include "BrowserPhotoHost.h"
+#include "panels/FullScreenPanel.h"
 #include "panels/PhotoToolbar.h"
+#include "panels/ThumbTitlePanel.h"
+#include "panels/ProgressDialog.h"
 #include "panels/TreePanel.h"
 
 #include "win32.h"
@@ -11,10 +18,15 @@
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         browser::RegisterTreePanel();
+        browser::RegisterAlbumDialogs();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
+        browser::SetFullScreenPanelMaker(&browser::MakeFullScreenPanel);
+        browser::InstallBrowserFileHooks();
+        browser::SetPanelMaker(browser::kScreenThumbTitle, &browser::MakeThumbTitlePanel);
         browser::BrowserAttach(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
         browser::BrowserDetach();
+        browser::RemoveBrowserFileHooks();
         browser::ReleaseSourcePlugins();
     }
     return TRUE;

@@ -735,6 +735,7 @@ int PhotoViewWnd::OnLButtonDown() {
     GetCursorPos(&c);
     if (ShownImage() && !EqualRect(&sourceRect_, &imageRect_) && !IsOverScrollBar(c)) {
         dragPoint_ = c;
+        dragSource_ = POINT{sourceRect_.left, sourceRect_.top};
         UserWnd::SetCapture();
         if (HCURSOR cursor = ResLibrary::LoadCursor(kPanningCursor))
             SetCursor(cursor);
@@ -750,8 +751,9 @@ int PhotoViewWnd::OnMouseMove(WPARAM keys, POINT point) {
         KillTimer(hwnd_, kPanTimer);
         SetTimer(hwnd_, kPanTimer, 100, nullptr);
     }
-    POINT c = {};
-    GetCursorPos(&c);
+    // The pointer where this move put it (the message's point: a cursor position read now may lag behind).
+    POINT c = point;
+    ClientToScreen(hwnd_, &c);
     if (IsOverScrollBar(c))
         return 0;
     if (!(keys & MK_LBUTTON)) {
@@ -762,26 +764,27 @@ int PhotoViewWnd::OnMouseMove(WPARAM keys, POINT point) {
     }
     if (dragPoint_.x < 0 || zoom_ <= 0)
         return 0;
-    const int dx = static_cast<int>(std::floor((c.x - dragPoint_.x) / zoom_));
-    const int dy = static_cast<int>(std::floor((c.y - dragPoint_.y) / zoom_));
+    // Measured from where the drag began, so that the photo point under the pointer stays under it
+    // however many moves the drag takes (a remainder per move would add up).
+    const int dx = static_cast<int>(std::lround((c.x - dragPoint_.x) / zoom_));
+    const int dy = static_cast<int>(std::lround((c.y - dragPoint_.y) / zoom_));
     int lo = 0, hi = 0, pos = 0;
-    if (dx && GetBar(0, &lo, &hi, &pos)) {
-        const int target = std::clamp(sourceRect_.left - dx, lo, hi);
+    if (GetBar(0, &lo, &hi, &pos)) {
+        const int target = std::clamp(static_cast<int>(dragSource_.x) - dx, lo, hi);
         const int d = target - pos;
         if (d > 0)
             SmoothScroll(VK_RIGHT, d);
         else if (d < 0)
             SmoothScroll(VK_LEFT, -d);
     }
-    if (dy && GetBar(1, &lo, &hi, &pos)) {
-        const int target = std::clamp(sourceRect_.top - dy, lo, hi);
+    if (GetBar(1, &lo, &hi, &pos)) {
+        const int target = std::clamp(static_cast<int>(dragSource_.y) - dy, lo, hi);
         const int d = target - pos;
         if (d > 0)
             SmoothScroll(VK_DOWN, d);
         else if (d < 0)
             SmoothScroll(VK_UP, -d);
     }
-    dragPoint_ = c;
     return 0;
 }
 
@@ -809,7 +812,43 @@ int PhotoViewWnd::OnTimer(UINT id) {
     return 0;
 }
 
-int PhotoViewWnd::OnRButtonDown() { return 0; }
+// The photo's menu: the selection's menu with the folder menu's first item (paste) before
+// "Delete" unless it carries it already; commands come back through WM_COMMAND.
+int PhotoViewWnd::OnRButtonDown() {
+    if (fullScreen_ || !list_ || list_->GetCount() == 0)
+        return 0;
+    AlbumCommands& commands = TheAlbumCommands();
+    HMENU menu = ResLibrary::LoadMenu(kMenuWithSelection);
+    HMENU folderMenu = ResLibrary::LoadMenu(kMenuWithoutSelection);
+    HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+    if (popup) {
+        HMENU from = folderMenu ? GetSubMenu(folderMenu, 0) : nullptr;
+        char text[261] = "";
+        MENUITEMINFOA item = {};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_TYPE | MIIM_DATA;
+        item.dwTypeData = text;
+        item.cch = sizeof text - 1;
+        if (from && GetMenuItemInfoA(from, 0, TRUE, &item) && GetMenuState(popup, item.wID, MF_BYCOMMAND) == 0xFFFFFFFFu) {
+            item.hSubMenu = nullptr;  // the folder menu keeps its own submenus
+            item.fMask &= ~static_cast<UINT>(MIIM_SUBMENU);
+            InsertMenuItemA(popup, kCmdDelete, FALSE, &item);
+        }
+        commands.UpdateVoiceMenu(popup, shownIndex_);
+        if (list_->IsScanning() && list_->includeSubfolders)
+            EnableMenuItem(popup, kCmdDelete, MF_BYCOMMAND | MF_GRAYED);
+        if (!commands.CanPaste())
+            EnableMenuItem(popup, kCmdPaste, MF_BYCOMMAND | MF_GRAYED);
+        POINT at = {};
+        GetCursorPos(&at);
+        TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
+    }
+    if (menu)
+        DestroyMenu(menu);
+    if (folderMenu)
+        DestroyMenu(folderMenu);
+    return 0;
+}
 
 int PhotoViewWnd::IsOverScrollBar(POINT p) const {
     RECT r = {};
@@ -1039,6 +1078,9 @@ int PhotoViewWnd::OnPhotoCommand(int command) {
     default:
         return 0;
     }
+    // A clicked button took the keyboard; the keys belong to the photo again.
+    if (hwnd_ && IsWindowVisible(hwnd_))
+        UserWnd::SetFocus();
     return 1;
 }
 

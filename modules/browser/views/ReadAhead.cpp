@@ -2,6 +2,7 @@
 
 #include "model/PhotoList.h"
 #include "orlo/OrloDLL.h"
+#include "win32/headless.h"
 
 #include <algorithm>
 #include <atomic>
@@ -203,6 +204,8 @@ void setBusy(int value) {
 // Decodes item n into its slot; 1 when no pause came.
 int decodeDisplayItem(PhotoList* list, int n) {
     Service& s = g_service;
+    // Held until the photo is stored and its window told, so a screenshot waits for it.
+    lh::win32::headless::ScreenWork screenWork;
     setBusy(1);
     // Busy is set before the pause is read: a pause either sees the worker busy and
     // waits, or the worker sees the pause here and does nothing.

@@ -13,7 +13,7 @@
 #include "support/SpinSlider.h"
 #include "support/ControlPanelXml.h"
 #include "support/ThumbList.h"
-#include "OptionPanel.h"
+#include "OptionPanelMakers.h"
 
 #include <map>
 
@@ -48,6 +48,25 @@ void ForgetLibraryBackground(SkinScreen& screen);
 // Strip state in key 2: bit 0 docked, bit 1 floating, bits 16.. strip width.
 inline constexpr long kKeyStripState = 2;
 
+// ---- reuse by the other editing module ----
+// The module whose frame this is (the owner written in hand-over records);
+// the create module's unless the module that reuses the frame sets its own.
+long& FrameModuleId();
+// A toolbar's control table: per index (0 the zoom slider) the control name
+// and caption string, the drop-down commands of the rotate and order menus
+// and the order button's name.
+struct ToolbarItemSpec {
+    const char* name;
+    int caption;
+    int image = -1;  // the skin image table's picture of the button (-1: the skin's own)
+};
+struct ToolbarTable {
+    const ToolbarItemSpec* items;  // ToolbarPanel::kItems entries
+    int rotateCommand;
+    int orderCommand;
+    const char* orderButton;
+};
+
 class ToolbarPanel : public SkinPanel {
 public:
     static constexpr int kItems = 15;
@@ -57,6 +76,8 @@ public:
         ForgetLibraryBackground(*this);
         SkinPanel::DropBackground();
     }
+    // Another module's toolbar screen with its own table (kept by the caller).
+    ToolbarPanel(const char* screen, const ToolbarTable* table) : SkinPanel(screen), table_(table) {}
     int OnCreate() override;
     int OnCommand(int id, int a, int b) override;
     // 0 the zoom slider, 1..14 the buttons, -1 all of them.
@@ -74,19 +95,22 @@ public:
 
 private:
     int dropDown(int command, int a, int b);
+    const ToolbarTable* table() const;
     HWND buttons_[kItems] = {};
     SpinSlider zoom_;
+    const ToolbarTable* table_ = nullptr;
 };
 
 // The option host on the right: the list of choices read from
 // "create_Controlpanel.xml", the auto-hide box at its bottom and, between
-// them, the option panel of the current choice (see OptionPanel.h).
+// them, the option panel of the current choice (see OptionPanelMakers.h).
 class DoWhatPanel : public SkinPanel {
 public:
     static constexpr int kAutoHideImage = 97;
     static constexpr int kAutoHideBit = 0x100;
 
     DoWhatPanel() : SkinPanel("cr_dowhat") {}
+    explicit DoWhatPanel(const char* screen) : SkinPanel(screen) {}
     ~DoWhatPanel() override;
     int OnCreate() override;
     // 200 applies the current option panel; 201..299 go to its OnCommand.
@@ -169,6 +193,7 @@ private:
 class FileListPanel : public SkinPanel {
 public:
     FileListPanel() : SkinPanel("cr_filelist") {}
+    explicit FileListPanel(const char* screen) : SkinPanel(screen) {}
     ~FileListPanel() override;
     int OnCreate() override;
     // 400 previous, 401 next: the strip takes the focus and steps one cell.
@@ -263,6 +288,16 @@ public:
     int Floating() const { return floating_; }
     int StripWidth() const { return stripWidth_; }
     RECT PartRect(int part) const;
+
+protected:
+    // Another module's main screen over this one: its own screen name, its
+    // panels and canvas, and how it runs a canvas command.
+    explicit CreateScreen(const char* screen);
+    virtual DoWhatPanel* MakeControlPanel() { return new DoWhatPanel(); }
+    virtual ToolbarPanel* MakeToolbar() { return new ToolbarPanel(); }
+    virtual FileListPanel* MakeFileList() { return new FileListPanel(); }
+    virtual PhotoEditWnd* MakeCanvas() { return new PhotoEditWnd(); }
+    virtual int CanvasCommand(int command) { return canvas_ ? canvas_->OnCommand(command) : 0; }
 
 private:
     static int hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);

@@ -3,6 +3,7 @@
 // the open photos to the next module.
 #include "CreateFrame.h"
 
+#include "CreateDialogs.h"
 #include "CreateIds.h"
 #include "commons/SharedObjectIds.h"
 #include "editing/CanvasIds.h"
@@ -47,7 +48,7 @@ void setSharedValue(long key, long value) { InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM
 SkinScreen* makeScreen(int slot, const char*) {
     if (slot == 0)
         return new CreateScreen();
-    return nullptr;
+    return MakeCreateDialog(slot);
 }
 
 RECT rectOf(HWND window, HWND reference) {
@@ -64,7 +65,7 @@ void releaseItems(HandOverRecord* record) {
         for (auto& [key, value] : g_items)
             if (value == item)
                 id = key;
-        if (record->owner == kCreateModuleId || !id) {
+        if (record->owner == FrameModuleId() || !id) {
             if (id)
                 ReleaseHandOverItem(id);
         } else if (Module* owner = g_IDirector ? g_IDirector->GetModule(record->owner) : nullptr) {
@@ -111,7 +112,7 @@ HGLOBAL CreateScreen::thumbnailOf(HGLOBAL image) const {
 void CreateScreen::RefreshPanels() {
     if (controlPanel_)
         if (OptionPanel* panel = controlPanel_->CurrentPanel())
-            panel->OnCanvasChanged();
+            panel->CanvasChanged();
 }
 
 HandOverRecord* HandOverInKey() { return reinterpret_cast<HandOverRecord*>(sharedValue(kKeyHandOver)); }
@@ -126,6 +127,12 @@ void ReleaseHandOverDocument(long item) {
 }
 
 CreateScreen::CreateScreen() : SkinDialog("cr_screenedit") { g_screen = this; }
+CreateScreen::CreateScreen(const char* screen) : SkinDialog(screen) { g_screen = this; }
+
+long& FrameModuleId() {
+    static long id = kCreateModuleId;
+    return id;
+}
 
 CreateScreen::~CreateScreen() {
     ForgetLibraryBackground(*this);
@@ -202,26 +209,26 @@ void CreateScreen::buildPanels() {
     rightHandle_->Create(window_, &right, "", 0);
     rightHandle_->Show(SW_HIDE);
 
-    controlPanel_ = new DoWhatPanel();
+    controlPanel_ = MakeControlPanel();
     RECT cp = PartRect(kControlPanel);
     if (controlPanel_->CreateScreen(window_, cp.left, cp.top)) {
         controlPanel_->MoveTo(&cp, 0);
         controlPanel_->Show(SW_SHOW);
     }
-    toolbar_ = new ToolbarPanel();
+    toolbar_ = MakeToolbar();
     RECT tb = PartRect(kToolbar);
     if (toolbar_->CreateScreen(window_, tb.left, tb.top)) {
         toolbar_->Show(SW_SHOW);
         toolbar_->EnableItem(-1, 0);
     }
-    fileList_ = new FileListPanel();
+    fileList_ = MakeFileList();
     RECT fl = PartRect(kFileList);
     if (fileList_->CreateScreen(window_, fl.left, fl.top))
         fileList_->Show(SW_SHOW);
 
     vBar_.Attach(window_, "scr_v", 6, -1, 1, nullptr);
     hBar_.Attach(window_, "scr_h", 6, -1, 0, nullptr);
-    canvas_ = new PhotoEditWnd();
+    canvas_ = MakeCanvas();
     if (!canvas_->Create(this, 1)) {
         delete canvas_;
         canvas_ = nullptr;
@@ -642,7 +649,7 @@ void CreateScreen::OpenFileList(int skip, int checkCursor) {
 
 void CreateScreen::FillHandOver(HandOverRecord* record) {
     releaseItems(record);
-    record->owner = kCreateModuleId;
+    record->owner = FrameModuleId();
     record->current = canvas_ ? canvas_->CurrentIndex() : -1;
     record->strip = fileList_ ? fileList_->Strip() : nullptr;
     if (!canvas_)
@@ -707,7 +714,7 @@ void CreateScreen::RestoreHandOver() {
 int CreateScreen::OnCloseQuery() {
     SetForcedSwitch(1);
     HandOverRecord* record = HandOverInKey();
-    if (record && record->owner == kCreateModuleId && g_IDirector) {
+    if (record && record->owner == FrameModuleId() && g_IDirector) {
         Module* current = g_IDirector->GetCurModule();
         long id = current ? current->GetRegID() : 0;
         if (id != 2 && id != 10 && id != 11 && !g_IDirector->SwitchModule(ShellModule())) {
@@ -747,7 +754,7 @@ void CreateScreen::executeItem(int item) {
     if (item <= 2)
         canvas_->Save(item == 2);
     else
-        canvas_->OnCommand(kItemCommands[item]);
+        CanvasCommand(kItemCommands[item]);
 }
 
 int CreateScreen::onKey(UINT key) {
@@ -770,7 +777,7 @@ int CreateScreen::OnCommand(int id, int a, int b) {
     if (id >= 300 && id <= 399) {
         if (toolbar_ && toolbar_->OnCommand(id, a, b))
             return 1;
-        return canvas_ ? canvas_->OnCommand(id) : 0;
+        return CanvasCommand(id);
     }
     if (id >= 400 && id <= 499)
         return fileList_ ? fileList_->OnCommand(id, a, b) : 0;
@@ -966,11 +973,11 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     case 2111:
     case 2130:
         if (OptionPanel* panel = controlPanel_ ? controlPanel_->CurrentPanel() : nullptr)
-            panel->OnPanelMessage(window_, msg, wParam, lParam);
+            panel->OnMessage(window_, msg, wParam, lParam);
         return 1;
     case 2112:
         if (OptionPanel* panel = controlPanel_ ? controlPanel_->CurrentPanel() : nullptr)
-            panel->OnDocumentChanged();
+            panel->PanelOperation();
         return 1;
     case WM_KEYDOWN: {
         // Keys of the main window: the canvas takes the focus when it shows a photo.

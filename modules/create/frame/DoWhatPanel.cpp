@@ -63,12 +63,6 @@ int regionHeight(int row) {
 
 const char* OptionPanelScreen(int index) { return index >= 0 && index < kOptionPanelCount ? kScreens[index] : nullptr; }
 
-int OptionPanel::PanelHeight() {
-    int w = 0, h = 0;
-    GetSize(&w, &h);
-    return h;
-}
-
 void RegisterOptionPanel(const char* screen, OptionPanelMaker maker) {
     if (!screen)
         return;
@@ -309,12 +303,14 @@ void DoWhatPanel::placeCurrent() {
     ::GetClientRect(window_, &c);
     RECT box = placeRect(kAutoHidePlace);
     RECT r = {0, listBottom_, c.right, box.top};
-    const int want = current_->PanelHeight();
+    int skinWidth = 0, want = 0;
+    current_->GetSize(&skinWidth, &want);
     if (want > 0 && r.top + want < r.bottom)
         r.bottom = r.top + want;
     if (r.bottom < r.top)
         r.bottom = r.top;
-    current_->Place(r);
+    current_->MoveTo(&r, 1);
+    current_->Relayout();
 }
 
 // A state image of an item: the background under it (or the panel colour),
@@ -457,7 +453,7 @@ int DoWhatPanel::SelectPanel(int index) {
     current_ = panel;
     currentIndex_ = index;
     placeCurrent();
-    current_->Reset(0, 0);
+    current_->Activate();
     current_->Show(SW_SHOW);
     if (background_) {
         RECT r = {};
@@ -547,7 +543,7 @@ int DoWhatPanel::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) 
 }
 
 int DoWhatPanel::ForwardControlNotify(UINT code, const char* name, LPARAM value) {
-    return current_ ? current_->OnControlNotify(code, name, value) : 0;
+    return current_ ? current_->OnScroll(code, name, static_cast<int>(value)) : 0;
 }
 
 }  // namespace create

@@ -11,13 +11,8 @@ namespace create {
 
 namespace {
 
-struct ToolbarItem {
-    const char* name;
-    int caption;
-    int image;  // the skin image table's picture of the button
-};
 // Index 0 is the zoom slider.
-constexpr ToolbarItem kItems[ToolbarPanel::kItems] = {
+constexpr ToolbarItemSpec kItems[ToolbarPanel::kItems] = {
     {"scr_zoom", 0, -1},      {"Copy", 280, 37},    {"Paste", 281, 38},   {"Undo", 282, 39},
     {"Redo", 283, 40},        {"rotateLeft", 570, 41}, {"rotateRight", 571, 83}, {"Mirror", 285, 42},
     {"Order", 286, 43},       {"Save", 287, 44},    {"Delete", 288, 45},  {"Close", 289, 46},
@@ -26,7 +21,11 @@ constexpr ToolbarItem kItems[ToolbarPanel::kItems] = {
 constexpr int kZoomPlate = 90;
 constexpr int kNoMargins[4] = {0, 0, 0, 0};
 
+constexpr ToolbarTable kCreateTable = {kItems, 304, 308, "Order"};
+
 }  // namespace
+
+const ToolbarTable* ToolbarPanel::table() const { return table_ ? table_ : &kCreateTable; }
 
 const char* ToolbarPanel::ItemName(int index) {
     return index >= 0 && index < kItems ? create::kItems[index].name : nullptr;
@@ -34,13 +33,13 @@ const char* ToolbarPanel::ItemName(int index) {
 
 int ToolbarPanel::OnCreate() {
     for (int i = 1; i < kItems; ++i) {
-        buttons_[i] = TrlFindControl(window_, create::kItems[i].name);
+        buttons_[i] = TrlFindControl(window_, table()->items[i].name);
         char caption[128] = "";
-        if (ResLibrary::LoadString(create::kItems[i].caption, caption, sizeof caption) > 0) {
+        if (ResLibrary::LoadString(table()->items[i].caption, caption, sizeof caption) > 0) {
             // Centred both ways and wrapped: the longer captions take two lines.
-            TrlSetCaptionFormat(window_, create::kItems[i].name, 4 | 1 | 16);
-            TrlSetControlText(window_, create::kItems[i].name, caption);
-            TrlSetCaptionStyle(window_, create::kItems[i].name, 0);
+            TrlSetCaptionFormat(window_, table()->items[i].name, 4 | 1 | 16);
+            TrlSetControlText(window_, table()->items[i].name, caption);
+            TrlSetCaptionStyle(window_, table()->items[i].name, 0);
         }
     }
     zoom_.Attach(window_, "scr_zoom", 6, -1, 0, nullptr);
@@ -103,15 +102,15 @@ HGLOBAL ToolbarPanel::SetBackground(HGLOBAL dib) {
         RECT r = {};
         if (!buttons_[i] || !GetChildRect(buttons_[i], &r))
             continue;
-        const int states = TheSkinImageTable().GetStateCount(create::kItems[i].image);
+        const int states = TheSkinImageTable().GetStateCount(table()->items[i].image);
         for (int state = 0; state < states && state < 4; ++state) {
-            ImagePair* pair = TheSkinImageTable().Find(create::kItems[i].image, state);
+            ImagePair* pair = TheSkinImageTable().Find(table()->items[i].image, state);
             HGLOBAL under = pair ? CropBackground(&r) : nullptr;
             if (!under)
                 continue;
             RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
             if (HGLOBAL face = RenderResampleHMaskPair(under, pair, &local, kNoMargins)) {
-                TrlSetButtonImage(window_, create::kItems[i].name, state, face);
+                TrlSetButtonImage(window_, table()->items[i].name, state, face);
                 GlobalFree(face);
             }
             GlobalFree(under);
@@ -143,14 +142,14 @@ int ToolbarPanel::GetZoomPos() {
 }
 
 int ToolbarPanel::OnCommand(int id, int a, int b) {
-    if (id == 304 || id == 308)
+    if (id == table()->rotateCommand || id == table()->orderCommand)
         return dropDown(id, a, b);
     return 0;
 }
 
 int ToolbarPanel::dropDown(int command, int a, int b) {
-    const bool rotate = command == 304;
-    const char* button = rotate ? "rotateLeft" : "Order";
+    const bool rotate = command == table()->rotateCommand;
+    const char* button = rotate ? "rotateLeft" : table()->orderButton;
     int first = 0, second = 0;
     ModuleFrame::RouteScreenMessage(GetParent(window_), rotate ? 2051 : 2052, reinterpret_cast<WPARAM>(&first),
                  reinterpret_cast<LPARAM>(&second));

@@ -48,8 +48,8 @@ public:
         g_log.notices.push_back(std::to_string(code) + " " + (name ? name : ""));
         return 1;
     }
-    void Reset(int, int) override { ++g_log.resets; }
-    void OnDocumentChanged() override { ++g_log.documentChanged; }
+    void Activate() override { ++g_log.resets; }
+    void PanelOperation() override { ++g_log.documentChanged; }
 };
 
 class OptionHost : public ShellHost {

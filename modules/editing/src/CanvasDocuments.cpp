@@ -104,7 +104,7 @@ INT_PTR CALLBACK pimNoticeProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-        const UINT state = IsDlgButtonChecked(dialog, kDlgPimCheckBox);
+        const UINT state = IsDlgButtonChecked(dialog, GetCanvasResources().pimCheckBox);
         if (state == BST_CHECKED)
             WritePrivateProfileStringA("USER", "PIMMSGBOX", "0", GetIniFilePath());
         else if (state == BST_UNCHECKED)
@@ -174,7 +174,7 @@ void PhotoEditWnd::OpenDocument(const char* path, int makeCurrent) {
     if (image)
         normaliseDepth(image);
     if (!image) {
-        canvasBox(hwnd_, kStrCannotOpen, path, MB_ICONHAND);
+        canvasBox(hwnd_, GetCanvasResources().cannotOpen, path, MB_ICONHAND);
         if (makeCurrent && DocumentCount() > 0)
             SwitchDocument(DocumentCount() - 1);
         return;
@@ -300,7 +300,7 @@ void PhotoEditWnd::updateStatusBar() const {
         return;
     }
     char format[512] = {};
-    if (!ResLibrary::LoadString(kStrStatusFormat, format, sizeof format))
+    if (!ResLibrary::LoadString(GetCanvasResources().statusFormat, format, sizeof format))
         std::snprintf(format, sizeof format, "%s", "%d photos  %s");
     // The format comes from our own resource library: a count and a name.
     char text[1024] = {};
@@ -313,7 +313,7 @@ void PhotoEditWnd::runPimNotice() {
         return;
     if (GetPrivateProfileIntA("USER", "PIMMSGBOX", 1, GetIniFilePath()) != 1)
         return;
-    ResLibrary::DialogBoxParam(kDlgPimNotice, hwnd_, pimNoticeProc, 0);
+    ResLibrary::DialogBoxParam(GetCanvasResources().pimNotice, hwnd_, pimNoticeProc, 0);
 }
 
 int PhotoEditWnd::CloseDocument() {
@@ -323,7 +323,7 @@ int PhotoEditWnd::CloseDocument() {
     storeViewState(doc);
     if (doc->modified) {
         const int answer =
-            canvasBox(hwnd_, kStrSaveChanges, fileNameOf(doc->path).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+            canvasBox(hwnd_, GetCanvasResources().saveChanges, fileNameOf(doc->path).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
             return 0;
         if (answer == IDYES && !Save(0))
@@ -419,7 +419,7 @@ int PhotoEditWnd::AdoptDocuments(const EditDocument* records, int count) {
 int PhotoEditWnd::ChooseSaveFile(char* path) {
     const int noGif = int(GetPrivateProfileIntA("USER", "NoGif", 1, GetSetFilePath()));
     char filter[2048] = {};
-    const int n = ResLibrary::LoadString(noGif ? kStrSaveFilter : kStrSaveFilterGif, filter, sizeof filter - 2);
+    const int n = ResLibrary::LoadString(noGif ? GetCanvasResources().saveFilter : GetCanvasResources().saveFilterGif, filter, sizeof filter - 2);
     // The resource string separates the filter's parts with '|'.
     for (int i = 0; i < n; ++i)
         if (filter[i] == '|')
@@ -455,7 +455,7 @@ int PhotoEditWnd::saveDocument(EditDocument* doc, int saveAs) {
     if (!saveAs) {
         const int kind = GetSaveKind(doc->path);
         if (kind == 0 && layers > 1) {
-            const int answer = canvasBox(hwnd_, kStrMergeLayers, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION);
+            const int answer = canvasBox(hwnd_, GetCanvasResources().mergeLayers, nullptr, MB_YESNOCANCEL | MB_ICONQUESTION);
             if (answer == IDCANCEL)
                 return 0;
             if (answer == IDNO)
@@ -470,24 +470,24 @@ int PhotoEditWnd::saveDocument(EditDocument* doc, int saveAs) {
         char chosen[MAX_PATH] = {};
         if (!ChooseSaveFile(chosen)) {
             if (chosen[0])
-                canvasBox(hwnd_, kStrBadFileName, nullptr, MB_ICONHAND);
+                canvasBox(hwnd_, GetCanvasResources().badFileName, nullptr, MB_ICONHAND);
             return 0;
         }
         if (GetSaveKind(chosen) == 0 && layers > 1 &&
-            canvasBox(hwnd_, kStrMergeLayers, nullptr, MB_YESNO | MB_ICONQUESTION) == IDNO)
+            canvasBox(hwnd_, GetCanvasResources().mergeLayers, nullptr, MB_YESNO | MB_ICONQUESTION) == IDNO)
             return 0;
         char ext[MAX_PATH] = {};
         _splitpath(chosen, nullptr, nullptr, nullptr, ext);
         const size_t e = std::strlen(ext);
         if (e < 1 || e > 10) {
-            canvasBox(hwnd_, kStrBadFileName, nullptr, MB_ICONHAND);
+            canvasBox(hwnd_, GetCanvasResources().badFileName, nullptr, MB_ICONHAND);
             return 0;
         }
         std::snprintf(target, sizeof target, "%s", chosen);
     }
     // Live text objects stay: the text steps of the history still need them.
     if (!OrloSaveFileAsImage(doc->image, target, 0, nullptr)) {
-        canvasBox(hwnd_, kStrCannotSave, nullptr, MB_ICONHAND);
+        canvasBox(hwnd_, GetCanvasResources().cannotSave, nullptr, MB_ICONHAND);
         return 0;
     }
     std::snprintf(doc->path, sizeof doc->path, "%s", target);
@@ -508,7 +508,7 @@ int PhotoEditWnd::QuerySaveAll() {
         if (!doc->modified)
             continue;
         const int answer =
-            canvasBox(hwnd_, kStrSaveChanges, fileNameOf(doc->path).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
+            canvasBox(hwnd_, GetCanvasResources().saveChanges, fileNameOf(doc->path).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL)
             return 0;
         if (answer == IDNO)
@@ -657,17 +657,17 @@ void PhotoEditWnd::deleteLayer() {
             return;
     }
     if (count == 1) {
-        if (canvasBox(hwnd_, kStrDeleteLastLayer, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (canvasBox(hwnd_, GetCanvasResources().deleteLastLayer, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
             CloseDocument();
         return;
     }
     if (active == count - 1) {
-        canvasBox(hwnd_, kStrBackgroundLayer, nullptr, MB_ICONHAND);
+        canvasBox(hwnd_, GetCanvasResources().backgroundLayer, nullptr, MB_ICONHAND);
         return;
     }
     if (type == ORLO_LAYER_FRAME || type == ORLO_LAYER_FRAME_JPEG) {
         Invalidate(nullptr, 1);
-        canvasBox(hwnd_, kStrFrameLayer, nullptr, MB_ICONHAND);
+        canvasBox(hwnd_, GetCanvasResources().frameLayer, nullptr, MB_ICONHAND);
         return;
     }
     RevertPendingEdit();

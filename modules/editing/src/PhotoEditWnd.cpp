@@ -68,6 +68,14 @@ HCURSOR cursorFor(int id) {
     return LoadCursorA(nullptr, MAKEINTRESOURCEA(id));
 }
 
+constexpr CanvasResources kCreateResources = {
+    kStrBadFileName, kStrDeleteLastLayer, kStrSaveChanges, kStrCannotOpen,  kStrFrameLayer,
+    kStrSaveFilter,  kStrSaveFilterGif,   kStrMergeLayers, kStrNoPhoto,     kStrStatusFormat,
+    kStrBackgroundLayer, kStrCannotSave,
+    kMenuCanvas,     kDlgPimNotice,       kDlgPimCheckBox, kCursorPan,      kCursorRotate,
+};
+const CanvasResources* g_resources = &kCreateResources;
+
 int readNoPim() {
     return int(GetPrivateProfileIntA("USER", "NoPim", 1, GetSetFilePath()));
 }
@@ -75,6 +83,9 @@ int readNoPim() {
 }  // namespace
 
 const MessageMap PhotoEditWnd::messageMap = {&UserWnd::messageMap, kEntries};
+
+const CanvasResources& GetCanvasResources() { return *g_resources; }
+void SetCanvasResources(const CanvasResources* resources) { g_resources = resources ? resources : &kCreateResources; }
 
 int& NoPimSwitch() {
     static int value = 1;
@@ -146,7 +157,7 @@ int PhotoEditWnd::Create(CanvasHost* host, int withScrollBars) {
         host_->LayoutScrollBar(0, 0, canvasRect_);
     }
     if (!tracker_)
-        tracker_ = new TransformTracker(this);
+        tracker_ = new TransformTracker(this, MakeTrackerOptions());
     joining_ = 1;
     nextViewer_ = SetClipboardViewer(hwnd_);
     joining_ = 0;
@@ -444,7 +455,7 @@ int PhotoEditWnd::Draw(HDC dc, const PAINTSTRUCT*) {
             DeleteObject(b);
         }
         char text[512] = {};
-        if (ResLibrary::LoadString(kStrNoPhoto, text, sizeof text) > 0) {
+        if (ResLibrary::LoadString(GetCanvasResources().noPhoto, text, sizeof text) > 0) {
             LOGFONTA lf{};
             HFONT font = ResLibrary::GetLogFont(&lf, 0) ? CreateFontIndirectA(&lf) : nullptr;
             HGDIOBJ oldFont = font ? SelectObject(mem, font) : nullptr;
@@ -551,7 +562,7 @@ LRESULT PhotoEditWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
             return 0;
         panMoved_ = 1;
         if (hBar_.shown || vBar_.shown)
-            SetCursor(cursorFor(kCursorPan));
+            SetCursor(cursorFor(GetCanvasResources().cursorPan));
         scrollBy(0, panAnchor_.x - now.x, 0);
         scrollBy(1, panAnchor_.y - now.y, 1);
         panAnchor_ = now;
@@ -573,7 +584,7 @@ LRESULT PhotoEditWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     if (tracker_ && tracker_->HitMoveGrip(p.x, p.y))
         SetCursor(LoadCursorA(nullptr, IDC_SIZEALL));
     else if (tracker_ && tracker_->HitRotateIcon(p.x, p.y))
-        SetCursor(cursorFor(kCursorRotate));
+        SetCursor(cursorFor(GetCanvasResources().cursorRotate));
     else if (tool_ == 0 && tracker_ && tracker_->SetCursorForPoint(p.x, p.y))
         ;
     else
@@ -624,7 +635,7 @@ LRESULT PhotoEditWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
     const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
     if (!PtInRect(&inside, p) || toolDrag_)
         return 0;
-    HMENU menu = ResLibrary::LoadMenu(kMenuCanvas);
+    HMENU menu = ResLibrary::LoadMenu(GetCanvasResources().menu);
     if (!menu)
         return 0;
     HMENU popup = GetSubMenu(menu, 0);
@@ -705,6 +716,8 @@ void PhotoEditWnd::SetPendingEdit(const char* name) {
 }
 
 void PhotoEditWnd::CommitPendingEdit() {
+    commitPreEdit();
+    CommitModulePending();
     if (pending_) {
         namedSteps_.push_back(pendingName_);
         pending_ = false;
@@ -718,6 +731,7 @@ void PhotoEditWnd::CommitPendingEdit() {
 }
 
 void PhotoEditWnd::RevertPendingEdit() {
+    RevertModulePending();
     if (undo_ && undo_->IsPending()) {
         undo_->RevertPendingGroup(&image_, transforms_);
         if (EditDocument* d = CurrentDocument())
@@ -728,6 +742,7 @@ void PhotoEditWnd::RevertPendingEdit() {
         if (tool_ >= 321 && tool_ <= 324)
             tool_ = 0xFFFF;
     }
+    restorePreEdit();
     freePreEdit();
 }
 

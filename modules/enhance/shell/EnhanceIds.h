@@ -24,9 +24,9 @@ inline constexpr int kItemCaptions[21] = {310, 311, 312, 314, 315, 316, 317, 318
                                           323, 324, 325, 326, 54,  329, 330, 331, 332, 333};
 
 // Menus (entry ids are the command + 291), dialogs and cursors.
-inline constexpr int kMenuEdit = 501;
-inline constexpr int kMenuObject = 502;
-inline constexpr int kMenuSelection = 503;
+inline constexpr int kMenuRotate = 501;  // the toolbar's drop-downs
+inline constexpr int kMenuOrder = 502;
+inline constexpr int kMenuCanvas = 503;  // the photo's context menu
 inline constexpr int kMenuSelectionTools = 5920;
 inline constexpr int kDialogPimNotice = 57;
 inline constexpr int kDialogPimWarning = 60;  // check box 62

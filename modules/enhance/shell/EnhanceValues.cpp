@@ -1,5 +1,5 @@
 // The enhance module's shell values: its files, its menu items and its skin
-// event table (the main screen's rows; the rest of the table stays zero).
+// event table.
 #include "EnhanceValues.h"
 
 #include "EnhanceIds.h"
@@ -38,22 +38,7 @@ const ShellMenuItem kItems[kMenuItemCount] = {
     item(15, 1, 4, 20, kItemStateGreyed, kItemActionNothing),
 };
 
-struct EventTable {
-    TrlEventRow rows[kEventRows] = {};
-    EventTable() {
-        const UINT codes[] = {3024, 3026, 3025};
-        for (int i = 0; i < 3; ++i) {
-            lstrcpynA(rows[i].screen, "ed_screenedit", kTrlNameSize);
-            rows[i].code = codes[i];
-            rows[i].handler = &EventRowDefault;
-        }
-    }
-};
-const EventTable kEvents;
-
 }  // namespace
-
-const TrlEventRow* EventTableRows() { return kEvents.rows; }
 
 // Check and radio buttons take all their state images, the control-panel
 // reader reads every child, thumbnail cells have thinner borders, a
@@ -81,7 +66,7 @@ const ModuleShellValues kValues = {
     0,  // no default skin font
     1,
     1,
-    kEvents.rows,
+    EventTableRows(),
     kEventRows,
     "ed_screenedit",
     &EnhanceModuleSkinTables(),

@@ -62,9 +62,10 @@ TEST(EnhanceResources, StringsMenusDialogsAndCursorsTheModuleUses) {
     for (int id : {enhance::kStrSaveFilter, enhance::kStrSaveFilterGif, enhance::kStrPimHint})
         EXPECT_FALSE(StringOf(library, id).empty()) << id;
 
-    EXPECT_EQ(MenuEntries(library, enhance::kMenuEdit), (std::vector<UINT>{591, 592, 598, 0, 593, 594}));
-    EXPECT_EQ(MenuEntries(library, enhance::kMenuObject), (std::vector<UINT>{601, 602, 596, 0, 603, 604}));
-    EXPECT_FALSE(MenuEntries(library, enhance::kMenuSelection).empty());
+    EXPECT_EQ(MenuEntries(library, enhance::kMenuRotate), (std::vector<UINT>{601, 602}));
+    EXPECT_EQ(MenuEntries(library, enhance::kMenuOrder), (std::vector<UINT>{603, 604}));
+    EXPECT_EQ(MenuEntries(library, enhance::kMenuCanvas), (std::vector<UINT>{605, 606, 607, 608, 609, 0, 610, 611}));
+    EXPECT_EQ(StringOf(library, 356), "Please drag & drop or double click an image for editing");
     EXPECT_EQ(MenuEntries(library, enhance::kMenuSelectionTools),
               (std::vector<UINT>{40028, 40029, 40030, 40031, 0, 40032, 40033}));
     EXPECT_TRUE(DialogHasControl(library, enhance::kDialogPimNotice, 1));

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -181,6 +182,14 @@ bool writeWindowPng(HWND hwnd, const char* hostPath) {
     std::lock_guard<std::recursive_mutex> guard(t.surface->lock);
     return writePng(hostPath, *t.surface, t.origin.x, t.origin.y, r.right - r.left, r.bottom - r.top);
 }
+
+namespace {
+std::atomic<int> g_screenWork{0};
+}  // namespace
+
+void beginScreenWork() { g_screenWork.fetch_add(1); }
+void endScreenWork() { g_screenWork.fetch_sub(1); }
+int screenWorkCount() { return g_screenWork.load(); }
 
 }  // namespace headless
 

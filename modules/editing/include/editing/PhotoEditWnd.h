@@ -31,6 +31,20 @@ inline constexpr int kMarginWithBar = 23;
 
 enum ViewMode : int { kViewFit = 0, kViewActualSize = 1, kViewZoom = 2 };
 
+// The numbers a canvas asks of its module's resource library: message
+// strings, the save filters, the empty-state text, the context menu, the
+// print-matching notice with its check box, and the pan and rotate cursors.
+// The create module's unless the module sets its own (module-wide).
+struct CanvasResources {
+    int badFileName, deleteLastLayer, saveChanges, cannotOpen, frameLayer;
+    int saveFilter, saveFilterGif, mergeLayers, noPhoto, statusFormat;
+    int backgroundLayer, cannotSave;
+    int menu, pimNotice, pimCheckBox, cursorPan, cursorRotate;
+};
+const CanvasResources& GetCanvasResources();
+// Null restores the create module's numbers.
+void SetCanvasResources(const CanvasResources* resources);
+
 // One of the canvas's two scroll bars.
 struct CanvasScrollBar {
     int shown = 0;
@@ -125,10 +139,23 @@ public:
     void CommitPendingEdit();
     void RevertPendingEdit();
     void EndEffectPreview(int rendered) override;
+    // Previews effect `effect` at `level` (0..100) on the active layer, always
+    // from the copy of the layer's image taken before the first preview, so
+    // adjustments never accumulate; the commit makes it one undo step (257).
+    void ApplyEffect(int effect, int level);
+    HGLOBAL PreEditImage() const { return preEditImage_; }
     int GetUndoCount() const { return static_cast<int>(namedSteps_.size()); }
     const char* GetUndoName(int index) const;
     int CurrentTool() const { return tool_; }
     void SetCurrentTool(int tool) { tool_ = tool; }
+
+    // ---- what another editing module's canvas changes ----
+    // A module's canvas keeps its own pending step: the canvas's own steps
+    // commit and revert it first.
+    virtual void CommitModulePending() {}
+    virtual void RevertModulePending() {}
+    // The tracker's options for the canvas made at creation.
+    virtual TrackerOptions MakeTrackerOptions() { return {}; }
 
     HWND TrackerWindow() const override { return hwnd_; }
 
@@ -151,6 +178,9 @@ private:
     LayerTransform* activeTransform() const;
     int ownsClipboard() const;
     void freePreEdit();
+    // The pre-edit copy as one undo step (the current tool's type), or put back.
+    void commitPreEdit();
+    void restorePreEdit();
 
     CanvasHost* host_ = nullptr;
     HGLOBAL frameBackground_ = nullptr;
@@ -194,6 +224,11 @@ private:
 // "USER" of "Lumenharbor.set" (default 1) when a canvas is made; checks are
 // made only when it is 0.
 int& NoPimSwitch();
+
+// The effect runner ApplyEffect calls (dib, code, level, threaded) -> new DIB
+// or null; the create module installs its own. Without one, effects do nothing.
+using CanvasEffectRunner = HGLOBAL (*)(HGLOBAL dib, int code, int level, int threaded);
+void SetCanvasEffectRunner(CanvasEffectRunner runner);
 
 // The canvas of the module's active screen (null when none).
 PhotoEditWnd* GetCurrentCanvas();

@@ -23,4 +23,19 @@ LHW32_API COLORREF screenPixel(int x, int y);
 LHW32_API bool writeScreenPng(const char* hostPath);
 LHW32_API bool writeWindowPng(HWND hwnd, const char* hostPath);
 
+// Work under way on other threads that will change what the screen shows (a
+// photo decoding for display): a screenshot taken to show a settled screen
+// waits while the count is above zero. Workers raise it for the length of the
+// job through `ScreenWork`.
+LHW32_API void beginScreenWork();
+LHW32_API void endScreenWork();
+LHW32_API int screenWorkCount();
+
+struct ScreenWork {
+    ScreenWork() { beginScreenWork(); }
+    ~ScreenWork() { endScreenWork(); }
+    ScreenWork(const ScreenWork&) = delete;
+    ScreenWork& operator=(const ScreenWork&) = delete;
+};
+
 }  // namespace lh::win32::headless

@@ -1,0 +1,478 @@
+#include "EnhancePhotoWnd.h"
+
+#include "EnhanceIds.h"
+#include "EnhanceOps.h"
+#include "editing/CanvasIds.h"
+#include "editing/DocumentOps.h"
+#include "editing/LayerOps.h"
+#include "pixcraft/Pixcraft.h"
+#include "orlo/OrloDLL.h"
+#include "support/ModuleShell.h"
+
+#include <algorithm>
+
+namespace enhance {
+
+namespace {
+
+// The enhance module's numbers in "EnhanceRes.dll".
+constexpr CanvasResources kEnhanceResources = {
+    250, 290, 291, 293, 338,  // bad name, last layer, save changes, cannot open, refused object
+    359, 360, 292, 356, 253,  // save filters, merge question, empty state, status text
+    366, 372,                 // background layer, failed write
+    kMenuCanvas, kDialogPimWarning, kDialogPimCheck, 903, 905,
+};
+constexpr int kStrCannotApply = 338;
+
+// Context-menu entries.
+enum : int { kMenuCut = 605, kMenuCopy, kMenuPaste, kMenuRotateLeft, kMenuRotateRight, kMenuSendBack, kMenuBringForward };
+
+LRESULT callRDown(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<EnhancePhotoWnd*>(s)->OnRButtonDown(w, l); }
+LRESULT callTimer(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<EnhancePhotoWnd*>(s)->OnTimer(w, l); }
+LRESULT callDestroy(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<EnhancePhotoWnd*>(s)->OnDestroy(w, l); }
+
+const MessageMapEntry kEntries[] = {
+    {kMapHandler, 0, nullptr},
+    {kMapHandler, WM_RBUTTONDOWN, callRDown},
+    {kMapHandler, WM_TIMER, callTimer},
+    {kMapHandler, WM_DESTROY, callDestroy},
+    {kMapEnd, 0, nullptr},
+};
+
+struct Locked {
+    explicit Locked(HGLOBAL h) : handle(h), doc(h ? static_cast<LayeredImage*>(GlobalLock(h)) : nullptr) {}
+    ~Locked() {
+        if (doc)
+            GlobalUnlock(handle);
+    }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+    tagLAYER* layer(int index) const {
+        return doc && index >= 0 && index < doc->layerCount && index < kOrloLayerSlots ? &doc->layers[index] : nullptr;
+    }
+    HGLOBAL handle;
+    LayeredImage* doc;
+};
+
+bool isObjectLayer(int type) { return type == ORLO_LAYER_TEXT || type == ORLO_LAYER_CLIPART; }
+
+}  // namespace
+
+const MessageMap EnhancePhotoWnd::messageMap = {&PhotoEditWnd::messageMap, kEntries};
+
+EnhancePhotoWnd::EnhancePhotoWnd() { SetCanvasResources(&kEnhanceResources); }
+
+EnhancePhotoWnd::~EnhancePhotoWnd() {
+    if (preEdit_)
+        GlobalFree(preEdit_);
+}
+
+const MessageMap* EnhancePhotoWnd::GetMessageMap() const { return &messageMap; }
+
+TrackerOptions EnhancePhotoWnd::MakeTrackerOptions() {
+    TrackerOptions options;
+    options.enhance = true;
+    options.rotateCursorId = 905;
+    options.mergeFloating = [this](HGLOBAL document) { MergeFloatingSelection(document, Undo(), Transforms()); };
+    return options;
+}
+
+int EnhancePhotoWnd::Create(CanvasHost* host, int withScrollBars) {
+    if (!PhotoEditWnd::Create(host, withScrollBars))
+        return 0;
+    StartOutlineTimer();
+    return 1;
+}
+
+void EnhancePhotoWnd::StartOutlineTimer() {
+    if (IsAlive())
+        SetTimer(hwnd_, kOutlineTimer, 200, nullptr);
+}
+
+LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
+    KillTimer(hwnd_, kOutlineTimer);
+    return PhotoEditWnd::OnDestroy(wParam, lParam);
+}
+
+LRESULT EnhancePhotoWnd::OnTimer(WPARAM, LPARAM) {
+    // Nothing marches until a photo has a selection outline or a crop frame.
+    return 0;
+}
+
+void EnhancePhotoWnd::imageChanged() {
+    Invalidate(nullptr, 0);
+    if (Host() && Host()->HostWindow())
+        SendMessageA(Host()->HostWindow(), canvas_ids::kMsgImageChanged, 0, reinterpret_cast<LPARAM>(CurrentImage()));
+}
+
+int EnhancePhotoWnd::MergeFloatingSelection(HGLOBAL document, UndoManager* undo, LayerTransformList* transforms) {
+    if (!document)
+        return 0;
+    return enhance::MergeFloatLayerDown(document, undo, transforms) ? 1 : 0;
+}
+
+void EnhancePhotoWnd::PrepareHandOver() {
+    CommitPendingEdit();
+    for (int i = 0; i < DocumentCount(); ++i) {
+        EditDocument* d = Document(i);
+        if (!d || !d->image)
+            continue;
+        MergeFloatingSelection(d->image, d->undo, d->transforms);
+        Locked doc(d->image);
+        if (doc.doc && doc.doc->selectionMask) {
+            GlobalFree(OrloHandleFromField(doc.doc->selectionMask));
+            doc.doc->selectionMask = 0;
+        }
+        if (doc.doc) {
+            doc.doc->selectionKind = 0;
+            doc.doc->selectionRect = RECT{};
+        }
+    }
+}
+
+// ---- previews and the pending step ----
+
+int EnhancePhotoWnd::examinedLayerType() const {
+    Locked doc(CurrentImage());
+    tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+    if (active && active->type == ORLO_LAYER_FLOATING)
+        active = doc.layer(doc.doc->activeLayer + 1);
+    return active ? active->type : -1;
+}
+
+int EnhancePhotoWnd::PreviewOperation(int tool, int value1, int value2) {
+    SetCurrentTool(tool);
+    HGLOBAL image = CurrentImage();
+    if (tool == kToolRedEye) {
+        MergeFloatingSelection(image, Undo(), Transforms());
+        redEyeMode_ = value2;
+        return 0;
+    }
+    const bool adjustment = tool == kToolAutoLevel || (tool >= kToolBrightnessContrast && tool <= kToolScratch);
+    if (!adjustment || !image)
+        return 0;
+    MergeFloatingSelection(image, Undo(), Transforms());
+    if (!preEdit_) {
+        Locked doc(image);
+        tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+        if (!active || !active->image)
+            return 0;
+        preEdit_ = OrloDibDuplicate(OrloHandleFromField(active->image));
+        if (!preEdit_)
+            return 0;
+        preEditOf_ = image;
+    }
+    int done = 0;
+    switch (tool) {
+    case kToolAutoLevel: done = ApplyAutoLevel(preEdit_, image, value1); break;
+    case kToolBrightnessContrast: done = ApplyBrightnessContrast(preEdit_, image, value1, value2); break;
+    case kToolHueSaturation: done = ApplyHueSaturation(preEdit_, image, value1, value2); break;
+    case kToolSharpen: done = ApplySharpenOrBlur(preEdit_, image, value1); break;
+    case kToolColorTone: done = ApplyColorTone(preEdit_, image, value1); break;
+    case kToolScratch: done = ApplyScratchRemoval(preEdit_, image, value1, value2); break;
+    default: break;
+    }
+    if (done)
+        imageChanged();
+    return done;
+}
+
+int EnhancePhotoWnd::CommitEnhanceEdit() {
+    HGLOBAL image = CurrentImage();
+    if (!preEdit_)
+        return 0;
+    if (image != preEditOf_) {
+        // The document was closed or switched under the step: nothing to keep.
+        GlobalFree(preEdit_);
+        preEdit_ = nullptr;
+        return 0;
+    }
+    if (!image || !Transforms())
+        return 0;
+    if (isObjectLayer(examinedLayerType())) {
+        RevertModulePending();
+        imageChanged();
+        ResLibrary::MessageBox(kStrCannotApply, hwnd_, canvas_ids::kStrCaption, MB_ICONHAND);
+        return 0;
+    }
+    const int tool = CurrentTool();
+    if (UndoManager* undo = Undo(); undo && tool >= kUndoBitmapFirst && tool <= kUndoBitmapLast) {
+        // The step keeps the image before the preview: it is the layer's for the push.
+        uint32_t edited = 0;
+        {
+            Locked doc(image);
+            if (tagLAYER* active = doc.layer(doc.doc->activeLayer)) {
+                edited = active->image;
+                active->image = OrloFieldFromHandle(preEdit_);
+            }
+        }
+        undo->PushOperation(&image, Transforms(), tool, 0, 0);
+        Locked doc(image);
+        if (tagLAYER* active = doc.layer(doc.doc->activeLayer))
+            active->image = edited;
+    }
+    GlobalFree(preEdit_);
+    preEdit_ = nullptr;
+    imageChanged();
+    return 1;
+}
+
+void EnhancePhotoWnd::CommitModulePending() {
+    if (preEdit_ && !committing_) {
+        committing_ = 1;
+        CommitEnhanceEdit();
+        committing_ = 0;
+    }
+}
+
+void EnhancePhotoWnd::RevertModulePending() {
+    if (!preEdit_)
+        return;
+    Locked doc(CurrentImage() == preEditOf_ ? CurrentImage() : nullptr);
+    if (tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1)) {
+        if (active->image)
+            GlobalFree(OrloHandleFromField(active->image));
+        active->image = OrloFieldFromHandle(preEdit_);
+    } else {
+        GlobalFree(preEdit_);
+    }
+    preEdit_ = nullptr;
+}
+
+void EnhancePhotoWnd::CancelPendingEdit() {
+    RevertPendingEdit();
+    SetCurrentTool(kToolNone);
+    imageChanged();
+}
+
+int EnhancePhotoWnd::ResizeImage(int width, int height) {
+    HGLOBAL image = CurrentImage();
+    if (!image)
+        return 0;
+    RevertPendingEdit();
+    if (!enhance::ResizeImage(Undo(), Transforms(), &image, width, height))
+        return 0;
+    if (EditDocument* d = CurrentDocument())
+        d->image = image;
+    LoadCurrentDocument(0);
+    return 1;
+}
+
+// ---- commands ----
+
+void EnhancePhotoWnd::GetOrderState(int* canBringForward, int* canSendBack) const {
+    PhotoEditWnd::GetOrderState(canBringForward, canSendBack);
+    Locked doc(CurrentImage());
+    if (doc.doc && doc.doc->selectionMask) {
+        if (canBringForward)
+            *canBringForward = 0;
+        if (canSendBack)
+            *canSendBack = 0;
+    }
+}
+
+// With a selection the selected pixels (or the floating selection) go, as one
+// undo step; otherwise the active layer, as in the editing canvas.
+void EnhancePhotoWnd::deleteSelectedOrLayer() {
+    HGLOBAL image = CurrentImage();
+    bool selected = false;
+    {
+        Locked doc(image);
+        selected = doc.doc && doc.doc->selectionMask;
+    }
+    if (!selected) {
+        PhotoEditWnd::OnCommand(canvas_ids::kCmdDelete);
+        return;
+    }
+    if (isObjectLayer(examinedLayerType())) {
+        ResLibrary::MessageBox(kStrCannotApply, hwnd_, canvas_ids::kStrCaption, MB_ICONHAND);
+        return;
+    }
+    RevertPendingEdit();
+    if (Undo() && Undo()->PushOperation(&image, Transforms(), kUndoDeleteSelected, 0, 0)) {
+        if (Host())
+            Host()->RefreshPanels();
+        imageChanged();
+    }
+}
+
+int EnhancePhotoWnd::HasToolFrame(int selection) const {
+    if (!selection)
+        return 0;
+    Locked doc(CurrentImage());
+    return doc.doc && !IsRectEmpty(&doc.doc->selectionRect) ? 1 : 0;
+}
+
+HGLOBAL EnhancePhotoWnd::GetActiveLayerDib(int current) {
+    HGLOBAL image = CurrentImage();
+    if (!image)
+        return nullptr;
+    // A floating selection goes into its layer first (an undo step of its own).
+    MergeFloatingSelection(image, Undo(), Transforms());
+    HGLOBAL source = image;
+    int active = -1, docH = 0;
+    uint32_t live = 0;
+    tagLAYER* layer = nullptr;
+    {
+        Locked doc(source);
+        layer = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+        if (layer) {
+            active = doc.doc->activeLayer;
+            docH = doc.doc->height;
+            if (!current && preEdit_ && source == preEditOf_) {
+                live = layer->image;
+                layer->image = OrloFieldFromHandle(preEdit_);
+            }
+        }
+    }
+    HGLOBAL dib = nullptr;
+    RECT r{};
+    if (layer && GetLayerRectInImg(source, active, &r)) {
+        const RECT bottomUp{r.left, docH - r.bottom, r.right, docH - r.top};
+        dib = OrloImageCropToDib(source, active, &bottomUp, nullptr);
+    }
+    if (live) {
+        Locked doc(source);
+        if (tagLAYER* l = doc.layer(active))
+            l->image = live;
+    }
+    return dib;
+}
+
+int EnhancePhotoWnd::AutoScroll(POINT p, int* newScrollX, int* newScrollY) const {
+    int x = ScrollX(), y = ScrollY();
+    const CanvasScrollBar& h = ScrollBar(0);
+    const CanvasScrollBar& v = ScrollBar(1);
+    if (p.x > CanvasWidth())
+        x = std::min(x + 5, h.range);
+    else if (p.x < 0)
+        x = std::max(x - 5, 0);
+    if (p.y > CanvasHeight())
+        y = std::min(y + 5, v.range);
+    else if (p.y < 0)
+        y = std::max(y - 5, 0);
+    if (newScrollX)
+        *newScrollX = x;
+    if (newScrollY)
+        *newScrollY = y;
+    return x != ScrollX() || y != ScrollY() ? 1 : 0;
+}
+
+void EnhancePhotoWnd::ScrollTo(int x, int y) {
+    SetScrollPos(0, x, 0);
+    SetScrollPos(1, y, 0);
+    Invalidate(nullptr, 0);
+    if (IsAlive())
+        UpdateWindow(hwnd_);
+}
+
+void EnhancePhotoWnd::Cut() {
+    HGLOBAL image = CurrentImage();
+    if (!image)
+        return;
+    int active = -1, count = 0;
+    {
+        Locked doc(image);
+        active = doc.doc ? doc.doc->activeLayer : -1;
+        count = doc.doc ? doc.doc->layerCount : 0;
+    }
+    if (active == count - 1) {
+        ResLibrary::MessageBox(GetCanvasResources().backgroundLayer, hwnd_, canvas_ids::kStrCaption, MB_ICONHAND);
+        return;
+    }
+    PhotoEditWnd::OnCommand(canvas_ids::kCmdCopy);
+    PhotoEditWnd::OnCommand(canvas_ids::kCmdDelete);
+}
+
+int EnhancePhotoWnd::OnCommand(int command) {
+    switch (command) {
+    case kCmdSaveAs:
+        Save(1);
+        return 1;
+    case kCmdDelete:
+        deleteSelectedOrLayer();
+        return 1;
+    case kCmdZoomIn:
+        UpdateLayout(1, 1, 1);
+        return 1;
+    case kCmdFit:
+        FitToWindow(1);
+        return 1;
+    case kCmdPaste:
+        RevertPendingEdit();
+        MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
+        PhotoEditWnd::OnCommand(canvas_ids::kCmdPaste);
+        return 1;
+    case kCmdMirror:
+    case kCmdRotateLeft:
+    case kCmdRotateRight:
+        RevertPendingEdit();
+        MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
+        PhotoEditWnd::OnCommand(command);
+        return 1;
+    case kCmdCopy:
+    case kCmdUndo:
+    case kCmdRedo:
+    case kCmdClose:
+    case kCmdBringForward:
+    case kCmdSendBack:
+    case kCmdZoomOut:
+        PhotoEditWnd::OnCommand(command);
+        return 1;
+    default:
+        return 1;
+    }
+}
+
+int EnhancePhotoWnd::Save(int saveAs) {
+    if (!CurrentImage())
+        return PhotoEditWnd::Save(saveAs);
+    CommitPendingEdit();
+    const int merged = MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
+    const int answer = PhotoEditWnd::Save(saveAs);
+    if (merged) {
+        if (Host())
+            Host()->RefreshPanels();
+        imageChanged();
+    }
+    return answer;
+}
+
+LRESULT EnhancePhotoWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    if (!PtInRect(&inside, p))
+        return 0;
+    HMENU menu = ResLibrary::LoadMenu(kMenuCanvas);
+    if (!menu)
+        return 0;
+    if (HMENU popup = GetSubMenu(menu, 0)) {
+        const bool image = CurrentImage() != nullptr;
+        auto grey = [&](UINT position, bool off) {
+            EnableMenuItem(popup, position, MF_BYPOSITION | (off ? MF_GRAYED : MF_ENABLED));
+        };
+        for (UINT position : {0u, 1u, 3u, 4u})
+            grey(position, !image);
+        grey(2, !(image && CanPasteDib()));
+        int forward = 0, back = 0;
+        GetOrderState(&forward, &back);
+        grey(6, !back);
+        grey(7, !forward);
+        POINT s = p;
+        ClientToScreen(hwnd_, &s);
+        switch (int(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, s.x, s.y, 0, hwnd_, nullptr))) {
+        case kMenuCut: Cut(); break;
+        case kMenuCopy: OnCommand(kCmdCopy); break;
+        case kMenuPaste: OnCommand(kCmdPaste); break;
+        case kMenuRotateLeft: OnCommand(kCmdRotateLeft); break;
+        case kMenuRotateRight: OnCommand(kCmdRotateRight); break;
+        case kMenuSendBack: OnCommand(kCmdSendBack); break;
+        case kMenuBringForward: OnCommand(kCmdBringForward); break;
+        default: break;
+        }
+    }
+    DestroyMenu(menu);
+    return 0;
+}
+
+}  // namespace enhance

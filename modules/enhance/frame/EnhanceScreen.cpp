@@ -1,0 +1,250 @@
+#include "EnhanceScreen.h"
+
+#include "EnhanceControlPanel.h"
+#include "EnhanceIds.h"
+#include "EnhancePhotoWnd.h"
+#include "editing/DocumentOps.h"
+#include "editing/UndoManager.h"
+#include "support/ModuleShell.h"
+
+#include <cstring>
+
+namespace enhance {
+
+namespace {
+
+constexpr create::ToolbarItemSpec kToolbarItems[create::ToolbarPanel::kItems] = {
+    {"scr_zoom", 0},      {"copy", 280},        {"paste", 281},  {"undo", 282},      {"redo", 283},
+    {"rotateLeft", 320},  {"rotateRight", 321}, {"mirror", 285}, {"layerorder", 286}, {"save", 287},
+    {"delete", 288},      {"close", 289},       {"zoomout", 279}, {"fitin", 363},    {"zoomin", 364},
+};
+constexpr create::ToolbarTable kToolbarTable = {kToolbarItems, 304, 306, "layerorder"};
+
+// The drag limit the separator is told: 204 pixels right of the work area.
+constexpr int kDragLimit = 204;
+constexpr int kCursorDrop = 902;
+constexpr int kCursorNoDrop = 901;
+
+SkinScreen* makeScreen(int slot, const char*) {
+    if (slot == 0)
+        return new EnhanceScreen();
+    return nullptr;
+}
+
+void openInCanvas(const char* path, int last) {
+    if (EnhanceScreen* s = ActiveEnhanceScreen(); s && s->EnhanceCanvas())
+        s->EnhanceCanvas()->OpenDocument(path, last);
+}
+
+bool startsWith(const char* name, const char* prefix) {
+    return name && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+void InstallEnhanceFrame() {
+    create::FrameModuleId() = kEnhanceModuleId;
+    ModuleFrame::SetScreenMaker(&makeScreen);
+    ModuleFrame::SetOpener(&openInCanvas);
+    ModuleFrame::SetScreenAnswersMessages(1);
+}
+
+const create::ToolbarTable& EnhanceToolbarTable() { return kToolbarTable; }
+
+EnhanceScreen* ActiveEnhanceScreen() { return dynamic_cast<EnhanceScreen*>(create::ActiveCreateScreen()); }
+
+EnhanceScreen::EnhanceScreen() : CreateScreen("ed_screenedit") {}
+
+create::DoWhatPanel* EnhanceScreen::MakeControlPanel() { return new EnhanceControlPanel(); }
+create::ToolbarPanel* EnhanceScreen::MakeToolbar() { return new create::ToolbarPanel("ed_toolbar", &kToolbarTable); }
+create::FileListPanel* EnhanceScreen::MakeFileList() { return new create::FileListPanel("ed_filelist"); }
+
+// The frame creates it with scroll bars.
+PhotoEditWnd* EnhanceScreen::MakeCanvas() { return new EnhancePhotoWnd(); }
+
+EnhancePhotoWnd* EnhanceScreen::EnhanceCanvas() const { return static_cast<EnhancePhotoWnd*>(Canvas()); }
+EnhanceControlPanel* EnhanceScreen::EnhancePanel() const { return dynamic_cast<EnhanceControlPanel*>(ControlPanel()); }
+
+int EnhanceScreen::CanvasCommand(int command) { return EnhanceCanvas() ? EnhanceCanvas()->OnCommand(command) : 0; }
+
+int EnhanceScreen::OnCreate() {
+    TrlEnableScreenResize(name_, 0);
+    const int answer = CreateScreen::OnCreate();
+    if (EnhanceCanvas())
+        EnhanceCanvas()->StartOutlineTimer();
+    return answer;
+}
+
+void EnhanceScreen::SetZoomDisplay(int level) {
+    if (Toolbar())
+        Toolbar()->SetZoomPos(level);
+}
+
+void EnhanceScreen::NotifyOptionPanel() {
+    if (EnhancePanel() && EnhancePanel()->CurrentPanel())
+        EnhancePanel()->CurrentPanel()->ReadCanvas(EnhanceCanvas());
+}
+
+void EnhanceScreen::CallOptionPanel(const char* name, int value) {
+    if (EnhancePanel() && EnhancePanel()->CurrentPanel())
+        EnhancePanel()->CurrentPanel()->Slider(name, value);
+}
+
+void EnhanceScreen::AfterEdit() {
+    EnhancePhotoWnd* canvas = EnhanceCanvas();
+    UndoManager* undo = canvas ? canvas->Undo() : nullptr;
+    if (Toolbar()) {
+        Toolbar()->EnableItem(3, undo && undo->CanUndo());
+        Toolbar()->EnableItem(4, undo && undo->CanRedo());
+    }
+    if (canvas && canvas->CurrentImage())
+        canvas->SetModified(1);
+}
+
+void EnhanceScreen::ShowDefaultOptionPanel() {
+    if (EnhancePanel())
+        EnhancePanel()->Command(EnhanceControlPanel::kKindRadio, nullptr, -1);
+}
+
+int EnhanceScreen::DropCursorAt(POINT p) const {
+    HWND under = WindowFromPoint(p);
+    EnhancePhotoWnd* canvas = EnhanceCanvas();
+    HWND list = FileList() ? FileList()->GetHwnd() : nullptr;
+    const bool over = under && ((canvas && under == canvas->GetHwnd()) || (list && (under == list || IsChild(list, under))));
+    return over ? kCursorDrop : kCursorNoDrop;
+}
+
+int EnhanceScreen::itemState(int item) {
+    EnhancePhotoWnd* canvas = EnhanceCanvas();
+    const int open = canvas && canvas->CurrentImage() ? 0 : 2;
+    UndoManager* undo = canvas ? canvas->Undo() : nullptr;
+    int forward = 0, back = 0;
+    if (canvas)
+        canvas->GetOrderState(&forward, &back);
+    switch (item) {
+    case 5: return open == 0 && CanPasteDib() ? 0 : 2;
+    case 7: return undo && undo->CanUndo() ? 0 : 2;
+    case 8: return undo && undo->CanRedo() ? 0 : 2;
+    case 12: return forward ? 0 : 2;
+    case 13: return back ? 0 : 2;
+    default: return open;
+    }
+}
+
+void EnhanceScreen::executeItem(int item) {
+    // Items 4 to 14: copy, paste, delete, undo, redo, the turns, mirror, order and close.
+    static constexpr int kItemCommands[15] = {0,   0,   0,   0,   300, 301, 308, 302,
+                                              303, 310, 311, 305, 312, 313, 309};
+    EnhancePhotoWnd* canvas = EnhanceCanvas();
+    if (item == 0) {
+        RunModuleOpenDialog(window_);
+        return;
+    }
+    if (!canvas || item < 1 || item > 14)
+        return;
+    if (item <= 2)
+        canvas->Save(item == 2);
+    else if (item == 3)
+        canvas->Cut();
+    else
+        canvas->OnCommand(kItemCommands[item]);
+}
+
+int EnhanceScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* first = reinterpret_cast<int*>(wParam);
+    auto* second = reinterpret_cast<int*>(lParam);
+    switch (msg) {
+    case 2032: {
+        POINT p = {};
+        GetCursorPos(&p);
+        SetCursor(ResLibrary::LoadCursor(DropCursorAt(p)));
+        return 1;
+    }
+    case 2034: {
+        RECT work = {};
+        if (HWND w = g_IDirector ? g_IDirector->GetWorkWnd() : nullptr)
+            ::GetWindowRect(w, &work);
+        if (first)
+            *first = work.left + 120;
+        if (second)
+            *second = work.left + kDragLimit;
+        return 1;
+    }
+    case 2052:
+        if (first)
+            *first = 0;
+        if (second)
+            *second = 0;
+        if (EnhanceCanvas() && first && second)
+            EnhanceCanvas()->GetOrderState(first, second);
+        return 1;
+    case 2054:
+        if (second && wParam >= 1 && wParam <= 14)
+            *second = itemState(static_cast<int>(wParam));
+        return 1;
+    case 2055:
+        executeItem(static_cast<int>(wParam));
+        return 1;
+    case 2085:
+    case 2107:
+    case 2111:
+    case 2112:
+        return 1;
+    case 2522: {
+        CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+        if (EnhancePanel() && EnhancePanel()->CurrentPanel())
+            EnhancePanel()->CurrentPanel()->Reset(0, 0);
+        return 1;
+    }
+    case 2523:
+        if (EnhanceCanvas())
+            EnhanceCanvas()->PrepareHandOver();
+        return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+    case WM_KEYDOWN:
+        // Ctrl+X is the enhance canvas's cut.
+        if (wParam == 'X' && GetKeyState(VK_CONTROL) < 0 && EnhanceCanvas() && EnhanceCanvas()->CurrentImage()) {
+            EnhanceCanvas()->Cut();
+            return 0;
+        }
+        return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+    default:
+        if (msg >= 2125 && msg <= 2130)
+            return 1;
+        return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+    }
+}
+
+int EnhanceScreen::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
+    EnhanceControlPanel* panel = EnhancePanel();
+    if (panel && panel->OnNotify(hwnd, code, name, param))
+        return 1;
+    if (code == 3077) {
+        if (startsWith(name, "cmb_"))
+            return 0;
+        code = 3074;
+    }
+    if ((code == 3074 || code == 3075) && name) {
+        if (lstrcmpiA(name, "scr_zoom") == 0 || lstrcmpiA(name, "scr_v") == 0 || lstrcmpiA(name, "scr_h") == 0)
+            return CreateScreen::OnNotify(hwnd, code, name, param);
+        if (!panel || !Canvas())
+            return 0;
+        if (startsWith(name, "scr_op_") || std::strstr(name, "scr_colortone"))
+            panel->Slider(name, param);
+        return 1;
+    }
+    if (code == 3078 && startsWith(name, "scr_op_") && panel) {
+        panel->Slider(name, param);
+        return 1;
+    }
+    if (code == 3104 && panel) {
+        panel->Command(EnhanceControlPanel::kKindCheckBox, name, static_cast<int>(param));
+        return 1;
+    }
+    if (code == 3114 && panel) {
+        panel->Command(EnhanceControlPanel::kKindRadio, name, static_cast<int>(param));
+        return 1;
+    }
+    return CreateScreen::OnNotify(hwnd, code, name, param);
+}
+
+}  // namespace enhance

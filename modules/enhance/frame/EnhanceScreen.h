@@ -1,0 +1,54 @@
+// The enhance module's screen set and its main screen "ed_screenedit": the
+// create module's main screen with the enhance control panel, toolbar, file
+// list and photo canvas, and the enhance module's menu items, slider routing
+// and drop cursors.
+#pragma once
+
+#include "CreateFrame.h"
+
+namespace enhance {
+
+class EnhanceControlPanel;
+class EnhancePhotoWnd;
+
+// Makes the module's own main screen the frame's slot 0 (called before the
+// module is attached).
+void InstallEnhanceFrame();
+
+// The toolbar's control table.
+const create::ToolbarTable& EnhanceToolbarTable();
+
+class EnhanceScreen : public create::CreateScreen {
+public:
+    EnhanceScreen();
+
+    int OnCreate() override;
+    int OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
+
+    EnhancePhotoWnd* EnhanceCanvas() const;
+    EnhanceControlPanel* EnhancePanel() const;
+
+    void SetZoomDisplay(int level);
+    void NotifyOptionPanel();
+    void CallOptionPanel(const char* name, int value);
+    void AfterEdit();
+    void ShowDefaultOptionPanel();
+    // Cursor 902 over the canvas or the file list, else 901.
+    int DropCursorAt(POINT screenPoint) const;
+
+protected:
+    create::DoWhatPanel* MakeControlPanel() override;
+    create::ToolbarPanel* MakeToolbar() override;
+    create::FileListPanel* MakeFileList() override;
+    PhotoEditWnd* MakeCanvas() override;
+    int CanvasCommand(int command) override;
+
+private:
+    int itemState(int item);
+    void executeItem(int item);
+};
+
+EnhanceScreen* ActiveEnhanceScreen();
+
+}  // namespace enhance

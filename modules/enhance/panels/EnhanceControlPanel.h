@@ -1,0 +1,103 @@
+// The enhance module's control panel "ed_dowhat": the entries of
+// "Enhance_Controlpanel.xml" (group headers that expand and collapse, tool
+// entries, check boxes and static texts) laid out by the skin's level parts
+// "layer0" to "layer3", the auto-hide check box, and below the entries the
+// current option panel, one of eight, each made on its first use.
+#pragma once
+
+#include "CreateFrame.h"
+#include "support/ControlPanelXml.h"
+
+#include <memory>
+
+namespace enhance {
+
+class EnhancePhotoWnd;
+
+inline constexpr const char* kControlPanelFile = "Enhance_Controlpanel.xml";
+inline constexpr const char* kDefaultToolEntry = "PANELBUTTON002_0";  // the auto-enhance entry
+inline constexpr int kOptionPanelCount = 8;
+inline constexpr int kScratchDialogIndex = 8;
+enum OptionPanelIndex : int {
+    kPanelSelect = 0,
+    kPanelCrop = 1,
+    kPanelAutoEnhance = 2,
+    kPanelRedEye = 3,
+    kPanelBrightContrast = 4,
+    kPanelColorBalance = 5,
+    kPanelFocus = 6,
+    kPanelResize = 7,
+};
+// Screen names of the option panels by index.
+const char* OptionPanelScreen(int index);
+
+// An option panel in its slot: its skin screen, reset and shown by the
+// control panel. The panels' own controls come with the option panels.
+class EnhanceOptionPanel : public SkinPanel {
+public:
+    explicit EnhanceOptionPanel(const char* screen) : SkinPanel(screen) {}
+    virtual void Reset(int, int) {}
+    virtual void ReadCanvas(EnhancePhotoWnd*) {}
+    virtual int Apply() { return 0; }
+    virtual int Slider(const char*, LPARAM) { return 0; }
+    int PreferredHeight() const { return height_; }
+};
+
+class EnhanceControlPanel : public create::DoWhatPanel {
+public:
+    // Parts of the layout: the four entry levels and the auto-hide box.
+    static constexpr int kParts = 5;
+    enum Kind : int { kKindPanelButton = 3, kKindCheckBox = 4, kKindRadio = 5 };
+
+    EnhanceControlPanel();
+    ~EnhanceControlPanel() override;
+    // The description panels made from now on read (null: the module folder's file).
+    static void SetDescriptionPath(const char* path);
+
+    int OnCreate() override;
+    int MoveTo(const RECT* rect, int repaint) override;
+    int OnCommand(int id, int a, int b) override;
+    int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
+
+    // A click the screen passes on: 3 PANELBUTTON command, 4 check box, 5 radio button.
+    int Command(int kind, const char* name, int value);
+    int Slider(const char* name, LPARAM value);
+    int SelectOptionPanel(int index);
+    void LayoutEntries();
+
+    int CurrentIndex() const { return currentIndex_; }
+    EnhanceOptionPanel* CurrentPanel() const { return current_; }
+    EnhanceOptionPanel* Panel(int index) const;
+    ControlPanelXml* Description() const { return description_.get(); }
+    int EntriesBottom() const { return entriesBottom_; }
+    // The entry's window rectangle in the panel's client coordinates (empty when not shown).
+    RECT EntryRect(const char* name) const;
+    const LayoutOffsets& PartOffsets(int part) const { return offsets_[part]; }
+    const SIZE& PartSize(int part) const { return sizes_[part]; }
+
+private:
+    struct Holder : PanelItemData {
+        HWND window = nullptr;
+        int dirty = 1;
+    };
+    Holder* holderOf(ControlPanelItem* item);
+    void showEntry(ControlPanelItem* item, const RECT& row);
+    void drawEntryImages(ControlPanelItem* item, const RECT& row);
+    void placeOptionPanel();
+    int radioCommand(ControlPanelItem* item, const char* name, int value);
+    EnhancePhotoWnd* canvas() const;
+    void toScreen(UINT message, WPARAM w, LPARAM l);
+
+    LayoutOffsets offsets_[kParts] = {};
+    SIZE sizes_[kParts] = {};
+    HWND autoHideBox_ = nullptr;
+    int autoHideDirty_ = 1;
+    std::unique_ptr<ControlPanelXml> description_;
+    int entriesBottom_ = 0;
+    EnhanceOptionPanel* panels_[kOptionPanelCount] = {};
+    EnhanceOptionPanel* current_ = nullptr;
+    int currentIndex_ = -1;
+    ControlPanelItem* lastLevel3Radio_ = nullptr;
+};
+
+}  // namespace enhance
