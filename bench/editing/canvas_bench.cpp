@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +151,36 @@ void BM_DdSameBytes(benchmark::State& state) {
     std::remove((host + "dd_bench.bin").c_str());
 }
 BENCHMARK(BM_DdSameBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The canvas's part of coming back to the module with two 24-megapixel photos
+// handed over: the records adopted, the saved current photo bound (2058) and
+// the first frame painted. The photos are made once, outside the timing.
+void BM_HandOverToFirstFrame(benchmark::State& state) {
+    static BenchHost host;
+    static PhotoEditWnd* canvas = nullptr;
+    if (!canvas) {
+        host.window = shared().host.window;
+        canvas = new PhotoEditWnd();
+        canvas->Create(&host, 1);
+    }
+    std::vector<EditDocument> records(2);
+    for (int i = 0; i < 2; ++i) {
+        std::snprintf(records[size_t(i)].path, sizeof records[size_t(i)].path, "Z:\\tmp\\photo%d.jpg", i);
+        records[size_t(i)].image = makeDocument();
+        records[size_t(i)].viewMode = kViewFit;
+    }
+    for (auto _ : state) {
+        canvas->AdoptDocuments(records.data(), 2);
+        canvas->SwitchDocument(1);
+        RedrawWindow(canvas->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        state.PauseTiming();
+        // Hand them back as the module does on leaving, keeping the images.
+        canvas->ReleaseDocuments();
+        records = canvas->TakeReleasedDocuments();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HandOverToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

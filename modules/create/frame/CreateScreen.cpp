@@ -493,6 +493,8 @@ void CreateScreen::moveModuleWindow(int left) {
     else
         w = workRectOfModule();
     MoveWindow(module, left, 0, w.right - left, w.bottom, TRUE);
+    // Every panel is painted again at its new place (their pixels do not move along).
+    RedrawWindow(module, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 int CreateScreen::separatorMoved(int delta) {

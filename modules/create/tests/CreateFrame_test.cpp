@@ -241,6 +241,11 @@ TEST_F(CreateFrame, DraggingTheSeparatorMovesTheModuleWindowUpToItsLimit) {
     headless::mouseUp(x + 150, y);
     Pump();
     EXPECT_EQ(WindowLeft(), 200) << "dragged right, it stops at 200";
+    // The screen was laid out again in the narrower module window.
+    RECT toolbar = {}, module = {};
+    GetWindowRect(Main()->Toolbar()->GetHwnd(), &toolbar);
+    GetWindowRect(ModuleWindow(), &module);
+    EXPECT_EQ(toolbar.left - module.left, 10);
 }
 
 TEST_F(CreateFrame, LeavingWithoutAPhotoWritesAnEmptyRecordAndTheStripState) {

@@ -8,8 +8,13 @@
 #include "CreateValues.h"
 #include "TestDocument.h"
 #include "support/ModuleShell.h"
+#include "win32/headless.h"
 #include "win32/headless_input.h"
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -396,6 +401,103 @@ TEST_F(OptionHost, TheDropCursorAndTheAutoHiddenControlPanelFollowThePointer) {
     Notice(3104, main->ControlPanel()->AutoHideName(), 0);
     main->OnMouseOverEdges(POINT{part.left - 200, part.top + 10});
     EXPECT_TRUE(IsWindowVisible(main->ControlPanel()->GetHwnd()));
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+namespace {
+
+// A JPEG whose Exif block carries print-matching data (tag 0xC4A5 "PrintIM").
+std::string pimPhoto(const std::string& name) {
+    const std::string host = testing::TempDir() + name;
+    HGLOBAL dib = OrloDibNew(320, 240, 24, 2835, RGB(60, 150, 90));
+    const std::string windows = WindowsPath(host);
+    EXPECT_NE(OrloDumpJpgFile(windows.c_str(), dib, 90, 0), 0);
+    GlobalFree(dib);
+    std::ifstream in(host, std::ios::binary);
+    std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    std::vector<uint8_t> value(32, 0);
+    std::memcpy(value.data(), "PrintIM\0" "0300", 12);
+    std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 0x2A, 0, 8, 0, 0, 0,  // TIFF header
+                                 1, 0,                                                   // one entry
+                                 0xA5, 0xC4, 7, 0, 32, 0, 0, 0, 26, 0, 0, 0,             // 0xC4A5, 32 bytes at 26
+                                 0, 0, 0, 0};                                            // no next IFD
+    exif.insert(exif.end(), value.begin(), value.end());
+    const size_t length = exif.size() + 2;
+    std::vector<uint8_t> segment = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length & 0xFF)};
+    segment.insert(segment.end(), exif.begin(), exif.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
+    return windows;
+}
+
+}  // namespace
+
+// With "NoPim" 0 a photo carrying print-matching data shows the indicator at
+// the canvas's bottom-right corner; a plain photo does not.
+TEST_F(OptionHost, APrintMatchingPhotoShowsItsIndicator) {
+    namespace headless = lh::win32::headless;
+    ASSERT_EQ(Activate(), 1);
+    PhotoEditWnd* canvas = Main()->Canvas();
+    NoPimSwitch() = 0;
+    // The print-matching notice is answered at once.
+    headless::setAnswerHook([](const headless::PromptCall&) { return IDOK; });
+    ModuleFrame::Open(pimPhoto("ohost_pim.jpg").c_str(), 1);
+    ASSERT_EQ(canvas->DocumentCount(), 1);
+    ASSERT_NE(canvas->CurrentDocument(), nullptr);
+    EXPECT_EQ(canvas->CurrentDocument()->hasPim, 1);
+    ModuleFrame::Open(Photo("plain.bmp", 320, 240, RGB(60, 150, 90)).c_str(), 1);
+    EXPECT_EQ(canvas->CurrentDocument()->hasPim, 0);
+    canvas->SwitchDocument(0);
+    Pump();
+    std::filesystem::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_pim_indicator.png"));
+    headless::setAnswerHook({});
+    NoPimSwitch() = 1;
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// After two pastes the Order drop-down's "Send back" (its id less 291 is the
+// command) reaches the canvas and moves the active layer one down.
+TEST_F(OptionHost, TheOrderDropDownSendsTheActiveLayerBack) {
+    namespace headless = lh::win32::headless;
+    ASSERT_EQ(Activate(), 1);
+    PhotoEditWnd* canvas = Main()->Canvas();
+    ModuleFrame::Open(Photo("order.bmp", 120, 90, RGB(30, 60, 200)).c_str(), 1);
+    ASSERT_EQ(canvas->DocumentCount(), 1);
+    auto active = [&] {
+        auto* doc = static_cast<LayeredImage*>(GlobalLock(canvas->CurrentImage()));
+        const int index = doc ? doc->activeLayer : -1;
+        GlobalUnlock(canvas->CurrentImage());
+        return index;
+    };
+    auto layers = [&] {
+        auto* doc = static_cast<LayeredImage*>(GlobalLock(canvas->CurrentImage()));
+        const int count = doc ? doc->layerCount : 0;
+        GlobalUnlock(canvas->CurrentImage());
+        return count;
+    };
+    Main()->OnCommand(300, 0, 0);  // copy
+    Main()->OnCommand(301, 0, 0);  // paste
+    Main()->OnCommand(301, 0, 0);
+    ASSERT_EQ(layers(), 3);
+    ASSERT_EQ(active(), 0) << "the last paste is the top layer";
+    int forward = -1, back = -1;
+    Send(2052, reinterpret_cast<WPARAM>(&forward), reinterpret_cast<LPARAM>(&back));
+    EXPECT_EQ(forward, 0) << "nothing above the top layer";
+    EXPECT_EQ(back, 1);
+    headless::setAnswerHook([](const headless::PromptCall& call) {
+        return call.kind == headless::PromptKind::Menu ? 604 : IDOK;  // "Send Back"
+    });
+    EXPECT_EQ(Main()->OnCommand(308, 0, 0), 1);
+    headless::setAnswerHook({});
+    EXPECT_EQ(active(), 1) << "the active layer moved one down";
 }
 
 }  // namespace shell_test

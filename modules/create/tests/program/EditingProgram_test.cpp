@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -303,4 +304,116 @@ TEST(CreateFrameScreenshot, TwoPhotosFromTheCommandLine) {
         for (int x = o.x + kWorkLeft + 15; x < o.x + kWorkLeft + 100; x += 2)
             panelPixels += pic.at(x, y) != kWhite;
     EXPECT_GT(panelPixels, 200) << "the mini browser's panes";
+}
+
+namespace {
+
+Picture solid(int w, int h, uint32_t colour) {
+    Picture pic;
+    pic.width = w;
+    pic.height = h;
+    pic.pixels.assign(size_t(w) * size_t(h), colour);
+    return pic;
+}
+
+bool near(uint32_t p, uint32_t q) {
+    for (int s = 0; s <= 16; s += 8)
+        if (std::abs(int(p >> s & 0xFF) - int(q >> s & 0xFF)) > 12)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// The create frame on a real X server: the album separator dragged right stops
+// the module window at 200; then to the enhance module and back by the command
+// bar, and both photos come back with b.png current.
+TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTripOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    fs::path folder = sandbox() / "frame_x11";
+    fs::create_directories(folder);
+    constexpr uint32_t kRed = 0xC82828, kBlue = 0x2828C8;
+    ASSERT_TRUE(writeJpeg((folder / "a.jpg").string(), solid(800, 600, kRed)));
+    ASSERT_TRUE(writePng((folder / "b.png").string(), solid(800, 600, kBlue)));
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) {
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
+        if (img)
+            XDestroyImage(img);
+        return v;
+    };
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;)
+            if (done())
+                return true;
+        return false;
+    };
+    auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    auto screenshot = [&](const std::string& name) {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
+    };
+    const POINT o = mainOrigin(w, h);
+    // The module window starts at 116 in the work area; the photo at its "view" (10, 52).
+    const int work = o.x + kWorkLeft, top = o.y + kWorkTop;
+    auto photoAt = [&](int moduleLeft, uint32_t colour) {
+        return near(pixel(work + moduleLeft + 10 + 10, top + 52 + 150), colour);
+    };
+
+    Program p = start({"--module", "10", (folder / "a.jpg").string(), (folder / "b.png").string()},
+                      {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "frame_x11.log").string());
+    ASSERT_TRUE(waitFor([&] { return photoAt(116, kBlue); })) << "b.png, the last one, is current\n"
+                                                               << readFile(p.outputFile);
+    // The separator is the module window's left edge: grabbed 2 pixels into
+    // it, dragged 300 pixels right. The pointer's range ends at 200, so the
+    // window's edge stops 2 pixels short of it.
+    const int sx = work + 116 + 2, sy = top + 300;
+    ASSERT_EQ(xdo("mousemove " + at(sx, sy) + " mousedown 1"), 0);
+    for (int step = 1; step <= 10; ++step)
+        ASSERT_EQ(xdo("mousemove " + at(sx + 30 * step, sy)), 0);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    // The photo (400 x 300 at 1:2) starts at the view, 10 pixels into the
+    // module window at 198, and is painted there again.
+    EXPECT_TRUE(waitFor([&] {
+        return near(pixel(work + 198 + 10 + 2, top + 52 + 150), kBlue) &&
+               near(pixel(work + 198 + 10 + 390, top + 52 + 150), kBlue) &&
+               !near(pixel(work + 198 + 10 + 410, top + 52 + 150), kBlue);
+    })) << "the module window stops at 200 and the screen is laid out in it\n" << readFile(p.outputFile);
+    screenshot("create_separator_x11.png");
+
+    // To the enhance module and back by the command bar.
+    POINT enhance = findInBar(pixel, o, kEnhanceMark);
+    ASSERT_GE(enhance.x, 0) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("mousemove " + at(enhance.x, enhance.y) + " click 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kEnhanceMark)).x >= 0; })) << readFile(p.outputFile);
+    POINT create = findInBar(pixel, o, kCreateMark);
+    ASSERT_GE(create.x, 0);
+    ASSERT_EQ(xdo("mousemove " + at(create.x, create.y) + " click 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kCreateMark)).x >= 0; })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return photoAt(198, kBlue); })) << "b.png is current again";
+    screenshot("create_enhance_back_x11.png");
+    // Page Up shows the other photo: both came back.
+    ASSERT_EQ(xdo("mousemove " + at(work + 198 + 300, top + 52 + 200) + " click 1"), 0);
+    ASSERT_EQ(xdo("key Prior"), 0);
+    EXPECT_TRUE(waitFor([&] { return photoAt(198, kRed); })) << "a.jpg is the other one";
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
 }
