@@ -165,6 +165,12 @@ LRESULT ModuleFrame::OnWindowMessage(HWND window, UINT message, WPARAM wParam, L
     case WM_SIZE:
         fitMainScreen(window);
         return 1;
+    case WM_COMMAND:
+        // Clicks on controls a screen made itself (no event row) reach the
+        // module window; a module whose screen answers its own messages sees them.
+        if (SkinScreen* active = g_ownMessages ? Screen(g_active) : nullptr)
+            return active->OnMessage(window, message, wParam, lParam);
+        return 1;
     case WM_KEYDOWN:
         // The hook passes the main window's keys here; the active screen sees them.
         if (SkinScreen* active = Screen(g_active))

@@ -7,6 +7,7 @@
 // <folder>/loose/*.800.
 #include "PaletteArt.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -202,8 +203,43 @@ Colour stateColour(Colour accent, int state) {
     }
 }
 
+// A small landscape (sky, sun, hills, a house) that the effect previews are
+// made from; `tone` 0..9 washes it towards a pastel of its own hue.
+Plate samplePhoto(int w, int h, int tone) {
+    Plate p(w, h, kWhite);
+    const Colour wash[10] = {{0xF6, 0xC9, 0xD4}, {0xF9, 0xDD, 0xB8}, {0xFA, 0xF0, 0xB4}, {0xD4, 0xEE, 0xBE},
+                             {0xBF, 0xE6, 0xE0}, {0xBE, 0xD8, 0xF2}, {0xD2, 0xC8, 0xF0}, {0xEC, 0xC6, 0xEA},
+                             {0xE6, 0xE0, 0xD2}, {0xF2, 0xF2, 0xF2}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double u = double(x) / w, v = double(y) / h;
+            const double hill = 0.6 + 0.08 * std::sin(u * 9.0) + 0.04 * std::sin(u * 23.0 + 1.0);
+            Colour c = v < hill ? mix(Colour{0x5A, 0x96, 0xEB}, Colour{0xC8, 0xE0, 0xFA}, v / hill)
+                                : mix(Colour{0x4E, 0x9A, 0x3A}, Colour{0x2A, 0x5E, 0x22}, (v - hill) / (1 - hill));
+            const double sx = u - 0.78, sy = (v - 0.2) * h / w;
+            if (sx * sx + sy * sy < 0.006)
+                c = Colour{0xFF, 0xD8, 0x40};
+            if (u > 0.2 && u < 0.42 && v > 0.5 && v < 0.75)
+                c = (u > 0.28 && u < 0.34 && v > 0.62) ? Colour{0x5A, 0x32, 0x1E} : Colour{0xD2, 0x5A, 0x3C};
+            if (tone >= 0)
+                c = mix(c, wash[tone % 10], 0.55);
+            p.set(x, y, c);
+        }
+    return p;
+}
+
 bool writeArchivePicture(const fs::path& folder, const NamedPicture& picture, Colour accent) {
     std::string name = picture.name;
+    if (name == "EffectOrg" || name == "Pastel") {
+        bool ok = true;
+        for (int s = 0; s < picture.states; ++s) {
+            Plate p = samplePhoto(96, 72, name == "Pastel" ? s : -1);
+            std::string stem = picture.states > 1 ? name + std::to_string(s + 1) : name;
+            ok = writeBmp(folder / (stem + ".bmp"), p, false, true) && ok;
+            ok = writeBmp(folder / (stem + "m.bmp"), p, true, true) && ok;
+        }
+        return ok;
+    }
     if (name == "ColorPattern") {
         // The colour picker's palette: swatches in the mask, black gaps.
         skingen::PaletteArt art = skingen::drawPalette();

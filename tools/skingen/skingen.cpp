@@ -16,6 +16,7 @@
 #include "IconAssets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -269,7 +270,7 @@ const ArchivePicture kMainPictures[] = {
     {"line", 1, 40, 1},
     {"findborder", 3, 41, 32},
     {"treeviewborder", 1, 28, 24},
-    {"zoompos", 1, 8, 8},
+    {"zoompos", 1, 151, 5},
     {"EditSecond", 1, 40, 20},
     {"zoomout", 4, 24, 24},
     {"fitin", 4, 24, 24},
@@ -298,6 +299,96 @@ const ArchivePicture kDialogPictures[] = {
     {"shadow_corner", 1, 8, 8},
     {"dialogplay", 4, 42, 26},
 };
+
+// The photo toolbar's and full-screen panel's icons over their state plates:
+// first, previous, next, last, turn right, turn left, zoom out, fit, zoom in.
+bool photoIcon(const std::string& name, int state, const Picture& plate, Picture& out) {
+    static const char* const kNames[] = {"fullview1-", "fullview2-", "fullview3-", "fullview4-", "fullview5-",
+                                         "fullview6-", "zoomout", "fitin", "zoomin"};
+    int kind = -1;
+    for (int i = 0; i < 9; ++i)
+        if (name == kNames[i])
+            kind = i;
+    if (kind < 0)
+        return false;
+    out = plate;
+    const Rgb ink = state == 4 ? Rgb{0xA6, 0xAC, 0xB4} : Rgb{0x24, 0x3B, 0x55};
+    const int c = plate.width / 2;
+    auto triangle = [&](int tipX, int dir) {  // dir -1 points left, +1 right
+        for (int i = 0; i < 6; ++i)
+            for (int j = -i; j <= i; ++j)
+                out.set(tipX - dir * i, c + j, ink);
+    };
+    auto bar = [&](int x) {
+        for (int y = c - 5; y <= c + 5; ++y) {
+            out.set(x, y, ink);
+            out.set(x + 1, y, ink);
+        }
+    };
+    auto turn = [&](int dir) {  // an open circle with an arrow head at its top
+        for (int a = 0; a < 360; a += 3) {
+            if (a > 240 && a < 300)
+                continue;
+            double r = a * 3.14159265 / 180;
+            int x = c + int(std::lround(6 * std::cos(r))), y = c + int(std::lround(6 * std::sin(r)));
+            out.set(x, y, ink);
+        }
+        int hx = c + dir * 2, hy = c - 6;
+        for (int i = 0; i < 4; ++i)
+            for (int j = -i; j <= i; ++j)
+                out.set(hx - dir * i, hy + j, ink);
+    };
+    auto hline = [&] {
+        for (int x = c - 6; x <= c + 6; ++x) {
+            out.set(x, c, ink);
+            out.set(x, c + 1, ink);
+        }
+    };
+    switch (kind) {
+    case 0: bar(c - 6); triangle(c - 4, -1); break;
+    case 1: triangle(c - 3, -1); break;
+    case 2: triangle(c + 3, 1); break;
+    case 3: triangle(c + 3, 1); bar(c + 5); break;
+    case 4: turn(1); break;
+    case 5: turn(-1); break;
+    case 6: hline(); break;
+    case 7:
+        for (int i = c - 6; i <= c + 6; ++i) {
+            out.set(i, c - 6, ink);
+            out.set(i, c + 6, ink);
+            out.set(c - 6, i, ink);
+            out.set(c + 6, i, ink);
+        }
+        break;
+    default:
+        hline();
+        for (int y = c - 6; y <= c + 6; ++y) {
+            out.set(c, y, ink);
+            out.set(c + 1, y, ink);
+        }
+        break;
+    }
+    return true;
+}
+
+// The zoom scale drawn under the zoom sliders: a tick for each of the 31
+// steps, the one of 1:1 in the middle taller.
+Picture zoomScale() {
+    Picture p(151, 5);
+    const Rgb ink{0x5A, 0x65, 0x73};
+    for (int i = 0; i < 31; ++i) {
+        int x = i * 5;
+        for (int y = (i == 15 ? 0 : 2); y < 5; ++y)
+            p.set(x, y, ink);
+    }
+    return p;
+}
+
+// Corners of a region mask cut on a 4-pixel diagonal.
+bool cutCorner(int x, int y, int w, int h) {
+    int dx = std::min(x, w - 1 - x), dy = std::min(y, h - 1 - y);
+    return dx + dy < 4;
+}
 
 // The skin archive holds packed DIBs: a BMP file less its 14-byte file header.
 bool dropFileHeader(const std::filesystem::path& path) {
@@ -465,6 +556,10 @@ int drawBrowser(const std::filesystem::path& folder) {
             bool dec = name.compare(name.size() - 4, 4, "_dec") == 0;
             return arrow(vertical ? (dec ? 'u' : 'd') : (dec ? 'l' : 'r'), state == 3);
         }
+        if (Picture icon(0, 0); photoIcon(name, state, plate(a, state), icon))
+            return icon;
+        if (name == "zoompos")
+            return zoomScale();
         Picture p = plate(a, state);
         if (name == "toolbarframe")  // the 100-pixel band on the left that the layout keeps unscaled
             for (int y = 1; y < a.height - 1; ++y)
@@ -487,6 +582,16 @@ int drawBrowser(const std::filesystem::path& folder) {
     for (const ArchivePicture& a : kDialogPictures)
         for (int state = 1; state <= a.states; ++state) {
             Picture p = plate(a, state);
+            if (std::string(a.name) == "DialogRgn") {
+                // A window's shape: an 8-bit mask, clear where the corners are cut.
+                ok &= writeBmp(archive / (entryName(a, state) + ".bmp"), p.width, p.height, 8,
+                               [&](int x, int y, uint8_t* px) { px[0] = cutCorner(x, y, p.width, p.height) ? 0 : 255; });
+                ok &= dropFileHeader(archive / (entryName(a, state) + ".bmp"));
+                continue;
+            }
+            // The progress bar's band (state 1) and its leading edge (state 2) are solid.
+            if (std::string(a.name) == "loadingbk")
+                p = framed(a.width, a.height, state == 1 ? kAccent : kCommandTop, state == 1 ? kAccent : kCommandTop);
             ok &= writeBmp(archive / (entryName(a, state) + ".bmp"), p.width, p.height, 24,
                            [&](int x, int y, uint8_t* px) {
                                const Rgb& c = p.colour[size_t(y) * p.width + x];

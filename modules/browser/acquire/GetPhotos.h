@@ -4,6 +4,7 @@
 // the choosing step lives in `PhotoChoice` so every dialog behaves alike.
 #pragma once
 
+#include "NumberedCopy.h"
 #include "win32.h"
 
 #include <atomic>
@@ -11,30 +12,6 @@
 #include <vector>
 
 namespace browser {
-
-struct ImportItem {
-    std::string path;
-    int checked = 1;
-};
-
-class ImportJob {
-public:
-    void Add(const char* path, int checked);
-    ImportItem* GetAt(int n);
-    int Count() const { return static_cast<int>(items_.size()); }
-    int CountChecked() const;
-    int AnyChecked() const { return CountChecked() > 0; }
-    void SetAllChecked(int flag);
-    void RemoveUnchecked();
-    void Clear() { items_.clear(); }
-
-    int thumbWidth = 0, thumbHeight = 0;
-    char targetFolder[MAX_PATH] = "";
-    int copiedCount = -1;  // set by the copy: photos actually copied
-
-private:
-    std::vector<ImportItem> items_;
-};
 
 // The choosing step: six places in two rows of three.
 class PhotoChoice {
@@ -65,16 +42,11 @@ private:
 // Fills a job with every photo below the drive of `sourceFolder`, all checked.
 void FillImportJob(ImportJob& job, const char* sourceFolder);
 
-// The first free number of the "Pic" scheme in `folder`: 1 + the largest number after "Pic", at least 1.
-int NextPictureNumber(const char* folder, const char* prefix);
-// "folder\PicNNN.ext" for the number (three digits at least).
-std::string PictureName(const char* folder, const char* prefix, int number, const char* source);
 // Copies the job's checked photos into its target folder; `onPhoto` is told
 // before each (index, count) and may answer false to stop. The answer is the
 // number of photos copied.
 template <typename F>
 int CopyCheckedPhotos(ImportJob& job, F onPhoto);
-int CopyOnePicture(const char* source, const std::string& target);
 
 // The flow's steps. Answers as the dialogs': 0 cancelled, 1 done.
 class GetPhotosSteps {
@@ -129,7 +101,7 @@ int CopyCheckedPhotos(ImportJob& job, F onPhoto) {
             continue;
         if (!onPhoto(index, count))
             break;
-        if (CopyOnePicture(item->path.c_str(), PictureName(job.targetFolder, "Pic", start + index, item->path.c_str())))
+        if (CopyOnePicture(item->path, PictureName(job.targetFolder, "Pic", start + index, item->path)))
             ++copied;
         ++index;
     }

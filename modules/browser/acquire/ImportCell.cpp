@@ -83,7 +83,7 @@ void ImportCell::Render() {
     if (!item_)
         return;
     // The photo's thumbnail, made once from its file; a photo that cannot be read shows the colour alone.
-    HGLOBAL thumb = OrloOpenFileThumbnail(item_->path.c_str(), client.right, client.bottom, 0, 0);
+    HGLOBAL thumb = OrloOpenFileThumbnail(item_->path, client.right, client.bottom, 0, 0);
     if (!thumb)
         return;
     int tw = 0, th = 0;

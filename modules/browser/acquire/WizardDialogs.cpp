@@ -4,6 +4,8 @@
 #include "BrowserIds.h"
 #include "BrowserScreenSet.h"
 #include "ImportCell.h"
+#include "NumberedCopy.h"
+#include "ProgressProtocol.h"
 #include "support/ModuleShell.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
@@ -31,9 +33,24 @@ std::string formatted(int id, int a, int b) {
     return text;
 }
 
-class WizardDialog : public SkinDialog {
+// The transfer step (slot 3) is a progress screen: it runs the copy worker.
+class WizardDialog : public ProgressDialogBase {
 public:
-    explicit WizardDialog(int slot) : SkinDialog(kNames[slot]), slot_(slot) {}
+    explicit WizardDialog(int slot) : ProgressDialogBase(kNames[slot]), slot_(slot) {}
+
+    int ScreenKind() override { return slot_ == 3 ? 2 : 1; }
+
+    int OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (slot_ != 3)
+            return 1;
+        if (message == kMsgWorkerDone)
+            return EndWorker(static_cast<int>(wParam)), 1;
+        if (message == kMsgCloseRequest)
+            CancelWorker();
+        else if (message == kMsgWizardTransfer)
+            showTransfer(static_cast<int>(wParam), reinterpret_cast<ImportJob*>(lParam));
+        return 1;
+    }
 
     HWND Attach(HWND window) override {
         HWND result = SkinDialog::Attach(window);
@@ -49,6 +66,10 @@ public:
     }
 
     int OnCommand(int command, WPARAM, LPARAM lParam) override {
+        if (slot_ == 3 && (command == kClose || command == kCancel)) {
+            SignalCancel();
+            return 1;
+        }
         if (command == kClose || command == kCancel)
             return TrlEndDialogWith(Name(), 0);
         if (command == kOk && slot_ != 3) {
@@ -77,9 +98,9 @@ public:
                 showChoice();
             return 1;
         }
-        if (slot_ == 3 && code == TRLN_SHOWN && !copying_) {
-            copying_ = true;
-            copy();
+        if (slot_ == 3 && code == TRLN_SHOWN && !Started()) {
+            if (!StartWorker())
+                TrlEndDialogWith(Name(), 0);
             return 1;
         }
         return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
@@ -134,29 +155,16 @@ private:
         CoTaskMemFree(chosen);
     }
 
-    void copy() {
-        if (!g_job) {
-            TrlEndDialogWith(Name(), 0);
+    // Photo `index` of the job is being copied: the count and its preview.
+    void showTransfer(int index, ImportJob* job) {
+        if (!job || job != g_job)
             return;
-        }
-        HWND window = window_;
-        ImportCellList* cells = &cells_;
-        ImportJob* job = g_job;
-        g_copied = CopyCheckedPhotos(*g_job, [window, cells, job](int index, int count) {
-            TrlSetControlText(window, "copystate", formatted(kStrCopying, index + 1, count).c_str());
-            // The preview shows the photo being copied (the index-th checked one).
-            for (int i = 0, seen = 0; i < job->Count(); ++i)
-                if (job->GetAt(i)->checked && seen++ == index)
-                    cells->BindItem(0, job->GetAt(i));
-            UpdateWindow(window);
-            return true;
-        });
-        g_job->copiedCount = g_copied;
-        TrlEndDialogWith(Name(), 1);
+        TrlSetControlText(window_, "copystate", formatted(kStrCopying, index + 1, job->CountChecked()).c_str());
+        cells_.BindItem(0, job->GetAt(index));
+        UpdateWindow(window_);
     }
 
     int slot_;
-    bool copying_ = false;
     ImportCellList cells_;
 };
 
@@ -188,8 +196,11 @@ int SkinWizardSteps::Choose(ImportJob& job, PhotoChoice& choice) {
 int SkinWizardSteps::Transfer(ImportJob& job) {
     g_job = &job;
     g_copied = 0;
-    int result = TrlRunDialog(owner_, kNames[3]);
+    const int count = job.CountChecked();
+    int result = RunWizardImport(&job, 1);
+    g_copied = job.copiedCount >= 0 ? job.copiedCount : 0;
     g_job = nullptr;
+    ShowCopyFailures(g_copied, count, job.failedCount);
     return result;
 }
 

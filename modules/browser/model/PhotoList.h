@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace browser {
@@ -99,6 +100,14 @@ public:
     }
 };
 
+// What the find panel asks the photo search for (field order as the panel fills it).
+struct SearchRequest {
+    char roots[MAX_PATH];  // folders and tree-node names, each ended by "|"
+    char text[MAX_PATH];   // the text to find
+    int32_t matchNames;
+    int32_t matchDescriptions;
+};
+
 // Where the list's messages and status texts go. The default sends to the
 // browser frame, shows texts in the host's status bar (shared object 3) and
 // signals busy through shared object 26.
@@ -113,6 +122,10 @@ public:
     virtual void Busy(int on);
     // The module-wide last browsed folder (with a trailing backslash).
     virtual void SetLastBrowsedFolder(const char* folder) { (void)folder; }
+    // The album library's album folder (no trailing backslash); 0 when there is none.
+    virtual int AlbumFolder(char* out);
+    // The search's refusal of a root: a message box owned by the module window.
+    virtual void ShowSearchError(const char* text, const char* caption);
 };
 
 class PhotoList {
@@ -198,9 +211,41 @@ public:
     void StopScan(int clear);
     int IsScanning() const;
     int Reload(int subfolders);
-    // The search is not part of the list yet; these keep its place.
-    void StopSearch(int clear) { (void)clear; }
-    int IsSearching() const { return searchRunning_.load(); }
+    // Photo search (PhotoSearch.cpp): the matches of a text in names or
+    // captions under the request's roots, found by a worker thread.
+    int StartSearch(const SearchRequest* request);
+    void StopSearch(int clear);
+    int IsSearching() const;
+    void AddSearchRoot(const char* path);
+    int ExpandSpecialRoot(const char* name);
+    const std::vector<std::string>& SearchRoots() const { return searchRoots_; }
+    const char* SearchText() const { return searchText_; }
+
+    // File operations on the selection (PhotoFileOps.cpp).
+    int PutSelectionAside(int cut);
+    int IsClipboardEmpty() const;
+    int CanPaste() const;
+    void PasteInto(const char* folder);
+    int DeleteSelected(HWND owner, int toRecycleBin);
+    int RemoveMissing();
+    int CopyToFolder(const char* folder);
+    int CutPending() const { return cutPending_; }
+
+    // Voice notes and Exif information (PhotoVoice.cpp).
+    void UpdateVoiceMenu(HMENU menu);
+    void OnVoiceCommand(int command, int n);
+    int SetVoiceNote(int n, const char* waveFile);
+
+    // Albums (AlbumSave.cpp). The save-to-album dialog, then SaveAsAlbum with
+    // the chosen name; SaveAsAlbum saves the selection (after the dialog) or
+    // the whole list as album `name` of the album library: non-zero when the
+    // album was written, 0 when nothing was saved.
+    int SaveToAlbumDialog();
+    int SaveAsAlbum(const char* name);
+    int BuildAlbumItems();
+    int MakeTempAlbum(const char* name, int isNew, int count);
+    int SaveAll() const { return saveAll_; }
+    void SetSaveAll(int all) { saveAll_ = all ? 1 : 0; }
 
     // Sorting.
     void OnSortCommand(int command, WPARAM w, LPARAM l);
@@ -244,6 +289,12 @@ public:
 private:
     friend class ScanRunner;
     static DWORD WINAPI ScanThreadProc(LPVOID);
+    static DWORD WINAPI SearchThreadProc(LPVOID);
+    void StartSearchThread();
+    void SearchFolderTree(const char* folder, int depth);
+    void SearchFolder(const char* folder);
+    void ProposeAlbumName();
+    void ShowSearchStatus(const std::string& text);
     void ScanFolderTree(const char* folder, int scanThis, int depth);
     void ScanFolder(const char* folder);
     void LoadThumbnails(int entries);
@@ -278,6 +329,12 @@ private:
     int widestDetail_ = 0;
     HANDLE searchThread_ = nullptr;
     std::atomic<int> searchRunning_{0};
+    DWORD searchThreadId_ = 0;
+    char searchText_[MAX_PATH] = "";
+    std::vector<std::string> searchRoots_;
+    int searchRecursive_ = 1;
+    int matchNames_ = 0;
+    int matchDescriptions_ = 0;
     int cutPending_ = 0;
     int saveAll_ = 1;
     int clearBeforeScan_ = 1;
@@ -298,6 +355,32 @@ extern std::atomic<int> g_ItemsRemoved;
 extern std::atomic<int> g_WatcherRefreshPending;
 extern int g_AlbumMode;
 extern int g_ListIsSearchResult;
+
+// Shared with the folder tree: set while the shell deletes the selection;
+// the tree sets the second when a watched folder changed meanwhile, instead
+// of refreshing the list at once.
+extern std::atomic<int> g_ShellDeleteInProgress;
+extern std::atomic<int> g_ShellDeleteChanged;
+
+// The numbered copy into a folder (sources in list order, the target folder
+// without a trailing backslash, asynchronous under the progress screen when
+// non-zero); 1 when every photo was processed. Installed by the batch copy;
+// without one CopyToFolder copies nothing and answers 0.
+using CopyPhotosToFolderFn = int (*)(const std::vector<std::string>& sources, const char* folder, int asynchronous);
+void SetCopyPhotosToFolder(CopyPhotosToFolderFn copy);
+// Wildcard matching of the search: "*" any run, "?" one character; 1 on a
+// match of the whole text. Null arguments answer 0.
+int MatchWildcard(const char* text, const char* pattern, int caseSensitive);
+int MatchWildcardNoCase(const char* text, const char* pattern);
+// The first position at or after `start` where `pattern` occurs ("?" matches
+// any character); -1 when none, for null arguments, a negative start or one
+// that leaves no room for the pattern. An empty pattern answers `start`.
+int FindPattern(const char* text, const char* pattern, int start);
+// The album name proposed for a search text: cut at its first ".", without
+// characters a file name may not hold; `fallback` for a text with "*" or "?"
+// and for an empty result; then numbered "%s%d" from 1 while
+// "<albumFolder>\<name>.fls" exists.
+std::string ProposeAlbumNameFor(const char* text, const char* albumFolder, const char* fallback);
 
 // The sort's comparison, reading the module-wide key and reverse flag.
 int ComparePhotoItems(const PhotoListItem* a, const PhotoListItem* b);

@@ -46,6 +46,9 @@ int PhotoToolbar::OnInit() {
 void PhotoToolbar::BuildControls() {
     SetExtentIfVisible(1);
     controls_.Build(*this);
+    // The buttons show their icons: a caption would be drawn across the whole button, over the icon.
+    for (const ControlRecord& record : kButtons)
+        TrlSetControlText(window_, record.name, "");
     slider_ = new (std::nothrow) SpinSlider;
     if (!slider_)
         return;

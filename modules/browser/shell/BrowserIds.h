@@ -56,6 +56,8 @@ inline constexpr unsigned kMsgSearchButtons = 2116;
 inline constexpr unsigned kMsgSortState = 2122;
 inline constexpr unsigned kMsgSearchFace = 2123;
 inline constexpr unsigned kMsgAcquireSettings = 2128;
+// The find panel copies its album name into (buffer, size).
+inline constexpr unsigned kMsgAlbumName = 2114;
 inline constexpr unsigned kMsgIncludeSubfoldersOn = 2724;
 // wParam of 2038: high word the area kind, low word the status mode.
 inline constexpr unsigned kAreaPhotos = 1;

@@ -10,7 +10,9 @@
 #include "director/SharedObj.h"
 #include "model/PhotoList.h"
 #include "support/DibUtils.h"
+#include "support/SkinTables.h"
 #include "support/SpinSlider.h"
+#include "views/BrowserSplitter.h"
 #include "views/PictureWnd.h"
 #include "views/ViewManager.h"
 
@@ -38,6 +40,9 @@ constexpr const char* kThumbSmall = "thumbsmall";
 constexpr unsigned kSubfolderAnchor = 9;
 constexpr int kIndicatorInset = 2;
 constexpr int kAutoHideGap = 6;
+constexpr int kSplitterMaxX = 300;
+constexpr int kSplitterMaxY = 100;
+constexpr int kSplitterLinePart = 5;  // "linevert"
 constexpr UINT kTimerPeriodMs = 100;
 // Mouse capture held by these windows keeps the control panel as it is.
 constexpr UINT kColourMessageFirst = 306, kColourMessageLast = 312;
@@ -110,6 +115,7 @@ BrowserScreen::BrowserScreen(HWND window) : SkinDialog(kScreenMain), viewMode_(S
 // Children go in a fixed order; the view manager takes the photo list with it.
 BrowserScreen::~BrowserScreen() {
     delete treePanel_;
+    delete splitter_;
     delete frame_;
     delete views_;
     delete devicePanel_;
@@ -165,6 +171,7 @@ int BrowserScreen::OnMaximizeChanged() {
 
 int BrowserScreen::OnInit() {
     treePanel_ = nullptr;
+    splitter_ = nullptr;
     frame_ = nullptr;
     views_ = nullptr;
     devicePanel_ = nullptr;
@@ -235,6 +242,14 @@ void BrowserScreen::BuildLayout() {
     frame_ = new PictureWnd;
     if (frame_->Create(window_, &frameRect, nullptr, 0))
         ShowWindow(frame_->GetHwnd(), regions_[kRegionFrame].found ? SW_SHOW : SW_HIDE);
+
+    // The splitter can be dragged right from where the layout puts it, up to x = 300.
+    RECT separator = Anchored(kRegionSeparator, client, kRegions[kRegionSeparator].anchor);
+    splitter_ = new SplitterWnd;
+    if (splitter_->Create(window_, &separator)) {
+        splitter_->SetMaxPoint(POINT{kSplitterMaxX, kSplitterMaxY});
+        ShowWindow(splitter_->GetHwnd(), regions_[kRegionSeparator].found ? SW_SHOW : SW_HIDE);
+    }
 
     views_ = new ViewManager;
     views_->SetPhotoViewHost(new BrowserPhotoHost(this));
@@ -360,8 +375,14 @@ void BrowserScreen::ApplyData(int a, int b) {
             r = rectOfSize(r, w, h);
         }
         titleStrip_ = r;
-        if (panelOpen(title))
+        if (panelOpen(title)) {
             title->MoveIfChanged(&r, 0);
+            // A title that sizes itself to its texts decides where the photo area begins.
+            RECT laid = {};
+            ::GetWindowRect(title->Window(), &laid);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&laid), 2);
+            titleStrip_.bottom = laid.bottom;
+        }
     } else {
         titleStrip_ = RECT{};
     }
@@ -374,7 +395,20 @@ void BrowserScreen::ApplyData(int a, int b) {
             subfolderDirty_ = 1;
     }
 
-    // 3. Tree and splitter.
+    // 3. Tree and splitter. The shift is how far the splitter was last dragged from its place in the layout.
+    if (splitter_ && splitter_->GetHwnd() && regions_[kRegionSeparator].found) {
+        POINT drag = {};
+        splitter_->GetDragPoint(&drag);
+        splitterShift_ = std::max(0, static_cast<int>(drag.x - regions_[kRegionSeparator].offsets.left));
+        if (TreeVisible()) {
+            RECT r = Anchored(kRegionSeparator, client, 13);
+            OffsetRect(&r, splitterShift_, 0);
+            splitter_->MoveTo(&r, 0);
+            ShowWindow(splitter_->GetHwnd(), SW_SHOW);
+        } else {
+            ShowWindow(splitter_->GetHwnd(), SW_HIDE);
+        }
+    }
     if (panelOpen(treePanel_)) {
         if (TreeVisible() && regions_[kRegionTree].found) {
             RECT r = Anchored(kRegionTree, client, 13);
@@ -543,6 +577,25 @@ void BrowserScreen::Refresh(int force, int, int) {
             GlobalFree(old);
     }
     ShowPanelBackground(treePanel_, force);
+    // The splitter shows its piece of the skin; hovered, the same piece with the vertical line
+    // element drawn down its middle.
+    if (splitter_ && splitter_->GetHwnd() && IsWindowVisible(splitter_->GetHwnd()) &&
+        (force || splitter_->IsDirty(0))) {
+        RECT r = {};
+        ::GetWindowRect(splitter_->GetHwnd(), &r);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+        if (HGLOBAL old = splitter_->SetBackground(CropHostSkin(r)))
+            GlobalFree(old);
+        HGLOBAL hot = CropHostSkin(r);
+        int lineWidth = 0, lineHeight = 0;
+        TheSkinButtonLayout().GetImageSize(&lineWidth, &lineHeight, kSplitterLinePart);
+        if (hot && lineWidth > 0) {
+            const int middle = (r.right - r.left - lineWidth) / 2;
+            RECT line = {middle, 0, middle + lineWidth, r.bottom - r.top};
+            TheSkinButtonLayout().DrawPartStretched(hot, &line, kSplitterLinePart);
+        }
+        splitter_->SetHotPicture(hot);
+    }
 }
 
 void BrowserScreen::TestPointer(POINT point) {
@@ -636,8 +689,12 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
         return;
     const bool toPhoto = newMode == kViewPhoto || newMode == kViewFullScreen;
     const bool fromPhoto = oldMode == kViewPhoto || oldMode == kViewFullScreen;
-    if (!fromPhoto && toPhoto && ViewManager::CheckPhotoViewable(newMode))
-        return;  // the task panel, once there, hears (new, old) and puts its radio back
+    auto* taskPanel = dynamic_cast<TaskPanelTarget*>(controlPanels_[0]);
+    if (!fromPhoto && toPhoto && ViewManager::CheckPhotoViewable(newMode)) {
+        if (taskPanel)
+            taskPanel->OnViewModeChanged(newMode, oldMode);  // its radio goes back
+        return;
+    }
     InterfaceOBJ(SOBJID_SCREENTIPS, 2, 0, 0, 0);
     InterfaceOBJ(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 1, 0, 0);
     viewMode_ = newMode;
@@ -661,6 +718,8 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
             Settings().SetViewMode(oldMode);
             views_->SetViewMode(oldMode);
             ShowPhotoArea(&r);
+            if (taskPanel)
+                taskPanel->OnViewModeChanged(newMode, oldMode);
             InterfaceOBJ(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 0, 0, 0);
             return;
         }
@@ -686,6 +745,8 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
             views_->Show(0);
             views_->SetViewMode(newMode);
             if (!views_->HasViewWindow()) {
+                if (taskPanel)
+                    taskPanel->OnViewModeChanged(newMode, oldMode);
                 InterfaceOBJ(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 0, 0, 0);
                 return;
             }
@@ -696,6 +757,8 @@ void BrowserScreen::SetViewMode(int oldMode, int newMode) {
         }
     }
     MarkViewModeMenuItem(newMode);
+    if (taskPanel)
+        taskPanel->OnViewModeChanged(oldMode, viewMode_);
     InterfaceOBJ(SOBJID_SHAREFUN, IFM_SETTINGS_NOTIFY, 0, 0, 0);
     if (newMode == kViewPhoto && views_)
         views_->FocusView();

@@ -15,6 +15,7 @@ namespace browser {
 
 class PhotoList;
 class PictureWnd;
+class SplitterWnd;
 class ViewManager;
 
 // The regions of the layout, in the order they are read.
@@ -88,6 +89,7 @@ public:
     SkinPanel* TitlePanel(int index) const { return titlePanels_[index & 1]; }
     SkinPanel* DevicePanel() const { return devicePanel_; }
     PictureWnd* FrameWindow() const { return frame_; }
+    SplitterWnd* Splitter() const { return splitter_; }
     PictureWnd* Indicator() const { return indicator_; }
 
 private:
@@ -127,6 +129,8 @@ private:
     int OnKeyDown(WPARAM key);
     int OnShowPhoto(const char* path);
     int OnShowFolder(const char* folder);
+    int OnFindCommand(int command, WPARAM wParam);
+    int toTaskPanel(UINT message, WPARAM wParam, LPARAM lParam);
 
     int viewMode_;
     int photoAreaMode_;
@@ -154,6 +158,7 @@ private:
     HGLOBAL standInSkin_ = nullptr;
 
     SkinPanel* treePanel_ = nullptr;
+    SplitterWnd* splitter_ = nullptr;
     PictureWnd* frame_ = nullptr;
     ViewManager* views_ = nullptr;
     SkinPanel* devicePanel_ = nullptr;

@@ -5,6 +5,7 @@
 #include "BrowserHook.h"
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
+#include "BrowserScreenParts.h"
 #include "BrowserSettings.h"
 #include "BrowserUtilities.h"
 #include "commons/SharedObjectIds.h"
@@ -16,6 +17,7 @@
 #include "support/ModuleShell.h"
 #include "tree/TreeCtrl.h"
 #include "views/PictureWnd.h"
+#include "views/BrowserSplitter.h"
 #include "views/ViewManager.h"
 
 #include <cstring>
@@ -32,16 +34,20 @@ constexpr int kCmdShowControlPanel = 101;
 constexpr int kCmdToggleSubfolders = 103;
 constexpr int kCmdSortFirst = 602, kCmdSortLast = 605, kCmdReverse = 606;
 constexpr int kCmdFind = 607, kCmdInternetFilesMenu = 700;
+constexpr int kCmdOptionFirst = 600, kCmdOptionLast = 616;
 constexpr int kCmdAcquireHideTree = 1010;
 constexpr int kCmdAcquireFirst = 1000, kCmdAcquireLast = 1020;
 constexpr int kCmdPhotoFirst = 300, kCmdPhotoLast = 309;
-constexpr int kPanelButtonCommand = 3;
+constexpr int kPanelButtonCommand = 3, kPanelCheckCommand = 4, kPanelRadioCommand = 5;
+constexpr const char* kLookInCombo = "cmb_lookin";
+constexpr int kCmdLookInChanged = 612, kCmdFillLookIn = 613;
 constexpr WPARAM kQueryIncludeSubfolders = 3, kQueryTreePinned = 4, kQueryTaskPanel = 5;
 constexpr UINT kNoticeScrollLine = 3074, kNoticeScrollPage = 3075, kNoticeScrollEnd = 3078;
 constexpr UINT kNoticeScrollQuery = 3077, kNoticeComboOpened = 3128, kNoticeComboClosed = 3129;
 constexpr UINT kNoticeResized = 3134;
 constexpr WPARAM kFolderFromShow = 0x10001;
 constexpr UINT kMsgAcquiredImage = 1024;
+constexpr int kTitleModePhotos = 0, kTitleModeDevice = 2, kTitleModeSearch = 3;
 constexpr UINT kMsgAcquireFailed = 1025;
 constexpr ULONGLONG kShortScanWaitMs = 1500;
 
@@ -134,10 +140,7 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
         return 1;
     case kCmdFind:
     case kCmdInternetFilesMenu:
-        // The search itself, its panel and the tree's menu come later; a running search stops.
-        if (list && list->IsSearching() && (command == kCmdInternetFilesMenu || wParam == 0))
-            list->StopSearch(0);
-        return 1;
+        return OnFindCommand(command, wParam);
     case kCmdAcquireHideTree:
         if (treePanel_ && treePanel_->IsOpen())
             treePanel_->Show(SW_HIDE);
@@ -151,11 +154,37 @@ int BrowserScreen::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
     if (command >= kCmdAcquireFirst && command <= kCmdAcquireLast && controlPanels_[1])
         return controlPanels_[1]->OnCommand(command, wParam, lParam);
     if (command >= kCmdSortFirst && command <= kCmdSortLast && list) {
-        // A running search, or a scan that takes in subfolders, keeps the order it has.
-        if (list->IsSearching() || (list->IsScanning() && list->includeSubfolders))
+        // A running search, or a scan that takes in subfolders, keeps the order it has;
+        // the sort panel shows no key then.
+        if (list->IsSearching() || (list->IsScanning() && list->includeSubfolders)) {
+            toTaskPanel(kMsgSortState, static_cast<WPARAM>(-1), -1);
             return 1;
+        }
         list->OnSortCommand(command, wParam, lParam);
     }
+    // The task panel's sort option bar and its panels take their own commands.
+    if (command >= kCmdOptionFirst && command <= kCmdOptionLast && command != kCmdFind)
+        if (dynamic_cast<TaskPanelTarget*>(controlPanels_[0]) && controlPanels_[0]->IsOpen())
+            controlPanels_[0]->OnCommand(command, wParam, lParam);
+    return 1;
+}
+
+// 607 with wParam 0 starts a search with the find panel's request, or stops
+// the one that runs; 700 only stops.
+int BrowserScreen::OnFindCommand(int command, WPARAM wParam) {
+    PhotoList* list = List();
+    if (!list || (command == kCmdFind && wParam != 0))
+        return 1;
+    if (list->IsSearching()) {
+        list->StopSearch(0);
+        return 1;
+    }
+    if (command != kCmdFind)
+        return 1;
+    SearchRequest request = {};
+    auto* panel = dynamic_cast<TaskPanelTarget*>(controlPanels_[0]);
+    if (panel && panel->GetSearchRequest(&request))
+        list->StartSearch(&request);
     return 1;
 }
 
@@ -164,10 +193,30 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
     // The tree panel's bars and combo are the panel's own.
     if (treePanel_ && treePanel_->IsOpen() && treePanel_->OnSkinNotify(window, code, wParam, lParam))
         return 0;
+    auto* taskPanel = dynamic_cast<TaskPanelTarget*>(controlPanels_[0]);
     switch (code) {
     case TRLN_RADIO:
         if (control && *control && !hasPrefix(control, kPanelButtonPrefix) && GetAcquireHooks().onDeviceRadio) {
             GetAcquireHooks().onDeviceRadio(ModuleWindow(), control);
+            return 1;
+        }
+        if (taskPanel && hasPrefix(control, kPanelButtonPrefix)) {
+            // A view-mode radio of the task panel: the screen switches to its value.
+            controlPanels_[0]->OnCommand(kPanelRadioCommand, wParam, lParam);
+            SetViewMode(viewMode_, taskPanel->SelectedValue());
+            return 1;
+        }
+        return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
+    case TRLN_CHECKED:
+        // The task panel's headers and its auto-hide box; the panel knows their names.
+        if (taskPanel && control && std::strcmp(control, kSubfolderBox) != 0) {
+            controlPanels_[0]->OnCommand(kPanelCheckCommand, wParam, lParam);
+            return 1;
+        }
+        return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
+    case TRLN_COMBOCHANGED:
+        if (hasPrefix(control, kLookInCombo)) {
+            OnCommand(kCmdLookInChanged, wParam, lParam);
             return 1;
         }
         return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
@@ -189,6 +238,12 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
                 return 0;
             }
         }
+        // The detail rows scroll sideways with the horizontal bar.
+        if (views_ && control && viewMode_ == kViewDetails && std::strcmp(control, kHorizontalBarName) == 0) {
+            if (code != kNoticeScrollEnd)
+                views_->SetDetailScrollPos(static_cast<int>(lParam));
+            return 0;
+        }
         if (!views_ || !control || std::strcmp(control, kVerticalBarName) != 0)
             return 0;
         if (viewMode_ < kViewBig || viewMode_ > kViewDetails)
@@ -205,6 +260,8 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
         return hasPrefix(control, kComboPrefix) ? 0 : 1;
     case kNoticeComboOpened:
         hideLocked_ = 1;
+        if (hasPrefix(control, kLookInCombo))
+            OnCommand(kCmdFillLookIn, 0, 0);
         return 0;
     case kNoticeComboClosed:
         hideLocked_ = 0;
@@ -231,6 +288,8 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
         SetViewMode(viewMode_, static_cast<int>(wParam));
         return 0;
     case kMsgDisableModeRadio:
+        if (taskPanel)
+            taskPanel->EnableModeRadio(static_cast<int>(wParam), static_cast<int>(lParam));
         return 0;
     case kMsgGoToFolder:
         return OnShowFolder(control);
@@ -293,6 +352,8 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
             views_->SetBackgroundsDirty(1);
         if (frame_)
             frame_->SetDirty(1);
+        if (splitter_)
+            splitter_->SetDirty(1);
         subfolderDirty_ = 1;
         if (wParam == 0)
             return 1;
@@ -357,8 +418,18 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         return 1;
     case kMsgGetSortKey:
         if (lParam)
-            *reinterpret_cast<int32_t*>(lParam) = -1;  // no sort panel to ask
+            *reinterpret_cast<int32_t*>(lParam) = -1;  // without a sort panel to ask
+        return toTaskPanel(message, wParam, lParam);
+    case kMsgDisableModeRadio:
+        if (auto* taskPanel = dynamic_cast<TaskPanelTarget*>(controlPanels_[0]))
+            taskPanel->EnableModeRadio(static_cast<int>(wParam), static_cast<int>(lParam));
         return 1;
+    case kMsgSortState:
+    case kMsgSearchFace:
+    case kMsgScanStarted:
+    case kMsgAlbumName:
+    case kMsgPanelRelayout:
+        return toTaskPanel(message, wParam, lParam);
     case kMsgOpenFolder:
         if (lParam != 1)
             OnShowFolder(reinterpret_cast<const char*>(wParam));
@@ -368,6 +439,10 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
     case kMsgGetCurrentFolder:
         return OnCopyFolder(wParam, reinterpret_cast<char*>(lParam));
     case kMsgSearchShown:
+        if (auto* title = dynamic_cast<TitleModeTarget*>(titlePanels_[0])) {
+            title->SetTitleMode(kTitleModeSearch);
+            title->SetTitleSuffix(reinterpret_cast<const char*>(wParam));
+        }
         titleUpdate_ = 1;
         UpdateTitlePanel();
         SetData(0, 0);
@@ -377,7 +452,7 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
     case kMsgSearchButtons:
         if (wParam == 0 && window_)
             EnableWindow(TrlFindControl(window_, kSubfolderBox), FALSE);
-        return 1;
+        return toTaskPanel(message, wParam, lParam);
     case kMsgFileInformation:
         if (views_)
             views_->ShowProperties();
@@ -385,6 +460,14 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
     default:
         return 1;
     }
+}
+
+// The task panel's messages; 1 without one.
+int BrowserScreen::toTaskPanel(UINT message, WPARAM wParam, LPARAM lParam) {
+    SkinPanel* panel = controlPanels_[0];
+    if (!dynamic_cast<TaskPanelTarget*>(panel) || !panel->IsOpen())
+        return 1;
+    return panel->OnBrowserMessage(window_, message, wParam, lParam);
 }
 
 // A folder, album or device became current. wParam: high word the area kind,
@@ -414,6 +497,9 @@ int BrowserScreen::OnNewCurrentFolder(WPARAM wParam, const char* folder) {
         }
     }
     SetPhotoAreaMode(kind);
+    if (auto* title = dynamic_cast<TitleModeTarget*>(titlePanels_[0]))
+        if (title->SetTitleMode(kind == kAreaDevice ? kTitleModeDevice : kTitleModePhotos))
+            SetData(0, 0);
     if (titleUpdate_) {
         titleUpdate_ = 0;
         UpdateTitlePanel();

@@ -19,3 +19,36 @@ void SetPanelMaker(const char* screenName, PanelMaker maker);
 SkinPanel* MakePanel(const char* screenName);
 
 }  // namespace browser
+
+namespace browser {
+
+struct SearchRequest;
+
+// What the main screen asks of the title panel above the thumbnails, when
+// the panel made for "bs_thumbtitle" offers it.
+class TitleModeTarget {
+public:
+    virtual int SetTitleMode(int mode) = 0;
+    virtual int SetTitleSuffix(const char* text) = 0;
+
+protected:
+    ~TitleModeTarget() = default;
+};
+
+// What the main screen asks of control panel 0 ("bs_dowhat"), when the panel
+// offers it. Its messages 2037, 2105, 2113, 2114, 2116, 2122 and 2123 reach it
+// through OnBrowserMessage and the commands 600..616 through OnCommand.
+class TaskPanelTarget {
+public:
+    virtual void OnViewModeChanged(int first, int mode) = 0;
+    virtual void EnableModeRadio(int mode, int enable) = 0;
+    // The value of the view-mode radio chosen last.
+    virtual int SelectedValue() const = 0;
+    // The open find panel's request; 0 without a find panel.
+    virtual int GetSearchRequest(SearchRequest* request) = 0;
+
+protected:
+    ~TaskPanelTarget() = default;
+};
+
+}  // namespace browser

@@ -17,6 +17,8 @@ constexpr const char* kSlotNames[kScreenSlots] = {
     "bs_screenbrowser", "bs_wizstep1", "bs_wizstep2", "bs_wizstep3a",  "bs_wizstep3b",     "bs_slideshowdlg",
     "bs_write",         "bs_wizard",   "bs_progressbar", "audio_capture", "bs_savetoalbumdlg"};
 
+BrowserScreenSet::DialogMaker g_dialogMakers[kScreenSlots] = {};
+
 // The main screen has its class; a dialog slot whose class is still to come
 // holds a plain skin dialog of its screen, so opening and closing it runs.
 SkinScreen* makeModuleScreen(int index, HWND window) {
@@ -25,6 +27,9 @@ SkinScreen* makeModuleScreen(int index, HWND window) {
     if (((index >= 1 && index <= 4) || index == 7) && GetAcquireHooks().makeWizardDialog)
         if (SkinScreen* wizard = GetAcquireHooks().makeWizardDialog(index))
             return wizard;
+    if (index > 0 && index < kScreenSlots && g_dialogMakers[index])
+        if (SkinScreen* dialog = g_dialogMakers[index](kSlotNames[index]))
+            return dialog;
     if (index > 0 && index < kScreenSlots)
         return new (std::nothrow) SkinDialog(kSlotNames[index]);
     return nullptr;
@@ -47,6 +52,11 @@ BrowserScreenSet& ScreenSet() { return g_screenSet; }
 
 const char* BrowserScreenSet::SlotName(int index) {
     return index >= 0 && index < kScreenSlots ? kSlotNames[index] : nullptr;
+}
+
+void BrowserScreenSet::SetDialogMaker(int index, DialogMaker maker) {
+    if (index > 0 && index < kScreenSlots)
+        g_dialogMakers[index] = maker;
 }
 
 void BrowserScreenSet::SetScreenFactory(ScreenFactory factory) { g_factory = factory ? factory : &makeModuleScreen; }

@@ -35,6 +35,10 @@ public:
     void Clear();
 
     static const char* SlotName(int index);
+    // The class of a dialog slot (1..10), registered by the code that has it;
+    // null leaves the slot's plain dialog.
+    typedef SkinScreen* (*DialogMaker)(const char* screenName);
+    static void SetDialogMaker(int index, DialogMaker maker);
     // Replaces the classes made for the slots (null: the module's own).
     static void SetScreenFactory(ScreenFactory factory);
 

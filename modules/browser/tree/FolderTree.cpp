@@ -43,12 +43,16 @@ LRESULT callRemovable(UserWnd* w, WPARAM wp, LPARAM l) {
 LRESULT callAlbums(UserWnd* w, WPARAM, LPARAM) { return self(w)->PrepareAlbumsNode(); }
 LRESULT callReselect(UserWnd* w, WPARAM, LPARAM) { return self(w)->ReselectCurrent(); }
 LRESULT callWatched(UserWnd* w, WPARAM, LPARAM l) { return self(w)->OnWatchedChange(reinterpret_cast<char*>(l)); }
-// Copy-hook notices arrive as heap copies; what they change in the tree is
-// worked out elsewhere, and the copy is freed here in every case.
-LRESULT callShellChange(UserWnd*, WPARAM, LPARAM l) {
-    delete[] reinterpret_cast<char*>(l);
-    return 1;
+// Copy-hook notices arrive as heap copies; the handler frees them.
+LRESULT callShellChange(UserWnd* w, WPARAM wp, LPARAM l) { return self(w)->OnShellChange(wp, reinterpret_cast<char*>(l)); }
+LRESULT callCommand(UserWnd* w, WPARAM wp, LPARAM) { return self(w)->OnCommand(LOWORD(wp)); }
+LRESULT callKeyDown(UserWnd* w, WPARAM wp, LPARAM) { return self(w)->OnKeyDown(wp); }
+LRESULT callKeyUp(UserWnd* w, WPARAM wp, LPARAM) { return self(w)->OnKeyUp(wp); }
+LRESULT callMouseMove(UserWnd* w, WPARAM, LPARAM l) {
+    return self(w)->OnMouseMove(static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l)));
 }
+LRESULT callLButtonUp(UserWnd* w, WPARAM, LPARAM) { return self(w)->OnLButtonUp(); }
+LRESULT callAcquired(UserWnd* w, WPARAM wp, LPARAM) { return self(w)->SaveAcquiredImage(reinterpret_cast<void*>(wp)); }
 
 const MessageMapEntry kEntries[] = {
     {kMapHandler, 0, nullptr},
@@ -62,6 +66,12 @@ const MessageMapEntry kEntries[] = {
     {kMapHandler, kMsgReselectCurrent, callReselect},
     {kMapHandler, kMsgWatchedChange, callWatched},
     {kMapHandler, kMsgShellChange, callShellChange},
+    {kMapHandler, WM_COMMAND, callCommand},
+    {kMapHandler, WM_KEYDOWN, callKeyDown},
+    {kMapHandler, WM_KEYUP, callKeyUp},
+    {kMapHandler, WM_MOUSEMOVE, callMouseMove},
+    {kMapHandler, WM_LBUTTONUP, callLButtonUp},
+    {kMapHandler, kMsgSaveAcquiredImage, callAcquired},
     {kMapEnd, 0, nullptr},
 };
 
@@ -198,7 +208,7 @@ LRESULT FolderTree::OnNotify(NMHDR* header) {
     auto* nm = reinterpret_cast<NMTREEVIEWA*>(header);
     switch (header->code) {
     case NM_RCLICK:
-        return 1;
+        return ShowContextMenu();
     case NM_KILLFOCUS: {
         int position = tree ? GetScrollPos(tree, SB_HORZ) : -1;
         HWND screen = GetParent(hwnd_);
@@ -208,11 +218,11 @@ LRESULT FolderTree::OnNotify(NMHDR* header) {
         break;
     }
     case TVN_ENDLABELEDITA:
-        // Renaming belongs to the tree's commands; until then a label keeps its text.
-        return 0;
+        return OnEndLabelEdit(reinterpret_cast<NMTVDISPINFOA*>(header));
     case TVN_BEGINLABELEDITA:
-        return 1;
+        return OnBeginLabelEdit(reinterpret_cast<NMTVDISPINFOA*>(header));
     case TVN_BEGINDRAGA:
+        BeginDrag(nm);
         break;
     case TVN_ITEMEXPANDEDA:
         erase_ = 0;
@@ -328,6 +338,26 @@ int FolderTree::GetFolderKind(HTREEITEM item, int contains) {
                                     docs + "Brelvix PDA Files",
                                     withBackslash(temp),
                                     docs};
+    if (browseOnly_) {
+        // The mini browser's table: six folders, tried in their order.
+        const std::string mini[7] = {"",
+                                     docs + "My Pictures",
+                                     docs + "My Collections",
+                                     albums,
+                                     docs + "Brelvix Internet Files",
+                                     docs + "Brelvix PDA Files",
+                                     withBackslash(temp) + "SelectFiles"};
+        if (p.empty())
+            return 0;
+        for (int k = 1; k <= 6; ++k) {
+            const std::string& folder = mini[k];
+            if (folder.empty() || folder == "\\")
+                continue;
+            if ((contains && p.find(folder) != std::string::npos) || lstrcmpiA(p.c_str(), folder.c_str()) == 0)
+                return k;
+        }
+        return 0;
+    }
     // The specific folders first: with `contains`, My Documents (1, 2, 7)
     // would otherwise take every folder inside it, 4 and 5 included.
     static const int kOrder[] = {3, 4, 5, 1, 2, 6, 7};
@@ -453,10 +483,13 @@ HTREEITEM FolderTree::FindTwinItem(HWND tree, HTREEITEM item) {
     HTREEITEM start = nullptr;
     std::string rest;
     bool found = false;
+    // Without an item named string 87 the top level is the second root.
+    bool topLevel = false;
     if (startsWithNoCase(path, docs)) {
         if (path.size() == docs.size())
             return nullptr;
         start = root == kDesktopRoot ? FindSecondRoot() : FindMyDocumentsNode();
+        topLevel = root == kDesktopRoot && !start;
         rest = path.substr(docs.size());
         found = true;
     } else if (PathHasDrive(path.c_str()) && GetDriveTypeA((drive + "\\").c_str()) == DRIVE_REMOVABLE) {
@@ -483,18 +516,33 @@ HTREEITEM FolderTree::FindTwinItem(HWND tree, HTREEITEM item) {
         rest = path.substr(favorites.size());
         found = true;
     }
-    if (!found || !start)
+    if (!found || (!start && !topLevel))
         return nullptr;
     HTREEITEM at = start;
     size_t from = 0;
-    while (at && from < rest.size()) {
+    bool first = true;
+    while ((at || (first && topLevel)) && from < rest.size()) {
         size_t end = rest.find('\\', from);
         if (end == std::string::npos)
             end = rest.size();
-        at = FindChildItem(tree, at, rest.substr(from, end - from).c_str(), 0);
+        std::string part = rest.substr(from, end - from);
+        if (first && topLevel) {
+            at = nullptr;
+            for (HTREEITEM top = firstRoot(tree); top && !at; top = nextSibling(tree, top)) {
+                char topPath[MAX_PATH] = "";
+                if (top == item || GetRootIndex(top) == kDesktopRoot)
+                    continue;
+                GetItemPath(topPath, top, 0);
+                if (topPath[0] && lstrcmpiA(lastComponent(topPath).c_str(), part.c_str()) == 0)
+                    at = top;
+            }
+        } else {
+            at = FindChildItem(tree, at, part.c_str(), 0);
+        }
+        first = false;
         from = end + 1;
     }
-    return at == start ? nullptr : at;
+    return at == start || at == item ? nullptr : at;
 }
 
 int IsSupportedImageFile(const char* path) {

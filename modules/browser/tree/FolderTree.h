@@ -16,6 +16,7 @@
 #include "win32.h"
 
 #include <memory>
+#include <string>
 
 namespace browser {
 
@@ -95,17 +96,85 @@ public:
     // The pane moves the control when a skin bar moves.
     LRESULT ScrollTree(int bar, int position);
 
-private:
+    // Folder changes made outside the browser (copy-hook notice 2022; the
+    // text is a heap copy that is freed here).
+    LRESULT OnShellChange(WPARAM code, char* text);
+    void AddPath(const char* path);
+    void RemovePath(const char* path);
+
+    // Commands of the context menu and the keys (160..166), renaming.
+    int CanModify(HTREEITEM item);
+    int CanCreateIn(HTREEITEM item);
+    int IsDriveRoot(HTREEITEM item);
+    LRESULT ShowContextMenu();
+    LRESULT OnCommand(int command);
+    LRESULT OnKeyDown(WPARAM key);
+    LRESULT OnKeyUp(WPARAM key);
+    int NewFolderInCurrent();
+    int NewAlbum();
+    LRESULT ShowExtensionMenu(HTREEITEM item, const POINT* screenPoint);
+    LRESULT ShowExtensionMenuForCurrent();
+    void UpdateAfterTransfer(HWND tree, HTREEITEM source, HTREEITEM target);
+    int OnBeginLabelEdit(NMTVDISPINFOA* info);
+    int OnEndLabelEdit(NMTVDISPINFOA* info);
+    HTREEITEM ContextItem() const { return contextItem_; }
+    HTREEITEM ClipboardItem() const { return clipboardItem_; }
+    int ClipboardIsCut() const { return cut_; }
+    void SetContextItem(HTREEITEM item) { contextItem_ = item; }
+
+    // The drag loop: folders dragged inside the tree, and photos dragged from
+    // the browser's views (BeginDrag without a notification, DragOver with
+    // the tree's client point while they drag, Drop with their double-NUL
+    // path list).
+    void BeginDrag(NMTREEVIEWA* notification);
+    void DragOver(int x, int y);
+    void Drop(const char* photos);
+    LRESULT OnMouseMove(int x, int y);
+    LRESULT OnLButtonUp();
+    int DragOperation() const { return operation_; }
+    int DragCursor() const { return cursor_; }
+    HTREEITEM DropTargetItem() const { return targetItem_; }
+
+    // A captured frame (packed DIB) written under the acquire settings.
+    LRESULT SaveAcquiredImage(const void* packedDib);
+
+    // The drives under My Computer brought up to date (set difference both
+    // ways) when it was expanded once.
+    void RefreshDrives();
+    LRESULT OnSourcesChanged();
+
+protected:
     LRESULT PassOn(NMHDR* header);
+    HTREEITEM WalkComponents(HWND tree, HTREEITEM start, const std::string& rest, bool all);
+    int ChangeStart(const std::string& path, HTREEITEM* start, std::string* rest);
+    void DeleteWithTwin(HWND tree, HTREEITEM item);
+    void RunPaste();
+    void RunDelete();
+    void RunNewFolder();
+    void SetDragCursor(int id);
+    void ResetDrag();
     int FillFromPlugin(HTREEITEM item, int index, int asRecords);
     HTREEITEM SelectFirstChildOf(HTREEITEM node);
 
+    // The mini browser's build: browse only, with its own kind table.
+    int browseOnly_ = 0;
     std::unique_ptr<TreeCtrl> tree_;
     FolderWatcher* watcher_ = nullptr;  // the process's, taken on the first watch
     int erase_ = 0;
     int dragging_ = 0;
     int destroying_ = 0;
     char watchPath_[MAX_PATH] = {};
+    HTREEITEM contextItem_ = nullptr;
+    HTREEITEM clipboardItem_ = nullptr;
+    int cut_ = 0;
+    int operation_ = 0;  // 0 none, 1 move, 2 copy
+    std::string dragSource_, dropTarget_;
+    HTREEITEM dragItem_ = nullptr;
+    HTREEITEM targetItem_ = nullptr;
+    int ctrlDown_ = 0;
+    int copyByCtrl_ = 0;
+    int cursor_ = 0;
+    HIMAGELIST dragImage_ = nullptr;
     int watchSubfolders_ = 0;
 };
 
@@ -120,6 +189,16 @@ int IsVirtualFolderPidl(LPCITEMIDLIST list);
 int IsSupportedImageFile(const char* path);
 // Text of a resource string, "" when missing.
 const char* TreeString(int id);
+
+// Advance *path past the desktop folder (CSIDL_DESKTOPDIRECTORY) or My
+// Documents and the backslash after it; 1 when the path lies there.
+int StripDesktopPrefix(const char** path);
+int StripMyDocumentsPrefix(const char** path);
+// 0 when a copy or move of `source` into `target` changes nothing or cannot
+// be made (empty, equal, source directly in target, target inside source).
+int IsUsefulTransfer(const char* target, const char* source);
+// Sets or clears the ghosting of a cut item.
+void SetItemCutState(HWND tree, HTREEITEM item, int on);
 
 // The tree window of the module (one at a time), null without one.
 FolderTree* CurrentFolderTree();

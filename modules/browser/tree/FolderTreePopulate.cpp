@@ -251,12 +251,15 @@ int FolderTree::OnItemExpanding(NMTREEVIEWA* notification) {
         return 1;
     }
     int kind = GetFolderKind(item, 1);
+    // The mini browser leaves special folders and the removable node in the order read.
     if (kind >= 1 && kind != 3) {
         FillSpecialChildren(notification, kind == 7 ? 7 : -1);
-        sortByRecords(tree, item);
+        if (!browseOnly_)
+            sortByRecords(tree, item);
     } else if (item == FindSourceNode(kStrRemovablePlugin)) {
         FillSpecialChildren(notification, root);
-        sortByRecords(tree, item);
+        if (!browseOnly_)
+            sortByRecords(tree, item);
     } else {
         FillSourceChildren(notification, root);
     }
@@ -315,7 +318,7 @@ int FolderTree::FillFromPlugin(HTREEITEM item, int index, int asRecords) {
     int iconIndex[2] = {0, 0};
     if (!asRecords) {
         char folder[MAX_PATH] = "";
-        GetIconFolder(folder);
+        TreeIconFolder(folder);
         for (int k = 0; k < 2; ++k) {
             lstrcpynA(icons[k], (std::string(folder) + TreeString(k ? kStrSourceIconOpen : kStrSourceIcon)).c_str(),
                       MAX_PATH);
@@ -512,7 +515,7 @@ LRESULT FolderTree::OnDeviceSourceNode(WPARAM wParam) {
     if (!plugin)
         return 1;
     char folder[MAX_PATH] = "", icon[MAX_PATH] = "";
-    GetIconFolder(folder);
+    TreeIconFolder(folder);
     TVITEMA item = {};
     item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
     if (!SourcePluginHost::NeverHaveChild(plugin->module))
@@ -535,10 +538,20 @@ LRESULT FolderTree::OnDeviceChange(WPARAM wParam) {
     HTREEITEM computer = tree ? FindMyComputerNode() : nullptr;
     if (!computer)
         return 0;
+    if (wParam == 1)
+        RefreshDrives();
+    return OnSourcesChanged();
+}
+
+void FolderTree::RefreshDrives() {
+    HWND tree = TreeWindow();
+    HTREEITEM computer = tree ? FindMyComputerNode() : nullptr;
+    if (!computer)
+        return;
     TreeNodeRecord* record = RecordOf(tree, computer);
     IShellFolder* folder = bindRecord(record);
     IMalloc* malloc = nullptr;
-    if (wParam == 1 && expandedOnce(tree, computer) && folder && SUCCEEDED(SHGetMalloc(&malloc)) && malloc) {
+    if (expandedOnce(tree, computer) && folder && SUCCEEDED(SHGetMalloc(&malloc)) && malloc) {
         std::vector<LPITEMIDLIST> fresh;
         IEnumIDList* list = nullptr;
         if (SUCCEEDED(folder->EnumObjects(hwnd_, SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN, &list)) && list) {
@@ -584,7 +597,9 @@ LRESULT FolderTree::OnDeviceChange(WPARAM wParam) {
         malloc->Release();
     if (folder)
         folder->Release();
+}
 
+LRESULT FolderTree::OnSourcesChanged() {
     int index = SourcePlugins().FindByName(TreeString(kStrRemovablePlugin));
     if (SourcePlugin* plugin = SourcePlugins().At(index)) {
         HWND screen = GetParent(hwnd_);
@@ -659,7 +674,7 @@ int FolderTree::AddAlbumNode(const char* name) {
         expand(tree, node, TVE_EXPAND);
     if (subfolders) {
         char folder[MAX_PATH] = "";
-        GetIconFolder(folder);
+        TreeIconFolder(folder);
         TVITEMA item = {};
         item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
         item.pszText = text.data();

@@ -58,7 +58,7 @@ const Slot kSlots[] = {
 // A WM_COPYDATA notice of the copy hook: a known code, a length within
 // bounds and a terminating zero inside the data; anything else is refused.
 char* takeNotice(const COPYDATASTRUCT* data) {
-    if (!data || data->dwData < kCopyNoticeCopy || data->dwData > kCopyNoticeRename || !data->lpData ||
+    if (!data || data->dwData < kCopyNoticeCopy || data->dwData > kCopyNoticeAppeared || !data->lpData ||
         data->cbData == 0 || data->cbData > kMaxNotice)
         return nullptr;
     const char* text = static_cast<const char*>(data->lpData);
@@ -176,7 +176,7 @@ void TreeCtrl::FillTree() {
 
 void TreeCtrl::AddDesktopRoot(IShellFolder* desktop) {
     char folder[MAX_PATH] = "";
-    GetIconFolder(folder);
+    TreeIconFolder(folder);
     int icon = fileIconIndex((std::string(folder) + kDesktopIcon).c_str(), 0);
     std::string text = TreeString(kStrDesktop);
     TVITEMA item = {};
@@ -273,7 +273,7 @@ HTREEITEM TreeCtrl::InsertPluginNode(HWND window, HTREEITEM parent, HTREEITEM af
     if (!plugin)
         return nullptr;
     char folder[MAX_PATH] = "", icon[MAX_PATH] = "";
-    GetIconFolder(folder);
+    TreeIconFolder(folder);
     TVITEMA item = {};
     item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM;
     if (!SourcePluginHost::NeverHaveChild(plugin->module))
@@ -400,6 +400,9 @@ LRESULT CALLBACK TreeCtrl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     case WM_KEYUP:
         if (parent)
             SendMessageA(parent, msg, wParam, lParam);
+        // F2 is the tree window's rename command (it asks before editing).
+        if (wParam == VK_F2)
+            return 0;
         break;
     case kMsgTreeRefresh:
         if (g_hostWindow)

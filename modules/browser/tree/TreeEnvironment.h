@@ -13,6 +13,8 @@ namespace browser {
 // Where the tree's notifications and reports for the main screen go (the
 // module window, which hands them on), or null while there is no main screen.
 HWND TreeMainScreenWindow();
+// The folder of the tree's icon files, ending in "\\"; 1.
+int TreeIconFolder(char* out);
 // The "NoGif" setting.
 int TreeNoGifSetting();
 // Source flag `slot` of the settings (the get-from combo's sources).
@@ -23,6 +25,28 @@ void TreeClearPathList();
 int TreeListShowsAlbum();
 // The photo list's scan folder text is empty.
 int TreeScanFolderEmpty();
+
+// The photo list's scan folder text ("" when none).
+const char* TreeScanFolder();
+// Dragged photos: 1 when the path list holds a path that is no ".lnk" shortcut.
+int TreePathListHasNonShortcut();
+// Before photos are moved out of the shown folder, the path list forgets
+// the entries of that folder.
+void TreeForgetShownFolderPaths();
+// A shortcut to the photo in the album folder (ending in "\").
+void TreeAddAlbumShortcut(const char* photo, const char* albumFolder);
+// Photos dropped onto the album working folder: the photo list saves the
+// current photos as a new album. Answers 1 when an album was made; without a
+// handler set nothing is made (0).
+int TreeSaveCurrentPhotosAsAlbum();
+using TreeSaveAlbumHandler = int (*)();
+void SetTreeSaveAlbumHandler(TreeSaveAlbumHandler handler);
+// The path list now holds only `path` (a frame just saved into another folder).
+void TreeSetPathListTo(const char* path);
+// Message 2125 (switch to folder) through the screen set to the main screen.
+void TreeSwitchToFolder(const char* folder);
+// The acquire settings: Extend, FilePath and Prefix.
+void TreeAcquireSettings(char* extend, char* filePath, char* prefix);
 
 // Flags of the module that the tree reads and clears.
 extern int g_SelectionSuppressed;   // a selection change does nothing

@@ -28,6 +28,7 @@ inline constexpr WPARAM kQueryIncludeSubfolders = 3;
 // Copy-hook notice codes (WM_COPYDATA dwData).
 inline constexpr ULONG_PTR kCopyNoticeCopy = 1;
 inline constexpr ULONG_PTR kCopyNoticeRename = 4;
+inline constexpr ULONG_PTR kCopyNoticeAppeared = 5;
 
 // Strings of the resource library.
 inline constexpr int kStrDesktop = 86;

@@ -68,11 +68,17 @@ int SplitterWnd::GetDragPoint(POINT* out) const {
 int SplitterWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
     RECT client = {};
     GetClientRect(&client);
-    DibView view(state_ == 1 ? hot_ : background_);
+    // Until the screen hands over its pictures (it does so only while it is shown), the
+    // splitter borrows the piece of the parent's background under it, like any picture window.
+    HGLOBAL picture = state_ == 1 && hot_ ? hot_ : background_;
+    HGLOBAL borrowed = picture ? nullptr : GetBackgroundPart(&client);
+    DibView view(picture ? picture : borrowed);
     if (view) {
         SetStretchBltMode(dc, COLORONCOLOR);
         StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, view.width, view.height, view.bits,
                       reinterpret_cast<const BITMAPINFO*>(view.header), DIB_RGB_COLORS, SRCCOPY);
+        if (borrowed)
+            GlobalFree(borrowed);
         return 1;
     }
     const RECT& r = ps ? ps->rcPaint : client;

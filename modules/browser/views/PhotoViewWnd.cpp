@@ -735,6 +735,7 @@ int PhotoViewWnd::OnLButtonDown() {
     GetCursorPos(&c);
     if (ShownImage() && !EqualRect(&sourceRect_, &imageRect_) && !IsOverScrollBar(c)) {
         dragPoint_ = c;
+        dragSource_ = POINT{sourceRect_.left, sourceRect_.top};
         UserWnd::SetCapture();
         if (HCURSOR cursor = ResLibrary::LoadCursor(kPanningCursor))
             SetCursor(cursor);
@@ -750,8 +751,9 @@ int PhotoViewWnd::OnMouseMove(WPARAM keys, POINT point) {
         KillTimer(hwnd_, kPanTimer);
         SetTimer(hwnd_, kPanTimer, 100, nullptr);
     }
-    POINT c = {};
-    GetCursorPos(&c);
+    // The pointer where this move put it (the message's point: a cursor position read now may lag behind).
+    POINT c = point;
+    ClientToScreen(hwnd_, &c);
     if (IsOverScrollBar(c))
         return 0;
     if (!(keys & MK_LBUTTON)) {
@@ -762,26 +764,27 @@ int PhotoViewWnd::OnMouseMove(WPARAM keys, POINT point) {
     }
     if (dragPoint_.x < 0 || zoom_ <= 0)
         return 0;
-    const int dx = static_cast<int>(std::floor((c.x - dragPoint_.x) / zoom_));
-    const int dy = static_cast<int>(std::floor((c.y - dragPoint_.y) / zoom_));
+    // Measured from where the drag began, so that the photo point under the pointer stays under it
+    // however many moves the drag takes (a remainder per move would add up).
+    const int dx = static_cast<int>(std::lround((c.x - dragPoint_.x) / zoom_));
+    const int dy = static_cast<int>(std::lround((c.y - dragPoint_.y) / zoom_));
     int lo = 0, hi = 0, pos = 0;
-    if (dx && GetBar(0, &lo, &hi, &pos)) {
-        const int target = std::clamp(sourceRect_.left - dx, lo, hi);
+    if (GetBar(0, &lo, &hi, &pos)) {
+        const int target = std::clamp(static_cast<int>(dragSource_.x) - dx, lo, hi);
         const int d = target - pos;
         if (d > 0)
             SmoothScroll(VK_RIGHT, d);
         else if (d < 0)
             SmoothScroll(VK_LEFT, -d);
     }
-    if (dy && GetBar(1, &lo, &hi, &pos)) {
-        const int target = std::clamp(sourceRect_.top - dy, lo, hi);
+    if (GetBar(1, &lo, &hi, &pos)) {
+        const int target = std::clamp(static_cast<int>(dragSource_.y) - dy, lo, hi);
         const int d = target - pos;
         if (d > 0)
             SmoothScroll(VK_DOWN, d);
         else if (d < 0)
             SmoothScroll(VK_UP, -d);
     }
-    dragPoint_ = c;
     return 0;
 }
 
@@ -1039,6 +1042,9 @@ int PhotoViewWnd::OnPhotoCommand(int command) {
     default:
         return 0;
     }
+    // A clicked button took the keyboard; the keys belong to the photo again.
+    if (hwnd_ && IsWindowVisible(hwnd_))
+        UserWnd::SetFocus();
     return 1;
 }
 

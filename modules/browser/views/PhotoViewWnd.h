@@ -172,6 +172,7 @@ private:
     int bottomMargin_ = 8;
     RECT displayRect_ = {0, 0, 0, 0};
     POINT dragPoint_ = {-1, -1};
+    POINT dragSource_ = {0, 0};  // the source rectangle's corner when the drag began
     double zoom_ = 1.0;
     double appliedZoom_ = -1.0;
     int fullScreen_ = 0;

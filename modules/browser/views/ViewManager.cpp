@@ -4,6 +4,7 @@
 #include "support/SpinSlider.h"
 #include "trellui/Trellui.h"
 #include "views/AlbumView.h"
+#include "views/DetailView.h"
 #include "views/PhotoViewWnd.h"
 #include "views/ReadAhead.h"
 
@@ -58,6 +59,9 @@ ViewManager::~ViewManager() {
     CAlbumView* album = albumView_;
     albumView_ = nullptr;
     delete album;
+    CDetailView* detail = detailView_;
+    detailView_ = nullptr;
+    delete detail;
     DeletePhotoView();
     StopReadAhead();
     delete ownPhotoHost_;
@@ -83,8 +87,20 @@ HWND ViewManager::Create(HWND parent, const RECT* rect, DWORD style, int control
         ShowWindow(toggle, SW_HIDE);
     if (viewMode_ == 1 || viewMode_ == 5)
         return CreatePhotoView(parent, rect);
+    if (viewMode_ == 4) {
+        if (detailView_ && !detailView_->IsAlive()) {
+            delete detailView_;
+            detailView_ = nullptr;
+        }
+        if (!detailView_)
+            detailView_ = new (std::nothrow) CDetailView;
+        if (!detailView_)
+            return nullptr;
+        controlId_ = controlId;
+        return detailView_->Create(parent, rect, nullptr, style);
+    }
     if (!IsAlbumMode(viewMode_))
-        return nullptr;  // the detail view is not part of the module yet
+        return nullptr;
     if (albumView_ && !albumView_->IsAlive()) {
         delete albumView_;
         albumView_ = nullptr;
@@ -102,6 +118,8 @@ HWND ViewManager::GetViewWindow() const {
         return albumView_->GetHwnd();
     if ((viewMode_ == 1 || viewMode_ == 5) && photoView_ && photoView_->IsAlive())
         return photoView_->GetHwnd();
+    if (viewMode_ == 4 && detailView_ && detailView_->IsAlive())
+        return detailView_->GetHwnd();
     return nullptr;
 }
 
@@ -116,6 +134,8 @@ int ViewManager::GetViewWindowRect(RECT* out) const {
 }
 
 int ViewManager::IsViewDirty() const {
+    if (viewMode_ == 4 && detailView_)
+        return detailView_->IsDirty(0);
     return IsAlbumMode(viewMode_) && albumView_ ? albumView_->IsDirty(0) : 0;
 }
 
@@ -137,6 +157,13 @@ void ViewManager::Show(int flag) {
         photoView_->Show(flag ? SW_SHOW : SW_HIDE);
         return;
     }
+    if (viewMode_ == 4 && detailView_ && detailView_->IsAlive()) {
+        HWND captured = GetCapture();
+        if (!flag && captured && (captured == detailView_->GetHwnd() || IsChild(detailView_->GetHwnd(), captured)))
+            ReleaseCapture();
+        detailView_->Show(flag ? SW_SHOW : SW_HIDE);
+        return;
+    }
     if (!IsAlbumMode(viewMode_) || !albumView_ || !albumView_->IsAlive())
         return;
     if (!flag) {
@@ -149,9 +176,13 @@ void ViewManager::Show(int flag) {
 }
 
 void ViewManager::SetViewMode(int mode) {
+    const int old = viewMode_;
     viewMode_ = mode;
     if (list_)
         list_->SetViewMode(mode);
+    // The rows load thumbnails of their own size: the grid gets its size back.
+    if (old == 4 && IsAlbumMode(mode) && list_ && cellWidth_ > 0)
+        list_->SetThumbSize(cellWidth_, cellHeight_);
 }
 
 int ViewManager::MoveTo(const RECT* rect) {
@@ -159,6 +190,8 @@ int ViewManager::MoveTo(const RECT* rect) {
         return 0;
     if (IsAlbumMode(viewMode_))
         return MoveGrid(rect);
+    if (viewMode_ == 4)
+        return MoveDetails(rect);
     if ((viewMode_ == 1 || viewMode_ == 5) && photoView_)
         photoView_->MoveTo(rect);
     return 0;
@@ -261,6 +294,10 @@ void ViewManager::SetFolder(const char* path) {
         albumView_->SetFolder(folder_);
         return;
     }
+    if (viewMode_ == 4 && detailView_) {
+        detailView_->OpenFolder(folder_);
+        return;
+    }
     if ((viewMode_ == 1 || viewMode_ == 5) && photoView_) {
         photoView_->SetFolder(folder_);
         return;
@@ -274,13 +311,24 @@ void ViewManager::SetFolder(const char* path) {
 void ViewManager::ScrollToRow(int row) {
     if (IsAlbumMode(viewMode_) && albumView_)
         albumView_->ScrollToRow(row);
+    if (viewMode_ == 4 && detailView_ && list_ && row != list_->topIndex) {
+        list_->topIndex = row;
+        list_->NoteTopChanged();
+        if (HWND parent = detailView_->GetParentWindow())
+            SendMessageA(parent, PhotoList::kMsgViewsChanged, 0, 0);
+    }
 }
 
-void ViewManager::SetDetailScrollPos(int) {}
+void ViewManager::SetDetailScrollPos(int position) {
+    if (viewMode_ == 4 && detailView_)
+        detailView_->SetHScroll(position);
+}
 
 void ViewManager::RebindView() {
     if (IsAlbumMode(viewMode_) && albumView_)
         albumView_->RebindCells();
+    if (viewMode_ == 4 && detailView_)
+        detailView_->RefreshRows();
 }
 
 int ViewManager::HasScrollBar(int vertical) const { return Bar(vertical) ? 1 : 0; }
@@ -303,6 +351,8 @@ int ViewManager::GetScrollPartRect(int part, RECT* out, HWND relative, int verti
 void ViewManager::SetBackgroundsDirty(int flag) {
     if (albumView_)
         albumView_->SetDirty(flag);
+    if (detailView_)
+        detailView_->SetDirty(flag);
     for (SpinSlider* bar : {vertical_, horizontal_})
         if (bar)
             for (int part = 0; part < kPartCount; ++part)
@@ -316,6 +366,8 @@ void ViewManager::ShowProperties() {
         return;
     if (IsAlbumMode(viewMode_) && albumView_)
         albumView_->ShowProperties();
+    if (viewMode_ == 4 && detailView_)
+        detailView_->ShowFileInfo();
 }
 
 void ViewManager::EnsureCurrentShown() {
@@ -367,6 +419,85 @@ int ViewManager::CheckPhotoViewable(int mode) {
 void ViewManager::HideCells(int viewMode) {
     if (IsAlbumMode(viewMode) && albumView_)
         albumView_->HideCells();
+    if (viewMode == 4 && detailView_)
+        detailView_->HideRows();
+}
+
+int ViewManager::MeasureDetail(int n) { return CDetailThumbnail::MeasureDetailWidth(n); }
+
+// The detail rows: the vertical bar when the rows do not all fit, the
+// horizontal one when the widest line does not; each bar narrows the room the
+// other is decided on, so the two are decided in up to two passes.
+int ViewManager::MoveDetails(const RECT* rect) {
+    if (!detailView_ || !detailView_->IsAlive() || !list_)
+        return 0;
+    HWND view = detailView_->GetHwnd();
+    const RECT before = screenRect(view);
+    const int W = rect->right - rect->left, H = rect->bottom - rect->top;
+    const int n = list_->GetCount();
+    SIZE cell = {};
+    const int rowHeight = CDetailThumbnail::GetDetailMetrics(&cell);
+    list_->MeasureDetails(-1);
+    const int widest = list_->GetWidestDetail();
+    auto thickness = [](SpinSlider* bar, int vertical) {
+        if (!bar)
+            return 0;
+        RECT track = {};
+        int t = bar->GetPartRect(kPartTrack, &track, nullptr)
+                    ? (vertical ? track.right - track.left : track.bottom - track.top)
+                    : 0;
+        return t > 0 ? t : bar->GetThickness();
+    };
+    const int tv = thickness(vertical_, 1), th = thickness(horizontal_, 0);
+    bool needV = false, needH = false;
+    for (int pass = 0; pass < 2; ++pass) {
+        const int w = W - (needV ? tv : 0), h = H - (needH ? th : 0);
+        needV = vertical_ && rowHeight > 0 && n * rowHeight > h;
+        needH = horizontal_ && widest > w - 10;
+    }
+    const int usableW = std::max(0, W - (needV ? tv : 0)), usableH = std::max(0, H - (needH ? th : 0));
+    const int full = rowHeight > 0 ? usableH / rowHeight : 0;
+    const int partial = rowHeight > 0 && usableH % rowHeight != 0 && n > full ? 1 : 0;
+    DetailLayout layout;
+    layout.area = {0, 0, usableW, usableH};
+    layout.cellWidth = cell.cx;
+    layout.cellHeight = cell.cy;
+    layout.rows = full + partial;
+    layout.partial = partial;
+    layout.top = std::max(0, std::min(list_->topIndex, n - full));
+    detailView_->SetLayout(layout);
+    const bool shown = IsWindowVisible(view) != FALSE;
+    if (needV) {
+        if (shown)
+            vertical_->Show(SW_SHOW);
+        RECT bar = {rect->left + usableW, rect->top, rect->left + usableW + tv, rect->top + usableH};
+        vertical_->Place(&bar, 0);
+        vertical_->SetRange(0, std::max(0, n - full), 0);
+        vertical_->SetPage(std::max(1, full), 0);
+        vertical_->SetPos(layout.top, 0);
+    } else if (vertical_) {
+        vertical_->Show(SW_HIDE);
+    }
+    if (needH) {
+        if (shown)
+            horizontal_->Show(SW_SHOW);
+        RECT bar = {rect->left, rect->top + usableH, rect->left + usableW, rect->top + usableH + th};
+        horizontal_->Place(&bar, 0);
+        horizontal_->SetRange(0, std::max(0, widest + 10 - usableW), 0);
+        horizontal_->SetPage(std::max(1, usableW), 0);
+        horizontal_->SetPos(detailView_->GetHScroll(), 0);
+    } else if (horizontal_) {
+        horizontal_->Show(SW_HIDE);
+        detailView_->SetHScroll(0);
+    }
+    RECT viewRect = {rect->left, rect->top, rect->left + usableW, rect->top + usableH};
+    detailView_->MoveTo(&viewRect, 0);
+    for (SpinSlider* bar : {needV ? vertical_ : nullptr, needH ? horizontal_ : nullptr})
+        if (bar)
+            for (int part = 0; part < kPartCount; ++part)
+                bar->SetPartNeedsImage(part, 1);
+    const RECT after = screenRect(view);
+    return EqualRect(&before, &after) ? 0 : 1;
 }
 
 }  // namespace browser

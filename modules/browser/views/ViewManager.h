@@ -4,8 +4,7 @@
 // Every operation dispatches on the view mode (1 photo view, 2 big
 // thumbnails, 3 small thumbnails, 4 details, 5 full screen); a mode outside
 // 1..5 makes each do nothing. The grid of modes 2 and 3 is the album view;
-// the photo and detail views come later, and until then their modes have no
-// view window.
+// the detail view is mode 4's and the photo view that of modes 1 and 5.
 #pragma once
 
 #include "model/PhotoList.h"
@@ -16,6 +15,7 @@ class SpinSlider;
 namespace browser {
 
 class CAlbumView;
+class CDetailView;
 class PhotoViewWnd;
 class PhotoViewHost;
 
@@ -71,10 +71,12 @@ public:
 
     PhotoList* List() const { return list_; }
     CAlbumView* AlbumView() const { return albumView_; }
+    CDetailView* DetailView() const { return detailView_; }
     SpinSlider* Bar(int vertical) const { return vertical ? vertical_ : horizontal_; }
 
     // What the photo list asks of its views.
     void HideCells(int viewMode) override;
+    int MeasureDetail(int n) override;
 
     // The photo view of modes 1 and 5 (PhotoViewManager.cpp).
     bool HasPhotoView() override;
@@ -93,12 +95,14 @@ public:
 
 private:
     int MoveGrid(const RECT* rect);
+    int MoveDetails(const RECT* rect);
     static int IsAlbumMode(int mode) { return mode == 2 || mode == 3; }
 
     HWND CreatePhotoView(HWND parent, const RECT* rect);
     void DeletePhotoView();
 
     CAlbumView* albumView_ = nullptr;
+    CDetailView* detailView_ = nullptr;
     PhotoViewWnd* photoView_ = nullptr;
     PhotoViewHost* photoHost_ = nullptr;
     PhotoViewHost* ownPhotoHost_ = nullptr;

@@ -11,6 +11,11 @@
 #include "support/SkinScreen.h"
 #include "support/SplitterWnd.h"
 #include "support/SpinSlider.h"
+#include "support/ControlPanelXml.h"
+#include "support/ThumbList.h"
+#include "OptionPanelMakers.h"
+
+#include <map>
 
 #include <vector>
 
@@ -29,7 +34,7 @@ struct HandOverRecord {
     long owner = 0;
     long current = -1;
     std::vector<EditDocument*> items;
-    void* strip = nullptr;  // the file list's thumbnail strip, or null
+    ThumbListWnd* strip = nullptr;  // the file list's thumbnail strip (its maker keeps it), or null
 };
 HandOverRecord* HandOverInKey();
 void SetHandOverInKey(HandOverRecord* record);
@@ -81,21 +86,125 @@ private:
     const ToolbarTable* table_ = nullptr;
 };
 
-// The option list on the right (its option panels come later).
+// The option host on the right: the list of choices read from
+// "create_Controlpanel.xml", the auto-hide box at its bottom and, between
+// them, the option panel of the current choice (see OptionPanelMakers.h).
 class DoWhatPanel : public SkinPanel {
 public:
+    static constexpr int kAutoHideImage = 97;
+    static constexpr int kAutoHideBit = 0x100;
+
     DoWhatPanel() : SkinPanel("cr_dowhat") {}
     explicit DoWhatPanel(const char* screen) : SkinPanel(screen) {}
-    int OnCommand(int, int, int) override { return 0; }
-    int AutoHide() const { return (state_ & 0x100) ? 1 : 0; }
+    ~DoWhatPanel() override;
+    int OnCreate() override;
+    // 200 applies the current option panel; 201..299 go to its OnCommand.
+    int OnCommand(int id, int a, int b) override;
+    // Edit and combo notices go to the current option panel; check (3104)
+    // and radio (3114) notices choose an item.
+    int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
+    int MoveTo(const RECT* rect, int repaint) override;
+    HGLOBAL SetBackground(HGLOBAL dib) override;
+
+    // kind 3 a push item, 4 a check box, 5 a radio button, by control name;
+    // 1 when the name was the panel's (an item, the auto-hide box or a tool).
+    int Choose(int kind, const char* name, LPARAM value);
+    // 0..4 makes that option panel current; other indexes leave none (0).
+    int SelectPanel(int index);
+    // Lays the list out again and places the current option panel.
+    void Layout();
+    // A slider notice for the current option panel.
+    int ForwardControlNotify(UINT code, const char* name, LPARAM value);
+
+    OptionPanel* CurrentPanel() const { return current_; }
+    int CurrentIndex() const { return currentIndex_; }
+    OptionPanel* Panel(int index) const;
+    int AutoHide() const { return (state_ & kAutoHideBit) ? 1 : 0; }
+    const char* AutoHideName() const;
+    ControlPanelXml* List() const { return list_; }
+    HWND ItemWindow(const char* name) const;
+    // The selected item's name among the root's children ("" none).
+    const char* SelectedItem(const ControlPanelItem* parent) const;
+    int ListBottom() const { return listBottom_; }
+    // Sends the selections of the first radios again that no one answered yet.
+    void FlushReports();
+
+private:
+    struct Holder {
+        HWND window = nullptr;
+        PictureWnd* label = nullptr;
+        int dirty = 1;
+        int selected = 0;
+    };
+    static int kindOf(const ControlPanelItem* item);
+    Holder* holderOf(const ControlPanelItem* item);
+    void layoutItems();
+    void placeCurrent();
+    void paintItems(int force);
+    HGLOBAL itemFace(const ControlPanelItem* item, const RECT& rect, int state);
+    RECT placeRect(int which) const;
+
+    ControlPanelXml* list_ = nullptr;
+    std::map<const ControlPanelItem*, Holder> holders_;
+    OptionPanel* panels_[kOptionPanelCount] = {};
+    OptionPanel* current_ = nullptr;
+    int currentIndex_ = -1;
+    LayoutOffsets placeOffsets_[2] = {};
+    SIZE placeSizes_[2] = {};
+    HWND autoHideBox_ = nullptr;
+    int autoHideDirty_ = 1;
+    int listBottom_ = 0;
+    int laidOut_ = 0;
+    std::vector<std::pair<const char*, HWND>> reports_;
 };
 
-// The strip under the canvas: previous and next photo.
+// The thumbnail strip of the open photos: one cell per photo, in opening order.
+// The strip remembers the panel that made it, so a panel that borrowed it can
+// give it back before it goes.
+class PhotoStrip : public ThumbListWnd {
+public:
+    HWND OwnerPanel() const { return owner_; }
+    void SetOwnerPanel(HWND panel) { owner_ = panel; }
+
+private:
+    HWND owner_ = nullptr;
+};
+
+// The strip under the canvas with its previous and next buttons.
 class FileListPanel : public SkinPanel {
 public:
     FileListPanel() : SkinPanel("cr_filelist") {}
     explicit FileListPanel(const char* screen) : SkinPanel(screen) {}
+    ~FileListPanel() override;
+    int OnCreate() override;
+    // 400 previous, 401 next: the strip takes the focus and steps one cell.
     int OnCommand(int id, int a, int b) override;
+    int MoveTo(const RECT* rect, int repaint) override;
+    HGLOBAL SetBackground(HGLOBAL dib) override;
+
+    // Appends a thumbnail (the strip owns it) and shows the end of the strip.
+    int AddFile(HGLOBAL thumbnail);
+    int SetCurrentImage(HGLOBAL thumbnail);
+    int RemoveCurrent();
+    int Select(int index);
+    // Left, Right and Delete while the strip has the focus; 1 when taken.
+    int OnKey(UINT key);
+    // Narrows a proposed panel rectangle so that the strip shows whole cells.
+    RECT TrimWidth(const RECT& proposed) const;
+
+    PhotoStrip* Strip() const { return strip_; }
+    int OwnsStrip() const { return owns_; }
+    // The strip's cell size (square, as high as the strip).
+    SIZE CellSize() const;
+
+private:
+    RECT stripRect(const RECT& client) const;
+    void layoutStrip();
+
+    PhotoStrip* strip_ = nullptr;
+    int owns_ = 0;
+    LayoutOffsets areaOffsets_ = {};
+    SIZE areaSize_ = {};
 };
 
 class CreateScreen : public SkinDialog, public CanvasHost {
@@ -119,6 +228,7 @@ public:
     void SetZoomPos(int level) override;
     void LayoutScrollBar(int vertical, int show, const RECT& canvas) override;
     void SetScrollBar(int vertical, int range, int position) override;
+    void RefreshPanels() override;
 
     void Relayout(int kind);
     void ShowMiniAlbum(int show);
@@ -134,6 +244,8 @@ public:
     FileListPanel* FileList() const { return fileList_; }
     DoWhatPanel* ControlPanel() const { return controlPanel_; }
     SplitterWnd* Separator() const { return separator_; }
+    PictureWnd* RightHandle() const { return rightHandle_; }
+    const SpinSlider& ScrollBarOf(int vertical) const { return vertical ? vBar_ : hBar_; }
     int Docked() const { return docked_; }
     int Floating() const { return floating_; }
     int StripWidth() const { return stripWidth_; }
@@ -165,6 +277,7 @@ private:
     RECT clientRect() const;
     RECT workRectOfModule() const;
     void moveModuleWindow(int left);
+    HGLOBAL thumbnailOf(HGLOBAL image) const;
 
     LayoutOffsets offsets_[kParts] = {};
     SIZE sizes_[kParts] = {};
@@ -181,6 +294,7 @@ private:
     ToolbarPanel* toolbar_ = nullptr;
     FileListPanel* fileList_ = nullptr;
     PhotoEditWnd* canvas_ = nullptr;
+    SpinSlider vBar_, hBar_;  // the skin scroll bars beside the canvas
     int built_ = 0;
 };
 

@@ -3,11 +3,14 @@
 // the open photos to the next module.
 #include "CreateFrame.h"
 
+#include "CreateDialogs.h"
 #include "CreateIds.h"
 #include "commons/SharedObjectIds.h"
 #include "editing/CanvasIds.h"
 #include "editing/DocumentOps.h"
+#include "editing/LayerOps.h"
 #include "editing/UndoManager.h"
+#include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 
 #include <algorithm>
@@ -44,7 +47,7 @@ void setSharedValue(long key, long value) { InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM
 SkinScreen* makeScreen(int slot, const char*) {
     if (slot == 0)
         return new CreateScreen();
-    return nullptr;
+    return MakeCreateDialog(slot);
 }
 
 RECT rectOf(HWND window, HWND reference) {
@@ -85,6 +88,26 @@ void InstallCreateFrame() {
 }
 
 CreateScreen* ActiveCreateScreen() { return g_screen; }
+
+// A thumbnail of the photo at the strip's cell size, its aspect kept.
+HGLOBAL CreateScreen::thumbnailOf(HGLOBAL image) const {
+    if (!image || !fileList_)
+        return nullptr;
+    const SIZE cell = fileList_->CellSize();
+    int w = 0, h = 0;
+    QueryImageSize(image, &h, &w);
+    if (w <= 0 || h <= 0 || cell.cx <= 0 || cell.cy <= 0)
+        return nullptr;
+    int tw = 0, th = 0;
+    FitSizeInBox(&tw, &th, w, h, cell.cx, cell.cy);
+    return OrloImageResampleToDib(image, -1, std::max(tw, 1), std::max(th, 1), nullptr, 0);
+}
+
+void CreateScreen::RefreshPanels() {
+    if (controlPanel_)
+        if (OptionPanel* panel = controlPanel_->CurrentPanel())
+            panel->CanvasChanged();
+}
 
 HandOverRecord* HandOverInKey() { return reinterpret_cast<HandOverRecord*>(sharedValue(kKeyHandOver)); }
 void SetHandOverInKey(HandOverRecord* record) { setSharedValue(kKeyHandOver, reinterpret_cast<long>(record)); }
@@ -194,6 +217,8 @@ void CreateScreen::buildPanels() {
     if (fileList_->CreateScreen(window_, fl.left, fl.top))
         fileList_->Show(SW_SHOW);
 
+    vBar_.Attach(window_, "scr_v", 6, -1, 1, nullptr);
+    hBar_.Attach(window_, "scr_h", 6, -1, 0, nullptr);
     canvas_ = MakeCanvas();
     if (!canvas_->Create(this, 1)) {
         delete canvas_;
@@ -208,6 +233,8 @@ void CreateScreen::buildPanels() {
     TrlSetScreenHook(name_, &CreateScreen::hook, this);
     SetTimer(window_, kHoverTimer, 500, nullptr);
     built_ = 1;
+    if (controlPanel_)
+        controlPanel_->FlushReports();
 }
 
 int CreateScreen::hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context) {
@@ -217,12 +244,17 @@ int CreateScreen::hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* 
 int CreateScreen::onHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg >= 306 && msg <= 312)
         return 1;
+    // The separator, the panels and the canvas send their module messages to
+    // the screen window (the separator's range question 2034 and its move 2025,
+    // the canvas's 2050 and 2101..2112, the option host's 2025 and 2035).
+    if (msg >= 2024 && msg <= 2523) {
+        LRESULT answer = OnMessage(hwnd, msg, wParam, lParam);
+        return answer ? static_cast<int>(answer) : 1;
+    }
     switch (msg) {
-    case 2025:
-    case 2034:
-        // The separator asks its parent, the screen window, for its range and
-        // tells it the distance dragged.
-        OnMessage(hwnd, msg, wParam, lParam);
+    case 3114:
+        // The option host reports the radio it selected itself.
+        OnNotify(hwnd, msg, reinterpret_cast<const char*>(wParam), lParam);
         return 1;
     case WM_SIZE:
         Relayout(1);
@@ -351,6 +383,8 @@ void CreateScreen::layoutFileList() {
         RECT h = PartRect(kHandle);
         r.right += clientRect().right - h.right;
     }
+    // The strip shows whole cells only.
+    r = fileList_->TrimWidth(r);
     fileList_->MoveTo(&r, 1);
 }
 
@@ -383,14 +417,19 @@ void CreateScreen::SetZoomPos(int level) {
 }
 
 void CreateScreen::LayoutScrollBar(int vertical, int show, const RECT& canvas) {
-    const char* name = vertical ? "scr_v" : "scr_h";
-    HWND bar = TrlFindControl(window_, name);
-    if (!bar)
+    SpinSlider& bar = vertical ? vBar_ : hBar_;
+    if (!bar.HasPart(kPartTrack))
         return;
-    RECT r = vertical ? RECT{canvas.right, canvas.top, canvas.right + 16, canvas.bottom}
-                      : RECT{canvas.left, canvas.bottom, canvas.right, canvas.bottom + 16};
-    PlaceControl(name, 0, &r);
-    ShowWindow(bar, show ? SW_SHOW : SW_HIDE);
+    const int thickness = bar.GetThickness() > 0 ? bar.GetThickness() : 16;
+    RECT r = vertical ? RECT{canvas.right, canvas.top, canvas.right + thickness, canvas.bottom}
+                      : RECT{canvas.left, canvas.bottom, canvas.right, canvas.bottom + thickness};
+    // Its arrows and track move together, over the canvas window's margin.
+    bar.Place(&r, 1);
+    bar.Show(show ? SW_SHOW : SW_HIDE);
+    if (show)
+        for (int part : {kPartDec, kPartInc, kPartTrack})
+            if (HWND w = bar.GetPart(part))
+                SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 void CreateScreen::SetScrollBar(int vertical, int range, int position) {
@@ -475,7 +514,7 @@ void CreateScreen::FillHandOver(HandOverRecord* record) {
     releaseItems(record);
     record->owner = FrameModuleId();
     record->current = canvas_ ? canvas_->CurrentIndex() : -1;
-    record->strip = fileList_;
+    record->strip = fileList_ ? fileList_->Strip() : nullptr;
     if (!canvas_)
         return;
     canvas_->ReleaseDocuments();
@@ -582,6 +621,8 @@ void CreateScreen::executeItem(int item) {
 }
 
 int CreateScreen::onKey(UINT key) {
+    if (fileList_ && fileList_->OnKey(key))
+        return 1;
     if (canvas_ && canvas_->OnKeyDown(key, 0))
         return 1;
     if (key == VK_ESCAPE)
@@ -614,7 +655,13 @@ int CreateScreen::OnCommand(int id, int a, int b) {
     return 1;
 }
 
-int CreateScreen::OnNotify(HWND, UINT code, const char* name, LPARAM param) {
+int CreateScreen::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
+    if (controlPanel_ && controlPanel_->IsAlive())
+        if (int answer = controlPanel_->OnNotify(hwnd, code, name, param))
+            return answer;
+    if (toolbar_ && toolbar_->IsAlive())
+        if (int answer = toolbar_->OnNotify(hwnd, code, name, param))
+            return answer;
     if (code == 3077) {
         if (name && (std::strncmp(name, "cmb_", 4) == 0 || std::strcmp(name, "scr_op_thumb") == 0))
             return 0;
@@ -633,9 +680,15 @@ int CreateScreen::OnNotify(HWND, UINT code, const char* name, LPARAM param) {
                 canvas_->SetScrollPos(lstrcmpiA(name, "scr_v") == 0, position, 1);
             return 1;
         }
-        return controlPanel_ ? 1 : 0;
+        if (!controlPanel_)
+            return 0;
+        code = 3078;
     }
-    (void)param;
+    if (code == 3078) {
+        if (controlPanel_ && name && std::strncmp(name, "scr_op_", 7) == 0)
+            controlPanel_->ForwardControlNotify(code, name, param);
+        return 1;
+    }
     return 0;
 }
 
@@ -643,7 +696,18 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto* first = reinterpret_cast<int*>(wParam);
     auto* second = reinterpret_cast<int*>(lParam);
     switch (msg) {
+    case WM_COMMAND:
+        // A push item of the option list.
+        if (controlPanel_ && wParam && std::strncmp(reinterpret_cast<const char*>(wParam), "PANELBUTTON", 11) == 0)
+            controlPanel_->Choose(3, reinterpret_cast<const char*>(wParam), lParam);
+        return 0;
     case 2025:
+        // The option host's auto-hide box changed (it sends its window); the
+        // separator sends 0 and the distance dragged.
+        if (controlPanel_ && wParam && reinterpret_cast<HWND>(wParam) == controlPanel_->GetHwnd()) {
+            Relayout(0);
+            return 1;
+        }
         return separatorMoved(static_cast<int>(lParam));
     case 2026:
     case 2027:
@@ -737,9 +801,45 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         Relayout(0);
         return 1;
+    case 2035:
+        if (controlPanel_ && reinterpret_cast<HWND>(lParam) == controlPanel_->GetHwnd())
+            controlPanel_->Layout();
+        return 1;
+    case 2085:
+        // The current option panel's index (a 32-bit answer cannot carry the panel).
+        if (wParam == 7 && second)
+            *second = controlPanel_ ? controlPanel_->CurrentIndex() : -1;
+        return 1;
+    case 2101:
+        if (fileList_)
+            if (HGLOBAL thumb = thumbnailOf(reinterpret_cast<HGLOBAL>(lParam)))
+                if (!fileList_->AddFile(thumb))
+                    GlobalFree(thumb);
+        return 1;
+    case 2102:
+        if (fileList_)
+            fileList_->RemoveCurrent();
+        return 1;
+    case 2103:
+        if (fileList_)
+            if (HGLOBAL thumb = thumbnailOf(reinterpret_cast<HGLOBAL>(lParam)))
+                fileList_->SetCurrentImage(thumb);
+        return 1;
     case 2104:
         if (canvas_ && wParam == 1)
             canvas_->SwitchDocument(static_cast<int>(lParam));
+        else if (fileList_ && wParam == 2)
+            fileList_->Select(static_cast<int>(lParam));
+        return 1;
+    case 2107:
+    case 2111:
+    case 2130:
+        if (OptionPanel* panel = controlPanel_ ? controlPanel_->CurrentPanel() : nullptr)
+            panel->OnMessage(window_, msg, wParam, lParam);
+        return 1;
+    case 2112:
+        if (OptionPanel* panel = controlPanel_ ? controlPanel_->CurrentPanel() : nullptr)
+            panel->PanelOperation();
         return 1;
     case WM_KEYDOWN: {
         // Keys of the main window: the canvas takes the focus when it shows a photo.

@@ -41,6 +41,8 @@ int ToolbarPanel::OnCreate() {
     zoom_.SetRange(-15, 15, 1);
     zoom_.SetPos(0, 1);
     TrlEnableScroll(window_, "scr_zoom", 0);
+    zoom_.CaptureLayout();
+    zoom_.Show(SW_SHOW);
     for (int p = 0; p < kPartCount; ++p)
         if (HWND part = zoom_.GetPart(p)) {
             SetWindowLongA(part, GWL_STYLE, GetWindowLongA(part, GWL_STYLE) | WS_CLIPSIBLINGS);
@@ -124,14 +126,6 @@ int ToolbarPanel::dropDown(int command, int a, int b) {
     if (chosen)
         ModuleFrame::SendCommand(0, chosen - 291, a, b);
     return 1;
-}
-
-int FileListPanel::OnCommand(int id, int, int) {
-    if (id == 400 || id == 401) {
-        ModuleFrame::RouteScreenMessage(GetParent(window_), 2057, id == 401 ? 1 : 0, 0);
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace create

@@ -1,5 +1,6 @@
 // The entry of "Create.mll": the shell registers the module on process
 // attach and lets go of the resource library on detach.
+#include "CreateDialogs.h"
 #include "CreateFrame.h"
 #include "CreateValues.h"
 
@@ -8,6 +9,7 @@
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         create::InstallCreateFrame();
+        create::InstallCreateEffects();
         return AppShellAttach(instance, &create::kValues);
     }
     if (reason == DLL_PROCESS_DETACH)

@@ -251,7 +251,8 @@ TEST_F(CreateFrame, LeavingWithoutAPhotoWritesAnEmptyRecordAndTheStripState) {
     EXPECT_EQ(record->owner, 10);
     EXPECT_EQ(record->current, -1);
     EXPECT_TRUE(record->items.empty());
-    EXPECT_EQ(record->strip, Main()->FileList());
+    ASSERT_NE(Main()->FileList()->Strip(), nullptr);
+    EXPECT_EQ(record->strip, Main()->FileList()->Strip()) << "the record lends the thumbnail strip";
     EXPECT_EQ(SharedValue(create::kKeyStripState), 1 | (105 << 16));
 }
 

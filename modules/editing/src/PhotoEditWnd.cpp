@@ -717,6 +717,7 @@ void PhotoEditWnd::SetPendingEdit(const char* name) {
 
 void PhotoEditWnd::CommitPendingEdit() {
     CommitModulePending();
+    commitPreEdit();
     if (pending_) {
         namedSteps_.push_back(pendingName_);
         pending_ = false;
@@ -741,6 +742,7 @@ void PhotoEditWnd::RevertPendingEdit() {
         if (tool_ >= 321 && tool_ <= 324)
             tool_ = 0xFFFF;
     }
+    restorePreEdit();
     freePreEdit();
 }
 

@@ -215,9 +215,9 @@ int EnhanceScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 int EnhanceScreen::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
+    // The frame's handler lets the control panel and the toolbar see a notice
+    // first; the codes answered here are none of theirs.
     EnhanceControlPanel* panel = EnhancePanel();
-    if (panel && panel->OnNotify(hwnd, code, name, param))
-        return 1;
     if (code == 3077) {
         if (startsWith(name, "cmb_"))
             return 0;

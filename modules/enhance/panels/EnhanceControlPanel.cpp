@@ -31,7 +31,7 @@ constexpr const char* kPanelScreens[kOptionPanelCount] = {"ed_select",         "
                                                           "ed_redeye",         "ed_brightcontrast", "ed_colorbalance",
                                                           "ed_focus",          "ed_resize"};
 
-int kindOf(const ControlPanelItem* item) { return int(item->style & ControlPanelItem::kKindMask); }
+int entryKind(const ControlPanelItem* item) { return int(item->style & ControlPanelItem::kKindMask); }
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 
@@ -159,7 +159,8 @@ int EnhanceControlPanel::OnCreate() {
 }
 
 int EnhanceControlPanel::MoveTo(const RECT* rect, int repaint) {
-    const int moved = DoWhatPanel::MoveTo(rect, repaint);
+    // The create list's own layout has nothing to lay out here.
+    const int moved = SkinPanel::MoveTo(rect, repaint);
     LayoutEntries();
     placeOptionPanel();
     return moved;
@@ -211,7 +212,7 @@ void EnhanceControlPanel::LayoutEntries() {
 void EnhanceControlPanel::showEntry(ControlPanelItem* item, const RECT& row) {
     Holder* h = holderOf(item);
     if (!h->window) {
-        const int kind = kindOf(item);
+        const int kind = entryKind(item);
         const int trlKind = kind == 1 ? TRL_BUTTON : kind == 2 ? TRL_RADIO : kind == 3 ? TRL_CHECKBOX : TRL_BUTTON;
         h->window = TrlCreateControl(trlKind, item->name, window_, kEntryStyle, row.left, row.top, row.right, row.bottom);
         if (!h->window)
@@ -254,7 +255,7 @@ void EnhanceControlPanel::drawEntryImages(ControlPanelItem* item, const RECT& ro
     const int w = width(row), hgt = height(row);
     if (w <= 0 || hgt <= 0)
         return;
-    const int kind = kindOf(item);
+    const int kind = entryKind(item);
     // Headers with an image show the skin's three states; other entries a fill per state.
     static constexpr int kStates[3] = {0, 1, 4};
     for (int s = 0; s < 3; ++s) {
@@ -340,7 +341,8 @@ int EnhanceControlPanel::Command(int kind, const char* name, int value) {
         if ((state_ & kAutoHideMode) && GetCapture() == autoHideBox_)
             ReleaseCapture();
         state_ ^= kAutoHideMode;
-        toScreen(kMsgRelayout, 0, 0);
+        // With the panel's window, so that the frame tells it from a separator move.
+        toScreen(kMsgRelayout, reinterpret_cast<WPARAM>(window_), 0);
         return 1;
     case kKindRadio:
         return radioCommand(item, name, value);

@@ -4,6 +4,8 @@
 #include "GlancePaneArt.h"
 #include "GlanceSkin.h"
 #include "MiniAlbumObject.h"
+#include "MiniAlbum.h"
+#include "MiniTree.h"
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
 #include "qim/qimalbum.h"
@@ -44,31 +46,6 @@ long pointerArg(const void* p) { return static_cast<long>(reinterpret_cast<intpt
 
 const char* closeButton(int pane) { return pane == 0 ? "albumclose" : "treeviewclose"; }
 
-// The tree pane's tree host: the tree's notices go on to the panel; the
-// device node and watch messages wait for the tree model.
-LRESULT CALLBACK treeHostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NOTIFY && g_panel)
-        return SendMessageA(g_panel, message, wParam, lParam);
-    if (message == kMsgTreeScrolls) {
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    }
-    if (message >= 2024 && message <= 2523)
-        return 0;
-    if (message == WM_ERASEBKGND) {
-        // The tree host shows its part of the pane's background around the tree.
-        if (HGLOBAL area = g_panes[1].areaBackground) {
-            HDC dc = reinterpret_cast<HDC>(wParam);
-            DibView view(area);
-            if (view)
-                SetDIBitsToDevice(dc, 0, 0, view.width, view.height, 0, 0, 0, view.height, view.bits,
-                                  reinterpret_cast<BITMAPINFO*>(view.header), DIB_RGB_COLORS);
-            return 1;
-        }
-    }
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 void fitToHost(HWND pane);
 void layoutPane(int index);
 void drawPaneImages(int index, bool freshBackground);
@@ -106,9 +83,10 @@ void createTreeHost(HWND pane) {
     RECT rect = {};
     GetWindowRect(area, &rect);
     MapWindowPoints(nullptr, pane, reinterpret_cast<POINT*>(&rect), 2);
-    HWND host = CreateWindowExA(0, "GlanceTreeHost", "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, rect.left,
-                                rect.top, rect.right - rect.left, rect.bottom - rect.top, pane, nullptr, g_instance,
-                                nullptr);
+    // The mini browser's tree window is the host; its control comes when
+    // the tree pane is first shown.
+    MiniFolderTree* tree = MakeMiniTreeHost(pane, rect);
+    HWND host = tree ? tree->GetHwnd() : nullptr;
     if (host) {
         g_treeHost = host;
         InterfaceOBJ(kMiniAlbumObjectId, kSetTreeParent, 0, static_cast<long>(reinterpret_cast<intptr_t>(host)), 0);
@@ -245,6 +223,8 @@ HWND createPaneWindow(int index) {
     layoutPane(index);
     if (index == 1)
         createTreeHost(slot.window);
+    else
+        MakeMiniAlbumView(slot.window, controlRect(slot.window, "albumthumb1"));
     drawPaneImages(index, true);
     return slot.window;
 }
@@ -276,6 +256,8 @@ void selectPane(int index) {
             SendMessageA(g_panel, kMsgPaneShown, 0, 0);
         }
     }
+    if (index == 1)
+        EnsureMiniTree();
     int autoHide = 0;
     InterfaceOBJ(kMiniAlbumObjectId, kGetAutoHide, 0, reinterpret_cast<long>(&autoHide), 0);
     InterfaceOBJ(kMiniAlbumObjectId, kSetMultiSelect, static_cast<unsigned>(autoHide), 0, 0);
@@ -334,8 +316,15 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kMsgOpenFolder: {
         const char* folder = reinterpret_cast<const char*>(lParam);
+        if (wParam == 5 && !folder) {
+            // A folder appeared while the tree was hidden: the album reloads.
+            InterfaceOBJ(kMiniAlbumObjectId, kReloadFolder, 0, 0, 0);
+            return 0;
+        }
         if (g_current == 0) {
             g_albumFolder = folder ? folder : "";
+            if (MiniAlbumView* view = TheMiniAlbumView())
+                view->Open(g_albumFolder, g_albumIncludeSubfolders);
             return 0;
         }
         InterfaceOBJ(kMiniAlbumObjectId, kSetFolder, 0, pointerArg(folder), 0);
@@ -367,6 +356,8 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         takeSelectedFiles();
         InterfaceOBJ(kMiniAlbumObjectId, kGetIncludeSubfolders, 0, pointerArg(&g_albumIncludeSubfolders), 0);
         g_albumFolder = lParam ? reinterpret_cast<const char*>(lParam) : "";
+        if (MiniAlbumView* view = TheMiniAlbumView())
+            view->Open(g_albumFolder, g_albumIncludeSubfolders);
         return 0;
     case kMsgDragBegun:
     case kMsgUseSelection:
@@ -400,9 +391,19 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         if (pane.window)
             InvalidateRect(pane.window, nullptr, FALSE);
+        if (MiniAlbumView* view = TheMiniAlbumView())
+            view->Layout();
         ++pane.layouts;
         return 0;
     }
+    case kMsgCancelLoad:
+        if (MiniAlbumView* view = TheMiniAlbumView())
+            view->CancelLoad();
+        return 0;
+    case kMsgSelectTreeFolder:
+        if (g_current == 1 && lParam && EnsureMiniTree())
+            return TheMiniTree()->SelectFolderByParts(reinterpret_cast<const char*>(lParam));
+        return 0;
     case kMsgSetAutoHideBox:
         if (pane.window)
             TrlSetCheck(pane.window, "autohide", static_cast<int>(wParam));
@@ -420,8 +421,11 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         pane.autoHide = multiSelect;
         if (pane.window)
             TrlSetCheck(pane.window, "autohide", multiSelect);
-        if (g_current == 0)
+        if (g_current == 0) {
             InterfaceOBJ(kMiniAlbumObjectId, kGetIncludeSubfolders, 0, pointerArg(&g_albumIncludeSubfolders), 0);
+            if (MiniAlbumView* view = TheMiniAlbumView(); view && !g_albumFolder.empty())
+                view->Open(g_albumFolder, g_albumIncludeSubfolders);
+        }
         return 0;
     }
     default:
@@ -462,6 +466,9 @@ LRESULT onPaneNotice(UINT message, WPARAM wParam, LPARAM lParam) {
         UINT scroll = lstrcmpiA(bar, "treescrollv") == 0 ? WM_VSCROLL : lstrcmpiA(bar, "treescrollh") == 0 ? WM_HSCROLL : 0;
         if (tree && scroll)
             SendMessageA(tree, scroll, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(lParam)), 0);
+        if (lstrcmpiA(bar, "albumscroll") == 0)
+            if (MiniAlbumView* view = TheMiniAlbumView())
+                view->OnScroll(static_cast<int>(lParam));
         return 0;
     }
     if (message == 3134 && pane.window) {
@@ -582,6 +589,9 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
                 pane.areaBackground = nullptr;
             }
             g_treeHost = nullptr;
+            // The album's loader is waited for before its cells go.
+            DestroyMiniAlbumView();
+            DestroyMiniTree();
             g_current = 0;
         }
         return 0;
@@ -600,13 +610,6 @@ int RegisterPanelClass(HINSTANCE instance) {
     host.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     host.lpszClassName = "GlancePaneHost";
     if (!RegisterClassA(&host) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        return 0;
-    WNDCLASSA treeHost = {};
-    treeHost.lpfnWndProc = treeHostProc;
-    treeHost.hInstance = g_instance;
-    treeHost.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    treeHost.lpszClassName = "GlanceTreeHost";
-    if (!RegisterClassA(&treeHost) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         return 0;
     WNDCLASSA wc = {};
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;

@@ -154,10 +154,16 @@ TEST_F(PaneArtTest, AFolderWithPicturesChosenInTheTreeSwitchesToTheAlbum) {
 }
 
 TEST_F(PaneArtTest, TheAlbumTakesTheModulesSelectionAndHandsPhotosBack) {
-    selected_->entries = {"C:\\Trip\\a.jpg", "C:\\Trip\\b.jpg"};
-    SendMessageA(PanelWindow(), kMsgTakeSelection, 0, reinterpret_cast<LPARAM>("C:\\Trip"));
+    // Opening the folder keeps the selected files that exist.
+    fs::path trip = fs::path(std::getenv("LH_SANDBOX")) / "Trip";
+    fs::create_directories(trip);
+    for (const char* name : {"a.jpg", "b.jpg"})
+        std::ofstream(trip / name) << "x";
+    const std::string folder = winPath(trip);
+    selected_->entries = {folder + "\\a.jpg", folder + "\\b.jpg"};
+    SendMessageA(PanelWindow(), kMsgTakeSelection, 0, reinterpret_cast<LPARAM>(folder.c_str()));
     EXPECT_EQ(SelectionList(), selected_->entries);
-    EXPECT_STREQ(AlbumFolder(), "C:\\Trip");
+    EXPECT_STREQ(AlbumFolder(), folder.c_str());
 
     module_->calls.clear();
     fileList_->entries = {"C:\\Trip\\a.jpg"};
@@ -176,7 +182,7 @@ TEST_F(PaneArtTest, TheAlbumTakesTheModulesSelectionAndHandsPhotosBack) {
     selected_->entries = {"C:\\x.jpg"};
     SendMessageA(PanelWindow(), kMsgTakeSelection, 0, reinterpret_cast<LPARAM>("C:\\Elsewhere"));
     SendMessageA(PanelWindow(), kMsgUseSelection, 0, 0);
-    EXPECT_STREQ(AlbumFolder(), "C:\\Trip");
+    EXPECT_STREQ(AlbumFolder(), folder.c_str());
     EXPECT_TRUE(module_->calls.empty());
 }
 

@@ -136,7 +136,7 @@ TEST_F(Card, ChoosingStepRowsChecksAndSelectAll) {
     EXPECT_EQ(choice.ScrollToRow(1), 1);
     EXPECT_EQ(choice.ScrollToRow(1), 0);
     EXPECT_EQ(choice.ScrollToRow(2), 0);
-    EXPECT_EQ(choice.ItemAt(0)->path, "p3");
+    EXPECT_STREQ(choice.ItemAt(0)->path, "p3");
     EXPECT_EQ(choice.ItemAt(4), nullptr);
     choice.SetPlaceChecked(3, 0);
     EXPECT_EQ(job.GetAt(6)->checked, 0);

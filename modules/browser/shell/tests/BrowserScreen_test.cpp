@@ -483,9 +483,10 @@ TEST_F(ScreenTest, TheViewMenuFollowsTheScreensMode) {
     EXPECT_EQ(GetBrowserCommandState(kCmdViewSmall), 1);
     EXPECT_EQ(GetBrowserCommandState(kCmdViewBig), 0);
     EXPECT_EQ(marked(), before + 1);
-    // A mode whose view is not there yet is not taken: the grid stays.
+    // The details have their view: the mode is taken and marked.
     RunBrowserCommand(kCmdViewDetails);
-    EXPECT_EQ(Main()->ViewMode(), kViewSmall);
+    EXPECT_EQ(Main()->ViewMode(), kViewDetails);
+    EXPECT_EQ(GetBrowserCommandState(kCmdViewDetails), 1);
     EXPECT_TRUE(Views()->HasViewWindow());
 }
 

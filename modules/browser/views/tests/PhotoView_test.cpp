@@ -357,6 +357,39 @@ TEST_F(PhotoViewTest, PagingKeysStopAtTheEndsAndArrowsScrollInSteps) {
     EXPECT_TRUE(Near(ViewPixel(100, 100), PhotoColour(2)));
 }
 
+// A drag pans the zoomed photo with the pointer: at 400 % a pointer moved 100 pixels to the
+// left shows 25 photo pixels further right, in one move or in several small ones.
+TEST_F(PhotoViewTest, ADragAtFourHundredPercentPansWithThePointer) {
+    OpenInView(PhotoFolder("pan", 1, 800, 600));
+    PhotoViewWnd* view = View();
+    view->SetZoom(3, 4.0, 1);
+    WaitIdle();
+    RECT onScreen = {};
+    GetWindowRect(view->GetHwnd(), &onScreen);
+    const POINT start = {onScreen.left + 200, onScreen.top + 150};
+    struct Case {
+        const char* name;
+        std::vector<int> moves;  // pointer steps to the left
+    };
+    const Case cases[] = {{"one move", {100}}, {"four moves", {25, 25, 25, 25}}, {"twenty moves", std::vector<int>(20, 5)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->ScrollTo(0, 400);
+        TrlSetScrollPos(screen, kHorizontalBarName, 400);
+        const int left = view->SourceRect().left;
+        SetCursorPos(start.x, start.y);
+        SendMessageA(view->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
+        int x = start.x;
+        for (int step : c.moves) {
+            x -= step;
+            SetCursorPos(x, start.y);
+            SendMessageA(view->GetHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x - onScreen.left, 150));
+        }
+        SendMessageA(view->GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x - onScreen.left, 150));
+        EXPECT_EQ(view->SourceRect().left, left + 25);
+    }
+}
+
 TEST_F(PhotoViewTest, TwoRotationsAreShownButNotKeptAndTheFileStaysAsItWas) {
     const fs::path folder = TwoTonePhoto("rotate", 120, 80, RGB(220, 30, 30), RGB(30, 30, 220));
     fs::copy_file(folder / "a.jpg", folder / "b.jpg", fs::copy_options::overwrite_existing);

@@ -2,6 +2,7 @@
 // strip stops at both ends of its range and the drop is reported once.
 #include "ViewsFixture.h"
 
+#include "support/DibUtils.h"
 #include "views/BrowserSplitter.h"
 
 namespace views_test {
@@ -70,6 +71,32 @@ TEST_F(SplitterTest, AClickReportsNothingAndADragStopsAtBothEnds) {
     EXPECT_TRUE(noStrip(splitter));
     send(splitter, WM_LBUTTONUP, 0, 20, 10);
     EXPECT_EQ(Count(kMsgSplitterDropped), 0);
+}
+
+// What the splitter shows: the screen under it until it has a picture of its own, then that
+// picture, and the hot picture while hovered.
+TEST_F(SplitterTest, PaintsTheScreenUnderItUntilItHasItsOwnPictures) {
+    SplitterWnd splitter;
+    RECT at = {200, 40, 206, 400};
+    ASSERT_NE(splitter.Create(screen, &at), nullptr);
+    ShowWindow(splitter.GetHwnd(), SW_SHOW);
+    auto shown = [&] {
+        InvalidateRect(splitter.GetHwnd(), nullptr, FALSE);
+        UpdateWindow(splitter.GetHwnd());
+        HDC dc = GetDC(splitter.GetHwnd());
+        const COLORREF c = GetPixel(dc, 3, 100);
+        ReleaseDC(splitter.GetHwnd(), dc);
+        return c;
+    };
+    EXPECT_EQ(shown(), RGB(255, 255, 255));  // the fixture's white screen, not a black strip
+
+    if (HGLOBAL old = splitter.SetBackground(CreateFilledDib(6, 360, RGB(10, 20, 30), 0)))
+        GlobalFree(old);
+    splitter.SetHotPicture(CreateFilledDib(6, 360, RGB(90, 80, 70), 0));
+    EXPECT_EQ(shown(), RGB(10, 20, 30));
+    send(splitter, WM_MOUSEMOVE, 0, 2, 10);
+    ASSERT_EQ(splitter.State(), 1);
+    EXPECT_EQ(shown(), RGB(90, 80, 70));
 }
 
 }  // namespace

@@ -71,9 +71,11 @@ TEST(CanvasProgram, TheCurrentPhotoIsFittedIntoTheCanvas) {
             red += near(pic.at(x, y), 0xC82828);
             blue += near(pic.at(x, y), 0x2828C8);
         }
-    // a.jpg fitted (800 x 600 into the view) shows as a large red area; b.png is not current.
+    // a.jpg fitted (800 x 600 into the view) shows as a large red area; b.png is
+    // not current: it shows only as its thumbnail in the strip.
     EXPECT_GT(red, 5000) << readFile(p.outputFile);
-    EXPECT_EQ(blue, 0);
+    EXPECT_GT(blue, 0);
+    EXPECT_LT(blue, 800);
 }
 
 // On X11: a copy of a.jpg's layer pasted onto b.png, dragged by its move grip,

@@ -139,6 +139,11 @@ public:
     void CommitPendingEdit();
     void RevertPendingEdit();
     void EndEffectPreview(int rendered) override;
+    // Previews effect `effect` at `level` (0..100) on the active layer, always
+    // from the copy of the layer's image taken before the first preview, so
+    // adjustments never accumulate; the commit makes it one undo step (257).
+    void ApplyEffect(int effect, int level);
+    HGLOBAL PreEditImage() const { return preEditImage_; }
     int GetUndoCount() const { return static_cast<int>(namedSteps_.size()); }
     const char* GetUndoName(int index) const;
     int CurrentTool() const { return tool_; }
@@ -173,6 +178,9 @@ private:
     LayerTransform* activeTransform() const;
     int ownsClipboard() const;
     void freePreEdit();
+    // The pre-edit copy as one undo step (the current tool's type), or put back.
+    void commitPreEdit();
+    void restorePreEdit();
 
     CanvasHost* host_ = nullptr;
     HGLOBAL frameBackground_ = nullptr;
@@ -216,6 +224,11 @@ private:
 // "USER" of "Lumenharbor.set" (default 1) when a canvas is made; checks are
 // made only when it is 0.
 int& NoPimSwitch();
+
+// The effect runner ApplyEffect calls (dib, code, level, threaded) -> new DIB
+// or null; the create module installs its own. Without one, effects do nothing.
+using CanvasEffectRunner = HGLOBAL (*)(HGLOBAL dib, int code, int level, int threaded);
+void SetCanvasEffectRunner(CanvasEffectRunner runner);
 
 // The canvas of the module's active screen (null when none).
 PhotoEditWnd* GetCurrentCanvas();

@@ -6,6 +6,7 @@
 #include "orlo/OrloDLL.h"
 #include "ProgramRun.h"
 #include "XvfbRun.h"
+#include "window_p.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -154,6 +156,17 @@ TEST(PhotoViewProgram, DoubleClickPageDownFullScreenAndBackOnX11) {
         GTEST_SKIP() << "xdotool is missing";
     const std::vector<int> greys = {0x30, 0x70, 0xB0};
     fs::path folder = greyPhotos("PhotoViewX", greys, 420, 300);
+    // A fourth photo, dark on its left half and light on its right, shows where a drag pans it.
+    {
+        fs::path ppm = sandbox() / "halves.ppm";
+        std::string pixels;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 420; ++x)
+                pixels.append(3, char(x < 210 ? 0x20 : 0xE0));
+        std::ofstream(ppm, std::ios::binary) << "P6\n420 300\n255\n" << pixels;
+        const std::string file = (folder / "p13.jpg").string();
+        ASSERT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
+    }
     Display* dpy = XOpenDisplay(nullptr);
     ASSERT_TRUE(dpy);
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
@@ -225,7 +238,22 @@ TEST(PhotoViewProgram, DoubleClickPageDownFullScreenAndBackOnX11) {
         return s.at(pane.x, pane.y) == 0 && s.at(w / 2, 3) == 0 && !b.empty() && std::abs(b.centre().x - w / 2) <= 2 &&
                std::abs(b.centre().y - h / 2) <= 2;
     }, &pic)) << readFile(p.outputFile);
+    // The floating panel stands in the top-left corner over the black.
+    const POINT inPanel = {40, 70};
+    EXPECT_NE(pic.at(inPanel.x, inPanel.y), 0u);
+    EXPECT_EQ(pic.at(400, 70), 0u);
     shotAs("browser_full_screen_x11.png", pic);
+
+    // Its next button pages: the third photo, centred.
+    ASSERT_EQ(xdotool("mousemove 140 25 click 1"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& s) {
+        Box b = boxOf(s, grey(greys[2]), 0, 0, w, h);
+        return !b.empty() && std::abs(b.centre().x - w / 2) <= 2 && boxOf(s, grey(greys[1]), 0, 0, w, h).empty();
+    }, &pic)) << readFile(p.outputFile);
+    shotAs("browser_full_screen_next_x11.png", pic);
+    ASSERT_EQ(xdotool("mousemove " + point(pane) + " key Prior"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& s) { return !boxOf(s, grey(greys[1]), 0, 0, w, h).empty(); }, &pic))
+        << readFile(p.outputFile);
 
     // Esc: back in the photo area, the same size.
     ASSERT_EQ(xdotool("key Escape"), 0);
@@ -235,7 +263,73 @@ TEST(PhotoViewProgram, DoubleClickPageDownFullScreenAndBackOnX11) {
     }, &pic)) << readFile(p.outputFile) << " in the area first: " << inArea.left << "," << inArea.top << " "
               << inArea.width() << "x" << inArea.height() << ", back: " << boxIn(pic, greys[1]).left << ","
               << boxIn(pic, greys[1]).top << " " << boxIn(pic, greys[1]).width() << "x" << boxIn(pic, greys[1]).height();
+    // Back with the toolbar: its buttons' ink above the photo.
+    EXPECT_FALSE(boxOf(pic, 0x243B55, x0, y0 - 40, x1, inArea.top).empty());
     shotAs("browser_photo_view_back_x11.png", pic);
+
+    // The two-tone photo at 400 %: hovering shows the pan cursor, pressing the panning one, and a
+    // drag of 100 pixels to the left moves the photo with the pointer.
+    ASSERT_EQ(xdotool("key Next sleep 0.3 key Next"), 0);
+    auto edgeAt = [&](const Picture& s, int y) {
+        int dark = -1;
+        for (int x = x0; x < x1; ++x) {
+            const uint32_t v = s.at(x, y) & 0xFF;
+            if (v < 0x40)
+                dark = x;
+            else if (v > 0xC0 && dark >= 0)
+                return x;
+        }
+        return -1;
+    };
+    EXPECT_TRUE(waitUntil([&](const Picture& s) { return edgeAt(s, inArea.centre().y) > 0; }, &pic))
+        << readFile(p.outputFile);
+    ASSERT_EQ(xdotool("key KP_Add key KP_Add"), 0);
+    int edge = -1;
+    EXPECT_TRUE(waitUntil([&](const Picture& s) {
+        // At 400 % the photo is 1680 pixels wide: the dark half covers the area's left side.
+        edge = edgeAt(s, inArea.centre().y);
+        return edge > inArea.left + 100 && (s.at(inArea.left + 5, inArea.centre().y) & 0xFF) < 0x40 &&
+               (s.at(inArea.left + 5, inArea.top + 400) & 0xFF) < 0x40 && edgeAt(s, inArea.top + 400) == edge;
+    }, &pic)) << readFile(p.outputFile);
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    };
+    auto cursorIs = [&](const lh::win32::CursorPicture& want) {
+        XFixesCursorImage* img = XFixesGetCursorImage(dpy);
+        bool same = img && img->width == want.width && img->height == want.height;
+        for (int i = 0; same && i < want.width * want.height; ++i)
+            same = (img->pixels[i] & 0xFFFFFFFFu) == want.pixels[static_cast<std::size_t>(i)];
+        if (img)
+            XFree(img);
+        return same;
+    };
+    lh::win32::CursorPicture arrow;
+    ASSERT_TRUE(lh::win32::cursorPicture(LoadCursorA(nullptr, IDC_ARROW), arrow));
+    auto cursorSerial = [&] {
+        XFixesCursorImage* img = XFixesGetCursorImage(dpy);
+        unsigned long serial = img ? img->cursor_serial : 0;
+        if (img)
+            XFree(img);
+        return serial;
+    };
+    const POINT start = {edge + 60, inArea.centre().y};
+    ASSERT_EQ(xdotool("mousemove " + point(start) + " sleep 0.2 mousemove " + std::to_string(start.x + 2) + " " +
+                      std::to_string(start.y)), 0);
+    EXPECT_TRUE(waitFor([&] { return !cursorIs(arrow); })) << "no pan cursor over the zoomed photo";
+    const unsigned long hover = cursorSerial();
+    ASSERT_EQ(xdotool("mousedown 1 sleep 0.2 mousemove " + std::to_string(start.x - 50) + " " +
+                      std::to_string(start.y) + " sleep 0.1 mousemove " + std::to_string(start.x + 2 - 100) + " " +
+                      std::to_string(start.y) + " sleep 0.2"), 0);
+    EXPECT_TRUE(waitFor([&] { return !cursorIs(arrow) && cursorSerial() != hover; })) << "no panning cursor";
+    EXPECT_TRUE(waitUntil([&](const Picture& s) { return std::abs(edgeAt(s, start.y) - (edge - 100)) <= 2; }, &pic))
+        << "the edge was at " << edge << ", after the drag at " << edgeAt(pic, start.y);
+    shotAs("browser_photo_view_panned_x11.png", pic);
+    ASSERT_EQ(xdotool("mouseup 1"), 0);
 
     ASSERT_EQ(xdotool("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);

@@ -189,3 +189,72 @@ TEST(TreeProgram, ClickingAFolderInTheTreeShowsItsThumbnailsOnX11) {
     stop(p);
     XCloseDisplay(dpy);
 }
+
+TEST(TreeProgram, DraggingAFolderOntoAnotherMovesItOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    fs::path desktop = std::getenv("XDG_DESKTOP_DIR");
+    fs::create_directories(desktop / "Target");
+    fs::create_directories(desktop / "Zeta");
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    POINT o = mainOrigin(w, h);
+    const int x0 = o.x + kWorkLeft + kTreePanel.left, y0 = o.y + kWorkTop + kTreePanel.top;
+    const int pw = kTreePanel.right - kTreePanel.left, ph = kTreePanel.bottom - kTreePanel.top;
+    // The rows of folder icons in the tree panel, top to bottom, as [top, bottom] bands.
+    auto bands = [&] {
+        std::vector<std::pair<int, int>> out;
+        int right = -1;
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x0, y0, pw, ph, AllPlanes, ZPixmap);
+        if (!img)
+            return std::make_pair(out, right);
+        for (int y = 0; y < ph; ++y) {
+            bool any = false;
+            for (int x = 0; x < pw; ++x)
+                if ((static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF) == kFolderYellow) {
+                    any = true;
+                    right = std::max(right, x);
+                }
+            if (any && (out.empty() || out.back().second != y - 1))
+                out.push_back({y, y});
+            else if (any)
+                out.back().second = y;
+        }
+        XDestroyImage(img);
+        return std::make_pair(out, right);
+    };
+    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "drag.log").string());
+    std::vector<std::pair<int, int>> rows;
+    int right = -1;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        auto [now, r] = bands();
+        if (now.size() >= 2 && now == rows)
+            break;
+        rows = now;
+        right = r;
+    }
+    ASSERT_GE(rows.size(), 2u) << readFile(p.outputFile);
+    // The desktop's folders stand last, in name order: "Target", then "Zeta".
+    const int x = x0 + right + 20;
+    const int zeta = y0 + (rows[rows.size() - 1].first + rows[rows.size() - 1].second) / 2;
+    const int target = y0 + (rows[rows.size() - 2].first + rows[rows.size() - 2].second) / 2;
+    std::string drag = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(zeta) + " mousedown 1";
+    for (int y = zeta - 2; y >= target; y -= 2)
+        drag += " mousemove " + std::to_string(x + (zeta - y) / 4) + " " + std::to_string(y) + " sleep 0.02";
+    ASSERT_EQ(lh::testing::runCommand(drag), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(writeScreen(dpy, w, h, std::string(LH_SCREENSHOT_DIR) + "/browser_tree_drag_x11.png"));
+    ASSERT_EQ(lh::testing::runCommand("xdotool mouseup 1"), 0);
+    bool moved = false;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end && !moved;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        moved = fs::is_directory(desktop / "Target" / "Zeta") && !fs::exists(desktop / "Zeta");
+    }
+    EXPECT_TRUE(moved) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}

@@ -1,0 +1,344 @@
+#include "ViewsFixture.h"
+
+#include "model/PathList.h"
+#include "model/PhotoList.h"
+#include "shell/BrowserIds.h"
+#include "trellui/Trellui.h"
+#include "util/BrowserFolders.h"
+#include "views/DetailRow.h"
+#include "views/DetailTexts.h"
+#include "views/DetailView.h"
+#include "views/FileCommands.h"
+#include "win32/headless.h"
+#include "win32/headless_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using namespace browser;
+using namespace views_test;
+namespace hl = lh::win32::headless;
+
+struct FakeTree : PhotoDragTarget {
+    HWND window = nullptr;
+    int dragging = 0, began = 0;
+    std::vector<std::vector<std::string>> drops;
+    HWND Window() override { return window; }
+    void BeginDrag() override {
+        began++;
+        dragging = 1;
+    }
+    void DragOver(POINT) override {}
+    int IsDragging() override { return dragging; }
+    void DropTargetFolder(char* buffer, int size) override { lstrcpynA(buffer, "C:\\Elsewhere", size); }
+    void Drop(const char* paths) override {
+        std::vector<std::string> list;
+        for (const char* p = paths; p && *p; p += std::strlen(p) + 1)
+            list.emplace_back(p);
+        drops.push_back(list);
+        dragging = 0;
+    }
+};
+FakeTree* g_tree = nullptr;
+
+class DetailViewTest : public PhotoAreaFixture {
+protected:
+    void SetUp() override {
+        PhotoAreaFixture::SetUp();
+        ForgetDetailMetrics();
+        TrlSetScreenHook(browser::kScreenMain, &DetailViewTest::TreeHook, this);
+        rowHeight = CDetailThumbnail::GetDetailMetrics(nullptr);
+    }
+    void TearDown() override {
+        SetAlbumCommands(nullptr);
+        g_ListIsSearchResult = 0;
+        PhotoAreaFixture::TearDown();
+        ForgetDetailMetrics();
+    }
+    static int TreeHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context) {
+        if (msg == kMsgGetFolderTree && wParam) {
+            *reinterpret_cast<PhotoDragTarget**>(wParam) = g_tree;
+            return 1;
+        }
+        return PhotoAreaFixture::Hook(hwnd, msg, wParam, lParam, context);
+    }
+
+    // A detail view `rows` full rows high (and `extra` pixels more), over the folder.
+    void OpenDetails(const fs::path& folder, int rows, int extra = 0) {
+        MakeView(4, 120, 90, RECT{10, 40, 10 + 700, 40 + rows * rowHeight + extra});
+        Open(folder);
+    }
+    CDetailView* View() { return views->DetailView(); }
+    void Mouse(UINT message, WPARAM keys, POINT at) {
+        SendMessageA(View()->GetHwnd(), message, keys, MAKELPARAM(at.x, at.y));
+    }
+    void Click(POINT at, WPARAM keys = 0) {
+        Mouse(WM_LBUTTONDOWN, keys | MK_LBUTTON, at);
+        Mouse(WM_LBUTTONUP, keys, at);
+    }
+    void KeyOnView(UINT key, WPARAM held = 0) {
+        SetFocus(View()->GetHwnd());
+        if (held & MK_CONTROL)
+            hl::keyDown(VK_CONTROL);
+        if (held & MK_SHIFT)
+            hl::keyDown(VK_SHIFT);
+        hl::keyPress(key);
+        if (held & MK_SHIFT)
+            hl::keyUp(VK_SHIFT);
+        if (held & MK_CONTROL)
+            hl::keyUp(VK_CONTROL);
+        Pump();
+    }
+    // Points of slot `slot` in the view: on the thumbnail, on the name text, on the caption line.
+    POINT OnThumb(int slot) { return POINT{TheDetailMetrics().cellSize / 2, slot * rowHeight + rowHeight / 2}; }
+    POINT OnName(int slot) {
+        const DetailField& label = View()->Row(slot)->Label(0);
+        return POINT{label.left + label.width + 14, slot * rowHeight + label.top + label.height / 2};
+    }
+    POINT OnCaption(int slot) {
+        const DetailField& label = View()->Row(slot)->Label(3);
+        return POINT{label.left + label.width + 14, slot * rowHeight + label.top + label.height / 2};
+    }
+    bool NameEditorShown(int slot) {
+        EditBox* edit = View()->Row(slot)->NameEditor();
+        return edit && IsWindowVisible(edit->Window());
+    }
+
+    int rowHeight = 0;
+};
+
+TEST(DetailMetrics, CellSizeFollowsTheTextHeight) {
+    struct {
+        int h, S;
+    } cases[] = {{13, 79}, {10, 4 * (10 + 6) + 3}, {16, 4 * (16 + 8) + 3}, {0, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DetailCellSizeFor(c.h), c.S) << c.h;
+}
+
+TEST(DetailNames, ANewNameMustBeOneCleanComponent) {
+    const std::string folder = "C:\\Photos\\";
+    struct {
+        const char* name;
+        int clean;
+    } cases[] = {{"b", 1},     {"Beach day 2", 1}, {"..\\x", 0}, {"a/b", 0}, {"..", 0}, {"...", 0},
+                 {"a:b", 0},   {"a*", 0},          {"", 0},      {"\t", 0}, {"v1.2", 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsCleanNewName(c.name, folder.c_str(), ".jpg"), c.clean) << c.name;
+    EXPECT_EQ(IsCleanNewName(std::string(250, 'n').c_str(), folder.c_str(), ".jpg"), 0);
+}
+
+TEST_F(DetailViewTest, RowsShowNameSizesDateAndCaption) {
+    EXPECT_EQ(TheDetailMetrics().rowHeight, DetailCellSizeFor(TheDetailMetrics().textHeight) + 2);
+    OpenDetails(PhotoFolder("DetailTexts", 3, 40, 30), 5);
+    ASSERT_EQ(List()->GetCount(), 3);
+    EXPECT_EQ(View()->CountVisibleRows(), 3);
+    CDetailThumbnail* row = View()->Row(1);
+    ASSERT_NE(row, nullptr);
+    char path[MAX_PATH] = "";
+    List()->GetItemPath(path, 1);
+    const fs::path host = fs::path(std::string(path).substr(2));
+    std::string hostPath = host.string();
+    for (char& c : hostPath)
+        if (c == '\\')
+            c = '/';
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(path, &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    EXPECT_STREQ(row->Value(0).text, "p001.jpg");
+    EXPECT_EQ(std::string(row->Value(1).text), "40 X 30    " + FormatSizeText(data.nFileSizeLow));
+    EXPECT_EQ(std::string(row->Value(2).text), FormatDateText(data.ftLastWriteTime));
+    EXPECT_STREQ(row->Value(3).text, "");
+    // Each value starts at its own column.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(row->Value(i).left, TheDetailMetrics().columns[2 + i]) << i;
+
+    // Each row's thumbnail shows its photo, centred in the cell.
+    RedrawWindow(screen, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    const int S = TheDetailMetrics().cellSize;
+    for (int slot = 0; slot < 3; ++slot) {
+        HWND cell = View()->Row(slot)->Cell()->GetHwnd();
+        HDC dc = GetDC(cell);
+        const COLORREF seen = GetPixel(dc, S / 2, S / 2);
+        ReleaseDC(cell, dc);
+        EXPECT_TRUE(Near(seen, PhotoColour(slot))) << slot << " " << std::hex << seen;
+    }
+    const fs::path shots = LH_SCREENSHOT_DIR;
+    fs::create_directories(shots);
+    EXPECT_TRUE(hl::writeWindowPng(screen, (shots / "detail_view_area.png").string().c_str()));
+}
+
+TEST_F(DetailViewTest, ReleaseOnASelectedRowDeselectsTheOthersUnlessItDragged) {
+    FakeTree tree;
+    tree.window = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 600, 100, 100, nullptr, nullptr, nullptr,
+                                  nullptr);
+    g_tree = &tree;
+    OpenDetails(PhotoFolder("DetailClicks", 5, 40, 30), 5);
+    List()->SelectAll();
+    Click(OnThumb(2));
+    EXPECT_EQ(Selected(), std::vector<int>{2});
+
+    List()->SelectAll();
+    const POINT at = OnThumb(3);
+    Mouse(WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Mouse(WM_MOUSEMOVE, MK_LBUTTON, POINT{at.x + 4, at.y});
+    EXPECT_EQ(tree.began, 1);
+    hl::mouseMove(50, 650);  // over the tree
+    Mouse(WM_LBUTTONUP, 0, POINT{at.x + 4, at.y});
+    EXPECT_EQ(Selected(), (std::vector<int>{0, 1, 2, 3, 4}));
+    ASSERT_EQ(tree.drops.size(), 1u);
+    EXPECT_EQ(tree.drops[0].size(), 5u);
+    g_tree = nullptr;
+    DestroyWindow(tree.window);
+}
+
+TEST_F(DetailViewTest, ABandFromEmptySpaceSelectsWhatItCoversAndCtrlToggles) {
+    OpenDetails(PhotoFolder("DetailBand", 3, 40, 30), 6);
+    const POINT below = {300, 3 * rowHeight + 20};
+    List()->SelectOnly(0);
+    Mouse(WM_LBUTTONDOWN, MK_LBUTTON, below);
+    Mouse(WM_MOUSEMOVE, MK_LBUTTON, POINT{300, rowHeight + 5});
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+    Mouse(WM_MOUSEMOVE, MK_LBUTTON, POINT{300, 2 * rowHeight + 5});  // row 1 is left again
+    EXPECT_EQ(Selected(), std::vector<int>{2});
+    Mouse(WM_LBUTTONUP, 0, POINT{300, 2 * rowHeight + 5});
+
+    // With Ctrl the band inverts what it covers and gives back what it leaves.
+    List()->DeselectAll();
+    List()->SetSelected(1, 1);
+    Mouse(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, below);
+    Mouse(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, POINT{300, rowHeight + 5});
+    EXPECT_EQ(Selected(), std::vector<int>{2});
+    Mouse(WM_MOUSEMOVE, MK_LBUTTON | MK_CONTROL, POINT{300, 2 * rowHeight + 5});
+    EXPECT_EQ(Selected(), (std::vector<int>{1, 2}));
+    Mouse(WM_LBUTTONUP, MK_CONTROL, POINT{300, 2 * rowHeight + 5});
+    EXPECT_TRUE(IsRectEmpty(&View()->BandRect()));
+}
+
+TEST_F(DetailViewTest, PageAndArrowKeysMoveAndScroll) {
+    OpenDetails(PhotoFolder("DetailKeys", 10, 40, 30), 3);
+    ASSERT_EQ(View()->Layout().rows, 3);
+    EXPECT_EQ(View()->Layout().partial, 0);
+    List()->currentIndex = 0;
+    KeyOnView(VK_NEXT);
+    EXPECT_EQ(List()->currentIndex, 3);
+    EXPECT_EQ(Selected(), std::vector<int>{3});
+    EXPECT_EQ(List()->topIndex, 1);
+
+    // A partly shown last row: Down at the last item scrolls one row more and keeps it current.
+    views.reset();
+    views = std::make_unique<ViewManager>();
+    views->List()->SetHost(&host);
+    OpenDetails(PhotoFolder("DetailKeys", 10, 40, 30), 3, rowHeight / 2);
+    ASSERT_EQ(View()->Layout().partial, 1);
+    ASSERT_EQ(View()->Layout().rows, 4);
+    for (int i = 0; i < 12; ++i)
+        KeyOnView(VK_DOWN);
+    EXPECT_EQ(List()->currentIndex, 9);
+    EXPECT_EQ(Selected(), std::vector<int>{9});
+    EXPECT_EQ(List()->topIndex, 7);
+}
+
+TEST_F(DetailViewTest, DeleteDuringASubfolderScanDoesNothing) {
+    SetAlbumCommands(&TheFileCommands());
+    OpenDetails(PhotoFolder("DetailDelete", 3, 40, 30), 4);
+    List()->SelectAll();
+    List()->includeSubfolders = 1;
+    List()->StartScan(0);
+    hl::clearPromptCalls();
+    if (List()->IsScanning()) {
+        KeyOnView(VK_DELETE);
+        EXPECT_TRUE(hl::promptCalls().empty());
+    }
+    List()->StopScan(1);
+    List()->includeSubfolders = 0;
+    EXPECT_TRUE(fs::exists(PhotoFolder("DetailDelete", 3, 40, 30) / "p000.jpg"));
+}
+
+TEST_F(DetailViewTest, NameEditorRenamesOnlyToACleanNewName) {
+    fs::path folder = PhotoFolder("DetailRename", 2, 40, 30);
+    fs::copy_file(folder / "p000.jpg", folder / "a.jpg", fs::copy_options::overwrite_existing);
+    fs::remove(folder / "p000.jpg");
+    fs::remove(folder / "p001.jpg");
+    fs::remove(folder / "b.jpg");
+    OpenDetails(folder, 3);
+    ASSERT_EQ(List()->GetCount(), 1);
+    Click(OnName(0));
+    ASSERT_TRUE(NameEditorShown(0));
+    HWND edit = View()->Row(0)->NameEditor()->Window();
+    char text[64] = "";
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "a");
+
+    // A typed asterisk never reaches the name.
+    SendMessageA(edit, WM_CHAR, '*', 0);
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "a");
+
+    struct {
+        const char* name;
+        bool renamed;
+    } cases[] = {{"A", false}, {"..\\x", false}, {"sub/x", false}, {"b", true}};
+    for (const auto& c : cases) {
+        if (!NameEditorShown(0))
+            Click(OnName(0));
+        ASSERT_TRUE(NameEditorShown(0)) << c.name;
+        received.clear();
+        SetWindowTextA(View()->Row(0)->NameEditor()->Window(), c.name);  // as a paste would put it
+        SetFocus(View()->GetHwnd());
+        Pump();
+        EXPECT_FALSE(NameEditorShown(0));
+        EXPECT_EQ(fs::exists(folder / "b.jpg"), c.renamed) << c.name;
+        EXPECT_EQ(fs::exists(folder / "a.jpg"), !c.renamed) << c.name;
+        EXPECT_FALSE(fs::exists(folder.parent_path() / "x.jpg")) << c.name;
+        EXPECT_EQ(Count(kMsgNewCurrentFolder), c.renamed ? 1 : 0) << c.name;
+    }
+    EXPECT_EQ(std::string(ThePathList().CombinedText()), WindowsPath(folder / "b.jpg"));
+}
+
+TEST_F(DetailViewTest, NoNameEditorInASearchResultOrAnAlbumFolder) {
+    OpenDetails(PhotoFolder("DetailSearch", 2, 40, 30), 3);
+    g_ListIsSearchResult = 1;
+    Click(OnName(0));
+    EXPECT_FALSE(NameEditorShown(0));
+    g_ListIsSearchResult = 0;
+
+    char albums[MAX_PATH] = "";
+    ASSERT_EQ(GetAlbumsTempFolder(albums), 1);
+    lstrcpynA(g_ScanFolder, (std::string(albums) + "\\Trip").c_str(), MAX_PATH);
+    Click(OnName(1));
+    EXPECT_FALSE(NameEditorShown(1));
+}
+
+TEST_F(DetailViewTest, ACaptionEditIsStoredInTheAlbumAndKept) {
+    fs::path folder = PhotoFolder("DetailCaption", 2, 40, 30);
+    OpenDetails(folder, 3);
+    Click(OnCaption(0));
+    EditBox* edit = View()->Row(0)->CaptionEditor();
+    ASSERT_TRUE(edit && IsWindowVisible(edit->Window()));
+    SetWindowTextA(edit->Window(), "Sunset at the pier");
+    SetFocus(View()->GetHwnd());
+    Pump();
+    EXPECT_FALSE(IsWindowVisible(edit->Window()));
+    EXPECT_STREQ(View()->Row(0)->Value(3).text, "Sunset at the pier");
+
+    // Escape ends an edit without a change.
+    Click(OnCaption(1));
+    SetWindowTextA(View()->Row(1)->CaptionEditor()->Window(), "never stored");
+    SendMessageA(View()->Row(1)->GetHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Pump();
+
+    Open(PhotoFolder("DetailElsewhere", 1, 40, 30));
+    Open(folder);
+    char caption[256] = "";
+    List()->GetCaption(0, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Sunset at the pier");
+    List()->GetCaption(1, caption, sizeof caption);
+    EXPECT_STREQ(caption, "");
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The create module's effects in the program: a scripted pick of effect 110
+// at 50 on a photo (headless screenshot of the effects panel, its album and
+// the photo), the progress dialog with the worker held at 40 %, and on X11
+// a pick, a slider drag and Apply by mouse, undone with one Undo.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+#include "orlo/OrloDLL.h"
+#include "win32.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+std::string windowsPath(const fs::path& p) {
+    std::string w = "Z:" + p.string();
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
+}
+
+// A photo of colour bands with no white in it.
+fs::path writePhoto(const char* name) {
+    const fs::path folder = sandbox() / "effects_photos";
+    fs::create_directories(folder);
+    const fs::path path = folder / name;
+    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, RGB(0, 0, 0));
+    EXPECT_TRUE(dib);
+    auto* bits = static_cast<uint8_t*>(GlobalLock(dib)) + 40;
+    const int stride = 800 * 3;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            uint8_t* p = bits + y * stride + x * 3;
+            p[0] = uint8_t(60 + x * 120 / 800);
+            p[1] = uint8_t(40 + y * 150 / 600);
+            p[2] = uint8_t(200 - x * 100 / 800);
+        }
+    GlobalUnlock(dib);
+    EXPECT_NE(OrloDumpPngFile(windowsPath(path).c_str(), dib, 0, 0), 0);
+    GlobalFree(dib);
+    return path;
+}
+
+int whitePixels(const Picture& pic) {
+    int n = 0;
+    for (uint32_t p : pic.pixels)
+        n += (p & 0xF0F0F0) == 0xF0F0F0 ? 1 : 0;
+    return n;
+}
+
+Picture runHeadless(const fs::path& photo, const std::string& shot, const std::string& script, const char* log) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    fs::remove(shot);
+    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
+    if (!script.empty())
+        env["LH_TEST_CREATE_EFFECT"] = script;
+    Program p = start({"--headless", "--module", "10", "--screenshot", shot, photo.string()}, env,
+                      (sandbox() / log).string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    stop(p);
+    return readPng(shot);
+}
+
+TEST(EffectsProgram, ThePanelAndAlbumShowOverThePhotoWithEffect110) {
+    const fs::path photo = writePhoto("bands.png");
+    const std::string dir = LH_SCREENSHOT_DIR;
+    Picture plain = runHeadless(photo, dir + "/create_effects_before.png", "", "effects_plain.log");
+    Picture shot = runHeadless(photo, dir + "/create_effects.png", "110,50", "effects_110.log");
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(plain.width, 1280);
+    fs::remove(dir + "/create_effects_before.png");
+    // Pointillism leaves white paper between its dots: the photo had none.
+    EXPECT_GT(whitePixels(shot), whitePixels(plain) + 20000);
+}
+
+TEST(EffectsProgram, TheProgressDialogShowsAWorkerHeldAtForty) {
+    const fs::path photo = writePhoto("bands_progress.png");
+    const std::string dir = LH_SCREENSHOT_DIR;
+    const std::string held = dir + "/create_effect_progress.png";
+    fs::remove(held);
+    Picture after = runHeadless(photo, dir + "/create_effect_after.png", "110,50,40," + held, "effects_held.log");
+    Picture during = readPng(held);
+    ASSERT_EQ(during.width, 1280) << "the screenshot was taken while the dialog was up";
+    ASSERT_EQ(after.width, 1280);
+    // While held the photo is not changed yet; afterwards it is.
+    EXPECT_GT(whitePixels(after), whitePixels(during) + 20000);
+}
+
+bool near(uint32_t p, uint32_t q, int tolerance) {
+    for (int s = 0; s <= 16; s += 8)
+        if (std::abs(int(p >> s & 0xFF) - int(q >> s & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// On X11: Effects in the option list, the third thumbnail, a drag of the
+// intensity slider and Apply by mouse; the toolbar's Undo brings the photo back.
+TEST(EffectsProgram, APickADragAndApplyChangeThePhotoAndOneUndoBringsItBackOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path photo = writePhoto("bands_x11.png");
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) {
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
+        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
+        if (img)
+            XDestroyImage(img);
+        return v;
+    };
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < end;)
+            if (done())
+                return true;
+        return false;
+    };
+    auto screenshot = [&](const std::string& name) {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
+    };
+    auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    // Places relative to the main window's top-left corner (the window centred).
+    const int ox = (w - std::min(host::kDefaultWidth, w)) / 2, oy = (h - std::min(host::kDefaultHeight, h)) / 2;
+    auto at = [&](int x, int y) { return std::to_string(ox + x) + " " + std::to_string(oy + y); };
+    auto click = [&](int x, int y) { return xdo("mousemove " + at(x, y) + " click 1"); };
+    const int px = 278, py = 256;  // a point of the photo on the canvas
+    auto photoPixel = [&] { return pixel(ox + px, oy + py); };
+
+    Program p = start({"--module", "10", photo.string()}, {{"LH_DISPLAY", ""}},
+                      (sandbox() / "effects_x11.log").string());
+    // The photo's own colour at that point (its bands hold no grey).
+    ASSERT_TRUE(waitFor([&] {
+        const uint32_t v = photoPixel();
+        const int r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+        return std::max({r, g, b}) - std::min({r, g, b}) > 40;
+    })) << readFile(p.outputFile);
+    const uint32_t original = photoPixel();
+    screenshot("create_effects_x11_before.png");
+
+    ASSERT_EQ(click(810, 183), 0);  // "Effects"
+    ASSERT_EQ(xdo("sleep 0.5"), 0);
+    ASSERT_EQ(click(832, 364), 0);  // the third effect of the album (103: its level darkens everywhere)
+    ASSERT_TRUE(waitFor([&] { return !near(photoPixel(), original, 12); })) << readFile(p.outputFile);
+    const uint32_t atFifty = photoPixel();
+    screenshot("create_effects_x11_picked.png");
+
+    // The intensity slider's thumb dragged to the right: one preview at the end.
+    ASSERT_EQ(xdo("mousemove " + at(887, 431) + " mousedown 1"), 0);
+    for (int step = 1; step <= 5; ++step)
+        ASSERT_EQ(xdo("mousemove " + at(887 + 12 * step, 431)), 0);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    EXPECT_TRUE(waitFor([&] { return !near(photoPixel(), atFifty, 2); })) << "the new level shows";
+    ASSERT_EQ(click(887, 482), 0);  // Apply
+    ASSERT_EQ(xdo("sleep 0.5"), 0);
+    const uint32_t applied = photoPixel();
+    EXPECT_FALSE(near(applied, original, 12));
+    screenshot("create_effects_x11_applied.png");
+
+    ASSERT_EQ(click(234, 94), 0);  // the toolbar's Undo
+    EXPECT_TRUE(waitFor([&] { return near(photoPixel(), original, 4); })) << "one undo brings the photo back";
+    screenshot("create_effects_x11_undone.png");
+    stop(p);
+    XCloseDisplay(dpy);
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The mini album in the album pane: folders read on its loader thread, the
+// grid and its keys, and the file clipboard's paste rules.
+#include "GlanceFixture.h"
+#include "GlanceIds.h"
+#include "GlancePanel.h"
+#include "MiniAlbum.h"
+#include "win32/headless.h"
+#include "win32/headless_input.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace glance_test {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace glance;
+using Clock = std::chrono::steady_clock;
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+std::string winPath(const fs::path& host) {
+    std::string path = "Z:" + host.string();
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    return path;
+}
+
+// A small JPEG, copied as often as asked into a folder.
+// Hands on at most a few queued messages: the loader keeps posting while it runs.
+void pumpSome() {
+    MSG msg;
+    for (int i = 0; i < 8 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+void pictures(const fs::path& folder, int count, const char* stem = "p") {
+    static fs::path made;
+    if (made.empty()) {
+        fs::path ppm = sandbox() / "tone.ppm";
+        std::string pixels;
+        for (int i = 0; i < 40 * 30; ++i)
+            pixels += {char(0x30 + i % 60), char(0x90), char(0xC0 - i % 50)};
+        std::ofstream(ppm, std::ios::binary) << "P6\n40 30\n255\n" << pixels;
+        made = sandbox() / "tone.jpg";
+        ASSERT_EQ(std::system(("cjpeg -outfile '" + made.string() + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i)
+        fs::copy_file(made, folder / (std::string(stem) + std::to_string(i) + ".jpg"),
+                      fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+class MiniAlbumTest : public GlanceFixture {
+protected:
+    void SetUp() override {
+        GlanceFixture::SetUp();
+        Activate(module_);
+        AttachAt({0, 0, 200, 494});
+        Send(kShow);
+    }
+    void TearDown() override {
+        lh::win32::headless::resetInputState();
+        MiniClipboard().clear();
+        MiniClipboardIsCut() = 0;
+        SelectionList().clear();
+        GlanceFixture::TearDown();
+    }
+    MiniAlbumView* View() { return TheMiniAlbumView(); }
+    // Opens the folder and waits until its load ended.
+    bool OpenAndWait(const fs::path& folder, int subfolders = 0) {
+        View()->Open(winPath(folder), subfolders);
+        return WaitReady();
+    }
+    bool WaitReady() {
+        for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end;) {
+            pumpSome();
+            if (View()->Ready() && !LoaderBusy().load() && !View()->Model().LoadRequested())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> out;
+        for (int i = 0; i < View()->Model().Count(); ++i) {
+            std::string path = View()->Model().PathOf(i);
+            out.push_back(path.substr(path.find_last_of('\\') + 1));
+        }
+        return out;
+    }
+    void Key(UINT key, bool ctrl = false) {
+        if (ctrl) {
+            lh::win32::headless::keyDown(VK_CONTROL);
+            Pump();
+        }
+        SetFocus(View()->Window());
+        SendMessageA(View()->Window(), WM_KEYDOWN, key, 0);
+        if (ctrl) {
+            lh::win32::headless::keyUp(VK_CONTROL);
+            Pump();
+        }
+    }
+};
+
+TEST_F(MiniAlbumTest, FoldersWithoutPicturesShowNothingAndSubfoldersFollowTheFolder) {
+    fs::path root = sandbox() / "Read";
+    fs::create_directories(root / "Empty" / "Notes");
+    std::ofstream(root / "Empty" / "Notes" / "n.txt") << "text";
+    pictures(root / "Empty" / "Inside", 1, "i");
+    pictures(root / "Pics", 2, "own");
+    pictures(root / "Pics" / "Sub", 1, "sub");
+    fs::create_directory_symlink(root / "Pics", root / "Pics" / "Sub" / "loop");
+    ASSERT_NE(View(), nullptr);
+
+    ASSERT_TRUE(OpenAndWait(root / "Empty"));
+    EXPECT_EQ(View()->Model().Count(), 0);
+    EXPECT_EQ(View()->CellCount(), 0);
+    EXPECT_EQ(View()->BarShown(), 0);
+
+    ASSERT_TRUE(OpenAndWait(root / "Empty", 1));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"i0.jpg"}));
+
+    // The folder's own pictures first; the link back up is not followed.
+    ASSERT_TRUE(OpenAndWait(root / "Pics", 1));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"own0.jpg", "own1.jpg", "sub0.jpg"}));
+    EXPECT_EQ(View()->CellCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(View()->Model().Item(i).loaded, 1) << i;
+}
+
+TEST_F(MiniAlbumTest, TheHostAnswersDuringALoadAndAnotherFolderCancelsItFirst) {
+    fs::path root = sandbox() / "Busy";
+    pictures(root / "Big", 60);
+    pictures(root / "Small", 2, "s");
+    View()->Open(winPath(root / "Big"), 0);
+    bool sawBusy = false;
+    auto longest = std::chrono::milliseconds(0);
+    for (auto end = Clock::now() + std::chrono::milliseconds(600); Clock::now() < end;) {
+        auto before = Clock::now();
+        SendMessageA(PanelWindow(), WM_NULL, 0, 0);
+        pumpSome();
+        longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before));
+        sawBusy = sawBusy || LoaderBusy().load();
+    }
+    EXPECT_TRUE(sawBusy);
+    EXPECT_LT(longest.count(), 250);
+    ASSERT_TRUE(LoaderBusy().load());
+
+    View()->Open(winPath(root / "Small"), 0);
+    EXPECT_EQ(View()->CellCount(), 0);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"s0.jpg", "s1.jpg"}));
+    EXPECT_EQ(View()->CellCount(), 2);
+}
+
+TEST_F(MiniAlbumTest, DestroyingThePanelMidLoadWaitsForTheLoader) {
+    pictures(sandbox() / "Going", 40);
+    View()->Open(winPath(sandbox() / "Going"), 0);
+    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end && View()->Model().Count() == 0;)
+        pumpSome();
+    ASSERT_TRUE(LoaderBusy().load());
+    DestroyWindow(PanelWindow());
+    EXPECT_EQ(TheMiniAlbumView(), nullptr);
+    EXPECT_EQ(LoaderBusy().load(), 0);
+    Pump();
+}
+
+TEST_F(MiniAlbumTest, ArrowsStopAtTheRowEndsAndTheLastRow) {
+    pictures(sandbox() / "Five", 5);
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Five"));
+    ASSERT_EQ(View()->Columns(), 2);
+    struct Step {
+        UINT key;
+        int focus;
+    } steps[] = {{VK_RIGHT, 1}, {VK_RIGHT, 1}, {VK_DOWN, 3}, {VK_DOWN, 4}, {VK_DOWN, 4},
+                 {VK_LEFT, 4},  {VK_UP, 2},    {VK_UP, 0},   {VK_UP, 0},   {VK_LEFT, 0}};
+    for (const Step& step : steps) {
+        Key(step.key);
+        EXPECT_EQ(View()->Focus(), step.focus) << step.key;
+        // A plain arrow selects the new item only.
+        EXPECT_EQ(View()->Model().CountSelected(), 1);
+        EXPECT_EQ(View()->Model().Selected(step.focus), 1);
+    }
+    EXPECT_EQ(SelectionList().size(), 1u);
+    Key('A', true);
+    EXPECT_EQ(View()->Model().CountSelected(), 5);
+    EXPECT_EQ(SelectionList().size(), 5u);
+}
+
+TEST_F(MiniAlbumTest, PastingIntoSelectFilesMakesNumberedShortcuts) {
+    pictures(sandbox() / "Source", 1, "a");
+    char temp[MAX_PATH] = "";
+    GetTempPathA(MAX_PATH, temp);
+    std::string select = std::string(temp) + "SelectFiles";
+    MiniClipboard() = {winPath(sandbox() / "Source" / "a0.jpg")};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PasteInto(select), 1);
+    for (const char* name : {"Shortcut to a0.lnk", "Shortcut to a0_0.lnk", "Shortcut to a0_1.lnk"})
+        EXPECT_NE(GetFileAttributesA((select + "\\" + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    // The clipboard stays: nothing was moved.
+    EXPECT_EQ(MiniClipboard().size(), 1u);
+}
+
+TEST_F(MiniAlbumTest, CutThenPasteMovesTheFilesAndASecondPasteBeeps) {
+    pictures(sandbox() / "From", 2, "m");
+    fs::create_directories(sandbox() / "To");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "From"));
+    Key('A', true);
+    Key('X', true);
+    ASSERT_EQ(MiniClipboard().size(), 2u);
+    EXPECT_EQ(MiniClipboardIsCut(), 1);
+
+    ASSERT_TRUE(OpenAndWait(sandbox() / "To"));
+    lh::win32::headless::clearPromptCalls();
+    Key('V', true);
+    EXPECT_TRUE(fs::exists(sandbox() / "To" / "m0.jpg"));
+    EXPECT_TRUE(fs::exists(sandbox() / "To" / "m1.jpg"));
+    EXPECT_FALSE(fs::exists(sandbox() / "From" / "m0.jpg"));
+    EXPECT_TRUE(MiniClipboard().empty());
+    Key('V', true);
+    int beeps = 0;
+    for (const auto& call : lh::win32::headless::promptCalls())
+        beeps += call.kind == lh::win32::headless::PromptKind::Beep;
+    EXPECT_EQ(beeps, 1);
+}
+
+TEST_F(MiniAlbumTest, ScreenshotOfTheMiniBrowserWithTwoPicturesSelected) {
+    pictures(sandbox() / "Shown", 4, "shot");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Shown"));
+    View()->SetSelected(0, 1);
+    View()->SetSelected(3, 1);
+    EXPECT_EQ(View()->Model().CountSelected(), 2);
+    RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    Pump();
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(lh::win32::headless::writeWindowPng(main_, LH_SCREENSHOT_DIR "/glance_mini_album.png"));
+}
+
+}  // namespace glance_test
