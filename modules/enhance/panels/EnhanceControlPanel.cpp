@@ -166,6 +166,29 @@ int EnhanceControlPanel::MoveTo(const RECT* rect, int repaint) {
     return moved;
 }
 
+HGLOBAL EnhanceControlPanel::SetBackground(HGLOBAL dib) {
+    if (!IsAlive())
+        return nullptr;
+    HGLOBAL old = SkinPanel::SetBackground(dib);
+    for (ControlPanelItem* i = description_ ? description_->Root() : nullptr; i; i = description_->NextItem(i, 1))
+        if (i->data)
+            holderOf(i)->dirty = 1;
+    autoHideDirty_ = 1;
+    LayoutEntries();
+    cutOptionBackground();
+    return old;
+}
+
+void EnhanceControlPanel::cutOptionBackground() {
+    if (!current_ || !current_->IsAlive() || !background_)
+        return;
+    RECT r = {};
+    GetChildRect(current_->GetHwnd(), &r);
+    if (HGLOBAL piece = CropBackground(&r))
+        if (HGLOBAL previous = current_->SetBackground(piece))
+            GlobalFree(previous);
+}
+
 EnhanceControlPanel::Holder* EnhanceControlPanel::holderOf(ControlPanelItem* item) {
     if (!item->data)
         item->data = new Holder();
@@ -315,6 +338,7 @@ int EnhanceControlPanel::SelectOptionPanel(int index) {
         current_->ReadCanvas(c);
     placeOptionPanel();
     current_->Show(SW_SHOW);
+    cutOptionBackground();
     return 1;
 }
 
