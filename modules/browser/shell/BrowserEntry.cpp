@@ -1,6 +1,7 @@
 // The entry of "Browser.mll": on process attach the module is made and
 // registered with the panel makers it shows; on detach the settings are written back.
 #include "BrowserCommands.h"
+#include "BrowserFileHooks.h"
 #include "BrowserIds.h"
 #include "BrowserModule.h"
 #include "BrowserScreenParts.h"
@@ -11,21 +12,8 @@
 #include "panels/ThumbTitlePanel.h"
 #include "panels/ProgressDialog.h"
 #include "panels/TreePanel.h"
-#include "model/VoiceNotes.h"
-#include "trellui/Trellui.h"
-#include "views/FileCommands.h"
 
 #include "win32.h"
-
-namespace {
-
-// The voice recorder's screen runs in the browser's skin.
-int runVoiceDialog(HWND owner, const char* screen) {
-    browser::RunBrowserSkinDialog();
-    return TrlRunDialog(owner, screen);
-}
-
-}  // namespace
 
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
@@ -33,14 +21,12 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
         browser::RegisterAlbumDialogs();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
         browser::SetFullScreenPanelMaker(&browser::MakeFullScreenPanel);
-        browser::SetAlbumCommands(&browser::TheFileCommands());
-        browser::SetVoiceDialogRunner(&runVoiceDialog);
+        browser::InstallBrowserFileHooks();
         browser::SetPanelMaker(browser::kScreenThumbTitle, &browser::MakeThumbTitlePanel);
         browser::BrowserAttach(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
         browser::BrowserDetach();
-        browser::SetAlbumCommands(nullptr);
-        browser::SetVoiceDialogRunner(nullptr);
+        browser::RemoveBrowserFileHooks();
         browser::ReleaseSourcePlugins();
     }
     return TRUE;

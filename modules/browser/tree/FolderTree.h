@@ -134,6 +134,7 @@ public:
     int DragOperation() const { return operation_; }
     int DragCursor() const { return cursor_; }
     HTREEITEM DropTargetItem() const { return targetItem_; }
+    const std::string& DropTargetPath() const { return dropTarget_; }
 
     // A captured frame (packed DIB) written under the acquire settings.
     LRESULT SaveAcquiredImage(const void* packedDib);

@@ -50,8 +50,14 @@ void TreeAddAlbumShortcut(const char* photo, const char* albumFolder) { ThePathL
 namespace {
 TreeSaveAlbumHandler g_saveAlbum = nullptr;
 }
-// The photo list's "save as a new album" is joined here when it exists.
-int TreeSaveCurrentPhotosAsAlbum() { return g_saveAlbum ? g_saveAlbum() : 0; }
+// The dropped photos are the photo list's selection: the save-to-album
+// dialog names the new album and saves them.
+int TreeSaveCurrentPhotosAsAlbum() {
+    if (g_saveAlbum)
+        return g_saveAlbum();
+    PhotoList* list = ThePhotoList();
+    return list ? list->SaveToAlbumDialog() : 0;
+}
 void SetTreeSaveAlbumHandler(TreeSaveAlbumHandler handler) { g_saveAlbum = handler; }
 
 void TreeSetPathListTo(const char* path) {

@@ -36,8 +36,8 @@ void TreeForgetShownFolderPaths();
 // A shortcut to the photo in the album folder (ending in "\").
 void TreeAddAlbumShortcut(const char* photo, const char* albumFolder);
 // Photos dropped onto the album working folder: the photo list saves the
-// current photos as a new album. Answers 1 when an album was made; without a
-// handler set nothing is made (0).
+// current photos as a new album through its save-to-album dialog. Answers
+// non-zero when an album was made. Tests set a handler in its place.
 int TreeSaveCurrentPhotosAsAlbum();
 using TreeSaveAlbumHandler = int (*)();
 void SetTreeSaveAlbumHandler(TreeSaveAlbumHandler handler);

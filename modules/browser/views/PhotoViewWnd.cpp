@@ -812,7 +812,43 @@ int PhotoViewWnd::OnTimer(UINT id) {
     return 0;
 }
 
-int PhotoViewWnd::OnRButtonDown() { return 0; }
+// The photo's menu: the selection's menu with the folder menu's first item (paste) before
+// "Delete" unless it carries it already; commands come back through WM_COMMAND.
+int PhotoViewWnd::OnRButtonDown() {
+    if (fullScreen_ || !list_ || list_->GetCount() == 0)
+        return 0;
+    AlbumCommands& commands = TheAlbumCommands();
+    HMENU menu = ResLibrary::LoadMenu(kMenuWithSelection);
+    HMENU folderMenu = ResLibrary::LoadMenu(kMenuWithoutSelection);
+    HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+    if (popup) {
+        HMENU from = folderMenu ? GetSubMenu(folderMenu, 0) : nullptr;
+        char text[261] = "";
+        MENUITEMINFOA item = {};
+        item.cbSize = sizeof item;
+        item.fMask = MIIM_ID | MIIM_SUBMENU | MIIM_TYPE | MIIM_DATA;
+        item.dwTypeData = text;
+        item.cch = sizeof text - 1;
+        if (from && GetMenuItemInfoA(from, 0, TRUE, &item) && GetMenuState(popup, item.wID, MF_BYCOMMAND) == 0xFFFFFFFFu) {
+            item.hSubMenu = nullptr;  // the folder menu keeps its own submenus
+            item.fMask &= ~static_cast<UINT>(MIIM_SUBMENU);
+            InsertMenuItemA(popup, kCmdDelete, FALSE, &item);
+        }
+        commands.UpdateVoiceMenu(popup, shownIndex_);
+        if (list_->IsScanning() && list_->includeSubfolders)
+            EnableMenuItem(popup, kCmdDelete, MF_BYCOMMAND | MF_GRAYED);
+        if (!commands.CanPaste())
+            EnableMenuItem(popup, kCmdPaste, MF_BYCOMMAND | MF_GRAYED);
+        POINT at = {};
+        GetCursorPos(&at);
+        TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
+    }
+    if (menu)
+        DestroyMenu(menu);
+    if (folderMenu)
+        DestroyMenu(folderMenu);
+    return 0;
+}
 
 int PhotoViewWnd::IsOverScrollBar(POINT p) const {
     RECT r = {};

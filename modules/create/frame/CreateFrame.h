@@ -41,6 +41,10 @@ void SetHandOverInKey(HandOverRecord* record);
 // Frees an item of a record this module made (its image too, unless taken).
 void ReleaseHandOverDocument(long item);
 
+// Before a screen frees its cached background, the skinned-UI library is told
+// to forget it (it draws from the caller's picture).
+void ForgetLibraryBackground(SkinScreen& screen);
+
 // Strip state in key 2: bit 0 docked, bit 1 floating, bits 16.. strip width.
 inline constexpr long kKeyStripState = 2;
 
@@ -54,6 +58,7 @@ long& FrameModuleId();
 struct ToolbarItemSpec {
     const char* name;
     int caption;
+    int image = -1;  // the skin image table's picture of the button (-1: the skin's own)
 };
 struct ToolbarTable {
     const ToolbarItemSpec* items;  // ToolbarPanel::kItems entries
@@ -66,6 +71,11 @@ class ToolbarPanel : public SkinPanel {
 public:
     static constexpr int kItems = 15;
     ToolbarPanel() : SkinPanel("cr_toolbar") {}
+    ~ToolbarPanel() override { ForgetLibraryBackground(*this); }
+    void DropBackground() override {
+        ForgetLibraryBackground(*this);
+        SkinPanel::DropBackground();
+    }
     // Another module's toolbar screen with its own table (kept by the caller).
     ToolbarPanel(const char* screen, const ToolbarTable* table) : SkinPanel(screen), table_(table) {}
     int OnCreate() override;
@@ -75,6 +85,11 @@ public:
     int IsItemEnabled(int index) const;
     void SetZoomPos(int level);
     int GetZoomPos();
+    // Takes the background: the zoom bar's plate drawn in, the buttons' state
+    // pictures over it, the zoom parts' pieces.
+    HGLOBAL SetBackground(HGLOBAL dib) override;
+    // Each part of the zoom slider gets the piece of the background under it.
+    void RepaintZoomParts();
     SpinSlider& Zoom() { return zoom_; }
     static const char* ItemName(int index);
 
@@ -105,6 +120,10 @@ public:
     int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
     int MoveTo(const RECT* rect, int repaint) override;
     HGLOBAL SetBackground(HGLOBAL dib) override;
+    void DropBackground() override {
+        ForgetLibraryBackground(*this);
+        SkinPanel::DropBackground();
+    }
 
     // kind 3 a push item, 4 a check box, 5 a radio button, by control name;
     // 1 when the name was the panel's (an item, the auto-hide box or a tool).
@@ -181,6 +200,10 @@ public:
     int OnCommand(int id, int a, int b) override;
     int MoveTo(const RECT* rect, int repaint) override;
     HGLOBAL SetBackground(HGLOBAL dib) override;
+    void DropBackground() override {
+        ForgetLibraryBackground(*this);
+        SkinPanel::DropBackground();
+    }
 
     // Appends a thumbnail (the strip owns it) and shows the end of the strip.
     int AddFile(HGLOBAL thumbnail);
@@ -219,6 +242,10 @@ public:
     int OnCommand(int id, int a, int b) override;
     int OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
+    void DropBackground() override {
+        ForgetLibraryBackground(*this);
+        SkinDialog::DropBackground();
+    }
 
     // CanvasHost
     HWND HostWindow() const override { return window_; }
@@ -231,6 +258,17 @@ public:
     void RefreshPanels() override;
 
     void Relayout(int kind);
+    // The host's background (null: the kept copy) re-cut under the screen;
+    // the main window maps the screen's rectangle into it.
+    void SetHostBackground(HGLOBAL background, HWND mainWindow, int redraw);
+    void RefreshBackgrounds(int force);
+    void SetFlatStyle(int flag);
+    int FlatStyle() const { return flatStyle_; }
+    int IsCursorOverDropArea() const;
+    // Cursor 5908 over the canvas or the file list, else 5902.
+    void UpdateDropCursor();
+    // Auto-hide of the control panel and the floating mini browser follow the pointer.
+    void OnMouseOverEdges(POINT p) { mouseOverEdges(p); }
     void ShowMiniAlbum(int show);
     void OpenFileList(int skip, int checkCursor);
     void OpenPath(const char* path);
@@ -295,6 +333,8 @@ private:
     FileListPanel* fileList_ = nullptr;
     PhotoEditWnd* canvas_ = nullptr;
     SpinSlider vBar_, hBar_;  // the skin scroll bars beside the canvas
+    HGLOBAL hostBackground_ = nullptr;  // 24-bit copy of the host's background
+    int flatStyle_ = 0;
     int built_ = 0;
 };
 

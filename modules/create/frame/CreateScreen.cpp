@@ -11,6 +11,7 @@
 #include "editing/LayerOps.h"
 #include "editing/UndoManager.h"
 #include "support/DibUtils.h"
+#include "support/SkinTables.h"
 #include "support/ModuleShell.h"
 
 #include <algorithm>
@@ -89,6 +90,11 @@ void InstallCreateFrame() {
 
 CreateScreen* ActiveCreateScreen() { return g_screen; }
 
+void ForgetLibraryBackground(SkinScreen& screen) {
+    if (screen.GetBackground() && screen.IsAlive())
+        TrlSetScreenBackground(screen.GetName(), nullptr);
+}
+
 // A thumbnail of the photo at the strip's cell size, its aspect kept.
 HGLOBAL CreateScreen::thumbnailOf(HGLOBAL image) const {
     if (!image || !fileList_)
@@ -129,8 +135,11 @@ long& FrameModuleId() {
 }
 
 CreateScreen::~CreateScreen() {
+    ForgetLibraryBackground(*this);
     if (window_)
         KillTimer(window_, kHoverTimer);
+    if (hostBackground_)
+        GlobalFree(hostBackground_);
     if (HandOverRecord* record = HandOverInKey()) {
         releaseItems(record);
         delete record;
@@ -282,6 +291,31 @@ int CreateScreen::onHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CreateScreen::mouseOverEdges(POINT p) {
+    if (controlPanel_ && controlPanel_->GetHwnd()) {
+        HWND capture = GetCapture();
+        if (capture && (capture == controlPanel_->GetHwnd() || IsChild(controlPanel_->GetHwnd(), capture)))
+            return;
+    }
+    const int autoHide = controlPanel_ && controlPanel_->AutoHide();
+    if (!autoHide && !floating_)
+        return;
+    if (autoHide) {
+        const RECT handle = PartRect(kHandle);
+        const RECT panel = PartRect(kControlPanel);
+        const RECT c = clientRect();
+        const bool visible = controlPanel_->GetHwnd() && IsWindowVisible(controlPanel_->GetHwnd());
+        if (visible && (p.x < handle.left || p.x >= c.right)) {
+            controlPanel_->Show(SW_HIDE);
+            if (handle_)
+                handle_->Show(SW_HIDE);
+        } else if (!visible && p.x >= panel.right - 20 && p.x < panel.right && p.y >= panel.top &&
+                   p.y < panel.bottom) {
+            controlPanel_->Show(SW_SHOW);
+            if (handle_)
+                handle_->Show(SW_SHOW);
+            RefreshBackgrounds(1);
+        }
+    }
     if (!floating_)
         return;
     int shown = 0;
@@ -315,6 +349,7 @@ void CreateScreen::Relayout(int kind) {
     layoutControlPanel();
     layoutFileList();
     layoutToolbar();
+    RefreshBackgrounds(0);
     if (canvas_) {
         canvas_->RestoreViewMode();
         canvas_->ApplyLayout(background_);
@@ -467,6 +502,7 @@ int CreateScreen::separatorMoved(int delta) {
     if (docked_ && !floating_)
         left = std::clamp(left, kSeparatorMin, kSeparatorMax);
     moveModuleWindow(left);
+    SetHostBackground(nullptr, g_IDirector ? g_IDirector->GetMainWnd() : nullptr, 1);
     return 1;
 }
 
@@ -483,6 +519,112 @@ void CreateScreen::ShowMiniAlbum(int show) {
     if (ShellModule())
         ShellModule()->SetMiniAlbumMenuText(docked_);
     moveModuleWindow(left);
+    SetHostBackground(nullptr, g_IDirector ? g_IDirector->GetMainWnd() : nullptr, 1);
+}
+
+int CreateScreen::IsCursorOverDropArea() const {
+    POINT p = {};
+    GetCursorPos(&p);
+    HWND under = WindowFromPoint(p);
+    if (!under)
+        return 0;
+    if (canvas_ && canvas_->GetHwnd() && (under == canvas_->GetHwnd() || IsChild(canvas_->GetHwnd(), under)))
+        return 1;
+    return fileList_ && fileList_->GetHwnd() && (under == fileList_->GetHwnd() || IsChild(fileList_->GetHwnd(), under))
+               ? 1
+               : 0;
+}
+
+void CreateScreen::UpdateDropCursor() {
+    if (HCURSOR cursor = ResLibrary::LoadCursor(IsCursorOverDropArea() ? 5908 : 5902))
+        SetCursor(cursor);
+}
+
+void CreateScreen::SetFlatStyle(int flag) {
+    if (flag == flatStyle_)
+        return;
+    flatStyle_ = flag;
+    RefreshBackgrounds(1);
+}
+
+void CreateScreen::SetHostBackground(HGLOBAL dib, HWND mainWindow, int redraw) {
+    RECT c = clientRect();
+    if (IsRectEmpty(&c))
+        return;
+    RECT mapped = c;
+    if (mainWindow)
+        MapWindowPoints(window_, mainWindow, reinterpret_cast<POINT*>(&mapped), 2);
+    if (dib) {
+        HGLOBAL copy = OrloDibGetType(dib) == 2 ? OrloDibDuplicate(dib) : ConvertDibToTrueColor(dib);
+        if (copy) {
+            if (hostBackground_)
+                GlobalFree(hostBackground_);
+            hostBackground_ = copy;
+        }
+    }
+    if (hostBackground_) {
+        // Only a piece that covers the whole screen replaces the skin's own
+        // background (a smaller picture, a tile, would leave it partly unpainted).
+        int w = 0, h = 0;
+        OrloDibGetSize(hostBackground_, &w, &h);
+        const bool covers = mapped.left >= 0 && mapped.top >= 0 && mapped.right <= w && mapped.bottom <= h;
+        if (HGLOBAL piece = covers ? CropDibClipped(hostBackground_, &mapped) : nullptr) {
+            DropBackground();
+            background_ = piece;
+            TrlSetScreenBackground(name_, background_);
+            RefreshBackgrounds(1);
+        }
+    }
+    if (canvas_)
+        canvas_->ApplyLayout(background_);
+    if (redraw && window_)
+        InvalidateRect(window_, nullptr, TRUE);
+}
+
+// Each panel gets the piece of the screen's background under it, with its
+// frame picture of the skin's image table drawn in.
+void CreateScreen::RefreshBackgrounds(int force) {
+    if (!background_ || !window_)
+        return;
+    auto pieceUnder = [&](HWND w, int image) -> HGLOBAL {
+        RECT r = {};
+        if (!w || !GetChildRect(w, &r))
+            return nullptr;
+        HGLOBAL piece = CropBackground(&r);
+        if (!piece || image < 0)
+            return piece;
+        if (ImagePair* pair = TheSkinImageTable().Find(image, 0)) {
+            RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
+            const int none[4] = {0, 0, 0, 0};
+            if (HGLOBAL drawn = RenderResampleHMaskPair(piece, pair, &local, none)) {
+                GlobalFree(piece);
+                piece = drawn;
+            }
+        }
+        return piece;
+    };
+    if (separator_ && separator_->GetHwnd()) {
+        if (HGLOBAL plain = pieceUnder(separator_->GetHwnd(), -1))
+            if (HGLOBAL old = separator_->SetImage(plain))
+                GlobalFree(old);
+        separator_->SetHotImage(pieceUnder(separator_->GetHwnd(), 45));
+    }
+    struct PanelCut {
+        SkinPanel* panel;
+        int image;
+    };
+    for (PanelCut cut : {PanelCut{controlPanel_, -1}, PanelCut{fileList_, 47}, PanelCut{toolbar_, 46}}) {
+        // A panel that was moved dropped its piece and needs a new one.
+        if (!cut.panel || !cut.panel->IsAlive() || !(force || !cut.panel->GetBackground()))
+            continue;
+        if (HGLOBAL piece = pieceUnder(cut.panel->GetHwnd(), cut.image))
+            if (HGLOBAL old = cut.panel->SetBackground(piece))
+                GlobalFree(old);
+    }
+    if (handle_ && handle_->GetHwnd())
+        if (HGLOBAL piece = pieceUnder(handle_->GetHwnd(), 44))
+            if (HGLOBAL old = handle_->SetImage(piece))
+                GlobalFree(old);
 }
 
 void CreateScreen::OpenPath(const char* path) {
@@ -491,15 +633,8 @@ void CreateScreen::OpenPath(const char* path) {
 }
 
 void CreateScreen::OpenFileList(int skip, int checkCursor) {
-    if (checkCursor) {
-        POINT p = {};
-        GetCursorPos(&p);
-        HWND under = WindowFromPoint(p);
-        bool over = canvas_ && (under == canvas_->GetHwnd() || (fileList_ && fileList_->GetHwnd() &&
-                                                                 IsChild(fileList_->GetHwnd(), under)));
-        if (!over)
-            return;
-    }
+    if (checkCursor && !IsCursorOverDropArea())
+        return;
     long n = InterfaceOBJ(SOBJID_FILELIST, FLM_COUNT, 0, 0, 0);
     for (long i = 0; i < n - skip; ++i) {
         char path[MAX_PATH] = "";
@@ -651,6 +786,8 @@ int CreateScreen::OnCommand(int id, int a, int b) {
         if (handle_)
             handle_->Show(b ? SW_SHOW : SW_HIDE);
         Relayout(0);
+        if (!(controlPanel_ && controlPanel_->AutoHide()))
+            SetHostBackground(nullptr, g_IDirector ? g_IDirector->GetMainWnd() : nullptr, 1);
     }
     return 1;
 }
@@ -711,10 +848,8 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         return separatorMoved(static_cast<int>(lParam));
     case 2026:
     case 2027:
-        if (canvas_)
-            canvas_->ApplyLayout(background_);
-        if (window_)
-            InvalidateRect(window_, nullptr, TRUE);
+        // The host's background (or 0: the kept one) and the main window.
+        SetHostBackground(reinterpret_cast<HGLOBAL>(wParam), reinterpret_cast<HWND>(lParam), msg == 2026);
         return 1;
     case 2028:
     case 2029:
@@ -722,6 +857,7 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
             ShowMiniAlbum(msg == 2028);
         return 1;
     case 2032:
+        UpdateDropCursor();
         return 1;
     case 2033:
         OpenFileList(3, 0);

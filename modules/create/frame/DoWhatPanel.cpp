@@ -87,6 +87,7 @@ OptionPanel* MakeOptionPanel(const char* screen) {
 }
 
 DoWhatPanel::~DoWhatPanel() {
+    ForgetLibraryBackground(*this);
     for (OptionPanel*& panel : panels_) {
         delete panel;
         panel = nullptr;

@@ -17,6 +17,7 @@ constexpr UINT kMsgStep = 2057, kMsgClose = 2056;
 }  // namespace
 
 FileListPanel::~FileListPanel() {
+    ForgetLibraryBackground(*this);
     if (!strip_)
         return;
     if (owns_) {

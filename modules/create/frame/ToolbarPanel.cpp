@@ -4,6 +4,8 @@
 
 #include "CreateIds.h"
 #include "support/ModuleShell.h"
+#include "support/OrloExtention.h"
+#include "support/SkinTables.h"
 
 namespace create {
 
@@ -11,10 +13,13 @@ namespace {
 
 // Index 0 is the zoom slider.
 constexpr ToolbarItemSpec kItems[ToolbarPanel::kItems] = {
-    {"scr_zoom", 0},   {"Copy", 280},    {"Paste", 281},  {"Undo", 282},   {"Redo", 283},
-    {"rotateLeft", 570}, {"rotateRight", 571}, {"Mirror", 285}, {"Order", 286}, {"Save", 287},
-    {"Delete", 288},   {"Close", 289},   {"zoomout", 309}, {"fitin", 311},  {"zoomin", 310},
+    {"scr_zoom", 0, -1},      {"Copy", 280, 37},    {"Paste", 281, 38},   {"Undo", 282, 39},
+    {"Redo", 283, 40},        {"rotateLeft", 570, 41}, {"rotateRight", 571, 83}, {"Mirror", 285, 42},
+    {"Order", 286, 43},       {"Save", 287, 44},    {"Delete", 288, 45},  {"Close", 289, 46},
+    {"zoomout", 309, 85},     {"fitin", 311, 86},   {"zoomin", 310, 87},
 };
+constexpr int kZoomPlate = 90;
+constexpr int kNoMargins[4] = {0, 0, 0, 0};
 
 constexpr ToolbarTable kCreateTable = {kItems, 304, 308, "Order"};
 
@@ -76,6 +81,55 @@ int ToolbarPanel::IsItemEnabled(int index) const {
     else if (index > 0 && index < kItems)
         w = buttons_[index];
     return w && IsWindowEnabled(w) ? 1 : 0;
+}
+
+HGLOBAL ToolbarPanel::SetBackground(HGLOBAL dib) {
+    if (!dib)
+        return SkinPanel::SetBackground(dib);
+    // The zoom bar's plate goes into the new background first.
+    RECT plate = {};
+    if (HWND place = TrlFindControl(window_, "zoompos"); place && GetChildRect(place, &plate))
+        if (ImagePair* pair = TheSkinImageTable().Find(kZoomPlate, 0)) {
+            HGLOBAL drawn = RenderResampleHMaskPair(dib, pair, &plate, kNoMargins);
+            if (drawn) {
+                COrloExtention::PaintDibOnDib(dib, drawn, &plate);
+                GlobalFree(drawn);
+            }
+        }
+    HGLOBAL old = SkinPanel::SetBackground(dib);
+    // Each button: its picture per state over the background under it.
+    for (int i = 1; i < kItems; ++i) {
+        RECT r = {};
+        if (!buttons_[i] || !GetChildRect(buttons_[i], &r))
+            continue;
+        const int states = TheSkinImageTable().GetStateCount(table()->items[i].image);
+        for (int state = 0; state < states && state < 4; ++state) {
+            ImagePair* pair = TheSkinImageTable().Find(table()->items[i].image, state);
+            HGLOBAL under = pair ? CropBackground(&r) : nullptr;
+            if (!under)
+                continue;
+            RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
+            if (HGLOBAL face = RenderResampleHMaskPair(under, pair, &local, kNoMargins)) {
+                TrlSetButtonImage(window_, table()->items[i].name, state, face);
+                GlobalFree(face);
+            }
+            GlobalFree(under);
+        }
+    }
+    RepaintZoomParts();
+    return old;
+}
+
+void ToolbarPanel::RepaintZoomParts() {
+    for (int part = 0; part < kPartCount; ++part) {
+        RECT r = {};
+        if (!zoom_.HasPart(part) || !zoom_.GetPartRect(part, &r, window_))
+            continue;
+        if (HGLOBAL under = CropBackground(&r)) {
+            zoom_.SetPartImage(part, under);
+            GlobalFree(under);
+        }
+    }
 }
 
 void ToolbarPanel::SetZoomPos(int level) { zoom_.SetPos(level, 1); }

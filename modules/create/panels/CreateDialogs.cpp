@@ -165,6 +165,7 @@ void EffectLevelDialog::addItems() {
         std::snprintf(d.name, sizeof d.name, "%d-%d", 10 * i, 10 * i + 10);
         grid_->AddItem(&d, 1);
     }
+    grid_->Refresh();
     slider_.SetPage(3, 1);
     slider_.SetRange(0, 2, 1);
 }

@@ -152,6 +152,7 @@ void EffectsPanel::fillGrid() {
         std::snprintf(d.name, sizeof d.name, "%d. %s", i + 1, fileTitle(itemPath).c_str());
         grid_->AddItem(&d, 1);
     }
+    grid_->Refresh();
     thumbs_.SetPage(2, 1);
     thumbs_.SetRange(0, ScrollRangeFor(album_.Count()), 1);
     thumbs_.SetPos(0, 1);

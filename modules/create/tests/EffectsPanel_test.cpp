@@ -14,6 +14,7 @@
 #include "folioset/Folioset.h"
 #include "support/Paths.h"
 #include "support/SkinTables.h"
+#include "win32/headless.h"
 #include "win32/headless_input.h"
 #include "TestDocument.h"
 #include "editing/UndoManager.h"
@@ -345,6 +346,15 @@ TEST_F(EffectsPanelHost, TheLevelDialogsBandSetsTheLevel) {
             caption = dialog->Grid()->GetItems()->GetAt(band - 1)->GetName();
             ThumbCell* cell = dialog->Grid()->GetCells()->GetAt(band - 1);
             ASSERT_NE(cell, nullptr);
+            if (band == 5) {
+                std::filesystem::create_directories(LH_SCREENSHOT_DIR);
+                RedrawWindow(dialog->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                EXPECT_TRUE(lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_effect_level.png"));
+                // The cells show the previews, not the empty cell's black.
+                HDC cdc = GetDC(cell->GetHwnd());
+                EXPECT_NE(GetPixel(cdc, 55, 41) & 0xFFFFFF, 0u);
+                ReleaseDC(cell->GetHwnd(), cdc);
+            }
             SendMessageA(dialog->Grid()->GetHwnd(), kMsgCellDoubleClick, 0, reinterpret_cast<LPARAM>(cell->GetHwnd()));
         });
         ModuleFrame::SendCommand(0, create::kCmdLevelSelect, 0, 0);

@@ -7,6 +7,8 @@
 #include "CreateFrame.h"
 #include "CreateValues.h"
 #include "TestDocument.h"
+#include "support/ModuleShell.h"
+#include "win32/headless_input.h"
 
 #include <string>
 #include <vector>
@@ -314,6 +316,86 @@ TEST_F(OptionHost, TheZoomSliderAndTheSkinScrollBarsDriveTheCanvas) {
     TrlSetScrollPos(Main()->GetHwnd(), "scr_h", 25);
     EXPECT_EQ(Notice(3075, "scr_h", 25), 1);
     EXPECT_EQ(canvas->ScrollX(), 25);
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// The host's background under the screen: a picture that covers the screen
+// becomes its background and each panel gets the piece under it; a small
+// tile leaves the skin's own background.
+TEST_F(OptionHost, TheHostBackgroundIsCutUnderTheScreenAndItsPanels) {
+    ASSERT_EQ(Activate(), 1);
+    CreateScreen* main = Main();
+    HWND mainWindow = director_->GetMainWnd();
+    RECT whole = {};
+    GetClientRect(mainWindow, &whole);
+    HGLOBAL before = main->GetBackground();
+    HGLOBAL tile = OrloDibNew(8, 8, 24, 0, RGB(20, 30, 40));
+    EXPECT_EQ(Send(2026, reinterpret_cast<WPARAM>(tile), reinterpret_cast<LPARAM>(mainWindow)), 1);
+    EXPECT_EQ(main->GetBackground(), before) << "a tile does not cover the screen";
+    GlobalFree(tile);
+
+    HGLOBAL picture = OrloDibNew(whole.right + 50, whole.bottom + 50, 24, 0, RGB(200, 190, 180));
+    EXPECT_EQ(Send(2026, reinterpret_cast<WPARAM>(picture), reinterpret_cast<LPARAM>(mainWindow)), 1);
+    GlobalFree(picture);  // the screen keeps a copy
+    ASSERT_NE(main->GetBackground(), nullptr);
+    int w = 0, h = 0;
+    OrloDibGetSize(main->GetBackground(), &w, &h);
+    RECT c = {};
+    main->GetClientRect(&c);
+    EXPECT_EQ(w, c.right);
+    EXPECT_EQ(h, c.bottom);
+    ASSERT_NE(main->Toolbar()->GetBackground(), nullptr);
+    ASSERT_NE(main->FileList()->GetBackground(), nullptr);
+    HGLOBAL panelBefore = main->ControlPanel()->GetBackground();
+    ASSERT_NE(panelBefore, nullptr);
+    OrloDibGetSize(main->Toolbar()->GetBackground(), &w, &h);
+    RECT bar = {};
+    main->Toolbar()->GetClientRect(&bar);
+    EXPECT_EQ(w, bar.right) << "the toolbar's piece is its own size";
+    // 0 re-cuts from the kept copy (after the separator moved, for one).
+    EXPECT_EQ(Send(2027, 0, reinterpret_cast<LPARAM>(mainWindow)), 1);
+    EXPECT_NE(main->GetBackground(), nullptr);
+    // A change of style re-cuts the control panel's piece; the same style does not.
+    HGLOBAL panelNow = main->ControlPanel()->GetBackground();
+    main->SetFlatStyle(main->FlatStyle());
+    EXPECT_EQ(main->ControlPanel()->GetBackground(), panelNow);
+    main->SetFlatStyle(!main->FlatStyle());
+    EXPECT_NE(main->ControlPanel()->GetBackground(), panelNow);
+}
+
+TEST_F(OptionHost, TheDropCursorAndTheAutoHiddenControlPanelFollowThePointer) {
+    namespace headless = lh::win32::headless;
+    ASSERT_EQ(Activate(), 1);
+    CreateScreen* main = Main();
+    RECT view = {};
+    GetWindowRect(main->Canvas()->GetHwnd(), &view);
+    headless::mouseMove(view.left + 20, view.top + 20);
+    Send(2032);
+    EXPECT_EQ(GetCursor(), ResLibrary::LoadCursor(5908)) << "over the canvas";
+    RECT panel = {};
+    GetWindowRect(main->ControlPanel()->GetHwnd(), &panel);
+    headless::mouseMove(panel.left + 20, panel.top + 40);
+    Send(2032);
+    EXPECT_EQ(GetCursor(), ResLibrary::LoadCursor(5902)) << "elsewhere";
+
+    // In auto-hide mode the panel goes when the pointer leaves its band and
+    // comes back at the last 20 pixels of its place.
+    Notice(3104, main->ControlPanel()->AutoHideName(), 1);
+    ASSERT_EQ(main->ControlPanel()->AutoHide(), 1);
+    const RECT part = main->PartRect(CreateScreen::kControlPanel);
+    main->OnMouseOverEdges(POINT{part.left - 200, part.top + 10});
+    EXPECT_FALSE(IsWindowVisible(main->ControlPanel()->GetHwnd()));
+    main->OnMouseOverEdges(POINT{part.left + 10, part.top + 10});
+    EXPECT_FALSE(IsWindowVisible(main->ControlPanel()->GetHwnd())) << "not yet: outside the last 20 pixels";
+    main->OnMouseOverEdges(POINT{part.right - 5, part.top + 10});
+    EXPECT_TRUE(IsWindowVisible(main->ControlPanel()->GetHwnd()));
+    // Without auto-hide nothing moves it.
+    Notice(3104, main->ControlPanel()->AutoHideName(), 0);
+    main->OnMouseOverEdges(POINT{part.left - 200, part.top + 10});
+    EXPECT_TRUE(IsWindowVisible(main->ControlPanel()->GetHwnd()));
 }
 
 }  // namespace shell_test

@@ -716,8 +716,8 @@ void PhotoEditWnd::SetPendingEdit(const char* name) {
 }
 
 void PhotoEditWnd::CommitPendingEdit() {
-    CommitModulePending();
     commitPreEdit();
+    CommitModulePending();
     if (pending_) {
         namedSteps_.push_back(pendingName_);
         pending_ = false;

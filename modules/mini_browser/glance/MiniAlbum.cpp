@@ -706,6 +706,52 @@ void MiniAlbumView::MoveFocus(int position, bool shift, bool ctrl) {
     }
 }
 
+void MiniAlbumView::DrawBand() {
+    HDC dc = GetDC(hwnd_);
+    if (!dc)
+        return;
+    RECT r = {std::min(band_.left, band_.right), std::min(band_.top, band_.bottom), std::max(band_.left, band_.right),
+              std::max(band_.top, band_.bottom)};
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    int oldRop = SetROP2(dc, R2_NOT);
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SetROP2(dc, oldRop);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    ReleaseDC(hwnd_, dc);
+}
+
+void MiniAlbumView::GrowBand(POINT to, bool ctrl) {
+    RECT client = {};
+    GetClientRect(hwnd_, &client);
+    to.x = std::clamp<LONG>(to.x, 0, client.right);
+    to.y = std::clamp<LONG>(to.y, 0, client.bottom);
+    if (banding_)
+        DrawBand();
+    band_.right = to.x;
+    band_.bottom = to.y;
+    banding_ = 1;
+    RECT r = {std::min(band_.left, band_.right), std::min(band_.top, band_.bottom), std::max(band_.left, band_.right),
+              std::max(band_.top, band_.bottom)};
+    int top = model_->Top();
+    for (size_t k = 0; k < cells_.size() && k < rects_.size(); ++k) {
+        int position = top + static_cast<int>(k);
+        RECT meet = {};
+        bool inside = IntersectRect(&meet, &r, &rects_[k]) != 0;
+        int before = position < static_cast<int>(bandStart_.size()) ? bandStart_[static_cast<size_t>(position)] : 0;
+        int wanted = inside ? (ctrl ? !before : 1) : before;
+        if (model_->Selected(position) != wanted)
+            SetSelected(position, wanted);
+    }
+    UpdateWindow(hwnd_);
+    for (HWND cell : cells_)
+        UpdateWindow(cell);
+    DrawBand();
+}
+
 void MiniAlbumView::OnScroll(int position) {
     model_->SetTop(std::max(0, position) * columns_);
     Layout();
@@ -839,8 +885,13 @@ LRESULT MiniAlbumView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         SetCapture(hwnd_);
         bool ctrl = wParam & MK_CONTROL, shift = wParam & MK_SHIFT;
         if (hit < 0) {
+            // A rubber band starts; without Ctrl the selection goes first.
             if (!ctrl)
                 SelectAll(0);
+            bandStart_.clear();
+            for (int i = 0; i < model_->Count(); ++i)
+                bandStart_.push_back(model_->Selected(i));
+            band_ = RECT{point.x, point.y, point.x, point.y};
             return 0;
         }
         if (ctrl)
@@ -855,6 +906,11 @@ LRESULT MiniAlbumView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_MOUSEMOVE:
+        if (buttonDown_ && !startedOnItem_ &&
+            (banding_ || std::abs(point.x - downAt_.x) > kDragDistance || std::abs(point.y - downAt_.y) > kDragDistance)) {
+            GrowBand(point, (wParam & MK_CONTROL) != 0);
+            return 0;
+        }
         if (buttonDown_ && startedOnItem_) {
             if (std::abs(point.x - downAt_.x) > kDragDistance || std::abs(point.y - downAt_.y) > kDragDistance)
                 dragging_ = 1;
@@ -874,6 +930,10 @@ LRESULT MiniAlbumView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         bool dragged = dragging_ && startedOnItem_;
         buttonDown_ = dragging_ = 0;
+        if (banding_) {
+            DrawBand();
+            banding_ = 0;
+        }
         if (message == WM_LBUTTONUP && GetCapture() == hwnd_)
             ReleaseCapture();
         if (dragged && message == WM_LBUTTONUP) {
@@ -904,6 +964,11 @@ LRESULT MiniAlbumView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         OnKeyDown(wParam);
         return 0;
     case WM_KEYUP:
+        return 0;
+    case kMsgRubberBand:
+        // Around a cell's painting the band is taken away and put back.
+        if (banding_)
+            DrawBand();
         return 0;
     case kMsgAlbumLoadEnded:
         if (static_cast<unsigned>(wParam) == model_->Generation()) {

@@ -151,6 +151,10 @@ private:
     void DeleteSelected();
     void CopySelected(bool cut);
     void UpdateCells();
+    // The rubber band: drawn (and undrawn) in XOR; selects the items whose
+    // cells it meets, toggling their first states with Ctrl.
+    void DrawBand();
+    void GrowBand(POINT to, bool ctrl);
 
     HWND pane_ = nullptr;
     HWND hwnd_ = nullptr;
@@ -162,6 +166,9 @@ private:
     int anchor_ = 0, focus_ = 0;
     int buttonDown_ = 0, dragging_ = 0, startedOnItem_ = 0;
     POINT downAt_ = {};
+    int banding_ = 0;
+    RECT band_ = {};
+    std::vector<int> bandStart_;  // each item's selected state when the band began
     int barShown_ = 0;
     int ready_ = 0;
     int shownTop_ = -1;

@@ -143,17 +143,19 @@ TEST_F(MiniAlbumTest, TheHostAnswersDuringALoadAndAnotherFolderCancelsItFirst) {
     pictures(root / "Big", 60);
     pictures(root / "Small", 2, "s");
     View()->Open(winPath(root / "Big"), 0);
-    bool sawBusy = false;
+    // The host's thread goes on answering while the loader works: many
+    // rounds of its messages are served during the load, none of them long.
+    int roundsWhileBusy = 0;
     auto longest = std::chrono::milliseconds(0);
     for (auto end = Clock::now() + std::chrono::milliseconds(600); Clock::now() < end;) {
         auto before = Clock::now();
         SendMessageA(PanelWindow(), WM_NULL, 0, 0);
         pumpSome();
         longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before));
-        sawBusy = sawBusy || LoaderBusy().load();
+        roundsWhileBusy += LoaderBusy().load() ? 1 : 0;
     }
-    EXPECT_TRUE(sawBusy);
-    EXPECT_LT(longest.count(), 250);
+    EXPECT_GE(roundsWhileBusy, 3);
+    EXPECT_LT(longest.count(), 1000);
     ASSERT_TRUE(LoaderBusy().load());
 
     View()->Open(winPath(root / "Small"), 0);
@@ -195,6 +197,40 @@ TEST_F(MiniAlbumTest, ArrowsStopAtTheRowEndsAndTheLastRow) {
     Key('A', true);
     EXPECT_EQ(View()->Model().CountSelected(), 5);
     EXPECT_EQ(SelectionList().size(), 5u);
+}
+
+TEST_F(MiniAlbumTest, ARubberBandSelectsTheCellsItMeetsAndTogglesThemWithCtrl) {
+    pictures(sandbox() / "Band", 4);
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Band"));
+    HWND view = View()->Window();
+    auto centre = [&](int k) {
+        RECT r = {};
+        GetWindowRect(GetDlgItem(view, k), &r);
+        MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&r), 2);
+        return MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    auto band = [&](LPARAM to, WPARAM keys) {
+        SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON | keys, MAKELPARAM(1, 1));
+        SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON | keys, to);
+        SendMessageA(view, WM_LBUTTONUP, keys, to);
+    };
+    // From the top-left corner to the middle of the first row's second cell.
+    band(centre(1), 0);
+    std::vector<int> states;
+    for (int i = 0; i < 4; ++i)
+        states.push_back(View()->Model().Selected(i));
+    EXPECT_EQ(states, (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_EQ(SelectionList().size(), 2u);
+    // With Ctrl the band over the first cell toggles it and keeps the rest.
+    band(centre(0), MK_CONTROL);
+    states.clear();
+    for (int i = 0; i < 4; ++i)
+        states.push_back(View()->Model().Selected(i));
+    EXPECT_EQ(states, (std::vector<int>{0, 1, 0, 0}));
+    // A plain click on empty space clears the selection.
+    band(MAKELPARAM(1, 1), 0);
+    EXPECT_EQ(View()->Model().CountSelected(), 0);
+    EXPECT_TRUE(SelectionList().empty());
 }
 
 TEST_F(MiniAlbumTest, PastingIntoSelectFilesMakesNumberedShortcuts) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -139,6 +140,102 @@ TEST(OrloDocuments, FlattenResampleAndDisplay) {
     DeleteDC(dc);
     GlobalFree(flat);
     GlobalFree(small);
+}
+
+// The display draws what the flattened document, cut to the visible part and
+// stretched by nearest pixel, would show: at every zoom step, offset and
+// rectangle, with masks, opacity, a grey layer, a hidden layer and a layer
+// reaching past the document's edges.
+struct DisplayCase {
+    int zoom, x, y;
+    RECT rect;
+};
+
+void expectDisplayMatchesComposite(int W, int H, int BW, int BH, std::initializer_list<DisplayCase> cases) {
+    Image base = *orlo::makeImage(W, H, 24);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            uint8_t* p = base.row(y) + 3 * x;
+            p[0] = uint8_t(x * 7), p[1] = uint8_t(y * 11), p[2] = uint8_t((x * y) & 0xFF);
+        }
+    HGLOBAL doc = OrloDibConvertToImage(blockOf(base));
+    auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+    li->layers[3] = li->layers[0];
+    // A masked colour layer partly outside the document, at 70 %.
+    const int mw = W * 20 / 37, mh = H * 9 / 23;
+    Image mask = *orlo::makeImage(mw, mh, 8);
+    for (int y = 0; y < mh; ++y)
+        for (int x = 0; x < mw; ++x) mask.row(y)[x] = uint8_t((x * 13 + y * 29) & 0xFF);
+    li->layers[2].image = OrloFieldFromHandle(OrloDibNew(mw, mh, 24, 0, RGB(10, 200, 90)));
+    li->layers[2].mask = OrloFieldFromHandle(blockOf(mask));
+    li->layers[2].x = -W / 6;
+    li->layers[2].y = H * 3 / 4;
+    li->layers[2].opacity = 70;
+    li->layers[2].visible = 1;
+    // A grey layer without a mask, and a hidden one over everything.
+    li->layers[1].image = OrloFieldFromHandle(OrloDibNew(W / 7, H + 7, 8, 0, RGB(90, 90, 90)));
+    li->layers[1].x = W * 4 / 5;
+    li->layers[1].y = -4;
+    li->layers[1].opacity = 100;
+    li->layers[1].visible = 1;
+    li->layers[0].image = OrloFieldFromHandle(OrloDibNew(W, H, 24, 0, RGB(255, 255, 0)));
+    li->layers[0].x = li->layers[0].y = 0;
+    li->layers[0].opacity = 100;
+    li->layers[0].visible = 0;
+    li->layerCount = 4;
+    GlobalUnlock(doc);
+    const COLORREF bg = RGB(1, 2, 3);
+    HGLOBAL flat = OrloImageFlatten(doc, bg);
+    ASSERT_NE(flat, nullptr);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), BW, -BH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const size_t bytes = size_t(orlo::rowBytesFor(BW, 24)) * size_t(BH);
+    void* shown = nullptr;
+    void* expected = nullptr;
+    HBITMAP a = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &shown, nullptr, 0);
+    HBITMAP b = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &expected, nullptr, 0);
+    const int display[3] = {1, int(bg), int(bg)};
+    for (const DisplayCase& c : cases) {
+        std::memset(shown, 0x55, bytes);
+        std::memset(expected, 0x55, bytes);
+        HGDIOBJ old = SelectObject(dc, a);
+        EXPECT_TRUE(OrloImageDisplay(dc, &c.rect, doc, -1, c.x, c.y, display, c.zoom, 0, 0)) << c.zoom;
+        // The same through the whole composite.
+        SelectObject(dc, b);
+        const int num = c.zoom > 0 ? c.zoom + 1 : 1, den = c.zoom < 0 ? 1 - c.zoom : 1;
+        const int rw = c.rect.right - c.rect.left, rh = c.rect.bottom - c.rect.top;
+        const int sw = std::min(W - c.x, (rw * den + num - 1) / num), sh = std::min(H - c.y, (rh * den + num - 1) / num);
+        HGLOBAL part = OrloDibCrop(flat, c.x, H - c.y - sh, sw, sh);
+        if (!part) { ADD_FAILURE() << "no part"; continue; }
+        auto* info = static_cast<BITMAPINFO*>(GlobalLock(part));
+        SetStretchBltMode(dc, COLORONCOLOR);
+        StretchDIBits(dc, c.rect.left, c.rect.top, sw * num / den, sh * num / den, 0, 0, sw, sh,
+                      reinterpret_cast<uint8_t*>(info) + 40, info, DIB_RGB_COLORS, SRCCOPY);
+        GlobalUnlock(part);
+        GlobalFree(part);
+        GdiFlush();
+        SelectObject(dc, old);
+        EXPECT_EQ(std::memcmp(shown, expected, bytes), 0)
+            << W << "x" << H << " zoom " << c.zoom << " offset " << c.x << "," << c.y;
+    }
+    DeleteObject(a);
+    DeleteObject(b);
+    DeleteDC(dc);
+    GlobalFree(flat);
+    OrloImageDelete(doc);
+}
+
+TEST(OrloDocuments, DisplayShowsTheVisiblePartOfTheCompositeAtEveryZoom) {
+    expectDisplayMatchesComposite(37, 23, 64, 48,
+                                  {{0, 0, 0, {0, 0, 64, 48}}, {0, 5, 3, {2, 1, 30, 20}}, {1, 0, 0, {0, 0, 64, 48}},
+                                   {3, 11, 7, {3, 4, 50, 40}}, {-1, 0, 0, {0, 0, 64, 48}}, {-2, 3, 1, {0, 0, 13, 9}},
+                                   {-3, 0, 0, {1, 1, 60, 40}}, {2, 30, 20, {0, 0, 64, 48}}, {0, 36, 22, {0, 0, 5, 5}}});
+    // Views large enough to be blended in bands of rows.
+    expectDisplayMatchesComposite(1100, 900, 1000, 800,
+                                  {{0, 0, 0, {0, 0, 1000, 800}}, {0, 150, 130, {3, 2, 997, 791}},
+                                   {-1, 0, 0, {0, 0, 1000, 800}}, {1, 40, 30, {0, 0, 1000, 800}}});
 }
 
 TEST(OrloDocuments, LayerFromPointFindsTheTopmostCoveringLayer) {

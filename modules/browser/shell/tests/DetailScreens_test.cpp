@@ -3,9 +3,11 @@
 // screenshot.
 #include "ShellFixture.h"
 
+#include "BrowserFileHooks.h"
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
 #include "BrowserScreenSet.h"
+#include "panels/ProgressDialog.h"
 #include "model/PhotoList.h"
 #include "util/ShellOps.h"
 #include "views/DetailRow.h"
@@ -16,6 +18,7 @@
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -152,6 +155,30 @@ TEST_F(DetailScreenTest, ThePropertiesCommandShowsTheFileInformationOverTheBrows
     EXPECT_EQ(shown[2], "320 x 240 pixels");
     EXPECT_TRUE(moduleDisabled);
     EXPECT_TRUE(IsWindowEnabled(g_BrowserFrame));
+}
+
+// The list's copy to a folder reaches the numbered copy the module installs.
+TEST_F(DetailScreenTest, CopyToFolderCopiesTheSelectionUnderNumberedNames) {
+    fs::path folder = Sandbox() / "Jetty";
+    fs::create_directories(folder);
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        writePhoto(folder / name, 32, 24, 0x40);
+    RegisterAlbumDialogs();
+    Activate();
+    Show(folder);
+    ASSERT_EQ(Main()->List()->GetCount(), 3);
+    InstallBrowserFileHooks();
+    Main()->List()->SetSelected(0, 1);
+    Main()->List()->SetSelected(2, 1);
+    fs::path target = Sandbox() / "Collected";
+    EXPECT_EQ(Main()->List()->CopyToFolder(WindowsPath(target).c_str()), 1);
+    RemoveBrowserFileHooks();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(target))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Pic001.jpg", "Pic002.jpg"}));
+    EXPECT_EQ(ScreenSet().ActiveIndex(), 0);
 }
 
 }  // namespace

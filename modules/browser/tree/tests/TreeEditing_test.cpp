@@ -4,6 +4,7 @@
 
 #include "tree/TreeEnvironment.h"
 #include "tree/TreeIds.h"
+#include "tree/TreePhotoDrag.h"
 #include "model/PathList.h"
 #include "model/PhotoList.h"
 #include "orlo/OrloDLL.h"
@@ -481,15 +482,22 @@ TEST_F(TreeEditingTest, FoldersCannotBeDroppedOnAlbumsOrTheInternetFolderButAlbu
     }
 
     // Photos that are all album shortcuts, from album A onto album B: a move.
+    // The views reach the tree through its drop target.
     Select(Child(node, "A.fls"));
     ThePathList().Clear();
     ThePathList().Add(link.c_str());
-    Tree()->BeginDrag(nullptr);
-    Over(Child(node, "B.fls"));
+    PhotoDragTarget* views = FolderTreePhotoDragTarget();
+    EXPECT_EQ(views->Window(), Control());
+    views->BeginDrag();
+    EXPECT_EQ(views->IsDragging(), 1);
+    views->DragOver(At(Child(node, "B.fls")));
     EXPECT_EQ(Tree()->DragCursor(), 6);
     EXPECT_EQ(Tree()->DragOperation(), 1);
+    char folder[MAX_PATH] = "";
+    views->DropTargetFolder(folder, MAX_PATH);
+    EXPECT_EQ(std::string(folder), b);
     std::string list = link + '\0';
-    Tree()->Drop(list.c_str());
+    views->Drop(list.c_str());
     EXPECT_EQ(GetFileAttributesA(link.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA((b + "\\Shortcut to x.lnk").c_str()), INVALID_FILE_ATTRIBUTES);
 

@@ -245,18 +245,26 @@ TEST_F(DetailViewTest, PageAndArrowKeysMoveAndScroll) {
 
 TEST_F(DetailViewTest, DeleteDuringASubfolderScanDoesNothing) {
     SetAlbumCommands(&TheFileCommands());
-    OpenDetails(PhotoFolder("DetailDelete", 3, 40, 30), 4);
-    List()->SelectAll();
+    fs::path folder = PhotoFolder("DetailDelete", 1, 40, 30);
+    fs::create_directories(folder / "sub");
+    for (int i = 0; i < 400; ++i)
+        fs::copy_file(folder / "p000.jpg", folder / "sub" / ("s" + std::to_string(i) + ".jpg"),
+                      fs::copy_options::overwrite_existing);
+    OpenDetails(folder, 4);
     List()->includeSubfolders = 1;
-    List()->StartScan(0);
+    List()->StartScan(1);
+    for (int i = 0; i < 2000 && List()->GetCount() == 0; ++i)
+        Sleep(1);
+    List()->SelectAll();
+    ASSERT_TRUE(List()->IsScanning());
     hl::clearPromptCalls();
-    if (List()->IsScanning()) {
-        KeyOnView(VK_DELETE);
-        EXPECT_TRUE(hl::promptCalls().empty());
-    }
+    KeyOnView(VK_DELETE);
+    View()->OnCommand(kCmdDelete);
+    EXPECT_TRUE(hl::promptCalls().empty());
     List()->StopScan(1);
     List()->includeSubfolders = 0;
-    EXPECT_TRUE(fs::exists(PhotoFolder("DetailDelete", 3, 40, 30) / "p000.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "p000.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "sub" / "s0.jpg"));
 }
 
 TEST_F(DetailViewTest, NameEditorRenamesOnlyToACleanNewName) {

@@ -113,6 +113,20 @@ TEST_F(FileInfoTest, DialogShowsTheFileAndMeasuresARecordWithoutDimensions) {
     }
 }
 
+TEST_F(FileInfoTest, DialogShowsTheWholeSizeOfAFileBeyondFourGigabytes) {
+    fs::path big = sandbox() / "huge.jpg";
+    { std::ofstream(big, std::ios::binary) << "x"; }
+    fs::resize_file(big, (4ull << 30) + 1536);  // sparse: nothing is written
+    ItemInfo info = record(big, 100, 50);
+    HWND dialog = CreateDialogParamA(ResLibrary::Instance(), MAKEINTRESOURCEA(kFileInfoDialog), nullptr,
+                                     &FileInfoDialogProc, reinterpret_cast<LPARAM>(&info));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(itemText(dialog, kFileInfoSize), "4194305.5 KB");
+    EXPECT_EQ(info.fileSize, 1536u);  // the record keeps its 32-bit field
+    DestroyWindow(dialog);
+    fs::remove(big);
+}
+
 TEST_F(FileInfoTest, DialogEndsAtOnceWithZeroForAGonePathOrAnUnreadablePicture) {
     std::ofstream(sandbox() / "broken.jpg") << "no picture here";
     ItemInfo gone = record(sandbox() / "gone.jpg");

@@ -8,6 +8,7 @@
 #include "views/PhotoViewWnd.h"
 #include "views/ReadAhead.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
 #include <algorithm>
 #include <atomic>
@@ -388,6 +389,76 @@ TEST_F(PhotoViewTest, ADragAtFourHundredPercentPansWithThePointer) {
         SendMessageA(view->GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x - onScreen.left, 150));
         EXPECT_EQ(view->SourceRect().left, left + 25);
     }
+}
+
+// The photo's context menu: the selection's commands with one "Paste" before "Delete", greyed
+// while nothing can be pasted; the chosen command goes to the installed commands with the photo
+// shown. None in full screen.
+class ChosenCommands : public AlbumCommands {
+public:
+    int CanPaste() override { return canPaste; }
+    void OnVoiceCommand(int id, int item) override { voice.emplace_back(id, item); }
+    void ShowFileInformation(HWND, const ItemInfo& info) override { shownInfo = info.path; }
+    int canPaste = 0;
+    std::vector<std::pair<int, int>> voice;
+    std::string shownInfo;
+};
+
+TEST_F(PhotoViewTest, TheContextMenuOffersTheSelectionsCommandsForTheShownPhoto) {
+    ChosenCommands commands;
+    SetAlbumCommands(&commands);
+    struct Menu {
+        std::vector<UINT> ids;
+        bool pasteGrey = false;
+    };
+    std::vector<Menu> menus;
+    int choose = 0;
+    lh::win32::headless::setAnswerHook([&](const lh::win32::headless::PromptCall& call) {
+        if (call.kind != lh::win32::headless::PromptKind::Menu)
+            return 0;
+        HMENU menu = reinterpret_cast<HMENU>(call.data);
+        Menu m;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i)
+            m.ids.push_back(GetMenuItemID(menu, i));
+        m.pasteGrey = (GetMenuState(menu, kCmdPaste, MF_BYCOMMAND) & MF_GRAYED) != 0;
+        menus.push_back(m);
+        EXPECT_EQ(call.owner, View()->GetHwnd());
+        EXPECT_TRUE(call.flags & TPM_RIGHTBUTTON);
+        return choose;
+    });
+    OpenInView(PhotoFolder("menu", 2, 400, 300));
+    PhotoViewWnd* view = View();
+    List()->SetCurrent(1, 1);
+    WaitIdle();
+    auto rightClick = [&] {
+        SendMessageA(view->GetHwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(50, 50));
+        Pump(5);
+    };
+
+    choose = kCmdVoiceFirst + 1;
+    rightClick();
+    commands.canPaste = 1;
+    choose = kCmdProperties;
+    rightClick();
+    ASSERT_EQ(menus.size(), 2u);
+    const std::vector<UINT>& ids = menus[0].ids;
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), static_cast<UINT>(kCmdPaste)), 1);
+    const auto paste = std::find(ids.begin(), ids.end(), static_cast<UINT>(kCmdPaste));
+    const auto del = std::find(ids.begin(), ids.end(), static_cast<UINT>(kCmdDelete));
+    ASSERT_NE(del, ids.end());
+    EXPECT_LT(paste - ids.begin(), del - ids.begin());
+    EXPECT_TRUE(menus[0].pasteGrey);
+    EXPECT_FALSE(menus[1].pasteGrey);
+    EXPECT_EQ(commands.voice, (std::vector<std::pair<int, int>>{{kCmdVoiceFirst + 1, 1}}));
+    EXPECT_NE(commands.shownInfo.find("menu"), std::string::npos);
+
+    // Full screen shows no menu.
+    EXPECT_EQ(view->OnKey('F', 1), 1);
+    rightClick();
+    EXPECT_EQ(menus.size(), 2u);
+    view->OnPhotoCommand(kPhotoExitFullScreen);
+    lh::win32::headless::setAnswerHook({});
+    SetAlbumCommands(nullptr);
 }
 
 TEST_F(PhotoViewTest, TwoRotationsAreShownButNotKeptAndTheFileStaysAsItWas) {

@@ -1,0 +1,169 @@
+// The browser's detail mode in the program as a person uses it: started in
+// that mode the photos stand one under the other (headless, with a
+// screenshot), and under a private X server a click on a photo's name opens
+// the editor, and a new name typed there renames the file.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+constexpr int kWorkLeft = 6, kWorkTop = 70;
+
+fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
+
+POINT mainOrigin(int screenWidth, int screenHeight) {
+    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
+                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
+}
+
+// The browser starts in the detail mode (its settings say so).
+void startInDetails() {
+    fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[BrwoserInit]\nVIEWMODE=4\n";
+}
+
+fs::path greyPhotos(const std::string& name, const std::vector<int>& greys) {
+    fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
+    fs::create_directories(folder);
+    for (size_t i = 0; i < greys.size(); ++i) {
+        std::ofstream(ppm, std::ios::binary) << "P6\n64 48\n255\n" << std::string(64 * 48 * 3, char(greys[i]));
+        std::string file = (folder / ("photo" + std::to_string(i) + ".jpg")).string();
+        EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    return folder;
+}
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool empty() const { return right < left; }
+    int width() const { return right - left + 1; }
+};
+Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1) {
+    Box b;
+    for (int y = y0; y < std::min(y1, pic.height); ++y)
+        for (int x = x0; x < std::min(x1, pic.width); ++x)
+            if (pic.at(x, y) == colour) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
+
+}  // namespace
+
+TEST(DetailProgram, StartedInDetailModeThePhotosStandOneUnderTheOther) {
+    const std::vector<int> greys = {0x30, 0x70, 0xB0};
+    fs::path folder = greyPhotos("Rows", greys);
+    startInDetails();
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_details_program.png";
+    fs::remove(shot);
+    Program p = start({"--headless", "--screenshot", shot, folder.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "details.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    // The thumbnails' column: the texts beside them are drawn with anti-aliased greys.
+    const int x0 = o.x + kWorkLeft + 215, y0 = o.y + kWorkTop, x1 = x0 + 100, y1 = y0 + 600;
+    std::vector<Box> rows;
+    for (int g : greys)
+        rows.push_back(boxOf(pic, grey(g), x0, y0, x1, y1));
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_FALSE(rows[i].empty()) << i << readFile(p.outputFile);
+    // One column of thumbnails, each row below the one before, all of one size.
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].left, rows[0].left) << i;
+        EXPECT_GT(rows[i].top, rows[i - 1].bottom) << i;
+        EXPECT_EQ(rows[i].width(), rows[0].width()) << i;
+    }
+}
+
+TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const std::vector<int> greys = {0x30, 0x70};
+    fs::path folder = greyPhotos("Rename", greys);
+    startInDetails();
+    Display* dpy = XOpenDisplay(nullptr);
+    ASSERT_TRUE(dpy);
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto grab = [&] {
+        Picture screen;
+        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
+            screen.width = w;
+            screen.height = h;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+            XDestroyImage(img);
+        }
+        return screen;
+    };
+    auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    POINT o = mainOrigin(w, h);
+    const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop, x1 = std::min(w, x0 + 120), y1 = std::min(h, y0 + 560);
+
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "rename.log").string());
+    Box second;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end && second.empty();) {
+        second = boxOf(grab(), grey(greys[1]), x0, y0, x1, y1);
+        if (second.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(second.empty()) << readFile(p.outputFile);
+    // The name line is the row's first, level with the top of its thumbnail's box
+    // and right of the label.
+    const int x = second.right + 90, y = second.top - 3;
+    ASSERT_EQ(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(xdotool("key ctrl+a"), 0);
+    ASSERT_EQ(xdotool("type --delay 20 Harbour"), 0);
+    ASSERT_EQ(xdotool("key Return"), 0);
+    bool renamed = false;
+    for (auto end = Clock::now() + kPatience; Clock::now() < end && !renamed;) {
+        renamed = fs::exists(folder / "Harbour.jpg");
+        if (!renamed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(renamed) << readFile(p.outputFile);
+    EXPECT_FALSE(fs::exists(folder / "photo1.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "photo0.jpg"));
+    // The folder is shown again with the new name (its row moves first in the name order).
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_details_x11.png", grab()));
+
+    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    XCloseDisplay(dpy);
+}
