@@ -13,10 +13,12 @@ namespace enhance {
 
 namespace {
 
+// {control, caption string, skin image}; index 0 is the zoom slider.
 constexpr create::ToolbarItemSpec kToolbarItems[create::ToolbarPanel::kItems] = {
-    {"scr_zoom", 0},      {"copy", 280},        {"paste", 281},  {"undo", 282},      {"redo", 283},
-    {"rotateLeft", 320},  {"rotateRight", 321}, {"mirror", 285}, {"layerorder", 286}, {"save", 287},
-    {"delete", 288},      {"close", 289},       {"zoomout", 279}, {"fitin", 363},    {"zoomin", 364},
+    {"scr_zoom", 0, -1},       {"copy", 280, 32},         {"paste", 281, 33},  {"undo", 282, 34},
+    {"redo", 283, 35},         {"rotateLeft", 320, 36},   {"rotateRight", 321, 70}, {"mirror", 285, 37},
+    {"layerorder", 286, 38},   {"save", 287, 39},         {"delete", 288, 40}, {"close", 289, 41},
+    {"zoomout", 279, 58},      {"fitin", 363, 59},        {"zoomin", 364, 60},
 };
 constexpr create::ToolbarTable kToolbarTable = {kToolbarItems, 304, 306, "layerorder"};
 
@@ -215,9 +217,9 @@ int EnhanceScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 }
 
 int EnhanceScreen::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
+    // The frame's handler lets the control panel and the toolbar see a notice
+    // first; the codes answered here are none of theirs.
     EnhanceControlPanel* panel = EnhancePanel();
-    if (panel && panel->OnNotify(hwnd, code, name, param))
-        return 1;
     if (code == 3077) {
         if (startsWith(name, "cmb_"))
             return 0;

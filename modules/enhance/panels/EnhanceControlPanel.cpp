@@ -159,10 +159,34 @@ int EnhanceControlPanel::OnCreate() {
 }
 
 int EnhanceControlPanel::MoveTo(const RECT* rect, int repaint) {
-    const int moved = DoWhatPanel::MoveTo(rect, repaint);
+    // The create list's own layout has nothing to lay out here.
+    const int moved = SkinPanel::MoveTo(rect, repaint);
     LayoutEntries();
     placeOptionPanel();
     return moved;
+}
+
+HGLOBAL EnhanceControlPanel::SetBackground(HGLOBAL dib) {
+    if (!IsAlive())
+        return nullptr;
+    HGLOBAL old = SkinPanel::SetBackground(dib);
+    for (ControlPanelItem* i = description_ ? description_->Root() : nullptr; i; i = description_->NextItem(i, 1))
+        if (i->data)
+            holderOf(i)->dirty = 1;
+    autoHideDirty_ = 1;
+    LayoutEntries();
+    cutOptionBackground();
+    return old;
+}
+
+void EnhanceControlPanel::cutOptionBackground() {
+    if (!current_ || !current_->IsAlive() || !background_)
+        return;
+    RECT r = {};
+    GetChildRect(current_->GetHwnd(), &r);
+    if (HGLOBAL piece = CropBackground(&r))
+        if (HGLOBAL previous = current_->SetBackground(piece))
+            GlobalFree(previous);
 }
 
 EnhanceControlPanel::Holder* EnhanceControlPanel::holderOf(ControlPanelItem* item) {
@@ -314,6 +338,7 @@ int EnhanceControlPanel::SelectOptionPanel(int index) {
         current_->ReadCanvas(c);
     placeOptionPanel();
     current_->Show(SW_SHOW);
+    cutOptionBackground();
     return 1;
 }
 
@@ -340,7 +365,8 @@ int EnhanceControlPanel::Command(int kind, const char* name, int value) {
         if ((state_ & kAutoHideMode) && GetCapture() == autoHideBox_)
             ReleaseCapture();
         state_ ^= kAutoHideMode;
-        toScreen(kMsgRelayout, 0, 0);
+        // With the panel's window, so that the frame tells it from a separator move.
+        toScreen(kMsgRelayout, reinterpret_cast<WPARAM>(window_), 0);
         return 1;
     case kKindRadio:
         return radioCommand(item, name, value);

@@ -56,6 +56,9 @@ public:
 
     int OnCreate() override;
     int MoveTo(const RECT* rect, int repaint) override;
+    // The new background (the panel keeps it, the previous one is answered):
+    // every entry is drawn again and the option panel's piece cut anew.
+    HGLOBAL SetBackground(HGLOBAL dib) override;
     int OnCommand(int id, int a, int b) override;
     int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
 
@@ -84,6 +87,7 @@ private:
     void showEntry(ControlPanelItem* item, const RECT& row);
     void drawEntryImages(ControlPanelItem* item, const RECT& row);
     void placeOptionPanel();
+    void cutOptionBackground();
     int radioCommand(ControlPanelItem* item, const char* name, int value);
     EnhancePhotoWnd* canvas() const;
     void toScreen(UINT message, WPARAM w, LPARAM l);

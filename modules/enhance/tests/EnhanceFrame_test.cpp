@@ -11,6 +11,7 @@
 #include "TestDocument.h"
 #include "editing/DocumentOps.h"
 #include "project_engine/PackedDib.h"
+#include "support/DibUtils.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 #include "editing/LayerOps.h"
@@ -327,6 +328,29 @@ TEST_F(EnhanceFrame, SlidersReachTheControlPanelByNameAndTheAutoHideBoxTogglesTh
     // Another check box does not touch the mode.
     Main()->OnNotify(nullptr, 3104, "alllayer", 1);
     EXPECT_EQ(Panel()->AutoHide(), 0);
+}
+
+TEST_F(EnhanceFrame, ANewBackgroundIsKeptAndTheOptionPanelGetsItsPiece) {
+    ASSERT_EQ(Activate(), 1);
+    EnhanceControlPanel* panel = Panel();
+    RECT c = {};
+    GetClientRect(panel->GetHwnd(), &c);
+    HGLOBAL first = CreateFilledDib(c.right, c.bottom, RGB(10, 20, 30), 0);
+    HGLOBAL second = CreateFilledDib(c.right, c.bottom, RGB(40, 50, 60), 0);
+    HGLOBAL before = panel->SetBackground(first);
+    if (before)
+        GlobalFree(before);
+    EXPECT_EQ(panel->SetBackground(second), first) << "the previous one comes back";
+    GlobalFree(first);
+    ASSERT_NE(panel->CurrentPanel(), nullptr);
+    HGLOBAL piece = panel->CurrentPanel()->GetBackground();
+    ASSERT_NE(piece, nullptr);
+    RECT r = {};
+    GetClientRect(panel->CurrentPanel()->GetHwnd(), &r);
+    int w = 0, h = 0;
+    OrloDibGetSize(piece, &w, &h);
+    EXPECT_EQ(w, r.right);
+    EXPECT_EQ(h, r.bottom);
 }
 
 TEST_F(EnhanceFrame, AFirstEntryWiderThanItsPartWidensTheFirstThreePartsOnBothSides) {
