@@ -3,6 +3,7 @@
 // messages with their undo steps.
 #include "CanvasFixture.h"
 #include "editing/CanvasIds.h"
+#include "editing/DocumentOps.h"
 #include "editing/UndoManager.h"
 #include "editing/text/TextLayers.h"
 
@@ -230,6 +231,33 @@ TEST_F(TextDocument, ShadowOnTheTextObjectWidensTheRenderedLayer) {
     EXPECT_EQ(y, -6);
     testdoc::Doc d(doc);
     EXPECT_GT(dibSize(testdoc::Image(d.layer(0))).cx, plain.cx);
+}
+
+TEST_F(TextDocument, RenderingInPlaceKeepsFillShadowAndPosition) {
+    TextStyle& s = GetTextStyle();
+    s.fillKind = kTextFillGradient;
+    s.gradient1 = RGB(255, 0, 0);
+    s.gradient2 = RGB(255, 0, 0);
+    s.shadowOn = 1;
+    s.shadowBlur = 2;
+    s.shadowX = 4;
+    s.shadowY = 4;
+    addText("Keep");
+    int x = 0, y = 0;
+    SIZE size{};
+    {
+        testdoc::Doc d(doc);
+        x = d.layer(0).x;
+        y = d.layer(0).y;
+        size = dibSize(testdoc::Image(d.layer(0)));
+    }
+    for (int i = 0; i < 2; ++i)
+        RenderTextLayer(doc);
+    testdoc::Doc d(doc);
+    EXPECT_EQ(d.layer(0).type, ORLO_LAYER_LIVETEXT);
+    EXPECT_EQ(d.layer(0).x, x);
+    EXPECT_EQ(d.layer(0).y, y);
+    EXPECT_EQ(dibSize(testdoc::Image(d.layer(0))).cx, size.cx);
 }
 
 struct TextCanvas : CanvasTest {

@@ -320,6 +320,43 @@ int RefreshActiveTextLayer(HGLOBAL image, OldBitmaps old) {
     return 0;
 }
 
+void RenderActiveTextLayerFill(HGLOBAL image) {
+    DocLock doc(image);
+    tagLAYER* layer = doc.layer(doc ? doc->activeLayer : -1);
+    if (!layer || !isText(*layer) || !layer->text)
+        return;
+    HGLOBAL text = handleOf(layer->text);
+    RECT place{};
+    HGLOBAL mask = OrloTextToMask(text, doc->height, &place);
+    if (!mask)
+        return;
+    const SIZE size = sizeOf(mask);
+    const COLORREF colour = OrloTextGetColor(text);
+    // A plain layer stays plain whatever the style's fill says.
+    HGLOBAL fill = nullptr;
+    if (layer->type == ORLO_LAYER_TEXT || GetTextStyle().fillKind == kTextFillSolid) {
+        fill = OrloDibNew(size.cx, size.cy, depthOf(*doc), doc->resX, colour);
+    } else {
+        const int type = layer->type;
+        fill = makeFill(*doc, *layer, size.cx, size.cy, colour);
+        layer->type = type;
+    }
+    if (!fill) {
+        GlobalFree(mask);
+        return;
+    }
+    freeField(layer->image);
+    freeField(layer->mask);
+    layer->image = fieldOf(fill);
+    layer->mask = fieldOf(mask);
+    // The layer keeps its place: taking the merged one at every rendering
+    // would move it by the shadow's margin each time.
+    const int x = layer->x, y = layer->y;
+    addShadow(*layer);
+    layer->x = x;
+    layer->y = y;
+}
+
 void LoadTextStyleFromLayer(HGLOBAL image, int index) {
     TextStyle& s = GetTextStyle();
     DocLock doc(image);

@@ -92,6 +92,10 @@ enum class OldBitmaps { Keep, Free };
 // Renders the active text layer from its text object and the style's fill;
 // 0, or -1 (no text layer, no mask, no fill).
 int RefreshActiveTextLayer(HGLOBAL image, OldBitmaps old);
+// Renders the active text layer again in place: its mask, its fill (plain
+// for type 2, the style's fill for type 9) and its shadow; the old bitmaps
+// are freed. Nothing changes when the mask or fill cannot be made.
+void RenderActiveTextLayerFill(HGLOBAL image);
 // Reads the style back from a text layer (index outside 0..99: the active one).
 void LoadTextStyleFromLayer(HGLOBAL image, int index);
 
