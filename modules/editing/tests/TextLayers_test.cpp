@@ -307,6 +307,13 @@ TEST_F(TextCanvas, TypingMakesOneLayerAtTheCentreAndEmptyTextRemovesIt) {
     EXPECT_FALSE(text());
 }
 
+TEST_F(TextCanvas, AnEmptyTextBoxOverAPictureLayerAddsNothingToUndo) {
+    ASSERT_EQ(send(kMsgTextString, ""), 1);
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(Active(), 0);
+    EXPECT_TRUE(canvas->Undo()->UndoStack().empty());
+}
+
 TEST_F(TextCanvas, WithoutAPhotoTheMessagesAnswerZero) {
     canvas->CloseAllDocuments();
     for (UINT m = kMsgTextCreate; m <= kMsgTextAnchor; ++m)

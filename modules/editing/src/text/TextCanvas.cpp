@@ -2,6 +2,7 @@
 // changes of the active text layer, each recorded in the undo history.
 #include "EngineInternal.h"
 #include "editing/CanvasIds.h"
+#include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
 #include "editing/UndoManager.h"
 #include "editing/text/TextLayers.h"
@@ -37,11 +38,25 @@ LRESULT PhotoEditWnd::OnTextString(WPARAM, LPARAM lParam) {
         return 0;
     SetTextStyleWindow(hwnd_);
     TextStyle& style = GetTextStyle();
+    int before = 0;
+    {
+        DocLock doc(image_);
+        before = doc ? doc->activeLayer : 0;
+    }
     const int made = CreateOrSelectTextLayer(image_, style.anchorX, style.anchorY);
     HGLOBAL text = GetActiveTextObject(image_);
     if (!text)
         return 0;
     const char* string = reinterpret_cast<const char*>(lParam);
+    if ((!string || !*string) && made == 2) {
+        // An empty text box with no text layer: the layer just made goes
+        // again without a step, so undo never brings back an empty layer.
+        RemoveLayer(image_, 0, 0);
+        OrloTextDelete(text);
+        DocLock doc(image_);
+        doc->activeLayer = before;
+        return 1;
+    }
     if (!string || !*string) {
         OnCommand(kCmdDelete);
         OnTextLeave(0, 0);
