@@ -2,6 +2,7 @@
 
 #include "EngineInternal.h"
 #include "editing/DibConvert.h"
+#include "editing/text/TextLayers.h"
 #include "pixwork/Pixwork.h"
 #include "project_engine/PackedDib.h"
 
@@ -187,25 +188,8 @@ void MirrorTextObject(HGLOBAL text) {
     OrloTextRotate(text, 0, 0, -kQuarterTurn);
 }
 
-void RenderTextLayer(HGLOBAL document) {
-    DocLock doc(document);
-    tagLAYER* layer = doc.layer(doc ? doc->activeLayer : -1);
-    if (!layer || !isText(*layer) || !layer->text)
-        return;
-    HGLOBAL text = handleOf(layer->text);
-    RECT place{};
-    HGLOBAL mask = OrloTextToMask(text, doc->height, &place);
-    if (!mask)
-        return;
-    const SIZE size = dibSize(mask);
-    HGLOBAL image = OrloDibNew(size.cx, size.cy, doc->depth == 8 ? 8 : 24, doc->resX, OrloTextGetColor(text));
-    if (!image) {
-        GlobalFree(mask);
-        return;
-    }
-    replace(layer->image, image);
-    replace(layer->mask, mask);
-}
+// Text layers are rendered with their fill and shadow by the text code.
+void RenderTextLayer(HGLOBAL document) { RenderActiveTextLayerFill(document); }
 
 int CanPasteDib() { return IsClipboardFormatAvailable(CF_DIB) ? 1 : 0; }
 

@@ -38,6 +38,14 @@ LRESULT callKeyDown(UserWnd* s, WPARAM w, LPARAM l) {
         return SendMessageA(module, WM_KEYDOWN, w, l);
     return static_cast<PhotoEditWnd*>(s)->OnKeyDown(UINT(w), l) ? 0 : 1;
 }
+// Text layers.
+LRESULT callTextCreate(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnTextCreate(w, l); }
+LRESULT callTextString(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnTextString(w, l); }
+LRESULT callTextFont(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnTextFont(w, l); }
+LRESULT callTextColor(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnTextColor(w, l); }
+LRESULT callTextAlign(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnTextAlign(w, l); }
+LRESULT callTextLeave(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnTextLeave(w, l); }
+LRESULT callTextAnchor(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PhotoEditWnd*>(s)->OnTextAnchor(w, l); }
 // The cursor is chosen on every mouse move.
 LRESULT callSetCursor(UserWnd*, WPARAM, LPARAM l) { return LOWORD(l) == HTCLIENT ? 1 : 0; }
 
@@ -53,6 +61,13 @@ const MessageMapEntry kEntries[] = {
     {kMapHandler, WM_DRAWCLIPBOARD, callDrawCb},
     {kMapHandler, WM_SETCURSOR, callSetCursor},
     {kMapHandler, WM_KEYDOWN, callKeyDown},
+    {kMapHandler, kMsgTextCreate, callTextCreate},
+    {kMapHandler, kMsgTextString, callTextString},
+    {kMapHandler, kMsgTextFont, callTextFont},
+    {kMapHandler, kMsgTextColor, callTextColor},
+    {kMapHandler, kMsgTextAlign, callTextAlign},
+    {kMapHandler, kMsgTextLeave, callTextLeave},
+    {kMapHandler, kMsgTextAnchor, callTextAnchor},
     {kMapEnd, 0, nullptr},
 };
 

@@ -14,6 +14,14 @@ inline constexpr unsigned kMsgDocumentChanged = 2112;
 // Through the module frame's screen router.
 inline constexpr unsigned kMsgColourPicked = 2107;
 inline constexpr unsigned kMsgPendingUndone = 2130;
+// Text layers: from the text panel to the canvas.
+inline constexpr unsigned kMsgTextCreate = 2145;
+inline constexpr unsigned kMsgTextString = 2146;
+inline constexpr unsigned kMsgTextFont = 2147;
+inline constexpr unsigned kMsgTextColor = 2148;
+inline constexpr unsigned kMsgTextAlign = 2149;
+inline constexpr unsigned kMsgTextLeave = 2150;
+inline constexpr unsigned kMsgTextAnchor = 2151;
 
 // Canvas commands (toolbar, keys, context menu).
 enum Command : int {

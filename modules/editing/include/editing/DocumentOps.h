@@ -52,8 +52,8 @@ HGLOBAL DuplicateTextObject(HGLOBAL text);
 // Mirrors a text object left to right in place.
 void MirrorTextObject(HGLOBAL text);
 
-// Renders the active text layer (kinds 2 and 9) again from its text object:
-// its mask, and its image in the text colour at the document's depth.
+// Renders the active text layer (kinds 2 and 9) again from its text object in
+// place: its mask, its fill (text/TextLayers.h) and its shadow.
 void RenderTextLayer(HGLOBAL document);
 
 // Whether the clipboard offers a DIB.

@@ -226,6 +226,17 @@ public:
                   int antialias);
     void FinishLine(POINT start, POINT end);
 
+    // ---- text layers (messages 2145 to 2151 from the text panel) ----
+    LRESULT OnTextCreate(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTextString(WPARAM wParam, LPARAM lParam);  // lParam: the new string
+    LRESULT OnTextFont(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTextColor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTextAlign(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTextLeave(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTextAnchor(WPARAM wParam, LPARAM lParam);
+    // Reads the active text layer's fill options into the text style.
+    void LoadTextToolSettings();
+
     static const MessageMap messageMap;
 
 private:
