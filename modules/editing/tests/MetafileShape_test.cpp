@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace lh::emftest;
@@ -308,6 +309,22 @@ TEST_F(MetafileShapeTest, BezierEllipseDashedPenAndHatchedBrush) {
     EXPECT_EQ(mask.alpha(2, 62), 0);
 }
 
+// A negative window origin makes the path be read back through device
+// units; the shape must still land where the metafile put it, at any scale.
+TEST_F(MetafileShapeTest, PathsUnderANegativeWindowOriginLandInPlace) {
+    EmfWriter w = picture();
+    w.rec(SETWINDOWORGEX, {u(-10), u(-10)});
+    w.poly(POLYGON, {{0, 0}, {20, 0}, {20, 20}, {0, 20}});  // frame pixels 10..30
+    MetafileShape shape;
+    shape.Load(write("origin.emf", w.finish()).c_str());
+    Pixels image(shape.GetImage(128, 128));
+    Pixels mask128(shape.GetMask());
+    ASSERT_NE(mask128.p, nullptr);
+    for (auto [x, y, a] : {std::tuple{30, 30, 255}, {18, 30, 0}, {30, 18, 0}, {64, 64, 0}, {58, 58, 255}}) {
+        EXPECT_EQ(mask128.alpha(x, y), a) << x << "," << y;
+    }
+}
+
 // Windows metafiles written word by word: header, records, end record.
 struct WmfBytes {
     std::vector<uint8_t> b;
@@ -404,6 +421,42 @@ TEST_F(MetafileShapeTest, DamagedWindowsMetafilesAreRefused) {
         EXPECT_STREQ(shape.path(), "");
         EXPECT_EQ(shape.GetImage(16, 16), nullptr);
     }
+}
+
+// The metafile seed corpus, whole and cut short at many places: every file
+// loads or is refused, and whatever loads renders, without a fault.
+TEST_F(MetafileShapeTest, CorpusFilesAndTheirTruncationsLoadAndRenderSafely) {
+    int loaded = 0;
+    for (const char* kind : {"emf", "wmf"}) {
+        for (const auto& entry : fs::directory_iterator(fs::path(LH_METAFILE_CORPUS) / kind)) {
+            std::vector<uint8_t> bytes;
+            if (FILE* f = std::fopen(entry.path().string().c_str(), "rb")) {
+                int c;
+                while ((c = std::fgetc(f)) != EOF)
+                    bytes.push_back(static_cast<uint8_t>(c));
+                std::fclose(f);
+            }
+            ASSERT_FALSE(bytes.empty()) << entry.path();
+            std::size_t step = bytes.size() / 16 + 1;
+            for (std::size_t cut = bytes.size(); cut > 0; cut = cut > step ? cut - step : 0) {
+                SCOPED_TRACE(entry.path().filename().string() + " cut at " + std::to_string(cut));
+                std::string name = "c" + std::to_string(cut) + "." + kind;
+                MetafileShape shape;
+                shape.Load(write(name.c_str(), {bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)}).c_str());
+                if (cut == bytes.size()) {
+                    EXPECT_TRUE(shape.hasMetafile());
+                    loaded += shape.hasMetafile();
+                }
+                if (shape.hasMetafile()) {
+                    Pixels image(shape.GetImage(24, 24));
+                    Pixels mask(shape.GetMask());
+                    EXPECT_NE(image.p, nullptr);
+                    EXPECT_NE(mask.p, nullptr);
+                }
+            }
+        }
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 TEST(MetafileShapeDib, DuplicateSizesTableAndRowsFromTheHeader) {
