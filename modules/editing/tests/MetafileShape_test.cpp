@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -307,6 +308,85 @@ TEST_F(MetafileShapeTest, BezierEllipseDashedPenAndHatchedBrush) {
     EXPECT_GT(blue, 0);
     EXPECT_GT(white, 0);
     EXPECT_EQ(mask.alpha(2, 62), 0);
+}
+
+// Each shape record is redrawn smoothed from its own fields: a point inside
+// the shape is covered, one outside is not, and some edge pixel is partial.
+TEST_F(MetafileShapeTest, ShapeRecordsAreRedrawnFromTheirFields) {
+    struct Case {
+        const char* name;
+        std::function<void(EmfWriter&)> draw;
+        POINT in, out;
+    };
+    auto pts32 = [](std::vector<uint8_t>& d, const std::vector<POINT>& pts) {
+        for (const POINT& p : pts) {
+            put32(d, u(p.x));
+            put32(d, u(p.y));
+        }
+    };
+    const Case cases[] = {
+        {"round rectangle", [](EmfWriter& w) { w.rec(ROUNDRECT, {4, 4, 60, 60, 30, 30}); }, {32, 32}, {6, 6}},
+        {"pie", [](EmfWriter& w) { w.rec(PIE, {4, 4, 60, 60, 60, 32, 32, 4}); }, {44, 20}, {20, 44}},
+        {"chord", [](EmfWriter& w) { w.rec(CHORD, {4, 4, 60, 60, 60, 32, 32, 4}); }, {48, 16}, {30, 34}},
+        {"ellipse", [](EmfWriter& w) { w.rec(ELLIPSE, {4, 4, 60, 60}); }, {32, 32}, {6, 6}},
+        {"poly-polygon",
+         [&](EmfWriter& w) {
+             std::vector<uint8_t> d(16, 0);
+             put32(d, 2);
+             put32(d, 6);
+             put32(d, 3);
+             put32(d, 3);
+             pts32(d, {{2, 2}, {30, 4}, {4, 30}, {62, 62}, {34, 60}, {60, 34}});
+             w.raw(8, d);
+         },
+         {8, 8},
+         {32, 32}},
+        {"thick line-to",
+         [](EmfWriter& w) {
+             w.rec(CREATEPEN, {3, PS_SOLID, 6, 0, kRed}).rec(SELECTOBJECT, {3});
+             w.rec(MOVETOEX, {4, 10}).rec(LINETO, {60, 50});
+         },
+         {32, 30},
+         {50, 10}},
+        {"thick poly-draw",
+         [&](EmfWriter& w) {
+             w.rec(CREATEPEN, {3, PS_SOLID, 6, 0, kRed}).rec(SELECTOBJECT, {3});
+             std::vector<uint8_t> d(16, 0);
+             put32(d, 3);
+             pts32(d, {{4, 10}, {60, 50}, {4, 60}});
+             for (uint8_t t : {PT_MOVETO, PT_LINETO, PT_LINETO})
+                 d.push_back(t);
+             w.raw(56, d);
+         },
+         {32, 30},
+         {50, 10}},
+        {"thick angle arc",
+         [](EmfWriter& w) {
+             w.rec(CREATEPEN, {3, PS_SOLID, 6, 0, kRed}).rec(SELECTOBJECT, {3});
+             w.rec(MOVETOEX, {56, 32}).rec(41, {32, 32, 24, fbits(0.0f), fbits(180.0f)});
+         },
+         {32, 8},
+         {32, 56}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfWriter w = picture();
+        c.draw(w);
+        MetafileShape shape;
+        shape.Load(write("shape.emf", w.finish()).c_str());
+        Pixels image(shape.GetImage(64, 64));
+        Pixels mask(shape.GetMask());
+        ASSERT_NE(mask.p, nullptr);
+        EXPECT_EQ(mask.alpha(c.in.x, c.in.y), 255);
+        EXPECT_EQ(image.rgb(c.in.x, c.in.y), RGB(255, 0, 0));
+        EXPECT_EQ(mask.alpha(c.out.x, c.out.y), 0);
+        int partial = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                partial += mask.alpha(x, y) > 0 && mask.alpha(x, y) < 255;
+        EXPECT_GT(partial, 0);
+        std::remove((dir_ / "shape.emf").string().c_str());
+    }
 }
 
 // A negative window origin makes the path be read back through device
