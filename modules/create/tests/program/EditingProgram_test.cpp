@@ -407,13 +407,21 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kCreateMark)).x >= 0; })) << readFile(p.outputFile);
     EXPECT_TRUE(waitFor([&] { return photoAt(198, kBlue); })) << "b.png is current again";
     screenshot("create_enhance_back_x11.png");
-    // Page Up shows the other photo: both came back.
+    // Page Up shows the other photo: both came back. The click that gives
+    // the canvas the keys paints a dab with the paint panel's brush, so b.png
+    // is changed and closing asks first.
     ASSERT_EQ(xdo("mousemove " + at(work + 198 + 300, top + 52 + 200) + " click 1"), 0);
     ASSERT_EQ(xdo("key Prior"), 0);
     EXPECT_TRUE(waitFor([&] { return photoAt(198, kRed); })) << "a.jpg is the other one";
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    std::optional<int> rc = waitForExit(p, std::chrono::seconds(3));
+    for (int tries = 0; !rc && tries < 10; ++tries) {
+        // "The file: b.png has been modified. Save it?" answered No.
+        xdo("key n");
+        rc = waitForExit(p, std::chrono::seconds(3));
+    }
+    EXPECT_EQ(rc, 0) << readFile(p.outputFile);
     stop(p);
     XCloseDisplay(dpy);
 }
