@@ -4,6 +4,7 @@
 #include "TreeEnvironment.h"
 #include "TreeIds.h"
 #include "model/FolderWatcher.h"
+#include "model/PhotoList.h"
 #include "model/SourcePluginHost.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -617,6 +618,12 @@ int FolderTree::OnWatchedFileChange(const char* path) {
     }
     if (g_ShellOpInProgress.load()) {
         NoteShellOpFolderChange(folder.c_str());
+        return 1;
+    }
+    // While the photo list has the shell delete its selection, the list
+    // corrects itself afterwards: the change is only noted for it.
+    if (g_ShellDeleteInProgress.load()) {
+        g_ShellDeleteChanged.store(1);
         return 1;
     }
     TreeFolderChangedFlag().exchange(1);

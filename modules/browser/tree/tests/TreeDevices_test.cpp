@@ -2,6 +2,7 @@
 // watch of the current folder and the copy hook's notices.
 #include "TreeFixture.h"
 
+#include "model/PhotoList.h"
 #include "model/SourcePluginHost.h"
 #include "tree/TreeCtrl.h"
 #include "tree/TreeEnvironment.h"
@@ -114,6 +115,15 @@ TEST_F(TreeDeviceTest, WatchedChangesOfPicturesAreReportedFromTheWindowThread) {
     Pump();
     EXPECT_TRUE(sent_.empty());
     EXPECT_EQ(g_ShellOpFolderChanged.exchange(0), 1);
+
+    // While the list deletes photos through the shell, the list is told instead.
+    g_ShellDeleteInProgress = 1;
+    FolderTree::OnWatchedFileChange("C:\\Photos\\a.jpg");
+    g_ShellDeleteInProgress = 0;
+    Pump();
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(g_ShellDeleteChanged.exchange(0), 1);
+    EXPECT_EQ(TreeFolderChangedFlag().load(), 0);
 
     // Otherwise posted, and reported once the window thread gets to it.
     FolderTree::OnWatchedFileChange("C:\\Photos\\a.jpg");
