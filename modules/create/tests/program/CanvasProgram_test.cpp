@@ -137,11 +137,13 @@ TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
     ASSERT_EQ(xdo("key ctrl+v"), 0);
     ASSERT_TRUE(waitFor(isRed)) << "the pasted layer covers the photo";
     // Its move grip is at the top centre of its frame (400 x 300 at 1:2).
-    ASSERT_EQ(xdo("mousemove " + std::to_string(cx + 200) + " " + std::to_string(cy + 5) + " mousedown 1"), 0);
+    // Short pauses let a loaded machine's program take the press into its drag
+    // loop before the moves and the release arrive.
+    ASSERT_EQ(xdo("mousemove " + std::to_string(cx + 200) + " " + std::to_string(cy + 5) + " sleep 0.3 mousedown 1 sleep 0.3"), 0);
     for (int step = 1; step <= 6; ++step)
         ASSERT_EQ(xdo("mousemove " + std::to_string(cx + 200 + 10 * step) + " " +
-                      std::to_string(cy + 5 + 7 * step)), 0);
-    ASSERT_EQ(xdo("mouseup 1"), 0);
+                      std::to_string(cy + 5 + 7 * step) + " sleep 0.05"), 0);
+    ASSERT_EQ(xdo("sleep 0.3 mouseup 1"), 0);
     EXPECT_TRUE(waitFor(isBlue)) << "the layer moved right, the background shows at the left";
     screenshot("create_paste_moved_x11.png");
     ASSERT_EQ(xdo("key ctrl+z"), 0);
