@@ -35,6 +35,8 @@ constexpr int kStrScanFailed = 54;
 
 SkinPanel* makeDevicePanel(const char*) { return new (std::nothrow) DevicePanel(ModuleDevices()); }
 SkinPanel* makeAcquireOptions(const char*) { return new (std::nothrow) AcquireOptionsPanel(); }
+SkinPanel* makeImportPanel(const char*) { return new (std::nothrow) ImportPanel(); }
+SkinPanel* makeSyncPanel(const char*) { return new (std::nothrow) SyncPanel(); }
 
 int onImportCommand(HWND moduleWindow, SkinPanel* panel, const char* name) {
     auto* import = dynamic_cast<ImportPanel*>(panel);
@@ -144,6 +146,8 @@ struct Registration {
         SetAcquireHooks(hooks);
         SetPanelMaker(kScreenCamera, &makeDevicePanel);
         SetPanelMaker(kScreenAcquireOption, &makeAcquireOptions);
+        SetPanelMaker(kScreenImportStatus, &makeImportPanel);
+        SetPanelMaker(kScreenInternetStatus, &makeSyncPanel);
         // Cards present when the module loads are known, not new: only one
         // that arrives later brings the wizard.
         RefreshDeviceList(nullptr, nullptr, 0, DriveTables());

@@ -6,10 +6,14 @@
 #include "ImportCell.h"
 #include "NumberedCopy.h"
 #include "ProgressProtocol.h"
+#include "orlo/OrloDLL.h"
 #include "support/ModuleShell.h"
+#include "support/SkinTables.h"
+#include "support/UserWnd.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
 
+#include <atomic>
 #include <cstdio>
 #include <new>
 
@@ -21,6 +25,8 @@ constexpr const char* kNames[5] = {"", "bs_wizstep1", "bs_wizstep2", "bs_wizstep
 constexpr int kClose = 2, kOk = 6, kCancel = 7, kBrowse = 806, kFirstCheck = 807, kSelectAll = 825;
 constexpr int kStrCopying = 1563;
 constexpr int kStrCopied = 1565;
+constexpr int kBarSlot = 7;  // the skin's progress bar picture
+constexpr COLORREF kBarColour = 0x00D07840;  // without that picture
 
 ImportJob* g_job = nullptr;
 PhotoChoice* g_choice = nullptr;
@@ -58,8 +64,10 @@ public:
             makeCells(6, "thumb%d", 0x00E6E1E0);
             showChoice();
         }
-        if (slot_ == 3)
+        if (slot_ == 3) {
             makeCells(1, "thumbpreview", 0x00F2F1F0);
+            captureBar();
+        }
         if (slot_ == 4)
             TrlSetControlText(window_, "copystate", formatted(kStrCopied, g_copied, 0).c_str());
         return result;
@@ -98,6 +106,11 @@ public:
                 showChoice();
             return 1;
         }
+        if (slot_ == 3 && code == TRLN_PAINT) {
+            int answer = SkinDialog::OnSkinNotify(window, code, wParam, lParam);
+            drawBar(reinterpret_cast<HDC>(lParam), -1);
+            return answer;
+        }
         if (slot_ == 3 && code == TRLN_SHOWN && !Started()) {
             if (!StartWorker())
                 TrlEndDialogWith(Name(), 0);
@@ -106,7 +119,49 @@ public:
         return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
     }
 
+    // Called on the copy worker's thread: paints only the band a higher percentage adds.
+    void SetPercent(int percent) override {
+        if (slot_ != 3 || !haveBar_ || !window_ || percent <= lastPercent_ || percent < 0 || percent > 100)
+            return;
+        if (HDC dc = GetDC(window_)) {
+            drawBar(dc, percent);
+            ReleaseDC(window_, dc);
+        }
+        lastPercent_ = percent;
+    }
+
 private:
+    // The bar's place is the layout's "progressbar", kept to the dialog's width.
+    void captureBar() {
+        RECT client = {}, place = {};
+        ::GetClientRect(window_, &client);
+        haveBar_ = TrlGetControlRect(window_, "progressbar", &place) ? 1 : 0;
+        if (haveBar_)
+            CaptureLayout(&barOffsets_, &barSize_, &place, &client);
+        lastPercent_ = 0;
+    }
+
+    // The done part up to `percent` from the last one drawn; -1 repaints what is done.
+    void drawBar(HDC dc, int percent) {
+        if (!dc || !haveBar_)
+            return;
+        RECT client = {}, bar = {};
+        ::GetClientRect(window_, &client);
+        AnchorRect(&bar, &barSize_, &barOffsets_, &client, kAnchorLeft | kAnchorRight | kAnchorTop);
+        const int width = bar.right - bar.left, last = lastPercent_;
+        RECT band = bar;
+        band.left = percent >= 0 ? bar.left + width * last / 100 : bar.left;
+        band.right = bar.left + width * (percent >= 0 ? percent : last) / 100;
+        if (band.right <= band.left)
+            return;
+        HGLOBAL fill = TheSkinStateTable().Find(kBarSlot, 0);
+        if (!fill || !OrloDibDisplay(dc, &band, fill, 0, 0, 0)) {
+            HBRUSH brush = CreateSolidBrush(kBarColour);
+            FillRect(dc, &band, brush);
+            DeleteObject(brush);
+        }
+    }
+
     void showChoice() {
         if (!g_choice || !g_job)
             return;
@@ -166,6 +221,10 @@ private:
 
     int slot_;
     ImportCellList cells_;
+    LayoutOffsets barOffsets_{};
+    SIZE barSize_{};
+    int haveBar_ = 0;
+    std::atomic<int> lastPercent_{0};  // the worker reports while the host paints
 };
 
 }  // namespace

@@ -81,6 +81,9 @@ int screenHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam, void* da
     case WM_MOUSEMOVE:
         screen->TestPointer(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
         return 0;
+    case WM_PAINT:
+        screen->RefreshIfPending();
+        return 0;
     case WM_SIZE:
         // The frame moves the screen without repainting it; a new size is painted whole.
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);

@@ -63,6 +63,9 @@ public:
     void SetIncludeSubfolders(int on);
     // The pointer test of the control panel's auto-hide (client coordinates).
     void TestPointer(POINT point);
+    // A forced refresh asked for while the screen was hidden is made when it
+    // first paints: children get their pieces of the skin as after a resize.
+    void RefreshIfPending();
 
     int ViewMode() const { return viewMode_; }
     int PhotoAreaMode() const { return photoAreaMode_; }
@@ -156,6 +159,7 @@ private:
     RECT indicatorRect_ = {};
     SIZE laidOutSize_ = {};
     HGLOBAL standInSkin_ = nullptr;
+    int refreshPending_ = 1;
 
     SkinPanel* treePanel_ = nullptr;
     SplitterWnd* splitter_ = nullptr;

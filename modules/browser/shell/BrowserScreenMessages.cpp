@@ -385,9 +385,11 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         if (window_ && IsWindowVisible(window_) && !mainWindowMinimised()) {
             FetchHostSkin();
             Refresh(1, 0, 0);
+            refreshPending_ = 0;
             return 1;
         }
         hostSkin_ = nullptr;
+        refreshPending_ = 1;
         return 0;
     case kMsgBeforeShow:
         if (!hostSkin_)
@@ -564,6 +566,14 @@ int BrowserScreen::OnViewsChanged() {
         return 1;
     RelayoutPhotoArea();
     return 1;
+}
+
+void BrowserScreen::RefreshIfPending() {
+    if (!refreshPending_ || !window_ || !IsWindowVisible(window_) || mainWindowMinimised())
+        return;
+    refreshPending_ = 0;
+    FetchHostSkin();
+    Refresh(1, 0, 0);
 }
 
 // A child's background: the part of the host skin image under its rectangle.

@@ -6,13 +6,18 @@
 #include "BrowserIds.h"
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
+#include "ProgressProtocol.h"
 #include "acquire/CardScan.h"
 #include "acquire/WizardDialogs.h"
 #include "util/ShellOps.h"
 #include "win32/devices.h"
+#include "trellui/TrelluiDriver.h"
 #include "win32/headless.h"
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace shell_test {
 
@@ -134,6 +139,64 @@ TEST_F(WizardTest, ACardWithoutPhotosEndsSilently) {
     arrive();
     EXPECT_TRUE(answers_.slots.empty());
     EXPECT_TRUE(fs::is_empty(answers_.target));
+}
+
+namespace {
+
+std::atomic<int> g_reported{0};
+
+// Reports a third of the work, then waits for the cancel and ends with 3.
+void reportAThirdThenWait(void* context) {
+    auto* block = static_cast<ProgressWorkerBlock*>(context);
+    SetProgressCancelEvent(block->cancelEvent);
+    ReportProgress(20);
+    ReportProgress(10);  // lower: nothing changes
+    ReportProgress(33);
+    ReportProgress(140);  // out of range: nothing changes
+    g_reported = 1;
+    while (!IsProgressCancelled())
+        Sleep(1);
+    FinishProgressWorker(block, 3);
+}
+
+}  // namespace
+
+TEST_F(WizardTest, TheTransferStepDrawsTheWorkersProgressAndKeepsItWhenRepainted) {
+    Activate();
+    g_reported = 0;
+    struct Seen {
+        bool at30 = false, beyond33 = true, at30AfterRepaint = false, barPlaced = false;
+    } seen;
+    lh::trellui::setModalLoopHook([&](HWND dialog, const char* name) {
+        ASSERT_STREQ(name, slotName(3));
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+             !g_reported && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        RECT bar = {};
+        seen.barPlaced = TrlGetControlRect(dialog, "progressbar", &bar) != 0;
+        const int width = bar.right - bar.left, y = (bar.top + bar.bottom) / 2;
+        auto painted = [&](int percent) {
+            HDC dc = GetDC(dialog);
+            COLORREF at = GetPixel(dc, bar.left + width * percent / 100, y);
+            COLORREF empty = GetPixel(dc, bar.right - 2, y);
+            ReleaseDC(dialog, dc);
+            return at != empty;
+        };
+        seen.at30 = painted(30);
+        seen.beyond33 = painted(36);
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        seen.at30AfterRepaint = painted(30);
+        ScreenSet().SendCommand(3, 7, 0, 0);
+    });
+    ProgressWorkerBlock block = {};
+    int result = RunProgressJob(slotName(3), &reportAThirdThenWait, &block);
+    lh::trellui::setModalLoopHook(nullptr);
+    EXPECT_EQ(result, 3) << "the step ends with the worker's result after the cancel";
+    ASSERT_TRUE(seen.barPlaced);
+    EXPECT_TRUE(seen.at30);
+    EXPECT_FALSE(seen.beyond33) << "lower and out-of-range reports draw nothing";
+    EXPECT_TRUE(seen.at30AfterRepaint);
+    EXPECT_EQ(ScreenSet().ActiveIndex(), 0);
 }
 
 }  // namespace shell_test
