@@ -168,6 +168,23 @@ TEST_F(TextPanelHost, TypedSizesAreClampedInTheEdit) {
     EXPECT_NE(GetWindowLongA(edit, GWL_STYLE) & ES_NUMBER, 0) << "only digits can be typed";
 }
 
+TEST_F(TextPanelHost, ALongTypedFaceNameIsCutOnAWholeCharacter) {
+    Type("Abc");
+    // 130 two-byte characters: the font's 32-byte face field takes 15 of them.
+    std::string face;
+    for (int i = 0; i < 130; ++i)
+        face += "\xC3\xA9";
+    TrlSetEditText(Screen(), "cmb_font_edt", face.c_str());
+    panel_->OnNotify(Screen(), 3084, "cmb_font_edt", 0);
+    const std::string built = GetTextStyle().font.lfFaceName;
+    EXPECT_EQ(built, face.substr(0, 30));
+    HGLOBAL text = GetActiveTextObject(Canvas()->CurrentImage());
+    ASSERT_NE(text, nullptr);
+    LOGFONTA font{};
+    OrloTextGetFont(text, &font);
+    EXPECT_EQ(std::string(font.lfFaceName), face.substr(0, 30)) << "the layer got the cut name";
+}
+
 TEST(TextPanelFaces, SortedWithoutRepeatsAndArialPreferred) {
     const std::vector<std::string> faces =
         create::SortedFaceList({"Verdana", "Arial", "DejaVu Sans", "Arial", "arial", "Zapf"});
