@@ -4,6 +4,7 @@
 #include "CreateFrame.h"
 #include "CreateValues.h"
 #include "PaintToolsPanel.h"
+#include "TextPanel.h"
 
 #include "win32.h"
 
@@ -12,6 +13,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
         create::InstallCreateFrame();
         create::InstallCreateEffects();
         create::InstallPaintToolsPanel();
+        create::InstallTextPanel();
         return AppShellAttach(instance, &create::kValues);
     }
     if (reason == DLL_PROCESS_DETACH)
