@@ -4,6 +4,7 @@
 // leaves what moves the photo view to the host's thread.
 #include "model/PathList.h"
 #include "model/PhotoList.h"
+#include "win32/headless.h"
 
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,8 @@ int PhotoList::Reload(int subfolders) {
 }
 
 DWORD WINAPI PhotoList::ScanThreadProc(LPVOID parameter) {
+    // The scan fills the views: a screenshot of a settled screen waits for it.
+    lh::win32::headless::ScreenWork screenWork;
     auto* list = static_cast<PhotoList*>(parameter);
     PhotoListHost& host = *list->host_;
     SendMessageA(host.ActiveScreen(), kMsgScanStarted, 0, 0);
