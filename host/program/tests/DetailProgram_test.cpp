@@ -4,6 +4,7 @@
 // the editor, and a new name typed there renames the file.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "ProgramScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -31,11 +32,6 @@ constexpr int kWorkLeft = 6, kWorkTop = 70;
 
 fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 
-POINT mainOrigin(int screenWidth, int screenHeight) {
-    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
-                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
-}
-
 // The browser starts in the detail mode (its settings say so).
 void startInDetails() {
     fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
@@ -53,25 +49,6 @@ fs::path greyPhotos(const std::string& name, const std::vector<int>& greys) {
     }
     return folder;
 }
-
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    bool empty() const { return right < left; }
-    int width() const { return right - left + 1; }
-};
-Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1) {
-    Box b;
-    for (int y = y0; y < std::min(y1, pic.height); ++y)
-        for (int x = x0; x < std::min(x1, pic.width); ++x)
-            if (pic.at(x, y) == colour) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-    return b;
-}
-uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
 
 }  // namespace
 
