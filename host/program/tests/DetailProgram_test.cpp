@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +19,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -89,22 +87,9 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     const std::vector<int> greys = {0x30, 0x70};
     fs::path folder = greyPhotos("Rename", greys);
     startInDetails();
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen screen;
+    ASSERT_TRUE(screen.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
-    auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     POINT o = mainOrigin(w, h);
     const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop, x1 = std::min(w, x0 + 120), y1 = std::min(h, y0 + 560);
 
@@ -112,7 +97,7 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
                       (sandbox() / "rename.log").string());
     Box second;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && second.empty();) {
-        second = boxOf(grab(), grey(greys[1]), x0, y0, x1, y1);
+        second = boxOf(screen.grab(), grey(greys[1]), x0, y0, x1, y1);
         if (second.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -120,11 +105,11 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     // The name line is the row's first, level with the top of its thumbnail's box
     // and right of the label.
     const int x = second.right + 90, y = second.top - 3;
-    ASSERT_EQ(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+    ASSERT_EQ(xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(xdotool("key ctrl+a"), 0);
-    ASSERT_EQ(xdotool("type --delay 20 Harbour"), 0);
-    ASSERT_EQ(xdotool("key Return"), 0);
+    ASSERT_EQ(xdo("key ctrl+a"), 0);
+    ASSERT_EQ(xdo("type --delay 20 Harbour"), 0);
+    ASSERT_EQ(xdo("key Return"), 0);
     bool renamed = false;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && !renamed;) {
         renamed = fs::exists(folder / "Harbour.jpg");
@@ -136,13 +121,11 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     EXPECT_TRUE(fs::exists(folder / "photo0.jpg"));
     // The folder is shown again with the new name (its row moves first in the name order).
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_details_x11.png", grab()));
+    screen.screenshot("browser_details_x11.png");
 
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }
 
 TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
@@ -154,22 +137,9 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
     fs::path documents = std::getenv("XDG_DOCUMENTS_DIR");
     fs::create_directories(documents);
     startInDetails();
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen screen;
+    ASSERT_TRUE(screen.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
-    auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
     POINT o = mainOrigin(w, h);
     const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop, x1 = std::min(w, x0 + 120), y1 = std::min(h, y0 + 560);
@@ -177,7 +147,7 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
                       (sandbox() / "drag.log").string());
     Box second;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && second.empty();) {
-        second = boxOf(grab(), grey(greys[1]), x0, y0, x1, y1);
+        second = boxOf(screen.grab(), grey(greys[1]), x0, y0, x1, y1);
         if (second.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -185,7 +155,7 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
     // From the second thumbnail onto "My Documents", the tree's second line.
     const int sx = (second.left + second.right) / 2, sy = (second.top + second.bottom) / 2;
     const int tx = o.x + 96, ty = o.y + 134;
-    ASSERT_EQ(xdotool("mousemove " + at(sx, sy) + " mousedown 1 sleep 0.3 mousemove " + at(sx + 8, sy + 8) +
+    ASSERT_EQ(xdo("mousemove " + at(sx, sy) + " mousedown 1 sleep 0.3 mousemove " + at(sx + 8, sy + 8) +
                       " sleep 0.3 mousemove " + at(tx + 20, ty) + " sleep 0.3 mousemove " + at(tx, ty) +
                       " sleep 0.5 mouseup 1"),
               0);
@@ -197,10 +167,8 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
     }
     EXPECT_TRUE(arrived) << readFile(p.outputFile);
     EXPECT_TRUE(fs::exists(folder / "photo0.jpg"));
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_details_drag_x11.png", grab()));
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    screen.screenshot("browser_details_drag_x11.png");
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }
