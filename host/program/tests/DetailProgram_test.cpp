@@ -4,6 +4,8 @@
 // the editor, and a new name typed there renames the file.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "ProgramScreen.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,11 +29,6 @@ constexpr auto kPatience = std::chrono::seconds(30);
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 
 fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
-POINT mainOrigin(int screenWidth, int screenHeight) {
-    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
-                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
-}
 
 // The browser starts in the detail mode (its settings say so).
 void startInDetails() {
@@ -53,25 +47,6 @@ fs::path greyPhotos(const std::string& name, const std::vector<int>& greys) {
     }
     return folder;
 }
-
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    bool empty() const { return right < left; }
-    int width() const { return right - left + 1; }
-};
-Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1) {
-    Box b;
-    for (int y = y0; y < std::min(y1, pic.height); ++y)
-        for (int x = x0; x < std::min(x1, pic.width); ++x)
-            if (pic.at(x, y) == colour) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-    return b;
-}
-uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
 
 }  // namespace
 
@@ -112,22 +87,9 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     const std::vector<int> greys = {0x30, 0x70};
     fs::path folder = greyPhotos("Rename", greys);
     startInDetails();
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen screen;
+    ASSERT_TRUE(screen.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
-    auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     POINT o = mainOrigin(w, h);
     const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop, x1 = std::min(w, x0 + 120), y1 = std::min(h, y0 + 560);
 
@@ -135,7 +97,7 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
                       (sandbox() / "rename.log").string());
     Box second;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && second.empty();) {
-        second = boxOf(grab(), grey(greys[1]), x0, y0, x1, y1);
+        second = boxOf(screen.grab(), grey(greys[1]), x0, y0, x1, y1);
         if (second.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -143,11 +105,11 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     // The name line is the row's first, level with the top of its thumbnail's box
     // and right of the label.
     const int x = second.right + 90, y = second.top - 3;
-    ASSERT_EQ(xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+    ASSERT_EQ(xdo("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(xdotool("key ctrl+a"), 0);
-    ASSERT_EQ(xdotool("type --delay 20 Harbour"), 0);
-    ASSERT_EQ(xdotool("key Return"), 0);
+    ASSERT_EQ(xdo("key ctrl+a"), 0);
+    ASSERT_EQ(xdo("type --delay 20 Harbour"), 0);
+    ASSERT_EQ(xdo("key Return"), 0);
     bool renamed = false;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && !renamed;) {
         renamed = fs::exists(folder / "Harbour.jpg");
@@ -159,13 +121,11 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     EXPECT_TRUE(fs::exists(folder / "photo0.jpg"));
     // The folder is shown again with the new name (its row moves first in the name order).
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_details_x11.png", grab()));
+    screen.screenshot("browser_details_x11.png");
 
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }
 
 TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
@@ -177,22 +137,9 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
     fs::path documents = std::getenv("XDG_DOCUMENTS_DIR");
     fs::create_directories(documents);
     startInDetails();
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen screen;
+    ASSERT_TRUE(screen.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
-    auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
     POINT o = mainOrigin(w, h);
     const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop, x1 = std::min(w, x0 + 120), y1 = std::min(h, y0 + 560);
@@ -200,7 +147,7 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
                       (sandbox() / "drag.log").string());
     Box second;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && second.empty();) {
-        second = boxOf(grab(), grey(greys[1]), x0, y0, x1, y1);
+        second = boxOf(screen.grab(), grey(greys[1]), x0, y0, x1, y1);
         if (second.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -208,7 +155,7 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
     // From the second thumbnail onto "My Documents", the tree's second line.
     const int sx = (second.left + second.right) / 2, sy = (second.top + second.bottom) / 2;
     const int tx = o.x + 96, ty = o.y + 134;
-    ASSERT_EQ(xdotool("mousemove " + at(sx, sy) + " mousedown 1 sleep 0.3 mousemove " + at(sx + 8, sy + 8) +
+    ASSERT_EQ(xdo("mousemove " + at(sx, sy) + " mousedown 1 sleep 0.3 mousemove " + at(sx + 8, sy + 8) +
                       " sleep 0.3 mousemove " + at(tx + 20, ty) + " sleep 0.3 mousemove " + at(tx, ty) +
                       " sleep 0.5 mouseup 1"),
               0);
@@ -220,10 +167,8 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
     }
     EXPECT_TRUE(arrived) << readFile(p.outputFile);
     EXPECT_TRUE(fs::exists(folder / "photo0.jpg"));
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_details_drag_x11.png", grab()));
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    screen.screenshot("browser_details_drag_x11.png");
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }

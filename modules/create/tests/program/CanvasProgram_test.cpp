@@ -2,6 +2,7 @@
 // canvas of its main screen (headless screenshot).
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 #include "orlo/OrloDLL.h"
 #include "win32.h"
@@ -10,13 +11,9 @@
 
 #include <png.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace {
@@ -88,43 +85,15 @@ TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
     fs::create_directories(folder);
     writePhoto(folder / "a.jpg", RGB(200, 40, 40), true);
     writePhoto(folder / "b.png", RGB(40, 40, 200), false);
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen screen;
+    ASSERT_TRUE(screen.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto pixel = [&](int x, int y) {
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
-        if (img)
-            XDestroyImage(img);
-        return v;
-    };
-    auto waitFor = [&](const std::function<bool()>& done) {
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             std::chrono::steady_clock::now() < end;)
-            if (done())
-                return true;
-        return false;
-    };
-    auto screenshot = [&](const std::string& name) {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
-    };
-    auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     // The canvas's top-left corner: the main window centred, its work area, the
     // module window beside the docked mini browser (116), the "view" control.
     const int cx = (w - std::min(host::kDefaultWidth, w)) / 2 + 6 + 116 + 10;
     const int cy = (h - std::min(host::kDefaultHeight, h)) / 2 + 70 + 52;
-    auto isRed = [&] { return near(pixel(cx + 10, cy + 150), 0xC82828); };
-    auto isBlue = [&] { return near(pixel(cx + 10, cy + 150), 0x2828C8); };
+    auto isRed = [&] { return near(screen.pixel(cx + 10, cy + 150), 0xC82828); };
+    auto isBlue = [&] { return near(screen.pixel(cx + 10, cy + 150), 0x2828C8); };
 
     Program p = start({"--module", "10", (folder / "b.png").string(), (folder / "a.jpg").string()},
                       {{"LH_DISPLAY", ""}}, (sandbox() / "canvas_x11.log").string());
@@ -145,18 +114,17 @@ TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
                       std::to_string(cy + 5 + 7 * step) + " sleep 0.05"), 0);
     ASSERT_EQ(xdo("sleep 0.3 mouseup 1"), 0);
     EXPECT_TRUE(waitFor(isBlue)) << "the layer moved right, the background shows at the left";
-    screenshot("create_paste_moved_x11.png");
+    screen.screenshot("create_paste_moved_x11.png");
     ASSERT_EQ(xdo("key ctrl+z"), 0);
     EXPECT_TRUE(waitFor(isRed)) << "undo put it back";
     ASSERT_EQ(xdo("key KP_Add KP_Add"), 0);
     waitFor([&] { return false; });  // let the zoom settle before the picture
-    screenshot("create_canvas_zoom_x11.png");
+    screen.screenshot("create_canvas_zoom_x11.png");
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
     // Leaving asks to save the modified photo: No.
     waitFor([&] { return lh::testing::runCommand("xdotool key n") == 0 && waitForExit(p, std::chrono::seconds(1)); });
     stop(p);
-    XCloseDisplay(dpy);
 }
 
 }  // namespace

@@ -4,20 +4,17 @@
 // a pick, a slider drag and Apply by mouse, undone with one Undo.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 #include "orlo/OrloDLL.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace {
@@ -116,43 +113,15 @@ TEST(EffectsProgram, APickADragAndApplyChangeThePhotoAndOneUndoBringsItBackOnX11
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
     const fs::path photo = writePhoto("bands_x11.png");
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen screen;
+    ASSERT_TRUE(screen.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto pixel = [&](int x, int y) {
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
-        if (img)
-            XDestroyImage(img);
-        return v;
-    };
-    auto waitFor = [&](const std::function<bool()>& done) {
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             std::chrono::steady_clock::now() < end;)
-            if (done())
-                return true;
-        return false;
-    };
-    auto screenshot = [&](const std::string& name) {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
-    };
-    auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     // Places relative to the main window's top-left corner (the window centred).
     const int ox = (w - std::min(host::kDefaultWidth, w)) / 2, oy = (h - std::min(host::kDefaultHeight, h)) / 2;
     auto at = [&](int x, int y) { return std::to_string(ox + x) + " " + std::to_string(oy + y); };
     auto click = [&](int x, int y) { return xdo("mousemove " + at(x, y) + " click 1"); };
     const int px = 278, py = 256;  // a point of the photo on the canvas
-    auto photoPixel = [&] { return pixel(ox + px, oy + py); };
+    auto photoPixel = [&] { return screen.pixel(ox + px, oy + py); };
 
     Program p = start({"--module", "10", photo.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "effects_x11.log").string());
@@ -163,14 +132,14 @@ TEST(EffectsProgram, APickADragAndApplyChangeThePhotoAndOneUndoBringsItBackOnX11
         return std::max({r, g, b}) - std::min({r, g, b}) > 40;
     })) << readFile(p.outputFile);
     const uint32_t original = photoPixel();
-    screenshot("create_effects_x11_before.png");
+    screen.screenshot("create_effects_x11_before.png");
 
     ASSERT_EQ(click(810, 183), 0);  // "Effects"
     ASSERT_EQ(xdo("sleep 0.5"), 0);
     ASSERT_EQ(click(832, 364), 0);  // the third effect of the album (103: its level darkens everywhere)
     ASSERT_TRUE(waitFor([&] { return !near(photoPixel(), original, 12); })) << readFile(p.outputFile);
     const uint32_t atFifty = photoPixel();
-    screenshot("create_effects_x11_picked.png");
+    screen.screenshot("create_effects_x11_picked.png");
 
     // The intensity slider's thumb dragged to the right: one preview at the end.
     ASSERT_EQ(xdo("mousemove " + at(887, 431) + " mousedown 1"), 0);
@@ -182,13 +151,12 @@ TEST(EffectsProgram, APickADragAndApplyChangeThePhotoAndOneUndoBringsItBackOnX11
     ASSERT_EQ(xdo("sleep 0.5"), 0);
     const uint32_t applied = photoPixel();
     EXPECT_FALSE(near(applied, original, 12));
-    screenshot("create_effects_x11_applied.png");
+    screen.screenshot("create_effects_x11_applied.png");
 
     ASSERT_EQ(click(234, 94), 0);  // the toolbar's Undo
     EXPECT_TRUE(waitFor([&] { return near(photoPixel(), original, 4); })) << "one undo brings the photo back";
-    screenshot("create_effects_x11_undone.png");
+    screen.screenshot("create_effects_x11_undone.png");
     stop(p);
-    XCloseDisplay(dpy);
 }
 
 }  // namespace

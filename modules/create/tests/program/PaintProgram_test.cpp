@@ -4,20 +4,17 @@
 // drags a stroke across the canvas by mouse, which Ctrl+Z takes away.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 #include "orlo/OrloDLL.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace {
@@ -113,41 +110,13 @@ TEST(PaintProgram, ABrushStrokeByMouseShowsAndCtrlZRemovesItOnX11) {
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
     const fs::path photo = writePhoto("soft_x11.png");
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen screen;
+    ASSERT_TRUE(screen.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto pixel = [&](int x, int y) {
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
-        if (img)
-            XDestroyImage(img);
-        return v;
-    };
-    auto waitFor = [&](const std::function<bool()>& done) {
-        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-             std::chrono::steady_clock::now() < end;)
-            if (done())
-                return true;
-        return false;
-    };
-    auto screenshot = [&](const std::string& name) {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
-    };
-    auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     const int ox = (w - std::min(host::kDefaultWidth, w)) / 2, oy = (h - std::min(host::kDefaultHeight, h)) / 2;
     auto at = [&](int x, int y) { return std::to_string(ox + x) + " " + std::to_string(oy + y); };
     const int px = 278, py = 256;  // a point of the photo on the canvas
-    auto photoPixel = [&] { return pixel(ox + px, oy + py); };
+    auto photoPixel = [&] { return screen.pixel(ox + px, oy + py); };
 
     Program p = start({"--module", "10", photo.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "paint_x11.log").string());
@@ -167,13 +136,12 @@ TEST(PaintProgram, ABrushStrokeByMouseShowsAndCtrlZRemovesItOnX11) {
         const uint32_t v = photoPixel();
         return int(v >> 16 & 0xFF) > int(original >> 16 & 0xFF) + 40 && (v >> 8 & 0xFF) < (original >> 8 & 0xFF);
     })) << "the stroke shows in red";
-    screenshot("create_paint_x11_stroke.png");
+    screen.screenshot("create_paint_x11_stroke.png");
 
     ASSERT_EQ(xdo("key ctrl+z"), 0);
     EXPECT_TRUE(waitFor([&] { return near(photoPixel(), original, 4); })) << "Ctrl+Z takes the stroke away";
-    screenshot("create_paint_x11_undone.png");
+    screen.screenshot("create_paint_x11_undone.png");
     stop(p);
-    XCloseDisplay(dpy);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // View menu by its title.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "ProgramScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,6 @@ constexpr POINT kViewTitle = {52, 12};       // menu 15's title, the second in t
 constexpr POINT kBelowViewTitle = {176, 76};  // inside its drop-down, between two entries
 constexpr uint32_t kWhite = 0xFFFFFF, kMenuBackground = 0xF7F8FA;
 
-POINT mainOrigin(int screenWidth, int screenHeight) {
-    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
-                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
-}
-
 // A folder of flat grey photos; grey survives JPEG coding exactly.
 fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
     fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
@@ -56,28 +52,6 @@ fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
     }
     return folder;
 }
-
-// Where a colour shows inside a rectangle of a picture: its bounding box, empty when it does not.
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    bool empty() const { return right < left; }
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-    POINT centre() const { return POINT{(left + right) / 2, (top + bottom) / 2}; }
-};
-Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1) {
-    Box b;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (pic.at(x, y) == colour) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-    return b;
-}
-uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "orlo/OrloDLL.h"
 #include "ProgramRun.h"
+#include "ProgramScreen.h"
 #include "XvfbRun.h"
 #include "window_p.h"
 
@@ -38,11 +39,6 @@ fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 
-POINT mainOrigin(int screenWidth, int screenHeight) {
-    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
-                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
-}
-
 // Flat grey photos of the size; grey survives JPEG coding exactly.
 fs::path greyPhotos(const std::string& name, const std::vector<int>& greys, int width, int height) {
     fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
@@ -55,27 +51,6 @@ fs::path greyPhotos(const std::string& name, const std::vector<int>& greys, int 
     }
     return folder;
 }
-
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    bool empty() const { return right < left; }
-    int width() const { return right - left + 1; }
-    int height() const { return bottom - top + 1; }
-    POINT centre() const { return POINT{(left + right) / 2, (top + bottom) / 2}; }
-};
-Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1) {
-    Box b;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (pic.at(x, y) == colour) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-    return b;
-}
-uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
 
 }  // namespace
 

@@ -1,0 +1,59 @@
+#include "XScreen.h"
+
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <filesystem>
+
+namespace host::testing {
+
+XScreen::XScreen() : dpy_(XOpenDisplay(nullptr)) {}
+
+XScreen::~XScreen() {
+    if (dpy_)
+        XCloseDisplay(dpy_);
+}
+
+uint32_t XScreen::pixel(int x, int y) const {
+    XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), x, y, 1, 1, AllPlanes, ZPixmap);
+    uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
+    if (img)
+        XDestroyImage(img);
+    return v;
+}
+
+Picture XScreen::grab() const {
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    Picture screen;
+    if (XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), 0, 0, w, h, AllPlanes, ZPixmap)) {
+        screen.width = w;
+        screen.height = h;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
+        XDestroyImage(img);
+    }
+    return screen;
+}
+
+void XScreen::screenshot(const std::string& name) const {
+    const Picture screen = grab();
+    std::filesystem::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen)) << name;
+}
+
+bool waitFor(const std::function<bool()>& done) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); std::chrono::steady_clock::now() < end;)
+        if (done())
+            return true;
+    return false;
+}
+
+int xdo(const std::string& args) { return lh::testing::runCommand("xdotool " + args); }
+
+}  // namespace host::testing

@@ -1,0 +1,43 @@
+// The private X server's screen as the program tests look at it: single
+// pixels of the root window, the whole screen saved as a PNG, a wait for
+// something to show, and xdotool for the mouse and the keys.
+#pragma once
+
+#include "ProgramRun.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Xlib's display, declared here so that the tests need not take in Xlib's
+// macros beside the platform's own headers.
+struct _XDisplay;
+
+namespace host::testing {
+
+class XScreen {
+public:
+    // Opens the display DISPLAY names; open() tells whether that worked.
+    XScreen();
+    ~XScreen();
+    XScreen(const XScreen&) = delete;
+    XScreen& operator=(const XScreen&) = delete;
+
+    bool open() const { return dpy_ != nullptr; }
+    // The root window's pixel as 0xRRGGBB; 0 when it cannot be read.
+    uint32_t pixel(int x, int y) const;
+    // The whole screen; empty when it cannot be read.
+    Picture grab() const;
+    // Writes the screen as LH_SCREENSHOT_DIR/name (a failed write fails the test).
+    void screenshot(const std::string& name) const;
+
+private:
+    _XDisplay* dpy_ = nullptr;
+};
+
+// Polls `done` until it holds, for 30 s at most; whether it held.
+bool waitFor(const std::function<bool()>& done);
+// Runs "xdotool ARGS"; its exit status.
+int xdo(const std::string& args);
+
+}  // namespace host::testing
