@@ -243,6 +243,10 @@ void placeDrag(DragState& d) {
     int x = wr.left + d.at.x - d.hotspot.x, y = wr.top + d.at.y - d.hotspot.y;
     SetWindowPos(d.popup, HWND_TOPMOST, x, y, 0, 0,
                  SWP_NOSIZE | SWP_NOACTIVATE | (d.shown ? SWP_SHOWWINDOW : SWP_HIDEWINDOW));
+    // Paint now: while the pointer moves the queue never runs dry, so a WM_PAINT
+    // left to the message loop would keep the image blank for the whole drag.
+    if (d.shown)
+        UpdateWindow(d.popup);
 }
 
 }  // namespace

@@ -245,9 +245,36 @@ TEST(TreeProgram, DraggingAFolderOntoAnotherMovesItOnX11) {
     for (int y = zeta - 2; y >= target; y -= 2)
         drag += " mousemove " + std::to_string(x + (zeta - y) / 4) + " " + std::to_string(y) + " sleep 0.02";
     ASSERT_EQ(lh::testing::runCommand(drag), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // While the button is held and the pointer keeps moving, the dragged folder's image
+    // follows it: its folder icon shows right of the tree's own icons, where only label
+    // text stands. The screenshot is taken then, mid-drag.
+    auto dragImageShows = [&] {
+        const int left = x, top = target - 8, width = 32, height = 36;
+        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), left, top, width, height, AllPlanes, ZPixmap);
+        if (!img)
+            return false;
+        bool seen = !boxOf([&](int px, int py) { return static_cast<uint32_t>(XGetPixel(img, px, py)) & 0xFFFFFF; },
+                           kFolderYellow, 0, 0, width, height)
+                         .empty();
+        XDestroyImage(img);
+        return seen;
+    };
+    std::string wiggle = "xdotool";
+    for (int i = 0; i < 150; ++i)
+        wiggle += " mousemove " + std::to_string(x + i % 2 * 3) + " " + std::to_string(target + i % 2 * 2) + " sleep 0.02";
+    std::thread mover([&] { lh::testing::runCommand(wiggle); });
+    bool shows = false;
     fs::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(writeScreen(dpy, w, h, std::string(LH_SCREENSHOT_DIR) + "/browser_tree_drag_x11.png"));
+    for (auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end && !shows;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shows = dragImageShows();
+    }
+    if (shows) {
+        EXPECT_TRUE(writeScreen(dpy, w, h, std::string(LH_SCREENSHOT_DIR) + "/browser_tree_drag_x11.png"));
+    }
+    mover.join();
+    EXPECT_TRUE(shows) << readFile(p.outputFile);
+    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(target)), 0);
     ASSERT_EQ(lh::testing::runCommand("xdotool mouseup 1"), 0);
     bool moved = false;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && !moved;) {
