@@ -230,7 +230,37 @@ LRESULT ModuleFrame::RouteScreenMessage(HWND window, UINT message, WPARAM wParam
     }
 }
 
+// The screen a pointer notice (3029 to 3033) names: 3031 carries a record
+// that starts with the name, the others the name itself.
+static const char* pointerNoticeScreen(UINT code, WPARAM wParam) {
+    if (code == 3031)
+        return wParam ? reinterpret_cast<const TrlPointerNotice*>(wParam)->screen : nullptr;
+    return reinterpret_cast<const char*>(wParam);
+}
+
 LRESULT ModuleFrame::OnSkinNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A pointer notice from a screen other than the active one (a panel over
+    // it) reaches the active screen with its point in that screen's window.
+    if (message >= 3029 && message <= 3033) {
+        SkinScreen* active = Screen(g_active);
+        const char* name = pointerNoticeScreen(message, wParam);
+        HWND named = name ? TrlFindScreen(name) : nullptr;
+        if (active && active->GetHwnd() && named && lstrcmpiA(name, active->GetName()) != 0) {
+            RECT from = {}, to = {};
+            GetWindowRect(named, &from);
+            GetWindowRect(active->GetHwnd(), &to);
+            const int x = static_cast<short>(LOWORD(lParam)) + from.left - to.left;
+            const int y = static_cast<short>(HIWORD(lParam)) + from.top - to.top;
+            const LPARAM moved = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+            return active->OnNotify(active->GetHwnd(), message, name, moved);
+        }
+        if (message == 3031) {
+            SkinScreen* target = screenNamed(name);
+            if (!target)
+                target = active;
+            return target ? target->OnNotify(window, message, name, lParam) : 0;
+        }
+    }
     if (carriesScreenName(message))
         if (SkinScreen* named = screenNamed(reinterpret_cast<const char*>(wParam)))
             return named->OnNotify(window, message, reinterpret_cast<const char*>(wParam), lParam);

@@ -217,6 +217,9 @@ public:
 
     PhotoStrip* Strip() const { return strip_; }
     int OwnsStrip() const { return owns_; }
+    // A strip another module's file list borrowed while that module was
+    // current comes back under this panel, placed and shown.
+    void ReclaimStrip() { layoutStrip(); }
     // The strip's cell size (square, as high as the strip).
     SIZE CellSize() const;
 
@@ -315,6 +318,7 @@ private:
     RECT clientRect() const;
     RECT workRectOfModule() const;
     void moveModuleWindow(int left);
+    void redrawModuleWindow();
     HGLOBAL thumbnailOf(HGLOBAL image) const;
 
     LayoutOffsets offsets_[kParts] = {};

@@ -493,8 +493,13 @@ void CreateScreen::moveModuleWindow(int left) {
     else
         w = workRectOfModule();
     MoveWindow(module, left, 0, w.right - left, w.bottom, TRUE);
-    // Every panel is painted again at its new place (their pixels do not move along).
-    RedrawWindow(module, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+// Every panel is painted again at its new place (their pixels do not move
+// along): after the move and after the panels got their new background pieces.
+void CreateScreen::redrawModuleWindow() {
+    if (parent_)
+        RedrawWindow(parent_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 int CreateScreen::separatorMoved(int delta) {
@@ -505,6 +510,7 @@ int CreateScreen::separatorMoved(int delta) {
         left = std::clamp(left, kSeparatorMin, kSeparatorMax);
     moveModuleWindow(left);
     SetHostBackground(nullptr, g_IDirector ? g_IDirector->GetMainWnd() : nullptr, 1);
+    redrawModuleWindow();
     return 1;
 }
 
@@ -522,6 +528,7 @@ void CreateScreen::ShowMiniAlbum(int show) {
         ShellModule()->SetMiniAlbumMenuText(docked_);
     moveModuleWindow(left);
     SetHostBackground(nullptr, g_IDirector ? g_IDirector->GetMainWnd() : nullptr, 1);
+    redrawModuleWindow();
 }
 
 int CreateScreen::IsCursorOverDropArea() const {
@@ -693,6 +700,10 @@ void CreateScreen::RestoreHandOver() {
             item->pimSteps = nullptr;
         }
     }
+    // The strip is shared by the modules' file lists: the one that was current
+    // last holds it in its (now hidden) window.
+    if (fileList_)
+        fileList_->ReclaimStrip();
     if (long strip = sharedValue(kKeyStripState)) {
         docked_ = strip & 1;
         floating_ = (strip >> 1) & 1;
@@ -978,6 +989,11 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     case 2112:
         if (OptionPanel* panel = controlPanel_ ? controlPanel_->CurrentPanel() : nullptr)
             panel->PanelOperation();
+        return 1;
+    case 2128:
+        // An effect (wParam code, lParam level) from the effects panel.
+        if (canvas_)
+            canvas_->ApplyEffect(static_cast<int>(wParam), static_cast<int>(lParam));
         return 1;
     case WM_KEYDOWN: {
         // Keys of the main window: the canvas takes the focus when it shows a photo.

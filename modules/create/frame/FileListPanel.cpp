@@ -24,9 +24,10 @@ FileListPanel::~FileListPanel() {
         if (HandOverRecord* record = HandOverInKey(); record && record->strip == strip_)
             record->strip = nullptr;
         delete strip_;
-    } else if (HWND owner = strip_->OwnerPanel(); owner && IsWindow(owner) && strip_->GetHwnd()) {
-        // A borrowed strip goes back under the panel that made it, so it never
-        // outlives its parent window.
+    } else if (HWND owner = strip_->OwnerPanel();
+               owner && IsWindow(owner) && strip_->GetHwnd() && GetParent(strip_->GetHwnd()) == window_) {
+        // A borrowed strip still held goes back under the panel that made it,
+        // so it never outlives its parent window; one taken back already stays.
         ShowWindow(strip_->GetHwnd(), SW_HIDE);
         SetParent(strip_->GetHwnd(), owner);
     }

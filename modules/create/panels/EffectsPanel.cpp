@@ -134,7 +134,6 @@ int EffectsPanel::OnCreate() {
             if (HGLOBAL old = decoration_->SetImage(copy))
                 GlobalFree(old);
 
-    TrlSetScreenHook(name_, &EffectsPanel::hook, this);
     setLevel(kDefaultLevel);
     return 1;
 }
@@ -181,15 +180,6 @@ void EffectsPanel::onItem(int index, void* self) {
         panel->OnMessage(panel->window_, kMsgEffectItemClicked, 0, index);
 }
 
-int EffectsPanel::hook(HWND, UINT msg, WPARAM wParam, LPARAM lParam, void*) {
-    // The panel's own window carries 2128 to the canvas.
-    if (msg != kMsgApplyEffect)
-        return 0;
-    if (PhotoEditWnd* canvas = GetCurrentCanvas())
-        canvas->ApplyEffect(static_cast<int>(wParam), static_cast<int>(lParam));
-    return 1;
-}
-
 void EffectsPanel::setLevel(int level) {
     level_ = level;
     slider_.SetPos(level, 1);
@@ -211,15 +201,16 @@ void EffectsPanel::showLevelControls(int show) {
 }
 
 void EffectsPanel::sendEffect(int post) {
-    // The main screen does not pass 2128 on, so it goes to the panel's own
-    // window, whose hook gives it to the canvas.
-    if (!window_)
+    // The module window's screen passes 2128 on to its canvas.
+    AppModule* module = ShellModule();
+    HWND target = module ? module->Window() : nullptr;
+    if (!target)
         return;
     const int code = GetEffectCode();
     if (post)
-        PostMessageA(window_, kMsgApplyEffect, WPARAM(code), LPARAM(GetLevel()));
+        PostMessageA(target, kMsgApplyEffect, WPARAM(code), LPARAM(GetLevel()));
     else
-        SendMessageA(window_, kMsgApplyEffect, WPARAM(code), LPARAM(GetLevel()));
+        SendMessageA(target, kMsgApplyEffect, WPARAM(code), LPARAM(GetLevel()));
 }
 
 void EffectsPanel::itemClicked(int) {

@@ -64,7 +64,6 @@ public:
 
 private:
     static void onItem(int index, void* self);
-    static int hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);
     void itemClicked(int index);
     void setLevel(int level);
     void showLevelControls(int show);

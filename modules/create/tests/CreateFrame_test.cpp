@@ -410,3 +410,75 @@ TEST_F(CreateFrame, PhotosTravelThroughTheRecordAndTheZoomEndsDisableTheirButton
 }
 
 }  // namespace shell_test
+
+namespace shell_test {
+
+namespace {
+
+struct PointerRecorder : SkinDialog {
+    PointerRecorder() : SkinDialog("cr_progressbar") {}
+    int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override {
+        seen.push_back({hwnd, code, name ? name : "", param});
+        return 7;
+    }
+    struct Notice {
+        HWND window;
+        UINT code;
+        std::string name;
+        LPARAM point;
+    };
+    std::vector<Notice> seen;
+};
+
+}  // namespace
+
+// Pointer notices of a panel's screen reach the active screen with the point
+// moved into its window; 3031 names its screen through the record it carries.
+TEST_F(CreateFrame, PointerNoticesOfAnotherScreenAreReaddressedToTheActiveOne) {
+    ASSERT_EQ(Activate(), 1);
+    HWND panel = Main()->FileList()->GetHwnd();
+    ASSERT_EQ(TrlFindScreen("cr_filelist"), panel);
+    // A dialog slot made active, its window over the module window.
+    ModuleFrame::SetScreenMaker([](int, const char*) -> SkinScreen* { return new PointerRecorder(); });
+    auto* active = dynamic_cast<PointerRecorder*>(ModuleFrame::OpenScreen(1, 0));
+    ModuleFrame::SetScreenMaker(nullptr);
+    ASSERT_NE(active, nullptr);
+    ASSERT_NE(active->CreateScreen(ModuleWindow(), 0, 0), nullptr);
+    SetWindowPos(active->GetHwnd(), nullptr, 3, 4, 300, 200, SWP_NOZORDER);
+    ModuleFrame::SetActive(1);
+    RECT from = {}, to = {};
+    GetWindowRect(panel, &from);
+    GetWindowRect(active->GetHwnd(), &to);
+    const int dx = from.left - to.left, dy = from.top - to.top;
+    TrlPointerNotice up = {"cr_filelist", panel};
+    TrlPointerNotice own = {"cr_progressbar", active->GetHwnd()};
+    struct Case {
+        UINT code;
+        WPARAM w;
+        LPARAM l;
+        const char* name;
+        int x, y;
+        HWND window;
+    } cases[] = {
+        {3029, reinterpret_cast<WPARAM>("cr_filelist"), MAKELPARAM(5, 6), "cr_filelist", 5 + dx, 6 + dy, active->GetHwnd()},
+        {3030, reinterpret_cast<WPARAM>("CR_FILELIST"), MAKELPARAM(0, 0), "CR_FILELIST", dx, dy, active->GetHwnd()},
+        {3031, reinterpret_cast<WPARAM>(&up), MAKELPARAM(1, 2), "cr_filelist", 1 + dx, 2 + dy, active->GetHwnd()},
+        {3033, reinterpret_cast<WPARAM>("cr_filelist"), MAKELPARAM(static_cast<WORD>(-3), 9), "cr_filelist", -3 + dx, 9 + dy,
+         active->GetHwnd()},
+        // The active screen's own notices keep their point.
+        {3031, reinterpret_cast<WPARAM>(&own), MAKELPARAM(1, 2), "cr_progressbar", 1, 2, ModuleWindow()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.name);
+        active->seen.clear();
+        EXPECT_EQ(ModuleFrame::OnSkinNotify(ModuleWindow(), c.code, c.w, c.l), 7);
+        ASSERT_EQ(active->seen.size(), 1u);
+        EXPECT_EQ(active->seen[0].window, c.window);
+        EXPECT_EQ(active->seen[0].name, c.name);
+        EXPECT_EQ(static_cast<short>(LOWORD(active->seen[0].point)), c.x);
+        EXPECT_EQ(static_cast<short>(HIWORD(active->seen[0].point)), c.y);
+    }
+    ModuleFrame::SetActive(0);
+}
+
+}  // namespace shell_test

@@ -271,6 +271,27 @@ TEST_F(OptionHost, ALentStripOutlivesThePanelThatBorrowedIt) {
     EXPECT_TRUE(IsWindowVisible(strip->GetHwnd()));
 }
 
+// Another module's file list borrows the strip and keeps it while its window
+// is merely hidden; coming back takes it home at once, and that module's
+// later end leaves it where it is.
+TEST_F(OptionHost, AStripAnotherModuleStillHoldsComesBackOnReturn) {
+    ASSERT_EQ(Activate(), 1);
+    create::FileListPanel* owner = Main()->FileList();
+    ThumbListWnd* strip = owner->Strip();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(Send(2523, 2), 1);
+    auto* borrower = new create::FileListPanel();
+    ASSERT_NE(borrower->CreateScreen(Main()->GetHwnd(), 0, 0), nullptr);
+    ASSERT_EQ(GetParent(strip->GetHwnd()), borrower->GetHwnd());
+
+    ASSERT_EQ(Send(2522), 1);
+    EXPECT_EQ(GetParent(strip->GetHwnd()), owner->GetHwnd());
+    EXPECT_TRUE(IsWindowVisible(strip->GetHwnd()));
+    delete borrower;
+    EXPECT_EQ(GetParent(strip->GetHwnd()), owner->GetHwnd());
+    EXPECT_TRUE(IsWindowVisible(strip->GetHwnd())) << "the borrower's end does not hide a strip it gave back";
+}
+
 }  // namespace shell_test
 
 namespace shell_test {

@@ -374,6 +374,11 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     auto photoAt = [&](int moduleLeft, uint32_t colour) {
         return near(pixel(work + moduleLeft + 10 + 10, top + 52 + 150), colour);
     };
+    // a.jpg's thumbnail, the strip's first cell, painted at its place under the canvas.
+    auto firstThumbnailAt = [&](int moduleLeft) { return near(pixel(work + moduleLeft + 73, top + 553), kRed); };
+    // The control panel's title: orange in the create module, green in the enhance one.
+    constexpr uint32_t kCreateTitle = 0xE49956, kEnhanceTitle = 0x56AD9B;
+    auto titleAt = [&](int moduleLeft, uint32_t colour) { return near(pixel(work + moduleLeft + 640, top + 15), colour); };
 
     Program p = start({"--module", "10", (folder / "a.jpg").string(), (folder / "b.png").string()},
                       {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "frame_x11.log").string());
@@ -394,6 +399,7 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
                near(pixel(work + 198 + 10 + 390, top + 52 + 150), kBlue) &&
                !near(pixel(work + 198 + 10 + 410, top + 52 + 150), kBlue);
     })) << "the module window stops at 200 and the screen is laid out in it\n" << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return firstThumbnailAt(198); })) << "the strip is painted at its new place";
     screenshot("create_separator_x11.png");
 
     // To the enhance module and back by the command bar.
@@ -401,11 +407,15 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     ASSERT_GE(enhance.x, 0) << readFile(p.outputFile);
     ASSERT_EQ(xdo("mousemove " + at(enhance.x, enhance.y) + " click 1"), 0);
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kEnhanceMark)).x >= 0; })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return titleAt(198, kEnhanceTitle) && firstThumbnailAt(198); }))
+        << "the enhance screen shows with the strip it borrowed";
     POINT create = findInBar(pixel, o, kCreateMark);
     ASSERT_GE(create.x, 0);
     ASSERT_EQ(xdo("mousemove " + at(create.x, create.y) + " click 1"), 0);
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kCreateMark)).x >= 0; })) << readFile(p.outputFile);
     EXPECT_TRUE(waitFor([&] { return photoAt(198, kBlue); })) << "b.png is current again";
+    EXPECT_TRUE(waitFor([&] { return titleAt(198, kCreateTitle) && firstThumbnailAt(198); }))
+        << "the create screen shows again, with the strip back under its file list";
     screenshot("create_enhance_back_x11.png");
     // Page Up shows the other photo: both came back. The click that gives
     // the canvas the keys paints a dab with the paint panel's brush, so b.png
