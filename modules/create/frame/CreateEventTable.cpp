@@ -100,6 +100,9 @@ const Row kRows[] = {
     {"cr_text", "cmb_size", 3124, &EventRowDefault},
     {"cr_text", "cmb_size", 3125, &EventRowDefault},
     {"cr_text", "TextWnd", 3084, &EventRowNotify<3084>},
+    // The combos' edit parts: a typed size or face reaches the text panel.
+    {"cr_text", "cmb_font_edt", 3084, &EventRowNotify<3084>},
+    {"cr_text", "cmb_size_edt", 3084, &EventRowNotify<3084>},
 
     {"cr_clipart", "", 3024, &EventRowScreenSetup<kListSetup>},
     {"cr_clipart", "", 3026, &EventRowDefault},
@@ -182,7 +185,7 @@ const Row kRows[] = {
 #undef SCREEN
 #undef DIALOG
 
-static_assert(sizeof(kRows) / sizeof(kRows[0]) + 1 == kEventRows, "186 rows and the zero row");
+static_assert(sizeof(kRows) / sizeof(kRows[0]) + 1 == kEventRows, "188 rows and the zero row");
 
 struct Table {
     TrlEventRow rows[kEventRows] = {};

@@ -5,7 +5,7 @@
 namespace create {
 
 inline constexpr long kCreateModuleId = 10;  // MODID_CREATE
-inline constexpr int kEventRows = 187;       // the skin event table, its zero rows included
+inline constexpr int kEventRows = 189;       // the skin event table, its zero rows included
 inline constexpr int kMenuItemCount = 20;
 
 // Strings.

@@ -68,7 +68,8 @@ const char* const kExpected[] = {
     "tool_eyedropper 3114 0,220; selcolor 273 0,221",
     "cr_text: . 3024 s; . 3026 -; . 3025 -; TextNew 273 0,240; TextEffect 273 0,241; TextColor 273 0,242; "
     "border 3104 0,243; italic 3104 0,244; aligh_Left 3114 0,245; aligh_Center 3114 0,246; "
-    "aligh_Right 3114 0,247; cmb_font 3124 -; cmb_font 3125 -; cmb_size 3124 -; cmb_size 3125 -; TextWnd 3084 n",
+    "aligh_Right 3114 0,247; cmb_font 3124 -; cmb_font 3125 -; cmb_size 3124 -; cmb_size 3125 -; TextWnd 3084 n; "
+    "cmb_font_edt 3084 n; cmb_size_edt 3084 n",
     "cr_clipart: . 3024 s; . 3026 -; . 3025 -; cmb_fls 3124 n; cmb_fls 3125 -; scr_op_thumb 3074 n; "
     "scr_op_thumb 3075 n; apply 273 0,200",
     "cr_frame: . 3024 s; . 3026 -; . 3025 -; cmb_fls 3124 n; cmb_fls 3125 -; scr_op_thumb 3074 n; "
@@ -133,7 +134,7 @@ SkinScreen* makeCommandRecorder(int slot, const char*) { return new CommandRecor
 TEST_F(CreateFrame, TheEventTableHoldsEveryRowInScreenOrderAndTheZeroRow) {
     const TrlEventRow* rows = create::CreateEventRows();
     EXPECT_EQ(create::kValues.events, rows);
-    EXPECT_EQ(create::kValues.eventRows, 187);
+    EXPECT_EQ(create::kValues.eventRows, 189);
     EXPECT_EQ(sizeof(TrlEventRow), 536u);
     // Every slot holds a screen that records the commands it gets.
     ModuleFrame::SetScreenMaker(&makeCommandRecorder);
@@ -152,7 +153,7 @@ TEST_F(CreateFrame, TheEventTableHoldsEveryRowInScreenOrderAndTheZeroRow) {
             parts >> control >> code >> action;
             if (control == ".")
                 control.clear();
-            ASSERT_LT(i, 186);
+            ASSERT_LT(i, 188);
             const TrlEventRow& row = rows[i];
             SCOPED_TRACE(testing::Message() << "row " << i << ": " << screen << " " << control << " " << code);
             EXPECT_STREQ(row.screen, screen.c_str());
@@ -174,8 +175,8 @@ TEST_F(CreateFrame, TheEventTableHoldsEveryRowInScreenOrderAndTheZeroRow) {
             ++i;
         }
     }
-    EXPECT_EQ(i, 186);
-    const TrlEventRow& zero = rows[186];
+    EXPECT_EQ(i, 188);
+    const TrlEventRow& zero = rows[188];
     EXPECT_EQ(zero.screen[0], '\0');
     EXPECT_EQ(zero.code, 0u);
     EXPECT_EQ(zero.handler, nullptr);
