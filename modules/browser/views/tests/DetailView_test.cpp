@@ -388,7 +388,9 @@ TEST_F(DetailViewTest, ADragOfManyLongNamesHandsOverEverySelectedPath) {
     }
     List()->SetFolder(WindowsPath(folder).c_str());
     List()->StartScan(1);
-    for (int i = 0; i < 4000 && List()->GetCount() < count; ++i)
+    // The whole scan ends first: its last steps (the sort) may still renew the
+    // items after the count is reached, and a selection made before would go.
+    for (int i = 0; i < 4000 && (List()->GetCount() < count || List()->IsScanning()); ++i)
         Pump(5);
     ASSERT_EQ(List()->GetCount(), count);
     List()->SelectAll();
