@@ -279,7 +279,9 @@ void CropFrame::moveSides(int hit, POINT from, POINT to) {
     case kCropLeft: f.left = to.x; break;
     default: f.right = to.x; f.bottom = to.y; break;  // a new frame
     }
-    if (ratio_ != kCropRatioFree)
+    // A move keeps the size: reshaping it would only shave a pixel off now
+    // and then where the ratio does not divide evenly.
+    if (ratio_ != kCropRatioFree && hit != kCropInside)
         EnforceRatio(&f, ratio_, hit, 0);
 }
 

@@ -4,6 +4,7 @@
 #include "ShellHost.h"
 
 #include "CropFrame.h"
+#include "EnhanceControlPanel.h"
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
 #include "EnhanceValues.h"
@@ -227,6 +228,26 @@ TEST_F(CropTest, TheTopLeftHandleKeepsTheBottomRightCorner) {
     ASSERT_TRUE(sameRect(Frame(), {40, 40, 160, 120})) << str(Frame());
     Drag({40, 40}, {20, 30});
     EXPECT_TRUE(sameRect(Frame(), {25, 30, 160, 120})) << str(Frame());
+}
+
+TEST_F(CropTest, MovingAFrameHeldToARatioKeepsItsSize) {
+    Give();
+    // 5:7 does not divide 100 x 141 evenly: reshaping on every move would shrink it.
+    SetFrame({20, 5, 120, 146});
+    canvas->SetCropRatio(6);
+    const RECT start = Frame();
+    const POINT a = Screen(70, 70);
+    headless::mouseDown(a.x, a.y);
+    for (int i = 1; i <= 5; ++i) {
+        const POINT b = Screen(70 + 5 * i, 70 - i);
+        headless::mouseMove(b.x, b.y);
+    }
+    const POINT end = Screen(95, 65);
+    headless::mouseUp(end.x, end.y);
+    Pump();
+    EXPECT_EQ(Frame().right - Frame().left, start.right - start.left) << str(Frame());
+    EXPECT_EQ(Frame().bottom - Frame().top, start.bottom - start.top) << str(Frame());
+    EXPECT_EQ(Frame().left, start.left + 25);
 }
 
 TEST_F(CropTest, ANewRatioSetsTheWidthFromTheHeight) {
