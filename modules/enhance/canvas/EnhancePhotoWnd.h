@@ -126,6 +126,10 @@ public:
 
     static const MessageMap messageMap;
 
+    // Option panels: the type of the active layer, or of the layer a floating
+    // selection floats over; -1 without one.
+    int PanelLayerType() const { return examinedLayerType(); }
+
 private:
     // The current option panel's "apply" follows whether a frame exists.
     void cropFrameChanged();
