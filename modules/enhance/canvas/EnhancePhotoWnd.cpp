@@ -60,11 +60,15 @@ bool isObjectLayer(int type) { return type == ORLO_LAYER_TEXT || type == ORLO_LA
 
 const MessageMap EnhancePhotoWnd::messageMap = {&PhotoEditWnd::messageMap, kEntries};
 
-EnhancePhotoWnd::EnhancePhotoWnd() { SetCanvasResources(&kEnhanceResources); }
+EnhancePhotoWnd::EnhancePhotoWnd() {
+    SetCanvasResources(&kEnhanceResources);
+    crop_.Bind(this);
+}
 
 EnhancePhotoWnd::~EnhancePhotoWnd() {
     if (preEdit_)
         GlobalFree(preEdit_);
+    FreeFramedCopyBuffers();
 }
 
 const MessageMap* EnhancePhotoWnd::GetMessageMap() const { return &messageMap; }
@@ -94,8 +98,16 @@ LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
     return PhotoEditWnd::OnDestroy(wParam, lParam);
 }
 
-LRESULT EnhancePhotoWnd::OnTimer(WPARAM, LPARAM) {
-    // Nothing marches until a photo has a selection outline or a crop frame.
+LRESULT EnhancePhotoWnd::OnTimer(WPARAM wParam, LPARAM) {
+    if (wParam != kOutlineTimer || !IsAlive())
+        return 0;
+    HDC dc = GetDC(hwnd_);
+    HRGN clip = CreateRectRgn(0, 0, CanvasWidth() + 1, CanvasHeight() + 1);
+    SelectClipRgn(dc, clip);
+    crop_.Blink(dc);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+    ReleaseDC(hwnd_, dc);
     return 0;
 }
 
@@ -141,6 +153,8 @@ int EnhancePhotoWnd::examinedLayerType() const {
 }
 
 int EnhancePhotoWnd::PreviewOperation(int tool, int value1, int value2) {
+    if (tool != kToolCrop)
+        ClearCropFrame();
     SetCurrentTool(tool);
     HGLOBAL image = CurrentImage();
     if (tool == kToolRedEye) {
@@ -240,6 +254,7 @@ void EnhancePhotoWnd::RevertModulePending() {
 }
 
 void EnhancePhotoWnd::CancelPendingEdit() {
+    ClearCropFrame();
     RevertPendingEdit();
     SetCurrentTool(kToolNone);
     imageChanged();
@@ -249,6 +264,7 @@ int EnhancePhotoWnd::ResizeImage(int width, int height) {
     HGLOBAL image = CurrentImage();
     if (!image)
         return 0;
+    ClearCropFrame();
     RevertPendingEdit();
     if (!enhance::ResizeImage(Undo(), Transforms(), &image, width, height))
         return 0;
@@ -280,6 +296,11 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
         Locked doc(image);
         selected = doc.doc && doc.doc->selectionMask;
     }
+    if (!selected && crop_.HasFrame()) {
+        crop_.CutOrClear(0);
+        imageChanged();
+        return;
+    }
     if (!selected) {
         PhotoEditWnd::OnCommand(canvas_ids::kCmdDelete);
         return;
@@ -298,7 +319,7 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
 
 int EnhancePhotoWnd::HasToolFrame(int selection) const {
     if (!selection)
-        return 0;
+        return crop_.HasFrame();
     Locked doc(CurrentImage());
     return doc.doc && !IsRectEmpty(&doc.doc->selectionRect) ? 1 : 0;
 }
@@ -370,6 +391,16 @@ void EnhancePhotoWnd::Cut() {
     HGLOBAL image = CurrentImage();
     if (!image)
         return;
+    bool selected = false;
+    {
+        Locked doc(image);
+        selected = doc.doc && doc.doc->selectionMask;
+    }
+    if (!selected && crop_.HasFrame()) {
+        crop_.CutOrClear(1);
+        imageChanged();
+        return;
+    }
     int active = -1, count = 0;
     {
         Locked doc(image);
@@ -399,6 +430,7 @@ int EnhancePhotoWnd::OnCommand(int command) {
         FitToWindow(1);
         return 1;
     case kCmdPaste:
+        ClearCropFrame();
         RevertPendingEdit();
         MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
         PhotoEditWnd::OnCommand(canvas_ids::kCmdPaste);
@@ -406,13 +438,24 @@ int EnhancePhotoWnd::OnCommand(int command) {
     case kCmdMirror:
     case kCmdRotateLeft:
     case kCmdRotateRight:
+        ClearCropFrame();
         RevertPendingEdit();
         MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
         PhotoEditWnd::OnCommand(command);
         return 1;
     case kCmdCopy:
+        if (HGLOBAL framed = crop_.CopyFramed()) {
+            CopyDibToClipboard(hwnd_, framed);
+            GlobalFree(framed);
+            return 1;
+        }
+        PhotoEditWnd::OnCommand(command);
+        return 1;
     case kCmdUndo:
     case kCmdRedo:
+        ClearCropFrame();
+        PhotoEditWnd::OnCommand(command);
+        return 1;
     case kCmdClose:
     case kCmdBringForward:
     case kCmdSendBack:
@@ -474,5 +517,89 @@ LRESULT EnhancePhotoWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
     DestroyMenu(menu);
     return 0;
 }
+
+// ---- the crop frame ----
+
+int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
+    const int done = PhotoEditWnd::Draw(dc, ps);
+    if (CurrentImage() && crop_.HasFrame()) {
+        HRGN clip = CreateRectRgn(0, 0, CanvasWidth() + 1, CanvasHeight() + 1);
+        SelectClipRgn(dc, clip);
+        crop_.Draw(dc, CropFrame::BlinkPhase());
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(clip);
+    }
+    return done;
+}
+
+LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    if (!CurrentImage() || !PtInRect(&inside, p))
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    TransformTracker* tracker = Tracker();
+    if (tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y))) {
+        ClearCropFrame();
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    }
+    if (CurrentTool() != kToolCrop)
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    SetFocus();
+    Invalidate(nullptr, 0);
+    crop_.SetDocument(CurrentImage());
+    crop_.Track(p);
+    if (Host())
+        Host()->EnableToolbarItem(canvas_ids::kItemPaste, CanPasteDib());
+    cropFrameChanged();
+    return 0;
+}
+
+LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    TransformTracker* tracker = Tracker();
+    if (CurrentTool() == kToolCrop && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y)))) {
+        crop_.SetCursorForPoint(p.x, p.y);
+        return 0;
+    }
+    return PhotoEditWnd::OnMouseMove(wParam, lParam);
+}
+
+void EnhancePhotoWnd::SetCropRatio(int code) { crop_.SetRatio(code); }
+
+void EnhancePhotoWnd::SetCropAllLayers(int flag) { crop_.SetFree(flag); }
+
+void EnhancePhotoWnd::ClearCropFrame() {
+    if (!crop_.HasFrame()) {
+        crop_.Clear();
+        return;
+    }
+    crop_.Clear();
+    Invalidate(nullptr, 0);
+    cropFrameChanged();
+}
+
+int EnhancePhotoWnd::ApplyToolFrame(int apply) {
+    HGLOBAL image = CurrentImage();
+    if (!image)
+        return 0;
+    RevertPendingEdit();
+    const int result = crop_.Apply(&image, apply);
+    if (result != 1)
+        return 0;
+    if (apply) {
+        // The crop made a new document: the record takes it and the canvas loads it.
+        if (EditDocument* d = CurrentDocument())
+            d->image = image;
+        LoadCurrentDocument(1);
+    } else {
+        imageChanged();
+    }
+    cropFrameChanged();
+    return 1;
+}
+
+void EnhancePhotoWnd::cropFrameChanged() {}
 
 }  // namespace enhance

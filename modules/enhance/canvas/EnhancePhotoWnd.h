@@ -2,10 +2,11 @@
 // module's resource numbers, commands and context menu, the previews of the
 // tone, colour and sharpness operations on a saved copy of the active layer
 // (one undo step when committed), resizing, and the floating selection
-// merged before a save. The selection tools and the crop frame are not here:
-// until they are, a photo has no selection and no crop frame.
+// merged before a save, and the crop frame. The selection tools are not
+// here: until they are, a photo has no selection.
 #pragma once
 
+#include "CropFrame.h"
 #include "editing/PhotoEditWnd.h"
 
 namespace enhance {
@@ -84,7 +85,7 @@ public:
     // Resizes the photo with its undo step; 1 when it changed.
     int ResizeImage(int width, int height);
     // With selection 1: whether the photo's selection rectangle is not empty;
-    // with 0: whether a crop frame exists (none until the crop frame is here).
+    // with 0: whether a crop frame exists.
     int HasToolFrame(int selection) const;
     // The active layer's visible pixels in its rectangle, top row first in
     // memory order of a bottom-up DIB, after a floating selection was merged
@@ -106,6 +107,23 @@ public:
     void RevertModulePending() override;
     TrackerOptions MakeTrackerOptions() override;
 
+    // ---- the crop frame (tool 2) ----
+    // The photo, then the crop frame over it.
+    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
+    // The crop tool's press runs the frame's drag loop; other presses as the editing canvas.
+    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    // Without a button held the crop tool lets the frame choose the cursor.
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam) override;
+    CropFrame& Crop() { return crop_; }
+    // 0 free, 1..8 the print ratios.
+    void SetCropRatio(int code);
+    // 1 lets the frame reach past the active layer; 0 keeps it inside.
+    void SetCropAllLayers(int flag);
+    // Crops to the tool frame: the whole photo when apply is set (the photo
+    // is loaded again), else the active layer. 1 done, 0 otherwise.
+    int ApplyToolFrame(int apply);
+    void ClearCropFrame();
+
     static const MessageMap messageMap;
 
     // Option panels: the type of the active layer, or of the layer a floating
@@ -113,6 +131,10 @@ public:
     int PanelLayerType() const { return examinedLayerType(); }
 
 private:
+    // The current option panel's "apply" follows whether a frame exists.
+    void cropFrameChanged();
+    CropFrame crop_;
+
     void deleteSelectedOrLayer();
     void imageChanged();
     int examinedLayerType() const;
