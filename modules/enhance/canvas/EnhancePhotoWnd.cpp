@@ -69,6 +69,7 @@ EnhancePhotoWnd::~EnhancePhotoWnd() {
     if (preEdit_)
         GlobalFree(preEdit_);
     FreeFramedCopyBuffers();
+    FreeCopyBuffers();
 }
 
 const MessageMap* EnhancePhotoWnd::GetMessageMap() const { return &messageMap; }
@@ -84,6 +85,7 @@ TrackerOptions EnhancePhotoWnd::MakeTrackerOptions() {
 int EnhancePhotoWnd::Create(CanvasHost* host, int withScrollBars) {
     if (!PhotoEditWnd::Create(host, withScrollBars))
         return 0;
+    selection_.CreateTools(this);
     StartOutlineTimer();
     return 1;
 }
@@ -107,6 +109,11 @@ LRESULT EnhancePhotoWnd::OnTimer(WPARAM wParam, LPARAM) {
     crop_.Blink(dc);
     SelectClipRgn(dc, nullptr);
     DeleteObject(clip);
+    if (CurrentImage()) {
+        IntersectClipRect(dc, 0, 0, CanvasWidth(), CanvasHeight());
+        selection_.SetDocument(CurrentImage());
+        selection_.AntsTick(dc);
+    }
     ReleaseDC(hwnd_, dc);
     return 0;
 }
@@ -407,6 +414,10 @@ void EnhancePhotoWnd::Cut() {
         active = doc.doc ? doc.doc->activeLayer : -1;
         count = doc.doc ? doc.doc->layerCount : 0;
     }
+    if (HasToolFrame(1)) {
+        cutSelection();
+        return;
+    }
     if (active == count - 1) {
         ResLibrary::MessageBox(GetCanvasResources().backgroundLayer, hwnd_, canvas_ids::kStrCaption, MB_ICONHAND);
         return;
@@ -449,7 +460,7 @@ int EnhancePhotoWnd::OnCommand(int command) {
             GlobalFree(framed);
             return 1;
         }
-        PhotoEditWnd::OnCommand(command);
+        copySelectionOrLayer();
         return 1;
     case kCmdUndo:
     case kCmdRedo:
@@ -518,10 +529,14 @@ LRESULT EnhancePhotoWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-// ---- the crop frame ----
+// ---- the selection and crop tools: drawing, mouse, the crop frame ----
 
 int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
     const int done = PhotoEditWnd::Draw(dc, ps);
+    if (CurrentImage()) {
+        selection_.SetDocument(CurrentImage());
+        selection_.PaintAnts(dc);
+    }
     if (CurrentImage() && crop_.HasFrame()) {
         HRGN clip = CreateRectRgn(0, 0, CanvasWidth() + 1, CanvasHeight() + 1);
         SelectClipRgn(dc, clip);
@@ -533,6 +548,8 @@ int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
 }
 
 LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+    if (selectionPress(lParam))
+        return 0;
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
     if (!CurrentImage() || !PtInRect(&inside, p))
@@ -563,6 +580,12 @@ LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
         crop_.SetCursorForPoint(p.x, p.y);
         return 0;
     }
+    if (CurrentTool() == kToolSelection && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && tracker->HitMoveGrip(p.x, p.y))) {
+        selection_.SetDocument(CurrentImage());
+        selection_.MouseMove(p.x, p.y);
+        return 0;
+    }
     return PhotoEditWnd::OnMouseMove(wParam, lParam);
 }
 
@@ -580,14 +603,73 @@ void EnhancePhotoWnd::ClearCropFrame() {
     cropFrameChanged();
 }
 
+// ---- selection tools ----
+
+namespace {
+EnhancePhotoWnd::SelectionControlsHook g_selectionHook = nullptr;
+void* g_selectionHookContext = nullptr;
+}  // namespace
+
+void EnhancePhotoWnd::SetSelectionControlsHook(SelectionControlsHook hook, void* context) {
+    g_selectionHook = hook;
+    g_selectionHookContext = context;
+}
+
+void EnhancePhotoWnd::SelectionChanged() {
+    selection_.RebuildOutline();
+    Invalidate(nullptr, 0);
+    if (g_selectionHook)
+        g_selectionHook(g_selectionHookContext, HasToolFrame(1));
+}
+
+void EnhancePhotoWnd::SetSelectionTool(int index, int softEdge) {
+    if (CurrentTool() == kToolSelection)
+        selection_.SelectTool(index, softEdge);
+}
+
+void EnhancePhotoWnd::SelectAll(int select) {
+    selection_.SetDocument(CurrentImage());
+    selection_.SelectAll(select);
+    SelectionChanged();
+}
+
+void EnhancePhotoWnd::InvertSelection() {
+    selection_.SetDocument(CurrentImage());
+    if (selection_.Invert())
+        SelectionChanged();
+}
+
+void EnhancePhotoWnd::DropSelection() {
+    selection_.SetDocument(CurrentImage());
+    selection_.DropSelection();
+    Invalidate(nullptr, 0);
+}
+
 int EnhancePhotoWnd::ApplyToolFrame(int apply) {
     HGLOBAL image = CurrentImage();
     if (!image)
         return 0;
     RevertPendingEdit();
-    const int result = crop_.Apply(&image, apply);
+    // The selection applies itself first; only when it declines does the crop frame.
+    selection_.SetDocument(image);
+    int result = selection_.ApplySoftEdge(&image, apply);
+    const bool bySelection = result != 0;
+    if (!bySelection)
+        result = crop_.Apply(&image, apply);
     if (result != 1)
         return 0;
+    if (bySelection) {
+        if (EditDocument* d = CurrentDocument(); d && d->image != image) {
+            d->image = image;
+            LoadCurrentDocument(0);
+        } else {
+            imageChanged();
+        }
+        if (Host())
+            Host()->RefreshPanels();
+        SelectionChanged();
+        return 1;
+    }
     if (apply) {
         // The crop made a new document: the record takes it and the canvas loads it.
         if (EditDocument* d = CurrentDocument())
@@ -601,5 +683,47 @@ int EnhancePhotoWnd::ApplyToolFrame(int apply) {
 }
 
 void EnhancePhotoWnd::cropFrameChanged() {}
+
+bool EnhancePhotoWnd::selectionPress(LPARAM lParam) {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    if (CurrentTool() != kToolSelection || !CurrentImage() || !PtInRect(&inside, p))
+        return false;
+    if (Tracker() && (Tracker()->HitMoveGrip(p.x, p.y) || Tracker()->HitRotateIcon(p.x, p.y)))
+        return false;
+    SetFocus();
+    selection_.SetDocument(CurrentImage());
+    selection_.LButtonDown(p.x, p.y);
+    SelectionChanged();
+    return true;
+}
+
+// The selected pixels when there is a selection, else the active layer.
+void EnhancePhotoWnd::copySelectionOrLayer() {
+    selection_.SetDocument(CurrentImage());
+    if (HGLOBAL dib = selection_.CopySelection()) {
+        CopyDibToClipboard(hwnd_, dib);
+        GlobalFree(dib);
+        return;
+    }
+    PhotoEditWnd::OnCommand(canvas_ids::kCmdCopy);
+}
+
+// The selected pixels go on the clipboard and leave the layer (one step).
+void EnhancePhotoWnd::cutSelection() {
+    if (isObjectLayer(examinedLayerType())) {
+        ResLibrary::MessageBox(kStrCannotApply, hwnd_, canvas_ids::kStrCaption, MB_ICONHAND);
+        return;
+    }
+    RevertPendingEdit();
+    selection_.SetDocument(CurrentImage());
+    HGLOBAL dib = selection_.CopySelection();
+    deleteSelectedOrLayer();
+    if (dib) {
+        CopyDibToClipboard(hwnd_, dib);
+        GlobalFree(dib);
+    }
+    SelectionChanged();
+}
 
 }  // namespace enhance

@@ -8,6 +8,7 @@
 
 #include "CropFrame.h"
 #include "editing/PhotoEditWnd.h"
+#include "SelectionTools.h"
 
 namespace enhance {
 
@@ -108,19 +109,22 @@ public:
     TrackerOptions MakeTrackerOptions() override;
 
     // ---- the crop frame (tool 2) ----
-    // The photo, then the crop frame over it.
+    // The photo, the selection's ants, then the crop frame over it.
     int Draw(HDC dc, const PAINTSTRUCT* ps) override;
-    // The crop tool's press runs the frame's drag loop; other presses as the editing canvas.
+    // The selection tool's and the crop tool's presses run their gestures;
+    // other presses as the editing canvas.
     LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam) override;
-    // Without a button held the crop tool lets the frame choose the cursor.
+    // Without a button held the crop and selection tools choose the cursor.
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam) override;
     CropFrame& Crop() { return crop_; }
     // 0 free, 1..8 the print ratios.
     void SetCropRatio(int code);
     // 1 lets the frame reach past the active layer; 0 keeps it inside.
     void SetCropAllLayers(int flag);
-    // Crops to the tool frame: the whole photo when apply is set (the photo
-    // is loaded again), else the active layer. 1 done, 0 otherwise.
+    // The selection's soft edge (apply 0) or freehand crop (apply 1); when
+    // the selection declines, the crop to the tool frame: the whole photo
+    // when apply is set (the photo is loaded again), else the active layer.
+    // 1 done, 0 otherwise.
     int ApplyToolFrame(int apply);
     void ClearCropFrame();
 
@@ -143,6 +147,31 @@ private:
     HGLOBAL preEditOf_ = nullptr;  // the document it belongs to
     int committing_ = 0;
     int redEyeMode_ = 0;
+
+    // ---- selection tools ----
+public:
+    SelectionToolSet& Selection() { return selection_; }
+    // The selection panel's tool (0..4) and soft-edge width; only while the
+    // selection is the current tool.
+    void SetSelectionTool(int index, int softEdge);
+    // 1 selects the whole active layer, 0 deselects.
+    void SelectAll(int select);
+    // The active layer less the selection becomes the selection.
+    void InvertSelection();
+    // Commits and clears the selection (before the crop tool starts).
+    void DropSelection();
+    // After a gesture or a selection command: repaint and tell the hook.
+    void SelectionChanged();
+    // Called with whether the photo has a selection whenever one is made or
+    // dropped (the selection panel enables "selectinvert" and "deselect").
+    using SelectionControlsHook = void (*)(void* context, int hasSelection);
+    static void SetSelectionControlsHook(SelectionControlsHook hook, void* context);
+
+private:
+    bool selectionPress(LPARAM lParam);
+    void copySelectionOrLayer();
+    void cutSelection();
+    SelectionToolSet selection_;
 };
 
 }  // namespace enhance
