@@ -7,8 +7,11 @@
 #pragma once
 
 #include "editing/PhotoEditWnd.h"
+#include "support/TempBlockStore.h"
 
 namespace enhance {
+
+class RedEyeBrushTool;
 
 // Tools of the enhance canvas (set by the option panels).
 enum EnhanceTool : int {
@@ -107,6 +110,29 @@ public:
     TrackerOptions MakeTrackerOptions() override;
 
     static const MessageMap messageMap;
+
+    // ---- red-eye removal: a click detects and fixes, or the brush paints ----
+    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam) override;
+    int RedEyeDragging() const { return redEyeDrag_; }
+    RedEyeBrushTool* RedEyeBrush() const { return redEyeBrush_; }
+    // The print-matching step of the red-eye correction in progress, or null.
+    const HistoryRecord* PendingPimStep() const { return pendingPim_; }
+
+private:
+    // 1 when the press went to red-eye removal.
+    int redEyeButtonDown(WPARAM wParam, LPARAM lParam);
+    void redEyeClick(POINT imagePoint);
+    void redEyeStrokeDown(WPARAM wParam, LPARAM lParam);
+    int takePreEditCopy();
+    void startPendingPim(int kind, POINT layerPoint);
+    // Appends the pending step to the photo's list while its data are intact; frees it otherwise.
+    void appendPendingPim();
+    void dropPendingPim();
+    RedEyeBrushTool* redEyeBrush_ = nullptr;
+    int redEyeDrag_ = 0;
+    HistoryRecord* pendingPim_ = nullptr;
 
 private:
     void deleteSelectedOrLayer();
