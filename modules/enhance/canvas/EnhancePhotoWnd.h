@@ -111,6 +111,10 @@ public:
 
     static const MessageMap messageMap;
 
+    // Option panels: the type of the active layer, or of the layer a floating
+    // selection floats over; -1 without one.
+    int PanelLayerType() const { return examinedLayerType(); }
+
     // ---- red-eye removal: a click detects and fixes, or the brush paints ----
     LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam) override;
