@@ -2,6 +2,9 @@
 
 #include "EnhanceIds.h"
 #include "EnhanceOps.h"
+#include "PimStepLog.h"
+#include "RedEyeBrushTool.h"
+#include "RedEyeDetector.h"
 #include "editing/CanvasIds.h"
 #include "editing/DocumentOps.h"
 #include "editing/LayerOps.h"
@@ -10,6 +13,7 @@
 #include "support/ModuleShell.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace enhance {
 
@@ -66,6 +70,8 @@ EnhancePhotoWnd::EnhancePhotoWnd() {
 }
 
 EnhancePhotoWnd::~EnhancePhotoWnd() {
+    dropPendingPim();
+    delete redEyeBrush_;  // a window never destroyed keeps its brush until here
     if (preEdit_)
         GlobalFree(preEdit_);
     FreeFramedCopyBuffers();
@@ -97,6 +103,8 @@ void EnhancePhotoWnd::StartOutlineTimer() {
 
 LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
     KillTimer(hwnd_, kOutlineTimer);
+    delete redEyeBrush_;
+    redEyeBrush_ = nullptr;
     return PhotoEditWnd::OnDestroy(wParam, lParam);
 }
 
@@ -206,6 +214,7 @@ int EnhancePhotoWnd::CommitEnhanceEdit() {
         // The document was closed or switched under the step: nothing to keep.
         GlobalFree(preEdit_);
         preEdit_ = nullptr;
+        dropPendingPim();
         return 0;
     }
     if (!image || !Transforms())
@@ -232,6 +241,7 @@ int EnhancePhotoWnd::CommitEnhanceEdit() {
         if (tagLAYER* active = doc.layer(doc.doc->activeLayer))
             active->image = edited;
     }
+    appendPendingPim();
     GlobalFree(preEdit_);
     preEdit_ = nullptr;
     imageChanged();
@@ -247,6 +257,7 @@ void EnhancePhotoWnd::CommitModulePending() {
 }
 
 void EnhancePhotoWnd::RevertModulePending() {
+    dropPendingPim();
     if (!preEdit_)
         return;
     Locked doc(CurrentImage() == preEditOf_ ? CurrentImage() : nullptr);
@@ -531,6 +542,12 @@ LRESULT EnhancePhotoWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
 
 // ---- the selection and crop tools: drawing, mouse, the crop frame ----
 
+namespace {
+constexpr int kCursorRedEye = 904;
+constexpr int kStrRedEyeNotFound = 276;
+}  // namespace
+
+
 int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
     const int done = PhotoEditWnd::Draw(dc, ps);
     if (CurrentImage()) {
@@ -549,6 +566,8 @@ int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
 
 LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
     if (selectionPress(lParam))
+        return 0;
+    if (CurrentTool() == kToolRedEye && redEyeButtonDown(wParam, lParam))
         return 0;
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
@@ -572,6 +591,18 @@ LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    if (redEyeDrag_) {
+        // A red-eye stroke: the brush paints, the step records the point.
+        if (!(wParam & MK_LBUTTON) || !redEyeBrush_)
+            return 0;
+        if (pendingPim_) {
+            const POINT at = redEyeBrush_->MapPoint(lParam);
+            PimStepLog::AddPoint(pendingPim_, at.x, at.y);
+        }
+        redEyeBrush_->OnMouseMove(wParam, lParam);
+        SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+        return 0;
+    }
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
     TransformTracker* tracker = Tracker();
@@ -586,7 +617,11 @@ LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
         selection_.MouseMove(p.x, p.y);
         return 0;
     }
-    return PhotoEditWnd::OnMouseMove(wParam, lParam);
+    const LRESULT answer = PhotoEditWnd::OnMouseMove(wParam, lParam);
+    if (CurrentTool() == kToolRedEye && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y))))
+        SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+    return answer;
 }
 
 void EnhancePhotoWnd::SetCropRatio(int code) { crop_.SetRatio(code); }
@@ -724,6 +759,140 @@ void EnhancePhotoWnd::cutSelection() {
         GlobalFree(dib);
     }
     SelectionChanged();
+// ---- red-eye removal ----
+
+LRESULT EnhancePhotoWnd::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
+    if (!redEyeDrag_)
+        return PhotoEditWnd::OnLButtonUp(wParam, lParam);
+    UserWnd::ReleaseCapture();
+    redEyeDrag_ = 0;
+    if (redEyeBrush_) {
+        redEyeBrush_->OnButtonUp(wParam, lParam);
+        if (pendingPim_) {
+            const POINT at = redEyeBrush_->MapPoint(lParam);
+            PimStepLog::AddPoint(pendingPim_, at.x, at.y);
+            PimStepLog::CompactPoints(pendingPim_);
+        }
+    }
+    CommitEnhanceEdit();
+    return 0;
+}
+
+int EnhancePhotoWnd::redEyeButtonDown(WPARAM wParam, LPARAM lParam) {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    HGLOBAL image = CurrentImage();
+    if (!image || !PtInRect(&inside, p))
+        return 0;
+    // The tracker's handles keep their meaning under every tool.
+    if (Tracker() && (Tracker()->HitMoveGrip(p.x, p.y) || Tracker()->HitRotateIcon(p.x, p.y)))
+        return 0;
+    SetFocus();
+    POINT imagePoint = p;
+    ClientToImage(&imagePoint, 1);
+    int active = -1;
+    {
+        Locked doc(image);
+        active = doc.doc ? doc.doc->activeLayer : -1;
+    }
+    const int hit = OrloLayerFromPoint(image, &imagePoint, 0);
+    if (hit >= 0 && hit != active) {
+        SelectLayerAt(imagePoint);
+        return 1;
+    }
+    if (redEyeMode_)
+        redEyeClick(imagePoint);
+    else
+        redEyeStrokeDown(wParam, lParam);
+    return 1;
+}
+
+void EnhancePhotoWnd::redEyeClick(POINT imagePoint) {
+    SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+    HGLOBAL image = CurrentImage();
+    HGLOBAL layerImage = nullptr;
+    int active = -1;
+    {
+        Locked doc(image);
+        tagLAYER* layer = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+        if (!layer || !layer->image)
+            return;
+        active = doc.doc->activeLayer;
+        layerImage = OrloHandleFromField(layer->image);
+    }
+    // The layer's own pixels, rows from its bottom; the detector counts from the top.
+    POINT at = imagePoint;
+    MapPointsFromImage(image, active, &at, 1);
+    int layerHeight = 0;
+    OrloDibGetSize(layerImage, nullptr, &layerHeight);
+    RedEyeDetector detector;
+    if (detector.Detect(at.x, layerHeight - 1 - at.y, layerImage)) {
+        if (!takePreEditCopy())
+            return;
+        startPendingPim(kPimRedEyeAuto, at);
+        detector.Fix();
+        CommitEnhanceEdit();
+        return;
+    }
+    if (ResLibrary::MessageBox(kStrRedEyeNotFound, hwnd_, canvas_ids::kStrCaption, MB_YESNO | MB_ICONQUESTION) ==
+        IDYES)
+        redEyeMode_ = 0;
+}
+
+void EnhancePhotoWnd::redEyeStrokeDown(WPARAM wParam, LPARAM lParam) {
+    if (!takePreEditCopy())
+        return;
+    // The brush library starts with the canvas's first stroke.
+    if (!redEyeBrush_)
+        redEyeBrush_ = new RedEyeBrushTool(hwnd_);
+    UserWnd::SetCapture();
+    redEyeBrush_->Prepare(CurrentImage(), ScrollX(), ScrollY());
+    startPendingPim(kPimRedEyeStroke, redEyeBrush_->MapPoint(lParam));
+    SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+    redEyeBrush_->OnButtonDown(wParam, lParam);
+    redEyeDrag_ = 1;
+}
+
+int EnhancePhotoWnd::takePreEditCopy() {
+    if (preEdit_)
+        return 1;
+    HGLOBAL image = CurrentImage();
+    Locked doc(image);
+    tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+    if (!active || !active->image)
+        return 0;
+    preEdit_ = OrloDibDuplicate(OrloHandleFromField(active->image));
+    preEditOf_ = preEdit_ ? image : nullptr;
+    return preEdit_ ? 1 : 0;
+}
+
+void EnhancePhotoWnd::startPendingPim(int kind, POINT layerPoint) {
+    dropPendingPim();
+    if (!PimIntact())
+        return;
+    pendingPim_ = PimStepLog::NewStep(kind);
+    if (!pendingPim_)
+        return;
+    PimStepLog::AddPoint(pendingPim_, layerPoint.x, layerPoint.y);
+    if (kind == kPimRedEyeStroke) {
+        // The stroke's brush size follows its point count in the record.
+        const int32_t size = RedEyeBrushSize();
+        std::memcpy(pendingPim_->data + sizeof(int32_t), &size, sizeof size);
+    }
+}
+
+void EnhancePhotoWnd::appendPendingPim() {
+    if (pendingPim_ && PimIntact())
+        PimStepLog::Append(pendingPim_);
+    else if (pendingPim_)
+        FreeHistoryRecord(pendingPim_);
+    pendingPim_ = nullptr;
+}
+
+void EnhancePhotoWnd::dropPendingPim() {
+    if (pendingPim_)
+        FreeHistoryRecord(pendingPim_);
+    pendingPim_ = nullptr;
 }
 
 }  // namespace enhance

@@ -2,15 +2,18 @@
 // module's resource numbers, commands and context menu, the previews of the
 // tone, colour and sharpness operations on a saved copy of the active layer
 // (one undo step when committed), resizing, and the floating selection
-// merged before a save, and the crop frame. The selection tools are not
-// here: until they are, a photo has no selection.
+// merged before a save, the crop frame, the selection tools and red-eye
+// removal.
 #pragma once
 
 #include "CropFrame.h"
 #include "editing/PhotoEditWnd.h"
 #include "SelectionTools.h"
+#include "support/TempBlockStore.h"
 
 namespace enhance {
+
+class RedEyeBrushTool;
 
 // Tools of the enhance canvas (set by the option panels).
 enum EnhanceTool : int {
@@ -133,6 +136,28 @@ public:
     // Option panels: the type of the active layer, or of the layer a floating
     // selection floats over; -1 without one.
     int PanelLayerType() const { return examinedLayerType(); }
+
+    // ---- red-eye removal: a click detects and fixes, or the brush paints ----
+    // (its presses and moves go through OnLButtonDown and OnMouseMove above)
+    LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam) override;
+    int RedEyeDragging() const { return redEyeDrag_; }
+    RedEyeBrushTool* RedEyeBrush() const { return redEyeBrush_; }
+    // The print-matching step of the red-eye correction in progress, or null.
+    const HistoryRecord* PendingPimStep() const { return pendingPim_; }
+
+private:
+    // 1 when the press went to red-eye removal.
+    int redEyeButtonDown(WPARAM wParam, LPARAM lParam);
+    void redEyeClick(POINT imagePoint);
+    void redEyeStrokeDown(WPARAM wParam, LPARAM lParam);
+    int takePreEditCopy();
+    void startPendingPim(int kind, POINT layerPoint);
+    // Appends the pending step to the photo's list while its data are intact; frees it otherwise.
+    void appendPendingPim();
+    void dropPendingPim();
+    RedEyeBrushTool* redEyeBrush_ = nullptr;
+    int redEyeDrag_ = 0;
+    HistoryRecord* pendingPim_ = nullptr;
 
 private:
     // The current option panel's "apply" follows whether a frame exists.
