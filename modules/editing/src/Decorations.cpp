@@ -605,7 +605,8 @@ int AddShapeLayer(UndoManager* undo, LayerTransformList* transforms, HGLOBAL* do
     if (!QueryImageSize(*document, &H, &W) || W <= 0 || H <= 0)
         return 0;
     const int boxW = std::max(1, W / 2), boxH = std::max(1, H / 2);
-    const bool emf = endsWithNoCase(path, ".emf");
+    // Windows metafiles render as clip art too: the albums list both kinds.
+    const bool emf = endsWithNoCase(path, ".emf") || endsWithNoCase(path, ".wmf");
     HGLOBAL image = nullptr, mask = nullptr;
     bool rendered = false;
     auto fail = [&] {
