@@ -27,14 +27,16 @@ RECT RectIn(HWND w, HWND reference) {
 
 }  // namespace
 
-void SpinSlider::Attach(HWND screen, const char* name, int trackPart, int buttonBase, int vertical, HWND owner) {
+void SpinSlider::Attach(HWND screen, const char* name, int trackPart, int buttonBase, int vertical, HWND owner,
+                        Binding binding) {
     screen_ = screen;
     owner_ = owner ? owner : screen;
     std::snprintf(name_, sizeof name_, "%s", name ? name : "");
     trackPart_ = trackPart;
     buttonBase_ = buttonBase;
     vertical_ = vertical;
-    TrlAttachScroll(screen, name_, 1);
+    if (binding == kAnnounce)
+        TrlAttachScroll(screen, name_, 1);
     for (int i = 0; i < kPartCount; ++i) {
         std::string part = PartName(name_, i);
         HWND w = nullptr;

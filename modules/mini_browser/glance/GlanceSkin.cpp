@@ -91,8 +91,23 @@ void drawDrivesCaption(long textOffset) {
     }
 }
 
+// The scroll bars' button-layout parts: the vertical track (11) and its
+// slider's two states (12, 13), the horizontal track (14) and slider (15,
+// 16). Rows below 11 hold no picture.
+constexpr SkinPartRow kNoPart = {-1, 0, {0, 0, 0, 0}, {0, 0, 0, 0}};
+constexpr SkinPartRow kParts[] = {
+    kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart,
+    {11, 0, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {12, 0, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {12, 1, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {13, 0, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {14, 0, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {14, 1, {2, 2, 2, 2}, {0, 0, 0, 0}},
+};
+
 const SkinModuleTables kTables = {kImages, static_cast<int>(sizeof kImages / sizeof kImages[0]),
-                                  nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+                                  kParts, static_cast<int>(sizeof kParts / sizeof kParts[0]),
+                                  nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
 
 }  // namespace
 
