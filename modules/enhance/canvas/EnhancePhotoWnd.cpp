@@ -759,6 +759,8 @@ void EnhancePhotoWnd::cutSelection() {
         GlobalFree(dib);
     }
     SelectionChanged();
+}
+
 // ---- red-eye removal ----
 
 LRESULT EnhancePhotoWnd::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
