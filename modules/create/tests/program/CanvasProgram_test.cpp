@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
     ASSERT_EQ(xdo("key ctrl+z"), 0);
     EXPECT_TRUE(waitFor(isRed)) << "undo put it back";
     ASSERT_EQ(xdo("key KP_Add KP_Add"), 0);
-    waitFor([&] { return false; });  // let the zoom settle before the picture
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // let the zoom settle before the picture
     screen.screenshot("create_canvas_zoom_x11.png");
 
     ASSERT_EQ(xdo("key alt+F4"), 0);

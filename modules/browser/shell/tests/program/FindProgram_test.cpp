@@ -93,10 +93,16 @@ TEST(FindProgram, TheBrowseEntryOpensTheFolderDialogOnX11) {
         writePng(shot, grab());
     ASSERT_TRUE(opened) << "the find panel did not open; " << readFile(p.outputFile);
 
+    // The list drops down on the next turns of the program's loop: its
+    // "Browse" item is clicked once the list covers the place.
+    const POINT browse{kLookInText.x, kLookInBottom + kBrowseItem * kListItemHeight + kListItemHeight / 2};
+    const POINT browseAt = at(browse);
+    const uint32_t underList = grab().at(browseAt.x, browseAt.y);
     ASSERT_EQ(click(kLookInArrow), 0);
-    // The list drops down on the next turns of the program's loop.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    ASSERT_EQ(click(POINT{kLookInText.x, kLookInBottom + kBrowseItem * kListItemHeight + kListItemHeight / 2}), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) { return pic.at(browseAt.x, browseAt.y) != underList; }))
+        << "the list did not drop down";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(click(browse), 0);
     bool shown = false;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && !shown;) {
         shown = dialogShown();
