@@ -183,6 +183,11 @@ HWND TaskPanel::MakeItemWindow(ControlPanelItem* item, const RECT& rect) {
                 selected_ = item->lParam1;
             }
         }
+        // Made after the screen told its view mode: that mode's radio is the checked one.
+        if (shownMode_ && item->lParam1 == shownMode_) {
+            TrlCheckRadio(window_, item->name);
+            selected_ = item->lParam1;
+        }
     }
     SetWindowLongA(data->window, GWL_STYLE, GetWindowLongA(data->window, GWL_STYLE) | WS_CLIPSIBLINGS);
     data->needsImages = 1;
@@ -470,6 +475,7 @@ int TaskPanel::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
 }
 
 void TaskPanel::OnViewModeChanged(int, int mode) {
+    shownMode_ = mode;
     if (bar_)
         bar_->EnableToggle(0, mode >= 2 && mode <= 4);
     if (!tree_)

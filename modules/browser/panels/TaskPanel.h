@@ -78,6 +78,7 @@ private:
     Layout layouts_[kLayouts] = {};
     ControlPanelXml* tree_ = nullptr;
     int selected_ = 0;
+    int shownMode_ = 0;  // the view mode the screen said it shows, 0 before it did
     HWND autoHide_ = nullptr;
     int autoHideNeedsImages_ = 1;
     int contentBottom_ = 0;

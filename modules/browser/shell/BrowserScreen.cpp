@@ -273,6 +273,9 @@ void BrowserScreen::BuildLayout() {
     for (int i = 0; i < 2; ++i)
         if (SkinPanel* panel = controlPanels_[i]; panel && panel->Create(window_, nullptr, 0))
             panel->Show(i == controlPanelIndex_ ? SW_SHOW : SW_HIDE);
+    // The task panel's view-mode radios start at the mode the screen starts in.
+    if (auto* taskPanel = dynamic_cast<TaskPanelTarget*>(controlPanels_[0]))
+        taskPanel->OnViewModeChanged(viewMode_, viewMode_);
     statusPanels_[0] = MakePanel(kScreenImportStatus);
     statusPanels_[1] = MakePanel(kScreenInternetStatus);
     for (int i = 0; i < 2; ++i)

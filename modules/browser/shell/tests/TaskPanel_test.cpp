@@ -125,10 +125,14 @@ TEST_F(TaskPanelTest, RadiosHeadersAndTheLongestText) {
     Start(kTestPanel);
     TaskPanel* panel = Panel();
     HWND window = panel->Window();
-    // The first radio is checked when made, a later one of the default value 0 instead.
-    EXPECT_EQ(panel->SelectedValue(), 0);
-    EXPECT_TRUE(TrlIsRadioChecked(window, "PANELBUTTON00_1"));
+    // The radios are made after the screen told the mode it starts in (2):
+    // that one is checked, not the first one or the one of the default value 0.
+    EXPECT_EQ(panel->SelectedValue(), 2);
+    EXPECT_TRUE(TrlIsRadioChecked(window, "PANELBUTTON00_2"));
+    EXPECT_FALSE(TrlIsRadioChecked(window, "PANELBUTTON00_1"));
     EXPECT_FALSE(TrlIsRadioChecked(window, "PANELBUTTON00_0"));
+    panel->OnViewModeChanged(0, 0);
+    EXPECT_TRUE(TrlIsRadioChecked(window, "PANELBUTTON00_1"));
     // A radio reported by the main screen's view mode is checked.
     panel->OnViewModeChanged(0, 2);
     EXPECT_TRUE(TrlIsRadioChecked(window, "PANELBUTTON00_2"));
