@@ -1,6 +1,9 @@
 #include "EnhancePhotoWnd.h"
 
+#include "CropOptionsPanel.h"
+#include "EnhanceControlPanel.h"
 #include "EnhanceIds.h"
+#include "EnhanceScreen.h"
 #include "EnhanceOps.h"
 #include "editing/CanvasIds.h"
 #include "editing/DocumentOps.h"
@@ -91,6 +94,7 @@ int EnhancePhotoWnd::Create(CanvasHost* host, int withScrollBars) {
 void EnhancePhotoWnd::StartOutlineTimer() {
     if (IsAlive())
         SetTimer(hwnd_, kOutlineTimer, 200, nullptr);
+    StartCropScript();
 }
 
 LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
@@ -600,6 +604,11 @@ int EnhancePhotoWnd::ApplyToolFrame(int apply) {
     return 1;
 }
 
-void EnhancePhotoWnd::cropFrameChanged() {}
+void EnhancePhotoWnd::cropFrameChanged() {
+    EnhanceScreen* screen = ActiveEnhanceScreen();
+    EnhanceControlPanel* panel = screen && screen->EnhanceCanvas() == this ? screen->EnhancePanel() : nullptr;
+    if (panel && panel->CurrentIndex() == kPanelCrop && panel->CurrentPanel())
+        panel->CurrentPanel()->EnableControl("apply", crop_.HasFrame());
+}
 
 }  // namespace enhance
