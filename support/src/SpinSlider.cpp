@@ -182,6 +182,14 @@ int SpinSlider::GetPartRect(int index, RECT* out, HWND reference) const {
     return 1;
 }
 
+void SpinSlider::RaiseParts() {
+    for (HWND part : parts_)
+        if (part) {
+            SetWindowLongA(part, GWL_STYLE, GetWindowLongA(part, GWL_STYLE) | WS_CLIPSIBLINGS);
+            SetWindowPos(part, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
+}
+
 int SpinSlider::SetPartImage(int index, HGLOBAL background) {
     if (index < 0 || index > kPartSlider || !CheckPackedDibBlock(background))
         return 0;

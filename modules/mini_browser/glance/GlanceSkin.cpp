@@ -10,7 +10,7 @@
 #include "support/SkinPackage.h"
 #include "support/SkinTables.h"
 
-#include <array>
+#include "support/EventRows.h"
 
 namespace glance {
 
@@ -33,14 +33,7 @@ int scroll(WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
-struct Row {
-    const char* screen;
-    const char* control;
-    UINT code;
-    TrlNotifyHandler handler;
-};
-
-constexpr Row kRows[kEventRows] = {
+constexpr EventRowSpec kRows[kEventRows] = {
     {kAlbumScreen, "", 3024, answerOne},
     {kAlbumScreen, "", 3026, answerOne},
     {kAlbumScreen, "", 3025, answerOne},
@@ -118,17 +111,8 @@ int LoadImageTable(long textOffset) {
 }
 
 const TrlEventRow* GlanceEventTable() {
-    static const std::array<TrlEventRow, kEventRows> table = [] {
-        std::array<TrlEventRow, kEventRows> rows{};
-        for (int i = 0; i < kEventRows; ++i) {
-            lstrcpynA(rows[i].screen, kRows[i].screen, kTrlNameSize);
-            lstrcpynA(rows[i].control, kRows[i].control, kTrlNameSize);
-            rows[i].code = kRows[i].code;
-            rows[i].handler = kRows[i].handler;
-        }
-        return rows;
-    }();
-    return table.data();
+    static const EventRowTable<kEventRows> table(kRows);
+    return table.rows;
 }
 
 std::string SkinFolder() {

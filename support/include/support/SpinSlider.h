@@ -44,6 +44,23 @@ public:
     int IsPartShown(int index) const;
     int GetPartRect(int index, RECT* out, HWND reference) const;
     int SetPartImage(int index, HGLOBAL background);
+    // Gives every part the piece of `screen`'s background under it (any
+    // screen with CropBackground; `window` is the screen's window).
+    template <class Screen>
+    void TakeBackground(Screen& screen, HWND window) {
+        for (int part = 0; part < kPartCount; ++part) {
+            RECT r = {};
+            if (!HasPart(part) || !GetPartRect(part, &r, window))
+                continue;
+            if (HGLOBAL crop = screen.CropBackground(&r)) {
+                SetPartImage(part, crop);
+                GlobalFree(crop);
+            }
+        }
+    }
+    // Keeps every part above its siblings and out of their paint (a slider
+    // laid over a panel's buttons).
+    void RaiseParts();
     void SetPartsState(int value);
     void UpdateParts();
 
