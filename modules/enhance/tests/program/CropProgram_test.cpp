@@ -138,10 +138,7 @@ TEST(CropProgram, ACropFrameDraggedOnTheCanvasAndCropLeaveOnlyTheFramedPartOnX11
     ASSERT_EQ(xdo("sleep 0.5"), 0);
     // A frame inside the red half.
     const POINT a{before.red.left + 15, before.red.top + 15}, b{before.red.right - 15, before.red.bottom - 15};
-    ASSERT_EQ(xdo("mousemove " + at(a.x, a.y) + " mousedown 1"), 0);
-    for (int step = 1; step <= 6; ++step)
-        ASSERT_EQ(xdo("mousemove " + at(a.x + (b.x - a.x) * step / 6, a.y + (b.y - a.y) * step / 6)), 0);
-    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_EQ(xdoDrag(a.x, a.y, b.x, b.y, 6), 0);
     ASSERT_EQ(xdo("sleep 0.5"), 0);
     screen.screenshot("enhance_crop_frame_x11.png");
 
