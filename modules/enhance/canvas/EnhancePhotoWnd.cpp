@@ -1,6 +1,9 @@
 #include "EnhancePhotoWnd.h"
 
+#include "CropOptionsPanel.h"
+#include "EnhanceControlPanel.h"
 #include "EnhanceIds.h"
+#include "EnhanceScreen.h"
 #include "EnhanceOps.h"
 #include "PimStepLog.h"
 #include "RedEyeBrushTool.h"
@@ -99,6 +102,7 @@ int EnhancePhotoWnd::Create(CanvasHost* host, int withScrollBars) {
 void EnhancePhotoWnd::StartOutlineTimer() {
     if (IsAlive())
         SetTimer(hwnd_, kOutlineTimer, 200, nullptr);
+    StartCropScript();
 }
 
 LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
@@ -717,7 +721,12 @@ int EnhancePhotoWnd::ApplyToolFrame(int apply) {
     return 1;
 }
 
-void EnhancePhotoWnd::cropFrameChanged() {}
+void EnhancePhotoWnd::cropFrameChanged() {
+    EnhanceScreen* screen = ActiveEnhanceScreen();
+    EnhanceControlPanel* panel = screen && screen->EnhanceCanvas() == this ? screen->EnhancePanel() : nullptr;
+    if (panel && panel->CurrentIndex() == kPanelCrop && panel->CurrentPanel())
+        panel->CurrentPanel()->EnableControl("apply", crop_.HasFrame());
+}
 
 bool EnhancePhotoWnd::selectionPress(LPARAM lParam) {
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};

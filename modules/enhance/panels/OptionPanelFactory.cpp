@@ -1,4 +1,5 @@
 // Which class each option panel of the control panel is. One line per panel.
+#include "CropOptionsPanel.h"
 #include "EnhanceControlPanel.h"
 #include "EnhanceOptionPanel.h"
 
@@ -6,6 +7,7 @@ namespace enhance {
 
 EnhanceOptionPanel* MakeOptionPanel(int index) {
     switch (index) {
+    case kPanelCrop: return new CropOptionsPanel();
     default: return new EnhanceOptionPanel(OptionPanelScreen(index));
     }
 }

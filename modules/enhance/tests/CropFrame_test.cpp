@@ -4,6 +4,7 @@
 #include "ShellHost.h"
 
 #include "CropFrame.h"
+#include "CropOptionsPanel.h"
 #include "EnhanceControlPanel.h"
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
@@ -13,6 +14,7 @@
 #include "editing/LayerOps.h"
 #include "pixcraft/Pixcraft.h"
 #include "win32/headless.h"
+#include "trellui/Trellui.h"
 #include "win32/headless_input.h"
 
 #include <chrono>
@@ -115,6 +117,24 @@ protected:
         canvas->Crop().SetFrame(r);
     }
     RECT Frame() { return canvas->Crop().Frame(); }
+    enhance::EnhanceControlPanel* Panel() {
+        return dynamic_cast<enhance::EnhanceScreen*>(ModuleFrame::Screen(0))->EnhancePanel();
+    }
+    enhance::CropOptionsPanel* ChooseCropPanel() {
+        Panel()->SelectOptionPanel(enhance::kPanelCrop);
+        return dynamic_cast<enhance::CropOptionsPanel*>(Panel()->CurrentPanel());
+    }
+    // Fires the skin event row of (screen, control, code) as the library would.
+    void Fire(const char* control, UINT code, LPARAM value = 0) {
+        const TrlEventRow* rows = enhance::EventTableRows();
+        for (int i = 0; rows[i].code; ++i)
+            if (rows[i].code == code && lstrcmpiA(rows[i].screen, "ed_crop") == 0 &&
+                lstrcmpiA(rows[i].control, control) == 0) {
+                rows[i].handler(code == 273 ? 0 : reinterpret_cast<WPARAM>(control), value);
+                return;
+            }
+        ADD_FAILURE() << "no row ed_crop." << control << " " << code;
+    }
     size_t Steps() { return canvas->Undo()->UndoStack().size(); }
     tagLAYER Layer(int i) { return testdoc::Doc(canvas->CurrentImage()).layer(i); }
 
@@ -473,6 +493,87 @@ TEST_F(CropTest, AnotherToolOrPhotoDropsTheFrame) {
     canvas->Crop().SetDocument(doc);
     canvas->OnCommand(enhance::kCmdRotateLeft);
     EXPECT_EQ(canvas->HasToolFrame(0), 0);
+}
+
+TEST_F(CropTest, ThePanelPassesFreehandOrTheChosenFormatAndTheAllLayersBox) {
+    Give();
+    enhance::CropOptionsPanel* panel = ChooseCropPanel();
+    ASSERT_NE(panel, nullptr);
+    HWND screen = panel->GetHwnd();
+    ASSERT_EQ(TrlComboGetCount(screen, "cmb_enhance"), 8);
+    char text[64] = {};
+    TrlComboGetItemText(screen, "cmb_enhance", 5, text, sizeof text);
+    EXPECT_STREQ(text, "5x7 Portrait");
+    EXPECT_EQ(TrlComboGetSelection(screen, "cmb_enhance", nullptr, 0), 0);
+    EXPECT_EQ(panel->IsChecked("type_freehand"), 1);
+    EXPECT_EQ(panel->IsChecked("alllayer"), 1);
+    EXPECT_EQ(panel->IsControlEnabled("cmb_enhance"), 0);
+    EXPECT_EQ(canvas->CurrentTool(), enhance::kToolCrop);
+
+    TrlComboSetItemSelected(screen, "cmb_enhance", 5, 1);
+    TrlCheckRadio(screen, "type_template");
+    Fire("type_template", 3114);
+    EXPECT_EQ(canvas->Crop().Ratio(), 6);
+    EXPECT_EQ(panel->IsControlEnabled("cmb_enhance"), 1);
+    TrlComboSetItemSelected(screen, "cmb_enhance", 1, 1);
+    Fire("cmb_enhance", 3124, 1);
+    EXPECT_EQ(canvas->Crop().Ratio(), 2);
+    TrlCheckRadio(screen, "type_freehand");
+    Fire("type_freehand", 3114);
+    EXPECT_EQ(canvas->Crop().Ratio(), 0);
+    EXPECT_EQ(panel->IsControlEnabled("cmb_enhance"), 0);
+
+    TrlSetCheck(screen, "alllayer", 0);
+    Fire("alllayer", 3104, 0);
+    EXPECT_EQ(canvas->Crop().Free(), 0);
+    TrlSetCheck(screen, "alllayer", 1);
+    Fire("alllayer", 3104, 1);
+    EXPECT_EQ(canvas->Crop().Free(), 1);
+}
+
+TEST_F(CropTest, CropIsOnOnlyWithAFrameAndCropsThePhotoOrTheLayer) {
+    Give();
+    enhance::CropOptionsPanel* panel = ChooseCropPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->IsControlEnabled("apply"), 0) << "no frame yet";
+    EXPECT_EQ(panel->IsControlEnabled("type_freehand"), 1);
+    Drag({20, 20}, {120, 100});
+    EXPECT_EQ(panel->IsControlEnabled("apply"), 1) << "the canvas reports the new frame";
+    const POINT p = Screen(50, 50);  // a plain click over the active layer
+    headless::click(p.x, p.y);
+    Pump();
+    EXPECT_EQ(panel->IsControlEnabled("apply"), 0) << "and its removal";
+
+    // With the box off: the active layer only.
+    TrlSetCheck(panel->GetHwnd(), "alllayer", 0);
+    Fire("alllayer", 3104, 0);
+    Drag({20, 20}, {60, 50});
+    ASSERT_TRUE(sameRect(Frame(), {30, 30, 60, 50})) << str(Frame());
+    Fire("apply", 273);
+    EXPECT_EQ(panel->IsControlEnabled("apply"), 0);
+    ASSERT_EQ(Steps(), 1u);
+    EXPECT_EQ(canvas->Undo()->UndoStack()[0]->type, kUndoSlotReplaced);
+    EXPECT_EQ(dibSize(testdoc::Image(Layer(0))).cx, 30);
+
+    // With the box on: the whole photo.
+    TrlSetCheck(panel->GetHwnd(), "alllayer", 1);
+    Fire("alllayer", 3104, 1);
+    Drag({10, 10}, {110, 60});
+    Fire("apply", 273);
+    int w = 0, h = 0;
+    QueryImageSize(canvas->CurrentImage(), &h, &w);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 50);
+    EXPECT_EQ(Steps(), 2u);
+}
+
+TEST_F(CropTest, WithoutAPhotoThePanelIsOff) {
+    enhance::CropOptionsPanel* panel = ChooseCropPanel();
+    ASSERT_NE(panel, nullptr);
+    for (const char* name : {"type_freehand", "type_template", "alllayer", "apply", "cmb_enhance"})
+        EXPECT_EQ(panel->IsControlEnabled(name), 0) << name;
+    Fire("apply", 273);
+    EXPECT_EQ(canvas->CurrentImage(), nullptr);
 }
 
 }  // namespace shell_test
