@@ -38,6 +38,8 @@ enum PanelButtonKind : int { kPushButton = 1, kRadioButton = 2, kCheckBox = 3 };
 
 // Image ids above this are composite option buttons: skin frame plus caption.
 inline constexpr int kLastPlainImage = 72;
+// The item height of the panels' combo lists.
+inline constexpr int kPanelComboItemHeight = 18;
 
 struct PanelButtonSpec {
     const char* name;
