@@ -39,6 +39,17 @@ void SetVariationsDialogRunner(VariationsDialogRunner runner) { g_runner = runne
 
 AutoEnhancePanel::AutoEnhancePanel() : EnhanceOptionPanel("ed_autoenhance", &kTables) {}
 
+int AutoEnhancePanel::OnCreate() {
+    EnhanceOptionPanel::OnCreate();
+    // Until a background comes the decoration goes on the pane-coloured plate.
+    if (!background_)
+        if (HGLOBAL plate = Backdrop()) {
+            DecorateBackground(plate);
+            DrawAll();
+        }
+    return 1;
+}
+
 int AutoEnhancePanel::LabelMeasureWidth(const PanelLabelSpec& row, int controlWidth) const {
     const bool stepText = std::strcmp(row.name, "textlighten") == 0 || std::strcmp(row.name, "textdarken") == 0;
     return stepText ? controlWidth - 20 : controlWidth;

@@ -21,6 +21,7 @@ public:
     static constexpr int kMaxLevel = 9;
 
     AutoEnhancePanel();
+    int OnCreate() override;
     int OnCommand(int id, int a, int b) override;
     int Apply() override;
     void Reset(int, int) override;

@@ -39,6 +39,7 @@ int BrightnessContrastPanel::OnCreate() {
     for (int i = 0; i < 4; ++i)
         if (PanelIcon* icon = Icon(kRects[i].name))
             icon->image = kRectImages[i];
+    DrawAll();
     return 1;
 }
 

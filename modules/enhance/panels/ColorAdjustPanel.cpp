@@ -61,6 +61,9 @@ int ColorAdjustPanel::OnCreate() {
     for (int i = 0; i < 4; ++i)
         if (PanelIcon* icon = Icon(kRects[i].name))
             icon->image = kRectImages[i];
+    // The colour bar under the tone slider until a background comes.
+    DecorateBackground(Backdrop());
+    DrawAll();
     showMode(kHueSaturation);
     return 1;
 }
@@ -93,7 +96,7 @@ void ColorAdjustPanel::DecorateBackground(HGLOBAL dib) {
 HGLOBAL ColorAdjustPanel::SliderBackground(const PanelSlider& slider, int part) const {
     if (part == kPartTrack && toneBackground_ && std::strcmp(slider.spec->name, kTone) == 0)
         return toneBackground_;
-    return background_;
+    return Backdrop();
 }
 
 void ColorAdjustPanel::showMode(Mode mode) {

@@ -155,6 +155,7 @@ int EnhanceControlPanel::OnCreate() {
         ShowWindow(autoHideBox_, SW_SHOW);
     }
     LayoutEntries();
+    StartPanelScript();
     return 1;
 }
 

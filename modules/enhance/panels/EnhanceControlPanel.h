@@ -31,6 +31,8 @@ enum OptionPanelIndex : int {
 };
 // Screen names of the option panels by index.
 const char* OptionPanelScreen(int index);
+// The screenshot tests' scripted tool choice (LH_TEST_ENHANCE_PANEL); nothing without it.
+void StartPanelScript();
 
 class EnhanceControlPanel : public create::DoWhatPanel {
 public:

@@ -31,6 +31,7 @@ int FocusPanel::OnCreate() {
         blur->image = kSharpIcon;
     if (PanelIcon* pos = Icon("zoompos"))
         pos->image = kZoomPos;
+    DrawAll();
     return 1;
 }
 

@@ -173,7 +173,8 @@ TEST_F(EnhancePanels, LabelsAreDrawnOnlyOverABackgroundAndShowTheSliderValue) {
     ASSERT_NE(panel.CreateScreen(Panel()->GetHwnd(), 0, 0), nullptr);
     enhance::PanelLabel* value = panel.Label("brightness");
     ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value->GetImage(), nullptr) << "nothing drawn without a background";
+    // Until the control panel hands over a background the label is drawn over the pane colour.
+    ASSERT_NE(value->GetImage(), nullptr);
 
     RECT c{};
     GetClientRect(panel.GetHwnd(), &c);
