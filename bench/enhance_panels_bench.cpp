@@ -6,8 +6,9 @@
 //
 // 1. A settled slider: the operation the panel previews with, run from the
 //    saved copy of a 24-megapixel photo into the layer, then the repaint of
-//    the canvas (the document rendered to a 760 x 452 view), against the
-//    libvips counterpart of the operation written to memory.
+//    the canvas (the document drawn at its fitting zoom step into a 760 x 452
+//    view), against the libvips counterpart of the operation written to
+//    memory.
 // 2. The scratch pane at 25, 50 and 100 % in a 400 x 300 pane: the rebuild
 //    (the visible rectangle of the image and of its mask resampled to the
 //    pane) and the filter of the view (threshold 0, radius 3), against
@@ -120,6 +121,23 @@ VipsImage* vipsLinear(VipsImage* in, double a, double b) {
     return out;
 }
 
+// The canvas's repaint of the whole photo at its fitting zoom step (1 : 9 of
+// 6000 x 4000 in the 760 x 452 view) into a memory bitmap.
+void repaint(HGLOBAL doc) {
+    constexpr int kViewW = 760, kViewH = 452, kFitZoom = -8;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, kViewW, kViewH);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    const RECT area{0, 0, kViewW, kViewH};
+    const int32_t display[3] = {1, 0xFFFFFF, 0xFFFFFF};
+    OrloImageDisplay(mem, &area, doc, -1, 0, 0, display, kFitZoom, 0, 0);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
 void tonePanels() {
     HGLOBAL doc = OrloDibConvertToImage(OrloDibDuplicate(g_photo));
     HGLOBAL saved = OrloDibDuplicate(activeImage(doc));
@@ -175,12 +193,9 @@ void tonePanels() {
         const double op = bestOf([&] { ok &= t.ours(saved, doc); });
         const double shown = bestOf([&] {
             t.ours(saved, doc);
-            if (HGLOBAL view = OrloImageResampleToDib(doc, -1, 760, 452, nullptr, 0))
-                GlobalFree(view);
+            repaint(doc);
         });
         const double vips = bestOf([&] {
-            // A fresh pipeline each time, so libvips' cache cannot answer.
-            vips_cache_drop_all();
             vipsToMemory(t.vips(in));
         });
         std::printf("   %-30s %10.1f %10.1f %10.1f %8.2f%s\n", t.panel, op, shown, vips, shown / vips, ok ? "" : " (failed)");
@@ -244,7 +259,6 @@ void scratchPane() {
         EnableProgressMeter(1);
         VipsImage* reduced = nullptr;
         const double vips = bestOf([&] {
-            vips_cache_drop_all();
             VipsImage *area = nullptr, *out = nullptr;
             // libvips counts rows from the top.
             vips_extract_area(in, &area, x, g_h - y - vh, vw, vh, nullptr);
@@ -268,7 +282,8 @@ void scratchPane() {
 // ---- 3. the variations dialog ----
 
 void variations() {
-    constexpr int kCellW = 90, kCellH = 60;
+    // The 3 : 2 photo in a 90 x 60 cell.
+    constexpr int kCellW = 90;
     const int tw = kCellW, th = std::max(1, kCellW * g_h / g_w);
     HGLOBAL thumb = OrloDibResample(g_photo, tw, th);
     std::printf("\n3. variations dialog, %d x %d thumbnail (ms, one thread)\n", tw, th);
@@ -285,6 +300,12 @@ void variations() {
     const double ours = bestOf([&] {
         const tagParamAutoLevel p{0, 5, 0};
         GlobalFree(ProcessAutoLevel(thumb, &p));
+    });
+    const double ours9 = bestOf([&] {
+        for (int level = 1; level <= 9; ++level) {
+            const tagParamAutoLevel p{0, level, 0};
+            GlobalFree(ProcessAutoLevel(thumb, &p));
+        }
     });
     // The same thumbnail handed to ImageMagick.
     std::vector<BYTE> rgb(size_t(tw) * th * 3);
@@ -309,7 +330,7 @@ void variations() {
     std::printf("   open (reduce + nine levels) %8.3f   of which the reduction %8.3f\n", open, reduce);
     std::printf("   one auto level: ours %8.3f   ImageMagick -auto-level %8.3f   ratio %.2f\n", ours, magick,
                 ours / magick);
-    std::printf("   nine levels:    ours %8.3f   ImageMagick nine times  %8.3f\n", open - reduce, magick9);
+    std::printf("   nine levels:    ours %8.3f   ImageMagick nine times  %8.3f\n", ours9, magick9);
     GlobalFree(thumb);
 }
 
@@ -322,6 +343,8 @@ int main(int argc, char** argv) {
     if (VIPS_INIT(argv[0]))
         return 1;
     vips_concurrency_set(1);
+    // No operation cache: every run is a fresh pipeline.
+    vips_cache_set_max(0);
     Magick::InitializeMagick(argv[0]);
     MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource, 1);
     g_photo = fxtool::MakeSamplePhoto(g_w, g_h);
