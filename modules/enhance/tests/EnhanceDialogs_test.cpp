@@ -15,6 +15,8 @@
 #include "TestDocument.h"
 #include "editing/UndoManager.h"
 #include "pixwork/Pixwork.h"
+#include "support/ModuleShell.h"
+#include "support/UserWnd.h"
 #include "win32/headless.h"
 
 #include <cstring>
@@ -212,6 +214,11 @@ TEST(ScratchZoomSteps, InOutAndRoundingFollowTheStepTable) {
 
 TEST_F(EnhanceDialogs, APhotoSmallerThanThePaneFitsAt100AndDoesNotZoomIn) {
     ScratchPreviewPair* pair = Pair(halves(120, 80), 200, 150);
+    // The panes' class carries the module's pane cursor.
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(GetModuleInstance(), enhance::kPreviewClass, &wc));
+    EXPECT_NE(wc.hCursor, nullptr);
+    EXPECT_EQ(wc.hCursor, ResLibrary::LoadCursor(enhance::kPreviewCursor));
     for (ScratchPreviewPane* pane : {pair->First(), pair->Second()}) {
         EXPECT_EQ(pane->GetZoom(), 100);
         EXPECT_EQ(pane->MinZoom(), 100);
@@ -295,8 +302,12 @@ TEST_F(EnhanceDialogs, DraggingPansBothPanesWhichStopAtTheImageEdge) {
     SendMessageA(first, WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
     EXPECT_EQ(spans(), (std::vector<int>{870, 695}));
     EXPECT_EQ(pair->Second()->IsDirty(), 1) << "the filter waits for the timer";
-    SendMessageA(pair->Second()->Window(), WM_TIMER, enhance::kPreviewTimer, 0);
-    EXPECT_EQ(pair->Second()->IsDirty(), 0);
+    const DWORD start = GetTickCount();
+    while (pair->Second()->IsDirty() && GetTickCount() - start < 3000) {
+        Pump();
+        Sleep(20);
+    }
+    EXPECT_EQ(pair->Second()->IsDirty(), 0) << "filtered on the pane's one-second timer";
 
     pair->Pan(5000, -5000);
     EXPECT_EQ(spans(), (std::vector<int>{0, 0}));
