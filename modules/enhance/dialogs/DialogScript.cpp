@@ -92,7 +92,7 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
         SelectModuleSkin();
         TrlRunDialog(module->Window(), kScratchScreen);
     } else if (HGLOBAL source = canvas->GetActiveLayerDib(0)) {
-        RunVariationsDialog(source, 5);
+        RunVariationsDialog(nullptr, source, 5);
         GlobalFree(source);
     }
 }

@@ -34,13 +34,15 @@ void SetVariationsSource(HGLOBAL image, int level) {
 HGLOBAL VariationsSource() { return g_variationsSource; }
 int VariationsLevel() { return g_variationsLevel; }
 
-int RunVariationsDialog(HGLOBAL image, int level) {
+int RunVariationsDialog(HWND owner, HGLOBAL image, int level) {
     AppModule* module = ShellModule();
-    if (!module)
+    if (!owner)
+        owner = module ? module->Window() : nullptr;
+    if (!owner)
         return 0;
     SetVariationsSource(image, level);
     SelectModuleSkin();
-    const int answer = TrlRunDialog(module->Window(), kVariationsScreen);
+    const int answer = TrlRunDialog(owner, kVariationsScreen);
     SetVariationsSource(nullptr, level);
     return answer;
 }

@@ -30,10 +30,10 @@ SkinScreen* MakeEnhanceDialog(int slot);
 void SetVariationsSource(HGLOBAL image, int level);
 HGLOBAL VariationsSource();
 int VariationsLevel();
-// Runs the variations dialog over the module's main window with the module's
-// skin selected; the chosen level 1..9, or 0 when the user closed or
-// cancelled it. The source is forgotten once the dialog has ended.
-int RunVariationsDialog(HGLOBAL image, int level);
+// Runs the variations dialog over `owner` (null: the module's main window)
+// with the module's skin selected; the chosen level 1..9, or 0 when the user
+// closed or cancelled it. The source is forgotten once the dialog has ended.
+int RunVariationsDialog(HWND owner, HGLOBAL image, int level);
 
 // Installs the module's dialogs: the auto-enhance panel's variations runner
 // and, for the program's screenshot tests, the scripted dialog run.

@@ -456,7 +456,7 @@ TEST_F(EnhanceDialogs, TheVariationsShowNineLevelsWithTheCurrentOneChosen) {
         lightest = meanLevel(dialog->Grid()->GetItems()->GetAt(8)->GetThumbnail());
         ModuleFrame::SendCommand(enhance::kVariationsSlot, 6, 0, 0);
     });
-    EXPECT_EQ(enhance::RunVariationsDialog(source, 5), 5) << "ok keeps the current level";
+    EXPECT_EQ(enhance::RunVariationsDialog(nullptr, source, 5), 5) << "ok keeps the current level";
     EXPECT_EQ(count, 9);
     EXPECT_EQ(thumb.cx, 90);
     EXPECT_EQ(thumb.cy, 15);
@@ -468,7 +468,7 @@ TEST_F(EnhanceDialogs, TheVariationsShowNineLevelsWithTheCurrentOneChosen) {
     // Close and cancel answer 0; activating a cell answers its level.
     for (int command : {2, 7}) {
         WhileDialogRuns([command] { ModuleFrame::SendCommand(enhance::kVariationsSlot, command, 0, 0); });
-        EXPECT_EQ(enhance::RunVariationsDialog(source, 3), 0) << command;
+        EXPECT_EQ(enhance::RunVariationsDialog(nullptr, source, 3), 0) << command;
     }
     WhileDialogRuns([] {
         auto* dialog = dynamic_cast<enhance::AutoEnhanceVariationsDialog*>(ModuleFrame::Screen(enhance::kVariationsSlot));
@@ -478,7 +478,7 @@ TEST_F(EnhanceDialogs, TheVariationsShowNineLevelsWithTheCurrentOneChosen) {
         ASSERT_NE(cell, nullptr);
         SendMessageA(dialog->Grid()->GetHwnd(), kMsgCellDoubleClick, 0, reinterpret_cast<LPARAM>(cell->GetHwnd()));
     });
-    EXPECT_EQ(enhance::RunVariationsDialog(source, 3), 8);
+    EXPECT_EQ(enhance::RunVariationsDialog(nullptr, source, 3), 8);
     GlobalFree(source);
 
     // Without a source the grid stays empty and ok answers 0.
@@ -487,7 +487,7 @@ TEST_F(EnhanceDialogs, TheVariationsShowNineLevelsWithTheCurrentOneChosen) {
         count = dialog ? dialog->Grid()->GetCount() : -1;
         ModuleFrame::SendCommand(enhance::kVariationsSlot, 6, 0, 0);
     });
-    EXPECT_EQ(enhance::RunVariationsDialog(nullptr, 5), 0);
+    EXPECT_EQ(enhance::RunVariationsDialog(nullptr, nullptr, 5), 0);
     EXPECT_EQ(count, 0);
 }
 
