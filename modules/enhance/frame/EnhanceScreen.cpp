@@ -88,6 +88,11 @@ void EnhanceScreen::NotifyOptionPanel() {
         EnhancePanel()->CurrentPanel()->ReadCanvas(EnhanceCanvas());
 }
 
+void EnhanceScreen::RefreshPanels() {
+    CreateScreen::RefreshPanels();
+    NotifyOptionPanel();
+}
+
 void EnhanceScreen::CallOptionPanel(const char* name, int value) {
     if (EnhancePanel() && EnhancePanel()->CurrentPanel())
         EnhancePanel()->CurrentPanel()->Slider(name, value);
@@ -203,6 +208,12 @@ int EnhanceScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         if (EnhanceCanvas())
             EnhanceCanvas()->PrepareHandOver();
         return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+    case WM_COMMAND:
+        // Notices of the current option panel's edit fields carry the field's
+        // window; other commands carry a control's name.
+        if (EnhancePanel() && EnhancePanel()->EditCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam)))
+            return 0;
+        return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
     case WM_KEYDOWN:
         // Ctrl+X is the enhance canvas's cut.
         if (wParam == 'X' && GetKeyState(VK_CONTROL) < 0 && EnhanceCanvas() && EnhanceCanvas()->CurrentImage()) {
@@ -232,11 +243,11 @@ int EnhanceScreen::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param
         if (!panel || !Canvas())
             return 0;
         if (startsWith(name, "scr_op_") || std::strstr(name, "scr_colortone"))
-            panel->Slider(name, param);
+            panel->Slider(name, param, code);
         return 1;
     }
-    if (code == 3078 && startsWith(name, "scr_op_") && panel) {
-        panel->Slider(name, param);
+    if (code == 3078 && (startsWith(name, "scr_op_") || (name && std::strstr(name, "scr_colortone"))) && panel) {
+        panel->Slider(name, param, code);
         return 1;
     }
     if (code == 3104 && panel) {

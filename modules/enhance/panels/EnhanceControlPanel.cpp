@@ -322,8 +322,11 @@ int EnhanceControlPanel::SelectOptionPanel(int index) {
         return 0;
     }
     if (!panels_[index]) {
-        auto* panel = new EnhanceOptionPanel(kPanelScreens[index]);
-        if (!panel->CreateScreen(window_, 0, entriesBottom_)) {
+        EnhanceOptionPanel* panel = MakeOptionPanel(index);
+        creating_ = panel;
+        HWND made = panel->CreateScreen(window_, 0, entriesBottom_);
+        creating_ = nullptr;
+        if (!made) {
             delete panel;
             current_ = nullptr;
             currentIndex_ = -1;
@@ -334,8 +337,8 @@ int EnhanceControlPanel::SelectOptionPanel(int index) {
     current_ = panels_[index];
     currentIndex_ = index;
     current_->Reset(0, 0);
-    if (EnhancePhotoWnd* c = canvas())
-        current_->ReadCanvas(c);
+    if (canvas())
+        current_->Refresh();
     placeOptionPanel();
     current_->Show(SW_SHOW);
     cutOptionBackground();
@@ -348,8 +351,25 @@ int EnhanceControlPanel::OnCommand(int id, int, int) {
     return id == 200 ? current_->Apply() : current_->OnCommand(id, 0, 0);
 }
 
-int EnhanceControlPanel::Slider(const char* name, LPARAM value) {
-    return current_ ? current_->Slider(name, value) : 0;
+int EnhanceControlPanel::Slider(const char* name, LPARAM value, UINT code) {
+    return current_ ? current_->OnControlNotify(code, name, static_cast<int>(value)) : 0;
+}
+
+int EnhanceControlPanel::EditCommand(HWND edit, int code) {
+    if (!edit || !IsWindow(edit))
+        return 0;
+    // A panel being made is not current yet, but its fields already talk.
+    EnhanceOptionPanel* candidates[kOptionPanelCount + 1] = {creating_};
+    std::copy(std::begin(panels_), std::end(panels_), candidates + 1);
+    for (EnhanceOptionPanel* panel : candidates) {
+        HWND window = panel ? panel->GetHwnd() : nullptr;
+        if (!window || !IsChild(window, edit))
+            continue;
+        if (code == EN_CHANGE)
+            panel->OnEditChange(edit);
+        return 1;
+    }
+    return 0;
 }
 
 int EnhanceControlPanel::Command(int kind, const char* name, int value) {

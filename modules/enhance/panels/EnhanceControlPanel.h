@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CreateFrame.h"
+#include "EnhanceOptionPanel.h"
 #include "support/ControlPanelXml.h"
 
 #include <memory>
@@ -31,18 +32,6 @@ enum OptionPanelIndex : int {
 // Screen names of the option panels by index.
 const char* OptionPanelScreen(int index);
 
-// An option panel in its slot: its skin screen, reset and shown by the
-// control panel. The panels' own controls come with the option panels.
-class EnhanceOptionPanel : public SkinPanel {
-public:
-    explicit EnhanceOptionPanel(const char* screen) : SkinPanel(screen) {}
-    virtual void Reset(int, int) {}
-    virtual void ReadCanvas(EnhancePhotoWnd*) {}
-    virtual int Apply() { return 0; }
-    virtual int Slider(const char*, LPARAM) { return 0; }
-    int PreferredHeight() const { return height_; }
-};
-
 class EnhanceControlPanel : public create::DoWhatPanel {
 public:
     // Parts of the layout: the four entry levels and the auto-hide box.
@@ -64,8 +53,12 @@ public:
 
     // A click the screen passes on: 3 PANELBUTTON command, 4 check box, 5 radio button.
     int Command(int kind, const char* name, int value);
-    int Slider(const char* name, LPARAM value);
+    // A slider notice of the current option panel (3074, 3075 or 3078).
+    int Slider(const char* name, LPARAM value, UINT code = 3075);
     int SelectOptionPanel(int index);
+    // A notice of an edit field (EN_CHANGE reaches the panel); 1 when the
+    // field lies on the current option panel.
+    int EditCommand(HWND edit, int code);
     void LayoutEntries();
 
     int CurrentIndex() const { return currentIndex_; }
@@ -100,6 +93,7 @@ private:
     int entriesBottom_ = 0;
     EnhanceOptionPanel* panels_[kOptionPanelCount] = {};
     EnhanceOptionPanel* current_ = nullptr;
+    EnhanceOptionPanel* creating_ = nullptr;  // the panel whose screen is being made
     int currentIndex_ = -1;
     ControlPanelItem* lastLevel3Radio_ = nullptr;
 };
