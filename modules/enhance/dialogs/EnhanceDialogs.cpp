@@ -1,5 +1,6 @@
 #include "EnhanceDialogs.h"
 
+#include "AutoEnhancePanel.h"
 #include "AutoEnhanceVariationsDialog.h"
 #include "ScratchRemovalDialog.h"
 #include "support/AppShell.h"
@@ -24,7 +25,10 @@ SkinScreen* MakeEnhanceDialog(int slot) {
     return nullptr;
 }
 
-void InstallEnhanceDialogs() { StartDialogScript(); }
+void InstallEnhanceDialogs() {
+    SetVariationsDialogRunner(&RunVariationsDialog);
+    StartDialogScript();
+}
 
 void SetVariationsSource(HGLOBAL image, int level) {
     g_variationsSource = image;

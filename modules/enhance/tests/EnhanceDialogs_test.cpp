@@ -4,6 +4,7 @@
 // what they leave on the photo.
 #include "ShellHost.h"
 
+#include "AutoEnhancePanel.h"
 #include "AutoEnhanceVariationsDialog.h"
 #include "EnhanceControlPanel.h"
 #include "EnhanceDialogs.h"
@@ -115,6 +116,7 @@ protected:
     }
     void TearDown() override {
         g_inDialog = nullptr;
+        enhance::SetVariationsDialogRunner(nullptr);
         delete pair_;
         pair_ = nullptr;
         for (HGLOBAL d : documents_)
@@ -152,6 +154,14 @@ protected:
     void WhileDialogRuns(std::function<void()> body) {
         g_inDialog = std::move(body);
         SetTimer(nullptr, 0, 1, runInDialog);
+    }
+    // Runs the event-table rows of a control as the skin library does on a click.
+    void Fire(const char* screen, const char* control, UINT code) {
+        for (int i = 0; i < enhance::kValues.eventRows; ++i) {
+            const TrlEventRow& row = enhance::kValues.events[i];
+            if (row.code == code && lstrcmpA(row.screen, screen) == 0 && lstrcmpA(row.control, control) == 0)
+                row.handler(0, 0);
+        }
     }
     void Notice(UINT code, const char* name, LPARAM l) {
         ModuleFrame::OnSkinNotify(ModuleWindow(), code, reinterpret_cast<WPARAM>(name), l);
@@ -368,12 +378,7 @@ TEST_F(EnhanceDialogs, TheScratchDialogZoomsShowsItsValuesAndOkFiltersThePhotoAs
         EXPECT_STREQ(dialog->LabelText(D::kRadiusValue), "3");
         percents.push_back(dialog->LabelText(D::kPercent));
         for (const char* control : {"b_zoomin", "b_zoomin", "b_zoomout", "b_zoomout", "b_zoomout"}) {
-            for (int i = 0; i < enhance::kValues.eventRows; ++i) {
-                const TrlEventRow& row = enhance::kValues.events[i];
-                if (row.code == 273 && lstrcmpA(row.screen, enhance::kScratchScreen) == 0 &&
-                    lstrcmpA(row.control, control) == 0)
-                    row.handler(0, 0);
-            }
+            Fire(enhance::kScratchScreen, control, 273);
             percents.push_back(dialog->LabelText(D::kPercent));
         }
         // The threshold slider: its value shows, only the right pane is redrawn.
@@ -489,6 +494,44 @@ TEST_F(EnhanceDialogs, TheVariationsShowNineLevelsWithTheCurrentOneChosen) {
     });
     EXPECT_EQ(enhance::RunVariationsDialog(nullptr, nullptr, 5), 0);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(EnhanceDialogs, TheAutoEnhancePanelsSeeVariationRunsTheDialogAndTakesItsLevel) {
+    enhance::InstallEnhanceDialogs();
+    OpenPhoto("variations.bmp", halves(300, 200));
+    ASSERT_EQ(Main()->EnhancePanel()->SelectOptionPanel(enhance::kPanelAutoEnhance), 1);
+    auto* panel = dynamic_cast<enhance::AutoEnhancePanel*>(Main()->EnhancePanel()->CurrentPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->Level(), 5);
+    // The dialog opens at the panel's level; the third cell double-clicked is level 3.
+    int opened = -1;
+    WhileDialogRuns([&] {
+        auto* dialog = dynamic_cast<enhance::AutoEnhanceVariationsDialog*>(ModuleFrame::Screen(enhance::kVariationsSlot));
+        ASSERT_NE(dialog, nullptr);
+        opened = dialog->Grid()->GetCurrent() + 1;
+        EXPECT_EQ(dialog->ThumbSize().cx, 90);
+        EXPECT_EQ(dialog->ThumbSize().cy, 60);
+        ThumbCell* cell = dialog->Grid()->GetCells()->GetAt(2);
+        ASSERT_NE(cell, nullptr);
+        SendMessageA(dialog->Grid()->GetHwnd(), kMsgCellDoubleClick, 0, reinterpret_cast<LPARAM>(cell->GetHwnd()));
+    });
+    Fire("ed_autoenhance", "seevariation", 273);
+    EXPECT_EQ(opened, 5);
+    EXPECT_EQ(panel->Level(), 3);
+    EXPECT_EQ(panel->Pending(), 1);
+    EXPECT_EQ(Canvas()->HasPreEditCopy(), 1) << "level 3 is previewed on the photo";
+    const std::vector<uint8_t> previewed = [&] {
+        Bits b(layerImage(Canvas()->CurrentImage()));
+        return std::vector<uint8_t>(b.at(0, b.height() - 1), b.at(0, b.height() - 1) + 3 * b.width());
+    }();
+
+    // Cancel keeps the level and the preview.
+    WhileDialogRuns([this] { Fire(enhance::kVariationsScreen, "cancel", 273); });
+    Fire("ed_autoenhance", "seevariation", 273);
+    EXPECT_EQ(panel->Level(), 3);
+    Bits b(layerImage(Canvas()->CurrentImage()));
+    EXPECT_EQ(std::vector<uint8_t>(b.at(0, b.height() - 1), b.at(0, b.height() - 1) + 3 * b.width()), previewed);
+    EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);
 }
 
 }  // namespace shell_test
