@@ -19,6 +19,7 @@
 #include "support/ModuleShell.h"
 #include "support/UserWnd.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
 #include <cstring>
 #include <functional>
@@ -423,6 +424,30 @@ TEST_F(EnhanceDialogs, CloseAndCancelLeaveThePhotoAndTheHistoryAlone) {
         EXPECT_EQ(dialog->Threshold(), 0);
         EXPECT_EQ(dialog->Radius(), 3);
     });
+}
+
+TEST_F(EnhanceDialogs, OkOnATextLayerIsRefusedWithItsMessageAndChangesNothing) {
+    OpenPhoto("scratch_text.bmp", scratched(300, 200));
+    HGLOBAL doc = Canvas()->CurrentImage();
+    {
+        testdoc::Doc d(doc);
+        d.layer(d->activeLayer).type = ORLO_LAYER_TEXT;
+    }
+    const size_t steps = Canvas()->Undo()->UndoStack().size();
+    lh::win32::headless::clearPromptCalls();
+    lh::win32::headless::setAnswerHook([](const lh::win32::headless::PromptCall&) { return IDOK; });
+    WhileDialogRuns([] { ModuleFrame::SendCommand(enhance::kScratchSlot, 6, 0, 0); });
+    Main()->EnhancePanel()->OnNotify(nullptr, 3116, "PANELBUTTON002_2", 0);
+    lh::win32::headless::setAnswerHook({});
+    bool told = false;
+    for (const auto& call : lh::win32::headless::promptCalls())
+        told = told || call.text == "The operation could not apply to the object.";
+    EXPECT_TRUE(told);
+    EXPECT_EQ(Canvas()->Undo()->UndoStack().size(), steps);
+    EXPECT_EQ(Bits(layerImage(doc)).get(150, 100), kScratch) << "the layer got its image back";
+    EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);
+    testdoc::Doc d(doc);
+    d.layer(d->activeLayer).type = ORLO_LAYER_BITMAP;
 }
 
 TEST(VariationsFit, APhotoKeepsItsProportionsInTheCell) {
