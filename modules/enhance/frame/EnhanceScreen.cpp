@@ -1,6 +1,7 @@
 #include "EnhanceScreen.h"
 
 #include "EnhanceControlPanel.h"
+#include "EnhanceDialogs.h"
 #include "EnhanceIds.h"
 #include "EnhancePhotoWnd.h"
 #include "editing/DocumentOps.h"
@@ -30,7 +31,7 @@ constexpr int kCursorNoDrop = 901;
 SkinScreen* makeScreen(int slot, const char*) {
     if (slot == 0)
         return new EnhanceScreen();
-    return nullptr;
+    return MakeEnhanceDialog(slot);
 }
 
 void openInCanvas(const char* path, int last) {

@@ -1,5 +1,6 @@
 // The entry of "Enhance.mll": the shell registers the module on process
 // attach and lets go of the resource library on detach.
+#include "EnhanceDialogs.h"
 #include "EnhanceScreen.h"
 #include "EnhanceValues.h"
 
@@ -8,6 +9,7 @@
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         enhance::InstallEnhanceFrame();
+        enhance::InstallEnhanceDialogs();
         return AppShellAttach(instance, &enhance::kValues);
     }
     if (reason == DLL_PROCESS_DETACH)

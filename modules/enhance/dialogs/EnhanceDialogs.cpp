@@ -1,0 +1,109 @@
+#include "EnhanceDialogs.h"
+
+#include "AutoEnhancePanel.h"
+#include "AutoEnhanceVariationsDialog.h"
+#include "ScratchRemovalDialog.h"
+#include "support/AppShell.h"
+#include "support/ModuleShell.h"
+#include "support/SkinTables.h"
+#include "support/UserWnd.h"
+
+namespace enhance {
+
+namespace {
+
+HGLOBAL g_variationsSource = nullptr;
+int g_variationsLevel = 5;
+
+}  // namespace
+
+SkinScreen* MakeEnhanceDialog(int slot) {
+    if (slot == kVariationsSlot)
+        return new AutoEnhanceVariationsDialog();
+    if (slot == kScratchSlot)
+        return new ScratchRemovalDialog();
+    return nullptr;
+}
+
+void InstallEnhanceDialogs() {
+    SetVariationsDialogRunner(&RunVariationsDialog);
+    StartDialogScript();
+}
+
+void SetVariationsSource(HGLOBAL image, int level) {
+    g_variationsSource = image;
+    g_variationsLevel = level;
+}
+
+HGLOBAL VariationsSource() { return g_variationsSource; }
+int VariationsLevel() { return g_variationsLevel; }
+
+int RunVariationsDialog(HWND owner, HGLOBAL image, int level) {
+    AppModule* module = ShellModule();
+    if (!owner)
+        owner = module ? module->Window() : nullptr;
+    if (!owner)
+        return 0;
+    SetVariationsSource(image, level);
+    SelectModuleSkin();
+    const int answer = TrlRunDialog(owner, kVariationsScreen);
+    SetVariationsSource(nullptr, level);
+    return answer;
+}
+
+void DrawDialogText(HDC dc, const RECT& rect, const char* text, int font, unsigned anchor, COLORREF colour) {
+    if (!dc || !text)
+        return;
+    LOGFONTA lf{};
+    HFONT made = ResLibrary::GetLogFont(&lf, font) ? CreateFontIndirectA(&lf) : nullptr;
+    HGDIOBJ old = made ? SelectObject(dc, made) : nullptr;
+    SetTextColor(dc, colour);
+    SetBkMode(dc, TRANSPARENT);
+    RECT r = rect;
+    const UINT format = (anchor == 7 ? DT_CENTER : anchor == 6 ? DT_RIGHT : DT_LEFT) | DT_SINGLELINE | DT_VCENTER;
+    DrawTextA(dc, text, -1, &r, format);
+    if (old)
+        SelectObject(dc, old);
+    if (made)
+        DeleteObject(made);
+}
+
+void FillDialogBand(HDC dc, const RECT& rect, COLORREF colour) {
+    if (!dc || rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    HBRUSH brush = CreateSolidBrush(colour);
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+}
+
+void ShapeDialogFrame(HWND screen, HWND frame) {
+    RECT client{};
+    ::GetClientRect(screen, &client);
+    const SIZE size{client.right, client.bottom};
+    if (HRGN region = TheSkinRegionTable().CreateRegion(kDialogRegionPart, &size))
+        SetWindowRgn(frame, region, TRUE);
+}
+
+void SkinDialogButton(SkinScreen* dialog, const char* name, int image, unsigned anchor) {
+    HWND screen = dialog->GetHwnd();
+    HWND button = TrlFindControl(screen, name);
+    RECT r{};
+    if (!button || !TrlGetControlRect(screen, name, &r))
+        return;
+    TrlSetCaptionFormat(screen, name, 4);
+    TrlSetCaptionStyle(screen, name, 0);
+    const SIZE size = TheSkinStateTable().MeasureItem(image, 0, 0);
+    if (size.cx > 0 && size.cy > 0) {
+        if (anchor == 5)
+            r.right = r.left + size.cx;
+        else
+            r.left = r.right - size.cx;
+        r.bottom = r.top + size.cy;
+        MoveWindowIfChanged(button, &r, 1);
+    }
+    for (int state = 0; state < 3; ++state)
+        if (HGLOBAL dib = TheSkinStateTable().Find(image, state))
+            dialog->SetButtonStateImage(name, state, 0, dib);
+}
+
+}  // namespace enhance
