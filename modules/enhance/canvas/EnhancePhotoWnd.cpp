@@ -60,7 +60,10 @@ bool isObjectLayer(int type) { return type == ORLO_LAYER_TEXT || type == ORLO_LA
 
 const MessageMap EnhancePhotoWnd::messageMap = {&PhotoEditWnd::messageMap, kEntries};
 
-EnhancePhotoWnd::EnhancePhotoWnd() { SetCanvasResources(&kEnhanceResources); }
+EnhancePhotoWnd::EnhancePhotoWnd() {
+    SetCanvasResources(&kEnhanceResources);
+    selection_.CreateTools(this);
+}
 
 EnhancePhotoWnd::~EnhancePhotoWnd() {
     if (preEdit_)
@@ -81,7 +84,6 @@ TrackerOptions EnhancePhotoWnd::MakeTrackerOptions() {
 int EnhancePhotoWnd::Create(CanvasHost* host, int withScrollBars) {
     if (!PhotoEditWnd::Create(host, withScrollBars))
         return 0;
-    selection_.CreateTools(this);
     StartOutlineTimer();
     return 1;
 }
