@@ -109,6 +109,10 @@ public:
 
     static const MessageMap messageMap;
 
+    // Option panels: the type of the active layer, or of the layer a floating
+    // selection floats over; -1 without one.
+    int PanelLayerType() const { return examinedLayerType(); }
+
 private:
     void deleteSelectedOrLayer();
     void imageChanged();
