@@ -70,6 +70,7 @@ const MessageMap EnhancePhotoWnd::messageMap = {&PhotoEditWnd::messageMap, kEntr
 EnhancePhotoWnd::EnhancePhotoWnd() {
     SetCanvasResources(&kEnhanceResources);
     crop_.Bind(this);
+    selection_.CreateTools(this);
 }
 
 EnhancePhotoWnd::~EnhancePhotoWnd() {
@@ -94,7 +95,6 @@ TrackerOptions EnhancePhotoWnd::MakeTrackerOptions() {
 int EnhancePhotoWnd::Create(CanvasHost* host, int withScrollBars) {
     if (!PhotoEditWnd::Create(host, withScrollBars))
         return 0;
-    selection_.CreateTools(this);
     StartOutlineTimer();
     return 1;
 }
