@@ -1,30 +1,37 @@
 // Red-eye detection and correction on photos of 1, 24 and 100 megapixels:
 // one click on a pupil (Detect + Fix) and one on a red shirt (growth stops
 // at the size limit). Both stay flat across sizes because growth never
-// leaves the window around the seed; beside them, what storage over the
-// whole photo would cost.
+// leaves the window around the seed; beside them, what a visited map and a
+// stack over the whole photo would cost before any pixel is looked at.
+//
+// SelectionBenchRedEye prints the figures; the selection benchmark calls it,
+// and built alone the file has its own main.
 #include "RedEyeDetector.h"
 
 #include "orlo/OrloDLL.h"
 
-#include <benchmark/benchmark.h>
-
-#include <cstring>
-#include <map>
-#include <memory>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr COLORREF kSkin = RGB(224, 172, 140);
 
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
 struct Photo {
-    int width = 0, height = 0, stride = 0;
-    HGLOBAL dib = nullptr;
+    Photo(int w, int h) : width(w), height(h), stride((24 * w + 31) / 32 * 4), dib(OrloDibNew(w, h, 24, 72, kSkin)) {}
     ~Photo() {
         if (dib)
             GlobalFree(dib);
     }
+    Photo(const Photo&) = delete;
+    Photo& operator=(const Photo&) = delete;
+
+    // A red rectangle, or the disc inside it.
     void paint(int left, int top, int w, int h, bool disc) {
         auto* header = static_cast<BYTE*>(GlobalLock(dib));
         BYTE* bits = header + sizeof(BITMAPINFOHEADER);
@@ -40,87 +47,72 @@ struct Photo {
             }
         GlobalUnlock(dib);
     }
+
+    int width, height, stride;
+    HGLOBAL dib;
 };
 
-// One photo per size, made once: a 100-megapixel DIB takes 300 MB.
-Photo& photoOf(int megapixels) {
-    static std::map<int, std::unique_ptr<Photo>> photos;
-    auto& slot = photos[megapixels];
-    if (!slot) {
-        slot = std::make_unique<Photo>();
-        const struct {
-            int mp, w, h;
-        } sizes[] = {{1, 1000, 1000}, {24, 6000, 4000}, {100, 12500, 8000}};
-        for (const auto& s : sizes)
-            if (s.mp == megapixels) {
-                slot->width = s.w;
-                slot->height = s.h;
-            }
-        slot->stride = (24 * slot->width + 31) / 32 * 4;
-        slot->dib = OrloDibNew(slot->width, slot->height, 24, 72, kSkin);
-        // A red shirt in the top-left corner, far from the pupil.
-        if (slot->dib)
-            slot->paint(10, 10, 400, 300, false);
+// The median of `runs` timings of f, in milliseconds.
+template <typename F>
+double median(int runs, F f) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const auto t = Clock::now();
+        f();
+        times.push_back(msSince(t));
     }
-    return *slot;
-}
-
-void BM_RedEyeClickOnAPupil(benchmark::State& state) {
-    Photo& photo = photoOf(static_cast<int>(state.range(0)));
-    if (!photo.dib) {
-        state.SkipWithError("no memory for the photo");
-        return;
-    }
-    const int cx = photo.width / 2, cy = photo.height / 2;
-    for (auto _ : state) {
-        // The pupil is painted again each time: Fix took its red out (441 pixels).
-        photo.paint(cx - 10, cy - 10, 21, 21, true);
-        enhance::RedEyeDetector d;
-        const int found = d.Detect(cx + 3, cy - 2, photo.dib);
-        if (!found) {
-            state.SkipWithError("the pupil was not found");
-            return;
-        }
-        d.Fix();
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["megapixels"] = static_cast<double>(state.range(0));
-}
-
-void BM_RedEyeClickOnARedShirt(benchmark::State& state) {
-    Photo& photo = photoOf(static_cast<int>(state.range(0)));
-    if (!photo.dib) {
-        state.SkipWithError("no memory for the photo");
-        return;
-    }
-    for (auto _ : state) {
-        enhance::RedEyeDetector d;
-        const int found = d.Detect(200, 150, photo.dib);
-        if (found) {
-            state.SkipWithError("a shirt was taken for an eye");
-            return;
-        }
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["megapixels"] = static_cast<double>(state.range(0));
-}
-
-// What a visited map and a stack over the whole photo would cost before any
-// pixel is looked at: the allocation and clearing alone.
-void BM_WholePhotoGrowthStorage(benchmark::State& state) {
-    Photo& photo = photoOf(static_cast<int>(state.range(0)));
-    const size_t pixels = static_cast<size_t>(photo.width) * static_cast<size_t>(photo.height);
-    for (auto _ : state) {
-        std::vector<BYTE> visited(pixels, 0);
-        std::vector<POINT> stack(pixels);
-        benchmark::DoNotOptimize(visited.data());
-        benchmark::DoNotOptimize(stack.data());
-    }
-    state.counters["megapixels"] = static_cast<double>(state.range(0));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 }  // namespace
 
-BENCHMARK(BM_WholePhotoGrowthStorage)->Arg(1)->Arg(24)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RedEyeClickOnAPupil)->Arg(1)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RedEyeClickOnARedShirt)->Arg(1)->Arg(24)->Arg(100)->Unit(benchmark::kMicrosecond);
+void SelectionBenchRedEye() {
+    struct Size {
+        int megapixels, w, h;
+    };
+    const Size sizes[] = {{1, 1000, 1000}, {24, 6000, 4000}, {100, 12500, 8000}};
+    std::printf("\nRed-eye removal (median of the runs):\n");
+    std::printf("  MP   pupil: Detect + Fix   red shirt: Detect   whole-photo growth storage\n");
+    for (const Size& s : sizes) {
+        Photo photo(s.w, s.h);
+        if (!photo.dib) {
+            std::printf("%4d   no memory for the photo\n", s.megapixels);
+            continue;
+        }
+        photo.paint(10, 10, 400, 300, false);  // the shirt, far from the pupil
+        const int cx = s.w / 2, cy = s.h / 2;
+        int missed = 0;
+        const double pupil = median(201, [&] {
+            // Fix took the pupil's red out: it is painted again (441 pixels) each run.
+            photo.paint(cx - 10, cy - 10, 21, 21, true);
+            enhance::RedEyeDetector d;
+            if (d.Detect(cx + 3, cy - 2, photo.dib))
+                d.Fix();
+            else
+                ++missed;
+        });
+        int taken = 0;
+        const double shirt = median(201, [&] {
+            enhance::RedEyeDetector d;
+            taken += d.Detect(200, 150, photo.dib);
+        });
+        const size_t pixels = static_cast<size_t>(s.w) * static_cast<size_t>(s.h);
+        const double storage = median(3, [&] {
+            std::vector<BYTE> visited(pixels, 0);
+            std::vector<POINT> stack(pixels);
+            volatile BYTE sink = visited[pixels / 2];
+            (void)sink;
+            (void)stack;
+        });
+        std::printf("%4d   %9.3f ms %s   %9.3f ms %s   %9.1f ms\n", s.megapixels, pupil,
+                    missed ? "(missed!)" : "         ", shirt, taken ? "(taken!)" : "        ", storage);
+    }
+}
+
+#ifndef LH_SELECTION_BENCH_REDEYE
+int main() {
+    SelectionBenchRedEye();
+    return 0;
+}
+#endif
