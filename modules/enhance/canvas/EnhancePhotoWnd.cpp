@@ -65,13 +65,17 @@ bool isObjectLayer(int type) { return type == ORLO_LAYER_TEXT || type == ORLO_LA
 
 const MessageMap EnhancePhotoWnd::messageMap = {&PhotoEditWnd::messageMap, kEntries};
 
-EnhancePhotoWnd::EnhancePhotoWnd() { SetCanvasResources(&kEnhanceResources); }
+EnhancePhotoWnd::EnhancePhotoWnd() {
+    SetCanvasResources(&kEnhanceResources);
+    selection_.CreateTools(this);
+}
 
 EnhancePhotoWnd::~EnhancePhotoWnd() {
     dropPendingPim();
     delete redEyeBrush_;  // a window never destroyed keeps its brush until here
     if (preEdit_)
         GlobalFree(preEdit_);
+    FreeCopyBuffers();
 }
 
 const MessageMap* EnhancePhotoWnd::GetMessageMap() const { return &messageMap; }
@@ -103,8 +107,14 @@ LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
     return PhotoEditWnd::OnDestroy(wParam, lParam);
 }
 
-LRESULT EnhancePhotoWnd::OnTimer(WPARAM, LPARAM) {
-    // Nothing marches until a photo has a selection outline or a crop frame.
+LRESULT EnhancePhotoWnd::OnTimer(WPARAM wParam, LPARAM) {
+    if (wParam != kOutlineTimer || !IsAlive() || !CurrentImage())
+        return 0;
+    HDC dc = GetDC(hwnd_);
+    IntersectClipRect(dc, 0, 0, CanvasWidth(), CanvasHeight());
+    selection_.SetDocument(CurrentImage());
+    selection_.AntsTick(dc);
+    ReleaseDC(hwnd_, dc);
     return 0;
 }
 
@@ -388,6 +398,10 @@ void EnhancePhotoWnd::Cut() {
         active = doc.doc ? doc.doc->activeLayer : -1;
         count = doc.doc ? doc.doc->layerCount : 0;
     }
+    if (HasToolFrame(1)) {
+        cutSelection();
+        return;
+    }
     if (active == count - 1) {
         ResLibrary::MessageBox(GetCanvasResources().backgroundLayer, hwnd_, canvas_ids::kStrCaption, MB_ICONHAND);
         return;
@@ -423,6 +437,8 @@ int EnhancePhotoWnd::OnCommand(int command) {
         PhotoEditWnd::OnCommand(command);
         return 1;
     case kCmdCopy:
+        copySelectionOrLayer();
+        return 1;
     case kCmdUndo:
     case kCmdRedo:
     case kCmdClose:
@@ -487,6 +503,142 @@ LRESULT EnhancePhotoWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
     return 0;
 }
 
+// ---- selection tools ----
+
+namespace {
+EnhancePhotoWnd::SelectionControlsHook g_selectionHook = nullptr;
+void* g_selectionHookContext = nullptr;
+}  // namespace
+
+void EnhancePhotoWnd::SetSelectionControlsHook(SelectionControlsHook hook, void* context) {
+    g_selectionHook = hook;
+    g_selectionHookContext = context;
+}
+
+void EnhancePhotoWnd::SelectionChanged() {
+    selection_.RebuildOutline();
+    Invalidate(nullptr, 0);
+    if (g_selectionHook)
+        g_selectionHook(g_selectionHookContext, HasToolFrame(1));
+}
+
+void EnhancePhotoWnd::SetSelectionTool(int index, int softEdge) {
+    if (CurrentTool() == kToolSelection)
+        selection_.SelectTool(index, softEdge);
+}
+
+void EnhancePhotoWnd::SelectAll(int select) {
+    selection_.SetDocument(CurrentImage());
+    selection_.SelectAll(select);
+    SelectionChanged();
+}
+
+void EnhancePhotoWnd::InvertSelection() {
+    selection_.SetDocument(CurrentImage());
+    if (selection_.Invert())
+        SelectionChanged();
+}
+
+void EnhancePhotoWnd::DropSelection() {
+    selection_.SetDocument(CurrentImage());
+    selection_.DropSelection();
+    Invalidate(nullptr, 0);
+}
+
+int EnhancePhotoWnd::ApplyToolFrame(int apply) {
+    HGLOBAL image = CurrentImage();
+    if (!image)
+        return 0;
+    RevertPendingEdit();
+    selection_.SetDocument(image);
+    const int done = selection_.ApplySoftEdge(&image, apply);
+    if (done != 1)
+        return 0;
+    if (EditDocument* d = CurrentDocument(); d && d->image != image) {
+        d->image = image;
+        LoadCurrentDocument(0);
+    } else {
+        imageChanged();
+    }
+    if (Host())
+        Host()->RefreshPanels();
+    SelectionChanged();
+    return 1;
+}
+
+int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
+    const int drawn = PhotoEditWnd::Draw(dc, ps);
+    if (CurrentImage()) {
+        selection_.SetDocument(CurrentImage());
+        selection_.PaintAnts(dc);
+    }
+    return drawn;
+}
+
+bool EnhancePhotoWnd::selectionPress(LPARAM lParam) {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    if (CurrentTool() != kToolSelection || !CurrentImage() || !PtInRect(&inside, p))
+        return false;
+    if (Tracker() && (Tracker()->HitMoveGrip(p.x, p.y) || Tracker()->HitRotateIcon(p.x, p.y)))
+        return false;
+    SetFocus();
+    selection_.SetDocument(CurrentImage());
+    selection_.LButtonDown(p.x, p.y);
+    SelectionChanged();
+    return true;
+}
+
+LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+    if (selectionPress(lParam) || (CurrentTool() == kToolRedEye && redEyeButtonDown(wParam, lParam)))
+        return 0;
+    return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+}
+
+LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    if (redEyeDrag_)
+        return redEyeDragMove(wParam, lParam);
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    if (CurrentTool() == kToolSelection && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(Tracker() && Tracker()->HitMoveGrip(p.x, p.y))) {
+        selection_.SetDocument(CurrentImage());
+        selection_.MouseMove(p.x, p.y);
+        return 0;
+    }
+    const LRESULT answer = PhotoEditWnd::OnMouseMove(wParam, lParam);
+    redEyeHoverCursor(wParam, lParam);
+    return answer;
+}
+
+// The selected pixels when there is a selection, else the active layer.
+void EnhancePhotoWnd::copySelectionOrLayer() {
+    selection_.SetDocument(CurrentImage());
+    if (HGLOBAL dib = selection_.CopySelection()) {
+        CopyDibToClipboard(hwnd_, dib);
+        GlobalFree(dib);
+        return;
+    }
+    PhotoEditWnd::OnCommand(canvas_ids::kCmdCopy);
+}
+
+// The selected pixels go on the clipboard and leave the layer (one step).
+void EnhancePhotoWnd::cutSelection() {
+    if (isObjectLayer(examinedLayerType())) {
+        ResLibrary::MessageBox(kStrCannotApply, hwnd_, canvas_ids::kStrCaption, MB_ICONHAND);
+        return;
+    }
+    RevertPendingEdit();
+    selection_.SetDocument(CurrentImage());
+    HGLOBAL dib = selection_.CopySelection();
+    deleteSelectedOrLayer();
+    if (dib) {
+        CopyDibToClipboard(hwnd_, dib);
+        GlobalFree(dib);
+    }
+    SelectionChanged();
+}
+
 // ---- red-eye removal ----
 
 namespace {
@@ -494,22 +646,8 @@ constexpr int kCursorRedEye = 904;
 constexpr int kStrRedEyeNotFound = 276;
 }  // namespace
 
-LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
-    if (CurrentTool() == kToolRedEye && redEyeButtonDown(wParam, lParam))
-        return 0;
-    return PhotoEditWnd::OnLButtonDown(wParam, lParam);
-}
-
-LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
-    if (!redEyeDrag_) {
-        const LRESULT answer = PhotoEditWnd::OnMouseMove(wParam, lParam);
-        const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
-        if (CurrentTool() == kToolRedEye && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
-            PtInRect(&inside, p) && !(Tracker() && (Tracker()->HitMoveGrip(p.x, p.y) || Tracker()->HitRotateIcon(p.x, p.y))))
-            SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
-        return answer;
-    }
+// A red-eye brush drag: every point joins the pending print-matching step.
+LRESULT EnhancePhotoWnd::redEyeDragMove(WPARAM wParam, LPARAM lParam) {
     if (!(wParam & MK_LBUTTON) || !redEyeBrush_)
         return 0;
     if (pendingPim_) {
@@ -519,6 +657,14 @@ LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     redEyeBrush_->OnMouseMove(wParam, lParam);
     SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
     return 0;
+}
+
+void EnhancePhotoWnd::redEyeHoverCursor(WPARAM wParam, LPARAM lParam) {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    if (CurrentTool() == kToolRedEye && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(Tracker() && (Tracker()->HitMoveGrip(p.x, p.y) || Tracker()->HitRotateIcon(p.x, p.y))))
+        SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
 }
 
 LRESULT EnhancePhotoWnd::OnLButtonUp(WPARAM wParam, LPARAM lParam) {

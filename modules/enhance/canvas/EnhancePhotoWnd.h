@@ -7,6 +7,7 @@
 #pragma once
 
 #include "editing/PhotoEditWnd.h"
+#include "SelectionTools.h"
 #include "support/TempBlockStore.h"
 
 namespace enhance {
@@ -116,8 +117,8 @@ public:
     int PanelLayerType() const { return examinedLayerType(); }
 
     // ---- red-eye removal: a click detects and fixes, or the brush paints ----
-    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam) override;
+    // (OnLButtonDown and OnMouseMove, shared with the selection tools, hand
+    // the red-eye tool's press and drag to the helpers below.)
     LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam) override;
     int RedEyeDragging() const { return redEyeDrag_; }
     RedEyeBrushTool* RedEyeBrush() const { return redEyeBrush_; }
@@ -129,6 +130,8 @@ private:
     int redEyeButtonDown(WPARAM wParam, LPARAM lParam);
     void redEyeClick(POINT imagePoint);
     void redEyeStrokeDown(WPARAM wParam, LPARAM lParam);
+    LRESULT redEyeDragMove(WPARAM wParam, LPARAM lParam);
+    void redEyeHoverCursor(WPARAM wParam, LPARAM lParam);
     int takePreEditCopy();
     void startPendingPim(int kind, POINT layerPoint);
     // Appends the pending step to the photo's list while its data are intact; frees it otherwise.
@@ -147,6 +150,37 @@ private:
     HGLOBAL preEditOf_ = nullptr;  // the document it belongs to
     int committing_ = 0;
     int redEyeMode_ = 0;
+
+    // ---- selection tools ----
+public:
+    SelectionToolSet& Selection() { return selection_; }
+    // The selection panel's tool (0..4) and soft-edge width; only while the
+    // selection is the current tool.
+    void SetSelectionTool(int index, int softEdge);
+    // 1 selects the whole active layer, 0 deselects.
+    void SelectAll(int select);
+    // The active layer less the selection becomes the selection.
+    void InvertSelection();
+    // Commits and clears the selection (before the crop tool starts).
+    void DropSelection();
+    // The selection's soft edge (apply 0) or freehand crop (apply 1); 1 when
+    // done, 0 when declined or refused.
+    int ApplyToolFrame(int apply);
+    // After a gesture or a selection command: repaint and tell the hook.
+    void SelectionChanged();
+    // Called with whether the photo has a selection whenever one is made or
+    // dropped (the selection panel enables "selectinvert" and "deselect").
+    using SelectionControlsHook = void (*)(void* context, int hasSelection);
+    static void SetSelectionControlsHook(SelectionControlsHook hook, void* context);
+    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
+    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool selectionPress(LPARAM lParam);
+    void copySelectionOrLayer();
+    void cutSelection();
+    SelectionToolSet selection_;
 };
 
 }  // namespace enhance
