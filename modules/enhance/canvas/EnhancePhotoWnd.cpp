@@ -5,6 +5,7 @@
 #include "EnhanceIds.h"
 #include "EnhanceScreen.h"
 #include "EnhanceOps.h"
+#include "EnhanceScreen.h"
 #include "PimStepLog.h"
 #include "RedEyeBrushTool.h"
 #include "RedEyeDetector.h"
@@ -846,8 +847,11 @@ void EnhancePhotoWnd::redEyeClick(POINT imagePoint) {
         return;
     }
     if (ResLibrary::MessageBox(kStrRedEyeNotFound, hwnd_, canvas_ids::kStrCaption, MB_YESNO | MB_ICONQUESTION) ==
-        IDYES)
+        IDYES) {
         redEyeMode_ = 0;
+        if (EnhanceScreen* screen = ActiveEnhanceScreen())
+            screen->SwitchRedEyeToManual();
+    }
 }
 
 void EnhancePhotoWnd::redEyeStrokeDown(WPARAM wParam, LPARAM lParam) {

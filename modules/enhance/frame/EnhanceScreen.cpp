@@ -4,6 +4,7 @@
 #include "EnhanceDialogs.h"
 #include "EnhanceIds.h"
 #include "EnhancePhotoWnd.h"
+#include "RedEyePanel.h"
 #include "editing/DocumentOps.h"
 #include "editing/UndoManager.h"
 #include "support/ModuleShell.h"
@@ -259,6 +260,13 @@ int EnhanceScreen::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param
         return 1;
     }
     return CreateScreen::OnNotify(hwnd, code, name, param);
+}
+
+void EnhanceScreen::SwitchRedEyeToManual() {
+    EnhanceControlPanel* panel = EnhancePanel();
+    if (panel && panel->CurrentIndex() == kPanelRedEye)
+        if (auto* redEye = dynamic_cast<RedEyePanel*>(panel->CurrentPanel()))
+            redEye->SwitchToManual();
 }
 
 }  // namespace enhance

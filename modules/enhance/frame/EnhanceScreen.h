@@ -39,6 +39,9 @@ public:
     void ShowDefaultOptionPanel();
     // Cursor 902 over the canvas or the file list, else 901.
     int DropCursorAt(POINT screenPoint) const;
+    // A failed red-eye detection the user wants to paint out: the red-eye
+    // panel, when current, goes to manual mode.
+    void SwitchRedEyeToManual();
 
 protected:
     create::DoWhatPanel* MakeControlPanel() override;

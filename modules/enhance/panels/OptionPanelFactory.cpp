@@ -7,6 +7,7 @@
 #include "CropOptionsPanel.h"
 #include "EnhanceOptionPanel.h"
 #include "FocusPanel.h"
+#include "RedEyePanel.h"
 #include "ResizePanel.h"
 
 namespace enhance {
@@ -19,6 +20,7 @@ EnhanceOptionPanel* MakeOptionPanel(int index) {
     case kPanelColorBalance: return new ColorAdjustPanel();
     case kPanelFocus: return new FocusPanel();
     case kPanelResize: return new ResizePanel();
+    case kPanelRedEye: return new RedEyePanel();
     default: return new EnhanceOptionPanel(OptionPanelScreen(index));
     }
 }

@@ -207,8 +207,8 @@ int RedEyeDetector::Detect(int x, int y, HGLOBAL dib) {
                     right = std::max(right, nx + 1);
                     top = std::min(top, ny);
                     bottom = std::max(bottom, ny + 1);
-                    // A joining pixel outside the window always ends here.
-                    if (right - left >= kMaxRegionSide || bottom - top >= kMaxRegionSide)
+                    // A joining pixel outside the window has made the region too large.
+                    if (!inWindow || right - left >= kMaxRegionSide || bottom - top >= kMaxRegionSide)
                         return 0;
                     seen(nx, ny) = 1;
                     stack.push_back(POINT{nx, ny});

@@ -3,6 +3,7 @@
 // stroke on a print-matching photo records its points.
 #include "ShellHost.h"
 
+#include "EnhanceControlPanel.h"
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
 #include "EnhanceValues.h"
@@ -11,8 +12,11 @@
 #include "TestDocument.h"
 #include "editing/DocumentOps.h"
 #include "project_engine/PackedDib.h"
+#include "support/DibUtils.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
+
+#include <filesystem>
 
 namespace shell_test {
 
@@ -171,6 +175,71 @@ TEST_F(RedEyeCanvas, AStrokeOnAnOrdinaryPhotoRecordsNoPrintMatchingStep) {
     Send(WM_LBUTTONUP, 0, At(42, 30));
     EXPECT_EQ(PimSteps(), nullptr);
     EXPECT_EQ(canvas->Undo()->UndoStack().size(), 1u);
+}
+
+
+// A face with two red pupils; one click clears the left one. The module's
+// window before and after goes to the screenshots folder.
+TEST_F(RedEyeCanvas, OneClickOnAFaceClearsOneEye) {
+    constexpr int kW = 320, kH = 240;
+    HGLOBAL doc = testdoc::NewDocument(kW, kH);
+    testdoc::AddLayer(doc, kW, kH, 0, 0, "base", ORLO_LAYER_BITMAP, RGB(170, 200, 225));
+    const POINT eyes[2] = {{125, 100}, {195, 100}};
+    {
+        testdoc::Doc d(doc);
+        DibView v(testdoc::Image(d.layer(0)));
+        auto put = [&](int x, int y, COLORREF c) {
+            BYTE* p = v.rowFromTop(y) + 3 * x;
+            p[0] = GetBValue(c);
+            p[1] = GetGValue(c);
+            p[2] = GetRValue(c);
+        };
+        auto inEllipse = [](int x, int y, int cx, int cy, int rx, int ry) {
+            const double dx = double(x - cx) / rx, dy = double(y - cy) / ry;
+            return dx * dx + dy * dy <= 1.0;
+        };
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                if (!inEllipse(x, y, 160, 125, 95, 112))
+                    continue;
+                COLORREF c = kSkin;
+                if (y < 40 && inEllipse(x, y, 160, 30, 100, 40))
+                    c = RGB(90, 60, 40);  // hair
+                for (const POINT& e : eyes) {
+                    if (inEllipse(x, y, e.x, e.y, 22, 12))
+                        c = RGB(245, 245, 240);
+                    if (inEllipse(x, y, e.x, e.y, 11, 11))
+                        c = RGB(95, 70, 45);
+                    if (inEllipse(x, y, e.x, e.y, 6, 6))
+                        c = kPupil;
+                }
+                if (inEllipse(x, y, 160, 180, 35, 10) && y >= 180)
+                    c = RGB(180, 60, 70);  // mouth
+                put(x, y, c);
+            }
+    }
+    Give(doc, 0);
+    auto* screen = dynamic_cast<enhance::EnhanceScreen*>(ModuleFrame::Screen(0));
+    // The red-eye entry of the open "Fix" group.
+    screen->OnNotify(nullptr, 3114, "PANELBUTTON002_1", 0);
+    ASSERT_EQ(screen->EnhancePanel()->CurrentIndex(), enhance::kPanelRedEye);
+    ASSERT_EQ(canvas->RedEyeMode(), 1);
+    // The test host draws no screen backgrounds: the control panel gets a plain one.
+    RECT column{};
+    GetClientRect(screen->EnhancePanel()->GetHwnd(), &column);
+    if (HGLOBAL old = screen->EnhancePanel()->SetBackground(CreateFilledDib(column.right, column.bottom, RGB(246, 244, 240), 0)))
+        GlobalFree(old);
+    const std::filesystem::path folder = LH_SCREENSHOT_DIR;
+    std::filesystem::create_directories(folder);
+    UpdateWindow(ModuleWindow());
+    EXPECT_TRUE(headless::writeWindowPng(ModuleWindow(), (folder / "enhance_redeye_before.png").c_str()));
+    Click(eyes[0].x + 2, eyes[0].y - 1);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_LT(GetRValue(Pixel(eyes[0].x, eyes[0].y)), 60);
+    EXPECT_EQ(Pixel(eyes[1].x, eyes[1].y), kPupil) << "the other eye waits for its own click";
+    EXPECT_EQ(Pixel(eyes[0].x, eyes[0].y - 9), RGB(95, 70, 45)) << "the iris keeps its colour";
+    UpdateWindow(ModuleWindow());
+    EXPECT_TRUE(headless::writeWindowPng(ModuleWindow(), (folder / "enhance_redeye.png").c_str()));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -129,6 +131,91 @@ TEST(RedEyeDetect, RegionsTooLargeFlatOrThinAreRefused) {
         RedEyeDetector d;
         EXPECT_EQ(d.Detect(22, 22, photo.dib), c.found) << c.w << "x" << c.h;
     }
+}
+
+// The growth as a plain flood over the whole photo (a visited map of every
+// pixel), for comparison with the detector's bounded window.
+struct ReferenceResult {
+    int found = 0;
+    RECT box{};
+};
+ReferenceResult referenceDetect(const Photo& photo, int w, int h, int cx, int cy) {
+    auto hsv = [&](int x, int y) {
+        const COLORREF c = photo.at(x, y);
+        return RgbToHsv(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    int sx = -1, sy = -1, best = -1;
+    for (int x = std::max(0, cx - 5); x <= std::min(w - 1, cx + 5); ++x)
+        for (int y = std::max(0, cy - 5); y <= std::min(h - 1, cy + 5); ++y) {
+            const HsvTriple c = hsv(x, y);
+            if (enhance::IsSeedColour(photo.at(x, y), c) && c.saturation + c.value > best) {
+                best = c.saturation + c.value;
+                sx = x;
+                sy = y;
+            }
+        }
+    if (best < 0)
+        return {};
+    const HsvTriple seed = hsv(sx, sy);
+    std::vector<char> seen(static_cast<size_t>(w) * h, 0);
+    std::vector<POINT> todo{{sx, sy}};
+    seen[static_cast<size_t>(sy) * w + sx] = 1;
+    int left = sx, right = sx + 1, top = sy, bottom = sy + 1;
+    while (!todo.empty()) {
+        const POINT p = todo.back();
+        todo.pop_back();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int x = p.x + dx, y = p.y + dy;
+                if (x < 0 || y < 0 || x >= w || y >= h || seen[static_cast<size_t>(y) * w + x])
+                    continue;
+                seen[static_cast<size_t>(y) * w + x] = 1;
+                if (!enhance::JoinsRegion(hsv(x, y), seed))
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x + 1);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y + 1);
+                if (right - left >= 100 || bottom - top >= 100)
+                    return {};
+                todo.push_back(POINT{x, y});
+            }
+    }
+    const int bw = right - left, bh = bottom - top;
+    if (bw <= 1 || (bw > 8 && (double(bw) / bh <= 0.3 || double(bw) / bh >= 3)))
+        return {};
+    return {1, RECT{left - 2, top - 2, right + 2, bottom + 2}};
+}
+
+TEST(RedEyeDetect, TheBoundedGrowthFindsWhatAFloodOverThePhotoFinds) {
+    std::mt19937 random(47);
+    const COLORREF reds[] = {kPupil, RGB(255, 0, 2), RGB(180, 60, 70), RGB(240, 90, 80), RGB(150, 20, 60)};
+    int found = 0;
+    for (int round = 0; round < 40; ++round) {
+        Photo photo(260, 240);
+        const int blobs = 1 + static_cast<int>(random() % 4);
+        for (int b = 0; b < blobs; ++b) {
+            const COLORREF colour = reds[random() % 5];
+            const int x = static_cast<int>(random() % 220), y = static_cast<int>(random() % 200);
+            const int size = 1 + static_cast<int>(random() % 130);
+            if (random() % 2)
+                photo.rect(x, y, std::min(size, 260 - x), std::min(1 + static_cast<int>(random() % 130), 240 - y), colour);
+            else
+                photo.disc(std::min(x + size / 2, 259 - size / 2), std::min(y + size / 2, 239 - size / 2),
+                           std::min({size / 2, x + size / 2, y + size / 2}), colour);
+        }
+        for (int click = 0; click < 6; ++click) {
+            const int cx = static_cast<int>(random() % 260), cy = static_cast<int>(random() % 240);
+            const ReferenceResult want = referenceDetect(photo, 260, 240, cx, cy);
+            RedEyeDetector d;
+            ASSERT_EQ(d.Detect(cx, cy, photo.dib), want.found) << "round " << round << " click " << cx << "," << cy;
+            if (want.found) {
+                ++found;
+                EXPECT_TRUE(EqualRect(&d.Box(), &want.box)) << "round " << round;
+            }
+        }
+    }
+    EXPECT_GT(found, 10) << "the rounds should find some eyes";
 }
 
 TEST(RedEyeDetect, UnusableImagesFindNothing) {
