@@ -464,6 +464,7 @@ void TextPanel::Activate() {
 
 void InstallTextPanel() {
     RegisterOptionPanel("cr_text", []() -> OptionPanel* { return new TextPanel(); });
+    StartTextScript();
 }
 
 }  // namespace create

@@ -77,7 +77,9 @@ private:
     std::vector<std::string> faces_;
 };
 
-// Registers the panel's maker for "cr_text".
+// Registers the panel's maker for "cr_text" (and starts the scripted text
+// session of the program's screenshot tests when it is asked for).
 void InstallTextPanel();
+void StartTextScript();
 
 }  // namespace create

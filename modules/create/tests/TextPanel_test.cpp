@@ -18,6 +18,7 @@
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -305,7 +306,7 @@ TEST_F(TextPanelHost, CancelPutsTheFillBackAndApplyFillsAndShadowsTheLayer) {
         EXPECT_EQ(GetTextShadowState().head.shadowY, (square.top + 9 - 30) * 24 / 30);
         std::filesystem::create_directories(LH_SCREENSHOT_DIR);
         RedrawWindow(dialog.GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        EXPECT_TRUE(input::writeScreenPng(LH_SCREENSHOT_DIR "/create_text_effect.png"));
+        EXPECT_TRUE(input::writeScreenPng(LH_SCREENSHOT_DIR "/create_text_effect_host.png"));
         ModuleFrame::SendCommand(create::kTextEffectSlot, 6, 0, 0);
     });
     EXPECT_EQ(answer, 1);
@@ -319,12 +320,38 @@ TEST_F(TextPanelHost, CancelPutsTheFillBackAndApplyFillsAndShadowsTheLayer) {
     OrloTextGetShadow(text, nullptr, nullptr, nullptr, nullptr, &dy, nullptr, nullptr);
     EXPECT_EQ(dy, -GetTextShadowState().head.shadowY) << "handed over turned";
     RedrawWindow(Canvas()->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    EXPECT_TRUE(input::writeScreenPng(LH_SCREENSHOT_DIR "/create_text.png"));
+    EXPECT_TRUE(input::writeScreenPng(LH_SCREENSHOT_DIR "/create_text_host.png"));
 
     // One undo takes the whole Apply back.
     Canvas()->OnCommand(canvas_ids::kCmdUndo);
     Pump();
     EXPECT_EQ(ActiveLayerType(), ORLO_LAYER_TEXT);
+}
+
+TEST_F(TextPanelHost, TheTextureTabListsTheAlbumAndAPickNamesItsFile) {
+    Type("Tex");
+    const int answer = RunEffectDialog([](create::TextEffectDialog& dialog) {
+        ModuleFrame::SendCommand(create::kTextEffectSlot, create::kCmdFillTexture, 0, 0);
+        auto* tab = dynamic_cast<create::TextFillPanel*>(dialog.Tab(0));
+        ASSERT_NE(tab, nullptr);
+        auto* textures = dynamic_cast<create::TextureFillPanel*>(tab->SubPanel(1));
+        ASSERT_NE(textures, nullptr);
+        ASSERT_GE(textures->Album().Count(), 2);
+        EXPECT_EQ(textures->Grid()->GetCount(), textures->Album().Count());
+        textures->Picked(1);
+        const TextFillSettings& s = GetTextFillSettings();
+        EXPECT_EQ(s.kind, kTextFillTexture);
+        EXPECT_EQ(s.textureIndex, 1);
+        char text[MAX_PATH] = "";
+        textures->Album().GetItemText(1, text);
+        const std::string name = std::strrchr(text, '\\') ? std::strrchr(text, '\\') + 1 : text;
+        const std::string path = s.texturePath;
+        EXPECT_EQ(path.substr(path.size() - name.size()), name);
+        EXPECT_NE(path.find("\\Contents\\Create\\Texture\\"), std::string::npos) << path;
+        ModuleFrame::SendCommand(create::kTextEffectSlot, 2, 0, 0);
+    });
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(GetTextFillSettings().kind, kTextFillSolid) << "Close puts the fill back too";
 }
 
 TEST_F(TextPanelHost, ApplyWithoutATextLayerEndsWithOneAndChangesNothing) {

@@ -371,6 +371,39 @@ TEST_F(TextEffectCanvas, AMissingTextureLeavesTheLayerAndSavedLiveTextBecomesBit
     EXPECT_EQ(FreeTextLayerObjects(nullptr), 0);
 }
 
+TEST_F(TextEffectCanvas, ATextureIsTiledOverTheText) {
+    // A 4 x 4 picture: red, with one blue pixel at its top left.
+    HGLOBAL picture = OrloDibNew(4, 4, 24, 3780, RGB(255, 0, 0));
+    {
+        DibView v(picture);
+        BYTE* p = v.rowFromTop(0);
+        p[0] = 255, p[1] = 0, p[2] = 0;
+    }
+    const std::string path = TempPath("texture4.png");
+    ASSERT_NE(OrloDumpPngFile(path.c_str(), picture, 0, 0), 0) << path;
+    GlobalFree(picture);
+    SetTextStylePointSize(36);
+    BuildTextStyleFont();
+    type("Wide");
+    TextFillSettings& fill = GetTextFillSettings();
+    fill.kind = kTextFillTexture;
+    lstrcpynA(fill.texturePath, path.c_str(), sizeof fill.texturePath);
+    ASSERT_EQ(ApplyTextFill(image()), 1);
+    testdoc::Doc d(image());
+    HGLOBAL layer = testdoc::Image(d.layer(d->activeLayer));
+    DibView v(layer);
+    ASSERT_GT(v.width, 8);
+    // The picture repeats across the text: the same pixel every four columns.
+    for (int x = 0; x + 4 < v.width; x += 4)
+        EXPECT_EQ(pixelAt(layer, x, 2), pixelAt(layer, x + 4, 2)) << x;
+    int blue = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < v.width; ++x)
+            blue += pixelAt(layer, x, y) == RGB(0, 0, 255) ? 1 : 0;
+    EXPECT_GE(blue, v.width / 4 - 1) << "one blue pixel in each tile";
+    EXPECT_EQ(d.layer(d->activeLayer).type, ORLO_LAYER_LIVETEXT);
+}
+
 TEST(TextSelection, InfoAnswersOnlyForASelection) {
     HGLOBAL doc = testdoc::NewDocument(10, 10);
     TextSelectionRecord record{};
