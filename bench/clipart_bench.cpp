@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -66,7 +67,7 @@ void writeFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
 constexpr int kArtSide = 1000;
 
 struct Shape {
-    std::vector<Pt> pts;  // start + 3 per curve
+    std::vector<Pt> pts;  // start + 3 per curve (three curves)
     uint32_t fill, stroke;
     int width;
 };
@@ -74,11 +75,11 @@ struct Shape {
 std::vector<Shape> shapes(int count) {
     std::mt19937 rng(4242);
     std::uniform_int_distribution<int> pos(100, 900), off(-90, 90), colour(0, 255), width(1, 6);
-    std::vector<Shape> v(size_t(count));
+    std::vector<Shape> v(static_cast<size_t>(count));
     for (Shape& s : v) {
         const int x = pos(rng), y = pos(rng);
         s.pts.push_back({x, y});
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 8; ++i)
             s.pts.push_back({x + off(rng), y + off(rng)});
         s.pts.push_back({x, y});
         s.fill = rgb(colour(rng), colour(rng), colour(rng));
@@ -88,17 +89,19 @@ std::vector<Shape> shapes(int count) {
     return v;
 }
 
-// Five records a shape (pen, brush, path bracket with the curve and the
-// stroke-and-fill, deletions folded into reuse of two handle slots): 100
-// shapes make the 500 records.
-std::vector<uint8_t> writeArt(const std::vector<Shape>& all) {
+// Nine records a shape (pen, brush, their selections, the path bracket with
+// the curves and the stroke-and-fill): 55 shapes and the header and end
+// records make 497.
+std::vector<uint8_t> writeArt(const std::vector<Shape>& all, int* records) {
     EmfWriter e(kArtSide, kArtSide);
     for (const Shape& s : all) {
         e.Select(e.Pen(kPsSolid, s.width, s.stroke));
         e.Select(e.Brush(kBsSolid, s.fill));
         e.BeginPath().Bezier(s.pts).CloseFigure().EndPath().StrokeAndFillPath();
     }
-    return e.Finish();
+    std::vector<uint8_t> bytes = e.Finish();
+    *records = e.Records();
+    return bytes;
 }
 
 void cairoDraw(cairo_t* cr, const std::vector<Shape>& all, double scale) {
@@ -193,20 +196,24 @@ double vipsComposite(HGLOBAL photo, HGLOBAL grey, int w, int h, int gw, int gh, 
     auto* pp = static_cast<uint8_t*>(GlobalLock(photo));
     auto* gp = static_cast<uint8_t*>(GlobalLock(grey));
     const double ms = best(runs, [&] {
-        VipsImage* base = vips_image_new_from_memory(pp + 40, size_t(w) * h * 3, w, h, 3, VIPS_FORMAT_UCHAR);
+        VipsImage* raw = vips_image_new_from_memory(pp + 40, size_t(w) * h * 3, w, h, 3, VIPS_FORMAT_UCHAR);
+        VipsImage *base = nullptr, *tagged = nullptr;
+        vips_copy(raw, &base, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
         VipsImage* alpha = vips_image_new_from_memory(gp + 40 + 1024, size_t(gw) * gh, gw, gh, 1, VIPS_FORMAT_UCHAR);
-        VipsImage *big = nullptr, *white = nullptr, *overlay = nullptr, *out = nullptr;
-        vips_resize(alpha, &big, double(w) / gw, "vscale", double(h) / gh, nullptr);
-        double ones[3] = {255, 255, 255};
-        VipsImage* zero = nullptr;
-        vips_black(&zero, w, h, "bands", 3, nullptr);
-        vips_linear(zero, &white, ones, ones, 3, "uchar", TRUE, nullptr);
-        vips_bandjoin2(white, big, &overlay, nullptr);
-        vips_composite2(base, overlay, &out, VIPS_BLEND_MODE_OVER, nullptr);
+        VipsImage *big = nullptr, *white = nullptr, *overlay = nullptr, *out = nullptr, *zero = nullptr;
+        const bool ok = !vips_resize(alpha, &big, double(w) / gw, "vscale", double(h) / gh, nullptr) &&
+                        !vips_black(&zero, w, h, "bands", 3, nullptr) && !vips_invert(zero, &white, nullptr) &&
+                        !vips_bandjoin2(white, big, &tagged, nullptr) &&
+                        !vips_copy(tagged, &overlay, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr) &&
+                        !vips_composite2(base, overlay, &out, VIPS_BLEND_MODE_OVER, nullptr);
+        if (!ok) {
+            std::fprintf(stderr, "vips: %s\n", vips_error_buffer());
+            std::exit(1);
+        }
         size_t size = 0;
         void* mem = vips_image_write_to_memory(out, &size);
         g_free(mem);
-        for (VipsImage* i : {base, alpha, big, white, overlay, out, zero})
+        for (VipsImage* i : {raw, base, tagged, alpha, big, white, overlay, out, zero})
             if (i)
                 g_object_unref(i);
     });
@@ -218,6 +225,7 @@ double vipsComposite(HGLOBAL photo, HGLOBAL grey, int w, int h, int gw, int gh, 
 }  // namespace
 
 int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
     if (VIPS_INIT(argc > 0 ? argv[0] : "clipart_bench"))
         return 1;
     Gdiplus::GdiplusStartupInput in;
@@ -226,10 +234,11 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / "lh_clipart_bench";
     fs::create_directories(dir);
 
-    const std::vector<Shape> art = shapes(100);
+    const std::vector<Shape> art = shapes(55);
     const fs::path emf = dir / "art500.emf";
-    writeFile(emf, writeArt(art));
-    std::printf("Clip art render: %zu shapes, 500 records\n", art.size());
+    int records = 0;
+    writeFile(emf, writeArt(art, &records));
+    std::printf("Clip art render: %zu shapes, %d records\n", art.size(), records);
     std::printf("%8s %14s %16s %8s %10s\n", "side", "Render ms", "cairo 2x ms", "ratio", "mask PSNR");
     for (int side : {512, 2048, 4096}) {
         MetafileShape shape;
