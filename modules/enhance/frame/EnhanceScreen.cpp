@@ -231,11 +231,11 @@ int EnhanceScreen::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param
         if (!panel || !Canvas())
             return 0;
         if (startsWith(name, "scr_op_") || std::strstr(name, "scr_colortone"))
-            panel->Slider(name, param);
+            panel->Slider(name, param, code);
         return 1;
     }
-    if (code == 3078 && startsWith(name, "scr_op_") && panel) {
-        panel->Slider(name, param);
+    if (code == 3078 && (startsWith(name, "scr_op_") || (name && std::strstr(name, "scr_colortone"))) && panel) {
+        panel->Slider(name, param, code);
         return 1;
     }
     if (code == 3104 && panel) {

@@ -322,7 +322,7 @@ int EnhanceControlPanel::SelectOptionPanel(int index) {
         return 0;
     }
     if (!panels_[index]) {
-        auto* panel = new EnhanceOptionPanel(kPanelScreens[index]);
+        EnhanceOptionPanel* panel = MakeOptionPanel(index);
         if (!panel->CreateScreen(window_, 0, entriesBottom_)) {
             delete panel;
             current_ = nullptr;
@@ -334,8 +334,8 @@ int EnhanceControlPanel::SelectOptionPanel(int index) {
     current_ = panels_[index];
     currentIndex_ = index;
     current_->Reset(0, 0);
-    if (EnhancePhotoWnd* c = canvas())
-        current_->ReadCanvas(c);
+    if (canvas())
+        current_->Refresh();
     placeOptionPanel();
     current_->Show(SW_SHOW);
     cutOptionBackground();
@@ -348,8 +348,8 @@ int EnhanceControlPanel::OnCommand(int id, int, int) {
     return id == 200 ? current_->Apply() : current_->OnCommand(id, 0, 0);
 }
 
-int EnhanceControlPanel::Slider(const char* name, LPARAM value) {
-    return current_ ? current_->Slider(name, value) : 0;
+int EnhanceControlPanel::Slider(const char* name, LPARAM value, UINT code) {
+    return current_ ? current_->OnControlNotify(code, name, static_cast<int>(value)) : 0;
 }
 
 int EnhanceControlPanel::Command(int kind, const char* name, int value) {

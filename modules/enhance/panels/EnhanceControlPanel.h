@@ -6,6 +6,7 @@
 #pragma once
 
 #include "CreateFrame.h"
+#include "EnhanceOptionPanel.h"
 #include "support/ControlPanelXml.h"
 
 #include <memory>
@@ -31,18 +32,6 @@ enum OptionPanelIndex : int {
 // Screen names of the option panels by index.
 const char* OptionPanelScreen(int index);
 
-// An option panel in its slot: its skin screen, reset and shown by the
-// control panel. The panels' own controls come with the option panels.
-class EnhanceOptionPanel : public SkinPanel {
-public:
-    explicit EnhanceOptionPanel(const char* screen) : SkinPanel(screen) {}
-    virtual void Reset(int, int) {}
-    virtual void ReadCanvas(EnhancePhotoWnd*) {}
-    virtual int Apply() { return 0; }
-    virtual int Slider(const char*, LPARAM) { return 0; }
-    int PreferredHeight() const { return height_; }
-};
-
 class EnhanceControlPanel : public create::DoWhatPanel {
 public:
     // Parts of the layout: the four entry levels and the auto-hide box.
@@ -64,7 +53,8 @@ public:
 
     // A click the screen passes on: 3 PANELBUTTON command, 4 check box, 5 radio button.
     int Command(int kind, const char* name, int value);
-    int Slider(const char* name, LPARAM value);
+    // A slider notice of the current option panel (3074, 3075 or 3078).
+    int Slider(const char* name, LPARAM value, UINT code = 3075);
     int SelectOptionPanel(int index);
     void LayoutEntries();
 

@@ -1,0 +1,13 @@
+// Which class each option panel of the control panel is. One line per panel.
+#include "EnhanceControlPanel.h"
+#include "EnhanceOptionPanel.h"
+
+namespace enhance {
+
+EnhanceOptionPanel* MakeOptionPanel(int index) {
+    switch (index) {
+    default: return new EnhanceOptionPanel(OptionPanelScreen(index));
+    }
+}
+
+}  // namespace enhance
