@@ -480,6 +480,7 @@ HGLOBAL FramesPanel::SetBackground(HGLOBAL dib) {
 void InstallDecorPanels() {
     RegisterOptionPanel("cr_clipart", []() -> OptionPanel* { return new ClipArtPanel(); });
     RegisterOptionPanel("cr_frame", []() -> OptionPanel* { return new FramesPanel(); });
+    StartDecorScript();
 }
 
 }  // namespace create

@@ -136,7 +136,9 @@ private:
     int kinds_[3] = {-1, -1, -1};
 };
 
-// Registers the two panels' makers.
+// Registers the two panels' makers (and starts the scripted decoration the
+// program's screenshot tests ask for through LH_TEST_CREATE_DECOR).
 void InstallDecorPanels();
+void StartDecorScript();
 
 }  // namespace create

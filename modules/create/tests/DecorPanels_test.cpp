@@ -67,6 +67,24 @@ TEST(ThemeNames, AThemeNamesItsAlbumByItsPath) {
     EXPECT_EQ(std::strlen(name), size_t(MAX_PATH - 1));
 }
 
+// The fuzz target's seed theme lists: each is read without harm, and a name
+// found is a terminated string of the buffer.
+TEST(ThemeNames, TheSeedCorpusReadsSafely) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(LH_THEME_CORPUS)) {
+        char name[MAX_PATH];
+        std::memset(name, 'x', sizeof name);
+        const int found = create::LookupThemeName(WindowsPath(entry.path().string()).c_str(), "Animals", name);
+        EXPECT_LT(std::strlen(name), size_t(MAX_PATH)) << entry.path();
+        if (entry.path().filename() == "ordered.xml") {
+            EXPECT_EQ(found, 1);
+            EXPECT_STREQ(name, "Animals and Pets");
+        }
+        ++files;
+    }
+    EXPECT_GT(files, 3);
+}
+
 TEST(ThemeNames, ScrollRangeCoversThreeRowsOfTwo) {
     struct Case {
         int count, last;

@@ -9,11 +9,13 @@
 #include "editing/MetafileShape.h"
 #include "editing/TransformTracker.h"
 #include "emf_writer.h"
+#include "../../../tools/decorgen/MetafileWriter.h"
 #include "gdiplus/Gdiplus.h"
 #include "orlo/OrloDLL.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -336,9 +338,30 @@ TEST_F(DecorationTest, ClipArtLayerFitsHalfTheDocument) {
         EXPECT_STREQ(top.name + std::strlen(top.name) + 1, path.c_str());
         EXPECT_EQ(redAt(testdoc::Image(top), 250, 125), 255);
     }
-    EXPECT_EQ(Doc(doc)->layerCount, 3);
-    EXPECT_EQ(transforms.Count(), 3);
-    EXPECT_EQ(undo.UndoStack().size(), 2u);
+    // A placeable Windows metafile behind a Windows path is clip art as well.
+    mfwrite::WmfWriter wmf(200, 100);
+    wmf.Select(wmf.Brush(mfwrite::kBsSolid, mfwrite::rgb(0, 255, 0)));
+    wmf.Rectangle(0, 0, 200, 100);
+    const std::string wmfPath = canvastest::TempPath("wide.wmf");
+    {
+        std::string host = wmfPath.substr(2);
+        std::replace(host.begin(), host.end(), '\\', '/');
+        FILE* out = std::fopen(host.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        const std::vector<uint8_t> bytes = wmf.Placeable();
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    ASSERT_EQ(AddShapeLayer(&undo, &transforms, &doc, wmfPath.c_str()), 1);
+    {
+        Doc d(doc);
+        EXPECT_EQ(d.layer(0).type, ORLO_LAYER_CLIPART);
+        EXPECT_EQ(sizeOf(testdoc::Image(d.layer(0))).cx, 500);
+        EXPECT_EQ(sizeOf(testdoc::Image(d.layer(0))).cy, 250);
+    }
+    EXPECT_EQ(Doc(doc)->layerCount, 4);
+    EXPECT_EQ(transforms.Count(), 4);
+    EXPECT_EQ(undo.UndoStack().size(), 3u);
 }
 
 TEST_F(DecorationTest, PictureShapeNeedsItsMaskBesideIt) {
