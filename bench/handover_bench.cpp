@@ -29,6 +29,9 @@ double firstPaint(const std::string& program, const std::vector<std::string>& fi
     fs::path config = work / "config";
     fs::remove_all(config);
     fs::create_directories(config);
+    // The browser's start wizard would wait for a user at the first paint.
+    fs::create_directories(config / "Brelvix" / "Lumenharbor" / "5.0.0");
+    std::ofstream(config / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini") << "[BrwoseWizard]\nCHECKWIZARD1=0\n";
     fs::path log = work / "run.log";
     std::vector<std::string> args{program, "--headless", "--timing", "--screenshot", (work / "shot.png").string()};
     args.insert(args.end(), files.begin(), files.end());

@@ -34,7 +34,7 @@ fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 void startInDetails() {
     fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
     fs::create_directories(ini.parent_path());
-    std::ofstream(ini) << "[BrwoserInit]\nVIEWMODE=4\n";
+    std::ofstream(ini) << "[BrwoserInit]\nVIEWMODE=4\n[BrwoseWizard]\nCHECKWIZARD1=0\n";
 }
 
 fs::path greyPhotos(const std::string& name, const std::vector<int>& greys) {

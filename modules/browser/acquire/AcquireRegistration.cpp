@@ -143,6 +143,10 @@ struct Registration {
         hooks.makeWizardDialog = &makeWizardDialog;
         hooks.onImportCommand = &onImportCommand;
         hooks.onCollectionListOpened = &onCollectionListOpened;
+        hooks.sourceDialogChoice = [](const char** text) {
+            *text = AcquireSourceText();
+            return AcquireSourceChoice();
+        };
         SetAcquireHooks(hooks);
         SetPanelMaker(kScreenCamera, &makeDevicePanel);
         SetPanelMaker(kScreenAcquireOption, &makeAcquireOptions);

@@ -19,6 +19,14 @@ constexpr int kClose = 2, kFirstSource = 815, kLastSource = 819;
 constexpr unsigned kMsgRecentChosen = 2101, kMsgCloseRequest = 2521;
 constexpr int kSourceTwain = 1;
 
+// The labels and the strings they show.
+struct Label {
+    const char* control;
+    int text;
+};
+constexpr Label kLabels[8] = {{"dialogtitle", 1583}, {"w_folder", 1518}, {"w_camera", 1516}, {"w_video", 1522},
+                              {"w_media", 1519},     {"w_album", 1517},  {"w_title", 1515},  {"w_photos", 1523}};
+
 int g_choice = -1;
 char g_text[MAX_PATH] = "";
 
@@ -59,6 +67,8 @@ void AcquireSourceDialog::fillRecentPhotos() {
     }
     strip_->SelectThumbnail(-1);
     settings.RemoveMarkedRecentPhotos();
+    strip_->Show(SW_SHOW);
+    ShowWindow(strip_->Window(), SW_SHOW);
 }
 
 void AcquireSourceDialog::end(int result) {
@@ -92,6 +102,11 @@ HWND AcquireSourceDialog::Attach(HWND window) {
             EnableSource(i, 0);
     fillRecentPhotos();
     if (window_) {
+        for (const Label& label : kLabels) {
+            char text[1024] = "";
+            if (ResLibrary::LoadString(label.text, text, sizeof text))
+                TrlSetControlText(window_, label.control, text);
+        }
         TrlSetCheck(window_, "nevershow", settings.showWizard == 0 ? 1 : 0);
         char close[MAX_PATH] = "";
         if (ResLibrary::LoadString(1506, close, MAX_PATH))

@@ -25,6 +25,7 @@ constexpr const char* kNames[5] = {"", "bs_wizstep1", "bs_wizstep2", "bs_wizstep
 constexpr int kClose = 2, kOk = 6, kCancel = 7, kBrowse = 806, kFirstCheck = 807, kSelectAll = 825;
 constexpr int kStrCopying = 1563;
 constexpr int kStrCopied = 1565;
+constexpr int kStrJobComplete = 1564;
 constexpr int kBarSlot = 7;  // the skin's progress bar picture
 constexpr COLORREF kBarColour = 0x00D07840;  // without that picture
 
@@ -68,8 +69,12 @@ public:
             makeCells(1, "thumbpreview", 0x00F2F1F0);
             captureBar();
         }
-        if (slot_ == 4)
+        if (slot_ == 4) {
+            char done[MAX_PATH] = "";
+            if (ResLibrary::LoadString(kStrJobComplete, done, MAX_PATH))
+                TrlSetControlText(window_, "jobcomplete", done);
             TrlSetControlText(window_, "copystate", formatted(kStrCopied, g_copied, 0).c_str());
+        }
         return result;
     }
 

@@ -23,6 +23,8 @@ struct AcquireHooks {
     // a name to select first, or null); 3128 of its combo: the collection list is refilled.
     int (*onImportCommand)(HWND moduleWindow, SkinPanel* importPanel, const char* name) = nullptr;
     void (*onCollectionListOpened)(SkinPanel* importPanel) = nullptr;
+    // What the source dialog left: the source (1..5, -1 none), its result text in *text.
+    int (*sourceDialogChoice)(const char** text) = nullptr;
 };
 
 void SetAcquireHooks(const AcquireHooks& hooks);

@@ -1,5 +1,7 @@
 #include "BrowserCommands.h"
 
+#include "BrowserAcquireHooks.h"
+
 #include "BrowserEventTable.h"
 #include "BrowserFrame.h"
 #include "BrowserIds.h"
@@ -183,8 +185,19 @@ void RunBrowserSkinDialog() {
 
 int RunStartWizard() {
     RunBrowserSkinDialog();
-    int result = TrlRunDialog(g_BrowserFrame, "bs_wizard");
-    // The dialog leaves its choice behind; until it exists there is none to act on.
+    int result = TrlRunDialog(g_BrowserFrame, kScreenWizard);
+    const char* text = nullptr;
+    int source = GetAcquireHooks().sourceDialogChoice ? GetAcquireHooks().sourceDialogChoice(&text) : -1;
+    if (!text)
+        return result;
+    // A recent photo is shown; a memory card is looked for on every photo
+    // drive; any other source is chosen by its name.
+    if (result == kWizardRecentPhoto)
+        ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, reinterpret_cast<WPARAM>(text), 0);
+    else if (result == kWizardSourceChosen && source == kSourceMemoryCard)
+        ScreenSet().OnWindowMessage(nullptr, kMsgDeviceScan, 1, 0);
+    else if (result == kWizardSourceChosen)
+        ScreenSet().OnSkinNotify(nullptr, kMsgChooseSource, reinterpret_cast<WPARAM>(text), 0);
     return result;
 }
 

@@ -49,7 +49,12 @@ void MarkViewModeMenuItem(int mode);
 // Before any modal skin screen: the main window restored and in front, the
 // command range claimed (shared value 5 = 1) and the browser's skin current.
 void RunBrowserSkinDialog();
-// The acquire source dialog "bs_wizard" over the frame; its result.
+// The acquire source dialog "bs_wizard" over the frame; its result: 0
+// closed, 1 a source chosen (a memory card looks at every photo drive, any
+// other source is chosen by name), 2 a recent photo chosen (it is shown).
+inline constexpr int kWizardSourceChosen = 1;
+inline constexpr int kWizardRecentPhoto = 2;
+inline constexpr int kSourceMemoryCard = 4;
 int RunStartWizard();
 
 }  // namespace browser

@@ -140,6 +140,12 @@ long SOBJBrowserHook::OnMainWindowMessage(int pass, MSG* record) {
 // numbered keys is shown; without one, the folder "Directory" is opened.
 long SOBJBrowserHook::OnTransferFile(MSG* record) {
     const char* ini = GetIniFilePath();
+    // What was handed over is what the browser shows: neither the first
+    // paint nor its opening of the last folder, already posted, replaces it.
+    Settings().openLastFolderAtFirstPaint = 0;
+    MSG pending;
+    while (frame_ && PeekMessageA(&pending, frame_, kMsgOpenFolder, kMsgOpenFolder, PM_REMOVE)) {
+    }
     g_TransferFromRemovable = static_cast<int>(GetPrivateProfileIntA("TransferFile", "RemoveDriver", 0, ini));
     int count = static_cast<int>(GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini));
     for (int i = 0; i < count; ++i) {

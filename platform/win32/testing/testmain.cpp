@@ -51,6 +51,20 @@ int main(int argc, char** argv) {
         setenv("LH_MOUNTINFO", mounts.c_str(), 1);
     }
 
+    // The browser's start wizard is a modal dialog that would wait for a user
+    // in every start: it is switched off in the settings file of the test
+    // binaries and in the program's; the wizard's own tests switch it on.
+    for (const char* ini : {"home/.config/Brelvix/Lumenharbor.ini",
+                            "home/.config/Brelvix/Lumenharbor/5.0.0/Lumenharbor.ini"}) {
+        fs::path file = sandbox / ini;
+        std::error_code ec;
+        fs::create_directories(file.parent_path(), ec);
+        if (FILE* f = std::fopen(file.c_str(), "w")) {
+            std::fputs("[BrwoseWizard]\nCHECKWIZARD1=0\n", f);
+            std::fclose(f);
+        }
+    }
+
     ::testing::InitGoogleTest(&argc, argv);
     int rc = RUN_ALL_TESTS();
 

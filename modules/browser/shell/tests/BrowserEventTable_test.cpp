@@ -233,9 +233,8 @@ TEST_F(EventTableTest, EveryControlRowOfALaidOutScreenNamesOneOfItsControls) {
         if (own)
             DestroyWindow(screen);
     }
-    // The start wizard's chooser waits for its own dialog; every other screen is there.
-    EXPECT_EQ(missing, std::set<std::string>({kScreenWizard}));
-    EXPECT_EQ(laidOut.size(), 24u);
+    EXPECT_EQ(missing, std::set<std::string>{});
+    EXPECT_EQ(laidOut.size(), 25u);
 }
 
 }  // namespace shell_test

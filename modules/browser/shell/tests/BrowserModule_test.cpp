@@ -98,6 +98,7 @@ TEST_F(ModuleTest, MenuStatesTitlesAndCaptions) {
     // Before the frame exists the states are left alone.
     EXPECT_EQ(menuState(Browser(), kCmdViewFullScreen), -1);
     Settings().viewMode = 1;
+    Settings().openLastFolderAtFirstPaint = 0;  // the start opens no folder
     Activate();
     ASSERT_NE(Browser()->Frame(), nullptr);
     struct Case {

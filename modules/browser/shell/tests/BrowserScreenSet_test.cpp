@@ -10,6 +10,7 @@
 #include "commons/SharedObjectIds.h"
 #include "slide_show/TwainAcquire.h"
 #include "support/ModuleShell.h"
+#include "trellui/TrelluiDriver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -102,6 +103,11 @@ TEST_F(ScreenSetTest, WithoutAnActiveScreenNothingIsDelivered) {
 TEST_F(ScreenSetTest, TheFirstPaintRunsTheWizardOrOpensTheLastFolderOnce) {
     for (int wizard : {1, 0}) {
         UseRecordingScreens();
+        std::vector<std::string> dialogs;
+        lh::trellui::setModalLoopHook([&](HWND, const char* name) {
+            dialogs.emplace_back(name);
+            TrlEndDialogWith(name, 0);
+        });
         Settings().showWizard = wizard;
         Settings().wizardAtFirstPaint = wizard;
         Settings().openLastFolderAtFirstPaint = 1 - wizard;
@@ -121,6 +127,8 @@ TEST_F(ScreenSetTest, TheFirstPaintRunsTheWizardOrOpensTheLastFolderOnce) {
         EXPECT_EQ(claims, wizard ? 2 : 1) << wizard;
         EXPECT_EQ(count(RecordedScreen(0)->messages, kMsgOpenFolder), wizard ? 0 : 1) << wizard;
         EXPECT_EQ(Settings().wizardAtFirstPaint, 0);
+        EXPECT_EQ(dialogs, wizard ? std::vector<std::string>{kScreenWizard} : std::vector<std::string>{}) << wizard;
+        lh::trellui::setModalLoopHook(nullptr);
         TearDown();
         SetUp();
     }

@@ -1,0 +1,148 @@
+// The start wizard "bs_wizard" in the running browser: it opens at the first
+// paint while the settings ask for it, and the start acts on what was chosen
+// there. Every other test keeps it switched off.
+#include "ShellFixture.h"
+
+#include "BrowserIds.h"
+#include "BrowserScreen.h"
+#include "BrowserScreenSet.h"
+#include "BrowserSettings.h"
+#include "BrowserUtilities.h"
+#include "acquire/CardScan.h"
+#include "views/ViewManager.h"
+#include "trellui/TrelluiDriver.h"
+#include "win32/headless.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+namespace shell_test {
+
+namespace {
+
+using namespace browser;
+
+// A small JPEG the recent strip can make a thumbnail of.
+void writeJpeg(const fs::path& file) {
+    fs::path ppm = file.parent_path() / "tone.ppm";
+    std::ofstream(ppm, std::ios::binary) << "P6\n32 24\n255\n" << std::string(32 * 24 * 3, '\x90');
+    ASSERT_EQ(std::system(("cjpeg -outfile '" + file.string() + "' '" + ppm.string() + "'").c_str()), 0);
+}
+
+std::string withoutBackslash(std::string path) {
+    while (!path.empty() && path.back() == '\\')
+        path.pop_back();
+    return path;
+}
+
+class StartWizardTest : public ShellFixture {
+protected:
+    void TearDown() override {
+        lh::trellui::setModalLoopHook(nullptr);
+        unsetenv("LH_DRIVES");
+        ShellFixture::TearDown();
+    }
+    // Starts the browser with the wizard switched on; `answer` runs in the
+    // wizard's loop, any later dialog is closed. The dialogs seen, in order.
+    std::vector<std::string> Start(const std::function<void(HWND)>& answer) {
+        std::vector<std::string> seen;
+        lh::trellui::setModalLoopHook([&](HWND dialog, const char* name) {
+            seen.emplace_back(name);
+            if (seen.size() == 1 && seen[0] == kScreenWizard)
+                answer(dialog);
+            else
+                TrlEndDialogWith(name, 0);
+        });
+        Settings().showWizard = 1;
+        Settings().wizardAtFirstPaint = 1;
+        Settings().openLastFolderAtFirstPaint = 0;
+        Activate();
+        for (int paint = 0; paint < 3 && g_BrowserFrame; ++paint) {
+            InvalidateRect(g_BrowserFrame, nullptr, FALSE);
+            UpdateWindow(g_BrowserFrame);
+            Pump();
+        }
+        lh::trellui::setModalLoopHook(nullptr);
+        return seen;
+    }
+    ViewManager* Views() {
+        auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+        return main ? main->Views() : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(StartWizardTest, TheChosenSourceOrRecentPhotoIsWhatTheBrowserShows) {
+    fs::path last = Sandbox() / "Last";
+    fs::create_directories(last);
+    fs::path recent = Sandbox() / "Recent";
+    fs::create_directories(recent);
+    writeJpeg(recent / "one.jpg");
+    writeJpeg(recent / "two.jpg");
+    fs::path card = Sandbox() / "card";
+    fs::create_directories(card / "DCIM" / "100ABCDE");
+    std::ofstream(card / "DCIM" / "100ABCDE" / "IMG_0001.JPG") << "photo";
+
+    struct Case {
+        const char* what;
+        std::function<void(HWND)> answer;
+        std::vector<std::string> dialogs;
+    };
+    const std::vector<std::string> wizardOnly = {kScreenWizard};
+    const std::vector<Case> cases = {
+        // The folder source shows the last folder, which the start left closed.
+        {"folder", [](HWND) { ScreenSet().SendCommand(7, 815, 0, 0); }, wizardOnly},
+        // The second recent photo: it is selected and shown.
+        {"recent", [](HWND) { ScreenSet().OnWindowMessage(nullptr, 2101, 0, 1); }, wizardOnly},
+        // The memory card looks at every photo drive, known or not: the card offers its photos.
+        {"card", [](HWND) { ScreenSet().SendCommand(7, 818, 0, 0); }, {kScreenWizard, "bs_wizstep1"}},
+        // Closing with "nevershow" set keeps the wizard away from the next start.
+        {"never",
+         [](HWND dialog) {
+             EXPECT_EQ(TrlGetCheck(dialog, "nevershow"), 0);
+             TrlSetCheck(dialog, "nevershow", 1);
+             ScreenSet().SendCommand(7, 2, 0, 0);
+         },
+         wizardOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("LH_DRIVES", ("X=" + card.string() + ":removable").c_str(), 1);
+        DriveTables() = PhotoDriveTables{};
+        lstrcpynA(Settings().lastFolder, (WindowsPath(last) + "\\").c_str(), MAX_PATH);
+        Settings().AddRecentPhoto(WindowsPath(recent / "one.jpg").c_str());
+        Settings().AddRecentPhoto(WindowsPath(recent / "two.jpg").c_str());
+        EXPECT_EQ(Start(c.answer), c.dialogs);
+        EXPECT_EQ(ScreenSet().ActiveIndex(), 0);
+        std::string what = c.what;
+        if (what == "folder") {
+            ASSERT_NE(Views(), nullptr);
+            EXPECT_EQ(withoutBackslash(Views()->Folder()), WindowsPath(last));
+        }
+        if (what == "recent") {
+            ASSERT_EQ(SelectionCount(), 1);
+            EXPECT_EQ(std::string(SelectionPath(0)), WindowsPath(recent / "two.jpg"));
+        }
+        EXPECT_EQ(ReadIni("BrwoseWizard", "CHECKWIZARD1"), what == "never" ? "0" : "1");
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
+    fs::path recent = Sandbox() / "Shot";
+    fs::create_directories(recent);
+    writeJpeg(recent / "a.jpg");
+    Settings().AddRecentPhoto(WindowsPath(recent / "a.jpg").c_str());
+    std::vector<std::string> seen = Start([](HWND dialog) {
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_wizard.png"));
+        ScreenSet().SendCommand(7, 2, 0, 0);
+    });
+    EXPECT_EQ(seen, std::vector<std::string>{kScreenWizard});
+}
+
+}  // namespace shell_test
