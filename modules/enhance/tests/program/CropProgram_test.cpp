@@ -31,7 +31,7 @@ constexpr int kModuleLeft = 6 + 116, kModuleTop = 70;
 // In the module window: the crop group's header in the control panel, the
 // crop panel's "Crop" button once the group is open, and the canvas.
 constexpr POINT kCropGroup = {662 + 104, 4 + 64};
-constexpr POINT kCropButton = {662 + 138, 221 + 170};
+constexpr POINT kCropButton = {662 + 186, 221 + 172};
 constexpr RECT kCanvas = {10, 52, 639, 489};
 
 // A landscape photo, red on the left half and blue on the right.
