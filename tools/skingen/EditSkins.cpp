@@ -346,6 +346,11 @@ bool writeEnhancePanelPicture(const fs::path& folder, const NamedPicture& pictur
         }
         return save(p, 0);
     }
+    if (name == "autoenhance_back") {
+        // A light frame around the auto-enhance choices, close to the pane.
+        Plate p = framed(120, 48, mix(kPane, kWhite, 0.5), mix(kFace, kEdge, 0.35));
+        return save(p, 0);
+    }
     if (name == "colorbar") {
         Plate p(120, 12, kWhite);
         for (int x = 0; x < 120; ++x)

@@ -461,7 +461,6 @@ void EnhanceOptionPanel::EnableNamed(const char* name, int flag) {
         for (int part = 0; part < kPartCount; ++part)
             if (HWND w = s->bar.GetPart(part))
                 EnableWindow(w, flag ? TRUE : FALSE);
-        TrlEnableScroll(window_, name, flag ? 1 : 0);
         return;
     }
     if (HWND w = TrlFindControl(window_, name))

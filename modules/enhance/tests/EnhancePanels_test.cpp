@@ -25,6 +25,7 @@
 #include "support/OrloExtention.h"
 #include "support/SkinTables.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,41 @@ TEST_F(EnhancePanels, TheTablesBuildMeasuredButtonsLabelsSlidersAndIcons) {
     EXPECT_EQ(panel.SliderPos("scr_op_brightness"), 37);
     ASSERT_NE(panel.Icon("brighticon"), nullptr);
     EXPECT_NE(panel.Icon("zoompos1"), nullptr);
+}
+
+TEST_F(EnhancePanels, ASizeChangeReanchorsEveryControlByItsFlags) {
+    TablePanel panel;
+    ASSERT_NE(panel.CreateScreen(Panel()->GetHwnd(), 0, 0), nullptr);
+    HWND screen = panel.GetHwnd();
+    RECT c{};
+    GetClientRect(screen, &c);
+    const RECT apply = rectIn(screen, TrlFindControl(screen, "apply"));
+    const RECT title = rectIn(screen, panel.Label("optionname")->GetHwnd());
+    const RECT value = rectIn(screen, panel.Label("brightness")->GetHwnd());
+    const RECT icon = rectIn(screen, panel.Icon("brighticon")->GetHwnd());
+    RECT track{};
+    panel.FindSlider("scr_op_brightness")->bar.GetPartRect(kPartTrack, &track, screen);
+
+    // 30 pixels taller and 40 narrower.
+    const RECT moved{0, 0, c.right - 40, c.bottom + 30};
+    EXPECT_NE(panel.MoveTo(&moved, 0), 0);
+    const RECT apply2 = rectIn(screen, TrlFindControl(screen, "apply"));
+    EXPECT_EQ(apply2.right, apply.right - 40) << "right and bottom";
+    EXPECT_EQ(apply2.bottom, apply.bottom + 30);
+    EXPECT_EQ(apply2.right - apply2.left, apply.right - apply.left);
+    const RECT title2 = rectIn(screen, panel.Label("optionname")->GetHwnd());
+    EXPECT_EQ(title2.left, title.left) << "left and top stay";
+    EXPECT_EQ(title2.top, title.top);
+    EXPECT_EQ(title2.right, std::min(title.right, moved.right)) << "cut at the client's right edge";
+    const RECT value2 = rectIn(screen, panel.Label("brightness")->GetHwnd());
+    EXPECT_EQ(value2.left, value.left) << "left and bottom";
+    EXPECT_EQ(value2.top, value.top + 30);
+    EXPECT_LE(value2.right, moved.right) << "a label stops at the client's right edge";
+    const RECT icon2 = rectIn(screen, panel.Icon("brighticon")->GetHwnd());
+    EXPECT_EQ(icon2.top, icon.top + 30);
+    RECT track2{};
+    panel.FindSlider("scr_op_brightness")->bar.GetPartRect(kPartTrack, &track2, screen);
+    EXPECT_EQ(track2.top, track.top + 30);
 }
 
 TEST_F(EnhancePanels, LabelsAreDrawnOnlyOverABackgroundAndShowTheSliderValue) {
