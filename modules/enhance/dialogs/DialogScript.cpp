@@ -1,12 +1,14 @@
 // A scripted dialog run for the program's screenshot tests. The variable
 // LH_TEST_ENHANCE_DIALOG = "scratch,SHOTFILE" or "variations,SHOTFILE" makes
-// the module, once a photo is on its canvas, open that dialog, write the
+// the module, once a photo is on its canvas, open that dialog (the
+// variations through the auto-enhance panel's button command), write the
 // screen to SHOTFILE (a host path) when the dialog has settled (the preview
 // pane filtered), and cancel it. The log (standard error) names where the
 // parts to check lie on the screen: "dialog script: panes L,T,R,B L,T,R,B"
 // or "dialog script: cells L,T,R,B L,T,R,B" (the first and the last
 // thumbnail). Without the variable nothing happens.
 #include "AutoEnhanceVariationsDialog.h"
+#include "EnhanceControlPanel.h"
 #include "EnhanceDialogs.h"
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
@@ -24,6 +26,7 @@ namespace enhance {
 namespace {
 
 constexpr int kMaxTicks = 300;
+constexpr int kSeeVariationCommand = 218;
 
 struct Script {
     bool scratch = false;
@@ -91,9 +94,10 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
     if (g_script.scratch) {
         SelectModuleSkin();
         TrlRunDialog(module->Window(), kScratchScreen);
-    } else if (HGLOBAL source = canvas->GetActiveLayerDib(0)) {
-        RunVariationsDialog(nullptr, source, 5);
-        GlobalFree(source);
+    } else if (EnhanceControlPanel* panel = screen->EnhancePanel()) {
+        // The auto-enhance panel's "seevariation", as its button sends it.
+        panel->SelectOptionPanel(kPanelAutoEnhance);
+        ModuleFrame::SendCommand(0, kSeeVariationCommand, 0, 0);
     }
 }
 
