@@ -303,6 +303,7 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
         if (Host())
             Host()->RefreshPanels();
         imageChanged();
+        SelectionChanged();
     }
 }
 
