@@ -5,7 +5,8 @@
 // - the magic wand over a 24-megapixel layer whose region covers most of it
 //   (a noisy colour inside a maze of walls), against vips_draw_flood and
 //   Magick++'s flood fill at fuzz 12.5 % (32 of 256, the wand's tolerance);
-//   the three regions are compared pixel by pixel;
+//   the three regions are compared pixel by pixel; the wand's pieces (the
+//   region grown, the composite an opaque layer skips, the trim) alone;
 // - soft edge of width 20 on a 4-megapixel mask against vips_gaussblur;
 // - the outline rebuilt at zoom -4, 0 and 4 (4-megapixel ellipse);
 // - the lasso's cost per mouse move (path search and automatic anchors) at
@@ -111,7 +112,7 @@ void wand(bool magick) {
     std::printf("  of which CreateMagicMaskFromDib  %8.1f ms\n", growOnly);
     const RECT all{0, 0, kW, kH};
     HGLOBAL composite = nullptr;
-    std::printf("  of which OrloImageCropToDib      %8.1f ms\n",
+    std::printf("  composite skipped (opaque layer) %8.1f ms\n",
                 timed([&] { composite = OrloImageCropToDib(doc, 0, &all, nullptr); }));
     if (composite)
         GlobalFree(composite);
