@@ -7,6 +7,7 @@
 // <folder>/loose/*.800.
 #include "PaletteArt.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -228,6 +229,150 @@ Plate samplePhoto(int w, int h, int tone) {
     return p;
 }
 
+// ---- The enhance option panels' pictures: buttons, check marks, icons and scales ----
+
+// A picture of the enhance panels drawn to what it shows, or false when the
+// name is none of theirs (the generic plate is written instead).
+bool writeEnhancePanelPicture(const fs::path& folder, const NamedPicture& picture, Colour accent) {
+    const std::string name = picture.name;
+    const Colour ink{0x3A, 0x4A, 0x5C}, light = mix(accent, kWhite, 0.6), dark = mix(accent, kBlack, 0.3);
+    auto save = [&](const Plate& p, int state) {
+        const std::string stem = picture.states > 1 ? name + std::to_string(state + 1) : name;
+        return writeBmp(folder / (stem + ".bmp"), p, false, true) && writeBmp(folder / (stem + "m.bmp"), p, true, true);
+    };
+    auto disc = [](Plate& p, double cx, double cy, double r, Colour c) {
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                    p.set(x, y, c);
+    };
+    // Only what is drawn shows: everything starts transparent.
+    auto blank = [](int w, int h) {
+        Plate p(w, h, kWhite);
+        std::fill(p.mask.begin(), p.mask.end(), uint8_t(0));
+        return p;
+    };
+    auto paint = [](Plate& p, int x, int y, Colour c) {
+        if (x >= 0 && y >= 0 && x < p.width && y < p.height) {
+            p.set(x, y, c);
+            p.mask[size_t(y) * p.width + x] = 255;
+        }
+    };
+    bool ok = true;
+    if (name == "optionbuttonborder" || name == "lbuttonborder") {
+        for (int s = 0; s < picture.states; ++s) {
+            Plate p = framed(30, 26, stateColour(mix(accent, kWhite, 0.45), s), dark);
+            p.clear(0, 0), p.clear(29, 0), p.clear(0, 25), p.clear(29, 25);
+            ok = save(p, s) && ok;
+        }
+        return ok;
+    }
+    if (name == "Checkbox" || name == "radiobutton") {
+        const bool round = name == "radiobutton";
+        // States: normal, checked, pointer over, disabled.
+        for (int s = 0; s < picture.states; ++s) {
+            Plate p = blank(14, 14);
+            const Colour edge = s == 3 ? mix(ink, kWhite, 0.6) : ink;
+            const Colour face = s == 2 ? light : kWhite;
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 14; ++x) {
+                    const double d = std::hypot(x - 6.5, y - 6.5);
+                    const bool inside = round ? d <= 6.5 : true;
+                    const bool border = round ? d > 5.3 : (x == 0 || y == 0 || x == 13 || y == 13);
+                    if (inside)
+                        paint(p, x, y, border ? edge : face);
+                }
+            if (s == 1) {
+                if (round)
+                    disc(p, 6.5, 6.5, 2.8, dark);
+                else
+                    for (int i = 0; i < 8; ++i) {
+                        paint(p, 3 + i / 2, 6 + i / 2, dark);
+                        paint(p, 6 + i / 2, 9 - i, dark);
+                    }
+            }
+            ok = save(p, s) && ok;
+        }
+        return ok;
+    }
+    if (name == "lighten" || name == "darken" || name == "auto") {
+        for (int s = 0; s < picture.states; ++s) {
+            Plate p = framed(32, 32, stateColour(mix(accent, kWhite, 0.55), s), dark);
+            const Colour sun = name == "darken" ? Colour{0x50, 0x50, 0x70} : Colour{0xF2, 0xB8, 0x30};
+            disc(p, 15.5, 15.5, 7, s == 3 ? mix(sun, kFace, 0.6) : sun);
+            if (name == "auto")
+                for (int i = 4; i < 28; ++i)
+                    p.set(i, 31 - i, ink);
+            else
+                for (int i = 0; i < 6; ++i)
+                    for (int x = 15 - i; x <= 16 + i; ++x)
+                        p.set(x, name == "lighten" ? 3 + i : 28 - i, ink);
+            ok = save(p, s) && ok;
+        }
+        return ok;
+    }
+    if (name == "bright" || name == "contrast" || name == "hue" || name == "saturation" || name == "sharp-icon") {
+        for (int s = 0; s < picture.states; ++s) {
+            Plate p = blank(16, 16);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const double d = std::hypot(x - 7.5, y - 7.5);
+                    if (d > 7.2)
+                        continue;
+                    Colour c = ink;
+                    if (name == "bright")
+                        c = d < 4.5 ? Colour{0xF2, 0xB8, 0x30} : (int(std::atan2(y - 7.5, x - 7.5) * 4) % 2 ? kWhite : Colour{0xF2, 0xB8, 0x30});
+                    else if (name == "contrast")
+                        c = x < 8 ? kBlack : kWhite;
+                    else if (name == "hue")
+                        c = mix(Colour{0xE0, 0x30, 0x30}, Colour{0x30, 0x60, 0xE0}, x / 15.0);
+                    else if (name == "saturation")
+                        c = mix(Colour{0x90, 0x90, 0x90}, Colour{0xE0, 0x30, 0x30}, x / 15.0);
+                    else  // sharp-icon: blurred in state 1, sharp in state 2
+                        c = s == 0 ? mix(ink, kWhite, std::min(1.0, d / 7.2)) : (d < 5 ? ink : kWhite);
+                    paint(p, x, y, c);
+                }
+            ok = save(p, s) && ok;
+        }
+        return ok;
+    }
+    if (name == "zoompos") {
+        Plate p = blank(160, 6);
+        for (int x = 0; x < 160; ++x) {
+            paint(p, x, 0, ink);
+            if (x % 16 == 0 || x == 159)
+                for (int y = 1; y < (x % 80 == 0 || x == 159 ? 6 : 4); ++y)
+                    paint(p, x, y, ink);
+        }
+        return save(p, 0);
+    }
+    if (name == "autoenhance_back") {
+        // A light frame around the auto-enhance choices, close to the pane.
+        Plate p = framed(120, 48, mix(kPane, kWhite, 0.5), mix(kFace, kEdge, 0.35));
+        return save(p, 0);
+    }
+    if (name == "colorbar") {
+        Plate p(120, 12, kWhite);
+        for (int x = 0; x < 120; ++x)
+            for (int y = 0; y < 12; ++y)
+                p.set(x, y, mix(Colour{0x30, 0x90, 0xE0}, Colour{0xF0, 0xA0, 0x30}, x / 119.0));
+        return save(p, 0);
+    }
+    if (name == "signscroll_dec" || name == "signscroll_inc") {
+        for (int s = 0; s < picture.states; ++s) {
+            Plate p = framed(16, 16, stateColour(mix(kFace, kWhite, 0.4), s), mix(kFace, kEdge, 0.5));
+            for (int x = 4; x < 12; ++x)
+                p.set(x, 7, ink), p.set(x, 8, ink);
+            if (name == "signscroll_inc")
+                for (int y = 4; y < 12; ++y)
+                    p.set(7, y, ink), p.set(8, y, ink);
+            ok = save(p, s) && ok;
+        }
+        return ok;
+    }
+    return false;
+}
+
 bool writeArchivePicture(const fs::path& folder, const NamedPicture& picture, Colour accent) {
     std::string name = picture.name;
     if (name == "EffectOrg" || name == "Pastel") {
@@ -322,7 +467,9 @@ int drawEditingSkin(const std::string& which, const fs::path& folder) {
         writeAll(kCreateImages, std::size(kCreateImages));
         writeAll(kCreateStates, std::size(kCreateStates));
     } else {
-        writeAll(kEnhanceImages, std::size(kEnhanceImages));
+        for (const NamedPicture& picture : kEnhanceImages)
+            if (!writeEnhancePanelPicture(folder / "archive", picture, accent))
+                ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
         writeAll(kEnhanceStates, std::size(kEnhanceStates));
     }
     for (const char* name : kLoosePictures)

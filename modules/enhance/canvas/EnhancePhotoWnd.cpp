@@ -2,6 +2,9 @@
 
 #include "EnhanceIds.h"
 #include "EnhanceOps.h"
+#include "PimStepLog.h"
+#include "RedEyeBrushTool.h"
+#include "RedEyeDetector.h"
 #include "editing/CanvasIds.h"
 #include "editing/DocumentOps.h"
 #include "editing/LayerOps.h"
@@ -10,6 +13,7 @@
 #include "support/ModuleShell.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace enhance {
 
@@ -63,11 +67,15 @@ const MessageMap EnhancePhotoWnd::messageMap = {&PhotoEditWnd::messageMap, kEntr
 EnhancePhotoWnd::EnhancePhotoWnd() {
     SetCanvasResources(&kEnhanceResources);
     selection_.CreateTools(this);
+    crop_.Bind(this);
 }
 
 EnhancePhotoWnd::~EnhancePhotoWnd() {
+    dropPendingPim();
+    delete redEyeBrush_;  // a window never destroyed keeps its brush until here
     if (preEdit_)
         GlobalFree(preEdit_);
+    FreeFramedCopyBuffers();
     FreeCopyBuffers();
 }
 
@@ -95,16 +103,25 @@ void EnhancePhotoWnd::StartOutlineTimer() {
 
 LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
     KillTimer(hwnd_, kOutlineTimer);
+    delete redEyeBrush_;
+    redEyeBrush_ = nullptr;
     return PhotoEditWnd::OnDestroy(wParam, lParam);
 }
 
 LRESULT EnhancePhotoWnd::OnTimer(WPARAM wParam, LPARAM) {
-    if (wParam != kOutlineTimer || !IsAlive() || !CurrentImage())
+    if (wParam != kOutlineTimer || !IsAlive())
         return 0;
     HDC dc = GetDC(hwnd_);
-    IntersectClipRect(dc, 0, 0, CanvasWidth(), CanvasHeight());
-    selection_.SetDocument(CurrentImage());
-    selection_.AntsTick(dc);
+    HRGN clip = CreateRectRgn(0, 0, CanvasWidth() + 1, CanvasHeight() + 1);
+    SelectClipRgn(dc, clip);
+    crop_.Blink(dc);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+    if (CurrentImage()) {
+        IntersectClipRect(dc, 0, 0, CanvasWidth(), CanvasHeight());
+        selection_.SetDocument(CurrentImage());
+        selection_.AntsTick(dc);
+    }
     ReleaseDC(hwnd_, dc);
     return 0;
 }
@@ -151,6 +168,8 @@ int EnhancePhotoWnd::examinedLayerType() const {
 }
 
 int EnhancePhotoWnd::PreviewOperation(int tool, int value1, int value2) {
+    if (tool != kToolCrop)
+        ClearCropFrame();
     SetCurrentTool(tool);
     HGLOBAL image = CurrentImage();
     if (tool == kToolRedEye) {
@@ -195,6 +214,7 @@ int EnhancePhotoWnd::CommitEnhanceEdit() {
         // The document was closed or switched under the step: nothing to keep.
         GlobalFree(preEdit_);
         preEdit_ = nullptr;
+        dropPendingPim();
         return 0;
     }
     if (!image || !Transforms())
@@ -221,6 +241,7 @@ int EnhancePhotoWnd::CommitEnhanceEdit() {
         if (tagLAYER* active = doc.layer(doc.doc->activeLayer))
             active->image = edited;
     }
+    appendPendingPim();
     GlobalFree(preEdit_);
     preEdit_ = nullptr;
     imageChanged();
@@ -236,6 +257,7 @@ void EnhancePhotoWnd::CommitModulePending() {
 }
 
 void EnhancePhotoWnd::RevertModulePending() {
+    dropPendingPim();
     if (!preEdit_)
         return;
     Locked doc(CurrentImage() == preEditOf_ ? CurrentImage() : nullptr);
@@ -250,6 +272,7 @@ void EnhancePhotoWnd::RevertModulePending() {
 }
 
 void EnhancePhotoWnd::CancelPendingEdit() {
+    ClearCropFrame();
     RevertPendingEdit();
     SetCurrentTool(kToolNone);
     imageChanged();
@@ -259,6 +282,7 @@ int EnhancePhotoWnd::ResizeImage(int width, int height) {
     HGLOBAL image = CurrentImage();
     if (!image)
         return 0;
+    ClearCropFrame();
     RevertPendingEdit();
     if (!enhance::ResizeImage(Undo(), Transforms(), &image, width, height))
         return 0;
@@ -290,6 +314,11 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
         Locked doc(image);
         selected = doc.doc && doc.doc->selectionMask;
     }
+    if (!selected && crop_.HasFrame()) {
+        crop_.CutOrClear(0);
+        imageChanged();
+        return;
+    }
     if (!selected) {
         PhotoEditWnd::OnCommand(canvas_ids::kCmdDelete);
         return;
@@ -309,7 +338,7 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
 
 int EnhancePhotoWnd::HasToolFrame(int selection) const {
     if (!selection)
-        return 0;
+        return crop_.HasFrame();
     Locked doc(CurrentImage());
     return doc.doc && !IsRectEmpty(&doc.doc->selectionRect) ? 1 : 0;
 }
@@ -381,6 +410,16 @@ void EnhancePhotoWnd::Cut() {
     HGLOBAL image = CurrentImage();
     if (!image)
         return;
+    bool selected = false;
+    {
+        Locked doc(image);
+        selected = doc.doc && doc.doc->selectionMask;
+    }
+    if (!selected && crop_.HasFrame()) {
+        crop_.CutOrClear(1);
+        imageChanged();
+        return;
+    }
     int active = -1, count = 0;
     {
         Locked doc(image);
@@ -414,6 +453,7 @@ int EnhancePhotoWnd::OnCommand(int command) {
         FitToWindow(1);
         return 1;
     case kCmdPaste:
+        ClearCropFrame();
         RevertPendingEdit();
         MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
         PhotoEditWnd::OnCommand(canvas_ids::kCmdPaste);
@@ -421,15 +461,24 @@ int EnhancePhotoWnd::OnCommand(int command) {
     case kCmdMirror:
     case kCmdRotateLeft:
     case kCmdRotateRight:
+        ClearCropFrame();
         RevertPendingEdit();
         MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
         PhotoEditWnd::OnCommand(command);
         return 1;
     case kCmdCopy:
+        if (HGLOBAL framed = crop_.CopyFramed()) {
+            CopyDibToClipboard(hwnd_, framed);
+            GlobalFree(framed);
+            return 1;
+        }
         copySelectionOrLayer();
         return 1;
     case kCmdUndo:
     case kCmdRedo:
+        ClearCropFrame();
+        PhotoEditWnd::OnCommand(command);
+        return 1;
     case kCmdClose:
     case kCmdBringForward:
     case kCmdSendBack:
@@ -492,6 +541,104 @@ LRESULT EnhancePhotoWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
     return 0;
 }
 
+// ---- the selection and crop tools: drawing, mouse, the crop frame ----
+
+namespace {
+constexpr int kCursorRedEye = 904;
+constexpr int kStrRedEyeNotFound = 276;
+}  // namespace
+
+
+int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
+    const int done = PhotoEditWnd::Draw(dc, ps);
+    if (CurrentImage()) {
+        selection_.SetDocument(CurrentImage());
+        selection_.PaintAnts(dc);
+    }
+    if (CurrentImage() && crop_.HasFrame()) {
+        HRGN clip = CreateRectRgn(0, 0, CanvasWidth() + 1, CanvasHeight() + 1);
+        SelectClipRgn(dc, clip);
+        crop_.Draw(dc, CropFrame::BlinkPhase());
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(clip);
+    }
+    return done;
+}
+
+LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+    if (selectionPress(lParam))
+        return 0;
+    if (CurrentTool() == kToolRedEye && redEyeButtonDown(wParam, lParam))
+        return 0;
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    if (!CurrentImage() || !PtInRect(&inside, p))
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    TransformTracker* tracker = Tracker();
+    if (tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y))) {
+        ClearCropFrame();
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    }
+    if (CurrentTool() != kToolCrop)
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    SetFocus();
+    Invalidate(nullptr, 0);
+    crop_.SetDocument(CurrentImage());
+    crop_.Track(p);
+    if (Host())
+        Host()->EnableToolbarItem(canvas_ids::kItemPaste, CanPasteDib());
+    cropFrameChanged();
+    return 0;
+}
+
+LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    if (redEyeDrag_) {
+        // A red-eye stroke: the brush paints, the step records the point.
+        if (!(wParam & MK_LBUTTON) || !redEyeBrush_)
+            return 0;
+        if (pendingPim_) {
+            const POINT at = redEyeBrush_->MapPoint(lParam);
+            PimStepLog::AddPoint(pendingPim_, at.x, at.y);
+        }
+        redEyeBrush_->OnMouseMove(wParam, lParam);
+        SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+        return 0;
+    }
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    TransformTracker* tracker = Tracker();
+    if (CurrentTool() == kToolCrop && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y)))) {
+        crop_.SetCursorForPoint(p.x, p.y);
+        return 0;
+    }
+    if (CurrentTool() == kToolSelection && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && tracker->HitMoveGrip(p.x, p.y))) {
+        selection_.SetDocument(CurrentImage());
+        selection_.MouseMove(p.x, p.y);
+        return 0;
+    }
+    const LRESULT answer = PhotoEditWnd::OnMouseMove(wParam, lParam);
+    if (CurrentTool() == kToolRedEye && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y))))
+        SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+    return answer;
+}
+
+void EnhancePhotoWnd::SetCropRatio(int code) { crop_.SetRatio(code); }
+
+void EnhancePhotoWnd::SetCropAllLayers(int flag) { crop_.SetFree(flag); }
+
+void EnhancePhotoWnd::ClearCropFrame() {
+    if (!crop_.HasFrame()) {
+        crop_.Clear();
+        return;
+    }
+    crop_.Clear();
+    Invalidate(nullptr, 0);
+    cropFrameChanged();
+}
+
 // ---- selection tools ----
 
 namespace {
@@ -539,30 +686,39 @@ int EnhancePhotoWnd::ApplyToolFrame(int apply) {
     if (!image)
         return 0;
     RevertPendingEdit();
+    // The selection applies itself first; only when it declines does the crop frame.
     selection_.SetDocument(image);
-    const int done = selection_.ApplySoftEdge(&image, apply);
-    if (done != 1)
+    int result = selection_.ApplySoftEdge(&image, apply);
+    const bool bySelection = result != 0;
+    if (!bySelection)
+        result = crop_.Apply(&image, apply);
+    if (result != 1)
         return 0;
-    if (EditDocument* d = CurrentDocument(); d && d->image != image) {
-        d->image = image;
-        LoadCurrentDocument(0);
+    if (bySelection) {
+        if (EditDocument* d = CurrentDocument(); d && d->image != image) {
+            d->image = image;
+            LoadCurrentDocument(0);
+        } else {
+            imageChanged();
+        }
+        if (Host())
+            Host()->RefreshPanels();
+        SelectionChanged();
+        return 1;
+    }
+    if (apply) {
+        // The crop made a new document: the record takes it and the canvas loads it.
+        if (EditDocument* d = CurrentDocument())
+            d->image = image;
+        LoadCurrentDocument(1);
     } else {
         imageChanged();
     }
-    if (Host())
-        Host()->RefreshPanels();
-    SelectionChanged();
+    cropFrameChanged();
     return 1;
 }
 
-int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
-    const int drawn = PhotoEditWnd::Draw(dc, ps);
-    if (CurrentImage()) {
-        selection_.SetDocument(CurrentImage());
-        selection_.PaintAnts(dc);
-    }
-    return drawn;
-}
+void EnhancePhotoWnd::cropFrameChanged() {}
 
 bool EnhancePhotoWnd::selectionPress(LPARAM lParam) {
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -576,24 +732,6 @@ bool EnhancePhotoWnd::selectionPress(LPARAM lParam) {
     selection_.LButtonDown(p.x, p.y);
     SelectionChanged();
     return true;
-}
-
-LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
-    if (selectionPress(lParam))
-        return 0;
-    return PhotoEditWnd::OnLButtonDown(wParam, lParam);
-}
-
-LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
-    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
-    if (CurrentTool() == kToolSelection && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
-        PtInRect(&inside, p) && !(Tracker() && Tracker()->HitMoveGrip(p.x, p.y))) {
-        selection_.SetDocument(CurrentImage());
-        selection_.MouseMove(p.x, p.y);
-        return 0;
-    }
-    return PhotoEditWnd::OnMouseMove(wParam, lParam);
 }
 
 // The selected pixels when there is a selection, else the active layer.
@@ -622,6 +760,142 @@ void EnhancePhotoWnd::cutSelection() {
         GlobalFree(dib);
     }
     SelectionChanged();
+}
+
+// ---- red-eye removal ----
+
+LRESULT EnhancePhotoWnd::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
+    if (!redEyeDrag_)
+        return PhotoEditWnd::OnLButtonUp(wParam, lParam);
+    UserWnd::ReleaseCapture();
+    redEyeDrag_ = 0;
+    if (redEyeBrush_) {
+        redEyeBrush_->OnButtonUp(wParam, lParam);
+        if (pendingPim_) {
+            const POINT at = redEyeBrush_->MapPoint(lParam);
+            PimStepLog::AddPoint(pendingPim_, at.x, at.y);
+            PimStepLog::CompactPoints(pendingPim_);
+        }
+    }
+    CommitEnhanceEdit();
+    return 0;
+}
+
+int EnhancePhotoWnd::redEyeButtonDown(WPARAM wParam, LPARAM lParam) {
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    HGLOBAL image = CurrentImage();
+    if (!image || !PtInRect(&inside, p))
+        return 0;
+    // The tracker's handles keep their meaning under every tool.
+    if (Tracker() && (Tracker()->HitMoveGrip(p.x, p.y) || Tracker()->HitRotateIcon(p.x, p.y)))
+        return 0;
+    SetFocus();
+    POINT imagePoint = p;
+    ClientToImage(&imagePoint, 1);
+    int active = -1;
+    {
+        Locked doc(image);
+        active = doc.doc ? doc.doc->activeLayer : -1;
+    }
+    const int hit = OrloLayerFromPoint(image, &imagePoint, 0);
+    if (hit >= 0 && hit != active) {
+        SelectLayerAt(imagePoint);
+        return 1;
+    }
+    if (redEyeMode_)
+        redEyeClick(imagePoint);
+    else
+        redEyeStrokeDown(wParam, lParam);
+    return 1;
+}
+
+void EnhancePhotoWnd::redEyeClick(POINT imagePoint) {
+    SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+    HGLOBAL image = CurrentImage();
+    HGLOBAL layerImage = nullptr;
+    int active = -1;
+    {
+        Locked doc(image);
+        tagLAYER* layer = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+        if (!layer || !layer->image)
+            return;
+        active = doc.doc->activeLayer;
+        layerImage = OrloHandleFromField(layer->image);
+    }
+    // The layer's own pixels, rows from its bottom; the detector counts from the top.
+    POINT at = imagePoint;
+    MapPointsFromImage(image, active, &at, 1);
+    int layerHeight = 0;
+    OrloDibGetSize(layerImage, nullptr, &layerHeight);
+    RedEyeDetector detector;
+    if (detector.Detect(at.x, layerHeight - 1 - at.y, layerImage)) {
+        if (!takePreEditCopy())
+            return;
+        startPendingPim(kPimRedEyeAuto, at);
+        detector.Fix();
+        CommitEnhanceEdit();
+        return;
+    }
+    if (ResLibrary::MessageBox(kStrRedEyeNotFound, hwnd_, canvas_ids::kStrCaption, MB_YESNO | MB_ICONQUESTION) ==
+        IDYES)
+        redEyeMode_ = 0;
+}
+
+void EnhancePhotoWnd::redEyeStrokeDown(WPARAM wParam, LPARAM lParam) {
+    if (!takePreEditCopy())
+        return;
+    // The brush library starts with the canvas's first stroke.
+    if (!redEyeBrush_)
+        redEyeBrush_ = new RedEyeBrushTool(hwnd_);
+    UserWnd::SetCapture();
+    redEyeBrush_->Prepare(CurrentImage(), ScrollX(), ScrollY());
+    startPendingPim(kPimRedEyeStroke, redEyeBrush_->MapPoint(lParam));
+    SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+    redEyeBrush_->OnButtonDown(wParam, lParam);
+    redEyeDrag_ = 1;
+}
+
+int EnhancePhotoWnd::takePreEditCopy() {
+    if (preEdit_)
+        return 1;
+    HGLOBAL image = CurrentImage();
+    Locked doc(image);
+    tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+    if (!active || !active->image)
+        return 0;
+    preEdit_ = OrloDibDuplicate(OrloHandleFromField(active->image));
+    preEditOf_ = preEdit_ ? image : nullptr;
+    return preEdit_ ? 1 : 0;
+}
+
+void EnhancePhotoWnd::startPendingPim(int kind, POINT layerPoint) {
+    dropPendingPim();
+    if (!PimIntact())
+        return;
+    pendingPim_ = PimStepLog::NewStep(kind);
+    if (!pendingPim_)
+        return;
+    PimStepLog::AddPoint(pendingPim_, layerPoint.x, layerPoint.y);
+    if (kind == kPimRedEyeStroke) {
+        // The stroke's brush size follows its point count in the record.
+        const int32_t size = RedEyeBrushSize();
+        std::memcpy(pendingPim_->data + sizeof(int32_t), &size, sizeof size);
+    }
+}
+
+void EnhancePhotoWnd::appendPendingPim() {
+    if (pendingPim_ && PimIntact())
+        PimStepLog::Append(pendingPim_);
+    else if (pendingPim_)
+        FreeHistoryRecord(pendingPim_);
+    pendingPim_ = nullptr;
+}
+
+void EnhancePhotoWnd::dropPendingPim() {
+    if (pendingPim_)
+        FreeHistoryRecord(pendingPim_);
+    pendingPim_ = nullptr;
 }
 
 }  // namespace enhance

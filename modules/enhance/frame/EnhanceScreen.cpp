@@ -87,6 +87,11 @@ void EnhanceScreen::NotifyOptionPanel() {
         EnhancePanel()->CurrentPanel()->ReadCanvas(EnhanceCanvas());
 }
 
+void EnhanceScreen::RefreshPanels() {
+    CreateScreen::RefreshPanels();
+    NotifyOptionPanel();
+}
+
 void EnhanceScreen::CallOptionPanel(const char* name, int value) {
     if (EnhancePanel() && EnhancePanel()->CurrentPanel())
         EnhancePanel()->CurrentPanel()->Slider(name, value);
@@ -201,6 +206,12 @@ int EnhanceScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case 2523:
         if (EnhanceCanvas())
             EnhanceCanvas()->PrepareHandOver();
+        return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+    case WM_COMMAND:
+        // Notices of the current option panel's edit fields carry the field's
+        // window; other commands carry a control's name.
+        if (EnhancePanel() && EnhancePanel()->EditCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam)))
+            return 0;
         return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
     case WM_KEYDOWN:
         // Ctrl+X is the enhance canvas's cut.

@@ -31,6 +31,9 @@ public:
 
     void SetZoomDisplay(int level);
     void NotifyOptionPanel();
+    // The document, its active layer or its undo state changed: the current
+    // option panel refreshes.
+    void RefreshPanels() override;
     void CallOptionPanel(const char* name, int value);
     void AfterEdit();
     void ShowDefaultOptionPanel();

@@ -155,6 +155,7 @@ int EnhanceControlPanel::OnCreate() {
         ShowWindow(autoHideBox_, SW_SHOW);
     }
     LayoutEntries();
+    StartPanelScript();
     return 1;
 }
 
@@ -323,7 +324,10 @@ int EnhanceControlPanel::SelectOptionPanel(int index) {
     }
     if (!panels_[index]) {
         EnhanceOptionPanel* panel = MakeOptionPanel(index);
-        if (!panel->CreateScreen(window_, 0, entriesBottom_)) {
+        creating_ = panel;
+        HWND made = panel->CreateScreen(window_, 0, entriesBottom_);
+        creating_ = nullptr;
+        if (!made) {
             delete panel;
             current_ = nullptr;
             currentIndex_ = -1;
@@ -350,6 +354,23 @@ int EnhanceControlPanel::OnCommand(int id, int, int) {
 
 int EnhanceControlPanel::Slider(const char* name, LPARAM value, UINT code) {
     return current_ ? current_->OnControlNotify(code, name, static_cast<int>(value)) : 0;
+}
+
+int EnhanceControlPanel::EditCommand(HWND edit, int code) {
+    if (!edit || !IsWindow(edit))
+        return 0;
+    // A panel being made is not current yet, but its fields already talk.
+    EnhanceOptionPanel* candidates[kOptionPanelCount + 1] = {creating_};
+    std::copy(std::begin(panels_), std::end(panels_), candidates + 1);
+    for (EnhanceOptionPanel* panel : candidates) {
+        HWND window = panel ? panel->GetHwnd() : nullptr;
+        if (!window || !IsChild(window, edit))
+            continue;
+        if (code == EN_CHANGE)
+            panel->OnEditChange(edit);
+        return 1;
+    }
+    return 0;
 }
 
 int EnhanceControlPanel::Command(int kind, const char* name, int value) {

@@ -31,6 +31,8 @@ enum OptionPanelIndex : int {
 };
 // Screen names of the option panels by index.
 const char* OptionPanelScreen(int index);
+// The screenshot tests' scripted tool choice (LH_TEST_ENHANCE_PANEL); nothing without it.
+void StartPanelScript();
 
 class EnhanceControlPanel : public create::DoWhatPanel {
 public:
@@ -56,6 +58,9 @@ public:
     // A slider notice of the current option panel (3074, 3075 or 3078).
     int Slider(const char* name, LPARAM value, UINT code = 3075);
     int SelectOptionPanel(int index);
+    // A notice of an edit field (EN_CHANGE reaches the panel); 1 when the
+    // field lies on the current option panel.
+    int EditCommand(HWND edit, int code);
     void LayoutEntries();
 
     int CurrentIndex() const { return currentIndex_; }
@@ -90,6 +95,7 @@ private:
     int entriesBottom_ = 0;
     EnhanceOptionPanel* panels_[kOptionPanelCount] = {};
     EnhanceOptionPanel* current_ = nullptr;
+    EnhanceOptionPanel* creating_ = nullptr;  // the panel whose screen is being made
     int currentIndex_ = -1;
     ControlPanelItem* lastLevel3Radio_ = nullptr;
 };

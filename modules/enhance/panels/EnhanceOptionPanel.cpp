@@ -18,6 +18,8 @@ namespace enhance {
 namespace {
 
 constexpr int kTitleFont = 1;
+// The pane colour of the option panels' skin screens.
+constexpr COLORREF kPaneColour = RGB(0xF4, 0xF1, 0xEC);
 constexpr int kCaptionLength = 1024;
 constexpr int kLabelLength = 260;
 
@@ -82,6 +84,33 @@ EnhanceOptionPanel::~EnhanceOptionPanel() {
     labels_.clear();
     sliders_.clear();
     icons_.clear();
+    if (plate_)
+        GlobalFree(plate_);
+}
+
+HGLOBAL EnhanceOptionPanel::Backdrop() const {
+    if (background_)
+        return background_;
+    const RECT c = ClientRect();
+    int w = 0, h = 0;
+    if (plate_)
+        OrloDibGetSize(plate_, &w, &h);
+    if (!plate_ || w != c.right || h != c.bottom) {
+        if (plate_)
+            GlobalFree(plate_);
+        plate_ = c.right > 0 && c.bottom > 0 ? CreateFilledDib(c.right, c.bottom, kPaneColour, 0) : nullptr;
+    }
+    return plate_;
+}
+
+void EnhanceOptionPanel::DrawAll() {
+    for (auto& l : labels_)
+        DrawLabel(l.get());
+    DrawButtons();
+    for (auto& s : sliders_)
+        DrawSlider(s.get());
+    for (auto& i : icons_)
+        DrawIcon(i.get());
 }
 
 RECT EnhanceOptionPanel::ClientRect() const {
@@ -100,6 +129,7 @@ int EnhanceOptionPanel::OnCreate() {
     buildLabels(client);
     buildSliders(client);
     buildIcons(client);
+    DrawAll();
     return 1;
 }
 
@@ -250,18 +280,13 @@ HGLOBAL EnhanceOptionPanel::SetBackground(HGLOBAL dib) {
     if (dib)
         DecorateBackground(dib);
     HGLOBAL old = SkinPanel::SetBackground(dib);
-    for (auto& l : labels_)
-        DrawLabel(l.get());
-    DrawButtons();
-    for (auto& s : sliders_)
-        DrawSlider(s.get());
-    for (auto& i : icons_)
-        DrawIcon(i.get());
+    DrawAll();
     return old;
 }
 
 HGLOBAL EnhanceOptionPanel::CropUnder(const RECT& rect) const {
-    return background_ ? CropDibClipped(background_, &rect) : nullptr;
+    HGLOBAL from = Backdrop();
+    return from ? CropDibClipped(from, &rect) : nullptr;
 }
 
 void EnhanceOptionPanel::DrawLabel(PanelLabel* label) {
@@ -275,8 +300,6 @@ void EnhanceOptionPanel::DrawLabel(PanelLabel* label) {
         text += digits;
     }
     label->text = text;
-    if (!background_)
-        return;
     const RECT r = childRect(window_, label->GetHwnd());
     HGLOBAL crop = CropUnder(r);
     if (!crop)
@@ -295,18 +318,20 @@ void EnhanceOptionPanel::DrawLabel(PanelLabel* label) {
 }
 
 void EnhanceOptionPanel::DrawButtons() {
-    if (!background_)
-        return;
     for (PanelButton& b : buttons_) {
         if (!b.window || b.spec->imageId < 0)
             continue;
         const RECT r = childRect(window_, b.window);
-        const int states = TheSkinImageTable().GetStateCount(b.spec->imageId);
-        for (int state = 0; state < states; ++state) {
+        // Every state the image has (check and radio composites count no
+        // frame parts, so their states are found by asking for them).
+        for (int state = 0; state < SkinImageTable::kMaxStates; ++state) {
+            ImagePair* pair = TheSkinImageTable().Find(b.spec->imageId, state);
+            if (!pair || !pair->image)
+                break;
             HGLOBAL crop = CropUnder(r);
             if (!crop)
                 break;
-            composeOver(crop, TheSkinImageTable().Find(b.spec->imageId, state));
+            composeOver(crop, pair);
             SetButtonStateImage(b.spec->name, state, b.spec->kind, crop);
             GlobalFree(crop);
         }
@@ -339,7 +364,7 @@ void EnhanceOptionPanel::DrawSlider(PanelSlider* slider) {
 }
 
 void EnhanceOptionPanel::DrawIcon(PanelIcon* icon) {
-    if (!icon || !icon->IsAlive() || !background_)
+    if (!icon || !icon->IsAlive())
         return;
     const RECT r = childRect(window_, icon->GetHwnd());
     HGLOBAL crop = CropUnder(r);
@@ -436,7 +461,6 @@ void EnhanceOptionPanel::EnableNamed(const char* name, int flag) {
         for (int part = 0; part < kPartCount; ++part)
             if (HWND w = s->bar.GetPart(part))
                 EnableWindow(w, flag ? TRUE : FALSE);
-        TrlEnableScroll(window_, name, flag ? 1 : 0);
         return;
     }
     if (HWND w = TrlFindControl(window_, name))

@@ -38,6 +38,8 @@ enum PanelButtonKind : int { kPushButton = 1, kRadioButton = 2, kCheckBox = 3 };
 
 // Image ids above this are composite option buttons: skin frame plus caption.
 inline constexpr int kLastPlainImage = 72;
+// The item height of the panels' combo lists.
+inline constexpr int kPanelComboItemHeight = 18;
 
 struct PanelButtonSpec {
     const char* name;
@@ -199,7 +201,11 @@ protected:
     // Draws a panel's decoration into its background before anything is drawn over it.
     virtual void DecorateBackground(HGLOBAL) {}
     // The background a slider's part is cut from (the panel's by default).
-    virtual HGLOBAL SliderBackground(const PanelSlider&, int) const { return background_; }
+    virtual HGLOBAL SliderBackground(const PanelSlider&, int) const { return Backdrop(); }
+    // What the panel draws over: its background, or until one comes a plate
+    // of the skin's pane colour.
+    HGLOBAL Backdrop() const;
+    void DrawAll();
 
     void DrawLabel(PanelLabel* label);
     void DrawLabel(const char* name) { DrawLabel(Label(name)); }
@@ -230,6 +236,7 @@ private:
 
     PreviewCall lastPreview_;
     int previewCount_ = 0;
+    mutable HGLOBAL plate_ = nullptr;
 };
 
 // The option panel of an index of the control panel (OptionPanelIndex); a

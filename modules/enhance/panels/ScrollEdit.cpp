@@ -35,6 +35,9 @@ const MessageMap* EditHostWnd::GetMessageMap() const { return &messageMap; }
 
 EditBox::~EditBox() {
     if (window_ && IsWindow(window_)) {
+        // The system procedure is put back first so that it frees its own state.
+        if (previous_)
+            SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous_));
         SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
         DestroyWindow(window_);
     }
