@@ -5,7 +5,8 @@
 // - the magic wand over a 24-megapixel layer whose region covers most of it
 //   (a noisy colour inside a maze of walls), against vips_draw_flood and
 //   Magick++'s flood fill at fuzz 12.5 % (32 of 256, the wand's tolerance);
-//   the three regions are compared pixel by pixel;
+//   the three regions are compared pixel by pixel; the wand's pieces (the
+//   region grown, the composite an opaque layer skips, the trim) alone;
 // - soft edge of width 20 on a 4-megapixel mask against vips_gaussblur;
 // - the outline rebuilt at zoom -4, 0 and 4 (4-megapixel ellipse);
 // - the lasso's cost per mouse move (path search and automatic anchors) at
@@ -16,6 +17,7 @@
 #include "SamplePhoto.h"
 #include "SelectionTools.h"
 
+#include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
 #include "pixwork/Pixwork.h"
 #include "project_engine/PackedDib.h"
@@ -93,8 +95,8 @@ void wand(bool magick) {
     double ours = timed([&] { enhance::StoreWandSelection(doc, 20, 20, nullptr); });
     const enhance::PriorSelection sel = enhance::ReadSelection(doc);
     DibView mask(sel.mask);
-    std::printf("wand (crop to DIB, grow, trim)    %8.1f ms  box %ld,%ld-%ld,%ld\n", ours, sel.rect.left, sel.rect.top,
-                sel.rect.right, sel.rect.bottom);
+    std::printf("wand (crop to DIB, grow, trim)    %8.1f ms  box %d,%d-%d,%d\n", ours, int(sel.rect.left),
+                int(sel.rect.top), int(sel.rect.right), int(sel.rect.bottom));
     auto oursAt = [&](int x, int y) {
         const POINT p{x, y};
         return PtInRect(&sel.rect, p) && bit(mask, x - sel.rect.left, y - sel.rect.top);
@@ -107,7 +109,15 @@ void wand(bool magick) {
     }
     HGLOBAL grown = nullptr;
     const double growOnly = timed([&] { grown = CreateMagicMaskFromDib(pixels, 20, kH - 21, 1, 32, 32, 32); });
-    std::printf("CreateMagicMaskFromDib alone       %8.1f ms\n", growOnly);
+    std::printf("  of which CreateMagicMaskFromDib  %8.1f ms\n", growOnly);
+    const RECT all{0, 0, kW, kH};
+    HGLOBAL composite = nullptr;
+    std::printf("  composite skipped (opaque layer) %8.1f ms\n",
+                timed([&] { composite = OrloImageCropToDib(doc, 0, &all, nullptr); }));
+    if (composite)
+        GlobalFree(composite);
+    RECT box = all;
+    std::printf("  of which TrimMonoDib             %8.1f ms\n", timed([&] { grown = TrimMonoDib(grown, &box); }));
     if (grown)
         GlobalFree(grown);
 
@@ -134,6 +144,7 @@ void wand(bool magick) {
 
     if (magick) {
         Magick::Image im(kW, kH, "RGB", Magick::CharPixel, rgb.data());
+        using MagickCore::Quantum;
         im.colorFuzz(0.125 * QuantumRange);
         const Magick::Color fill("#00FF00");
         const double imMs = timed([&] { im.floodFillColor(20, 20, fill); });

@@ -337,6 +337,7 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
         if (Host())
             Host()->RefreshPanels();
         imageChanged();
+        SelectionChanged();
     }
 }
 

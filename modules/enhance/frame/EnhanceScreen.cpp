@@ -221,6 +221,12 @@ int EnhanceScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             EnhanceCanvas()->Cut();
             return 0;
         }
+        // Delete and Ctrl+C take the selected pixels first (the enhance commands 308 and 300).
+        if ((wParam == VK_DELETE || (wParam == 'C' && GetKeyState(VK_CONTROL) < 0)) && EnhanceCanvas() &&
+            EnhanceCanvas()->CurrentImage() && GetFocus() == EnhanceCanvas()->GetHwnd()) {
+            EnhanceCanvas()->OnCommand(wParam == VK_DELETE ? enhance::kCmdDelete : enhance::kCmdCopy);
+            return 0;
+        }
         return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
     default:
         if (msg >= 2125 && msg <= 2130)

@@ -9,12 +9,14 @@
 #include "FocusPanel.h"
 #include "RedEyePanel.h"
 #include "ResizePanel.h"
+#include "SelectionPanel.h"
 
 namespace enhance {
 
 EnhanceOptionPanel* MakeOptionPanel(int index) {
     switch (index) {
     case kPanelCrop: return new CropOptionsPanel();
+    case kPanelSelect: return new SelectionPanel();
     case kPanelAutoEnhance: return new AutoEnhancePanel();
     case kPanelBrightContrast: return new BrightnessContrastPanel();
     case kPanelColorBalance: return new ColorAdjustPanel();

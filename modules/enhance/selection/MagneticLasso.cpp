@@ -297,13 +297,14 @@ bool MagneticLassoTool::takePixels() {
     layerIndex_ = GetActive(document_);
     if (!GetLayerRectInImg(document_, layerIndex_, &layerRect_))
         return false;
-    int docH = 0;
-    GetImageSize(document_, &docH, nullptr);
-    const RECT bottomUp{layerRect_.left, docH - layerRect_.bottom, layerRect_.right, docH - layerRect_.top};
-    pixelDib_ = OrloImageCropToDib(document_, layerIndex_, &bottomUp, nullptr);
+    pixelDib_ = ActiveLayerPixels(document_, &borrowedPixels_);
     DibView v(pixelDib_);
-    if (!v)
+    if (!v) {
+        if (pixelDib_ && !borrowedPixels_)
+            GlobalFree(pixelDib_);
+        pixelDib_ = nullptr;
         return false;
+    }
     rows_.resize(size_t(v.height));
     for (int y = 0; y < v.height; ++y)
         rows_[size_t(y)] = v.rowFromTop(y);
@@ -319,7 +320,8 @@ void MagneticLassoTool::freePixels() {
     cache_ = nullptr;
     if (pixelDib_) {
         GlobalUnlock(pixelDib_);
-        GlobalFree(pixelDib_);
+        if (!borrowedPixels_)
+            GlobalFree(pixelDib_);
         pixelDib_ = nullptr;
     }
     rows_.clear();

@@ -113,6 +113,7 @@ private:
     LassoSearch* search_ = nullptr;
     EdgeCache* cache_ = nullptr;
     HGLOBAL pixelDib_ = nullptr;
+    bool borrowedPixels_ = false;  // the layer's own image: not freed
     std::vector<const BYTE*> rows_;
     LassoPixels pixels_;
     int layerIndex_ = -1;

@@ -297,21 +297,49 @@ void ReplaceMovedSelection(HGLOBAL document, const PriorSelection& previous, REC
     storeBlock(document, mask, rect, previous.kind);
 }
 
+HGLOBAL ActiveLayerPixels(HGLOBAL document, bool* borrowed) {
+    *borrowed = false;
+    const int active = activeOf(document);
+    RECT layer{};
+    int docW = 0, docH = 0;
+    if (!GetLayerRectInImg(document, active, &layer) || !GetImageSize(document, &docH, &docW))
+        return nullptr;
+    {
+        Locked doc(document);
+        tagLAYER* l = doc.layer(active);
+        HGLOBAL image = l ? OrloHandleFromField(l->image) : nullptr;
+        const bool inside = layer.left >= 0 && layer.top >= 0 && layer.right <= docW && layer.bottom <= docH;
+        if (image && inside && l->opacity >= 100) {
+            DibView pixels(image), mask(OrloHandleFromField(l->mask));
+            bool opaque = pixels.depth(24) && mask.depth(8) && mask.width == pixels.width && mask.height == pixels.height;
+            for (int y = 0; opaque && y < mask.height; ++y) {
+                const BYTE* row = mask.row(y);
+                opaque = std::all_of(row, row + mask.width, [](BYTE v) { return v == 255; });
+            }
+            if (opaque) {
+                *borrowed = true;
+                return image;
+            }
+        }
+    }
+    const RECT bottomUp{layer.left, docH - layer.bottom, layer.right, docH - layer.top};
+    return OrloImageCropToDib(document, active, &bottomUp, nullptr);
+}
+
 bool StoreWandSelection(HGLOBAL document, int x, int y, const PriorSelection* addTo) {
     const int active = activeOf(document);
     RECT layer{};
     if (!GetLayerRectInImg(document, active, &layer) || !PtInRect(&layer, POINT{x, y}))
         return false;
-    int docH = 0;
-    GetImageSize(document, &docH, nullptr);
-    const RECT bottomUp{layer.left, docH - layer.bottom, layer.right, docH - layer.top};
-    HGLOBAL pixels = OrloImageCropToDib(document, active, &bottomUp, nullptr);
+    bool borrowed = false;
+    HGLOBAL pixels = ActiveLayerPixels(document, &borrowed);
     if (!pixels)
         return false;
     // The pixel's lower edge maps onto its own layer row (rows count from the bottom).
     const POINT seed = mapToLayer(document, active, {x, y + 1});
     HGLOBAL mask = CreateMagicMaskFromDib(pixels, seed.x, seed.y, 1, 32, 32, 32);
-    GlobalFree(pixels);
+    if (!borrowed)
+        GlobalFree(pixels);
     RECT box = {0, 0, layer.right - layer.left, layer.bottom - layer.top};
     mask = mask ? TrimMonoDib(mask, &box) : nullptr;
     if (!mask)

@@ -99,6 +99,11 @@ void ReplaceMovedSelection(HGLOBAL document, const PriorSelection& previous, REC
 // selection (kind 0), added to `addTo` when given. False when the point is
 // outside the layer or the region cannot be made.
 bool StoreWandSelection(HGLOBAL document, int x, int y, const PriorSelection* addTo);
+// The active layer's pixels as the wand and lasso measure them: composited
+// over white in its rectangle (rows bottom-up). A fully opaque 24-bit layer
+// inside the document composites to itself, so its own image is answered
+// and *borrowed is set (the caller must not free it).
+HGLOBAL ActiveLayerPixels(HGLOBAL document, bool* borrowed);
 // The document's selection block read and written (the mask stays owned by
 // whoever owned it).
 PriorSelection ReadSelection(HGLOBAL document);

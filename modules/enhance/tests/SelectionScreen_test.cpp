@@ -1,6 +1,7 @@
 // The enhance module's main screen with the selection tools chosen in its
-// control panel: an ellipse dragged on a photo shows its ants; the screen is
-// written to screenshots/enhance_selection.png.
+// control panel: the selection panel's tool, soft-edge field and buttons, and
+// an ellipse dragged on a photo with its ants (written to
+// screenshots/enhance_selection.png).
 #include "ShellHost.h"
 
 #include "EnhanceControlPanel.h"
@@ -8,9 +9,11 @@
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
 #include "EnhanceValues.h"
+#include "SelectionPanel.h"
 #include "SelectionTools.h"
 #include "TestDocument.h"
 #include "project_engine/PackedDib.h"
+#include "support/DibUtils.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
@@ -41,7 +44,33 @@ protected:
         create::FrameModuleId() = 10;
     }
     EnhanceScreen* Main() { return dynamic_cast<EnhanceScreen*>(ModuleFrame::Screen(0)); }
+    enhance::SelectionPanel* ChooseSelection() {
+        Main()->OnNotify(nullptr, 3114, kSelectGroup, 0);
+        EXPECT_EQ(Main()->EnhancePanel()->CurrentIndex(), enhance::kPanelSelect);
+        return dynamic_cast<enhance::SelectionPanel*>(Main()->EnhancePanel()->CurrentPanel());
+    }
+    void Give(HGLOBAL doc) {
+        enhance::EnhancePhotoWnd* canvas = Main()->EnhanceCanvas();
+        EditDocument record;
+        lstrcpynA(record.path, WindowsPath(testing::TempDir() + "landscape.vlf").c_str(), MAX_PATH);
+        record.image = doc;
+        ASSERT_EQ(canvas->AdoptDocuments(&record, 1), 1);
+        canvas->SwitchDocument(0);
+        canvas->ShowActualSize(1);
+    }
 };
+
+std::string text(HWND edit) {
+    char buffer[32] = "";
+    GetWindowTextA(edit, buffer, sizeof buffer);
+    return buffer;
+}
+
+bool allSelected(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return start == 0 && end == DWORD(GetWindowTextLengthA(edit));
+}
 
 // A photo of sky over a field with a dark post in the middle.
 HGLOBAL landscape(int w, int h) {
@@ -68,16 +97,17 @@ TEST_F(EnhanceSelectionScreen, AnEllipseShowsItsAntsOverThePhotoBesideTheSelecti
     ASSERT_EQ(Activate(), 1);
     enhance::EnhancePhotoWnd* canvas = Main()->EnhanceCanvas();
     ASSERT_NE(canvas, nullptr);
-    EditDocument record;
-    lstrcpynA(record.path, WindowsPath(testing::TempDir() + "landscape.vlf").c_str(), MAX_PATH);
-    record.image = landscape(480, 320);
-    ASSERT_EQ(canvas->AdoptDocuments(&record, 1), 1);
-    canvas->SwitchDocument(0);
-    canvas->ShowActualSize(1);
-    Main()->OnNotify(nullptr, 3114, kSelectGroup, 0);
-    EXPECT_EQ(Main()->EnhancePanel()->CurrentIndex(), enhance::kPanelSelect);
-    canvas->PreviewOperation(enhance::kToolSelection, 0, 0);
-    canvas->SetSelectionTool(1, 0);
+    Give(landscape(480, 320));
+    enhance::SelectionPanel* panel = ChooseSelection();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(canvas->CurrentTool(), enhance::kToolSelection);
+    // The program hands the control panel its piece of the screen's background.
+    RECT pane{};
+    GetClientRect(Main()->EnhancePanel()->GetHwnd(), &pane);
+    if (HGLOBAL old = Main()->EnhancePanel()->SetBackground(CreateFilledDib(pane.right, pane.bottom, RGB(236, 241, 244), 0)))
+        GlobalFree(old);
+    panel->OnCommand(205, 0, 0);  // "sel_round"
+    EXPECT_EQ(canvas->Selection().CurrentToolIndex(), 1);
     Pump();
 
     HWND w = canvas->TrackerWindow();
@@ -108,9 +138,75 @@ TEST_F(EnhanceSelectionScreen, AnEllipseShowsItsAntsOverThePhotoBesideTheSelecti
     ReleaseDC(w, dc);
     EXPECT_TRUE(ant == RGB(0, 0, 0) || ant == RGB(255, 255, 255)) << std::hex << ant;
 
+    EXPECT_EQ(panel->IsControlEnabled("deselect"), 1) << "the canvas told the panel";
     const std::string dir = LH_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(headless::writeWindowPng(ModuleWindow(), (dir + "/enhance_selection.png").c_str()));
+}
+
+TEST_F(EnhanceSelectionScreen, TheSoftEdgeFieldIsHeldTo0To100AndFollowsTheSlider) {
+    ASSERT_EQ(Activate(), 1);
+    Give(landscape(120, 80));
+    enhance::SelectionPanel* panel = ChooseSelection();
+    ASSERT_NE(panel, nullptr);
+    HWND field = panel->Field();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(text(field), "0") << "Reset shows 0";
+    struct Case {
+        const char* typed;
+        const char* shown;
+        int value;
+    } cases[] = {{"150", "100", 100}, {"", "0", 0}, {"42", "42", 42}, {"007", "7", 7}, {"99999999999", "100", 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetWindowTextA(field, c.typed);
+        panel->OnEditChange(field);
+        EXPECT_EQ(text(field), c.shown);
+        EXPECT_EQ(panel->SoftEdge(), c.value) << "the slider took it";
+        EXPECT_EQ(enhance::SelectionShared().softEdge, c.value) << "and the canvas's tools";
+        if (std::string(c.typed) != c.shown) {
+            EXPECT_TRUE(allSelected(field)) << "the corrected text is selected";
+        }
+    }
+    panel->OnControlNotify(3075, "scr_op_softedge", 30);
+    EXPECT_EQ(text(field), "30");
+    EXPECT_TRUE(allSelected(field));
+    EXPECT_EQ(enhance::SelectionShared().softEdge, 30);
+    panel->Reset(0, 0);
+    EXPECT_EQ(panel->SoftEdge(), 0);
+    EXPECT_EQ(text(field), "0");
+}
+
+TEST_F(EnhanceSelectionScreen, InverseAndDeselectAreOnOnlyWhileThereIsASelection) {
+    ASSERT_EQ(Activate(), 1);
+    enhance::SelectionPanel* panel = ChooseSelection();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->IsControlEnabled("selectall"), 0) << "no photo: everything off";
+    Give(landscape(120, 80));
+    panel->Reset(0, 0);
+    EXPECT_EQ(panel->IsControlEnabled("selectall"), 1);
+    panel->OnCommand(211, 0, 0);  // deselect with nothing selected
+    EXPECT_EQ(panel->IsControlEnabled("selectinvert"), 0);
+    EXPECT_EQ(panel->IsControlEnabled("deselect"), 0);
+    panel->OnCommand(209, 0, 0);
+    EXPECT_EQ(panel->IsControlEnabled("selectinvert"), 1);
+    EXPECT_EQ(panel->IsControlEnabled("deselect"), 1);
+    panel->OnCommand(210, 0, 0);  // the inverse of everything: nothing
+    EXPECT_EQ(panel->IsControlEnabled("deselect"), 0);
+    // Delete on the screen takes the selected pixels, not the layer.
+    panel->OnCommand(209, 0, 0);
+    SetFocus(Main()->EnhanceCanvas()->GetHwnd());
+    Main()->OnMessage(ModuleWindow(), WM_KEYDOWN, VK_DELETE, 0);
+    {
+        testdoc::Doc d(Main()->EnhanceCanvas()->CurrentImage());
+        EXPECT_EQ(d->layerCount, 1);
+        DibView mask(testdoc::Mask(d.layer(0)));
+        EXPECT_EQ(mask.rowFromTop(10)[10], 0);
+    }
+    EXPECT_EQ(panel->IsControlEnabled("deselect"), 0) << "the selection went with its pixels";
+    panel->OnCommand(208, 0, 0);
+    EXPECT_EQ(panel->ToolIndex(), 4);
+    EXPECT_EQ(Main()->EnhanceCanvas()->Selection().CurrentToolIndex(), 4);
 }
 
 }  // namespace shell_test

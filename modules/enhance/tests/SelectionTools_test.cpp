@@ -587,6 +587,30 @@ TEST_F(Selection, TheWandSelectsTheRegionAndOutsideTheLayerOnlyRecordsAStep) {
     EXPECT_TRUE(PointInSelection(Doc(), 30, 40)) << "Shift adds the block";
 }
 
+TEST_F(Selection, TheWandMeasuresTheLayerOverWhiteSoItsTransparentPartIsNoMatch) {
+    HGLOBAL doc = oneLayer();
+    {
+        testdoc::Doc d(doc);
+        DibView m(testdoc::Mask(d.layer(0)));
+        for (int y = 0; y < m.height; ++y)
+            std::memset(m.row(y), 0, 100);
+    }
+    Give(doc, 3);
+    Click(150, 50);
+    pump();
+    EXPECT_TRUE(Same(Sel().rect, R(100, 0, 200, 150))) << Str(Sel().rect);
+    // Opaque again: the layer's own pixels, the whole layer.
+    {
+        testdoc::Doc d(Doc());
+        DibView m(testdoc::Mask(d.layer(0)));
+        for (int y = 0; y < m.height; ++y)
+            std::memset(m.row(y), 255, 200);
+    }
+    Click(160, 70);
+    pump();
+    EXPECT_TRUE(Same(Sel().rect, R(0, 0, 200, 150))) << Str(Sel().rect);
+}
+
 // ---- operations ----
 
 TEST_F(Selection, SelectAllInvertAndDeselectEachRecordAStep) {
