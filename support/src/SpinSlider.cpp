@@ -27,14 +27,16 @@ RECT RectIn(HWND w, HWND reference) {
 
 }  // namespace
 
-void SpinSlider::Attach(HWND screen, const char* name, int trackPart, int buttonBase, int vertical, HWND owner) {
+void SpinSlider::Attach(HWND screen, const char* name, int trackPart, int buttonBase, int vertical, HWND owner,
+                        Binding binding) {
     screen_ = screen;
     owner_ = owner ? owner : screen;
     std::snprintf(name_, sizeof name_, "%s", name ? name : "");
     trackPart_ = trackPart;
     buttonBase_ = buttonBase;
     vertical_ = vertical;
-    TrlAttachScroll(screen, name_, 1);
+    if (binding == kAnnounce)
+        TrlAttachScroll(screen, name_, 1);
     for (int i = 0; i < kPartCount; ++i) {
         std::string part = PartName(name_, i);
         HWND w = nullptr;
@@ -180,6 +182,14 @@ int SpinSlider::GetPartRect(int index, RECT* out, HWND reference) const {
         return 0;
     *out = RectIn(w, reference ? reference : owner_);
     return 1;
+}
+
+void SpinSlider::RaiseParts() {
+    for (HWND part : parts_)
+        if (part) {
+            SetWindowLongA(part, GWL_STYLE, GetWindowLongA(part, GWL_STYLE) | WS_CLIPSIBLINGS);
+            SetWindowPos(part, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        }
 }
 
 int SpinSlider::SetPartImage(int index, HGLOBAL background) {

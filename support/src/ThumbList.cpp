@@ -183,59 +183,28 @@ void ThumbItemList::Clear() {
     current_ = -1;
 }
 
-ThumbCell::~ThumbCell() {
-    if (memDC_) {
-        SelectObject(memDC_, oldBitmap_);
-        DeleteDC(memDC_);
-    }
-    if (memBitmap_)
-        DeleteObject(memBitmap_);
-    ReleaseCapture();
-}
+ThumbCell::~ThumbCell() { ReleaseCapture(); }
 
 const MessageMap* ThumbCell::GetMessageMap() const { return &messageMap; }
 
 HWND ThumbCell::Create(HWND list, const RECT* rect, int regionRow, int id) {
     regionRow_ = regionRow;
-    HWND hwnd = UserWnd::Create(kUserWndClass, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect,
-                                GetModuleInstance(), list, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                nullptr);
-    SetLayoutChanged(1);
-    return hwnd;
-}
-
-int ThumbCell::OnCreate() {
-    RECT client{};
-    GetClientRect(&client);
-    HDC screen = GetDC(hwnd_);
-    memDC_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-    ReleaseDC(hwnd_, screen);
-    oldBitmap_ = SelectObject(memDC_, memBitmap_);
-    dirty_ = 1;
-    return 1;
+    return CreateCell(list, rect, id);
 }
 
 void ThumbCell::BindItem(ThumbItem* item) {
     item_ = item;
-    dirty_ = 1;
+    MarkForRender();
 }
 
 int ThumbCell::Draw(HDC dc, const PAINTSTRUCT* ps) {
-    if (dirty_) {
-        Render();
-        dirty_ = 0;
-    }
-    if (ps && memDC_) {
-        const RECT& r = ps->rcPaint;
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memDC_, r.left, r.top, SRCCOPY);
-    }
+    BufferedCell::Draw(dc, ps);
     DrawHighlight(dc);
     return 1;
 }
 
 void ThumbCell::Render() {
-    if (!memDC_)
+    if (!MemDC())
         return;
     RECT client{};
     GetClientRect(&client);
@@ -246,18 +215,18 @@ void ThumbCell::Render() {
     HGLOBAL frame = regionRow_ >= 0 ? TheSkinRegionTable().ResizePart(regionRow_, &size) : nullptr;
     RECT content = client;
     if (frame) {
-        DrawDibStretched(memDC_, 0, 0, size.cx, size.cy, frame);
+        DrawDibStretched(MemDC(), 0, 0, size.cx, size.cy, frame);
         GlobalFree(frame);
         TheSkinRegionTable().GetContentRect(&content, &client, regionRow_);
     } else {
-        FillSolid(memDC_, &client, RGB(0, 0, 0));
+        FillSolid(MemDC(), &client, RGB(0, 0, 0));
     }
     HGLOBAL thumb = item_ ? item_->GetThumbnail() : nullptr;
     DibView v(thumb);
     if (v) {
         int x = content.left + (content.right - content.left - v.width) / 2;
         int y = content.top + (content.bottom - content.top - v.height) / 2;
-        DrawDibStretched(memDC_, x, y, v.width, v.height, thumb);
+        DrawDibStretched(MemDC(), x, y, v.width, v.height, thumb);
     }
 }
 

@@ -317,3 +317,46 @@ int AnchorRect(RECT* out, const SIZE* size, const LayoutOffsets* offsets, const 
     }
     return 1;
 }
+
+BufferedCell::~BufferedCell() {
+    if (memDC_) {
+        SelectObject(memDC_, oldBitmap_);
+        DeleteDC(memDC_);
+    }
+    if (memBitmap_)
+        DeleteObject(memBitmap_);
+    if (hwnd_ && GetCapture() == hwnd_)
+        ReleaseCapture();
+}
+
+HWND BufferedCell::CreateCell(HWND parent, const RECT* rect, int id) {
+    HWND hwnd = UserWnd::Create(kUserWndClass, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect,
+                                GetModuleInstance(), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                nullptr);
+    SetLayoutChanged(1);
+    return hwnd;
+}
+
+int BufferedCell::OnCreate() {
+    RECT client{};
+    GetClientRect(&client);
+    HDC screen = GetDC(hwnd_);
+    memDC_ = CreateCompatibleDC(screen);
+    memBitmap_ = CreateCompatibleBitmap(screen, client.right > 1 ? client.right : 1, client.bottom > 1 ? client.bottom : 1);
+    ReleaseDC(hwnd_, screen);
+    oldBitmap_ = SelectObject(memDC_, memBitmap_);
+    renderNeeded_ = 1;
+    return 1;
+}
+
+int BufferedCell::Draw(HDC dc, const PAINTSTRUCT* ps) {
+    if (renderNeeded_) {
+        Render();
+        renderNeeded_ = 0;
+    }
+    if (ps && memDC_) {
+        const RECT& r = ps->rcPaint;
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memDC_, r.left, r.top, SRCCOPY);
+    }
+    return 1;
+}

@@ -4,7 +4,9 @@
 // level 50) or the path of a BMP or JPEG file, read as a thumbnail through
 // the utility library. Lines starting with '#' and empty lines are skipped.
 //
-//   flsmake OUT.fls LIST [TITLE]
+//   flsmake OUT.fls LIST [TITLE [PICTURES]]
+//
+// A picture path that is not absolute is looked up in the folder PICTURES.
 //
 // The picture "texture:N" is drawn texture N (0..3) at thumbnail size, and
 //   flsmake --texture N OUT.bmp
@@ -84,7 +86,10 @@ HGLOBAL drawTexture(int n, int w, int h) {
     return dib;
 }
 
-HGLOBAL picture(const std::string& spec) {
+// Where relative picture paths are looked up ("" : as given).
+std::string g_pictures;
+
+HGLOBAL picture(std::string spec) {
     if (spec.rfind("texture:", 0) == 0)
         return drawTexture(std::atoi(spec.c_str() + 8), kThumbWidth, kThumbHeight);
     if (spec.rfind("effect:", 0) == 0) {
@@ -94,6 +99,8 @@ HGLOBAL picture(const std::string& spec) {
             GlobalFree(sample);
         return out;
     }
+    if (!spec.empty() && spec[0] != '/' && !g_pictures.empty())
+        spec = g_pictures + "/" + spec;
     const std::string path = windowsPath(spec);
     const bool jpeg = spec.size() > 4 && (spec.ends_with(".jpg") || spec.ends_with(".jpeg"));
     return jpeg ? OrloLoadJpgFileThumbnail(path.c_str(), kThumbWidth, kThumbHeight)
@@ -133,9 +140,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: flsmake OUT.fls LIST [TITLE]\n");
+        std::fprintf(stderr, "usage: flsmake OUT.fls LIST [TITLE [PICTURES]]\n");
         return 2;
     }
+    if (argc > 4)
+        g_pictures = argv[4];
     std::ifstream list(argv[2]);
     if (!list) {
         std::fprintf(stderr, "flsmake: cannot read the list %s\n", argv[2]);

@@ -56,4 +56,12 @@ bool waitFor(const std::function<bool()>& done) {
 
 int xdo(const std::string& args) { return lh::testing::runCommand("xdotool " + args); }
 
+int xdoDrag(int x0, int y0, int x1, int y1, int steps) {
+    auto at = [](int x, int y) { return " " + std::to_string(x) + " " + std::to_string(y); };
+    std::string args = "mousemove" + at(x0, y0) + " sleep 0.2 mousedown 1 sleep 0.2";
+    for (int step = 1; step <= steps; ++step)
+        args += " mousemove" + at(x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps) + " sleep 0.05";
+    return xdo(args + " sleep 0.2 mousemove" + at(x1, y1) + " sleep 0.2 mouseup 1");
+}
+
 }  // namespace host::testing

@@ -39,5 +39,9 @@ private:
 bool waitFor(const std::function<bool()>& done);
 // Runs "xdotool ARGS"; its exit status.
 int xdo(const std::string& args);
+// Drags with the left button from (x0, y0) to (x1, y1) in `steps` even moves,
+// with pauses that let a busy program see the press, each move and the last
+// position before the release; xdotool's exit status.
+int xdoDrag(int x0, int y0, int x1, int y1, int steps);
 
 }  // namespace host::testing

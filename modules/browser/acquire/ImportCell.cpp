@@ -24,61 +24,18 @@ const MessageMap ImportCell::messageMap = {&PictureWnd::messageMap, kEntries};
 
 const MessageMap* ImportCell::GetMessageMap() const { return &messageMap; }
 
-ImportCell::~ImportCell() {
-    if (memDC_) {
-        SelectObject(memDC_, oldBitmap_);
-        DeleteDC(memDC_);
-    }
-    if (memBitmap_)
-        DeleteObject(memBitmap_);
-    if (hwnd_ && GetCapture() == hwnd_)
-        ReleaseCapture();
-}
-
-HWND ImportCell::Create(HWND parent, const RECT* rect, int id) {
-    HWND hwnd = UserWnd::Create(kUserWndClass, "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect,
-                                GetModuleInstance(), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                nullptr);
-    SetLayoutChanged(1);
-    return hwnd;
-}
-
-int ImportCell::OnCreate() {
-    RECT client{};
-    GetClientRect(&client);
-    HDC screen = GetDC(hwnd_);
-    memDC_ = CreateCompatibleDC(screen);
-    memBitmap_ = CreateCompatibleBitmap(screen, std::max<int>(client.right, 1), std::max<int>(client.bottom, 1));
-    ReleaseDC(hwnd_, screen);
-    oldBitmap_ = SelectObject(memDC_, memBitmap_);
-    renderNeeded_ = 1;
-    return 1;
-}
-
 void ImportCell::SetItem(ImportItem* item) {
     item_ = item;
-    renderNeeded_ = 1;
-}
-
-int ImportCell::Draw(HDC dc, const PAINTSTRUCT* ps) {
-    if (renderNeeded_) {
-        Render();
-        renderNeeded_ = 0;
-    }
-    if (ps && memDC_) {
-        const RECT& r = ps->rcPaint;
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, memDC_, r.left, r.top, SRCCOPY);
-    }
-    return 1;
+    MarkForRender();
 }
 
 void ImportCell::Render() {
-    if (!memDC_)
+    if (!MemDC())
         return;
     RECT client{};
     GetClientRect(&client);
     HBRUSH brush = CreateSolidBrush(background_);
-    FillRect(memDC_, &client, brush);
+    FillRect(MemDC(), &client, brush);
     DeleteObject(brush);
     if (!item_)
         return;
@@ -92,16 +49,16 @@ void ImportCell::Render() {
     auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(thumb));
     if (header) {
         const auto* bits = reinterpret_cast<const BYTE*>(header) + header->biSize + header->biClrUsed * sizeof(RGBQUAD);
-        StretchDIBits(memDC_, left, top, tw, th, 0, 0, tw, th, bits, reinterpret_cast<const BITMAPINFO*>(header),
+        StretchDIBits(MemDC(), left, top, tw, th, 0, 0, tw, th, bits, reinterpret_cast<const BITMAPINFO*>(header),
                       DIB_RGB_COLORS, SRCCOPY);
         GlobalUnlock(thumb);
     }
     GlobalFree(thumb);
-    HGDIOBJ pen = SelectObject(memDC_, GetStockObject(WHITE_PEN));
-    HGDIOBJ hollow = SelectObject(memDC_, GetStockObject(HOLLOW_BRUSH));
-    Rectangle(memDC_, left, top, client.right - left, client.bottom - top);
-    SelectObject(memDC_, pen);
-    SelectObject(memDC_, hollow);
+    HGDIOBJ pen = SelectObject(MemDC(), GetStockObject(WHITE_PEN));
+    HGDIOBJ hollow = SelectObject(MemDC(), GetStockObject(HOLLOW_BRUSH));
+    Rectangle(MemDC(), left, top, client.right - left, client.bottom - top);
+    SelectObject(MemDC(), pen);
+    SelectObject(MemDC(), hollow);
 }
 
 LRESULT ImportCell::OnLButtonDown(WPARAM, LPARAM) {

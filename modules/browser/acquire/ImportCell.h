@@ -15,20 +15,17 @@ namespace browser {
 inline constexpr UINT kMsgImportCellClick = 2098;
 inline constexpr UINT kMsgImportCellDoubleClick = 2109;
 
-class ImportCell : public PictureWnd {
+class ImportCell : public BufferedCell {
 public:
     ImportCell() = default;
-    ~ImportCell() override;
-    HWND Create(HWND parent, const RECT* rect, int id);
-    int OnCreate() override;
-    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
+    HWND Create(HWND parent, const RECT* rect, int id) { return CreateCell(parent, rect, id); }
     const MessageMap* GetMessageMap() const override;
 
     // Not owned: items belong to the job and outlive their binding.
     void SetItem(ImportItem* item);
     ImportItem* Item() const { return item_; }
     void SetBackgroundColour(COLORREF colour) { background_ = colour; }
-    virtual void Render();
+    void Render() override;
     virtual LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
 
@@ -36,10 +33,6 @@ public:
 
 private:
     ImportItem* item_ = nullptr;
-    int renderNeeded_ = 1;
-    HDC memDC_ = nullptr;
-    HBITMAP memBitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
     COLORREF background_ = 0;
 };
 

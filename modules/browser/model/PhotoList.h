@@ -298,6 +298,9 @@ private:
     void ShowSearchStatus(const std::string& text);
     void ScanFolderTree(const char* folder, int scanThis, int depth);
     void ScanFolder(const char* folder);
+    // The folder's album opened at the list's thumbnail size with its entry
+    // count; null (and closed again) when it does not open.
+    Album* OpenFolderAlbum(const char* folder, int32_t* entries);
     void LoadThumbnails(int entries);
     void OnItemLoaded(const char* path, int position);
     void HandleItemLoaded(int position);

@@ -203,28 +203,36 @@ void PhotoList::ScanFolderTree(const char* folder, int scanThis, int depth) {
     FindClose(find);
 }
 
+Album* PhotoList::OpenFolderAlbum(const char* folder, int32_t* entries) {
+    AlbumPath path = {};
+    lstrcpynA(path.text, folder, MAX_PATH);
+    Album* album = nullptr;
+    *entries = 0;
+    const bool ok = guarded([&] {
+        album = myOpenAlbum(path);
+        if (!album)
+            return;
+        int32_t size = 4;
+        myGetAlbumProperty(album, ALBUM_PROP_COUNT, entries, &size);
+        int32_t w = thumbWidth_, h = thumbHeight_;
+        mySetAlbumProperty(album, ALBUM_PROP_BOX_W, &w, 4);
+        mySetAlbumProperty(album, ALBUM_PROP_BOX_H, &h, 4);
+    });
+    if (ok && album)
+        return album;
+    if (album)
+        guarded([&] { myCloseAlbum(album); });
+    return nullptr;
+}
+
 void PhotoList::ScanFolder(const char* folder) {
     if (g_AlbumMode)
         ShowStringStatus(6097, lastComponent(folder).c_str(), 0, false);
     else
         ShowStringStatus(7004, folder, 0, false);
-    AlbumPath path = {};
-    lstrcpynA(path.text, folder, MAX_PATH);
-    Album* album = nullptr;
     int32_t entries = 0;
-    bool ok = guarded([&] {
-        album = myOpenAlbum(path);
-        if (!album)
-            return;
-        int32_t size = 4;
-        myGetAlbumProperty(album, ALBUM_PROP_COUNT, &entries, &size);
-        int32_t w = thumbWidth_, h = thumbHeight_;
-        mySetAlbumProperty(album, ALBUM_PROP_BOX_W, &w, 4);
-        mySetAlbumProperty(album, ALBUM_PROP_BOX_H, &h, 4);
-    });
-    if (!ok || !album) {
-        if (album)
-            guarded([&] { myCloseAlbum(album); });
+    Album* album = OpenFolderAlbum(folder, &entries);
+    if (!album) {
         ShowStringStatus(7001, nullptr, 0, false);
         folderStartIndex_ = items_.size();
         return;

@@ -610,23 +610,9 @@ void PhotoList::SearchFolder(const char* folder) {
     // The pattern is built at its length: a long search text needs no fixed buffer.
     const std::string pattern = std::string("*") + searchText_ + "*";
     ShowStringStatus(kStrSearching, folder, 0, false);
-    AlbumPath path = {};
-    lstrcpynA(path.text, folder, MAX_PATH);
-    Album* album = nullptr;
     int32_t entries = 0;
-    bool ok = guarded([&] {
-        album = myOpenAlbum(path);
-        if (!album)
-            return;
-        int32_t size = 4;
-        myGetAlbumProperty(album, ALBUM_PROP_COUNT, &entries, &size);
-        int32_t w = thumbWidth_, h = thumbHeight_;
-        mySetAlbumProperty(album, ALBUM_PROP_BOX_W, &w, 4);
-        mySetAlbumProperty(album, ALBUM_PROP_BOX_H, &h, 4);
-    });
-    if (!ok || !album) {
-        if (album)
-            guarded([&] { myCloseAlbum(album); });
+    Album* album = OpenFolderAlbum(folder, &entries);
+    if (!album) {
         ShowStringStatus(kStrNoPhotos, nullptr, 0, false);
         return;
     }

@@ -1,4 +1,5 @@
 #include "FullScreenPanel.h"
+#include "ZoomSlider.h"
 
 #include "project_engine/DibText.h"
 #include "shell/BrowserSkinTables.h"
@@ -27,9 +28,6 @@ constexpr int kPreviousText = 1546;
 constexpr int kNextText = 1547;
 constexpr int kCaptionFont = 3;
 constexpr int kScaleImage = 62;
-constexpr int kSliderTrackPart = 38;
-constexpr int kZoomPositions = 31;
-constexpr int kOneToOne = 16;
 constexpr int kComposedButtons = 74;  // image slots from here on are composed buttons that measure their caption
 constexpr int kRegionPart = 6;         // "DialogRgn"
 constexpr int kBackgroundLayoutPart = 7;   // "fuview-bg"
@@ -137,21 +135,7 @@ void FullScreenPanel::BuildControls() {
     if (caption_ && caption_->Create(window_, &captionRect, nullptr, 0))
         ShowWindow(caption_->GetHwnd(), SW_SHOW);
 
-    slider_ = new (std::nothrow) SpinSlider;
-    if (!slider_)
-        return;
-    slider_->Attach(window_, kSlider, kSliderTrackPart, -1, 0, window_);
-    slider_->SetRange(1, kZoomPositions, 1);
-    slider_->SetPos(kOneToOne, 1);
-    slider_->SetPartsState(0);
-    TrlEnableScroll(window_, kSlider, 0);
-    slider_->CaptureLayout();
-    slider_->Show(SW_SHOW);
-    for (int part = 0; part < kPartCount; ++part)
-        if (HWND p = slider_->GetPart(part)) {
-            SetWindowLongA(p, GWL_STYLE, GetWindowLongA(p, GWL_STYLE) | WS_CLIPSIBLINGS);
-            SetWindowPos(p, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
+    slider_ = MakeZoomSlider(window_, kSlider);
 }
 
 int FullScreenPanel::MoveIfChanged(const RECT* rect, int repaint) {
@@ -202,19 +186,8 @@ void FullScreenPanel::PaintCaption(HGLOBAL background) {
 }
 
 void FullScreenPanel::PaintSliderParts() {
-    if (!slider_)
-        return;
-    for (int part = 0; part < kPartCount; ++part) {
-        if (!slider_->HasPart(part))
-            continue;
-        RECT r = {};
-        if (!slider_->GetPartRect(part, &r, window_))
-            continue;
-        if (HGLOBAL crop = CropBackground(&r)) {
-            slider_->SetPartImage(part, crop);
-            GlobalFree(crop);
-        }
-    }
+    if (slider_)
+        slider_->TakeBackground(*this, window_);
 }
 
 void FullScreenPanel::SetZoomPos(int position) {
@@ -222,7 +195,7 @@ void FullScreenPanel::SetZoomPos(int position) {
         slider_->SetPos(position, 0);
 }
 
-int FullScreenPanel::GetZoomPos() { return slider_ ? slider_->GetPos() : kOneToOne; }
+int FullScreenPanel::GetZoomPos() { return slider_ ? slider_->GetPos() : kZoomOneToOne; }
 
 PhotoPanel* MakeFullScreenPanel(HWND parent) {
     auto* panel = new (std::nothrow) FullScreenPanel;

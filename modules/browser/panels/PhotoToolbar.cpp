@@ -1,4 +1,5 @@
 #include "PhotoToolbar.h"
+#include "ZoomSlider.h"
 
 #include "support/OrloExtention.h"
 #include "support/SkinTables.h"
@@ -14,9 +15,6 @@ namespace {
 constexpr const char* kSlider = "scr_zoom";
 constexpr const char* kScalePlace = "zoompos";
 constexpr int kScaleImage = 62;
-constexpr int kSliderTrackPart = 38;
-constexpr int kZoomPositions = 31;
-constexpr int kOneToOne = 16;
 constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;
 
 const ControlRecord kButtons[] = {
@@ -49,22 +47,7 @@ void PhotoToolbar::BuildControls() {
     // The buttons show their icons: a caption would be drawn across the whole button, over the icon.
     for (const ControlRecord& record : kButtons)
         TrlSetControlText(window_, record.name, "");
-    slider_ = new (std::nothrow) SpinSlider;
-    if (!slider_)
-        return;
-    slider_->Attach(window_, kSlider, kSliderTrackPart, -1, 0, window_);
-    slider_->SetRange(1, kZoomPositions, 1);
-    slider_->SetPos(kOneToOne, 1);
-    slider_->SetPartsState(0);
-    TrlEnableScroll(window_, kSlider, 0);
-    // The parts keep their distances from the toolbar's left and bottom edges.
-    slider_->CaptureLayout();
-    slider_->Show(SW_SHOW);
-    for (int part = 0; part < kPartCount; ++part)
-        if (HWND w = slider_->GetPart(part)) {
-            SetWindowLongA(w, GWL_STYLE, GetWindowLongA(w, GWL_STYLE) | WS_CLIPSIBLINGS);
-            SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        }
+    slider_ = MakeZoomSlider(window_, kSlider);
 }
 
 int PhotoToolbar::MoveIfChanged(const RECT* rect, int repaint) {
@@ -91,19 +74,8 @@ int PhotoToolbar::RefreshParts(int, int, int) {
 }
 
 void PhotoToolbar::PaintSliderParts() {
-    if (!slider_)
-        return;
-    for (int part = 0; part < kPartCount; ++part) {
-        if (!slider_->HasPart(part))
-            continue;
-        RECT r = {};
-        if (!slider_->GetPartRect(part, &r, window_))
-            continue;
-        if (HGLOBAL crop = CropBackground(&r)) {
-            slider_->SetPartImage(part, crop);
-            GlobalFree(crop);
-        }
-    }
+    if (slider_)
+        slider_->TakeBackground(*this, window_);
 }
 
 void PhotoToolbar::SetZoomPos(int position) {
@@ -111,7 +83,7 @@ void PhotoToolbar::SetZoomPos(int position) {
         slider_->SetPos(position, 0);
 }
 
-int PhotoToolbar::GetZoomPos() { return slider_ ? slider_->GetPos() : kOneToOne; }
+int PhotoToolbar::GetZoomPos() { return slider_ ? slider_->GetPos() : kZoomOneToOne; }
 
 SkinPanel* MakePhotoToolbar(const char*) { return new (std::nothrow) PhotoToolbar; }
 

@@ -409,12 +409,7 @@ void CAlbumView::OnButtonDown(WPARAM keys, POINT point, int button) {
     UpdateCellStates();
 }
 
-PhotoDragTarget* CAlbumView::AskTree() {
-    PhotoDragTarget* tree = nullptr;
-    if (HWND parent = GetParentWindow())
-        SendMessageA(parent, kMsgGetFolderTree, reinterpret_cast<WPARAM>(&tree), 0);
-    return tree && tree->Window() && IsWindow(tree->Window()) ? tree : nullptr;
-}
+PhotoDragTarget* CAlbumView::AskTree() { return AskFolderTree(GetParentWindow()); }
 
 void CAlbumView::OnMouseMove(POINT point) {
     PhotoList* list = ThePhotoList();
@@ -669,60 +664,20 @@ void CAlbumView::OnKillFocus(HWND) {
 // ---- menu and commands ----
 
 void CAlbumView::ShowContextMenu() {
-    PhotoList* list = ThePhotoList();
-    if (!list || !IsAlive())
-        return;
-    AlbumCommands& commands = TheAlbumCommands();
-    const int n = list->CountSelected();
-    HMENU menu = ResLibrary::LoadMenu(n > 0 ? kMenuWithSelection : kMenuWithoutSelection);
-    HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
-    if (!popup) {
-        if (menu)
-            DestroyMenu(menu);
-        return;
-    }
-    if (n > 1)
-        EnableMenuItem(popup, kCmdProperties, MF_BYCOMMAND | MF_GRAYED);
-    if (n > 0)
-        commands.UpdateVoiceMenu(popup, list->currentIndex);
-    if (n == 0) {
-        EnableMenuItem(popup, kCmdSaveToAlbum, MF_BYCOMMAND | MF_GRAYED);
-        if (!commands.CanPaste())
-            EnableMenuItem(popup, kCmdPaste, MF_BYCOMMAND | MF_GRAYED);
-    }
-    if (list->IsScanning() && list->includeSubfolders)
-        EnableMenuItem(popup, kCmdDelete, MF_BYCOMMAND | MF_GRAYED);
-    POINT at = downPoint_;
-    ClientToScreen(hwnd_, &at);
-    TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
-    DestroyMenu(menu);
+    if (IsAlive())
+        ShowPhotoContextMenu(hwnd_, downPoint_);
 }
 
 void CAlbumView::OnCommand(int id) {
     PhotoList* list = ThePhotoList();
     if (!list)
         return;
-    AlbumCommands& commands = TheAlbumCommands();
-    switch (id) {
-    case kCmdSaveToAlbum: commands.SaveToAlbum(hwnd_); break;
-    case kCmdCopy: commands.PutSelectionAside(0); break;
-    case kCmdCut: commands.PutSelectionAside(1); break;
-    case kCmdDelete:
-        if (commands.DeleteSelected(hwnd_, keyDown(VK_SHIFT) ? 0 : 1)) {
-            list->DeselectAll();
-            UpdateCellStates();
-        }
-        break;
-    case kCmdProperties:
+    if (id == kCmdProperties) {
         if (PreviewCell* cell = CellOfItem(list->FirstSelected()))
-            commands.ShowFileInformation(hwnd_, cell->GetInfo());
-        break;
-    case kCmdPaste: commands.PasteInto(g_ScanFolder); break;
-    default:
-        if (id >= kCmdVoiceFirst && id <= kCmdVoiceLast)
-            commands.OnVoiceCommand(id, list->currentIndex);
-        break;
+            TheAlbumCommands().ShowFileInformation(hwnd_, cell->GetInfo());
+        return;
     }
+    RunPhotoCommand(hwnd_, id, g_ScanFolder, [this] { UpdateCellStates(); });
 }
 
 // ---- keys ----
@@ -840,6 +795,67 @@ void CAlbumView::MoveByKey(UINT key, int shift, int ctrl) {
         UpdateCellStates();
     }
     g_KeyboardMove = 0;
+}
+
+// ---- shared with the detail view ----
+
+PhotoDragTarget* AskFolderTree(HWND parent) {
+    PhotoDragTarget* tree = nullptr;
+    if (parent)
+        SendMessageA(parent, kMsgGetFolderTree, reinterpret_cast<WPARAM>(&tree), 0);
+    return tree && tree->Window() && IsWindow(tree->Window()) ? tree : nullptr;
+}
+
+void ShowPhotoContextMenu(HWND view, POINT clientPoint) {
+    PhotoList* list = ThePhotoList();
+    if (!list)
+        return;
+    AlbumCommands& commands = TheAlbumCommands();
+    const int selected = list->CountSelected();
+    HMENU menu = ResLibrary::LoadMenu(selected > 0 ? kMenuWithSelection : kMenuWithoutSelection);
+    HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+    if (!popup) {
+        if (menu)
+            DestroyMenu(menu);
+        return;
+    }
+    if (selected > 0) {
+        if (selected > 1)
+            EnableMenuItem(popup, kCmdProperties, MF_BYCOMMAND | MF_GRAYED);
+        commands.UpdateVoiceMenu(popup, list->currentIndex);
+    } else {
+        EnableMenuItem(popup, kCmdSaveToAlbum, MF_BYCOMMAND | MF_GRAYED);
+        if (!commands.CanPaste())
+            EnableMenuItem(popup, kCmdPaste, MF_BYCOMMAND | MF_GRAYED);
+    }
+    if (list->IsScanning() && list->includeSubfolders)
+        EnableMenuItem(popup, kCmdDelete, MF_BYCOMMAND | MF_GRAYED);
+    ClientToScreen(view, &clientPoint);
+    TrackPopupMenu(popup, TPM_RIGHTBUTTON, clientPoint.x, clientPoint.y, 0, view, nullptr);
+    DestroyMenu(menu);
+}
+
+void RunPhotoCommand(HWND view, int id, const char* pasteFolder, const std::function<void()>& refreshStates) {
+    PhotoList* list = ThePhotoList();
+    if (!list)
+        return;
+    AlbumCommands& commands = TheAlbumCommands();
+    switch (id) {
+    case kCmdSaveToAlbum: commands.SaveToAlbum(view); break;
+    case kCmdCopy: commands.PutSelectionAside(0); break;
+    case kCmdCut: commands.PutSelectionAside(1); break;
+    case kCmdDelete:
+        if (commands.DeleteSelected(view, keyDown(VK_SHIFT) ? 0 : 1)) {
+            list->DeselectAll();
+            refreshStates();
+        }
+        break;
+    case kCmdPaste: commands.PasteInto(pasteFolder); break;
+    default:
+        if (id >= kCmdVoiceFirst && id <= kCmdVoiceLast)
+            commands.OnVoiceCommand(id, list->currentIndex);
+        break;
+    }
 }
 
 }  // namespace browser

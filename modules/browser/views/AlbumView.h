@@ -10,6 +10,7 @@
 #include "views/PreviewCell.h"
 #include "win32.h"
 
+#include <functional>
 #include <vector>
 
 namespace browser {
@@ -93,6 +94,16 @@ inline constexpr int kCmdProperties = 171;
 inline constexpr int kCmdPaste = 172;
 inline constexpr int kCmdVoiceFirst = 6040;
 inline constexpr int kCmdVoiceLast = 6044;
+
+// What the grid and the detail view share.
+// The folder tree the view's parent hands out (2043), or null.
+PhotoDragTarget* AskFolderTree(HWND parent);
+// The context menu of the photo list (205 with a selection, 206 without) at a
+// point of `view`; its commands come back to `view` as WM_COMMAND.
+void ShowPhotoContextMenu(HWND view, POINT clientPoint);
+// A context-menu command other than the file information: `refreshStates`
+// repaints the selection once a delete took files; a paste goes into `pasteFolder`.
+void RunPhotoCommand(HWND view, int id, const char* pasteFolder, const std::function<void()>& refreshStates);
 
 class CAlbumView : public PictureWnd {
 public:

@@ -425,12 +425,7 @@ void CDetailView::Press(WPARAM keys, POINT point, int button) {
     SetFocus();
 }
 
-PhotoDragTarget* CDetailView::AskTree() {
-    PhotoDragTarget* tree = nullptr;
-    if (HWND parent = GetParentWindow())
-        SendMessageA(parent, kMsgGetFolderTree, reinterpret_cast<WPARAM>(&tree), 0);
-    return tree && tree->Window() && IsWindow(tree->Window()) ? tree : nullptr;
-}
+PhotoDragTarget* CDetailView::AskTree() { return AskFolderTree(GetParentWindow()); }
 
 void CDetailView::OnMouseMove(POINT point) {
     PhotoList* list = ThePhotoList();
@@ -704,63 +699,21 @@ int CDetailView::OnKillFocus() {
 // ---- menu and commands ----
 
 void CDetailView::ContextMenu() {
-    PhotoList* list = ThePhotoList();
-    if (!list || !IsAlive())
-        return;
-    AlbumCommands& commands = TheAlbumCommands();
-    const int selected = list->CountSelected();
-    HMENU menu = ResLibrary::LoadMenu(selected > 0 ? kMenuWithSelection : kMenuWithoutSelection);
-    HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
-    if (!popup) {
-        if (menu)
-            DestroyMenu(menu);
-        return;
-    }
-    if (selected > 0) {
-        if (selected > 1)
-            EnableMenuItem(popup, kCmdProperties, MF_BYCOMMAND | MF_GRAYED);
-        commands.UpdateVoiceMenu(popup, list->currentIndex);
-    } else {
-        EnableMenuItem(popup, kCmdSaveToAlbum, MF_BYCOMMAND | MF_GRAYED);
-        if (!commands.CanPaste())
-            EnableMenuItem(popup, kCmdPaste, MF_BYCOMMAND | MF_GRAYED);
-    }
-    if (list->IsScanning() && list->includeSubfolders)
-        EnableMenuItem(popup, kCmdDelete, MF_BYCOMMAND | MF_GRAYED);
-    POINT at = pressPoint_;
-    ClientToScreen(hwnd_, &at);
-    TrackPopupMenu(popup, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
-    DestroyMenu(menu);
+    if (IsAlive())
+        ShowPhotoContextMenu(hwnd_, pressPoint_);
 }
 
 void CDetailView::OnCommand(int id) {
     PhotoList* list = ThePhotoList();
     if (!list)
         return;
-    AlbumCommands& commands = TheAlbumCommands();
-    switch (id) {
-    case kCmdSaveToAlbum: commands.SaveToAlbum(hwnd_); break;
-    case kCmdCopy: commands.PutSelectionAside(0); break;
-    case kCmdCut: commands.PutSelectionAside(1); break;
-    case kCmdDelete:
-        if (commands.DeleteSelected(hwnd_, keyDown(VK_SHIFT) ? 0 : 1)) {
-            list->DeselectAll();
-            RefreshRowStates();
-        }
-        break;
-    case kCmdProperties:
-        if (RowOfItem(list->FirstSelected())) {
-            ItemInfo info = {};
-            if (list->GetItemInfo(&info, list->FirstSelected()))
-                commands.ShowFileInformation(hwnd_, info);
-        }
-        break;
-    case kCmdPaste: commands.PasteInto(list->Folder()); break;
-    default:
-        if (id >= kCmdVoiceFirst && id <= kCmdVoiceLast)
-            commands.OnVoiceCommand(id, list->currentIndex);
-        break;
+    if (id == kCmdProperties) {
+        ItemInfo info = {};
+        if (RowOfItem(list->FirstSelected()) && list->GetItemInfo(&info, list->FirstSelected()))
+            TheAlbumCommands().ShowFileInformation(hwnd_, info);
+        return;
     }
+    RunPhotoCommand(hwnd_, id, list->Folder(), [this] { RefreshRowStates(); });
 }
 
 // ---- keys ----

@@ -3,6 +3,7 @@
 #include "CreateFrame.h"
 
 #include "CreateIds.h"
+#include "support/EventRows.h"
 
 #include <cstring>
 
@@ -15,12 +16,7 @@ constexpr ScreenSetup kTextSetup = {kTextCombos, 2, "TextWnd"};
 constexpr ScreenSetupCombo kListCombos[] = {{"cmb_fls", 5}};
 constexpr ScreenSetup kListSetup = {kListCombos, 1, nullptr};
 
-struct Row {
-    const char* screen;
-    const char* control;
-    UINT code;
-    TrlNotifyHandler handler;
-};
+using Row = EventRowSpec;
 
 #define CMD(screen, control, code, slot, command) {screen, control, code, &EventRowCommand<slot, command>}
 #define NOTIFY(screen, control) {screen, control, 3074, &EventRowNotify<3074>}, {screen, control, 3075, &EventRowNotify<3075>}
@@ -187,18 +183,7 @@ const Row kRows[] = {
 
 static_assert(sizeof(kRows) / sizeof(kRows[0]) + 1 == kEventRows, "188 rows and the zero row");
 
-struct Table {
-    TrlEventRow rows[kEventRows] = {};
-    Table() {
-        for (size_t i = 0; i < sizeof(kRows) / sizeof(kRows[0]); ++i) {
-            lstrcpynA(rows[i].screen, kRows[i].screen, kTrlNameSize);
-            lstrcpynA(rows[i].control, kRows[i].control, kTrlNameSize);
-            rows[i].code = kRows[i].code;
-            rows[i].handler = kRows[i].handler;
-        }
-    }
-};
-const Table kTable;
+const EventRowTable<kEventRows> kTable(kRows);
 
 }  // namespace
 

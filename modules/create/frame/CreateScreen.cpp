@@ -995,6 +995,17 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (canvas_)
             canvas_->ApplyEffect(static_cast<int>(wParam), static_cast<int>(lParam));
         return 1;
+    case 2125:
+    case 2126:
+    case 2127:
+    case 2129:
+        // A frame (2125), shape (2126), border (2127) or clip art (2129) from
+        // the frames and clip-art panels: wParam points to the file's path.
+        if (canvas_ && wParam) {
+            const int type = msg == 2125 ? 321 : msg == 2126 ? 323 : msg == 2127 ? 322 : 324;
+            canvas_->ApplyDecoration(type, reinterpret_cast<const char*>(wParam));
+        }
+        return 1;
     case WM_KEYDOWN: {
         // Keys of the main window: the canvas takes the focus when it shows a photo.
         if (canvas_ && canvas_->GetHwnd() && canvas_->CurrentImage() && GetFocus() != canvas_->GetHwnd())

@@ -48,11 +48,7 @@ int ToolbarPanel::OnCreate() {
     TrlEnableScroll(window_, "scr_zoom", 0);
     zoom_.CaptureLayout();
     zoom_.Show(SW_SHOW);
-    for (int p = 0; p < kPartCount; ++p)
-        if (HWND part = zoom_.GetPart(p)) {
-            SetWindowLongA(part, GWL_STYLE, GetWindowLongA(part, GWL_STYLE) | WS_CLIPSIBLINGS);
-            SetWindowPos(part, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        }
+    zoom_.RaiseParts();
     return 1;
 }
 
@@ -120,17 +116,7 @@ HGLOBAL ToolbarPanel::SetBackground(HGLOBAL dib) {
     return old;
 }
 
-void ToolbarPanel::RepaintZoomParts() {
-    for (int part = 0; part < kPartCount; ++part) {
-        RECT r = {};
-        if (!zoom_.HasPart(part) || !zoom_.GetPartRect(part, &r, window_))
-            continue;
-        if (HGLOBAL under = CropBackground(&r)) {
-            zoom_.SetPartImage(part, under);
-            GlobalFree(under);
-        }
-    }
-}
+void ToolbarPanel::RepaintZoomParts() { zoom_.TakeBackground(*this, window_); }
 
 void ToolbarPanel::SetZoomPos(int level) { zoom_.SetPos(level, 1); }
 

@@ -4,6 +4,7 @@
 #include "EffectRunner.h"
 #include "EffectsPanel.h"
 #include "OptionPanelMakers.h"
+#include "TextEffectDialog.h"
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
 #include "support/AppShell.h"
@@ -82,6 +83,8 @@ SkinScreen* MakeCreateDialog(int slot) {
         return new EffectLevelDialog();
     if (slot == kProgressSlot)
         return new ProgressDialog();
+    if (slot == kTextEffectSlot)
+        return new TextEffectDialog();
     return nullptr;
 }
 

@@ -20,7 +20,8 @@ inline constexpr UINT kMsgEffectWorkerDone = 2520;
 inline constexpr UINT kMsgScreenDestroyed = 2521;
 inline constexpr UINT kMsgGridDoubleClick = 2110;
 
-// The dialog of a screen slot (1 or 2), null for other slots.
+// The dialog of a screen slot (1, 2 or 3: the text effect dialog), null for
+// other slots.
 SkinScreen* MakeCreateDialog(int slot);
 // Wires the module's effects: the effects panel is registered with the
 // option host, the canvas runs effects through the effect runner and

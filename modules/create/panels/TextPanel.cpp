@@ -2,9 +2,10 @@
 
 #include "ColorPicker.h"
 #include "OptionPanelMakers.h"
+#include "TextEffectDialog.h"
 #include "editing/CanvasIds.h"
 #include "editing/PhotoEditWnd.h"
-#include "editing/text/TextLayers.h"
+#include "editing/text/TextEffects.h"
 #include "orlo/OrloDLL.h"
 #include "support/ModuleShell.h"
 
@@ -34,6 +35,9 @@ constexpr const char* kSizes[] = {"8",  "9",  "10", "11", "12", "14",  "16",  "1
 constexpr int kDefaultSizeIndex = 10;
 constexpr int kComboItemHeight = 18;
 constexpr int kFaceSlot = 32;
+constexpr int kStrCannotRender = 1447;
+constexpr int kStrCaption = 51;
+constexpr int kFillPreviewSample = 30;
 
 std::string loadString(int id) {
     char text[1024] = "";
@@ -110,11 +114,17 @@ int ClampTextSize(const char* text) {
 TextPanel::TextPanel() : OptionPanel("cr_text") {
     GetTextStyle().colour = colour_;
     GetTextStyle().panel = this;
+    FreeShadowPreview();
 }
 
 TextPanel::~TextPanel() {
     if (GetTextStyle().panel == this)
         GetTextStyle().panel = nullptr;
+    FreeShadowPreview();
+}
+
+void TextPanel::refuseRendering() const {
+    ResLibrary::MessageBox(kStrCannotRender, window_, kStrCaption, MB_OK | MB_ICONSTOP);
 }
 
 HWND TextPanel::canvasWindow() const {
@@ -238,6 +248,7 @@ int TextPanel::OnCommand(int id, int, int) {
             SetFocus(edit);
         return 1;
     case kCmdTextEffect:
+        RunTextEffectDialog(window_);
         return 1;
     case kCmdTextColour:
         SetColour(ShowColorPicker(colour_));
@@ -288,7 +299,14 @@ void TextPanel::onTextChanged() {
     HWND effect = TrlFindControl(window_, "TextEffect");
     if (text.size() > 0 && effect && !IsWindowEnabled(effect))
         EnableWindow(effect, TRUE);
+    ResetTextRenderResult();
     sendToCanvas(canvas_ids::kMsgTextString, text.size() + 1, reinterpret_cast<LPARAM>(text.c_str()));
+    if (!TextRenderSucceeded()) {
+        // The text as it was before this change comes back.
+        refuseRendering();
+        if (edit)
+            SendMessageA(edit, WM_UNDO, 0, 0);
+    }
 }
 
 void TextPanel::onSizeChanged() {
@@ -299,11 +317,23 @@ void TextPanel::onSizeChanged() {
     std::snprintf(shown, sizeof shown, "%d", size);
     if (std::strcmp(shown, typed) != 0)
         setEditText("cmb_size_edt", shown);
-    if (size == GetTextStyle().pointSize)
+    const int old = GetTextStyle().pointSize;
+    if (size == old)
         return;
     SetTextStylePointSize(size);
     BuildTextStyleFont();
+    ResetTextRenderResult();
     sendToCanvas(canvas_ids::kMsgTextFont, 0, 0);
+    if (TextRenderSucceeded())
+        return;
+    refuseRendering();
+    SetTextStylePointSize(old);
+    BuildTextStyleFont();
+    sendToCanvas(canvas_ids::kMsgTextFont, 0, 0);
+    std::snprintf(shown, sizeof shown, "%d", old);
+    ++updating_;
+    TrlSetComboText(window_, "cmb_size", shown);
+    --updating_;
 }
 
 void TextPanel::onFaceChanged() {
@@ -315,8 +345,17 @@ void TextPanel::onFaceChanged() {
     // whole character.
     SetTextStyleFaceName(face);
     BuildTextStyleFont();
+    ResetTextRenderResult();
     sendToCanvas(canvas_ids::kMsgTextFont, 0, 0);
-    lastFace_ = face;
+    if (TextRenderSucceeded()) {
+        lastFace_ = face;
+        return;
+    }
+    refuseRendering();
+    setEditText("cmb_font_edt", lastFace_.c_str());
+    SetTextStyleFaceName(lastFace_.c_str());
+    BuildTextStyleFont();
+    sendToCanvas(canvas_ids::kMsgTextFont, 0, 0);
 }
 
 void TextPanel::LoadFromActiveLayer() {
@@ -375,6 +414,8 @@ void TextPanel::LoadFromActiveLayer() {
         SetColour(OrloTextGetColor(text));
         if (effect)
             EnableWindow(effect, TRUE);
+        canvas->LoadTextToolSettings();
+        refreshPreviews(image);
         return;
     }
     style.anchorX = -1;
@@ -401,6 +442,14 @@ void TextPanel::LoadFromActiveLayer() {
     SetTextStyleBold(0);
     selectAlignment(0);
     BuildTextStyleFont();
+    refreshPreviews(image);
+}
+
+void TextPanel::refreshPreviews(HGLOBAL image) {
+    BuildShadowPreview(image);
+    LoadTextShadowState(image);
+    UpdateShadowPreview();
+    BuildFillPreview(kFillPreviewSample);
 }
 
 void TextPanel::Activate() {

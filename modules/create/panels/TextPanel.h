@@ -64,6 +64,10 @@ private:
     void drawColourButton();
     void selectAlignment(int alignment);
     void setEditText(const char* name, const char* text);
+    // Message 1447: the text could not be drawn.
+    void refuseRendering() const;
+    // The shadow and fill previews built if needed and brought up to date.
+    void refreshPreviews(HGLOBAL image);
 
     LabelWnd title_;
     LayoutRecord titleRecord_;

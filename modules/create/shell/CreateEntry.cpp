@@ -3,6 +3,7 @@
 #include "CreateDialogs.h"
 #include "CreateFrame.h"
 #include "CreateValues.h"
+#include "DecorPanels.h"
 #include "PaintToolsPanel.h"
 #include "TextPanel.h"
 
@@ -14,6 +15,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
         create::InstallCreateEffects();
         create::InstallPaintToolsPanel();
         create::InstallTextPanel();
+        create::InstallDecorPanels();
         return AppShellAttach(instance, &create::kValues);
     }
     if (reason == DLL_PROCESS_DETACH)

@@ -1,7 +1,8 @@
-// What the layer code's sources share: a document locked for one call and
-// the wait cursor shown while a long operation runs.
+// What the layer code's sources share: the document lock and wait cursor of
+// the public header under their old names, and helpers of the layer slots.
 #pragma once
 
+#include "editing/DocLock.h"
 #include "orlo/OrloDLL.h"
 #include "win32.h"
 
@@ -9,38 +10,8 @@
 
 namespace editing_detail {
 
-class DocLock {
-public:
-    explicit DocLock(HGLOBAL handle)
-        : handle_(handle), doc_(handle ? static_cast<LayeredImage*>(GlobalLock(handle)) : nullptr) {}
-    ~DocLock() {
-        if (doc_)
-            GlobalUnlock(handle_);
-    }
-    DocLock(const DocLock&) = delete;
-    DocLock& operator=(const DocLock&) = delete;
-    explicit operator bool() const { return doc_ != nullptr; }
-    LayeredImage* operator->() const { return doc_; }
-    LayeredImage& operator*() const { return *doc_; }
-    // The number of layers the slots can hold, whatever the count says.
-    int count() const { return doc_ ? std::clamp(doc_->layerCount, 0, kOrloLayerSlots) : 0; }
-    tagLAYER* layer(int index) const { return index >= 0 && index < count() ? &doc_->layers[index] : nullptr; }
-
-private:
-    HGLOBAL handle_;
-    LayeredImage* doc_;
-};
-
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
+using editing::DocLock;
+using editing::WaitCursor;
 
 // The selection's left and its top as a row offset from the top of layer
 // `index`, in that layer's own pixels (where a selection meets the layer's

@@ -476,34 +476,39 @@ BOOL CALLBACK recordCallback(EmfPlusRecordType type, UINT flags, UINT size, cons
 // ---- Windows metafile files ----
 
 HENHMETAFILE readWindowsMetafile(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // Read as the system's file (paths are Windows paths like every other).
+    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
         return nullptr;
     HENHMETAFILE result = nullptr;
-    long fileSize = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        fileSize = std::ftell(f);
+    DWORD high = 0;
+    const DWORD low = GetFileSize(f, &high);
+    const uint64_t fileSize = (uint64_t(high) << 32) | low;
+    auto readAt = [&](uint64_t at, void* to, std::size_t n) {
+        DWORD got = 0;
+        return SetFilePointer(f, LONG(at), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+               ReadFile(f, to, DWORD(n), &got, nullptr) && got == n;
+    };
     uint32_t key = 0;
-    long start = 0;
-    if (fileSize >= 0 && std::fseek(f, 0, SEEK_SET) == 0 && std::fread(&key, 4, 1, f) == 1) {
-        start = key == kPlaceableKey ? kPlaceableHeaderSize : 0;
+    if (low != INVALID_FILE_SIZE && high == 0 && readAt(0, &key, 4)) {
+        const uint64_t start = key == kPlaceableKey ? kPlaceableHeaderSize : 0;
         BYTE header[kWmfHeaderSize];
-        if (std::fseek(f, start, SEEK_SET) == 0 && std::fread(header, sizeof header, 1, f) == 1) {
+        if (fileSize >= start && readAt(start, header, sizeof header)) {
             uint16_t kind;
             uint32_t words;
             std::memcpy(&kind, header, 2);
             std::memcpy(&words, header + 6, 4);
             // The byte count is figured in 64 bits and must lie within the file.
             uint64_t bytes = uint64_t(words) * 2;
-            uint64_t room = static_cast<uint64_t>(fileSize - start);
+            uint64_t room = fileSize - start;
             if ((kind == 1 || kind == 2) && bytes >= kWmfHeaderSize && bytes <= room) {
                 std::vector<BYTE> data(static_cast<std::size_t>(bytes));
-                if (std::fseek(f, start, SEEK_SET) == 0 && std::fread(data.data(), data.size(), 1, f) == 1)
+                if (readAt(start, data.data(), data.size()))
                     result = SetWinMetaFileBits(static_cast<UINT>(data.size()), data.data(), nullptr, nullptr);
             }
         }
     }
-    std::fclose(f);
+    CloseHandle(f);
     return result;
 }
 

@@ -750,9 +750,15 @@ void PhotoEditWnd::CommitPendingEdit() {
         pending_ = false;
         pendingName_.clear();
     }
+    const bool decoration = tool_ >= 321 && tool_ <= 324 && undo_ && undo_->IsPending();
     if (undo_ && undo_->IsPending())
         undo_->CommitPendingGroup();
     freePreEdit();
+    if (decoration) {
+        // A kept decoration: the document it made stays, as one undo step.
+        DecorationMode() = 0;
+        LoadCurrentDocument(0);
+    }
     if (IsAlive())
         InvalidateRect(hwnd_, nullptr, FALSE);
 }

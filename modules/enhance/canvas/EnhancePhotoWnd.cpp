@@ -67,7 +67,10 @@ const MessageMap EnhancePhotoWnd::messageMap = {&PhotoEditWnd::messageMap, kEntr
 
 EnhancePhotoWnd::EnhancePhotoWnd() {
     SetCanvasResources(&kEnhanceResources);
+    // Bound here: the screen creates the canvas through the editing canvas's
+    // Create, so nothing in this class's Create runs there.
     selection_.CreateTools(this);
+    crop_.Bind(this);
 }
 
 EnhancePhotoWnd::~EnhancePhotoWnd() {
@@ -75,6 +78,7 @@ EnhancePhotoWnd::~EnhancePhotoWnd() {
     delete redEyeBrush_;  // a window never destroyed keeps its brush until here
     if (preEdit_)
         GlobalFree(preEdit_);
+    FreeFramedCopyBuffers();
     FreeCopyBuffers();
 }
 
@@ -108,12 +112,19 @@ LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT EnhancePhotoWnd::OnTimer(WPARAM wParam, LPARAM) {
-    if (wParam != kOutlineTimer || !IsAlive() || !CurrentImage())
+    if (wParam != kOutlineTimer || !IsAlive())
         return 0;
     HDC dc = GetDC(hwnd_);
-    IntersectClipRect(dc, 0, 0, CanvasWidth(), CanvasHeight());
-    selection_.SetDocument(CurrentImage());
-    selection_.AntsTick(dc);
+    HRGN clip = CreateRectRgn(0, 0, CanvasWidth() + 1, CanvasHeight() + 1);
+    SelectClipRgn(dc, clip);
+    crop_.Blink(dc);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(clip);
+    if (CurrentImage()) {
+        IntersectClipRect(dc, 0, 0, CanvasWidth(), CanvasHeight());
+        selection_.SetDocument(CurrentImage());
+        selection_.AntsTick(dc);
+    }
     ReleaseDC(hwnd_, dc);
     return 0;
 }
@@ -160,6 +171,8 @@ int EnhancePhotoWnd::examinedLayerType() const {
 }
 
 int EnhancePhotoWnd::PreviewOperation(int tool, int value1, int value2) {
+    if (tool != kToolCrop)
+        ClearCropFrame();
     SetCurrentTool(tool);
     HGLOBAL image = CurrentImage();
     if (tool == kToolRedEye) {
@@ -262,6 +275,7 @@ void EnhancePhotoWnd::RevertModulePending() {
 }
 
 void EnhancePhotoWnd::CancelPendingEdit() {
+    ClearCropFrame();
     RevertPendingEdit();
     SetCurrentTool(kToolNone);
     imageChanged();
@@ -271,6 +285,7 @@ int EnhancePhotoWnd::ResizeImage(int width, int height) {
     HGLOBAL image = CurrentImage();
     if (!image)
         return 0;
+    ClearCropFrame();
     RevertPendingEdit();
     if (!enhance::ResizeImage(Undo(), Transforms(), &image, width, height))
         return 0;
@@ -302,6 +317,11 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
         Locked doc(image);
         selected = doc.doc && doc.doc->selectionMask;
     }
+    if (!selected && crop_.HasFrame()) {
+        crop_.CutOrClear(0);
+        imageChanged();
+        return;
+    }
     if (!selected) {
         PhotoEditWnd::OnCommand(canvas_ids::kCmdDelete);
         return;
@@ -320,7 +340,7 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
 
 int EnhancePhotoWnd::HasToolFrame(int selection) const {
     if (!selection)
-        return 0;
+        return crop_.HasFrame();
     Locked doc(CurrentImage());
     return doc.doc && !IsRectEmpty(&doc.doc->selectionRect) ? 1 : 0;
 }
@@ -392,6 +412,16 @@ void EnhancePhotoWnd::Cut() {
     HGLOBAL image = CurrentImage();
     if (!image)
         return;
+    bool selected = false;
+    {
+        Locked doc(image);
+        selected = doc.doc && doc.doc->selectionMask;
+    }
+    if (!selected && crop_.HasFrame()) {
+        crop_.CutOrClear(1);
+        imageChanged();
+        return;
+    }
     int active = -1, count = 0;
     {
         Locked doc(image);
@@ -425,6 +455,7 @@ int EnhancePhotoWnd::OnCommand(int command) {
         FitToWindow(1);
         return 1;
     case kCmdPaste:
+        ClearCropFrame();
         RevertPendingEdit();
         MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
         PhotoEditWnd::OnCommand(canvas_ids::kCmdPaste);
@@ -432,15 +463,24 @@ int EnhancePhotoWnd::OnCommand(int command) {
     case kCmdMirror:
     case kCmdRotateLeft:
     case kCmdRotateRight:
+        ClearCropFrame();
         RevertPendingEdit();
         MergeFloatingSelection(CurrentImage(), Undo(), Transforms());
         PhotoEditWnd::OnCommand(command);
         return 1;
     case kCmdCopy:
+        if (HGLOBAL framed = crop_.CopyFramed()) {
+            CopyDibToClipboard(hwnd_, framed);
+            GlobalFree(framed);
+            return 1;
+        }
         copySelectionOrLayer();
         return 1;
     case kCmdUndo:
     case kCmdRedo:
+        ClearCropFrame();
+        PhotoEditWnd::OnCommand(command);
+        return 1;
     case kCmdClose:
     case kCmdBringForward:
     case kCmdSendBack:
@@ -503,6 +543,104 @@ LRESULT EnhancePhotoWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
     return 0;
 }
 
+// ---- the selection and crop tools: drawing, mouse, the crop frame ----
+
+namespace {
+constexpr int kCursorRedEye = 904;
+constexpr int kStrRedEyeNotFound = 276;
+}  // namespace
+
+
+int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
+    const int done = PhotoEditWnd::Draw(dc, ps);
+    if (CurrentImage()) {
+        selection_.SetDocument(CurrentImage());
+        selection_.PaintAnts(dc);
+    }
+    if (CurrentImage() && crop_.HasFrame()) {
+        HRGN clip = CreateRectRgn(0, 0, CanvasWidth() + 1, CanvasHeight() + 1);
+        SelectClipRgn(dc, clip);
+        crop_.Draw(dc, CropFrame::BlinkPhase());
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(clip);
+    }
+    return done;
+}
+
+LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
+    if (selectionPress(lParam))
+        return 0;
+    if (CurrentTool() == kToolRedEye && redEyeButtonDown(wParam, lParam))
+        return 0;
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    if (!CurrentImage() || !PtInRect(&inside, p))
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    TransformTracker* tracker = Tracker();
+    if (tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y))) {
+        ClearCropFrame();
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    }
+    if (CurrentTool() != kToolCrop)
+        return PhotoEditWnd::OnLButtonDown(wParam, lParam);
+    SetFocus();
+    Invalidate(nullptr, 0);
+    crop_.SetDocument(CurrentImage());
+    crop_.Track(p);
+    if (Host())
+        Host()->EnableToolbarItem(canvas_ids::kItemPaste, CanPasteDib());
+    cropFrameChanged();
+    return 0;
+}
+
+LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    if (redEyeDrag_) {
+        // A red-eye stroke: the brush paints, the step records the point.
+        if (!(wParam & MK_LBUTTON) || !redEyeBrush_)
+            return 0;
+        if (pendingPim_) {
+            const POINT at = redEyeBrush_->MapPoint(lParam);
+            PimStepLog::AddPoint(pendingPim_, at.x, at.y);
+        }
+        redEyeBrush_->OnMouseMove(wParam, lParam);
+        SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+        return 0;
+    }
+    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
+    TransformTracker* tracker = Tracker();
+    if (CurrentTool() == kToolCrop && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y)))) {
+        crop_.SetCursorForPoint(p.x, p.y);
+        return 0;
+    }
+    if (CurrentTool() == kToolSelection && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && tracker->HitMoveGrip(p.x, p.y))) {
+        selection_.SetDocument(CurrentImage());
+        selection_.MouseMove(p.x, p.y);
+        return 0;
+    }
+    const LRESULT answer = PhotoEditWnd::OnMouseMove(wParam, lParam);
+    if (CurrentTool() == kToolRedEye && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
+        PtInRect(&inside, p) && !(tracker && (tracker->HitMoveGrip(p.x, p.y) || tracker->HitRotateIcon(p.x, p.y))))
+        SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
+    return answer;
+}
+
+void EnhancePhotoWnd::SetCropRatio(int code) { crop_.SetRatio(code); }
+
+void EnhancePhotoWnd::SetCropAllLayers(int flag) { crop_.SetFree(flag); }
+
+void EnhancePhotoWnd::ClearCropFrame() {
+    if (!crop_.HasFrame()) {
+        crop_.Clear();
+        return;
+    }
+    crop_.Clear();
+    Invalidate(nullptr, 0);
+    cropFrameChanged();
+}
+
 // ---- selection tools ----
 
 namespace {
@@ -550,30 +688,39 @@ int EnhancePhotoWnd::ApplyToolFrame(int apply) {
     if (!image)
         return 0;
     RevertPendingEdit();
+    // The selection applies itself first; only when it declines does the crop frame.
     selection_.SetDocument(image);
-    const int done = selection_.ApplySoftEdge(&image, apply);
-    if (done != 1)
+    int result = selection_.ApplySoftEdge(&image, apply);
+    const bool bySelection = result != 0;
+    if (!bySelection)
+        result = crop_.Apply(&image, apply);
+    if (result != 1)
         return 0;
-    if (EditDocument* d = CurrentDocument(); d && d->image != image) {
-        d->image = image;
-        LoadCurrentDocument(0);
+    if (bySelection) {
+        if (EditDocument* d = CurrentDocument(); d && d->image != image) {
+            d->image = image;
+            LoadCurrentDocument(0);
+        } else {
+            imageChanged();
+        }
+        if (Host())
+            Host()->RefreshPanels();
+        SelectionChanged();
+        return 1;
+    }
+    if (apply) {
+        // The crop made a new document: the record takes it and the canvas loads it.
+        if (EditDocument* d = CurrentDocument())
+            d->image = image;
+        LoadCurrentDocument(1);
     } else {
         imageChanged();
     }
-    if (Host())
-        Host()->RefreshPanels();
-    SelectionChanged();
+    cropFrameChanged();
     return 1;
 }
 
-int EnhancePhotoWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
-    const int drawn = PhotoEditWnd::Draw(dc, ps);
-    if (CurrentImage()) {
-        selection_.SetDocument(CurrentImage());
-        selection_.PaintAnts(dc);
-    }
-    return drawn;
-}
+void EnhancePhotoWnd::cropFrameChanged() {}
 
 bool EnhancePhotoWnd::selectionPress(LPARAM lParam) {
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
@@ -587,28 +734,6 @@ bool EnhancePhotoWnd::selectionPress(LPARAM lParam) {
     selection_.LButtonDown(p.x, p.y);
     SelectionChanged();
     return true;
-}
-
-LRESULT EnhancePhotoWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
-    if (selectionPress(lParam) || (CurrentTool() == kToolRedEye && redEyeButtonDown(wParam, lParam)))
-        return 0;
-    return PhotoEditWnd::OnLButtonDown(wParam, lParam);
-}
-
-LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
-    if (redEyeDrag_)
-        return redEyeDragMove(wParam, lParam);
-    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
-    if (CurrentTool() == kToolSelection && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
-        PtInRect(&inside, p) && !(Tracker() && Tracker()->HitMoveGrip(p.x, p.y))) {
-        selection_.SetDocument(CurrentImage());
-        selection_.MouseMove(p.x, p.y);
-        return 0;
-    }
-    const LRESULT answer = PhotoEditWnd::OnMouseMove(wParam, lParam);
-    redEyeHoverCursor(wParam, lParam);
-    return answer;
 }
 
 // The selected pixels when there is a selection, else the active layer.
@@ -640,32 +765,6 @@ void EnhancePhotoWnd::cutSelection() {
 }
 
 // ---- red-eye removal ----
-
-namespace {
-constexpr int kCursorRedEye = 904;
-constexpr int kStrRedEyeNotFound = 276;
-}  // namespace
-
-// A red-eye brush drag: every point joins the pending print-matching step.
-LRESULT EnhancePhotoWnd::redEyeDragMove(WPARAM wParam, LPARAM lParam) {
-    if (!(wParam & MK_LBUTTON) || !redEyeBrush_)
-        return 0;
-    if (pendingPim_) {
-        const POINT at = redEyeBrush_->MapPoint(lParam);
-        PimStepLog::AddPoint(pendingPim_, at.x, at.y);
-    }
-    redEyeBrush_->OnMouseMove(wParam, lParam);
-    SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
-    return 0;
-}
-
-void EnhancePhotoWnd::redEyeHoverCursor(WPARAM wParam, LPARAM lParam) {
-    const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
-    if (CurrentTool() == kToolRedEye && CurrentImage() && !(wParam & (MK_LBUTTON | MK_RBUTTON)) &&
-        PtInRect(&inside, p) && !(Tracker() && (Tracker()->HitMoveGrip(p.x, p.y) || Tracker()->HitRotateIcon(p.x, p.y))))
-        SetCursor(ResLibrary::LoadCursor(kCursorRedEye));
-}
 
 LRESULT EnhancePhotoWnd::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
     if (!redEyeDrag_)

@@ -2,10 +2,11 @@
 // module's resource numbers, commands and context menu, the previews of the
 // tone, colour and sharpness operations on a saved copy of the active layer
 // (one undo step when committed), resizing, and the floating selection
-// merged before a save. The selection tools and the crop frame are not here:
-// until they are, a photo has no selection and no crop frame.
+// merged before a save, the crop frame, the selection tools and red-eye
+// removal.
 #pragma once
 
+#include "CropFrame.h"
 #include "editing/PhotoEditWnd.h"
 #include "SelectionTools.h"
 #include "support/TempBlockStore.h"
@@ -88,7 +89,7 @@ public:
     // Resizes the photo with its undo step; 1 when it changed.
     int ResizeImage(int width, int height);
     // With selection 1: whether the photo's selection rectangle is not empty;
-    // with 0: whether a crop frame exists (none until the crop frame is here).
+    // with 0: whether a crop frame exists.
     int HasToolFrame(int selection) const;
     // The active layer's visible pixels in its rectangle, top row first in
     // memory order of a bottom-up DIB, after a floating selection was merged
@@ -110,6 +111,26 @@ public:
     void RevertModulePending() override;
     TrackerOptions MakeTrackerOptions() override;
 
+    // ---- the crop frame (tool 2) ----
+    // The photo, the selection's ants, then the crop frame over it.
+    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
+    // The selection tool's and the crop tool's presses run their gestures;
+    // other presses as the editing canvas.
+    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam) override;
+    // Without a button held the crop and selection tools choose the cursor.
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam) override;
+    CropFrame& Crop() { return crop_; }
+    // 0 free, 1..8 the print ratios.
+    void SetCropRatio(int code);
+    // 1 lets the frame reach past the active layer; 0 keeps it inside.
+    void SetCropAllLayers(int flag);
+    // The selection's soft edge (apply 0) or freehand crop (apply 1); when
+    // the selection declines, the crop to the tool frame: the whole photo
+    // when apply is set (the photo is loaded again), else the active layer.
+    // 1 done, 0 otherwise.
+    int ApplyToolFrame(int apply);
+    void ClearCropFrame();
+
     static const MessageMap messageMap;
 
     // Option panels: the type of the active layer, or of the layer a floating
@@ -117,8 +138,7 @@ public:
     int PanelLayerType() const { return examinedLayerType(); }
 
     // ---- red-eye removal: a click detects and fixes, or the brush paints ----
-    // (OnLButtonDown and OnMouseMove, shared with the selection tools, hand
-    // the red-eye tool's press and drag to the helpers below.)
+    // (its presses and moves go through OnLButtonDown and OnMouseMove above)
     LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam) override;
     int RedEyeDragging() const { return redEyeDrag_; }
     RedEyeBrushTool* RedEyeBrush() const { return redEyeBrush_; }
@@ -130,8 +150,6 @@ private:
     int redEyeButtonDown(WPARAM wParam, LPARAM lParam);
     void redEyeClick(POINT imagePoint);
     void redEyeStrokeDown(WPARAM wParam, LPARAM lParam);
-    LRESULT redEyeDragMove(WPARAM wParam, LPARAM lParam);
-    void redEyeHoverCursor(WPARAM wParam, LPARAM lParam);
     int takePreEditCopy();
     void startPendingPim(int kind, POINT layerPoint);
     // Appends the pending step to the photo's list while its data are intact; frees it otherwise.
@@ -142,6 +160,10 @@ private:
     HistoryRecord* pendingPim_ = nullptr;
 
 private:
+    // The current option panel's "apply" follows whether a frame exists.
+    void cropFrameChanged();
+    CropFrame crop_;
+
     void deleteSelectedOrLayer();
     void imageChanged();
     int examinedLayerType() const;
@@ -163,18 +185,12 @@ public:
     void InvertSelection();
     // Commits and clears the selection (before the crop tool starts).
     void DropSelection();
-    // The selection's soft edge (apply 0) or freehand crop (apply 1); 1 when
-    // done, 0 when declined or refused.
-    int ApplyToolFrame(int apply);
     // After a gesture or a selection command: repaint and tell the hook.
     void SelectionChanged();
     // Called with whether the photo has a selection whenever one is made or
     // dropped (the selection panel enables "selectinvert" and "deselect").
     using SelectionControlsHook = void (*)(void* context, int hasSelection);
     static void SetSelectionControlsHook(SelectionControlsHook hook, void* context);
-    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
-    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam) override;
-    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam) override;
 
 private:
     bool selectionPress(LPARAM lParam);

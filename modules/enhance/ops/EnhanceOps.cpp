@@ -2,6 +2,7 @@
 
 #include "PimStepLog.h"
 #include "editing/DibConvert.h"
+#include "editing/DocLock.h"
 #include "editing/DocumentOps.h"
 #include "editing/LayerOps.h"
 #include "pixcraft/Pixcraft.h"
@@ -32,36 +33,8 @@ void FreeSlotContents(tagLAYER& layer) {
     layer.image = layer.mask = layer.text = 0;
 }
 
-class Locked {
-public:
-    explicit Locked(HGLOBAL handle)
-        : handle_(handle), doc_(handle ? static_cast<LayeredImage*>(GlobalLock(handle)) : nullptr) {}
-    ~Locked() {
-        if (doc_)
-            GlobalUnlock(handle_);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    explicit operator bool() const { return doc_ != nullptr; }
-    LayeredImage* operator->() const { return doc_; }
-    int count() const { return doc_ ? std::clamp(doc_->layerCount, 0, kOrloLayerSlots) : 0; }
-    tagLAYER* layer(int index) const { return index >= 0 && index < count() ? &doc_->layers[index] : nullptr; }
-
-private:
-    HGLOBAL handle_;
-    LayeredImage* doc_;
-};
-
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
+using Locked = editing::DocLock;
+using editing::WaitCursor;
 
 int DpiOf(int pixelsPerMetre) {
     return pixelsPerMetre > 0 ? static_cast<int>((static_cast<long long>(pixelsPerMetre) * 254 + 5000) / 10000) : 0;

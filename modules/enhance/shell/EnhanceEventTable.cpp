@@ -2,6 +2,7 @@
 // becomes which frame command, in the order of the screens.
 #include "EnhanceIds.h"
 #include "EnhanceValues.h"
+#include "support/EventRows.h"
 
 namespace enhance {
 
@@ -12,12 +13,7 @@ constexpr ScreenSetup kCropSetup = {kCropCombos, 1, nullptr};
 constexpr ScreenSetupCombo kResizeCombos[] = {{"resize_cmb", 5}};
 constexpr ScreenSetup kResizeSetup = {kResizeCombos, 1, nullptr};
 
-struct Row {
-    const char* screen;
-    const char* control;
-    UINT code;
-    TrlNotifyHandler handler;
-};
+using Row = EventRowSpec;
 
 #define CMD(screen, control, code, slot, command) {screen, control, code, &EventRowCommand<slot, command>}
 #define NOTIFY(screen, control) {screen, control, 3074, &EventRowNotify<3074>}, {screen, control, 3075, &EventRowNotify<3075>}
@@ -133,18 +129,7 @@ const Row kRows[] = {
 
 static_assert(sizeof(kRows) / sizeof(kRows[0]) + 3 == kEventRows, "127 rows and three zero rows");
 
-struct Table {
-    TrlEventRow rows[kEventRows] = {};
-    Table() {
-        for (size_t i = 0; i < sizeof(kRows) / sizeof(kRows[0]); ++i) {
-            lstrcpynA(rows[i].screen, kRows[i].screen, kTrlNameSize);
-            lstrcpynA(rows[i].control, kRows[i].control, kTrlNameSize);
-            rows[i].code = kRows[i].code;
-            rows[i].handler = kRows[i].handler;
-        }
-    }
-};
-const Table kTable;
+const EventRowTable<kEventRows> kTable(kRows);
 
 }  // namespace
 

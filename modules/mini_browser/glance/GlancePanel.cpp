@@ -1,5 +1,6 @@
 #include "GlancePanel.h"
 
+#include "GlanceBars.h"
 #include "GlanceIds.h"
 #include "GlancePaneArt.h"
 #include "GlanceSkin.h"
@@ -41,6 +42,8 @@ HWND g_treeHost = nullptr;
 std::string g_albumFolder;  // the folder the mini album shows
 int g_albumIncludeSubfolders = 0;
 constexpr UINT_PTR kAreaRetryTimer = 7;
+// A bar's notice that asks only for its pictures again.
+constexpr UINT kNoticeBarRedraw = 3078;
 
 long pointerArg(const void* p) { return static_cast<long>(reinterpret_cast<intptr_t>(p)); }
 
@@ -127,6 +130,7 @@ void drawPaneImages(int index, bool freshBackground) {
         return;
     slot.art.Update(g_panel, slot.screen, freshBackground);
     slot.art.ComposeControls(slot.window, index);
+    PaintPaneBars(index, slot.art.Background(), freshBackground ? 1 : 0);
     if (!cutAreaBackground(index))
         SetTimer(g_panel, kAreaRetryTimer + static_cast<UINT_PTR>(index), 100, nullptr);
 }
@@ -185,6 +189,19 @@ bool folderHasPictures(const char* folder) {
     return count > 0;
 }
 
+HWND treeWindow() {
+    HWND tree = nullptr;
+    InterfaceOBJ(kMiniAlbumObjectId, kGetTreeWindow, 0, pointerArg(&tree), 0);
+    return tree && IsWindow(tree) ? tree : nullptr;
+}
+
+// The tree's bars follow the tree window object 20 holds, and get their
+// pictures at once.
+void layoutTreeBars() {
+    LayoutTreeBars(treeWindow());
+    PaintPaneBars(1, g_panes[1].art.Background(), 0);
+}
+
 void hideTreeTip() {
     HWND tree = nullptr;
     InterfaceOBJ(kMiniAlbumObjectId, kGetTreeWindow, 0, pointerArg(&tree), 0);
@@ -221,6 +238,7 @@ HWND createPaneWindow(int index) {
         return nullptr;
     fitToHost(slot.window);
     layoutPane(index);
+    AttachPaneBars(index, slot.window);
     if (index == 1)
         createTreeHost(slot.window);
     else
@@ -256,8 +274,10 @@ void selectPane(int index) {
             SendMessageA(g_panel, kMsgPaneShown, 0, 0);
         }
     }
-    if (index == 1)
+    if (index == 1) {
         EnsureMiniTree();
+        layoutTreeBars();
+    }
     int autoHide = 0;
     InterfaceOBJ(kMiniAlbumObjectId, kGetAutoHide, 0, reinterpret_cast<long>(&autoHide), 0);
     InterfaceOBJ(kMiniAlbumObjectId, kSetMultiSelect, static_cast<unsigned>(autoHide), 0, 0);
@@ -400,6 +420,10 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (MiniAlbumView* view = TheMiniAlbumView())
             view->CancelLoad();
         return 0;
+    case kMsgTreeScrolls:
+        if (g_panes[1].window)
+            layoutTreeBars();
+        return 0;
     case kMsgSelectTreeFolder:
         if (g_current == 1 && lParam && EnsureMiniTree())
             return TheMiniTree()->SelectFolderByParts(reinterpret_cast<const char*>(lParam));
@@ -436,7 +460,15 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 // The tree's notices: leaving the branch of the previous folder turns
 // include-subfolders off; going down into it keeps the flag.
 LRESULT onTreeNotify(const NMHDR* header) {
-    if (!header || header->code != static_cast<UINT>(TVN_SELCHANGING))
+    if (!header)
+        return 0;
+    // Expanding and selecting change what the tree can scroll.
+    if (header->code == static_cast<UINT>(TVN_ITEMEXPANDEDA) || header->code == static_cast<UINT>(TVN_SELCHANGEDA)) {
+        if (g_panes[1].window)
+            layoutTreeBars();
+        return 0;
+    }
+    if (header->code != static_cast<UINT>(TVN_SELCHANGING))
         return 0;
     const auto* change = reinterpret_cast<const NMTREEVIEWA*>(header);
     HTREEITEM previous = change->itemOld.hItem;
@@ -458,11 +490,15 @@ LRESULT onTreeNotify(const NMHDR* header) {
 // The current pane's skin notices and the scroll messages its bars send.
 LRESULT onPaneNotice(UINT message, WPARAM wParam, LPARAM lParam) {
     PaneSlot& pane = g_panes[g_current];
-    if ((message == 3074 || message == 3075) && wParam) {
-        // The tree's skinned bars scroll the tree window.
+    if ((message == 3074 || message == 3075 || message == kNoticeBarRedraw) && wParam) {
         const char* bar = reinterpret_cast<const char*>(wParam);
-        HWND tree = nullptr;
-        InterfaceOBJ(kMiniAlbumObjectId, kGetTreeWindow, 0, pointerArg(&tree), 0);
+        // The bar's moved slider gets its picture again.
+        if (SpinSlider* skinBar = PaneBar(g_current, bar))
+            PaintBar(*skinBar, pane.art.Background(), 0);
+        if (message == kNoticeBarRedraw)
+            return 0;
+        // The tree's skinned bars scroll the tree window.
+        HWND tree = treeWindow();
         UINT scroll = lstrcmpiA(bar, "treescrollv") == 0 ? WM_VSCROLL : lstrcmpiA(bar, "treescrollh") == 0 ? WM_HSCROLL : 0;
         if (tree && scroll)
             SendMessageA(tree, scroll, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(lParam)), 0);
@@ -592,6 +628,7 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
             // The album's loader is waited for before its cells go.
             DestroyMiniAlbumView();
             DestroyMiniTree();
+            ForgetPaneBars();
             g_current = 0;
         }
         return 0;

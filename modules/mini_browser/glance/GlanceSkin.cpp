@@ -10,7 +10,7 @@
 #include "support/SkinPackage.h"
 #include "support/SkinTables.h"
 
-#include <array>
+#include "support/EventRows.h"
 
 namespace glance {
 
@@ -33,14 +33,7 @@ int scroll(WPARAM wParam, LPARAM lParam) {
     return 1;
 }
 
-struct Row {
-    const char* screen;
-    const char* control;
-    UINT code;
-    TrlNotifyHandler handler;
-};
-
-constexpr Row kRows[kEventRows] = {
+constexpr EventRowSpec kRows[kEventRows] = {
     {kAlbumScreen, "", 3024, answerOne},
     {kAlbumScreen, "", 3026, answerOne},
     {kAlbumScreen, "", 3025, answerOne},
@@ -98,8 +91,23 @@ void drawDrivesCaption(long textOffset) {
     }
 }
 
+// The scroll bars' button-layout parts: the vertical track (11) and its
+// slider's two states (12, 13), the horizontal track (14) and slider (15,
+// 16). Rows below 11 hold no picture.
+constexpr SkinPartRow kNoPart = {-1, 0, {0, 0, 0, 0}, {0, 0, 0, 0}};
+constexpr SkinPartRow kParts[] = {
+    kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart, kNoPart,
+    {11, 0, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {12, 0, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {12, 1, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {13, 0, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {14, 0, {2, 2, 2, 2}, {0, 0, 0, 0}},
+    {14, 1, {2, 2, 2, 2}, {0, 0, 0, 0}},
+};
+
 const SkinModuleTables kTables = {kImages, static_cast<int>(sizeof kImages / sizeof kImages[0]),
-                                  nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
+                                  kParts, static_cast<int>(sizeof kParts / sizeof kParts[0]),
+                                  nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0};
 
 }  // namespace
 
@@ -118,17 +126,8 @@ int LoadImageTable(long textOffset) {
 }
 
 const TrlEventRow* GlanceEventTable() {
-    static const std::array<TrlEventRow, kEventRows> table = [] {
-        std::array<TrlEventRow, kEventRows> rows{};
-        for (int i = 0; i < kEventRows; ++i) {
-            lstrcpynA(rows[i].screen, kRows[i].screen, kTrlNameSize);
-            lstrcpynA(rows[i].control, kRows[i].control, kTrlNameSize);
-            rows[i].code = kRows[i].code;
-            rows[i].handler = kRows[i].handler;
-        }
-        return rows;
-    }();
-    return table.data();
+    static const EventRowTable<kEventRows> table(kRows);
+    return table.rows;
 }
 
 std::string SkinFolder() {

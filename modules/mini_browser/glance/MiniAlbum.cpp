@@ -1,5 +1,7 @@
 #include "MiniAlbum.h"
 
+#include "GlanceBars.h"
+
 #include "GlanceIds.h"
 #include "commons/SharedObjectIds.h"
 #include "director/SharedObj.h"
@@ -594,14 +596,14 @@ void MiniAlbumView::Layout() {
     top = std::max(0, std::min(top, lastTop));
     model_->SetTop(top);
     model_->SetVisibleCount(rows_ * columns_);
-    if (TrlFindControl(pane_, "albumscroll")) {
-        for (const char* part : {"albumscroll", "albumscroll_dec", "albumscroll_inc", "albumscroll_slider"})
-            if (HWND window = TrlFindControl(pane_, part))
-                ShowWindow(window, barShown_ ? SW_SHOW : SW_HIDE);
+    if (SpinSlider* bar = AlbumBar()) {
+        if (barShown_ != bar->IsTrackShown())
+            bar->Show(barShown_ ? SW_SHOW : SW_HIDE);
         if (barShown_) {
-            TrlSetScrollRange(pane_, "albumscroll", 0, (count + columns_ - 1) / columns_ - rows_);
-            TrlSetScrollPage(pane_, "albumscroll", rows_);
-            TrlSetScrollPos(pane_, "albumscroll", top / columns_);
+            bar->SetRange(0, (count + columns_ - 1) / columns_ - rows_, 0);
+            bar->SetPage(rows_, 0);
+            bar->SetPos(top / columns_, 0);
+            PaintBar(*bar, PaneBackground(0), 0);
         }
     }
     UpdateCells();

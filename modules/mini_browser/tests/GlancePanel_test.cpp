@@ -1,5 +1,6 @@
 // The panel window in a test host without the panes' skin: its commands, and
 // that nothing it does ends the host's message loop.
+#include "GlanceBars.h"
 #include "GlanceFixture.h"
 
 #include "GlanceIds.h"
@@ -128,6 +129,67 @@ TEST_F(PanelTest, TheTreePaneHostsTheTreeAndItsBarsScrollIt) {
     int flag = -1;
     SendPtr(kGetIncludeSubfolders, &flag);
     EXPECT_EQ(flag, 0);
+}
+
+// The tree's skin bars follow the tree window's own scroll state: shown only
+// while it can scroll that way, beside and below the "treewnd" area, with
+// its range less the page, its page and its position.
+TEST_F(PanelTest, TheTreeBarsFollowTheTreeWindowsScrollState) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
+    HWND pane = PaneWindow(1);
+    SpinSlider* vertical = TreeBar(1);
+    SpinSlider* horizontal = TreeBar(0);
+    ASSERT_NE(vertical, nullptr);
+    ASSERT_NE(horizontal, nullptr);
+    HWND tree = RecordingWindow(Object()->ModulesTreeHost(), 0, 0, 100, 100);
+    SendPtr(kSetTreeWindow, tree);
+    auto setScroll = [&](int bar, int max, int page, int pos) {
+        SCROLLINFO info = {sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, max, static_cast<UINT>(page), pos, 0};
+        SetScrollInfo(tree, bar, &info, FALSE);
+    };
+    auto info = [&](const char* name) {
+        int lo = -1, hi = -1, pos = -1;
+        TrlGetScrollInfo(pane, name, &lo, &hi, &pos);
+        return std::vector<int>{lo, hi, pos, TrlGetScrollPage(pane, name)};
+    };
+    std::vector<Seen>& seen = Record(PanelWindow());
+
+    setScroll(SB_VERT, 99, 20, 30);
+    setScroll(SB_HORZ, 49, 100, 0);
+    SendMessageA(PanelWindow(), kMsgTreeScrolls, 0, 0);
+    EXPECT_TRUE(vertical->IsTrackShown());
+    EXPECT_FALSE(horizontal->IsTrackShown());
+    EXPECT_EQ(info("treescrollv"), (std::vector<int>{0, 80, 30, 20}));
+    EXPECT_TRUE(Only(seen, kMsgRebuildImages).empty());
+    RECT area = {}, track = {}, dec = {};
+    GetWindowRect(TrlFindControl(pane, "treewnd"), &area);
+    GetWindowRect(vertical->GetPart(kPartTrack), &track);
+    GetWindowRect(vertical->GetPart(kPartDec), &dec);
+    EXPECT_EQ(dec.left, area.right);
+    EXPECT_EQ(dec.top, area.top);
+    EXPECT_EQ(track.top, dec.bottom);
+
+    // An expanded item that makes the tree wider than its window: both bars,
+    // and the panel redraws its pictures.
+    setScroll(SB_HORZ, 299, 170, 12);
+    NMHDR expanded = {tree, 0, static_cast<UINT>(TVN_ITEMEXPANDEDA)};
+    SendMessageA(PanelWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&expanded));
+    EXPECT_TRUE(horizontal->IsTrackShown());
+    EXPECT_EQ(info("treescrollh"), (std::vector<int>{0, 130, 12, 170}));
+    EXPECT_EQ(Only(seen, kMsgRebuildImages).size(), 1u);
+    GetWindowRect(horizontal->GetPart(kPartDec), &dec);
+    EXPECT_EQ(dec.left, area.left);
+    EXPECT_EQ(dec.top, area.bottom);
+
+    // Everything fits again after a selection: both go.
+    setScroll(SB_VERT, 9, 20, 0);
+    setScroll(SB_HORZ, 49, 170, 0);
+    NMHDR selected = {tree, 0, static_cast<UINT>(TVN_SELCHANGEDA)};
+    SendMessageA(PanelWindow(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&selected));
+    EXPECT_FALSE(vertical->IsTrackShown());
+    EXPECT_FALSE(horizontal->IsTrackShown());
 }
 
 TEST_F(PanelTest, ABurstOfAlbumLayoutRequestsGivesOneLayout) {

@@ -1,10 +1,13 @@
 // The mini album in the album pane: folders read on its loader thread, the
 // grid and its keys, and the file clipboard's paste rules.
+#include "GlanceBars.h"
 #include "GlanceFixture.h"
 #include "GlanceIds.h"
 #include "GlancePanel.h"
 #include "MiniAlbum.h"
 #include "commons/SharedObjectIds.h"
+#include "support/DibUtils.h"
+#include "trellui/Trellui.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
@@ -330,6 +333,59 @@ TEST_F(MiniAlbumTest, CutThenPasteMovesTheFilesAndASecondPasteBeeps) {
     for (const auto& call : lh::win32::headless::promptCalls())
         beeps += call.kind == lh::win32::headless::PromptKind::Beep;
     EXPECT_EQ(beeps, 1);
+}
+
+// The colour at the middle of a window, read from the composed screen.
+COLORREF middleOf(HWND window) {
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return lh::win32::headless::screenPixel((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+}
+
+TEST_F(MiniAlbumTest, TheScrollBarFollowsTheGridScrollsItAndWearsTheTablesPictures) {
+    // The host lends a background: the bar's pictures are cut from it.
+    host_.skin->SetBackground(CreateFilledDib(1000, 700, RGB(10, 120, 200), 0));
+    SendMessageA(PanelWindow(), kMsgRebuildImages, 1, 0);
+    SpinSlider* bar = AlbumBar();
+    ASSERT_NE(bar, nullptr);
+    HWND pane = PaneWindow(0);
+    for (int part = 0; part < kPartCount; ++part)
+        ASSERT_TRUE(bar->HasPart(part)) << part;
+
+    pictures(sandbox() / "Many", 30, "m");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Many"));
+    int columns = View()->Columns(), rows = View()->Rows();
+    ASSERT_LT(columns * rows, 30);
+    EXPECT_TRUE(IsWindowVisible(bar->GetPart(kPartTrack)));
+    EXPECT_TRUE(IsWindowVisible(bar->GetPart(kPartSlider)));
+    int lo = -1, hi = -1, pos = -1;
+    TrlGetScrollInfo(pane, "albumscroll", &lo, &hi, &pos);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, (30 + columns - 1) / columns - rows);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(TrlGetScrollPage(pane, "albumscroll"), rows);
+
+    // The bar's pictures come from the panes' image table (the generated
+    // archive's light plates), not from the skin's own scroll-bar files.
+    RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    Pump();
+    for (int part = 0; part < kPartCount; ++part)
+        EXPECT_EQ(bar->NeedsImage(part), 0) << part;
+    for (int part : {kPartTrack, kPartSlider})
+        EXPECT_EQ(middleOf(bar->GetPart(part)) & 0xFFFFFF, RGB(0xF1, 0xF3, 0xF6)) << part;
+
+    // A drag that ends on row 2 scrolls the album there.
+    SendMessageA(PanelWindow(), 3075, reinterpret_cast<WPARAM>("albumscroll"), 2);
+    EXPECT_EQ(View()->Model().Top(), 2 * columns);
+    TrlGetScrollInfo(pane, "albumscroll", &lo, &hi, &pos);
+    EXPECT_EQ(pos, 2);
+
+    // Everything fits: the bar goes.
+    pictures(sandbox() / "Few", 2, "f");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Few"));
+    EXPECT_EQ(View()->BarShown(), 0);
+    for (int part = 0; part < kPartCount; ++part)
+        EXPECT_FALSE(IsWindowVisible(bar->GetPart(part))) << part;
 }
 
 TEST_F(MiniAlbumTest, ScreenshotOfTheMiniBrowserWithTwoPicturesSelected) {

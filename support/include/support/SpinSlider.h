@@ -24,10 +24,15 @@ public:
     SpinSlider(const SpinSlider&) = delete;
     SpinSlider& operator=(const SpinSlider&) = delete;
 
+    // Whether Attach first announces the bar to the skinned-UI library or
+    // only binds the controls its screen already holds.
+    enum Binding { kAnnounce, kBindOnly };
+
     // trackPart: the SkinButtonLayout part of the track (slider normal +1,
     // pressed +2); buttonBase: the SkinImageTable id of the decrement button
     // (increment +1). The owner is the screen unless given.
-    void Attach(HWND screen, const char* name, int trackPart, int buttonBase, int vertical, HWND owner);
+    void Attach(HWND screen, const char* name, int trackPart, int buttonBase, int vertical, HWND owner,
+                Binding binding = kAnnounce);
     int HasPart(int index) const;
     void SetPartNeedsImage(int index, int value);
     int NeedsImage(int index) const { return index >= 0 && index < kPartCount ? needsImage_[index] : 0; }
@@ -44,6 +49,23 @@ public:
     int IsPartShown(int index) const;
     int GetPartRect(int index, RECT* out, HWND reference) const;
     int SetPartImage(int index, HGLOBAL background);
+    // Gives every part the piece of `screen`'s background under it (any
+    // screen with CropBackground; `window` is the screen's window).
+    template <class Screen>
+    void TakeBackground(Screen& screen, HWND window) {
+        for (int part = 0; part < kPartCount; ++part) {
+            RECT r = {};
+            if (!HasPart(part) || !GetPartRect(part, &r, window))
+                continue;
+            if (HGLOBAL crop = screen.CropBackground(&r)) {
+                SetPartImage(part, crop);
+                GlobalFree(crop);
+            }
+        }
+    }
+    // Keeps every part above its siblings and out of their paint (a slider
+    // laid over a panel's buttons).
+    void RaiseParts();
     void SetPartsState(int value);
     void UpdateParts();
 

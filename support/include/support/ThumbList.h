@@ -111,16 +111,15 @@ private:
     std::vector<ThumbItem*> items_;
 };
 
-class ThumbCell : public PictureWnd {
+class ThumbCell : public BufferedCell {
 public:
     ThumbCell() = default;
-    // Deletes the memory DC and bitmap and releases the mouse capture.
+    // Releases the mouse capture.
     ~ThumbCell() override;
-    int OnCreate() override;
     int Draw(HDC dc, const PAINTSTRUCT* ps) override;
     const MessageMap* GetMessageMap() const override;
 
-    virtual void Render();
+    void Render() override;
     virtual void DrawHighlight(HDC dc);
     virtual LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnLButtonDblClk(WPARAM wParam, LPARAM lParam);
@@ -136,10 +135,6 @@ public:
 
 private:
     ThumbItem* item_ = nullptr;
-    int dirty_ = 1;
-    HDC memDC_ = nullptr;
-    HBITMAP memBitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
     int regionRow_ = -1;
     int penWidth_ = 2;
 };

@@ -112,6 +112,33 @@ protected:
     HGLOBAL dib_ = nullptr;
 };
 
+// A child window that paints from an off-screen bitmap of its client size,
+// rendered again only when marked (thumbnail cells of lists).
+class BufferedCell : public PictureWnd {
+public:
+    BufferedCell() = default;
+    // Frees the memory DC and bitmap and releases a capture it holds.
+    ~BufferedCell() override;
+    // A child window with the id, from the user window class.
+    HWND CreateCell(HWND parent, const RECT* rect, int id);
+    // Makes the memory bitmap; the first paint renders.
+    int OnCreate() override;
+    // Renders when marked, then copies the painted part of the bitmap.
+    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
+    // Paints the whole cell into MemDC().
+    virtual void Render() = 0;
+
+protected:
+    void MarkForRender() { renderNeeded_ = 1; }
+    HDC MemDC() const { return memDC_; }
+
+private:
+    int renderNeeded_ = 1;
+    HDC memDC_ = nullptr;
+    HBITMAP memBitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+};
+
 // Offsets of a child's edges from a reference rectangle's edges.
 struct LayoutOffsets {
     int left;

@@ -3,6 +3,7 @@
 // between the browser and both editing modules through the command bar.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -388,10 +389,7 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     // it, dragged 300 pixels right. The pointer's range ends at 200, so the
     // window's edge stops 2 pixels short of it.
     const int sx = work + 116 + 2, sy = top + 300;
-    ASSERT_EQ(xdo("mousemove " + at(sx, sy) + " mousedown 1"), 0);
-    for (int step = 1; step <= 10; ++step)
-        ASSERT_EQ(xdo("mousemove " + at(sx + 30 * step, sy)), 0);
-    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_EQ(host::testing::xdoDrag(sx, sy, sx + 300, sy, 10), 0);
     // The photo (400 x 300 at 1:2) starts at the view, 10 pixels into the
     // module window at 198, and is painted there again.
     EXPECT_TRUE(waitFor([&] {

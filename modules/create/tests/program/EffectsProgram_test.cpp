@@ -142,10 +142,7 @@ TEST(EffectsProgram, APickADragAndApplyChangeThePhotoAndOneUndoBringsItBackOnX11
     screen.screenshot("create_effects_x11_picked.png");
 
     // The intensity slider's thumb dragged to the right: one preview at the end.
-    ASSERT_EQ(xdo("mousemove " + at(887, 431) + " mousedown 1"), 0);
-    for (int step = 1; step <= 5; ++step)
-        ASSERT_EQ(xdo("mousemove " + at(887 + 12 * step, 431)), 0);
-    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_EQ(xdoDrag(ox + 887, oy + 431, ox + 887 + 60, oy + 431, 5), 0);
     EXPECT_TRUE(waitFor([&] { return !near(photoPixel(), atFifty, 2); })) << "the new level shows";
     ASSERT_EQ(click(887, 482), 0);  // Apply
     ASSERT_EQ(xdo("sleep 0.5"), 0);

@@ -128,10 +128,7 @@ TEST(PaintProgram, ABrushStrokeByMouseShowsAndCtrlZRemovesItOnX11) {
 
     ASSERT_EQ(xdo("mousemove " + at(887, 275) + " click 1"), 0);  // the paint panel's Brush
     ASSERT_EQ(xdo("sleep 0.3"), 0);
-    ASSERT_EQ(xdo("mousemove " + at(px - 80, py) + " mousedown 1"), 0);
-    for (int step = 1; step <= 8; ++step)
-        ASSERT_EQ(xdo("mousemove " + at(px - 80 + 20 * step, py)), 0);
-    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_EQ(xdoDrag(ox + px - 80, oy + py, ox + px + 80, oy + py, 8), 0);
     EXPECT_TRUE(waitFor([&] {
         const uint32_t v = photoPixel();
         return int(v >> 16 & 0xFF) > int(original >> 16 & 0xFF) + 40 && (v >> 8 & 0xFF) < (original >> 8 & 0xFF);

@@ -196,6 +196,11 @@ public:
     // adjustments never accumulate; the commit makes it one undo step (257).
     void ApplyEffect(int effect, int level);
     HGLOBAL PreEditImage() const { return preEditImage_; }
+    // ---- decorations (CanvasDecorations.cpp) ----
+    // Tries decoration `type` (321 layered or 322 JPEG frame, 323 mask shape,
+    // 324 shape layer) from the file at `path` as the pending step, in place
+    // of any decoration still pending. 1 when it was applied.
+    int ApplyDecoration(int type, const char* path);
     int GetUndoCount() const { return static_cast<int>(namedSteps_.size()); }
     const char* GetUndoName(int index) const;
     int CurrentTool() const { return tool_; }

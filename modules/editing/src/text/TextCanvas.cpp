@@ -112,14 +112,28 @@ LRESULT PhotoEditWnd::OnTextColor(WPARAM, LPARAM) {
     if (!image_)
         return 0;
     GetTextStyle().fillKind = kTextFillSolid;
+    bool live = false;
     {
         DocLock doc(image_);
         tagLAYER* l = doc.layer(doc ? doc->activeLayer : -1);
-        if (l && l->type == ORLO_LAYER_LIVETEXT)
-            l->type = ORLO_LAYER_TEXT;
+        live = l && l->type == ORLO_LAYER_LIVETEXT && l->text;
     }
-    changeText(&image_, undo_, transforms_, kUndoTextColour,
-               [](HGLOBAL text) { OrloTextSetColor(text, GetTextStyle().colour); });
+    if (live) {
+        // A gradient or texture layer turning plain: the step keeps its
+        // bitmap and its type, so that undo brings back the fill.
+        HGLOBAL text = GetActiveTextObject(image_);
+        if (undo_)
+            undo_->PushOperation(&image_, transforms_, kUndoTextKind, 0, 0);
+        {
+            DocLock doc(image_);
+            doc->layers[doc->activeLayer].type = ORLO_LAYER_TEXT;
+        }
+        OrloTextSetColor(text, GetTextStyle().colour);
+        RefreshActiveTextLayer(image_, OldBitmaps::Free);
+    } else {
+        changeText(&image_, undo_, transforms_, kUndoTextColour,
+                   [](HGLOBAL text) { OrloTextSetColor(text, GetTextStyle().colour); });
+    }
     notify(kMsgImageChanged, 0, reinterpret_cast<LPARAM>(image_));
     Invalidate(nullptr, 0);
     return 1;

@@ -7,6 +7,7 @@
 #include "pixcraft/Pixcraft.h"
 #include "pixwork/Pixwork.h"
 #include "support/DibUtils.h"
+#include "support/Paths.h"
 
 #include <cstring>
 
@@ -63,15 +64,16 @@ HGLOBAL makeFill(const LayeredImage& doc, tagLAYER& layer, int w, int h, COLORRE
     const TextStyle& s = GetTextStyle();
     if (s.fillKind == kTextFillTexture) {
         char path[MAX_PATH * 2];
-        wsprintfA(path, "%s\\%s", s.textureFolder, s.textureName);
+        wsprintfA(path, "%s\\%s", s.textureFolder[0] ? s.textureFolder : DefaultTextureFolder(), s.textureName);
         OFSTRUCT of{};
         if (!s.textureName[0] || OpenFile(path, &of, OF_EXIST) == HFILE_ERROR)
             return nullptr;
         HGLOBAL texture = OrloOpenFile(path, 0, 0);
         if (!texture)
             return nullptr;
+        // The picture is tiled over text larger than it.
         const RECT r{0, 0, w, h};
-        HGLOBAL fill = CropDibClipped(texture, &r);
+        HGLOBAL fill = TiledDibCropShifted(texture, &r);
         GlobalFree(texture);
         if (fill)
             layer.type = ORLO_LAYER_LIVETEXT;
@@ -80,18 +82,7 @@ HGLOBAL makeFill(const LayeredImage& doc, tagLAYER& layer, int w, int h, COLORRE
     HGLOBAL solid = OrloDibNew(w, h, depthOf(doc), doc.resX, colour);
     if (s.fillKind != kTextFillGradient || !solid)
         return solid;
-    POINT from{w, h / 2}, to{0, h / 2};
-    switch (s.gradientDirection) {
-    case 1: from = {w / 2, 0}, to = {w / 2, h}; break;
-    case 2: from = {w, h}, to = {0, 0}; break;
-    case 3: from = {w, 0}, to = {0, h}; break;
-    default: break;
-    }
-    // The direction's points are image points (top-down); the gradient maker
-    // counts rows from the bottom.
-    from.y = h - from.y;
-    to.y = h - to.y;
-    HGLOBAL fill = ProcessGradientFill(solid, from, to, 1, 1, 0, 1, 5, s.gradient1, s.gradient2);
+    HGLOBAL fill = MakeTextGradient(solid, s.gradientDirection, s.gradient1, s.gradient2);
     GlobalFree(solid);
     if (fill)
         layer.type = ORLO_LAYER_LIVETEXT;
@@ -109,8 +100,8 @@ void addShadow(tagLAYER& layer) {
     const tagLAYER saved = layer;
     layer.opacity = 100;
     layer.imageOnly = 1;
-    // The text object's offsets run down the page, the shadow's up.
-    tagParamShadow params{dx, -dy, static_cast<int32_t>(colour), blur, darkness, intensity};
+    // Both the text object's offsets and the shadow maker's count up the page.
+    tagParamShadow params{dx, dy, static_cast<int32_t>(colour), blur, darkness, intensity};
     tagLAYER shadow{};
     tagLAYER merged = layer;
     merged.image = merged.mask = merged.text = 0;
@@ -132,7 +123,40 @@ void addShadow(tagLAYER& layer) {
     layer.y = merged.y;
 }
 
+int g_rendered = 1;
+
 }  // namespace
+
+HGLOBAL MakeTextGradient(HGLOBAL dib, int direction, COLORREF first, COLORREF second) {
+    SIZE size = sizeOf(dib);
+    const int w = size.cx, h = size.cy;
+    POINT from{w, h / 2}, to{0, h / 2};
+    switch (direction) {
+    case 1: from = {w / 2, 0}, to = {w / 2, h}; break;
+    case 2: from = {w, h}, to = {0, 0}; break;
+    case 3: from = {w, 0}, to = {0, h}; break;
+    default: break;
+    }
+    // The direction's points are image points (top-down); the gradient maker
+    // counts rows from the bottom.
+    from.y = h - from.y;
+    to.y = h - to.y;
+    return ProcessGradientFill(dib, from, to, 1, 1, 0, 1, 5, first, second);
+}
+
+const char* DefaultTextureFolder() {
+    static char folder[MAX_PATH * 2] = "";
+    if (!folder[0]) {
+        char app[MAX_PATH] = "";
+        GetAppFolder(app);
+        const size_t n = std::strlen(app);
+        wsprintfA(folder, "%s%sContents\\Create\\Texture", app, n && app[n - 1] == '\\' ? "" : "\\");
+    }
+    return folder;
+}
+
+int TextRenderSucceeded() { return g_rendered; }
+void ResetTextRenderResult() { g_rendered = 1; }
 
 HGLOBAL GetActiveTextObject(HGLOBAL image) {
     DocLock doc(image);
@@ -290,8 +314,10 @@ int RefreshActiveTextLayer(HGLOBAL image, OldBitmaps old) {
     HGLOBAL text = handleOf(layer->text);
     RECT place{};
     HGLOBAL mask = OrloTextToMask(text, doc->height, &place);
-    if (!mask)
+    if (!mask) {
+        g_rendered = 0;
         return -1;
+    }
     const SIZE size = sizeOf(mask);
     auto* object = static_cast<OrloTextObject*>(GlobalLock(text));
     int x = static_cast<int>(object->x + object->offsetX);
@@ -306,6 +332,7 @@ int RefreshActiveTextLayer(HGLOBAL image, OldBitmaps old) {
     HGLOBAL fill = makeFill(*doc, *layer, size.cx, size.cy, colour);
     if (!fill) {
         GlobalFree(mask);
+        g_rendered = 0;
         return -1;
     }
     layer->x = x;
@@ -317,6 +344,7 @@ int RefreshActiveTextLayer(HGLOBAL image, OldBitmaps old) {
     layer->image = fieldOf(fill);
     layer->mask = fieldOf(mask);
     addShadow(*layer);
+    g_rendered = 1;
     return 0;
 }
 

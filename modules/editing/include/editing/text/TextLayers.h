@@ -104,3 +104,14 @@ void LoadTextStyleFromLayer(HGLOBAL image, int index);
 int SaveTextFillInName(char* name);
 // Reads the fill options after a layer name into the style.
 void LoadTextFillFromName(const char* name);
+
+// The gradient of `dib`'s size from `first` to `second` along a direction
+// (0 right, 1 down, 2 top right, 3 bottom right); a new DIB or null.
+HGLOBAL MakeTextGradient(HGLOBAL dib, int direction, COLORREF first, COLORREF second);
+// Where texture pictures live when the style names none: the program
+// folder's "Contents\Create\Texture".
+const char* DefaultTextureFolder();
+// 0 after a rendering of the active text layer failed (no mask or no fill
+// could be made), 1 after one succeeded or a reset.
+int TextRenderSucceeded();
+void ResetTextRenderResult();
