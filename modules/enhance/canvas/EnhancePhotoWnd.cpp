@@ -70,8 +70,10 @@ const MessageMap EnhancePhotoWnd::messageMap = {&PhotoEditWnd::messageMap, kEntr
 
 EnhancePhotoWnd::EnhancePhotoWnd() {
     SetCanvasResources(&kEnhanceResources);
-    crop_.Bind(this);
+    // Bound here: the screen creates the canvas through the editing canvas's
+    // Create, so nothing in this class's Create runs there.
     selection_.CreateTools(this);
+    crop_.Bind(this);
 }
 
 EnhancePhotoWnd::~EnhancePhotoWnd() {

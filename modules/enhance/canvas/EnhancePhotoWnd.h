@@ -150,8 +150,6 @@ private:
     int redEyeButtonDown(WPARAM wParam, LPARAM lParam);
     void redEyeClick(POINT imagePoint);
     void redEyeStrokeDown(WPARAM wParam, LPARAM lParam);
-    LRESULT redEyeDragMove(WPARAM wParam, LPARAM lParam);
-    void redEyeHoverCursor(WPARAM wParam, LPARAM lParam);
     int takePreEditCopy();
     void startPendingPim(int kind, POINT layerPoint);
     // Appends the pending step to the photo's list while its data are intact; frees it otherwise.
