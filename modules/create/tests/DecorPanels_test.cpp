@@ -195,6 +195,23 @@ TEST_F(DecorPanelHost, TheClipArtThemesAreListedByTheirNames) {
     EXPECT_STREQ(text, "T19");
     EXPECT_EQ(panel->Grid()->GetCount(), 2);
 
+    // An album whose path would not fit MAX_PATH is left out, not cut.
+    fs::path deep = fs::path(testing::TempDir()) / "decor_deep";
+    fs::remove_all(deep);
+    while (WindowsPath(deep.string()).size() < MAX_PATH - 12)
+        deep /= std::string(std::min<size_t>(40, MAX_PATH - 12 - WindowsPath(deep.string()).size()), 'd');
+    fs::create_directories(deep);
+    for (const char* name : {"S.fls", "LongerTitle.fls"}) {
+        // Written where the album library can, then moved in.
+        writeAlbum(dir / name, 1, "x");
+        fs::rename(dir / name, deep / name);
+    }
+    panel->LoadThemes(WindowsPath(deep.string()) + "\\");
+    ASSERT_EQ(panel->Parts().count, 1);
+    TrlComboGetItemText(screen, "cmb_fls", 0, text, sizeof text);
+    EXPECT_STREQ(text, "S");
+    panel->LoadThemes(WindowsPath(dir.string()) + "\\");
+
     // Choosing another album in the combo fills the grid with it.
     TrlComboSetItemSelected(screen, "cmb_fls", 8, 1);
     Notice(3124, "cmb_fls", 0);
