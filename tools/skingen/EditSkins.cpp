@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -373,8 +374,140 @@ bool writeEnhancePanelPicture(const fs::path& folder, const NamedPicture& pictur
     return false;
 }
 
+// The paint panel's tool faces: a small plate per state (normal, checked,
+// pointer over, disabled) with the tool's glyph; the colour button's plate
+// with a sunken well the panel fills with the colour; the texture strip's
+// paging arrows. Answers -1 for any other picture.
+struct Glyph {
+    Plate& p;
+    Colour ink;
+    void dot(double cx, double cy, double r) {
+        for (int y = int(cy - r - 1); y <= int(cy + r + 1); ++y)
+            for (int x = int(cx - r - 1); x <= int(cx + r + 1); ++x)
+                if ((x + 0.5 - cx) * (x + 0.5 - cx) + (y + 0.5 - cy) * (y + 0.5 - cy) <= r * r)
+                    p.set(x, y, ink);
+    }
+    void line(double x0, double y0, double x1, double y1, double r) {
+        const int n = int(std::hypot(x1 - x0, y1 - y0) * 2) + 1;
+        for (int i = 0; i <= n; ++i)
+            dot(x0 + (x1 - x0) * i / n, y0 + (y1 - y0) * i / n, r);
+    }
+    void box(int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                p.set(x, y, ink);
+    }
+};
+
+void drawToolGlyph(Glyph& g, const std::string& tool) {
+    if (tool == "brush") {
+        g.line(15, 4, 9, 11, 1.2);
+        g.dot(7, 14, 3);
+    } else if (tool == "pen") {
+        g.line(15, 4, 6, 13, 0.7);
+        g.dot(5, 15, 1);
+    } else if (tool == "airbrush") {
+        for (int i = 0; i < 14; ++i)
+            g.dot(10 + 5 * std::cos(i * 2.4), 10 + 5 * std::sin(i * 2.4), 0.7);
+    } else if (tool == "fill") {
+        g.line(5, 9, 11, 3, 1);
+        g.line(11, 3, 16, 9, 1);
+        g.line(16, 9, 10, 15, 1);
+        g.line(10, 15, 5, 9, 1);
+        g.dot(16, 15, 1.8);
+    } else if (tool == "eraser") {
+        g.box(5, 8, 15, 13);
+    } else if (tool == "line") {
+        g.line(4, 15, 16, 5, 0.9);
+    } else if (tool == "smudge") {
+        for (int x = 3; x <= 17; ++x)
+            g.dot(x, 10 + 3 * std::sin((x - 3) * 0.6), 0.9);
+    } else if (tool == "sharpen") {
+        g.line(10, 3, 4, 16, 0.8);
+        g.line(10, 3, 16, 16, 0.8);
+        g.line(4, 16, 16, 16, 0.8);
+    } else if (tool == "blur") {
+        g.dot(10, 11, 5);
+    } else if (tool == "lighten") {
+        g.dot(10, 10, 3);
+        for (int i = 0; i < 8; ++i)
+            g.line(10 + 5 * std::cos(i * 0.785), 10 + 5 * std::sin(i * 0.785), 10 + 7 * std::cos(i * 0.785),
+                   10 + 7 * std::sin(i * 0.785), 0.6);
+    } else if (tool == "darken") {
+        g.dot(10, 10, 6);
+    } else if (tool == "clone") {
+        g.box(4, 4, 12, 12);
+        g.box(9, 9, 17, 17);
+    } else if (tool == "eyedropper") {
+        g.line(15, 5, 6, 14, 1);
+        g.dot(15, 5, 2.5);
+    } else if (tool == "solid") {
+        g.box(5, 5, 15, 15);
+    } else if (tool == "pattern") {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                if ((x + y) % 2 == 0)
+                    g.box(4 + x * 3, 4 + y * 3, 7 + x * 3, 7 + y * 3);
+    } else if (tool == "left" || tool == "right") {
+        for (int i = 0; i < 5; ++i)
+            for (int j = -i; j <= i; ++j)
+                g.p.set(tool == "left" ? 5 + i : 10 - i, 8 + j, g.ink);
+    }
+}
+
+std::string paintTool(const std::string& name) {
+    static const std::pair<const char*, const char*> kTools[] = {
+        {"paint00-", "brush"}, {"paint01-", "pen"},      {"paint02-", "airbrush"}, {"paint1-", "fill"},
+        {"paint2-", "eraser"}, {"paint3-", "line"},      {"paint4-", "smudge"},   {"paint5-", "sharpen"},
+        {"paint6-", "blur"},   {"paint7-", "lighten"},   {"paint8-", "darken"},   {"paint9-", "clone"},
+        {"eyedropper", "eyedropper"}, {"BrushRadio", "brush"}, {"PenRadio", "pen"}, {"AirBrushRadio", "airbrush"},
+        {"SolidFillRadio", "solid"}, {"PatternFillRadio", "pattern"}, {"scrollbuttom1-", "left"},
+        {"scrollbuttom2-", "right"}};
+    for (const auto& [archive, tool] : kTools)
+        if (name == archive)
+            return tool;
+    return "";
+}
+
+int writePaintPicture(const fs::path& folder, const NamedPicture& picture, Colour accent) {
+    const std::string name = picture.name;
+    bool ok = true;
+    if (name == "paint-color") {
+        Plate p = framed(40, 22, mix(accent, kFace, 0.6), kEdge);
+        for (int y = 4; y < 18; ++y)
+            for (int x = 4; x < 36; ++x)
+                p.set(x, y, x == 4 || y == 4 ? mix(kEdge, kFace, 0.4) : kWhite);
+        return writeBmp(folder / (name + ".bmp"), p, false, true) && writeBmp(folder / (name + "m.bmp"), p, true, true)
+                   ? 1
+                   : 0;
+    }
+    const std::string tool = paintTool(name);
+    if (tool.empty())
+        return -1;
+    const int side = tool == "left" || tool == "right" ? 16 : 20;
+    for (int s = 0; s < picture.states; ++s) {
+        // States: 1 normal, 2 checked, 3 pointer over, 4 disabled.
+        const Colour plate = s == 1 ? mix(accent, kBlack, 0.1) : s == 2 ? mix(accent, kWhite, 0.6)
+                             : s == 3 ? mix(kFace, kWhite, 0.3) : mix(kFace, kWhite, 0.5);
+        const Colour ink = s == 1 ? kWhite : s == 3 ? mix(kEdge, kFace, 0.7) : kEdge;
+        Plate p = framed(side, side, plate, mix(accent, kEdge, 0.5));
+        p.clear(0, 0);
+        p.clear(side - 1, 0);
+        p.clear(0, side - 1);
+        p.clear(side - 1, side - 1);
+        Glyph g{p, ink};
+        drawToolGlyph(g, tool);
+        std::string stem = picture.states > 1 ? name + std::to_string(s + 1) : name;
+        ok = writeBmp(folder / (stem + ".bmp"), p, false, true) && ok;
+        ok = writeBmp(folder / (stem + "m.bmp"), p, true, true) && ok;
+    }
+    return ok ? 1 : 0;
+}
+
 bool writeArchivePicture(const fs::path& folder, const NamedPicture& picture, Colour accent) {
     std::string name = picture.name;
+    if (int paint = writePaintPicture(folder, picture, accent); paint >= 0)
+        return paint == 1;
     if (name == "EffectOrg" || name == "Pastel") {
         bool ok = true;
         for (int s = 0; s < picture.states; ++s) {

@@ -233,6 +233,8 @@ private:
     SIZE areaSize_ = {};
 };
 
+inline constexpr long kHelpTopicCreate = 983;
+
 class CreateScreen : public SkinDialog, public CanvasHost {
 public:
     static constexpr int kParts = 8;
@@ -301,6 +303,8 @@ protected:
     virtual FileListPanel* MakeFileList() { return new FileListPanel(); }
     virtual PhotoEditWnd* MakeCanvas() { return new PhotoEditWnd(); }
     virtual int CanvasCommand(int command) { return canvas_ ? canvas_->OnCommand(command) : 0; }
+    // The module's help topic, opened by F1 through the menu bar.
+    virtual long HelpTopic() const { return kHelpTopicCreate; }
 
 private:
     static int hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);

@@ -769,6 +769,10 @@ void CreateScreen::executeItem(int item) {
 }
 
 int CreateScreen::onKey(UINT key) {
+    if (key == VK_F1) {
+        InterfaceOBJ(SOBJID_MENUBAR, IFM_HELP, 0, HelpTopic(), 0);
+        return 1;
+    }
     if (fileList_ && fileList_->OnKey(key))
         return 1;
     if (canvas_ && canvas_->OnKeyDown(key, 0))

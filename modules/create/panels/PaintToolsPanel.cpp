@@ -4,9 +4,12 @@
 #include "OptionPanelMakers.h"
 #include "editing/BrushStrokeDriver.h"
 #include "editing/PhotoEditWnd.h"
+#include "support/Dib.h"
 #include "support/DibUtils.h"
+#include "support/ImagePair.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
+#include "support/SkinTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,6 +52,75 @@ std::string fileTitle(const char* path) {
     std::string name = slash ? slash + 1 : path;
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+// Skin images of the panels' controls: the brush tools' images 51..53 (brush,
+// pen, airbrush) with the other tools' from 54 on; the sub-panels' radios
+// 76..80; the colour button's layout part.
+constexpr int kImageBrushTools = 51;
+constexpr int kImageSubToolRadios = 76;
+constexpr int kPartColourButton = 49;
+constexpr int kNoMargins[4] = {0, 0, 0, 0};
+
+// The panels' own colour, under their controls while they have no background.
+constexpr COLORREF kPanelFill = RGB(0xF4, 0xF1, 0xEC);
+
+// The background under `rect` of the screen, or the panel colour without one.
+HGLOBAL backdropUnder(SkinScreen& screen, RECT rect) {
+    HGLOBAL under = screen.GetBackground() ? screen.CropBackground(&rect) : nullptr;
+    return under ? under : CreateFilledDib(rect.right - rect.left, rect.bottom - rect.top, kPanelFill, 0);
+}
+
+// A radio's faces from skin image `image` in its states 0..2 (normal, checked,
+// pointer over), each drawn over the background where the library shows it:
+// at its own size at the control's left, vertically centred.
+void setRadioFaces(SkinScreen& screen, const char* control, int image) {
+    HWND window = TrlFindControl(screen.GetHwnd(), control);
+    RECT r{};
+    if (!window || !screen.GetChildRect(window, &r))
+        return;
+    for (int state = 0; state < 3; ++state) {
+        ImagePair* pair = TheSkinImageTable().Find(image, state);
+        if (!pair)
+            continue;
+        int w = 0, h = 0;
+        GetSkinImageSize(pair, &w, &h);
+        w = std::min<int>(w, r.right - r.left);
+        h = std::min<int>(h, r.bottom - r.top);
+        if (w <= 0 || h <= 0)
+            continue;
+        const int top = r.top + (r.bottom - r.top - h) / 2;
+        RECT at{r.left, top, r.left + w, top + h};
+        HGLOBAL under = backdropUnder(screen, at);
+        if (!under)
+            continue;
+        RECT local{0, 0, w, h};
+        if (HGLOBAL face = RenderResampleHMaskPair(under, pair, &local, kNoMargins)) {
+            screen.SetButtonStateImage(control, state, 2, face);
+            GlobalFree(face);
+        }
+        GlobalFree(under);
+    }
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+// Fills `rect` (rows from the top) of a 24-bit DIB, clipped to it.
+void fillRect24(HGLOBAL dib, RECT rect, COLORREF colour) {
+    DibView v(dib);
+    if (!v || v.bitCount != 24)
+        return;
+    rect.left = std::max<LONG>(rect.left, 0);
+    rect.top = std::max<LONG>(rect.top, 0);
+    rect.right = std::min<LONG>(rect.right, v.width);
+    rect.bottom = std::min<LONG>(rect.bottom, v.height);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        BYTE* row = v.rowFromTop(y);
+        for (int x = rect.left; x < rect.right; ++x) {
+            row[x * 3] = GetBValue(colour);
+            row[x * 3 + 1] = GetGValue(colour);
+            row[x * 3 + 2] = GetRValue(colour);
+        }
+    }
 }
 
 std::string tempTipFile() {
@@ -95,6 +167,12 @@ int ToolOptionPanel::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM par
                 return owner_->OnCommand(kCmdBrushSubTool + i, 0, 0);
     }
     return 0;
+}
+
+HGLOBAL ToolOptionPanel::SetBackground(HGLOBAL dib) {
+    HGLOBAL old = OptionPanel::SetBackground(dib);
+    PaintImages();
+    return old;
 }
 
 void ToolOptionPanel::SetParams(int, const PaintParams* params) {
@@ -167,7 +245,14 @@ int BrushOptionPanel::OnCreate() {
         TrlSetControlText(window_, r.name, loadString(r.stringId).c_str());
     }
     TrlCheckRadio(window_, kRadios[subTool_].name);
+    PaintImages();
     return 1;
+}
+
+void BrushOptionPanel::PaintImages() {
+    static constexpr const char* kRadios[3] = {"tool_brush", "tool_pen", "tool_airbrush"};
+    for (int i = 0; i < 3; ++i)
+        setRadioFaces(*this, kRadios[i], kImageSubToolRadios + i);
 }
 
 void BrushOptionPanel::SetParams(int tool, const PaintParams* params) {
@@ -291,7 +376,23 @@ int FillOptionPanel::OnCreate() {
         PatternFilePath() = TexturePath(0);
     }
     showStrip();
+    PaintImages();
     return 1;
+}
+
+void FillOptionPanel::PaintImages() {
+    setRadioFaces(*this, "tool_solidfill", kImageSubToolRadios + 3);
+    setRadioFaces(*this, "tool_patternfill", kImageSubToolRadios + 4);
+    // The strip bar's arrows (images 81 and 82) over the background under them.
+    for (int part : {kPartDec, kPartInc}) {
+        RECT r{};
+        if (!thumbs_.HasPart(part) || !thumbs_.GetPartRect(part, &r, window_))
+            continue;
+        if (HGLOBAL under = backdropUnder(*this, r)) {
+            thumbs_.SetPartImage(part, under);
+            GlobalFree(under);
+        }
+    }
 }
 
 void FillOptionPanel::onItem(int index, void* self) {
@@ -369,6 +470,7 @@ int PaintToolsPanel::OnCreate() {
     ShowSubPanel(0);
     toolIndex_ = 12 + (current_ ? current_->GetSubTool() : 0);
     UpdateCanvasTool();
+    PaintToolImages();
     return 1;
 }
 
@@ -422,6 +524,43 @@ int PaintToolsPanel::ShowSubPanel(int index) {
     return 1;
 }
 
+HGLOBAL PaintToolsPanel::SetBackground(HGLOBAL dib) {
+    HGLOBAL old = OptionPanel::SetBackground(dib);
+    PaintToolImages();
+    return old;
+}
+
+void PaintToolsPanel::PaintToolImages() {
+    const int brushTool = subPanels_[0] ? subPanels_[0]->GetSubTool() : 0;
+    for (int i = 0; i < 11; ++i)
+        setRadioFaces(*this, kToolRows[i].name, i == 0 ? kImageBrushTools + brushTool : kImageBrushTools + 2 + i);
+    PaintColourButton();
+}
+
+void PaintToolsPanel::PaintColourButton() {
+    HWND button = TrlFindControl(window_, kColourButton.name);
+    RECT r{};
+    if (!button || !GetChildRect(button, &r))
+        return;
+    SkinButtonLayout& layout = TheSkinButtonLayout();
+    RECT whole{0, 0, r.right - r.left, r.bottom - r.top}, content{};
+    layout.GetContentRect(&content, &whole, kPartColourButton);
+    // The swatch keeps to the button's right end, clear of its caption.
+    content.left = std::max<LONG>(content.left, content.right - 2 * (content.bottom - content.top));
+    for (int state = 0; state < 3; ++state) {
+        HGLOBAL under = backdropUnder(*this, r);
+        HGLOBAL face = under ? layout.RenderPart(under, &whole, kPartColourButton) : nullptr;
+        if (under)
+            GlobalFree(under);
+        if (!face)
+            return;
+        fillRect24(face, content, options_.colour);
+        TrlSetButtonImage(window_, kColourButton.name, state, face);
+        GlobalFree(face);
+    }
+    InvalidateRect(button, nullptr, FALSE);
+}
+
 int PaintToolsPanel::Apply() {
     if (PhotoEditWnd* canvas = GetCurrentCanvas())
         canvas->CommitPendingEdit();
@@ -454,10 +593,13 @@ int PaintToolsPanel::OnCommand(int id, int, int) {
         options_.colour = ShowColorPicker(options_.colour);
         PaintColour() = options_.colour;
         loadIntoSubPanel();
+        PaintColourButton();
     } else if (id >= kCmdBrushSubTool && id <= kCmdBrushSubTool + 2) {
         toolIndex_ = id - 210;
         if (subPanels_[0])
             subPanels_[0]->SetSubTool(id - kCmdBrushSubTool);
+        // The brush radio shows the chosen brush tool.
+        setRadioFaces(*this, kToolRows[0].name, kImageBrushTools + (id - kCmdBrushSubTool));
     } else if (id == kCmdFillSubTool || id == kCmdFillSubTool + 1) {
         toolIndex_ = 15 + (id - kCmdFillSubTool);
         if (subPanels_[1])
@@ -502,6 +644,7 @@ int PaintToolsPanel::OnMessage(HWND, UINT msg, WPARAM, LPARAM lParam) {
     options_.colour = *reinterpret_cast<const COLORREF*>(lParam);
     loadIntoSubPanel();
     PaintColour() = options_.colour;
+    PaintColourButton();
     UpdateCanvasTool();
     return 1;
 }

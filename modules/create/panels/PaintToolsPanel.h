@@ -61,6 +61,10 @@ public:
     virtual int GetSubTool() const { return 0; }
     virtual void SetSubTool(int) {}
     virtual void SetLineMode(int) {}
+    // A new background: the skin images of the panel's radios and arrows are
+    // drawn over it again.
+    HGLOBAL SetBackground(HGLOBAL dib) override;
+    virtual void PaintImages() {}
 
     void SetOwner(PaintToolsPanel* owner) { owner_ = owner; }
     const PaintParams& Params() const { return params_; }
@@ -96,6 +100,7 @@ public:
     void UpdatePreview() override;
     int GetSubTool() const override { return subTool_; }
     void SetSubTool(int index) override;
+    void PaintImages() override;
 
 private:
     int subTool_ = 0;
@@ -123,6 +128,7 @@ public:
     void SetParams(int tool, const PaintParams* params) override;
     int GetSubTool() const override { return subTool_; }
     void SetSubTool(int index) override;
+    void PaintImages() override;
     ThumbGridWnd* Strip() const { return strip_; }
     const AlbumFile& Album() const { return album_; }
     // The texture path of item i: below "\Contents\Create\Texture\" of the
@@ -155,6 +161,13 @@ public:
 
     void UpdateCanvasTool();
     int ShowSubPanel(int index);
+    // A new background: the tool radios' and the colour button's images are
+    // drawn over it again.
+    HGLOBAL SetBackground(HGLOBAL dib) override;
+    // The tool radios' skin images ("tool_brush" shows its sub-tool's) and
+    // the colour button, skin part 49 with its content filled with the colour.
+    void PaintToolImages();
+    void PaintColourButton();
 
     int ToolIndex() const { return toolIndex_; }
     int ToolCode() const { return PaintToolCode(toolIndex_); }

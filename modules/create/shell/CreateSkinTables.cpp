@@ -41,6 +41,8 @@ struct ButtonParts {
         for (int s = 0; s < 4; ++s)
             rows[39 + s] = buttonRow(28, s, 9, 9, 9, 9, 8, 4, 6, 6);  // textnew
         rows[44] = buttonRow(5, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        // The paint panel's colour button: image 25's plate, the colour in its well.
+        rows[49] = buttonRow(25, 0, 5, 5, 5, 5, 5, 5, 4, 4);
     }
 };
 const ButtonParts kButtonParts;

@@ -6,6 +6,7 @@
 #include "CreateIds.h"
 #include "CreateValues.h"
 #include "TestDocument.h"
+#include "commons/SharedObjectIds.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
@@ -480,6 +481,20 @@ TEST_F(CreateFrame, PointerNoticesOfAnotherScreenAreReaddressedToTheActiveOne) {
         EXPECT_EQ(static_cast<short>(HIWORD(active->seen[0].point)), c.y);
     }
     ModuleFrame::SetActive(0);
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// F1 on the screen asks the menu bar for the create module's help topic.
+TEST_F(CreateFrame, FOneOpensTheModulesHelpTopic) {
+    ASSERT_EQ(Activate(), 1);
+    Send(WM_KEYDOWN, VK_F1, 0);
+    const auto help = SpyOn(SOBJID_MENUBAR).CallsOf(IFM_HELP, 0);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0].w, create::kHelpTopicCreate);
+    EXPECT_EQ(create::kHelpTopicCreate, 983);
 }
 
 }  // namespace shell_test

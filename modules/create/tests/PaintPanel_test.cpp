@@ -12,8 +12,15 @@
 #include "editing/BrushStrokeDriver.h"
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
+#include "support/Dib.h"
+#include "support/DibUtils.h"
+#include "support/ImagePair.h"
+#include "support/SkinTables.h"
+#include "trellui/Trellui.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace shell_test {
 
@@ -134,6 +141,73 @@ TEST_F(PaintPanelHost, TipPicturesArePlacedByTheirSize) {
     const SIZE nroom = PreviewSize(normal);
     EXPECT_EQ(normal->TipPlace().x, (nroom.cx - 44) / 2);
     EXPECT_EQ(normal->TipPlace().y, (nroom.cy - 44) / 2);
+}
+
+// The tool radios wear their tools' skin images (the brush radio its brush
+// tool's), the sub-panels' radios theirs, and the colour button shows the
+// colour in its well.
+TEST_F(PaintPanelHost, RadiosWearTheirToolsImagesAndTheColourButtonItsColour) {
+    HWND w = panel_->GetHwnd();
+    RECT client{};
+    GetClientRect(w, &client);
+    const COLORREF backdrop = RGB(240, 240, 240);
+    if (HGLOBAL old = panel_->SetBackground(CreateFilledDib(std::max<LONG>(client.right, 208),
+                                                            std::max<LONG>(client.bottom, 452), backdrop, 0)))
+        GlobalFree(old);
+    // The library hands out (and from then on draws) a copy composed at the
+    // control's size: each face is read once, after it was set.
+    auto bytes = [](HWND screen, const char* name, int slot) {
+        std::vector<uint8_t> out;
+        HGLOBAL image = TrlGetButtonImage(screen, name, slot);
+        if (void* p = image ? GlobalLock(image) : nullptr) {
+            out.assign(static_cast<uint8_t*>(p), static_cast<uint8_t*>(p) + GlobalSize(image));
+            GlobalUnlock(image);
+        }
+        return out;
+    };
+    auto pixel = [](HWND screen, const char* name, int slot, int x) {
+        DibView v(TrlGetButtonImage(screen, name, slot));
+        if (!v || v.bitCount != 24 || x >= v.width)
+            return CLR_INVALID;
+        const BYTE* p = v.rowFromTop(v.height / 2) + (x < 0 ? v.width + x : x) * 3;
+        return RGB(p[2], p[1], p[0]);
+    };
+
+    // Each tool its own face: its skin image at the radio's left, the
+    // background beyond it (where the caption goes); checked differs from normal.
+    int iw = 0, ih = 0;
+    GetSkinImageSize(TheSkinImageTable().Find(55, 0), &iw, &ih);
+    ASSERT_GT(iw, 0);
+    EXPECT_EQ(pixel(w, "tool_darken", 0, -4), backdrop);
+    EXPECT_NE(pixel(w, "tool_clone", 0, iw / 2), backdrop);
+    const std::vector<uint8_t> eraser = bytes(w, "tool_eraser", 0);
+    ASSERT_FALSE(eraser.empty());
+    EXPECT_NE(eraser, bytes(w, "tool_line", 0));
+    EXPECT_NE(bytes(w, "tool_sharpen", 0), bytes(w, "tool_sharpen", 4));
+
+    // The brush radio follows the brush tool.
+    const std::vector<uint8_t> brush = bytes(w, "tool_brush", 0);
+    panel_->OnCommand(223, 0, 0);
+    EXPECT_NE(bytes(w, "tool_brush", 0), brush) << "the pen's image";
+    panel_->OnCommand(222, 0, 0);
+    EXPECT_EQ(bytes(w, "tool_brush", 0), brush);
+
+    // The colour in the button's well, a new one as soon as it is picked.
+    const int middle = -8;  // the swatch at the right end of the button
+    EXPECT_EQ(pixel(w, "selcolor", 0, middle), panel_->Options().colour);
+    const COLORREF picked = RGB(10, 200, 30);
+    panel_->OnMessage(w, create::kMsgColourPicked, 0, reinterpret_cast<LPARAM>(&picked));
+    EXPECT_EQ(pixel(w, "selcolor", 0, middle), picked);
+    EXPECT_EQ(pixel(w, "selcolor", 1, middle), picked);
+
+    // The sub-panels get their radios' images with their crop of the background.
+    panel_->ShowSubPanel(0);
+    HWND sub = panel_->SubPanel(0)->GetHwnd();
+    EXPECT_FALSE(bytes(sub, "tool_pen", 0).empty());
+    EXPECT_NE(bytes(sub, "tool_pen", 0), bytes(sub, "tool_airbrush", 0));
+    panel_->OnCommand(211, 0, 0);
+    HWND fill = panel_->SubPanel(1)->GetHwnd();
+    EXPECT_FALSE(bytes(fill, "tool_patternfill", 0).empty());
 }
 
 TEST_F(PaintPanelHost, ATextureClickSetsThePatternFile) {

@@ -467,7 +467,10 @@ HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1
     if (!box || width <= 0)
         return nullptr;
     const int s = antialias ? 3 : 1;
-    const int X0 = s * x0, Y0 = s * y0, X1 = s * x1, Y1 = s * y1, W = s * width;
+    // The bitmap covers the line's neighbourhood only, not everything from the
+    // layer's corner: drawn shifted by whole pixels, the same pixels come out.
+    const int ox = std::max(0, std::min(x0, x1) - 2 * width), oy = std::max(0, std::min(y0, y1) - 2 * width);
+    const int X0 = s * (x0 - ox), Y0 = s * (y0 - oy), X1 = s * (x1 - ox), Y1 = s * (y1 - oy), W = s * width;
     RECT area{0, 0, std::max(X0, X1) + 2 * W, std::max(Y0, Y1) + 2 * W};
     if (area.right <= 0 || area.bottom <= 0)
         return nullptr;
@@ -497,6 +500,7 @@ HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1
     mono = TrimMonoDib(mono, box);
     if (!mono)
         return nullptr;
+    OffsetRect(box, s * ox, s * oy);
     HGLOBAL grey = ConvertDibToGray8(mono);
     GlobalFree(mono);
     if (!grey || !antialias)

@@ -18,6 +18,8 @@ void InstallEnhanceFrame();
 // The toolbar's control table.
 const create::ToolbarTable& EnhanceToolbarTable();
 
+inline constexpr long kHelpTopicEnhance = 984;
+
 class EnhanceScreen : public create::CreateScreen {
 public:
     EnhanceScreen();
@@ -49,6 +51,7 @@ protected:
     create::FileListPanel* MakeFileList() override;
     PhotoEditWnd* MakeCanvas() override;
     int CanvasCommand(int command) override;
+    long HelpTopic() const override { return kHelpTopicEnhance; }
 
 private:
     int itemState(int item);

@@ -9,6 +9,7 @@
 #include "EnhanceScreen.h"
 #include "EnhanceValues.h"
 #include "TestDocument.h"
+#include "commons/SharedObjectIds.h"
 #include "editing/DocumentOps.h"
 #include "project_engine/PackedDib.h"
 #include "support/DibUtils.h"
@@ -677,6 +678,19 @@ TEST_F(EnhanceCanvas, AutoScrollStepsFivePixelsTowardThePointerWithinTheBars) {
     int x = 0, y = 0;
     EXPECT_EQ(canvas->AutoScroll({w + 4, 5}, &x, &y), 0) << "at the end of the bar";
     EXPECT_EQ(x, canvas->ScrollBar(0).range);
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// F1 on the screen asks the menu bar for the enhance module's help topic.
+TEST_F(EnhanceFrame, FOneOpensTheModulesHelpTopic) {
+    ASSERT_EQ(Activate(), 1);
+    Send(WM_KEYDOWN, VK_F1, 0);
+    const auto help = SpyOn(SOBJID_MENUBAR).CallsOf(IFM_HELP, 0);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0].w, 984);
 }
 
 }  // namespace shell_test

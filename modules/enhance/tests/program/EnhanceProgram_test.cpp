@@ -40,6 +40,9 @@ constexpr int kBarTop = 26, kBarBottom = 68;
 constexpr uint32_t kEnhanceMark = 0x3CA08C, kCreateMark = 0xE08A3C;
 // The fill of the control panel's checked entry.
 constexpr uint32_t kCheckedEntry = 0xB8DED4;
+// The entry is a flat fill: a close match, so that the light greys of another
+// module's panel are not taken for it.
+constexpr int kEntryTolerance = 8;
 
 POINT mainOrigin(int screenWidth, int screenHeight) {
     return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
@@ -58,11 +61,11 @@ Picture halves(int w, int h) {
 }
 
 // The bounding box of the pixels near a colour inside `area`.
-RECT boxOf(const std::function<uint32_t(int, int)>& pixel, RECT area, uint32_t colour) {
+RECT boxOf(const std::function<uint32_t(int, int)>& pixel, RECT area, uint32_t colour, int tolerance = 24) {
     RECT box = {INT32_MAX, INT32_MAX, -1, -1};
     auto near = [&](uint32_t v) {
         for (int shift : {16, 8, 0})
-            if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > 24)
+            if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > tolerance)
                 return false;
         return true;
     };
@@ -113,7 +116,7 @@ TEST(EnhanceMainScreen, APhotoHandedToTheModuleShowsOnTheCanvasBesideThePanels) 
     EXPECT_GT(blue.right - red.left, 2 * (red.bottom - red.top) - 8);
     // The control panel on the right shows the default tool's entry checked.
     RECT panel = {screenLeft + 778, screenTop + 4, screenLeft + 986, screenTop + 600};
-    EXPECT_TRUE(found(boxOf(pixel, panel, kCheckedEntry))) << "the checked auto-enhance entry";
+    EXPECT_TRUE(found(boxOf(pixel, panel, kCheckedEntry, kEntryTolerance))) << "the checked auto-enhance entry";
 }
 
 TEST(EnhanceMainScreen, RotateRightTurnsThePhotoUndoTurnsItBackAndItVisitsTheCreateModuleOnX11) {
@@ -149,7 +152,7 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoUndoTurnsItBackAndItVisitsTheCre
     };
     auto look = [&](const Picture& s) {
         auto pixel = [&](int x, int y) { return s.at(x, y); };
-        return Look{boxOf(pixel, view, kRed), boxOf(pixel, view, kBlue), found(boxOf(pixel, panel, kCheckedEntry))};
+        return Look{boxOf(pixel, view, kRed), boxOf(pixel, view, kBlue), found(boxOf(pixel, panel, kCheckedEntry, kEntryTolerance))};
     };
     auto waitFor = [&](const std::function<bool(const Look&)>& done, Picture* last) {
         for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
