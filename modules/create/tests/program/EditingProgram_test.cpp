@@ -30,8 +30,6 @@ using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 // From the main window's top-left corner: the work area below the bars; the
 // command bar's band; the second and third menu titles.
 constexpr int kWorkLeft = 6, kWorkTop = 70;
@@ -169,16 +167,10 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto pixel = [&](int x, int y) {
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
-        if (img)
-            XDestroyImage(img);
-        return v;
-    };
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
     auto waitFor = [&](const std::function<bool()>& done) {
         for (auto end = Clock::now() + kPatience; Clock::now() < end;)
             if (done())
@@ -189,19 +181,7 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
         return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
                                        " click 1");
     };
-    auto screenshot = [&](const std::string& name) {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
-    };
+    auto screenshot = [&](const std::string& name) { xs.screenshot(name); };
     POINT o = mainOrigin(w, h);
     POINT photos = {o.x + kWorkLeft + kBrowserPhotos.x, o.y + kWorkTop + kBrowserPhotos.y};
     POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
@@ -267,7 +247,6 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }
 
 // The create module started with two photos: the frame with the mini browser
@@ -338,16 +317,10 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     constexpr uint32_t kRed = 0xC82828, kBlue = 0x2828C8;
     ASSERT_TRUE(writeJpeg((folder / "a.jpg").string(), solid(800, 600, kRed)));
     ASSERT_TRUE(writePng((folder / "b.png").string(), solid(800, 600, kBlue)));
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto pixel = [&](int x, int y) {
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
-        if (img)
-            XDestroyImage(img);
-        return v;
-    };
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
     auto waitFor = [&](const std::function<bool()>& done) {
         for (auto end = Clock::now() + kPatience; Clock::now() < end;)
             if (done())
@@ -356,19 +329,7 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     };
     auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
-    auto screenshot = [&](const std::string& name) {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
-    };
+    auto screenshot = [&](const std::string& name) { xs.screenshot(name); };
     const POINT o = mainOrigin(w, h);
     // The module window starts at 116 in the work area; the photo at its "view" (10, 52).
     const int work = o.x + kWorkLeft, top = o.y + kWorkTop;
@@ -431,5 +392,4 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     }
     EXPECT_EQ(rc, 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }
