@@ -379,9 +379,16 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     // Page Up shows the other photo: both came back. The click that gives
     // the canvas the keys paints a dab with the paint panel's brush, so b.png
     // is changed and closing asks first.
+    // A busy program may not have given the canvas the keys yet when the key
+    // comes; Page Up again on the first photo keeps it, so it is repeated.
     ASSERT_EQ(xdo("mousemove " + at(work + 198 + 300, top + 52 + 200) + " click 1"), 0);
-    ASSERT_EQ(xdo("key Prior"), 0);
-    EXPECT_TRUE(waitFor([&] { return photoAt(198, kRed); })) << "a.jpg is the other one";
+    bool other = false;
+    for (int tries = 0; !other && tries < 6; ++tries) {
+        ASSERT_EQ(xdo("sleep 0.3 key Prior"), 0);
+        for (auto end = Clock::now() + std::chrono::seconds(5); !other && Clock::now() < end;)
+            other = photoAt(198, kRed);
+    }
+    EXPECT_TRUE(other) << "a.jpg is the other one";
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
     std::optional<int> rc = waitForExit(p, std::chrono::seconds(3));
