@@ -107,6 +107,10 @@ void CALLBACK answer(HWND, UINT, UINT_PTR, DWORD) {
     if (a.slots.empty() || a.slots.back() != slot)
         a.slots.push_back(slot);
     if (slot == 1 || slot == 4) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        lh::win32::headless::writeWindowPng(window, slot == 1 ? LH_SCREENSHOT_DIR "/browser_get_photos_offer.png"
+                                                              : LH_SCREENSHOT_DIR "/browser_get_photos_done.png");
         set.SendCommand(slot, 6, 0, 0);
     } else if (slot == 2 && WizardChoice() && WizardJob() && !a.scrolled) {
         a.scrollMax = WizardChoice()->ScrollMax();
@@ -263,6 +267,8 @@ TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             previews.push_back(placePixel(dialog, "thumbpreview"));
         }
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_get_photos_copy.png");
     });
     SkinWizardSteps steps(g_BrowserFrame);
     int result = steps.Transfer(job);
