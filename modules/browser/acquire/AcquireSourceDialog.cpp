@@ -1,6 +1,8 @@
 #include "AcquireSourceDialog.h"
 
 #include "BrowserSettings.h"
+#include "commons/SharedObjectIds.h"
+#include "director/SharedObj.h"
 #include "FileListPanel.h"
 #include "orlo/OrloDLL.h"
 #include "util/ShellOps.h"
@@ -26,6 +28,15 @@ struct Label {
 };
 constexpr Label kLabels[8] = {{"dialogtitle", 1583}, {"w_folder", 1518}, {"w_camera", 1516}, {"w_video", 1522},
                               {"w_media", 1519},     {"w_album", 1517},  {"w_title", 1515},  {"w_photos", 1523}};
+
+constexpr long kHelpTopicSources = 991;
+
+// F1 asks the menu bar for the dialog's help topic; the library goes on with every key.
+int helpHook(HWND, UINT message, WPARAM wParam, LPARAM, void*) {
+    if (message == WM_KEYDOWN && wParam == VK_F1)
+        InterfaceOBJ(SOBJID_MENUBAR, IFM_HELP, 0, kHelpTopicSources, 0);
+    return 0;
+}
 
 int g_choice = -1;
 char g_text[MAX_PATH] = "";
@@ -108,6 +119,7 @@ HWND AcquireSourceDialog::Attach(HWND window) {
                 TrlSetControlText(window_, label.control, text);
         }
         TrlSetCheck(window_, "nevershow", settings.showWizard == 0 ? 1 : 0);
+        TrlSetScreenHook(Name(), &helpHook, nullptr);
         char close[MAX_PATH] = "";
         if (ResLibrary::LoadString(1506, close, MAX_PATH))
             TrlSetControlText(window_, "b_close", close);
