@@ -38,6 +38,19 @@ int helpHook(HWND, UINT message, WPARAM wParam, LPARAM, void*) {
     return 0;
 }
 
+constexpr int kSourceVideo = 2;
+
+// 1 when the video capture library finds a capture device; 0 without the library.
+int haveVideoDevice() {
+    HMODULE library = LoadLibraryA("vidgrab.dll");
+    if (!library)
+        return 0;
+    auto count = reinterpret_cast<int (*)()>(GetProcAddress(library, "WDMHaveDevice"));
+    int devices = count ? count() : 0;
+    FreeLibrary(library);
+    return devices > 0 ? 1 : 0;
+}
+
 int g_choice = -1;
 char g_text[MAX_PATH] = "";
 
@@ -99,6 +112,7 @@ HWND AcquireSourceDialog::Attach(HWND window) {
     g_choice = -1;
     g_text[0] = '\0';
     BrowserSettings& settings = Settings();
+    settings.SetSourceFlag(kSourceVideo, haveVideoDevice());
     // A flag of 2 means "available when a scanner is there": it is counted now.
     if (settings.GetSourceFlag(kSourceTwain) == 2 && IsWindowsNt()) {
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 0x41000);

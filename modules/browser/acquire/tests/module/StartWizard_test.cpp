@@ -145,6 +145,26 @@ TEST_F(StartWizardTest, TheChosenSourceOrRecentPhotoIsWhatTheBrowserShows) {
     }
 }
 
+TEST_F(StartWizardTest, TheVideoSourceFollowsTheCaptureLibrarysDevices) {
+    for (bool device : {false, true}) {
+        SCOPED_TRACE(device);
+        if (device)
+            setenv("LH_VIDGRAB_SOURCE", "synthetic", 1);
+        else
+            unsetenv("LH_VIDGRAB_SOURCE");
+        int enabled = -1;
+        Start([&](HWND dialog) {
+            enabled = IsWindowEnabled(TrlFindControl(dialog, "b_video")) ? 1 : 0;
+            ScreenSet().SendCommand(7, 2, 0, 0);
+        });
+        EXPECT_EQ(enabled, device ? 1 : 0);
+        EXPECT_EQ(Settings().GetSourceFlag(2), device ? 1 : 0);
+        TearDown();
+        SetUp();
+    }
+    unsetenv("LH_VIDGRAB_SOURCE");
+}
+
 TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
     fs::path recent = Sandbox() / "Shot";
     fs::create_directories(recent);
