@@ -170,6 +170,9 @@ TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
     fs::create_directories(recent);
     writeJpeg(recent / "a.jpg");
     Settings().AddRecentPhoto(WindowsPath(recent / "a.jpg").c_str());
+    // Folders, cards and albums are there; no scanner and no capture device.
+    for (int source : {0, 3, 4})
+        Settings().SetSourceFlag(source, 1);
     std::vector<std::string> seen = Start([](HWND dialog) {
         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         fs::create_directories(LH_SCREENSHOT_DIR);
