@@ -835,13 +835,15 @@ void EnhancePhotoWnd::redEyeClick(POINT imagePoint) {
         active = doc.doc->activeLayer;
         layerImage = OrloHandleFromField(layer->image);
     }
-    // The layer's own pixels, rows from its bottom; the detector counts from the top.
+    // The layer's own pixels, rows from its bottom; the detector counts from
+    // the top. The mapping counts pixel edges: the clicked pixel's row from
+    // the bottom is at.y - 1, so from the top it is layerHeight - at.y.
     POINT at = imagePoint;
     MapPointsFromImage(image, active, &at, 1);
     int layerHeight = 0;
     OrloDibGetSize(layerImage, nullptr, &layerHeight);
     RedEyeDetector detector;
-    if (detector.Detect(at.x, layerHeight - 1 - at.y, layerImage)) {
+    if (detector.Detect(at.x, layerHeight - at.y, layerImage)) {
         if (!takePreEditCopy())
             return;
         startPendingPim(kPimRedEyeAuto, at);
