@@ -881,6 +881,45 @@ TEST_F(Selection, ALassoDoubleClickedRightAfterThePressSelectsNothing) {
     EXPECT_EQ(Sel().mask, before.mask);
 }
 
+// The live path is drawn and erased with XOR. With the mouse off the layer
+// it is the mouse point alone, which must not be drawn either, or moving on
+// leaves a white dot.
+TEST_F(Selection, ALassoEndOffTheLayerLeavesNoDotWhenTheMouseMovesOn) {
+    HGLOBAL doc = twoLayers();
+    testdoc::Doc(doc)->activeLayer = 0;  // the 60 x 40 layer at (20, 30)
+    Give(doc, 4);
+    pump();
+    static HWND window = nullptr;
+    static COLORREF before = 0, during = 0;
+    window = canvas->TrackerWindow();
+    HDC dc = GetDC(window);
+    before = GetPixel(dc, 150, 100);
+    ReleaseDC(window, dc);
+    ASSERT_NE(before, RGB(255, 255, 255));
+    during = before;
+    // The pixel as the gesture leaves it, read when it takes the Esc key.
+    HHOOK hook = SetWindowsHookExA(
+        WH_GETMESSAGE,
+        [](int code, WPARAM w, LPARAM l) -> LRESULT {
+            const MSG* m = reinterpret_cast<const MSG*>(l);
+            if (m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE) {
+                HDC d = GetDC(window);
+                during = GetPixel(d, 150, 100);
+                ReleaseDC(window, d);
+            }
+            return CallNextHookEx(nullptr, code, w, l);
+        },
+        nullptr, GetCurrentThreadId());
+    Down(30, 40);
+    Up(30, 40);
+    Move(150, 100);  // off the layer: the live path is this point
+    Move(160, 110);  // erases it
+    headless::keyPress(VK_ESCAPE);
+    pump();
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(during, before);
+}
+
 TEST_F(Selection, ALassoOutlineThatCannotGrowItsPointArrayIsACancel) {
     Give(oneLayer(), 4);
     SetPointArrayRealloc(failingRealloc);
