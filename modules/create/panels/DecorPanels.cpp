@@ -332,14 +332,17 @@ int ClipArtPanel::OnCommand(int id, int, int) {
     if (n == 0 || !canvas)
         return 1;
     const int previous = grid->GetCurrent();
+    UndoManager* undo = canvas->Undo();
+    const size_t before = undo ? undo->UndoStack().size() : 0;
     grid->ApplySelected();
     grid->ClearSelection();
     if (previous >= 0)
         grid->MoveCurrent(previous);
-    // The n insertions undo as one step: the oldest record keeps the photo
-    // from before the first of them.
-    if (UndoManager* undo = canvas->Undo())
-        for (int i = 1; i < n; ++i)
+    // The insertions undo as one step: the oldest of their records keeps the
+    // photo from before the first of them. Only the records they added go,
+    // as an insertion that failed left none.
+    if (undo && canvas->Undo() == undo)
+        for (size_t added = undo->UndoStack().size(); added > before + 1; --added)
             undo->DropLastShapeStep();
     return 1;
 }
