@@ -513,11 +513,20 @@ TEST_F(OptionHost, TheOrderDropDownSendsTheActiveLayerBack) {
     Send(2052, reinterpret_cast<WPARAM>(&forward), reinterpret_cast<LPARAM>(&back));
     EXPECT_EQ(forward, 0) << "nothing above the top layer";
     EXPECT_EQ(back, 1);
-    headless::setAnswerHook([](const headless::PromptCall& call) {
-        return call.kind == headless::PromptKind::Menu ? 604 : IDOK;  // "Send Back"
+    // The menu shows what the canvas answered: Bring forward grey, Send back not.
+    UINT grey[2] = {0, 0};
+    headless::setAnswerHook([&](const headless::PromptCall& call) {
+        if (call.kind != headless::PromptKind::Menu)
+            return IDOK;
+        auto* menu = reinterpret_cast<HMENU>(call.data);
+        for (UINT item = 0; item < 2; ++item)
+            grey[item] = GetMenuState(menu, item, MF_BYPOSITION) & MF_GRAYED;
+        return 604;  // "Send Back"
     });
     EXPECT_EQ(Main()->OnCommand(308, 0, 0), 1);
     headless::setAnswerHook({});
+    EXPECT_NE(grey[0], 0u);
+    EXPECT_EQ(grey[1], 0u);
     EXPECT_EQ(active(), 1) << "the active layer moved one down";
 }
 
