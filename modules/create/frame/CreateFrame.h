@@ -314,6 +314,7 @@ private:
     void layoutControlPanel();
     void layoutFileList();
     void layoutToolbar();
+    int controlDocked() const;
     void mouseOverEdges(POINT p);
     int separatorMoved(int delta);
     int itemState(int item);

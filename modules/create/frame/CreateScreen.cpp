@@ -414,13 +414,19 @@ void CreateScreen::layoutFileList() {
     if (!fileList_)
         return;
     RECT r = PartRect(kFileList);
-    if (!controlShown_) {
+    if (!controlDocked()) {
         RECT h = PartRect(kHandle);
         r.right += clientRect().right - h.right;
     }
     // The strip shows whole cells only.
     r = fileList_->TrimWidth(r);
     fileList_->MoveTo(&r, 1);
+}
+
+// The control panel keeps its column only while shown and not auto-hiding;
+// otherwise the view and the file list reach under it.
+int CreateScreen::controlDocked() const {
+    return controlShown_ && !(controlPanel_ && controlPanel_->AutoHide()) ? 1 : 0;
 }
 
 void CreateScreen::layoutToolbar() {
@@ -434,7 +440,7 @@ void CreateScreen::layoutToolbar() {
 
 RECT CreateScreen::ViewRect() const {
     RECT r = PartRect(kView);
-    if (!controlShown_) {
+    if (!controlDocked()) {
         RECT h = PartRect(kHandle);
         r.right += clientRect().right - h.right - 5;
     }

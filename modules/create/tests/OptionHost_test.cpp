@@ -169,16 +169,29 @@ TEST_F(OptionHost, ChoosingAnotherItemMakesItsRegisteredPanelAndTheSameChoiceAga
 TEST_F(OptionHost, TogglingAutoHideTwiceRestoresTheLayout) {
     ASSERT_EQ(Activate(), 1);
     DoWhatPanel* host = Host();
+    auto fileListWidth = [&] {
+        RECT r = {};
+        GetWindowRect(Main()->FileList()->GetHwnd(), &r);
+        return r.right - r.left;
+    };
     RECT view = Main()->ViewRect();
+    const int strip = fileListWidth();
     ASSERT_FALSE(IsWindowVisible(Main()->RightHandle()->GetHwnd()));
     EXPECT_EQ(Notice(3104, host->AutoHideName(), 1), 1);
     EXPECT_EQ(host->AutoHide(), 1);
     EXPECT_TRUE(IsWindowVisible(Main()->RightHandle()->GetHwnd())) << "auto-hide shows the right handle";
+    // The view and the file list reach under the panel that now comes and goes.
+    RECT client = {};
+    GetClientRect(Main()->GetHwnd(), &client);
+    const RECT handle = Main()->PartRect(create::CreateScreen::kHandle);
+    EXPECT_EQ(Main()->ViewRect().right, view.right + client.right - handle.right - 5);
+    EXPECT_GT(fileListWidth(), strip);
     Notice(3104, host->AutoHideName(), 0);
     EXPECT_EQ(host->AutoHide(), 0);
     EXPECT_FALSE(IsWindowVisible(Main()->RightHandle()->GetHwnd()));
     RECT again = Main()->ViewRect();
     EXPECT_TRUE(EqualRect(&view, &again));
+    EXPECT_EQ(fileListWidth(), strip);
 }
 
 TEST_F(OptionHost, TheStripFollowsTheOpenPhotosAndItsKeysStepThroughThem) {
