@@ -544,3 +544,63 @@ TEST_F(OptionHost, TheOrderDropDownSendsTheActiveLayerBack) {
 }
 
 }  // namespace shell_test
+
+namespace shell_test {
+
+// The menu's items 3 to 13 run their canvas commands, and their states follow
+// the photo: Bring forward and Send back the layer order, Redo the undo.
+TEST_F(OptionHost, MenuItemsRunTheirCanvasCommandsAndFollowThePhoto) {
+    namespace headless = lh::win32::headless;
+    ASSERT_EQ(Activate(), 1);
+    PhotoEditWnd* canvas = Main()->Canvas();
+    ModuleFrame::Open(Photo("menu.bmp", 120, 90, RGB(200, 120, 30)).c_str(), 1);
+    ASSERT_EQ(canvas->DocumentCount(), 1);
+    struct Look {
+        int layers, active, width, height;
+    };
+    auto look = [&] {
+        Look l = {0, -1, 0, 0};
+        if (auto* doc = static_cast<LayeredImage*>(GlobalLock(canvas->CurrentImage()))) {
+            l = {doc->layerCount, doc->activeLayer, doc->width, doc->height};
+            GlobalUnlock(canvas->CurrentImage());
+        }
+        return l;
+    };
+    auto state = [&](int item) {
+        int32_t value = -1;
+        Send(2054, item, reinterpret_cast<LPARAM>(&value));
+        return value;
+    };
+    Send(2055, 3);  // copy
+    Send(2055, 4);  // paste
+    Send(2055, 4);
+    ASSERT_EQ(look().layers, 3);
+    EXPECT_EQ(state(11), 2) << "nothing above the top layer";
+    EXPECT_EQ(state(12), 0);
+    Send(2055, 12);  // send back
+    EXPECT_EQ(look().active, 1);
+    EXPECT_EQ(state(11), 0);
+    Send(2055, 11);  // bring forward
+    EXPECT_EQ(look().active, 0);
+    Send(2055, 5);  // delete the layer
+    EXPECT_EQ(look().layers, 2);
+    EXPECT_EQ(state(7), 2) << "nothing to redo yet";
+    Send(2055, 6);  // undo
+    EXPECT_EQ(look().layers, 3);
+    EXPECT_EQ(state(7), 0);
+    Send(2055, 7);  // redo
+    EXPECT_EQ(look().layers, 2);
+    Send(2055, 8);  // rotate left
+    EXPECT_EQ(look().width, 90);
+    EXPECT_EQ(look().height, 120);
+    Send(2055, 9);  // rotate right
+    EXPECT_EQ(look().width, 120);
+    // Close asks about the changes; No closes the photo without saving it.
+    headless::setAnswerHook([](const headless::PromptCall&) { return IDNO; });
+    Send(2055, 13);
+    headless::setAnswerHook({});
+    EXPECT_EQ(canvas->DocumentCount(), 0);
+    EXPECT_EQ(state(1), 2);
+}
+
+}  // namespace shell_test
