@@ -328,6 +328,16 @@ TEST_F(CreateFrame, AFloatingMiniBrowserHidesTheSeparatorAndShowsTheLeftHandle) 
     EXPECT_EQ(WindowLeft(), 0) << "the module window takes the whole work area";
     EXPECT_EQ(Send(2036), 0);
     EXPECT_FALSE(IsWindowVisible(Main()->Separator()->GetHwnd()));
+    // The left handle that brings it back shows the skin's picture at its size.
+    PictureWnd* handle = Main()->LeftHandle();
+    EXPECT_TRUE(IsWindowVisible(handle->GetHwnd()));
+    RECT place = {};
+    GetClientRect(handle->GetHwnd(), &place);
+    int w = 0, h = 0;
+    ASSERT_NE(handle->GetImage(), nullptr);
+    OrloDibGetSize(handle->GetImage(), &w, &h);
+    EXPECT_EQ(w, place.right);
+    EXPECT_EQ(h, place.bottom);
     Pump();
     std::filesystem::create_directories(LH_SCREENSHOT_DIR);
     EXPECT_TRUE(headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_frame_floating.png"));

@@ -180,6 +180,7 @@ TEST_F(OptionHost, TogglingAutoHideTwiceRestoresTheLayout) {
     EXPECT_EQ(Notice(3104, host->AutoHideName(), 1), 1);
     EXPECT_EQ(host->AutoHide(), 1);
     EXPECT_TRUE(IsWindowVisible(Main()->RightHandle()->GetHwnd())) << "auto-hide shows the right handle";
+    EXPECT_NE(Main()->RightHandle()->GetImage(), nullptr) << "with the skin's picture";
     // The view and the file list reach under the panel that now comes and goes.
     RECT client = {};
     GetClientRect(Main()->GetHwnd(), &client);
