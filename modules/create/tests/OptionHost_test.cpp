@@ -76,6 +76,19 @@ protected:
     LRESULT Notice(UINT code, const char* name, LPARAM l = 0) {
         return ModuleFrame::OnSkinNotify(ModuleWindow(), code, reinterpret_cast<WPARAM>(name), l);
     }
+    // The current photo's layer count, active layer and size ({0, -1, 0, 0} without one).
+    struct Look {
+        int layers, active, width, height;
+    };
+    Look CurrentLook() {
+        Look l = {0, -1, 0, 0};
+        HGLOBAL image = Main()->Canvas() ? Main()->Canvas()->CurrentImage() : nullptr;
+        if (auto* doc = static_cast<LayeredImage*>(GlobalLock(image))) {
+            l = {doc->layerCount, doc->activeLayer, doc->width, doc->height};
+            GlobalUnlock(image);
+        }
+        return l;
+    }
     std::string Photo(const char* name, int w, int h, COLORREF fill) {
         std::string host = testing::TempDir() + "ohost_" + name;
         HGLOBAL doc = testdoc::NewDocument(w, h);
@@ -506,18 +519,8 @@ TEST_F(OptionHost, TheOrderDropDownSendsTheActiveLayerBack) {
     PhotoEditWnd* canvas = Main()->Canvas();
     ModuleFrame::Open(Photo("order.bmp", 120, 90, RGB(30, 60, 200)).c_str(), 1);
     ASSERT_EQ(canvas->DocumentCount(), 1);
-    auto active = [&] {
-        auto* doc = static_cast<LayeredImage*>(GlobalLock(canvas->CurrentImage()));
-        const int index = doc ? doc->activeLayer : -1;
-        GlobalUnlock(canvas->CurrentImage());
-        return index;
-    };
-    auto layers = [&] {
-        auto* doc = static_cast<LayeredImage*>(GlobalLock(canvas->CurrentImage()));
-        const int count = doc ? doc->layerCount : 0;
-        GlobalUnlock(canvas->CurrentImage());
-        return count;
-    };
+    auto active = [&] { return CurrentLook().active; };
+    auto layers = [&] { return CurrentLook().layers; };
     Main()->OnCommand(300, 0, 0);  // copy
     Main()->OnCommand(301, 0, 0);  // paste
     Main()->OnCommand(301, 0, 0);
@@ -556,17 +559,7 @@ TEST_F(OptionHost, MenuItemsRunTheirCanvasCommandsAndFollowThePhoto) {
     PhotoEditWnd* canvas = Main()->Canvas();
     ModuleFrame::Open(Photo("menu.bmp", 120, 90, RGB(200, 120, 30)).c_str(), 1);
     ASSERT_EQ(canvas->DocumentCount(), 1);
-    struct Look {
-        int layers, active, width, height;
-    };
-    auto look = [&] {
-        Look l = {0, -1, 0, 0};
-        if (auto* doc = static_cast<LayeredImage*>(GlobalLock(canvas->CurrentImage()))) {
-            l = {doc->layerCount, doc->activeLayer, doc->width, doc->height};
-            GlobalUnlock(canvas->CurrentImage());
-        }
-        return l;
-    };
+    auto look = [&] { return CurrentLook(); };
     auto state = [&](int item) {
         int32_t value = -1;
         Send(2054, item, reinterpret_cast<LPARAM>(&value));

@@ -324,6 +324,19 @@ bool near(uint32_t p, uint32_t q) {
     return true;
 }
 
+// Alt+F4 on the program, each "… has been modified. Save it?" answered No;
+// the exit status, or empty when it is still running.
+std::optional<int> closeAnsweringNo(Program& p) {
+    if (xdo("key alt+F4") != 0)
+        return std::nullopt;
+    std::optional<int> rc = waitForExit(p, std::chrono::seconds(3));
+    for (int tries = 0; !rc && tries < 10; ++tries) {
+        xdo("key n");
+        rc = waitForExit(p, std::chrono::seconds(3));
+    }
+    return rc;
+}
+
 }  // namespace
 
 // The create frame on a real X server: the album separator dragged right stops
@@ -422,14 +435,7 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     ASSERT_EQ(xdo("key Prior"), 0);
     EXPECT_TRUE(waitFor([&] { return photoAt(198, kRed); })) << "a.jpg is the other one";
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    std::optional<int> rc = waitForExit(p, std::chrono::seconds(3));
-    for (int tries = 0; !rc && tries < 10; ++tries) {
-        // "The file: b.png has been modified. Save it?" answered No.
-        xdo("key n");
-        rc = waitForExit(p, std::chrono::seconds(3));
-    }
-    EXPECT_EQ(rc, 0) << readFile(p.outputFile);
+    EXPECT_EQ(closeAnsweringNo(p), 0) << readFile(p.outputFile);
     stop(p);
     XCloseDisplay(dpy);
 }
@@ -508,13 +514,6 @@ TEST(EditingProgram, TheOrderDropDownSendsTheSecondPasteBackOnX11) {
         << "the second paste went under the first\n" << readFile(p.outputFile);
     screen.screenshot("create_order_send_back_x11.png");
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    std::optional<int> rc = waitForExit(p, std::chrono::seconds(3));
-    for (int tries = 0; !rc && tries < 10; ++tries) {
-        // "The file: photo.png has been modified. Save it?" answered No.
-        xdo("key n");
-        rc = waitForExit(p, std::chrono::seconds(3));
-    }
-    EXPECT_EQ(rc, 0) << readFile(p.outputFile);
+    EXPECT_EQ(closeAnsweringNo(p), 0) << readFile(p.outputFile);
     stop(p);
 }
