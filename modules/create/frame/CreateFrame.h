@@ -288,6 +288,7 @@ public:
     DoWhatPanel* ControlPanel() const { return controlPanel_; }
     SplitterWnd* Separator() const { return separator_; }
     PictureWnd* RightHandle() const { return rightHandle_; }
+    PictureWnd* LeftHandle() const { return leftHandle_; }
     const SpinSlider& ScrollBarOf(int vertical) const { return vertical ? vBar_ : hBar_; }
     int Docked() const { return docked_; }
     int Floating() const { return floating_; }
@@ -314,6 +315,9 @@ private:
     void layoutControlPanel();
     void layoutFileList();
     void layoutToolbar();
+    int controlDocked() const;
+    HGLOBAL pieceUnder(HWND w, int image, bool plain = false);
+    void cutHandleImage(PictureWnd* handle, int image);
     void mouseOverEdges(POINT p);
     int separatorMoved(int delta);
     int itemState(int item);
