@@ -459,10 +459,6 @@ TEST(EditingProgram, TheOrderDropDownSendsTheSecondPasteBackOnX11) {
         return false;
     };
     ASSERT_TRUE(paste(folder / "red.png", kRed)) << readFile(p.outputFile);
-    // Ctrl+C makes the program the clipboard's owner before the next offer:
-    // the platform keeps what it read from one outside owner while the next
-    // one offers the same formats.
-    ASSERT_EQ(xdo("key ctrl+c sleep 1"), 0);
     ASSERT_TRUE(paste(folder / "green.png", kGreen)) << readFile(p.outputFile);
     EXPECT_TRUE(near(screen.pixel(left + 10 + 100 + 10, centre.y), kRed)) << "the first paste around the second";
     screen.screenshot("create_two_pastes_x11.png");
