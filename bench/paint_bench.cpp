@@ -150,6 +150,16 @@ void line(Canvas& c, bool magick) {
         c.canvas.PaintLine(w, image, kX0, kY0, kX1, kY1, RGB(20, 20, 20), kLineWidth, 1);
         ours.push_back(msSince(start));
     }
+    // The coverage alone: what PaintLine spends before its blend.
+    std::vector<double> maskTimes;
+    for (int r = 0; r < kReps; ++r) {
+        RECT unused{};
+        auto start = Clock::now();
+        HGLOBAL m = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &unused);
+        maskTimes.push_back(msSince(start));
+        if (m)
+            GlobalFree(m);
+    }
     RECT box{};
     HGLOBAL coverage = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &box);
     const int bw = box.right - box.left, bh = box.bottom - box.top;
@@ -174,6 +184,7 @@ void line(Canvas& c, bool magick) {
     }
     double mse = 0;
     int maxDiff = 0;
+    POINT maxAt{-1, -1};  // in layer pixels
     if (coverage) {
         DibView v(coverage);
         const unsigned char* a8 = cairo_image_surface_get_data(surface);
@@ -182,7 +193,10 @@ void line(Canvas& c, bool magick) {
             for (int x = 0; x < bw && x < v.width; ++x) {
                 const int d = int(v.rowFromTop(y)[x]) - int(a8[y * stride + x]);
                 mse += double(d) * d;
-                maxDiff = std::max(maxDiff, std::abs(d));
+                if (std::abs(d) > maxDiff) {
+                    maxDiff = std::abs(d);
+                    maxAt = POINT{box.left + x, box.top + y};
+                }
             }
         mse /= double(bw) * bh;
         GlobalFree(coverage);
@@ -193,8 +207,11 @@ void line(Canvas& c, bool magick) {
                 "within 2x: %s)\n",
                 kLineWidth, best(ours), best(cairoTimes), best(ours) / best(cairoTimes),
                 best(ours) <= 2 * best(cairoTimes) ? "met" : "missed");
-    std::printf("  coverage against cairo's over the %d x %d box: PSNR %.1f dB, largest difference %d\n", bw, bh, psnr,
-                maxDiff);
+    std::printf("  of which the coverage (RenderLineMask) %.2f ms, the blend into the layer %.2f ms\n", best(maskTimes),
+                best(ours) - best(maskTimes));
+    std::printf("  coverage against cairo's over the %d x %d box: PSNR %.1f dB, largest difference %d at (%d, %d)"
+                " (the line runs (%d, %d)-(%d, %d))\n",
+                bw, bh, psnr, maxDiff, int(maxAt.x), int(maxAt.y), kX0, kY0, kX1, kY1);
     if (!magick)
         return;
     Magick::Image canvas(Magick::Geometry(kW, kH), Magick::Color("white"));
