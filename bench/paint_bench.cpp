@@ -13,6 +13,7 @@
 #include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
+#include "pixwork/Pixwork.h"
 #include "support/Dib.h"
 #include "win32.h"
 
@@ -240,6 +241,27 @@ void fill(Canvas& c, bool magick) {
         ours.push_back(msSince(start));
     }
 
+    // The region grown alone, with its full-size painted copy and mask: the
+    // first step of the fill; the alpha, the paint through the mask and the
+    // merge into a new layer follow.
+    std::vector<double> seedTimes;
+    {
+        auto* d = static_cast<LayeredImage*>(GlobalLock(image));
+        const tagLAYER& layer = d->layers[d->activeLayer];
+        HGLOBAL pixels = OrloHandleFromField(layer.image), mask = OrloHandleFromField(layer.mask);
+        GlobalUnlock(image);
+        for (int r = 0; r < kReps; ++r) {
+            HGLOBAL fillImage = nullptr, fillMask = nullptr;
+            auto start = Clock::now();
+            ProcessSeedFill(pixels, mask, kW / 2, kH / 2, 1, 0x20, 0x20, 0x20, colours[r % 2], &fillImage, &fillMask);
+            seedTimes.push_back(msSince(start));
+            if (fillImage)
+                GlobalFree(fillImage);
+            if (fillMask)
+                GlobalFree(fillMask);
+        }
+    }
+
     VipsImage* plain = vips_image_new_from_memory_copy(std::vector<unsigned char>(size_t(kW) * kH * 3, 140).data(),
                                                        size_t(kW) * kH * 3, kW, kH, 3, VIPS_FORMAT_UCHAR);
     VipsImage* memory = vips_image_copy_memory(plain);
@@ -256,6 +278,8 @@ void fill(Canvas& c, bool magick) {
                 "2x: %s)\n",
                 kW, kH, best(ours), best(vipsTimes), best(ours) / best(vipsTimes),
                 best(ours) <= 2 * best(vipsTimes) ? "met" : "missed");
+    std::printf("  of which the region grown with its painted copy and mask (ProcessSeedFill) %.1f ms\n",
+                best(seedTimes));
     if (!magick)
         return;
     Magick::Image picture(Magick::Geometry(kW, kH), Magick::Color("rgb(90,140,200)"));
