@@ -208,8 +208,8 @@ void line(Canvas& c, bool magick) {
                 "within 2x: %s)\n",
                 kLineWidth, best(ours), best(cairoTimes), best(ours) / best(cairoTimes),
                 best(ours) <= 2 * best(cairoTimes) ? "met" : "missed");
-    std::printf("  of which the coverage (RenderLineMask) %.2f ms, the blend into the layer %.2f ms\n", best(maskTimes),
-                best(ours) - best(maskTimes));
+    // Timed apart, so under load it may come out above the whole line's best.
+    std::printf("  the coverage alone (RenderLineMask) %.2f ms\n", best(maskTimes));
     std::printf("  coverage against cairo's over the %d x %d box: PSNR %.1f dB, largest difference %d at (%d, %d)"
                 " (the line runs (%d, %d)-(%d, %d))\n",
                 bw, bh, psnr, maxDiff, int(maxAt.x), int(maxAt.y), kX0, kY0, kX1, kY1);
