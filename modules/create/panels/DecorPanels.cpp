@@ -146,15 +146,7 @@ void AlbumGrid::Create(HWND on, const SkinLabelSpec& spec, const SkinControlSpec
     for (int i = 0; i < 6; ++i)
         cells[i].Capture(screen, kCells[i].name, kCells[i].anchor);
 
-    thumbs.Attach(screen, kThumbSlider.name, kThumbSlider.trackPart, kThumbSlider.buttonBase, kThumbSlider.vertical,
-                  nullptr);
-    thumbs.SetPartsState(0);
-    thumbs.SetRange(kThumbSlider.minimum, kThumbSlider.maximum, 1);
-    thumbs.SetPage(kThumbSlider.page, 1);
-    thumbs.SetPos(kThumbSlider.position, 1);
-    TrlEnableScroll(screen, kThumbSlider.name, kThumbSlider.scrollFlag);
-    TrlSetScrollTracking(screen, kThumbSlider.name, 1);
-    thumbs.Show(SW_SHOW);
+    BindSkinSlider(thumbs, screen, kThumbSlider, 0, SliderPage::Set, SliderTracking::On);
 
     grid = new ThumbGridWnd;
     const RECT& c0 = cells[0].rect;

@@ -27,19 +27,6 @@ constexpr SkinPartSpec kZoomPos{"zoompos", 6};
 constexpr int kDecorationImage = 90;
 constexpr COLORREF kGridBackground = 0xE5E3E2;
 
-void bindSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec, int withPage) {
-    slider.Attach(screen, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);
-    slider.SetPartsState(0);
-    slider.SetRange(spec.minimum, spec.maximum, 1);
-    if (withPage)
-        slider.SetPage(spec.page, 1);
-    slider.SetPos(spec.position, 1);
-    TrlEnableScroll(screen, spec.name, spec.scrollFlag);
-    // The label and the grid follow the thumb while it is dragged.
-    TrlSetScrollTracking(screen, spec.name, 1);
-    slider.Show(SW_SHOW);
-}
-
 std::string loadString(int id) {
     char text[1024] = "";
     ResLibrary::LoadString(id, text, sizeof text);
@@ -112,8 +99,9 @@ int EffectsPanel::OnCreate() {
         cells_[i].Capture(window_, kCells[i].name, kCells[i].anchor);
     zoomRecord_.Capture(window_, kZoomPos.name, kZoomPos.anchor);
 
-    bindSlider(thumbs_, window_, kThumbSlider, 1);
-    bindSlider(slider_, window_, kLevelSlider, 0);
+    // The label and the grid follow the thumb while it is dragged.
+    BindSkinSlider(thumbs_, window_, kThumbSlider, 0, SliderPage::Set, SliderTracking::On);
+    BindSkinSlider(slider_, window_, kLevelSlider, 0, SliderPage::Keep, SliderTracking::On);
 
     grid_ = new ThumbGridWnd;
     const RECT& c0 = cells_[0].rect;

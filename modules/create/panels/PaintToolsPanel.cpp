@@ -193,13 +193,7 @@ void ToolOptionPanel::makeLabels(const SkinLabelSpec* specs, int count) {
 }
 
 void ToolOptionPanel::bindSlider(SpinSlider& slider, const SkinSliderSpec& spec) {
-    slider.Attach(window_, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);
-    slider.SetPartsState(0);
-    slider.SetRange(spec.minimum, spec.maximum, 1);
-    slider.SetPage(spec.page, 1);
-    slider.SetPos(spec.position, 1);
-    TrlEnableScroll(window_, spec.name, spec.scrollFlag);
-    slider.Show(SW_SHOW);
+    BindSkinSlider(slider, window_, spec, 0);
 }
 
 void ToolOptionPanel::makePreview() {

@@ -31,16 +31,6 @@ std::string loadString(int id) {
     return text;
 }
 
-void bindSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec) {
-    slider.Attach(screen, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);
-    slider.SetPartsState(1);
-    slider.SetRange(spec.minimum, spec.maximum, 1);
-    slider.SetPage(spec.page, 1);
-    slider.SetPos(spec.position, 1);
-    TrlEnableScroll(screen, spec.name, spec.scrollFlag);
-    slider.Show(SW_SHOW);
-}
-
 bool inside(const RECT& r, int x, int y) { return r.left < x && x < r.right && r.top < y && y < r.bottom; }
 
 const MessageMapEntry kShadowPreviewEntries[] = {
@@ -130,9 +120,9 @@ int TextShadowPanel::OnCreate() {
         labels_[i].Show(SW_SHOW);
     }
     previewRecord_.Capture(window_, kPreviewPart.name, kPreviewPart.anchor);
-    bindSlider(blur_, window_, kBlur);
-    bindSlider(intensity_, window_, kIntensity);
-    bindSlider(darkness_, window_, kDarkness);
+    BindSkinSlider(blur_, window_, kBlur, 1);
+    BindSkinSlider(intensity_, window_, kIntensity, 1);
+    BindSkinSlider(darkness_, window_, kDarkness, 1);
     preview_ = new ShadowPreviewWnd;
     preview_->Create(window_, &previewRecord_.rect, nullptr, WS_VISIBLE);
 

@@ -4,6 +4,7 @@
 #include "AutoEnhanceVariationsDialog.h"
 #include "ScratchRemovalDialog.h"
 #include "support/AppShell.h"
+#include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
 #include "support/SkinTables.h"
 #include "support/UserWnd.h"
@@ -39,9 +40,8 @@ HGLOBAL VariationsSource() { return g_variationsSource; }
 int VariationsLevel() { return g_variationsLevel; }
 
 int RunVariationsDialog(HWND owner, HGLOBAL image, int level) {
-    AppModule* module = ShellModule();
     if (!owner)
-        owner = module ? module->Window() : nullptr;
+        owner = ShellModuleWindow();
     if (!owner)
         return 0;
     SetVariationsSource(image, level);
@@ -74,14 +74,6 @@ void FillDialogBand(HDC dc, const RECT& rect, COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
-}
-
-void ShapeDialogFrame(HWND screen, HWND frame) {
-    RECT client{};
-    ::GetClientRect(screen, &client);
-    const SIZE size{client.right, client.bottom};
-    if (HRGN region = TheSkinRegionTable().CreateRegion(kDialogRegionPart, &size))
-        SetWindowRgn(frame, region, TRUE);
 }
 
 void SkinDialogButton(SkinScreen* dialog, const char* name, int image, unsigned anchor) {
