@@ -250,9 +250,36 @@ void AlbumGrid::Deselect() {
         grid->SelectItem(-1, 1);
 }
 
+// ---- what both panels share ----
+
+void AlbumPanel::SetComboFont() {
+    LOGFONTA font{};
+    if (ResLibrary::GetLogFont(&font, 0)) {
+        TrlSetEditFont(window_, (std::string(kCombo) + "_edt").c_str(), font);
+        TrlSetComboFont(window_, kCombo, font);
+    }
+    TrlSetComboItemHeight(window_, kCombo, kComboItemHeight);
+}
+
+int AlbumPanel::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
+    if (code == 3124 && name && lstrcmpiA(name, kCombo) == 0) {
+        parts_.ComboChanged();
+        return 1;
+    }
+    return OptionPanel::OnNotify(hwnd, code, name, param);
+}
+
+int AlbumPanel::OnScroll(UINT code, const char* name, int position) { return parts_.Scroll(code, name, position); }
+
+HGLOBAL AlbumPanel::SetBackground(HGLOBAL dib) {
+    HGLOBAL previous = OptionPanel::SetBackground(dib);
+    parts_.NewBackground(background_);
+    return previous;
+}
+
 // ---- the clip-art panel ----
 
-ClipArtPanel::ClipArtPanel() : OptionPanel("cr_clipart") {}
+ClipArtPanel::ClipArtPanel() : AlbumPanel("cr_clipart") {}
 
 std::string ClipArtPanel::ThemeFolder() {
     char folder[MAX_PATH] = "";
@@ -266,12 +293,7 @@ std::string ClipArtPanel::ThemeFolder() {
 int ClipArtPanel::OnCreate() {
     parts_.Create(window_, kClipArtTitle, kClipArtApply, 1, &ClipArtPanel::onItem, this);
     LoadThemes(ThemeFolder());
-    LOGFONTA font{};
-    if (ResLibrary::GetLogFont(&font, 0)) {
-        TrlSetEditFont(window_, (std::string(kCombo) + "_edt").c_str(), font);
-        TrlSetComboFont(window_, kCombo, font);
-    }
-    TrlSetComboItemHeight(window_, kCombo, kComboItemHeight);
+    SetComboFont();
     return 1;
 }
 
@@ -356,25 +378,9 @@ void ClipArtPanel::PanelOperation() {
         parts_.grid->ClearSelection();
 }
 
-int ClipArtPanel::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
-    if (code == 3124 && name && lstrcmpiA(name, kCombo) == 0) {
-        parts_.ComboChanged();
-        return 1;
-    }
-    return OptionPanel::OnNotify(hwnd, code, name, param);
-}
-
-int ClipArtPanel::OnScroll(UINT code, const char* name, int position) { return parts_.Scroll(code, name, position); }
-
-HGLOBAL ClipArtPanel::SetBackground(HGLOBAL dib) {
-    HGLOBAL previous = OptionPanel::SetBackground(dib);
-    parts_.NewBackground(background_);
-    return previous;
-}
-
 // ---- the frames panel ----
 
-FramesPanel::FramesPanel() : OptionPanel("cr_frame") {}
+FramesPanel::FramesPanel() : AlbumPanel("cr_frame") {}
 
 int FramesPanel::OnCreate() {
     parts_.Create(window_, kFrameTitle, kFrameApply, 0, &FramesPanel::onItem, this);
@@ -387,12 +393,7 @@ int FramesPanel::OnCreate() {
             kinds_[slot] = kind;
     }
     parts_.FinishAlbums();
-    LOGFONTA font{};
-    if (ResLibrary::GetLogFont(&font, 0)) {
-        TrlSetEditFont(window_, (std::string(kCombo) + "_edt").c_str(), font);
-        TrlSetComboFont(window_, kCombo, font);
-    }
-    TrlSetComboItemHeight(window_, kCombo, kComboItemHeight);
+    SetComboFont();
     return 1;
 }
 
@@ -451,22 +452,6 @@ void FramesPanel::PanelOperation() {
     } else {
         InsertedPictureFlag() = 0;
     }
-}
-
-int FramesPanel::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
-    if (code == 3124 && name && lstrcmpiA(name, kCombo) == 0) {
-        parts_.ComboChanged();
-        return 1;
-    }
-    return OptionPanel::OnNotify(hwnd, code, name, param);
-}
-
-int FramesPanel::OnScroll(UINT code, const char* name, int position) { return parts_.Scroll(code, name, position); }
-
-HGLOBAL FramesPanel::SetBackground(HGLOBAL dib) {
-    HGLOBAL previous = OptionPanel::SetBackground(dib);
-    parts_.NewBackground(background_);
-    return previous;
 }
 
 void InstallDecorPanels() {
