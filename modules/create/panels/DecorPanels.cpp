@@ -44,12 +44,6 @@ constexpr FrameAlbum kFrameAlbums[3] = {
     {"Borders", 302, "Borders", kMsgInsertBorder},
 };
 
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
 std::string appFolder() {
     char folder[MAX_PATH] = "";
     GetAppFolder(folder);
@@ -132,7 +126,7 @@ void AlbumGrid::Create(HWND on, const SkinLabelSpec& spec, const SkinControlSpec
         TrlSetCaptionStyle(screen, apply.name, 0);
     }
     if (titleRecord.Capture(screen, spec.name, spec.anchor)) {
-        const std::string text = loadString(spec.stringId);
+        const std::string text = LoadResText(spec.stringId);
         title.Create(screen, titleRecord.rect, spec.font, spec.colour);
         title.SetText(text);
         // The label is as wide and high as its text.
@@ -389,7 +383,7 @@ int FramesPanel::OnCreate() {
     for (int kind = 0; kind < 3; ++kind) {
         const std::string path = fitting(std::string(folder) + kFrameAlbums[kind].file + ".fls");
         const int slot = parts_.count;
-        if (!path.empty() && parts_.AddAlbum(path.c_str(), loadString(kFrameAlbums[kind].stringId)))
+        if (!path.empty() && parts_.AddAlbum(path.c_str(), LoadResText(kFrameAlbums[kind].stringId)))
             kinds_[slot] = kind;
     }
     parts_.FinishAlbums();

@@ -27,12 +27,6 @@ constexpr SkinPartSpec kZoomPos{"zoompos", 6};
 constexpr int kDecorationImage = 90;
 constexpr COLORREF kGridBackground = 0xE5E3E2;
 
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
 // "Name" of "C:\Folder\Name.ext".
 std::string fileTitle(const char* path) {
     const char* slash = std::strrchr(path, '\\');
@@ -72,7 +66,7 @@ int EffectsPanel::ScrollRangeFor(int count) {
 int EffectsPanel::OnCreate() {
     applyRecord_.Capture(window_, kApplyButton.name, kApplyButton.anchor);
     levelRecord_.Capture(window_, kLevelButton.name, kLevelButton.anchor);
-    const std::string levelCaption = loadString(kLevelButton.captionId);
+    const std::string levelCaption = LoadResText(kLevelButton.captionId);
     for (const SkinControlSpec* spec : {&kLevelButton, &kApplyButton}) {
         TrlSetCaptionFormat(window_, spec->name, 4);
         if (spec->captionId != -1)
@@ -82,14 +76,14 @@ int EffectsPanel::OnCreate() {
 
     if (titleRecord_.Capture(window_, kTitle.name, kTitle.anchor)) {
         title_.Create(window_, titleRecord_.rect, kTitle.font, kTitle.colour);
-        title_.SetText(loadString(kTitle.stringId));
+        title_.SetText(LoadResText(kTitle.stringId));
         title_.Show(SW_SHOW);
     }
     if (intensityRecord_.Capture(window_, kIntensity.name, kIntensity.anchor)) {
         RECT r = intensityRecord_.rect;
         intensity_.Create(window_, r, kIntensity.font, kIntensity.colour);
         // Room for the text and four digits.
-        const SIZE room = intensity_.Measure(loadString(kIntensity.stringId) + "0000");
+        const SIZE room = intensity_.Measure(LoadResText(kIntensity.stringId) + "0000");
         if (room.cx > r.right - r.left)
             r.right = r.left + room.cx;
         intensity_.MoveTo(&r, 0);
@@ -173,7 +167,7 @@ void EffectsPanel::setLevel(int level) {
     slider_.SetPos(level, 1);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%4d", GetLevel());
-    intensity_.SetText(loadString(kIntensity.stringId) + digits);
+    intensity_.SetText(LoadResText(kIntensity.stringId) + digits);
 }
 
 void EffectsPanel::showLevelControls(int show) {

@@ -20,6 +20,12 @@ RECT clientOf(HWND window) {
 
 }  // namespace
 
+std::string LoadResText(int id) {
+    char text[1024] = "";
+    ResLibrary::LoadString(id, text, sizeof text);
+    return text;
+}
+
 void BindSkinSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec, int partsState, SliderPage page,
                     SliderTracking tracking) {
     slider.Attach(screen, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);

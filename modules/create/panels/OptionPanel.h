@@ -58,6 +58,9 @@ struct SkinSliderSpec {
     int page;
 };
 
+// The resource library's string `id`; "" when it has none.
+std::string LoadResText(int id);
+
 enum class SliderPage { Set, Keep };
 enum class SliderTracking { Off, On };
 

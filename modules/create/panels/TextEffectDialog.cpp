@@ -62,12 +62,6 @@ HGLOBAL currentImage() {
     return canvas ? canvas->CurrentImage() : nullptr;
 }
 
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
 // The fill changed: the module window hands 2131 to the dialog's fill tab.
 void fillChanged() {
     if (HWND window = ShellModuleWindow())
@@ -125,7 +119,7 @@ void placeOptionControl(SkinScreen& screen, LayoutRecord& record, const SkinCont
     }
     TrlSetCaptionFormat(window, spec.name, 4);
     if (spec.captionId != -1)
-        TrlSetControlText(window, spec.name, loadString(spec.captionId).c_str());
+        TrlSetControlText(window, spec.name, LoadResText(spec.captionId).c_str());
     TrlSetCaptionStyle(window, spec.name, 0);
     if (spec.kind == 3)
         TrlSetCheck(window, spec.name, 0);
@@ -137,7 +131,7 @@ void makeLabel(OptionPanel& panel, LabelWnd& label, LayoutRecord& record, const 
         return;
     RECT r = record.rect;
     label.Create(panel.GetHwnd(), r, spec.font, spec.colour);
-    const std::string text = loadString(spec.stringId);
+    const std::string text = LoadResText(spec.stringId);
     label.SetText(text);
     const SIZE size = label.Measure(text);
     r.right = r.left + std::max<LONG>(1, size.cx);
@@ -187,18 +181,22 @@ TextFillPreviewWnd::TextFillPreviewWnd() { ++g_fillPreviews; }
 TextFillPreviewWnd::~TextFillPreviewWnd() { --g_fillPreviews; }
 int TextFillPreviewWnd::Exists() { return g_fillPreviews > 0 ? 1 : 0; }
 
-int TextFillPreviewWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
-    BuildFillPreview(kFillSample);
-    UpdateFillPreview(kFillSample);
+void DrawFlatPreview(HDC dc, HWND window, const PAINTSTRUCT* ps, HGLOBAL document) {
     RECT client{};
-    ::GetClientRect(hwnd_, &client);
-    HGLOBAL flat = FillPreviewImage() ? OrloImageFlatten(FillPreviewImage(), kPreviewBackdrop) : nullptr;
+    ::GetClientRect(window, &client);
+    HGLOBAL flat = document ? OrloImageFlatten(document, kPreviewBackdrop) : nullptr;
     if (!flat) {
         FillRect(dc, ps ? &ps->rcPaint : &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        return 1;
+        return;
     }
     OrloDibDisplay(dc, &client, flat, 0, 0, 0);
     GlobalFree(flat);
+}
+
+int TextFillPreviewWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
+    BuildFillPreview(kFillSample);
+    UpdateFillPreview(kFillSample);
+    DrawFlatPreview(dc, hwnd_, ps, FillPreviewImage());
     return 1;
 }
 
