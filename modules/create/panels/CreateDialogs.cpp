@@ -10,6 +10,7 @@
 #include "support/AppShell.h"
 #include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
+#include "support/ScopedResFont.h"
 #include "support/SkinTables.h"
 
 #include <cstdio>
@@ -43,16 +44,10 @@ HGLOBAL runCanvasEffect(HGLOBAL dib, int code, int level, int threaded) {
 }  // namespace
 
 void DrawDialogLabel(HDC dc, const RECT& rect, const char* text, int font, COLORREF colour) {
-    LOGFONTA lf{};
-    HFONT made = ResLibrary::GetLogFont(&lf, font) ? CreateFontIndirectA(&lf) : nullptr;
-    HGDIOBJ old = made ? SelectObject(dc, made) : nullptr;
+    const ScopedResFont chosen(dc, font);
     SetTextColor(dc, colour);
     SetBkMode(dc, TRANSPARENT);
     TextOutA(dc, rect.left, rect.top, text, lstrlenA(text));
-    if (old)
-        SelectObject(dc, old);
-    if (made)
-        DeleteObject(made);
 }
 
 SkinScreen* MakeCreateDialog(int slot) {

@@ -6,6 +6,7 @@
 #include "support/AppShell.h"
 #include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
+#include "support/ScopedResFont.h"
 #include "support/SkinTables.h"
 #include "support/UserWnd.h"
 
@@ -54,18 +55,12 @@ int RunVariationsDialog(HWND owner, HGLOBAL image, int level) {
 void DrawDialogText(HDC dc, const RECT& rect, const char* text, int font, unsigned anchor, COLORREF colour) {
     if (!dc || !text)
         return;
-    LOGFONTA lf{};
-    HFONT made = ResLibrary::GetLogFont(&lf, font) ? CreateFontIndirectA(&lf) : nullptr;
-    HGDIOBJ old = made ? SelectObject(dc, made) : nullptr;
+    const ScopedResFont chosen(dc, font);
     SetTextColor(dc, colour);
     SetBkMode(dc, TRANSPARENT);
     RECT r = rect;
     const UINT format = (anchor == 7 ? DT_CENTER : anchor == 6 ? DT_RIGHT : DT_LEFT) | DT_SINGLELINE | DT_VCENTER;
     DrawTextA(dc, text, -1, &r, format);
-    if (old)
-        SelectObject(dc, old);
-    if (made)
-        DeleteObject(made);
 }
 
 void FillDialogBand(HDC dc, const RECT& rect, COLORREF colour) {
