@@ -1,8 +1,15 @@
 #include "AcquireActions.h"
 
 #include "AcquiredImage.h"
+#include "BrowserIds.h"
+#include "BrowserScreen.h"
+#include "BrowserScreenSet.h"
+#include "BrowserUtilities.h"
 #include "CardScan.h"
+#include "CompanionWatch.h"
 #include "ScanAcquireCommand.h"
+#include "tree/TreeEnvironment.h"
+#include "views/ViewManager.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "util/BrowserFolders.h"
@@ -49,9 +56,33 @@ DeviceChoice companion(DeviceChoiceContext& c, const DeviceEntry& device, int fo
     if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                        exeFolder[0] ? exeFolder : nullptr, &startup, &process)) {
         CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        // Kept to see the program end: then the browser shows where its pictures went.
+        WatchCompanion(c.owner, process.hProcess);
     }
     return kChoiceCompanion;
+}
+
+std::string withBackslash(std::string folder) {
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+    return folder;
+}
+
+bool isFile(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Where the pictures of an acquisition went, ending in "\\"; "" when that folder is not there.
+std::string picturesFolder(const AcquireNaming& naming, const std::string& file) {
+    char folder[MAX_PATH] = "";
+    if (!file.empty())
+        SplitFolderOfPath(file.c_str(), folder);
+    else if (naming.folder[0])
+        lstrcpynA(folder, naming.folder, MAX_PATH);
+    else
+        GetMyPicturesPath(folder);
+    return PathIsDirectoryA(folder) ? withBackslash(folder) : std::string();
 }
 
 }  // namespace
@@ -95,7 +126,39 @@ DeviceChoice OnDeviceChosen(DeviceChoiceContext& c, const char* name) {
 }
 
 int OnAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* written) {
-    return WriteAcquiredImage(dib, naming, written);
+    std::string path;
+    int ok = WriteAcquiredImage(dib, naming, &path);
+    if (ok && CurrentScan().IsOpen())
+        CurrentScan().NoteWritten(path.c_str());
+    if (written)
+        *written = path;
+    return ok;
+}
+
+int OnAcquireEnded(const AcquireNaming& naming, const char* file) {
+    // The sender's text is copied at once; a name of no file names nothing.
+    std::string written;
+    if (file && *file) {
+        char copy[MAX_PATH] = "";
+        lstrcpynA(copy, file, MAX_PATH);
+        if (isFile(copy))
+            written = copy;
+    }
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    if (!main || !main->Window())
+        return 0;
+    std::string folder = picturesFolder(naming, written);
+    const char* shown = main->Views() ? main->Views()->Folder() : "";
+    if (folder.empty() || lstrcmpiA(folder.c_str(), withBackslash(shown ? shown : "").c_str()) == 0)
+        return 0;
+    ClearSelection();
+    if (!written.empty())
+        AddSelection(written.c_str());
+    const int kept = g_KeepPathList;
+    g_KeepPathList = 1;
+    main->OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(folder.c_str()), 0);
+    g_KeepPathList = kept;
+    return 1;
 }
 
 void OnDeviceChange(DeviceList* devices, int reportAll, char* newDrive) {

@@ -35,7 +35,16 @@ struct DeviceChoiceContext {
 DeviceChoice OnDeviceChosen(DeviceChoiceContext& context, const char* name);
 
 // An image arrived (message 1024): written by the naming record. 1 when a file was written.
+// The open session is told the file, to name it when the acquisition ends.
 int OnAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* written);
+
+// An acquisition ended (message 1137; `file` the last file written, or null).
+// The pictures' folder is the file's, or without a file the naming record's
+// (My Pictures when it names none). When the main screen shows another folder
+// (compared without case, both ending in "\"), the path list is emptied, the
+// file added to it, and the pictures' folder shown with the path list kept
+// over the tree's selection. 1 when the folder was shown.
+int OnAcquireEnded(const AcquireNaming& naming, const char* file);
 
 // A device change (message 2095): the list is rebuilt; the root of a newly
 // arrived photo drive goes into `newDrive` (MAX_PATH), "" when none.

@@ -12,6 +12,7 @@
 #include "BrowserScreenParts.h"
 #include "BrowserScreenSet.h"
 #include "CardScan.h"
+#include "CompanionWatch.h"
 #include "DevicePanel.h"
 #include "ImportPanel.h"
 #include "model/PhotoList.h"
@@ -122,6 +123,12 @@ void onAcquiredImage(HWND, HGLOBAL dib) {
     OnAcquiredImage(dib, currentNaming(), nullptr);
 }
 
+void onAcquireEnded(HWND, const char* file) {
+    if (!ModuleAcquireSettings().FilePath[0])
+        ReadAcquireSettings(&ModuleAcquireSettings());
+    OnAcquireEnded(currentNaming(), file);
+}
+
 void onAcquireFailed(HWND moduleWindow) { ShowAcquireMessage(moduleWindow, kStrScanFailed, nullptr, MB_ICONEXCLAMATION); }
 
 int processScanEvent(const MSG* message) { return CurrentScan().ProcessEvent(message); }
@@ -138,6 +145,7 @@ struct Registration {
         hooks.onDeviceChange = &onDeviceChange;
         hooks.onAcquiredImage = &onAcquiredImage;
         hooks.onAcquireFailed = &onAcquireFailed;
+        hooks.onAcquireEnded = &onAcquireEnded;
         hooks.onDeviceRadio = &onDeviceRadio;
         hooks.processScanEvent = &processScanEvent;
         hooks.makeWizardDialog = &makeWizardDialog;
@@ -156,7 +164,10 @@ struct Registration {
         // that arrives later brings the wizard.
         RefreshDeviceList(nullptr, nullptr, 0, DriveTables());
     }
-    ~Registration() { CurrentScan().Close(); }
+    ~Registration() {
+        CurrentScan().Close();
+        StopWatchingCompanions();
+    }
 };
 
 }  // namespace

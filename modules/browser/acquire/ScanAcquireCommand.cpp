@@ -42,6 +42,13 @@ std::string BuildScanAcquireCommandLine(const char* moduleFolder, const ScanAcqu
     return line.size() >= 260 ? std::string() : line;
 }
 
+std::string CompanionReportPath(unsigned long processId) {
+    char temp[MAX_PATH] = "";
+    if (!GetTempPathA(MAX_PATH, temp) || !temp[0])
+        return {};
+    return std::string(temp) + "ScanAcquire-" + std::to_string(processId) + ".txt";
+}
+
 std::vector<std::string> SplitCommandLine(const char* line) {
     return line ? lh::win32::splitCommandLine(line) : std::vector<std::string>();
 }

@@ -24,6 +24,11 @@ bool NeedsCompanionAcquire(const char* source);
 // would reach 260 characters (the program is then not started).
 std::string BuildScanAcquireCommandLine(const char* moduleFolder, const ScanAcquireRequest& request);
 
+// Where the program leaves the path of the last file it wrote, for the
+// browser to read once it has ended: "<temp folder>ScanAcquire-<process id>.txt";
+// "" when there is no temp folder. Only the browser's own child writes under its id.
+std::string CompanionReportPath(unsigned long processId);
+
 // The fields of a command line as the program receives them (its path first).
 std::vector<std::string> SplitCommandLine(const char* line);
 

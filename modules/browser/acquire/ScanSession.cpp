@@ -32,6 +32,7 @@ int ScanSession::Start(HWND owner, const char* sourceName, const ScanOptions& op
     }
     owner_ = owner;
     showUI_ = options.showUI;
+    lastWritten_.clear();
     HWND parent = owner;
     if (dsm(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent) != TWRC_SUCCESS)
         return 0;
@@ -95,8 +96,23 @@ int ScanSession::ProcessEvent(const MSG* message) {
             if (HWND top = GetAncestor(owner_, GA_ROOT))
                 SetForegroundWindow(top);
         }
+        ended();
     }
     return 1;
+}
+
+void ScanSession::NoteWritten(const char* path) {
+    if (path && *path)
+        lastWritten_ = path;
+}
+
+// The path goes by a synchronous send from a copy held for the call, so the
+// receiver never reads a text that is gone, even when it starts a new session.
+void ScanSession::ended() {
+    std::string last;
+    last.swap(lastWritten_);
+    if (owner_ && IsWindow(owner_))
+        SendMessageA(owner_, kMsgScanEnded, 0, last.empty() ? 0 : reinterpret_cast<LPARAM>(last.c_str()));
 }
 
 void ScanSession::Close() {

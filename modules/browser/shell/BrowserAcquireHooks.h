@@ -13,6 +13,9 @@ struct AcquireHooks {
     // 1024: a scanner's image (a packed DIB the receiver owns); 1025: the acquisition failed.
     void (*onAcquiredImage)(HWND moduleWindow, HGLOBAL dib) = nullptr;
     void (*onAcquireFailed)(HWND moduleWindow) = nullptr;
+    // 1137: an acquisition ended; `file` is the last file it wrote, or null.
+    // The text is the sender's and lives only for the call.
+    void (*onAcquireEnded)(HWND moduleWindow, const char* file) = nullptr;
     // 3114 from a radio button that is not a control panel's: a device was chosen.
     void (*onDeviceRadio)(HWND moduleWindow, const char* name) = nullptr;
     // The frame's messages, offered first while a scan runs; 1 when taken.

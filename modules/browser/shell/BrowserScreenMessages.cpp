@@ -52,6 +52,7 @@ constexpr WPARAM kFolderFromShow = 0x10001;
 constexpr UINT kMsgAcquiredImage = 1024;
 constexpr int kTitleModePhotos = 0, kTitleModeDevice = 2, kTitleModeSearch = 3;
 constexpr UINT kMsgAcquireFailed = 1025;
+constexpr UINT kMsgAcquireEnded = 1137;
 constexpr ULONGLONG kShortScanWaitMs = 1500;
 
 // Name prefixes compare case-sensitively over the prefix's length.
@@ -668,6 +669,10 @@ int BrowserScreen::OnFrameMessage(HWND window, UINT message, WPARAM wParam, LPAR
         if (GetAcquireHooks().onAcquireFailed)
             GetAcquireHooks().onAcquireFailed(ModuleWindow());
         return 0;
+    case kMsgAcquireEnded:
+        if (GetAcquireHooks().onAcquireEnded)
+            GetAcquireHooks().onAcquireEnded(ModuleWindow(), reinterpret_cast<const char*>(lParam));
+        return 1;
     default:
         return SkinDialog::OnFrameMessage(window, message, wParam, lParam);
     }

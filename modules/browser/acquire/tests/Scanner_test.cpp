@@ -4,6 +4,7 @@
 #include "acquire/AcquireActions.h"
 #include "acquire/AcquiredImage.h"
 #include "acquire/CardScan.h"
+#include "acquire/CompanionWatch.h"
 #include "acquire/ScanAcquireCommand.h"
 #include "support/ModuleShell.h"
 #include "win32/headless_input.h"
@@ -96,6 +97,7 @@ struct Owner {
     static inline std::vector<std::string> written;
     static inline int failures = 0;
     static inline std::vector<int> depths;
+    static inline std::vector<std::string> ended;  // each 1137's file, "" for none
     static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == kMsgScanImage) {
             auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(reinterpret_cast<HGLOBAL>(wp)));
@@ -108,6 +110,10 @@ struct Owner {
         }
         if (m == kMsgScanFailed) {
             ++failures;
+            return 0;
+        }
+        if (m == kMsgScanEnded) {
+            ended.push_back(lp ? reinterpret_cast<const char*>(lp) : "");
             return 0;
         }
         return DefWindowProcA(w, m, wp, lp);
@@ -139,10 +145,12 @@ protected:
         lstrcpynA(Owner::naming.folder, windowsPath(target_).c_str(), MAX_PATH);
         Owner::written.clear();
         Owner::depths.clear();
+        Owner::ended.clear();
         Owner::failures = 0;
         headless::clearPromptCalls();
     }
     void TearDown() override {
+        StopWatchingCompanions();
         CurrentScan().Close();
         DestroyWindow(owner_);
         ResLibrary::Unload();
@@ -151,8 +159,8 @@ protected:
     }
 
     // The owner's loop: messages go to the open session first.
-    void pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    void pumpUntil(const std::function<bool()>& done, int seconds = 20) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (!done() && std::chrono::steady_clock::now() < end) {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -174,6 +182,51 @@ protected:
         context.scan.pixelType = pixelType;
         context.scan.resolution = 50;
         return OnDeviceChosen(context, devices.At(index)->name.c_str());
+    }
+
+    // The first test device, scanned without its window into "companion scans".
+    static ScanAcquireRequest companionRequest(const char* prefix) {
+        ScanAcquireRequest request;
+        request.source = "Noname frontend-tester";
+        request.format = "JPEG";
+        request.folder = windowsPath(sandbox() / "companion scans") + "\\";
+        request.prefix = prefix;
+        request.showUI = 0;
+        return request;
+    }
+
+    // The program runs the same SANE backend, whose occasional leak at the end
+    // of a scan is not the program's: the child's leak check is left out.
+    static PROCESS_INFORMATION startCompanion(const ScanAcquireRequest& request) {
+        const fs::path program = LH_SCANACQUIRE;
+        std::string line = BuildScanAcquireCommandLine((windowsPath(program.parent_path()) + "\\").c_str(), request);
+        PROCESS_INFORMATION process{};
+        if (line.empty())
+            return process;
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string saved = asan ? asan : "";
+        setenv("ASAN_OPTIONS", (saved.empty() ? std::string("detect_leaks=0") : saved + ":detect_leaks=0").c_str(), 1);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        std::vector<char> command(line.begin(), line.end());
+        command.push_back('\0');
+        if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
+                            &startup, &process))
+            process = PROCESS_INFORMATION{};
+        if (asan)
+            setenv("ASAN_OPTIONS", saved.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
+        return process;
+    }
+
+    static DWORD exitCodeOf(const PROCESS_INFORMATION& process) {
+        DWORD code = 99;
+        if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return code;
     }
 
     fs::path config_, target_;
@@ -206,6 +259,8 @@ TEST_F(Scanner, LineArtIsWrittenAsGreyUnderFreeSampleNames) {
     EXPECT_EQ(Owner::depths, (std::vector<int>{1, 1}));
     EXPECT_EQ(Owner::written[0], windowsPath(target_) + "\\Sample_0.JPEG");
     EXPECT_EQ(Owner::written[1], windowsPath(target_) + "\\Sample_1.JPEG");
+    // Each acquisition's end names the file it wrote, not the one before.
+    EXPECT_EQ(Owner::ended, Owner::written);
     Decoded grey = decodeJpeg(target_ / "Sample_0.JPEG");
     EXPECT_EQ(grey.components, 1);
     EXPECT_GT(grey.width, 0);
@@ -281,53 +336,44 @@ TEST_F(Scanner, AnUnwritableTargetIsRefusedWithItsMessage) {
 }
 
 TEST_F(Scanner, TheCompanionProgramWritesWhatItAcquires) {
-    ScanAcquireRequest request;
-    request.source = "Noname frontend-tester";
-    request.format = "JPEG";
-    request.folder = windowsPath(sandbox() / "companion scans") + "\\";
-    request.prefix = "scan one";
-    request.showUI = 0;
-    const fs::path program = LH_SCANACQUIRE;
-    std::string line = BuildScanAcquireCommandLine((windowsPath(program.parent_path()) + "\\").c_str(), request);
-    ASSERT_FALSE(line.empty());
-    // The program runs the same SANE backend, whose occasional leak at the end
-    // of a scan is not the program's: the child's leak check is left out.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string savedAsan = asan ? asan : "";
-    setenv("ASAN_OPTIONS", (savedAsan.empty() ? std::string("detect_leaks=0") : savedAsan + ":detect_leaks=0").c_str(), 1);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::vector<char> command(line.begin(), line.end());
-    command.push_back('\0');
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                               nullptr, &startup, &process))
-        << line;
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-    DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(code, 0u);
+    ScanAcquireRequest request = companionRequest("scan one");
+    PROCESS_INFORMATION process = startCompanion(request);
+    ASSERT_TRUE(process.hProcess);
+    EXPECT_EQ(exitCodeOf(process), 0u);
     Decoded written = decodeJpeg(sandbox() / "companion scans" / "scan one_0.JPEG");
     EXPECT_GT(written.width, 0);
 
     // A source it cannot open ends the program with its own code and no file.
     request.source = "No such scanner";
     request.prefix = "none";
-    line = BuildScanAcquireCommandLine((windowsPath(program.parent_path()) + "\\").c_str(), request);
-    command.assign(line.begin(), line.end());
-    command.push_back('\0');
-    ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                               nullptr, &startup, &process));
-    EXPECT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(code, 3u);
+    process = startCompanion(request);
+    ASSERT_TRUE(process.hProcess);
+    EXPECT_EQ(exitCodeOf(process), 3u);
     EXPECT_FALSE(fs::exists(sandbox() / "companion scans" / "none_0.JPEG"));
-    if (asan)
-        setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-    else
-        unsetenv("ASAN_OPTIONS");
+}
+
+TEST_F(Scanner, TheCompanionsEndReachesTheOwnerWithItsLastFile) {
+    ScanAcquireRequest request = companionRequest("watched");
+    PROCESS_INFORMATION process = startCompanion(request);
+    ASSERT_TRUE(process.hProcess);
+    const std::string report = CompanionReportPath(process.dwProcessId);
+    CloseHandle(process.hThread);
+    WatchCompanion(owner_, process.hProcess);
+    pumpUntil([] { return !Owner::ended.empty() || Owner::failures; }, 60);
+    EXPECT_EQ(Owner::ended, std::vector<std::string>{request.folder + "watched_0.JPEG"});
+    EXPECT_EQ(Owner::failures, 0);
+    EXPECT_EQ(PollCompanions(), 0);
+    // The program's report is read once and removed.
+    EXPECT_EQ(GetFileAttributesA(report.c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // A source that does not open is a failure, not an end with nothing.
+    Owner::ended.clear();
+    request.source = "No such scanner";
+    process = startCompanion(request);
+    ASSERT_TRUE(process.hProcess);
+    CloseHandle(process.hThread);
+    WatchCompanion(owner_, process.hProcess);
+    pumpUntil([] { return !Owner::ended.empty() || Owner::failures; }, 60);
+    EXPECT_EQ(Owner::failures, 1);
+    EXPECT_TRUE(Owner::ended.empty());
 }
