@@ -666,9 +666,10 @@ int BrowserScreen::OnFrameMessage(HWND window, UINT message, WPARAM wParam, LPAR
             GlobalFree(reinterpret_cast<HGLOBAL>(wParam));
         return 0;
     case kMsgAcquireFailed:
+        // Answered 1, as every frame message the screen does not keep from the default.
         if (GetAcquireHooks().onAcquireFailed)
             GetAcquireHooks().onAcquireFailed(ModuleWindow());
-        return 0;
+        return 1;
     case kMsgAcquireEnded:
         if (GetAcquireHooks().onAcquireEnded)
             GetAcquireHooks().onAcquireEnded(ModuleWindow(), reinterpret_cast<const char*>(lParam));
