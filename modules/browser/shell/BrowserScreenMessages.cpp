@@ -16,6 +16,7 @@
 #include "support/SpinSlider.h"
 #include "support/ModuleShell.h"
 #include "tree/TreeCtrl.h"
+#include "tree/TreeEnvironment.h"
 #include "tree/TreePhotoDrag.h"
 #include "views/PictureWnd.h"
 #include "views/BrowserSplitter.h"
@@ -343,7 +344,11 @@ int BrowserScreen::OnShowPhoto(const char* path) {
     AddSelection(photo.c_str());
     if (treePanel_ && treePanel_->IsOpen())
         ::SetFocus(treePanel_->Window());
+    // The tree's selection of the folder keeps the path list just filled.
+    const int kept = g_KeepPathList;
+    g_KeepPathList = 1;
     OnShowFolder(folder.c_str());
+    g_KeepPathList = kept;
     SetViewMode(viewMode_, kViewPhoto);
     return 0;
 }
