@@ -37,6 +37,20 @@ int fallbackSlot(const Control* c, int slot) {
     return slot;
 }
 
+// The slot whose own caption colour a state shows (the images' fallbacks), or -1.
+int ownCaptionSlot(const Control* c, int slot) {
+    auto has = [&](int s) { return c->captionColours[s] != CLR_INVALID; };
+    for (int guard = 0; guard < 4 && !has(slot); ++guard) {
+        switch (slot) {
+        case SlotCheckedHover: slot = SlotChecked; break;
+        case SlotPressed: slot = SlotHover; break;
+        case SlotNormal: return -1;
+        default: slot = SlotNormal; break;
+        }
+    }
+    return has(slot) ? slot : -1;
+}
+
 void activate(Control* c) {
     Screen* s = c->screen;
     std::string name = c->name;
@@ -212,6 +226,8 @@ void paintControl(Control* c) {
                 int idx = state == SlotDisabled ? 3 : state == SlotPressed ? 2 : (state == SlotHover || state == SlotCheckedHover) ? 1 : 0;
                 Colour col = c->def.text[idx] ? c->def.text[idx] : c->def.text[0];
                 COLORREF colour = col ? *col : (state == SlotDisabled ? 0xA0A0A0 : 0x434343);
+                if (int own = ownCaptionSlot(c, state); own >= 0)
+                    colour = c->captionColours[own];
                 drawCaption(c, dc, text, colour);
             }
             if (buttonLike(c) && c->part == Part::Whole && GetFocus() == c->hwnd) {
@@ -689,6 +705,15 @@ TRL_API int TrlSetCaptionStyle(HWND screen, const char* name, int style) {
         c->hfont = nullptr;
     }
     c->captionStyle = style;
+    c->invalidate();
+    return 1;
+}
+
+TRL_API int TrlSetCaptionColor(HWND screen, const char* name, int state, COLORREF colour) {
+    Control* c = whole(screen, name);
+    if (!c || state < 0 || state >= SlotCount)
+        return 0;
+    c->captionColours[state] = colour;
     c->invalidate();
     return 1;
 }
