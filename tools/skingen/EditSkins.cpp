@@ -347,6 +347,15 @@ bool writeEnhancePanelPicture(const fs::path& folder, const NamedPicture& pictur
         }
         return save(p, 0);
     }
+    if (name == "hideleft" || name == "hideright") {
+        // The hide handles: the arrows of the layout's own hide plates.
+        const bool right = name == "hideright";
+        Plate p = framed(12, 40, mix(accent, kFace, 0.5), kEdge);
+        for (int y = 14; y < 26; ++y)
+            for (int x = 0; x < 6 - std::abs(y - 20); ++x)
+                p.set(right ? 3 + x : 8 - x, y, kEdge);
+        return save(p, 0);
+    }
     if (name == "autoenhance_back") {
         // A light frame around the auto-enhance choices, close to the pane.
         Plate p = framed(120, 48, mix(kPane, kWhite, 0.5), mix(kFace, kEdge, 0.35));

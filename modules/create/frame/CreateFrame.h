@@ -65,6 +65,18 @@ struct ToolbarTable {
     int rotateCommand;
     int orderCommand;
     const char* orderButton;
+    int zoomMark = 90;  // the skin image table's picture drawn at "zoompos"
+};
+// The skin image table's pictures the main screen draws into its panels'
+// background pieces (-1: the plain piece).
+struct FrameImages {
+    int separatorHot;  // the separator's second image
+    int controlPanel;
+    int handle;        // the "w_0" handle beside the control panel
+    int fileList;
+    int toolbar;
+    int leftHandle;    // brings back a floating mini browser
+    int rightHandle;   // brings back an auto-hidden control panel
 };
 
 class ToolbarPanel : public SkinPanel {
@@ -305,6 +317,8 @@ protected:
     virtual int CanvasCommand(int command) { return canvas_ ? canvas_->OnCommand(command) : 0; }
     // The module's help topic, opened by F1 through the menu bar.
     virtual long HelpTopic() const { return kHelpTopicCreate; }
+    // The pictures of the panels' background pieces.
+    virtual FrameImages BackgroundImages() const { return {45, -1, 44, 47, 46, -1, -1}; }
 
 private:
     static int hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);

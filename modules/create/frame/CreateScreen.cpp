@@ -595,6 +595,7 @@ void CreateScreen::SetHostBackground(HGLOBAL dib, HWND mainWindow, int redraw) {
 void CreateScreen::RefreshBackgrounds(int force) {
     if (!background_ || !window_)
         return;
+    const FrameImages images = BackgroundImages();
     auto pieceUnder = [&](HWND w, int image) -> HGLOBAL {
         RECT r = {};
         if (!w || !GetChildRect(w, &r))
@@ -616,13 +617,14 @@ void CreateScreen::RefreshBackgrounds(int force) {
         if (HGLOBAL plain = pieceUnder(separator_->GetHwnd(), -1))
             if (HGLOBAL old = separator_->SetImage(plain))
                 GlobalFree(old);
-        separator_->SetHotImage(pieceUnder(separator_->GetHwnd(), 45));
+        separator_->SetHotImage(pieceUnder(separator_->GetHwnd(), images.separatorHot));
     }
     struct PanelCut {
         SkinPanel* panel;
         int image;
     };
-    for (PanelCut cut : {PanelCut{controlPanel_, -1}, PanelCut{fileList_, 47}, PanelCut{toolbar_, 46}}) {
+    for (PanelCut cut : {PanelCut{controlPanel_, images.controlPanel}, PanelCut{fileList_, images.fileList},
+                         PanelCut{toolbar_, images.toolbar}}) {
         // A panel that was moved dropped its piece and needs a new one.
         if (!cut.panel || !cut.panel->IsAlive() || !(force || !cut.panel->GetBackground()))
             continue;
@@ -630,10 +632,19 @@ void CreateScreen::RefreshBackgrounds(int force) {
             if (HGLOBAL old = cut.panel->SetBackground(piece))
                 GlobalFree(old);
     }
-    if (handle_ && handle_->GetHwnd())
-        if (HGLOBAL piece = pieceUnder(handle_->GetHwnd(), 44))
-            if (HGLOBAL old = handle_->SetImage(piece))
+    struct HandleCut {
+        PictureWnd* handle;
+        int image;
+    };
+    // The hide handles show their picture only; without one they stay as they are.
+    for (HandleCut cut : {HandleCut{handle_, images.handle}, HandleCut{leftHandle_, images.leftHandle},
+                          HandleCut{rightHandle_, images.rightHandle}}) {
+        if (!cut.handle || !cut.handle->GetHwnd() || (cut.handle != handle_ && cut.image < 0))
+            continue;
+        if (HGLOBAL piece = pieceUnder(cut.handle->GetHwnd(), cut.image))
+            if (HGLOBAL old = cut.handle->SetImage(piece))
                 GlobalFree(old);
+    }
 }
 
 void CreateScreen::OpenPath(const char* path) {

@@ -5,6 +5,7 @@
 #include "EnhanceIds.h"
 #include "EnhancePhotoWnd.h"
 #include "RedEyePanel.h"
+#include "editing/CanvasIds.h"
 #include "editing/DocumentOps.h"
 #include "editing/UndoManager.h"
 #include "support/ModuleShell.h"
@@ -22,7 +23,17 @@ constexpr create::ToolbarItemSpec kToolbarItems[create::ToolbarPanel::kItems] = 
     {"layerorder", 286, 38},   {"save", 287, 39},         {"delete", 288, 40}, {"close", 289, 41},
     {"zoomout", 279, 58},      {"fitin", 363, 59},        {"zoomin", 364, 60},
 };
-constexpr create::ToolbarTable kToolbarTable = {kToolbarItems, 304, 306, "layerorder"};
+// The zoom plate's mark is the skin's "zoompos" picture.
+constexpr create::ToolbarTable kToolbarTable = {kToolbarItems, 304, 306, "layerorder", 66};
+
+// The skin image table's pictures in the panels' background pieces, chosen by
+// what they are: 34 to 37 of this table are toolbar buttons ("button3-" to
+// "button6-", the undo, redo, turn and mirror faces), so the frames are taken
+// by name: "linevert" 6 (the separator's lit image), "controlborder" 4 (the
+// control panel and its handle), "albumframe" 14 (the file list),
+// "toolbarframe" 13 (the toolbar); the hide handles are "hideleft" 71 and
+// "hideright" 72.
+constexpr create::FrameImages kFrameImages = {6, 4, 4, 14, 13, 71, 72};
 
 // The drag limit the separator is told: 204 pixels right of the work area.
 constexpr int kDragLimit = 204;
@@ -69,6 +80,8 @@ PhotoEditWnd* EnhanceScreen::MakeCanvas() { return new EnhancePhotoWnd(); }
 EnhancePhotoWnd* EnhanceScreen::EnhanceCanvas() const { return static_cast<EnhancePhotoWnd*>(Canvas()); }
 EnhanceControlPanel* EnhanceScreen::EnhancePanel() const { return dynamic_cast<EnhanceControlPanel*>(ControlPanel()); }
 
+create::FrameImages EnhanceScreen::BackgroundImages() const { return kFrameImages; }
+
 int EnhanceScreen::CanvasCommand(int command) { return EnhanceCanvas() ? EnhanceCanvas()->OnCommand(command) : 0; }
 
 int EnhanceScreen::OnCreate() {
@@ -106,8 +119,12 @@ void EnhanceScreen::AfterEdit() {
         Toolbar()->EnableItem(3, undo && undo->CanUndo());
         Toolbar()->EnableItem(4, undo && undo->CanRedo());
     }
-    if (canvas && canvas->CurrentImage())
+    if (canvas && canvas->CurrentImage()) {
+        // The strip's current cell gets a new thumbnail of the edited photo.
+        CreateScreen::OnMessage(window_, canvas_ids::kMsgImageChanged, 0,
+                                reinterpret_cast<LPARAM>(canvas->CurrentImage()));
         canvas->SetModified(1);
+    }
 }
 
 void EnhanceScreen::ShowDefaultOptionPanel() {
