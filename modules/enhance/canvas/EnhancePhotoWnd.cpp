@@ -108,6 +108,11 @@ void EnhancePhotoWnd::StartOutlineTimer() {
     StartCropScript();
 }
 
+void EnhancePhotoWnd::StopOutlineTimer() {
+    if (IsAlive())
+        KillTimer(hwnd_, kOutlineTimer);
+}
+
 LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
     KillTimer(hwnd_, kOutlineTimer);
     delete redEyeBrush_;

@@ -218,14 +218,21 @@ int EnhanceScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 1;
     case 2522: {
         CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+        if (EnhanceCanvas())
+            EnhanceCanvas()->StartOutlineTimer();
         if (EnhancePanel() && EnhancePanel()->CurrentPanel())
             EnhancePanel()->CurrentPanel()->Reset(0, 0);
         return 1;
     }
-    case 2523:
+    case 2523: {
         if (EnhanceCanvas())
             EnhanceCanvas()->PrepareHandOver();
-        return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+        const int leaves = CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+        // The photos went into the hand-over record: nothing is left to march.
+        if (leaves && EnhanceCanvas())
+            EnhanceCanvas()->StopOutlineTimer();
+        return leaves;
+    }
     case WM_COMMAND:
         // Notices of the current option panel's edit fields carry the field's
         // window; other commands carry a control's name.

@@ -193,6 +193,24 @@ TEST_F(EnhanceLook, LeavingTheModuleRefreshesEveryPhotosThumbnailAndKeepsTheCurr
     EXPECT_EQ(thumbnailCentre(strip, 0), RGB(255, 0, 0)) << "the other photo's cell shows it now";
 }
 
+TEST_F(EnhanceLook, TheOutlineTimerStopsWhileThePhotosAreAwayAndRunsAgainOnReturn) {
+    ModuleFrame::Open(writePhoto("away.bmp", RGB(90, 90, 90)).c_str(), 1);
+    HWND canvas = Main()->EnhanceCanvas()->GetHwnd();
+    // KillTimer answers whether the timer ran; each check starts it again.
+    auto running = [&] {
+        const BOOL was = KillTimer(canvas, enhance::kOutlineTimer);
+        if (was)
+            SetTimer(canvas, enhance::kOutlineTimer, 200, nullptr);
+        return was != 0;
+    };
+    EXPECT_TRUE(running());
+    ASSERT_EQ(director_->SwitchModule(nullptr), 1);
+    EXPECT_FALSE(running());
+    ASSERT_EQ(Activate(), 1);
+    EXPECT_EQ(Main()->EnhanceCanvas()->DocumentCount(), 1);
+    EXPECT_TRUE(running());
+}
+
 TEST_F(EnhanceLook, AnEditFromADialogRefreshesTheCurrentThumbnailAndMarksThePhotoModified) {
     ModuleFrame::Open(writePhoto("edited.bmp", RGB(90, 90, 90)).c_str(), 1);
     enhance::EnhancePhotoWnd* canvas = Main()->EnhanceCanvas();
