@@ -201,11 +201,25 @@ private:
     HWND owner_ = nullptr;
 };
 
+// Another module's file list: the skin image table's pictures of the
+// previous and next buttons (-1: the skin's own), their caption format and
+// whether they keep their captions once their pictures are drawn, the
+// picture framing the strip's place.
+struct FileListSpec {
+    int previousImage = -1;
+    int nextImage = -1;
+    int captionFormat = 4 | 1;
+    int captions = 1;
+    int frameImage = -1;
+};
+
 // The strip under the canvas with its previous and next buttons.
 class FileListPanel : public SkinPanel {
 public:
     FileListPanel() : SkinPanel("cr_filelist") {}
     explicit FileListPanel(const char* screen) : SkinPanel(screen) {}
+    // The spec is kept by pointer.
+    FileListPanel(const char* screen, const FileListSpec* spec) : SkinPanel(screen), spec_(spec) {}
     ~FileListPanel() override;
     int OnCreate() override;
     // 400 previous, 401 next: the strip takes the focus and steps one cell.
@@ -243,6 +257,7 @@ private:
     int owns_ = 0;
     LayoutOffsets areaOffsets_ = {};
     SIZE areaSize_ = {};
+    const FileListSpec* spec_ = nullptr;
 };
 
 inline constexpr long kHelpTopicCreate = 983;

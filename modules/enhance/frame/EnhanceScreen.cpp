@@ -27,13 +27,15 @@ constexpr create::ToolbarItemSpec kToolbarItems[create::ToolbarPanel::kItems] = 
 constexpr create::ToolbarTable kToolbarTable = {kToolbarItems, 304, 306, "layerorder", 66};
 
 // The skin image table's pictures in the panels' background pieces, chosen by
-// what they are: 34 to 37 of this table are toolbar buttons ("button3-" to
-// "button6-", the undo, redo, turn and mirror faces), so the frames are taken
-// by name: "linevert" 6 (the separator's lit image), "controlborder" 4 (the
-// control panel and its handle), "albumframe" 14 (the file list),
-// "toolbarframe" 13 (the toolbar); the hide handles are "hideleft" 71 and
-// "hideright" 72.
-constexpr create::FrameImages kFrameImages = {6, 4, 4, 14, 13, 71, 72};
+// what they are: 34 to 38 of this table are toolbar buttons ("button3-" to
+// "button7-", the undo, redo, turn, mirror and order faces), so the frames are
+// taken by name: "linevert" 6 (the separator's lit image), "controlborder" 4
+// (the control panel and its handle), "toolbarframe" 13 (the toolbar); the
+// file list's piece stays plain and its strip is framed by "albumframe" 14;
+// the hide handles are "hideleft" 71 and "hideright" 72.
+constexpr create::FrameImages kFrameImages = {6, 4, 4, -1, 13, 71, 72};
+// The file list's buttons "prevthumb" 42 and "nextthumb" 43, without captions.
+constexpr create::FileListSpec kFileListSpec = {42, 43, 6, 0, 14};
 
 // The drag limit the separator is told: 204 pixels right of the work area.
 constexpr int kDragLimit = 204;
@@ -72,7 +74,7 @@ EnhanceScreen::EnhanceScreen() : CreateScreen("ed_screenedit") {}
 
 create::DoWhatPanel* EnhanceScreen::MakeControlPanel() { return new EnhanceControlPanel(); }
 create::ToolbarPanel* EnhanceScreen::MakeToolbar() { return new create::ToolbarPanel("ed_toolbar", &kToolbarTable); }
-create::FileListPanel* EnhanceScreen::MakeFileList() { return new create::FileListPanel("ed_filelist"); }
+create::FileListPanel* EnhanceScreen::MakeFileList() { return new create::FileListPanel("ed_filelist", &kFileListSpec); }
 
 // The frame creates it with scroll bars.
 PhotoEditWnd* EnhanceScreen::MakeCanvas() { return new EnhancePhotoWnd(); }

@@ -127,6 +127,28 @@ TEST_F(EnhanceLook, TheRightHandleShowsItsArrowOverTheHostPicture) {
     EXPECT_NE(pixelFromTop(image, 5, 5), kHostGrey) << "the plate, not the bare host picture";
 }
 
+TEST_F(EnhanceLook, TheFileListsButtonsShowTheirArrowsWithoutCaptionsAndItsStripIsFramed) {
+    create::FileListPanel* list = Main()->FileList();
+    HWND previous = TrlFindControl(list->GetHwnd(), "previouthumb");
+    ASSERT_NE(previous, nullptr);
+    auto centre = [&] {
+        Pump();
+        RECT r = {};
+        GetWindowRect(previous, &r);
+        return headless::screenPixel((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    EXPECT_NE(centre(), kEdgeInk) << "without a host picture, the skin's own plate and caption";
+    GiveHostBackground();
+    EXPECT_EQ(centre(), kEdgeInk) << "the arrow of \"prevthumb\"";
+    // The strip's place is framed in the panel's piece; the piece is otherwise plain.
+    HGLOBAL piece = list->GetBackground();
+    ASSERT_NE(piece, nullptr);
+    RECT area = {};
+    ASSERT_TRUE(TrlGetControlRect(list->GetHwnd(), "thumbarea", &area));
+    EXPECT_EQ(pixelFromTop(piece, area.left + 1, (area.top + area.bottom) / 2), kEdgeInk);
+    EXPECT_EQ(pixelFromTop(piece, 0, 0), kHostGrey);
+}
+
 TEST_F(EnhanceLook, TheZoomPlateGetsTheEnhanceSkinsMarkUnderTheSlider) {
     GiveHostBackground();
     create::ToolbarPanel* toolbar = Main()->Toolbar();
