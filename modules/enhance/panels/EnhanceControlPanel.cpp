@@ -2,6 +2,7 @@
 
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
+#include "project_engine/PackedDib.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -80,6 +81,39 @@ int textWidth(const char* text, int bold) {
 }
 
 char g_descriptionPath[MAX_PATH] = {};
+
+// The opaque part (mask 128 and above) of a picture's mask stretched to w x h,
+// as a region of row spans; null when nothing is opaque or the mask is not 8-bit.
+HRGN maskRegion(HGLOBAL mask, int w, int h) {
+    HGLOBAL stretched = mask ? ResampleDib(mask, w, h) : nullptr;
+    if (!stretched)
+        return nullptr;
+    HRGN region = nullptr;
+    {
+        DibView v(stretched);
+        for (int y = 0; v.depth(8) && y < v.height; ++y) {
+            const BYTE* row = v.rowFromTop(y);
+            for (int x = 0; x < v.width;) {
+                while (x < v.width && row[x] < 128)
+                    ++x;
+                const int start = x;
+                while (x < v.width && row[x] >= 128)
+                    ++x;
+                if (x == start)
+                    continue;
+                HRGN span = CreateRectRgn(start, y, x, y + 1);
+                if (!region) {
+                    region = span;
+                } else {
+                    CombineRgn(region, region, span, RGN_OR);
+                    DeleteObject(span);
+                }
+            }
+        }
+    }
+    GlobalFree(stretched);
+    return region;
+}
 
 }  // namespace
 
@@ -390,6 +424,11 @@ void EnhanceControlPanel::drawEntryImages(ControlPanelItem* item, const RECT& ro
             GlobalFree(dib);
         }
     }
+    // A group header with a picture takes the picture's outline (the window owns the region).
+    if (kind == 2 && item->level == 2 && item->lParam1 >= 0)
+        if (ImagePair* pair = TheSkinImageTable().Find(item->lParam1, 0))
+            if (HRGN region = maskRegion(pair->mask, w, hgt))
+                SetWindowRgn(h->window, region, TRUE);
     h->dirty = 0;
     InvalidateRect(h->window, nullptr, FALSE);
 }

@@ -174,6 +174,23 @@ TEST_F(EnhanceLook, EntryCaptionsTakeTheirInksByKindAndState) {
     EXPECT_EQ(inkOf(enhance::kDefaultToolEntry, kToolInk), 0);
 }
 
+TEST_F(EnhanceLook, AGroupHeaderIsClippedToItsPicturesOutline) {
+    ControlPanelItem* header = Panel()->Description()->FindItem("PANELBUTTON00_3", nullptr);
+    ASSERT_NE(header, nullptr);
+    HWND window = TrlFindControl(Panel()->GetHwnd(), header->name);
+    ASSERT_NE(window, nullptr);
+    RECT r = {};
+    GetClientRect(window, &r);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(window, region), ERROR);
+    // The skin's header pictures have their corner pixels cut off.
+    EXPECT_FALSE(PtInRegion(region, 0, 0));
+    EXPECT_FALSE(PtInRegion(region, r.right - 1, r.bottom - 1));
+    EXPECT_TRUE(PtInRegion(region, r.right / 2, r.bottom / 2));
+    EXPECT_TRUE(PtInRegion(region, 1, 0));
+    DeleteObject(region);
+}
+
 TEST_F(EnhanceLook, TheAutoHideBoxShowsItsPictureAndTheExtentReachesEveryOptionPanelMade) {
     HWND box = TrlFindControl(Panel()->GetHwnd(), Panel()->Description()->AutoHide());
     ASSERT_NE(box, nullptr);
