@@ -2,12 +2,7 @@
 // the panels' pieces of a host background (hide handles, zoom mark), the
 // control panel's caption inks and auto-hide box, the option panels' extent,
 // and the strip's thumbnails refreshed when the photos leave the module.
-#include "ShellHost.h"
-
-#include "EnhanceControlPanel.h"
-#include "EnhancePhotoWnd.h"
-#include "EnhanceScreen.h"
-#include "EnhanceValues.h"
+#include "EnhanceHost.h"
 #include "TestDocument.h"
 #include "project_engine/PackedDib.h"
 #include "support/DibUtils.h"
@@ -20,8 +15,6 @@ namespace shell_test {
 namespace {
 
 namespace headless = lh::win32::headless;
-using enhance::EnhanceControlPanel;
-using enhance::EnhanceScreen;
 
 // The skin generator's ink of frames and arrows, and of the zoom ruler and check marks.
 constexpr COLORREF kEdgeInk = RGB(0x24, 0x3B, 0x55);
@@ -37,26 +30,8 @@ COLORREF pixelFromTop(HGLOBAL dib, int x, int y) {
     return RGB(p[2], p[1], p[0]);
 }
 
-class EnhanceLook : public ShellHost {
+class EnhanceLook : public EnhanceHost {
 protected:
-    void SetUp() override {
-        ShellHost::SetUp();
-        enhance::InstallEnhanceFrame();
-        StartHost(enhance::kValues);
-        ASSERT_EQ(Activate(), 1);
-    }
-    void TearDown() override {
-        ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
-        ModuleFrame::SetScreenMaker(nullptr);
-        create::FrameModuleId() = 10;
-    }
-    EnhanceScreen* Main() { return dynamic_cast<EnhanceScreen*>(ModuleFrame::Screen(0)); }
-    EnhanceControlPanel* Panel() { return Main()->EnhancePanel(); }
-    LRESULT Send(UINT message, WPARAM w = 0, LPARAM l = 0) {
-        return ModuleFrame::RouteScreenMessage(ModuleWindow(), message, w, l);
-    }
     // A flat host picture as large as the main window, handed to the screen.
     void GiveHostBackground() {
         HWND main = director_->GetMainWnd();

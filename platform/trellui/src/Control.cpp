@@ -24,22 +24,10 @@ bool buttonLike(const Control* c) {
     }
 }
 
-int fallbackSlot(const Control* c, int slot) {
-    auto has = [&](int s) { return c->images[s] != nullptr; };
-    for (int guard = 0; guard < 4 && !has(slot); ++guard) {
-        switch (slot) {
-        case SlotCheckedHover: slot = SlotChecked; break;
-        case SlotPressed: slot = SlotHover; break;
-        case SlotNormal: return SlotNormal;
-        default: slot = SlotNormal; break;
-        }
-    }
-    return slot;
-}
-
-// The slot whose own caption colour a state shows (the images' fallbacks), or -1.
-int ownCaptionSlot(const Control* c, int slot) {
-    auto has = [&](int s) { return c->captionColours[s] != CLR_INVALID; };
+// The first slot along a state's fallbacks (5 to 4, 2 to 1, others to 0)
+// that `has`, or -1 when not even the normal slot has.
+template <class Has>
+int firstSlotWith(int slot, Has has) {
     for (int guard = 0; guard < 4 && !has(slot); ++guard) {
         switch (slot) {
         case SlotCheckedHover: slot = SlotChecked; break;
@@ -49,6 +37,16 @@ int ownCaptionSlot(const Control* c, int slot) {
         }
     }
     return has(slot) ? slot : -1;
+}
+
+int fallbackSlot(const Control* c, int slot) {
+    const int found = firstSlotWith(slot, [&](int s) { return c->images[s] != nullptr; });
+    return found >= 0 ? found : SlotNormal;
+}
+
+// The slot whose own caption colour a state shows, or -1.
+int ownCaptionSlot(const Control* c, int slot) {
+    return firstSlotWith(slot, [&](int s) { return c->captionColours[s] != CLR_INVALID; });
 }
 
 void activate(Control* c) {
