@@ -141,10 +141,10 @@ HGLOBAL FileListPanel::SetBackground(HGLOBAL dib) {
         ::GetClientRect(window_, &c);
         AnchorRect(&area, &areaSize_, &areaOffsets_, &c, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
         if (ImagePair* pair = TheSkinImageTable().Find(spec.frameImage, 0))
-                if (HGLOBAL drawn = RenderResampleHMaskPair(dib, pair, &area, kNoMargins)) {
-                    COrloExtention::PaintDibOnDib(dib, drawn, &area);
-                    GlobalFree(drawn);
-                }
+            if (HGLOBAL drawn = RenderResampleHMaskPair(dib, pair, &area, kNoMargins)) {
+                COrloExtention::PaintDibOnDib(dib, drawn, &area);
+                GlobalFree(drawn);
+            }
     }
     HGLOBAL old = SkinPanel::SetBackground(dib);
     // The buttons: their pictures per state over the background under them.

@@ -95,8 +95,10 @@ int EnhanceScreen::OnCreate() {
 }
 
 void EnhanceScreen::SetZoomDisplay(int level) {
-    if (Toolbar())
-        Toolbar()->SetZoomPos(level);
+    if (!Toolbar())
+        return;
+    Toolbar()->SetZoomPos(level);
+    Toolbar()->RepaintZoomParts();
 }
 
 void EnhanceScreen::NotifyOptionPanel() {

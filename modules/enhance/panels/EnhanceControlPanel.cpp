@@ -50,6 +50,7 @@ void setEntryInk(HWND panel, const ControlPanelItem* item, int kind) {
     for (int state = 0; state < 6; ++state)
         TrlSetCaptionColor(panel, item->name, state, ink[states[state]]);
 }
+
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 
