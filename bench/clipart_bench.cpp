@@ -222,6 +222,60 @@ double vipsComposite(HGLOBAL photo, HGLOBAL grey, int w, int h, int gw, int gh, 
     return ms;
 }
 
+// What a rendering costs besides playing the records, timed apart at the
+// same size: the two passes' background fills and read-backs into DIBs, and
+// their combination into image and mask.
+struct RenderShares {
+    double fillsAndReads = 0, combine = 0;
+};
+
+RenderShares renderShares(int side, int runs) {
+    RenderShares s;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = side;
+    bi.bmiHeader.biHeight = side;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    HGLOBAL passes[2] = {nullptr, nullptr};
+    s.fillsAndReads = best(runs, [&] {
+        for (HGLOBAL& p : passes)
+            if (p)
+                GlobalFree(p), p = nullptr;
+        HDC screen = GetDC(nullptr);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC dc = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        const int stock[2][2] = {{WHITE_PEN, WHITE_BRUSH}, {BLACK_PEN, BLACK_BRUSH}};
+        for (int i = 0; i < 2; ++i) {
+            HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+            HGDIOBJ oldPen = SelectObject(dc, GetStockObject(stock[i][0]));
+            HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(stock[i][1]));
+            Rectangle(dc, 0, 0, side, side);
+            SelectObject(dc, oldPen);
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldBitmap);
+            passes[i] = MetafileShape::BitmapToDib(dc, bitmap, nullptr);
+        }
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    });
+    if (passes[0] && passes[1])
+        s.combine = best(runs, [&] {
+            HGLOBAL image = nullptr, mask = nullptr;
+            MetafileShape::CombinePasses(passes[0], passes[1], &image, &mask);
+            if (image)
+                GlobalFree(image);
+            if (mask)
+                GlobalFree(mask);
+        });
+    for (HGLOBAL p : passes)
+        if (p)
+            GlobalFree(p);
+    return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,7 +311,10 @@ int main(int argc, char** argv) {
         const double psnr = mask ? maskPsnr(mask, side, art) : 0;
         if (mask)
             GlobalFree(mask);
-        std::printf("%8d %14.1f %16.1f %8.2f %9.1f dB\n", side, ours, theirs, ours / theirs, psnr);
+        const RenderShares shares = renderShares(side, runs);
+        std::printf("%8d %14.1f %16.1f %8.2f %9.1f dB   of which fills + read-backs %.1f, combine %.1f, records %.1f\n",
+                    side, ours, theirs, ours / theirs, psnr, shares.fillsAndReads, shares.combine,
+                    ours - shares.fillsAndReads - shares.combine);
     }
 
     // Frames and mask shapes on a 24-megapixel photo.

@@ -2,7 +2,7 @@
 // written to memory) and Magick++, each on one thread and with its default
 // threads, on one 24-megapixel photo decoded once into a 24-bit DIB.
 //
-//   enhance_bench [--reps N] [--no-magick]
+//   enhance_bench [--reps N] [--no-magick] [--case TEXT]    (--case: only the operations whose name holds TEXT)
 //
 // Every measurement runs in a child process of its own, so the peak resident
 // size it reports (above a child that does nothing) belongs to that run.
@@ -224,11 +224,15 @@ std::vector<Case> cases() {
                      VipsImage* a128 = nullptr;
                      vips_linear1(alpha, &a128, 1, 128, "uchar", TRUE, nullptr);
                      planes[3] = a128;
+                     VipsImage* joined = nullptr;
+                     vips_bandjoin(planes, &joined, 4, nullptr);
+                     // The joined bands come out as "multiband", which has no
+                     // route to the photo's sRGB for the composite.
                      VipsImage* over = nullptr;
-                     vips_bandjoin(planes, &over, 4, nullptr);
+                     vips_copy(joined, &over, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
                      VipsImage* out = nullptr;
                      vips_composite2(in, over, &out, VIPS_BLEND_MODE_OVER, nullptr);
-                     for (VipsImage* i : {grad, band, scaled, alpha, a128, over})
+                     for (VipsImage* i : {grad, band, scaled, alpha, a128, joined, over})
                          g_object_unref(i);
                      return out;
                  },
@@ -374,11 +378,14 @@ std::string mpix(double t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string only;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--reps") && i + 1 < argc)
             g_reps = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--no-magick"))
             g_magick = false;
+        else if (!std::strcmp(argv[i], "--case") && i + 1 < argc)
+            only = argv[++i];
     }
     makePhoto();
     long baseline = inChild([] { return std::vector<double>{0}; }).second;
@@ -386,6 +393,8 @@ int main(int argc, char** argv) {
     std::printf("%-38s %9s %9s %9s %9s %9s %7s %9s %9s\n", "operation", "ours", "vips1", "vipsN", "magick1", "magickN",
                 "x vips1", "RSS ours", "RSS vips1");
     for (const Case& c : cases()) {
+        if (!only.empty() && c.name.find(only) == std::string::npos)
+            continue;
         double t[5];
         long rss[5];
         for (int e = 0; e < 5; ++e) {

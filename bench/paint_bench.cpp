@@ -13,6 +13,7 @@
 #include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
+#include "pixwork/Pixwork.h"
 #include "support/Dib.h"
 #include "win32.h"
 
@@ -150,6 +151,16 @@ void line(Canvas& c, bool magick) {
         c.canvas.PaintLine(w, image, kX0, kY0, kX1, kY1, RGB(20, 20, 20), kLineWidth, 1);
         ours.push_back(msSince(start));
     }
+    // The coverage alone: what PaintLine spends before its blend.
+    std::vector<double> maskTimes;
+    for (int r = 0; r < kReps; ++r) {
+        RECT unused{};
+        auto start = Clock::now();
+        HGLOBAL m = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &unused);
+        maskTimes.push_back(msSince(start));
+        if (m)
+            GlobalFree(m);
+    }
     RECT box{};
     HGLOBAL coverage = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &box);
     const int bw = box.right - box.left, bh = box.bottom - box.top;
@@ -174,6 +185,7 @@ void line(Canvas& c, bool magick) {
     }
     double mse = 0;
     int maxDiff = 0;
+    POINT maxAt{-1, -1};  // in layer pixels
     if (coverage) {
         DibView v(coverage);
         const unsigned char* a8 = cairo_image_surface_get_data(surface);
@@ -182,7 +194,10 @@ void line(Canvas& c, bool magick) {
             for (int x = 0; x < bw && x < v.width; ++x) {
                 const int d = int(v.rowFromTop(y)[x]) - int(a8[y * stride + x]);
                 mse += double(d) * d;
-                maxDiff = std::max(maxDiff, std::abs(d));
+                if (std::abs(d) > maxDiff) {
+                    maxDiff = std::abs(d);
+                    maxAt = POINT{box.left + x, box.top + y};
+                }
             }
         mse /= double(bw) * bh;
         GlobalFree(coverage);
@@ -193,8 +208,11 @@ void line(Canvas& c, bool magick) {
                 "within 2x: %s)\n",
                 kLineWidth, best(ours), best(cairoTimes), best(ours) / best(cairoTimes),
                 best(ours) <= 2 * best(cairoTimes) ? "met" : "missed");
-    std::printf("  coverage against cairo's over the %d x %d box: PSNR %.1f dB, largest difference %d\n", bw, bh, psnr,
-                maxDiff);
+    // Timed apart, so under load it may come out above the whole line's best.
+    std::printf("  the coverage alone (RenderLineMask) %.2f ms\n", best(maskTimes));
+    std::printf("  coverage against cairo's over the %d x %d box: PSNR %.1f dB, largest difference %d at (%d, %d)"
+                " (the line runs (%d, %d)-(%d, %d))\n",
+                bw, bh, psnr, maxDiff, int(maxAt.x), int(maxAt.y), kX0, kY0, kX1, kY1);
     if (!magick)
         return;
     Magick::Image canvas(Magick::Geometry(kW, kH), Magick::Color("white"));
@@ -223,6 +241,27 @@ void fill(Canvas& c, bool magick) {
         ours.push_back(msSince(start));
     }
 
+    // The region grown alone, with its full-size painted copy and mask: the
+    // first step of the fill; the alpha, the paint through the mask and the
+    // merge into a new layer follow.
+    std::vector<double> seedTimes;
+    {
+        auto* d = static_cast<LayeredImage*>(GlobalLock(image));
+        const tagLAYER& layer = d->layers[d->activeLayer];
+        HGLOBAL pixels = OrloHandleFromField(layer.image), mask = OrloHandleFromField(layer.mask);
+        GlobalUnlock(image);
+        for (int r = 0; r < kReps; ++r) {
+            HGLOBAL fillImage = nullptr, fillMask = nullptr;
+            auto start = Clock::now();
+            ProcessSeedFill(pixels, mask, kW / 2, kH / 2, 1, 0x20, 0x20, 0x20, colours[r % 2], &fillImage, &fillMask);
+            seedTimes.push_back(msSince(start));
+            if (fillImage)
+                GlobalFree(fillImage);
+            if (fillMask)
+                GlobalFree(fillMask);
+        }
+    }
+
     VipsImage* plain = vips_image_new_from_memory_copy(std::vector<unsigned char>(size_t(kW) * kH * 3, 140).data(),
                                                        size_t(kW) * kH * 3, kW, kH, 3, VIPS_FORMAT_UCHAR);
     VipsImage* memory = vips_image_copy_memory(plain);
@@ -239,6 +278,8 @@ void fill(Canvas& c, bool magick) {
                 "2x: %s)\n",
                 kW, kH, best(ours), best(vipsTimes), best(ours) / best(vipsTimes),
                 best(ours) <= 2 * best(vipsTimes) ? "met" : "missed");
+    std::printf("  of which the region grown with its painted copy and mask (ProcessSeedFill) %.1f ms\n",
+                best(seedTimes));
     if (!magick)
         return;
     Magick::Image picture(Magick::Geometry(kW, kH), Magick::Color("rgb(90,140,200)"));

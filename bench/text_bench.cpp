@@ -126,6 +126,46 @@ void maskAgainstCairo() {
         GlobalFree(mask);
     });
     OrloTextDelete(text);
+    // The platform calls the mask is drawn with, timed apart: the font made
+    // and the string measured, then the string drawn into a 24-bit DIB section.
+    const std::string line(kLine, 40);
+    LOGFONTA smooth = font;
+    smooth.lfQuality = ANTIALIASED_QUALITY;
+    const UINT format = DT_NOPREFIX | DT_EXPANDTABS | DT_LEFT;
+    const double measure = bestOf(10, [&] {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT f = CreateFontIndirectA(&smooth);
+        HGDIOBJ old = SelectObject(dc, f);
+        RECT box{0, 0, 0, 0};
+        DrawTextA(dc, line.c_str(), -1, &box, format | DT_CALCRECT);
+        SelectObject(dc, old);
+        DeleteObject(f);
+        DeleteDC(dc);
+    });
+    const double draw = bestOf(10, [&] {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HFONT f = CreateFontIndirectA(&smooth);
+        HGDIOBJ oldFont = SelectObject(dc, f);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ oldBmp = SelectObject(dc, bmp);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(255, 255, 255));
+        RECT r{0, 0, w, h};
+        DrawTextA(dc, line.c_str(), -1, &r, format);
+        GdiFlush();
+        SelectObject(dc, oldBmp);
+        DeleteObject(bmp);
+        SelectObject(dc, oldFont);
+        DeleteObject(f);
+        DeleteDC(dc);
+    });
     const double theirs = bestOf(10, [&] {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
         cairo_t* cr = cairo_create(s);
@@ -139,6 +179,8 @@ void maskAgainstCairo() {
     });
     std::printf("text mask %d x %d: OrloTextToMask %.2f ms, cairo A8 %.2f ms (%.2fx)\n", w, h, ours, theirs,
                 ours / theirs);
+    std::printf("  the platform calls alone: font + measure %.2f ms, font + draw into a 24-bit DIB section %.2f ms\n",
+                measure, draw);
 }
 
 // A soft 4-megapixel mask: rings and a diagonal ramp.

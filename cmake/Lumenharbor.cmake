@@ -49,15 +49,19 @@ function(lh_dist target)
   endif()
 endfunction()
 
-# lh_test(<name> SOURCES <files...> LIBS <targets...>)
+# lh_test(<name> SOURCES <files...> LIBS <targets...> [PROCESSORS <n>])
 # One GoogleTest binary; its cases become CTest tests, discovered when CTest runs.
+# PROCESSORS is how many of CTest's parallel slots each case takes.
 # The binary links lh_testmain, which points drives, special folders, the
 # registry and the temp folder at a fresh sandbox before any case runs.
 function(lh_test name)
   if(NOT LH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "PROCESSORS" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_PROCESSORS)
+    set(A_PROCESSORS 1)
+  endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} lh_testmain GTest::gtest GTest::gmock)
   set_target_properties(${name} PROPERTIES
@@ -65,7 +69,32 @@ function(lh_test name)
     BUILD_RPATH "${LH_DIST};${CMAKE_BINARY_DIR}/tests")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 120
+    PROPERTIES TIMEOUT 120 PROCESSORS ${A_PROCESSORS}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
+
+# lh_program_test(<name> SOURCES <files...> [LIBS <targets...>] [NEEDS <targets...>])
+# A test that starts the built program as a person would: it links the program
+# tests' helpers (starting, waiting, PNG files, the X screen), sees the host's
+# headers, and is built after the program, the browser and the modules in NEEDS.
+function(lh_program_test name)
+  if(NOT LH_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS;NEEDS" ${ARGN})
+  find_package(PNG REQUIRED)
+  find_package(X11 REQUIRED)
+  set(helpers ${CMAKE_SOURCE_DIR}/host/program/tests)
+  lh_test(${name}
+    SOURCES ${P_SOURCES} ${helpers}/ProgramRun.cpp ${helpers}/XScreen.cpp
+    LIBS lh_xvfb_testing lhwin32 PNG::PNG X11::X11 ${P_LIBS}
+    # The program, its modules and often an X server run for each case: two
+    # slots, so that a full parallel run leaves them the time their waits expect.
+    PROCESSORS 2)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/host/program ${helpers})
+  add_dependencies(${name} lumenharbor lumenharbor_set Browser LhRes browser_skin Commons default_skin ${P_NEEDS})
+  target_compile_definitions(${name} PRIVATE
+    LH_LUMENHARBOR="$<TARGET_FILE:lumenharbor>" LH_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endfunction()
+

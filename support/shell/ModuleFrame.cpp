@@ -22,15 +22,23 @@ constexpr int32_t kMenuGreyed = 2;
 
 bool validSlot(int slot) { return slot >= 0 && slot < ModuleFrame::kSlots; }
 
-// Notices whose wParam names the screen they concern.
+// Notices whose wParam names the screen they concern (those only the active
+// screen may take are below).
 bool carriesScreenName(UINT code) {
     switch (code) {
-    case 3024: case 3025: case 3026: case 3029: case 3030: case 3032: case 3033: case 3035: case 3037: case 3134:
+    case 3024: case 3025: case 3026: case 3029: case 3030: case 3037:
         return true;
     default:
         return false;
     }
 }
+
+// Notices about one screen's own window that only the active screen acts on:
+// its releases, right presses and double clicks (3031 to 3033) that were not
+// re-addressed, its paint (3035, with that window's device context) and its
+// size (3134). A dialog must not draw its labels on a panel's or another
+// screen's context, nor a screen in another slot answer for the active one.
+bool onlyForTheActiveScreen(UINT code) { return (code >= 3031 && code <= 3033) || code == 3035 || code == 3134; }
 
 // Control notices whose wParam is the control's name.
 bool controlNamed(UINT code) {
@@ -230,22 +238,24 @@ LRESULT ModuleFrame::RouteScreenMessage(HWND window, UINT message, WPARAM wParam
     }
 }
 
-// The screen a pointer notice (3029 to 3033) names: 3031 carries a record
-// that starts with the name, the others the name itself.
-static const char* pointerNoticeScreen(UINT code, WPARAM wParam) {
+// The screen a notice names: 3031 carries a record that starts with the
+// name, the others the name itself.
+static const char* noticeScreen(UINT code, WPARAM wParam) {
     if (code == 3031)
         return wParam ? reinterpret_cast<const TrlPointerNotice*>(wParam)->screen : nullptr;
     return reinterpret_cast<const char*>(wParam);
 }
 
 LRESULT ModuleFrame::OnSkinNotify(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    SkinScreen* active = Screen(g_active);
+    if (!active)
+        return 1;
     // A pointer notice from a screen other than the active one (a panel over
     // it) reaches the active screen with its point in that screen's window.
     if (message >= 3029 && message <= 3033) {
-        SkinScreen* active = Screen(g_active);
-        const char* name = pointerNoticeScreen(message, wParam);
+        const char* name = noticeScreen(message, wParam);
         HWND named = name ? TrlFindScreen(name) : nullptr;
-        if (active && active->GetHwnd() && named && lstrcmpiA(name, active->GetName()) != 0) {
+        if (active->GetHwnd() && named && lstrcmpiA(name, active->GetName()) != 0) {
             RECT from = {}, to = {};
             GetWindowRect(named, &from);
             GetWindowRect(active->GetHwnd(), &to);
@@ -254,18 +264,16 @@ LRESULT ModuleFrame::OnSkinNotify(HWND window, UINT message, WPARAM wParam, LPAR
             const LPARAM moved = MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
             return active->OnNotify(active->GetHwnd(), message, name, moved);
         }
-        if (message == 3031) {
-            SkinScreen* target = screenNamed(name);
-            if (!target)
-                target = active;
-            return target ? target->OnNotify(window, message, name, lParam) : 0;
-        }
+    }
+    if (onlyForTheActiveScreen(message)) {
+        const char* name = noticeScreen(message, wParam);
+        if (!name || lstrcmpiA(name, active->GetName()) != 0)
+            return 0;
+        return active->OnNotify(window, message, name, lParam);
     }
     if (carriesScreenName(message))
         if (SkinScreen* named = screenNamed(reinterpret_cast<const char*>(wParam)))
             return named->OnNotify(window, message, reinterpret_cast<const char*>(wParam), lParam);
-    SkinScreen* active = Screen(g_active);
-    return active ? active->OnNotify(window, message, controlNamed(message) ? reinterpret_cast<const char*>(wParam) : nullptr,
-                                     lParam)
-                  : 0;
+    return active->OnNotify(window, message, controlNamed(message) ? reinterpret_cast<const char*>(wParam) : nullptr,
+                            lParam);
 }

@@ -427,6 +427,83 @@ bool drawDeviceFaces(const std::filesystem::path& folder) {
     return ok;
 }
 
+// The start wizard's five source buttons (88 x 80): a plate per state
+// (normal, pointer over, pressed, disabled) with the source's pictogram,
+// greyed on the disabled plate.
+bool drawSourceFaces(const std::filesystem::path& folder) {
+    constexpr int w = 88, h = 80;
+    const Rgb light{0xF1, 0xF3, 0xF6}, border{0xB3, 0xBC, 0xC7};
+    const Rgb metal{0x50, 0x60, 0x70}, glass{0x60, 0x90, 0xC0}, dark{0x20, 0x28, 0x30};
+    auto inRect = [](int x, int y, int l, int t, int r, int b) { return x >= l && x < r && y >= t && y < b; };
+    auto inCircle = [](int x, int y, int cx, int cy, int radius) {
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius;
+    };
+    // Each pictogram answers the colour at (x, y), or false where the plate shows.
+    using Face = std::function<bool(int, int, Rgb&)>;
+    const std::pair<const char*, Face> faces[5] = {
+        {"folder",
+         [&](int x, int y, Rgb& c) {
+             if (inRect(x, y, 22, 20, 42, 27)) return c = Rgb{0xD0, 0x9C, 0x28}, true;
+             if (!inRect(x, y, 22, 26, 66, 60)) return false;
+             c = x == 22 || x == 65 || y == 26 || y == 59 ? Rgb{0xB0, 0x80, 0x20} : Rgb{0xE8, 0xB8, 0x40};
+             return true;
+         }},
+        {"camera",
+         [&](int x, int y, Rgb& c) {
+             if (inCircle(x, y, 44, 44, 6)) return c = glass, true;
+             if (inCircle(x, y, 44, 44, 12)) return c = dark, true;
+             if (inRect(x, y, 18, 28, 70, 62) || inRect(x, y, 34, 22, 52, 29)) return c = metal, true;
+             return false;
+         }},
+        {"video",
+         [&](int x, int y, Rgb& c) {
+             if (inCircle(x, y, 28, 23, 6) || inCircle(x, y, 46, 23, 6)) return c = dark, true;
+             if (inRect(x, y, 14, 30, 58, 58)) return c = metal, true;
+             const int spread = (x - 58) * 14 / 16;  // the lens hood widens to the right
+             if (x >= 58 && x < 74 && y >= 37 - spread && y < 51 + spread) return c = glass, true;
+             return false;
+         }},
+        {"media",
+         [&](int x, int y, Rgb& c) {
+             if (!inRect(x, y, 30, 16, 58, 64) || (x >= 50 && y < 16 + (x - 50))) return false;
+             const bool contact = y >= 20 && y < 30 && x >= 33 && x < 49 && (x - 33) % 4 < 3;
+             c = contact ? Rgb{0xE0, 0xC0, 0x40} : Rgb{0x30, 0x50, 0x90};
+             return true;
+         }},
+        {"album",
+         [&](int x, int y, Rgb& c) {
+             if (!inRect(x, y, 22, 16, 66, 64)) return false;
+             if (x < 28) return c = Rgb{0x7A, 0x30, 0x2C}, true;
+             if (inRect(x, y, 34, 26, 60, 50))
+                 return c = y < 40 ? Rgb{0x9C, 0xC8, 0xE8} : Rgb{0x58, 0x98, 0x50}, true;
+             if (inRect(x, y, 32, 24, 62, 52)) return c = Rgb{0xF4, 0xEE, 0xE0}, true;
+             return c = Rgb{0x9F, 0x42, 0x3D}, true;
+         }},
+    };
+    const char* states[4] = {"n", "h", "p", "d"};
+    const Rgb plates[4] = {light, mix(light, kAccent, 0.25), mix(light, kAccent, 0.6), Rgb{0xDD, 0xDF, 0xE2}};
+    bool ok = true;
+    for (const auto& [name, face] : faces)
+        for (int state = 0; state < 4; ++state)
+            ok &= writeBmp(folder / ("bs_src_" + std::string(name) + "_" + states[state] + ".bmp"), w, h, 24,
+                           [&](int x, int y, uint8_t* px) {
+                               Rgb c = plates[state];
+                               if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+                                   c = state == 2 ? kCommandTop : border;
+                               else if (Rgb ink; face(x, y, ink)) {
+                                   const int luma = (ink.r * 30 + ink.g * 59 + ink.b * 11) / 100;
+                                   c = state == 3 ? mix(Rgb{uint8_t(luma), uint8_t(luma), uint8_t(luma)}, plates[3], 0.55)
+                                                  : ink;
+                               }
+                               px[0] = c.b;
+                               px[1] = c.g;
+                               px[2] = c.r;
+                           });
+    if (!ok)
+        std::fprintf(stderr, "skingen: could not write the source faces into %s\n", folder.string().c_str());
+    return ok;
+}
+
 // The skin archive holds packed DIBs: a BMP file less its 14-byte file header.
 bool dropFileHeader(const std::filesystem::path& path) {
     FILE* in = std::fopen(path.string().c_str(), "rb");
@@ -640,6 +717,7 @@ int drawBrowser(const std::filesystem::path& folder) {
         }
     ok &= drawCellPictures(folder);
     ok &= drawDeviceFaces(folder);
+    ok &= drawSourceFaces(folder);
     if (!ok) {
         std::fprintf(stderr, "skingen: could not write the browser's pictures into %s\n", folder.string().c_str());
         return 1;

@@ -31,8 +31,6 @@ constexpr auto kPatience = std::chrono::seconds(20);
 // A screen just the main window's default size: a fresh window fills it at (0, 0).
 const lh::testing::XvfbScreen kDesktop{kDefaultWidth, kDefaultHeight, 24};
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 int sh(const std::string& command) { return lh::testing::runCommand(command); }
 
 std::string xdotool(const std::string& args) { return "xdotool " + args; }

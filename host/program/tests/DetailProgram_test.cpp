@@ -28,8 +28,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 // The browser starts in the detail mode (its settings say so).
 void startInDetails() {
     fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";

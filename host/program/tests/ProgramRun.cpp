@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -90,6 +91,19 @@ std::string readFile(const std::string& path) {
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+std::filesystem::path sandbox() {
+    const char* folder = std::getenv("LH_SANDBOX");
+    return std::filesystem::path(folder ? folder : "");
+}
+
+std::string windowsPath(const std::filesystem::path& p) {
+    std::string w = "Z:" + p.string();
+    for (char& c : w)
+        if (c == '/')
+            c = '\\';
+    return w;
 }
 
 Picture readPng(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ std::optional<int> waitForExit(Program& p, std::chrono::milliseconds patience);
 // Kills a program that is still running and reaps it.
 void stop(Program& p);
 std::string readFile(const std::string& path);
+
+// The test's sandbox folder (LH_SANDBOX), where its photos and logs go.
+std::filesystem::path sandbox();
+// A path of this machine as the program names it: on drive Z:, with backslashes.
+std::string windowsPath(const std::filesystem::path& p);
 
 // A PNG file's pixels as 0xRRGGBB, row after row; empty when it cannot be read.
 struct Picture {

@@ -31,8 +31,6 @@ constexpr uint32_t kHeadlessDesktop = 0x3A6EA5;
 
 uint32_t rgbOf(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 // Where the main window lies on a screen of that size.
 POINT mainWindowOrigin(int screenWidth, int screenHeight) {
     return POINT{(screenWidth - std::min(kDefaultWidth, screenWidth)) / 2,

@@ -24,6 +24,8 @@ public:
     XScreen& operator=(const XScreen&) = delete;
 
     bool open() const { return dpy_ != nullptr; }
+    // The open display, for the X calls a test makes itself (cursor images).
+    _XDisplay* display() const { return dpy_; }
     // The root window's pixel as 0xRRGGBB; 0 when it cannot be read.
     uint32_t pixel(int x, int y) const;
     // The whole screen; empty when it cannot be read.

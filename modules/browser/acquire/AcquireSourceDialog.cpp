@@ -1,6 +1,8 @@
 #include "AcquireSourceDialog.h"
 
 #include "BrowserSettings.h"
+#include "commons/SharedObjectIds.h"
+#include "director/SharedObj.h"
 #include "FileListPanel.h"
 #include "orlo/OrloDLL.h"
 #include "util/ShellOps.h"
@@ -26,6 +28,28 @@ struct Label {
 };
 constexpr Label kLabels[8] = {{"dialogtitle", 1583}, {"w_folder", 1518}, {"w_camera", 1516}, {"w_video", 1522},
                               {"w_media", 1519},     {"w_album", 1517},  {"w_title", 1515},  {"w_photos", 1523}};
+
+constexpr long kHelpTopicSources = 991;
+
+// F1 asks the menu bar for the dialog's help topic; the library goes on with every key.
+int helpHook(HWND, UINT message, WPARAM wParam, LPARAM, void*) {
+    if (message == WM_KEYDOWN && wParam == VK_F1)
+        InterfaceOBJ(SOBJID_MENUBAR, IFM_HELP, 0, kHelpTopicSources, 0);
+    return 0;
+}
+
+constexpr int kSourceVideo = 2;
+
+// 1 when the video capture library finds a capture device; 0 without the library.
+int haveVideoDevice() {
+    HMODULE library = LoadLibraryA("vidgrab.dll");
+    if (!library)
+        return 0;
+    auto count = reinterpret_cast<int (*)()>(GetProcAddress(library, "WDMHaveDevice"));
+    int devices = count ? count() : 0;
+    FreeLibrary(library);
+    return devices > 0 ? 1 : 0;
+}
 
 int g_choice = -1;
 char g_text[MAX_PATH] = "";
@@ -88,6 +112,7 @@ HWND AcquireSourceDialog::Attach(HWND window) {
     g_choice = -1;
     g_text[0] = '\0';
     BrowserSettings& settings = Settings();
+    settings.SetSourceFlag(kSourceVideo, haveVideoDevice());
     // A flag of 2 means "available when a scanner is there": it is counted now.
     if (settings.GetSourceFlag(kSourceTwain) == 2 && IsWindowsNt()) {
         HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 0x41000);
@@ -108,6 +133,7 @@ HWND AcquireSourceDialog::Attach(HWND window) {
                 TrlSetControlText(window_, label.control, text);
         }
         TrlSetCheck(window_, "nevershow", settings.showWizard == 0 ? 1 : 0);
+        TrlSetScreenHook(Name(), &helpHook, nullptr);
         char close[MAX_PATH] = "";
         if (ResLibrary::LoadString(1506, close, MAX_PATH))
             TrlSetControlText(window_, "b_close", close);

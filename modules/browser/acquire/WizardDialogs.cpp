@@ -11,10 +11,12 @@
 #include "support/SkinTables.h"
 #include "support/UserWnd.h"
 #include "util/BrowserFolders.h"
+#include "util/PathTests.h"
 #include "util/ShellOps.h"
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace browser {
@@ -26,6 +28,7 @@ constexpr int kClose = 2, kOk = 6, kCancel = 7, kBrowse = 806, kFirstCheck = 807
 constexpr int kStrCopying = 1563;
 constexpr int kStrCopied = 1565;
 constexpr int kStrJobComplete = 1564;
+constexpr const char* kScrollBar = "scr_dlg_thumb";
 constexpr int kBarSlot = 7;  // the skin's progress bar picture
 constexpr COLORREF kBarColour = 0x00D07840;  // without that picture
 
@@ -38,6 +41,12 @@ std::string formatted(int id, int a, int b) {
     ResLibrary::LoadString(id, format, sizeof format);
     std::snprintf(text, sizeof text, format, a, b);  // our own resource text, two numbers
     return text;
+}
+
+// The last component of a Windows path.
+const char* fileNameOf(const char* path) {
+    const char* name = std::strrchr(path, '\\');
+    return name ? name + 1 : path;
 }
 
 // The transfer step (slot 3) is a progress screen: it runs the copy worker.
@@ -61,8 +70,11 @@ public:
 
     HWND Attach(HWND window) override {
         HWND result = SkinDialog::Attach(window);
+        if (slot_ == 2 || slot_ == 3)
+            SetWindowLongA(window_, GWL_STYLE, GetWindowLongA(window_, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
         if (slot_ == 2) {
-            makeCells(6, "thumb%d", 0x00E6E1E0);
+            makeCells(PhotoChoice::kPlaces, "thumb%d", 0x00E6E1E0);
+            setUpScrollBar();
             showChoice();
         }
         if (slot_ == 3) {
@@ -109,6 +121,7 @@ public:
         if (slot_ == 2 && (code == TRLN_SCROLLING || code == TRLN_SCROLLED) && g_choice) {
             if (g_choice->ScrollToRow(static_cast<int>(lParam)))
                 showChoice();
+            TrlSetScrollPos(window_, kScrollBar, g_choice->FirstShown() / 3);
             return 1;
         }
         if (slot_ == 3 && code == TRLN_PAINT) {
@@ -167,6 +180,19 @@ private:
         }
     }
 
+    // Two rows of three are shown: the bar runs over the rows beyond them, a page of two rows.
+    void setUpScrollBar() {
+        if (!g_choice)
+            return;
+        TrlSetScrollRange(window_, kScrollBar, 0, g_choice->ScrollMax());
+        TrlSetScrollPage(window_, kScrollBar, 2);
+        TrlSetScrollPos(window_, kScrollBar, g_choice->FirstShown() / 3);
+        if (HWND bar = TrlFindControl(window_, kScrollBar))
+            ShowWindow(bar, SW_SHOW);
+    }
+
+    // The places show the items from the first shown one on; a check box
+    // carries its photo's file name, an empty place hides it.
     void showChoice() {
         if (!g_choice || !g_job)
             return;
@@ -176,13 +202,32 @@ private:
             ImportItem* item = g_choice->ItemAt(place);
             if (HWND check = TrlFindControl(window_, name))
                 ShowWindow(check, item ? SW_SHOW : SW_HIDE);
-            if (item)
+            if (item) {
+                TrlSetControlText(window_, name, fileNameOf(item->path));
                 TrlSetCheck(window_, name, item->checked);
+            }
         }
         TrlSetCheck(window_, "selectall", g_choice->AllChecked());
-        TrlSetControlText(window_, "browsepath", g_job->targetFolder);
+        showTargetFolder();
         for (int place = 0; place < cells_.Count(); ++place)
             cells_.BindItem(place, g_choice->ItemAt(place));
+    }
+
+    // The target folder, cut from the end with "..." to the label's width.
+    void showTargetFolder() {
+        char shown[MAX_PATH] = "";
+        lstrcpynA(shown, g_job->targetFolder, MAX_PATH);
+        RECT label = {};
+        if (TrlGetControlRect(window_, "browsepath", &label)) {
+            LOGFONTA font{};
+            font.lfHeight = -12;
+            lstrcpynA(font.lfFaceName, "Arial", LF_FACESIZE);
+            if (HDC dc = GetDC(window_)) {
+                TruncateTextToWidth(dc, &font, label.right - label.left - 4, shown);
+                ReleaseDC(window_, dc);
+            }
+        }
+        TrlSetControlText(window_, "browsepath", shown);
     }
 
     // The thumbnail places the layout has ("thumb0".., "thumbpreview"); none when it has none.
@@ -210,7 +255,7 @@ private:
         char folder[MAX_PATH] = "";
         if (SHGetPathFromIDListA(chosen, folder) && IsFolderWritable(folder)) {
             lstrcpynA(g_job->targetFolder, folder, MAX_PATH);
-            TrlSetControlText(window_, "browsepath", folder);
+            showTargetFolder();
         }
         CoTaskMemFree(chosen);
     }

@@ -1,6 +1,6 @@
 #include "EditFields.h"
 
-#include "support/SkinTables.h"
+#include "support/EditControl.h"
 #include "support/UserWnd.h"
 #include "trellui/Trellui.h"
 
@@ -44,16 +44,10 @@ EditBox::~EditBox() {
 }
 
 HWND EditBox::Create(DWORD style, const RECT* rect, HWND parent, int id) {
-    RECT r = rect ? *rect : RECT{0, 0, 0, 0};
-    window_ = CreateWindowExA(0, "Edit", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleInstance(), nullptr);
-    if (!window_)
-        return nullptr;
-    auto previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditBox::WindowProc)));
-    if (previous != &EditBox::WindowProc)
+    WNDPROC previous = nullptr;
+    window_ = CreateSubclassedEdit(style, rect, parent, id, &EditBox::WindowProc, &previous, 0);
+    if (window_ && previous != &EditBox::WindowProc)
         g_editProc = previous;
-    SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
     return window_;
 }
 
@@ -66,29 +60,7 @@ LRESULT CALLBACK EditBox::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     return g_editProc ? CallWindowProcA(g_editProc, hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-int EditBox::SetLogFont(LOGFONTA font) {
-    HFONT created = CreateFontIndirectA(&font);
-    if (!created || !window_)
-        return created ? (DeleteObject(created), 0) : 0;
-    HDC dc = GetDC(window_);
-    HGDIOBJ old = SelectObject(dc, created);
-    TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(window_, dc);
-    RECT window = {};
-    GetWindowRect(window_, &window);
-    if (metrics.tmHeight > window.bottom - window.top) {
-        DeleteObject(created);
-        return 0;
-    }
-    if (font_)
-        DeleteObject(font_);
-    font_ = created;
-    InvalidateRect(window_, nullptr, TRUE);
-    SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 1);
-    return 1;
-}
+int EditBox::SetLogFont(LOGFONTA font) { return SetFittingEditFont(window_, &font_, font); }
 
 EditHostWnd::~EditHostWnd() { delete edit_; }
 
@@ -121,11 +93,7 @@ int ScrollEdit::SetHost(EditHostWnd* host, int replace) {
 }
 
 RECT ScrollEdit::EditRect(const RECT& client) const {
-    RECT inset = client;
-    TheSkinButtonLayout().GetContentRect(&inset, &client, insetPart_);
-    if (bar_ && barShown_)
-        inset.right -= bar_->GetThickness();
-    return inset;
+    return EditInset(client, insetPart_, bar_ && barShown_ ? bar_->GetThickness() : 0);
 }
 
 HWND ScrollEdit::Create(DWORD style, const RECT* rect, int insetPart, HWND parent, int id, const char* barName) {

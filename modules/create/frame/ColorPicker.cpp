@@ -205,8 +205,9 @@ COLORREF ShowColorPicker(COLORREF current) {
     UpdateWindow(popup);
     SetCapture(popup);
     COLORREF result = current;
-    MSG msg;
-    while (IsWindow(popup) && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    MSG msg = {};
+    BOOL got = 1;
+    while (IsWindow(popup) && (got = GetMessageA(&msg, nullptr, 0, 0)) > 0) {
         if (msg.message == WM_LBUTTONDOWN) {
             POINT p = {short(LOWORD(msg.lParam)), short(HIWORD(msg.lParam))};
             if (msg.hwnd != popup)
@@ -220,6 +221,14 @@ COLORREF ShowColorPicker(COLORREF current) {
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+    }
+    // The program is ending while the palette is up: the popup goes and the
+    // quit request is left for the program's own loop.
+    if (got <= 0) {
+        if (IsWindow(popup))
+            DestroyWindow(popup);
+        if (got == 0)
+            PostQuitMessage(static_cast<int>(msg.wParam));
     }
     return result;
 }

@@ -75,8 +75,8 @@ struct FrameImages {
     int handle;        // the "w_0" handle beside the control panel
     int fileList;
     int toolbar;
-    int leftHandle;    // brings back a floating mini browser
-    int rightHandle;   // brings back an auto-hidden control panel
+    int leftHandle;    // brings back a floating mini browser (cut at every layout)
+    int rightHandle;   // brings back an auto-hidden control panel (cut at every layout)
 };
 
 class ToolbarPanel : public SkinPanel {
@@ -315,6 +315,7 @@ public:
     DoWhatPanel* ControlPanel() const { return controlPanel_; }
     SplitterWnd* Separator() const { return separator_; }
     PictureWnd* RightHandle() const { return rightHandle_; }
+    PictureWnd* LeftHandle() const { return leftHandle_; }
     const SpinSlider& ScrollBarOf(int vertical) const { return vertical ? vBar_ : hBar_; }
     int Docked() const { return docked_; }
     int Floating() const { return floating_; }
@@ -333,7 +334,7 @@ protected:
     // The module's help topic, opened by F1 through the menu bar.
     virtual long HelpTopic() const { return kHelpTopicCreate; }
     // The pictures of the panels' background pieces.
-    virtual FrameImages BackgroundImages() const { return {45, -1, 44, 47, 46, -1, -1}; }
+    virtual FrameImages BackgroundImages() const { return {45, -1, 44, 47, 46, 91, 92}; }
 
 private:
     static int hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);
@@ -343,6 +344,9 @@ private:
     void layoutControlPanel();
     void layoutFileList();
     void layoutToolbar();
+    int controlDocked() const;
+    HGLOBAL pieceUnder(HWND w, int image, bool plain = false);
+    void cutHandleImage(PictureWnd* handle, int image);
     void mouseOverEdges(POINT p);
     int separatorMoved(int delta);
     int itemState(int item);

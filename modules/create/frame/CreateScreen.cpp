@@ -31,6 +31,8 @@ constexpr const char* kPartNames[CreateScreen::kParts] = {"albumseparator", "w_0
 enum : unsigned { kMiniAttach = 0, kMiniShow = 2, kMiniHide = 3, kMiniMove = 4, kMiniIsVisible = 7,
                   kMiniListSelection = 11, kMiniWindowRect = 17, kMiniSetAutoHide = 19, kMiniFront = 20,
                   kMiniReload = 23, kMiniSetChanged = 25, kMiniGetChanged = 26 };
+// The main screen's own colour, under a handle when the screen has no background.
+constexpr COLORREF kScreenFace = RGB(0xE4, 0xE8, 0xEE);
 constexpr int kSeparatorMin = 116;
 constexpr int kSeparatorMax = 200;
 
@@ -368,6 +370,7 @@ void CreateScreen::layoutStrip() {
             RECT r = {0, (c.bottom - sizes_[kHideLeft].cy) / 2, sizes_[kHideLeft].cx, 0};
             r.bottom = r.top + sizes_[kHideLeft].cy;
             leftHandle_->MoveTo(&r, 1);
+            cutHandleImage(leftHandle_, BackgroundImages().leftHandle);
             int shown = 0;
             SendMiniBrowser(kMiniIsVisible, reinterpret_cast<long>(&shown));
             leftHandle_->Show(shown ? SW_HIDE : SW_SHOW);
@@ -403,6 +406,7 @@ void CreateScreen::layoutControlPanel() {
             RECT r = {c.right - sizes_[kHideRight].cx - 2, (c.bottom - sizes_[kHideRight].cy) / 2, c.right - 2, 0};
             r.bottom = r.top + sizes_[kHideRight].cy;
             rightHandle_->MoveTo(&r, 1);
+            cutHandleImage(rightHandle_, BackgroundImages().rightHandle);
             rightHandle_->Show(SW_SHOW);
         } else {
             rightHandle_->Show(SW_HIDE);
@@ -414,13 +418,19 @@ void CreateScreen::layoutFileList() {
     if (!fileList_)
         return;
     RECT r = PartRect(kFileList);
-    if (!controlShown_) {
+    if (!controlDocked()) {
         RECT h = PartRect(kHandle);
         r.right += clientRect().right - h.right;
     }
     // The strip shows whole cells only.
     r = fileList_->TrimWidth(r);
     fileList_->MoveTo(&r, 1);
+}
+
+// The control panel keeps its column only while shown and not auto-hiding;
+// otherwise the view and the file list reach under it.
+int CreateScreen::controlDocked() const {
+    return controlShown_ && !(controlPanel_ && controlPanel_->AutoHide()) ? 1 : 0;
 }
 
 void CreateScreen::layoutToolbar() {
@@ -434,7 +444,7 @@ void CreateScreen::layoutToolbar() {
 
 RECT CreateScreen::ViewRect() const {
     RECT r = PartRect(kView);
-    if (!controlShown_) {
+    if (!controlDocked()) {
         RECT h = PartRect(kHandle);
         r.right += clientRect().right - h.right - 5;
     }
@@ -590,29 +600,44 @@ void CreateScreen::SetHostBackground(HGLOBAL dib, HWND mainWindow, int redraw) {
         InvalidateRect(window_, nullptr, TRUE);
 }
 
+// The piece of the screen's background under a child window (or, with
+// `plain`, a plate of the screen's colour when it has no background), with a
+// picture of the skin's image table drawn over it (-1: none).
+HGLOBAL CreateScreen::pieceUnder(HWND w, int image, bool plain) {
+    RECT r = {};
+    if (!w || !GetChildRect(w, &r) || IsRectEmpty(&r))
+        return nullptr;
+    HGLOBAL piece = CropBackground(&r);
+    if (!piece && plain)
+        piece = CreateFilledDib(r.right - r.left, r.bottom - r.top, kScreenFace, 0);
+    if (!piece || image < 0)
+        return piece;
+    if (ImagePair* pair = TheSkinImageTable().Find(image, 0)) {
+        RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
+        const int none[4] = {0, 0, 0, 0};
+        if (HGLOBAL drawn = RenderResampleHMaskPair(piece, pair, &local, none)) {
+            GlobalFree(piece);
+            piece = drawn;
+        }
+    }
+    return piece;
+}
+
+// A hide handle's picture at its place: the skin's image over what lies under it.
+void CreateScreen::cutHandleImage(PictureWnd* handle, int image) {
+    if (!handle || !handle->GetHwnd())
+        return;
+    if (HGLOBAL piece = pieceUnder(handle->GetHwnd(), image, true))
+        if (HGLOBAL old = handle->SetImage(piece))
+            GlobalFree(old);
+}
+
 // Each panel gets the piece of the screen's background under it, with its
 // frame picture of the skin's image table drawn in.
 void CreateScreen::RefreshBackgrounds(int force) {
     if (!background_ || !window_)
         return;
     const FrameImages images = BackgroundImages();
-    auto pieceUnder = [&](HWND w, int image) -> HGLOBAL {
-        RECT r = {};
-        if (!w || !GetChildRect(w, &r))
-            return nullptr;
-        HGLOBAL piece = CropBackground(&r);
-        if (!piece || image < 0)
-            return piece;
-        if (ImagePair* pair = TheSkinImageTable().Find(image, 0)) {
-            RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
-            const int none[4] = {0, 0, 0, 0};
-            if (HGLOBAL drawn = RenderResampleHMaskPair(piece, pair, &local, none)) {
-                GlobalFree(piece);
-                piece = drawn;
-            }
-        }
-        return piece;
-    };
     if (separator_ && separator_->GetHwnd()) {
         if (HGLOBAL plain = pieceUnder(separator_->GetHwnd(), -1))
             if (HGLOBAL old = separator_->SetImage(plain))
@@ -632,19 +657,10 @@ void CreateScreen::RefreshBackgrounds(int force) {
             if (HGLOBAL old = cut.panel->SetBackground(piece))
                 GlobalFree(old);
     }
-    struct HandleCut {
-        PictureWnd* handle;
-        int image;
-    };
-    // The hide handles show their picture only; without one they stay as they are.
-    for (HandleCut cut : {HandleCut{handle_, images.handle}, HandleCut{leftHandle_, images.leftHandle},
-                          HandleCut{rightHandle_, images.rightHandle}}) {
-        if (!cut.handle || !cut.handle->GetHwnd() || (cut.handle != handle_ && cut.image < 0))
-            continue;
-        if (HGLOBAL piece = pieceUnder(cut.handle->GetHwnd(), cut.image))
-            if (HGLOBAL old = cut.handle->SetImage(piece))
+    if (handle_ && handle_->GetHwnd())
+        if (HGLOBAL piece = pieceUnder(handle_->GetHwnd(), images.handle))
+            if (HGLOBAL old = handle_->SetImage(piece))
                 GlobalFree(old);
-    }
 }
 
 void CreateScreen::OpenPath(const char* path) {

@@ -8,7 +8,9 @@
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
 #include "support/AppShell.h"
+#include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
+#include "support/ScopedResFont.h"
 #include "support/SkinTables.h"
 
 #include <cstdio>
@@ -21,7 +23,6 @@ constexpr int kStrLevelLabel = 1444;
 constexpr int kStrProgressTitle = 552;
 constexpr int kLabelFont = 1;
 constexpr COLORREF kLabelColour = 0xFFFFFF;
-constexpr int kDialogRegion = 14;
 constexpr int kSampleImage = 5;       // the picture the previews are made from
 constexpr int kPastelImages = 6;      // ready-made previews of effect 103
 constexpr int kBarImage = 7;          // state 0 the fill, state 1 its right end
@@ -30,52 +31,23 @@ constexpr int kReadyMadeEffect = 103;
 constexpr COLORREF kGridBackground = 0xE5E3E2;
 constexpr SkinSliderSpec kDialogSlider{"scr_dlg_thumb", -1, -1, 1, 14, 0, 2, 0, 1, 3};
 
-HWND topLevelOf(HWND window) {
-    HWND top = window;
-    while (top && (GetWindowLongA(top, GWL_STYLE) & WS_CHILD) && GetParent(top))
-        top = GetParent(top);
-    return top;
-}
-
-// The dialog's outline cut from the skin's region picture at its client size.
-void giveRegion(HWND screen, HWND top) {
-    RECT client{};
-    ::GetClientRect(screen, &client);
-    const SIZE size{client.right, client.bottom};
-    if (HRGN region = TheSkinRegionTable().CreateRegion(kDialogRegion, &size))
-        SetWindowRgn(top, region, TRUE);
-}
-
-// The main window of the module: owner of the progress dialog, receiver of
-// the worker's end.
-HWND moduleWindow() {
-    AppModule* module = ShellModule();
-    return module ? module->Window() : nullptr;
-}
-
 void runProgressDialog(HWND owner) {
     SelectModuleSkin();
-    TrlRunDialog(owner ? owner : moduleWindow(), kProgressScreen);
+    TrlRunDialog(owner ? owner : ShellModuleWindow(), kProgressScreen);
 }
 
 HGLOBAL runCanvasEffect(HGLOBAL dib, int code, int level, int threaded) {
-    SetEffectNotifyWindow(moduleWindow());
+    SetEffectNotifyWindow(ShellModuleWindow());
     return RunEffect(dib, code, level, threaded);
 }
 
 }  // namespace
 
 void DrawDialogLabel(HDC dc, const RECT& rect, const char* text, int font, COLORREF colour) {
-    LOGFONTA lf{};
-    HFONT made = ResLibrary::GetLogFont(&lf, font) ? CreateFontIndirectA(&lf) : nullptr;
-    HGDIOBJ old = made ? SelectObject(dc, made) : nullptr;
+    const ScopedResFont chosen(dc, font);
     SetTextColor(dc, colour);
     SetBkMode(dc, TRANSPARENT);
     TextOutA(dc, rect.left, rect.top, text, lstrlenA(text));
-    if (old)
-        SelectObject(dc, old);
-    if (made)
-        DeleteObject(made);
 }
 
 SkinScreen* MakeCreateDialog(int slot) {
@@ -103,7 +75,7 @@ EffectLevelDialog::~EffectLevelDialog() { delete grid_; }
 
 HWND EffectLevelDialog::Attach(HWND window) {
     window_ = window;
-    parent_ = topLevelOf(window);
+    parent_ = DialogTopLevel(window);
     if (!window_)
         return nullptr;
     // The lower-right corner goes to the anchor: the level button's lower left.
@@ -112,7 +84,7 @@ HWND EffectLevelDialog::Attach(HWND window) {
     const POINT anchor = EffectDialogAnchor();
     SetWindowPos(parent_, nullptr, anchor.x - (r.right - r.left), anchor.y - (r.bottom - r.top), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
-    giveRegion(window_, parent_);
+    ShapeDialogRegion(window_, parent_, kDialogRegionPart);
     OnCreate();
     return parent_;
 }
@@ -126,14 +98,7 @@ int EffectLevelDialog::OnCreate() {
     }
     label_.Capture(window_, "intensity", 5);
     ResLibrary::LoadString(kStrLevelLabel, labelText_, sizeof labelText_);
-    slider_.Attach(window_, kDialogSlider.name, kDialogSlider.trackPart, kDialogSlider.buttonBase,
-                   kDialogSlider.vertical, nullptr);
-    slider_.SetPartsState(0);
-    slider_.SetRange(kDialogSlider.minimum, kDialogSlider.maximum, 1);
-    slider_.SetPage(kDialogSlider.page, 1);
-    slider_.SetPos(kDialogSlider.position, 1);
-    TrlEnableScroll(window_, kDialogSlider.name, kDialogSlider.scrollFlag);
-    slider_.Show(SW_SHOW);
+    BindSkinSlider(slider_, window_, kDialogSlider, 0);
 
     grid_ = new ThumbGridWnd;
     const RECT& c0 = cells_[0].rect;
@@ -144,7 +109,7 @@ int EffectLevelDialog::OnCreate() {
     RECT area{c0.left, c0.top, cells_[5].rect.right, cells_[5].rect.bottom};
     grid_->Create(window_, &area, nullptr, WS_VISIBLE);
     grid_->Layout();
-    grid_->SetNotifyTarget(moduleWindow());
+    grid_->SetNotifyTarget(ShellModuleWindow());
     addItems();
     return 1;
 }
@@ -205,10 +170,10 @@ ProgressDialog::~ProgressDialog() {
 
 HWND ProgressDialog::Attach(HWND window) {
     window_ = window;
-    parent_ = topLevelOf(window);
+    parent_ = DialogTopLevel(window);
     if (!window_)
         return nullptr;
-    giveRegion(window_, parent_);
+    ShapeDialogRegion(window_, parent_, kDialogRegionPart);
     OnCreate();
     return parent_;
 }
@@ -257,7 +222,7 @@ void ProgressDialog::start() {
     EffectJob* job = CurrentEffectJob();
     job->cancelEvent = cancelEvent_;
     job->doneEvent = doneEvent_;
-    job->notifyWindow = EffectNotifyWindow() ? EffectNotifyWindow() : moduleWindow();
+    job->notifyWindow = EffectNotifyWindow() ? EffectNotifyWindow() : ShellModuleWindow();
     AttachEffectProgress(window_);
     _beginthread(CurrentEffectWorker(), 0, job);
 }

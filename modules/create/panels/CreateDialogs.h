@@ -19,6 +19,8 @@ inline constexpr int kProgressSlot = 2;
 inline constexpr UINT kMsgEffectWorkerDone = 2520;
 inline constexpr UINT kMsgScreenDestroyed = 2521;
 inline constexpr UINT kMsgGridDoubleClick = 2110;
+// Region part of the skin that outlines the module's dialogs.
+inline constexpr int kDialogRegionPart = 14;
 
 // The dialog of a screen slot (1, 2 or 3: the text effect dialog), null for
 // other slots.

@@ -44,12 +44,6 @@ constexpr FrameAlbum kFrameAlbums[3] = {
     {"Borders", 302, "Borders", kMsgInsertBorder},
 };
 
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
 std::string appFolder() {
     char folder[MAX_PATH] = "";
     GetAppFolder(folder);
@@ -132,7 +126,7 @@ void AlbumGrid::Create(HWND on, const SkinLabelSpec& spec, const SkinControlSpec
         TrlSetCaptionStyle(screen, apply.name, 0);
     }
     if (titleRecord.Capture(screen, spec.name, spec.anchor)) {
-        const std::string text = loadString(spec.stringId);
+        const std::string text = LoadResText(spec.stringId);
         title.Create(screen, titleRecord.rect, spec.font, spec.colour);
         title.SetText(text);
         // The label is as wide and high as its text.
@@ -146,15 +140,7 @@ void AlbumGrid::Create(HWND on, const SkinLabelSpec& spec, const SkinControlSpec
     for (int i = 0; i < 6; ++i)
         cells[i].Capture(screen, kCells[i].name, kCells[i].anchor);
 
-    thumbs.Attach(screen, kThumbSlider.name, kThumbSlider.trackPart, kThumbSlider.buttonBase, kThumbSlider.vertical,
-                  nullptr);
-    thumbs.SetPartsState(0);
-    thumbs.SetRange(kThumbSlider.minimum, kThumbSlider.maximum, 1);
-    thumbs.SetPage(kThumbSlider.page, 1);
-    thumbs.SetPos(kThumbSlider.position, 1);
-    TrlEnableScroll(screen, kThumbSlider.name, kThumbSlider.scrollFlag);
-    TrlSetScrollTracking(screen, kThumbSlider.name, 1);
-    thumbs.Show(SW_SHOW);
+    BindSkinSlider(thumbs, screen, kThumbSlider, 0, SliderPage::Set, SliderTracking::On);
 
     grid = new ThumbGridWnd;
     const RECT& c0 = cells[0].rect;
@@ -258,9 +244,36 @@ void AlbumGrid::Deselect() {
         grid->SelectItem(-1, 1);
 }
 
+// ---- what both panels share ----
+
+void AlbumPanel::SetComboFont() {
+    LOGFONTA font{};
+    if (ResLibrary::GetLogFont(&font, 0)) {
+        TrlSetEditFont(window_, (std::string(kCombo) + "_edt").c_str(), font);
+        TrlSetComboFont(window_, kCombo, font);
+    }
+    TrlSetComboItemHeight(window_, kCombo, kComboItemHeight);
+}
+
+int AlbumPanel::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
+    if (code == 3124 && name && lstrcmpiA(name, kCombo) == 0) {
+        parts_.ComboChanged();
+        return 1;
+    }
+    return OptionPanel::OnNotify(hwnd, code, name, param);
+}
+
+int AlbumPanel::OnScroll(UINT code, const char* name, int position) { return parts_.Scroll(code, name, position); }
+
+HGLOBAL AlbumPanel::SetBackground(HGLOBAL dib) {
+    HGLOBAL previous = OptionPanel::SetBackground(dib);
+    parts_.NewBackground(background_);
+    return previous;
+}
+
 // ---- the clip-art panel ----
 
-ClipArtPanel::ClipArtPanel() : OptionPanel("cr_clipart") {}
+ClipArtPanel::ClipArtPanel() : AlbumPanel("cr_clipart") {}
 
 std::string ClipArtPanel::ThemeFolder() {
     char folder[MAX_PATH] = "";
@@ -274,12 +287,7 @@ std::string ClipArtPanel::ThemeFolder() {
 int ClipArtPanel::OnCreate() {
     parts_.Create(window_, kClipArtTitle, kClipArtApply, 1, &ClipArtPanel::onItem, this);
     LoadThemes(ThemeFolder());
-    LOGFONTA font{};
-    if (ResLibrary::GetLogFont(&font, 0)) {
-        TrlSetEditFont(window_, (std::string(kCombo) + "_edt").c_str(), font);
-        TrlSetComboFont(window_, kCombo, font);
-    }
-    TrlSetComboItemHeight(window_, kCombo, kComboItemHeight);
+    SetComboFont();
     return 1;
 }
 
@@ -332,14 +340,17 @@ int ClipArtPanel::OnCommand(int id, int, int) {
     if (n == 0 || !canvas)
         return 1;
     const int previous = grid->GetCurrent();
+    UndoManager* undo = canvas->Undo();
+    const size_t before = undo ? undo->UndoStack().size() : 0;
     grid->ApplySelected();
     grid->ClearSelection();
     if (previous >= 0)
         grid->MoveCurrent(previous);
-    // The n insertions undo as one step: the oldest record keeps the photo
-    // from before the first of them.
-    if (UndoManager* undo = canvas->Undo())
-        for (int i = 1; i < n; ++i)
+    // The insertions undo as one step: the oldest of their records keeps the
+    // photo from before the first of them. Only the records they added go,
+    // as an insertion that failed left none.
+    if (undo && canvas->Undo() == undo)
+        for (size_t added = undo->UndoStack().size(); added > before + 1; --added)
             undo->DropLastShapeStep();
     return 1;
 }
@@ -364,25 +375,9 @@ void ClipArtPanel::PanelOperation() {
         parts_.grid->ClearSelection();
 }
 
-int ClipArtPanel::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
-    if (code == 3124 && name && lstrcmpiA(name, kCombo) == 0) {
-        parts_.ComboChanged();
-        return 1;
-    }
-    return OptionPanel::OnNotify(hwnd, code, name, param);
-}
-
-int ClipArtPanel::OnScroll(UINT code, const char* name, int position) { return parts_.Scroll(code, name, position); }
-
-HGLOBAL ClipArtPanel::SetBackground(HGLOBAL dib) {
-    HGLOBAL previous = OptionPanel::SetBackground(dib);
-    parts_.NewBackground(background_);
-    return previous;
-}
-
 // ---- the frames panel ----
 
-FramesPanel::FramesPanel() : OptionPanel("cr_frame") {}
+FramesPanel::FramesPanel() : AlbumPanel("cr_frame") {}
 
 int FramesPanel::OnCreate() {
     parts_.Create(window_, kFrameTitle, kFrameApply, 0, &FramesPanel::onItem, this);
@@ -391,16 +386,11 @@ int FramesPanel::OnCreate() {
     for (int kind = 0; kind < 3; ++kind) {
         const std::string path = fitting(std::string(folder) + kFrameAlbums[kind].file + ".fls");
         const int slot = parts_.count;
-        if (!path.empty() && parts_.AddAlbum(path.c_str(), loadString(kFrameAlbums[kind].stringId)))
+        if (!path.empty() && parts_.AddAlbum(path.c_str(), LoadResText(kFrameAlbums[kind].stringId)))
             kinds_[slot] = kind;
     }
     parts_.FinishAlbums();
-    LOGFONTA font{};
-    if (ResLibrary::GetLogFont(&font, 0)) {
-        TrlSetEditFont(window_, (std::string(kCombo) + "_edt").c_str(), font);
-        TrlSetComboFont(window_, kCombo, font);
-    }
-    TrlSetComboItemHeight(window_, kCombo, kComboItemHeight);
+    SetComboFont();
     return 1;
 }
 
@@ -459,22 +449,6 @@ void FramesPanel::PanelOperation() {
     } else {
         InsertedPictureFlag() = 0;
     }
-}
-
-int FramesPanel::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) {
-    if (code == 3124 && name && lstrcmpiA(name, kCombo) == 0) {
-        parts_.ComboChanged();
-        return 1;
-    }
-    return OptionPanel::OnNotify(hwnd, code, name, param);
-}
-
-int FramesPanel::OnScroll(UINT code, const char* name, int position) { return parts_.Scroll(code, name, position); }
-
-HGLOBAL FramesPanel::SetBackground(HGLOBAL dib) {
-    HGLOBAL previous = OptionPanel::SetBackground(dib);
-    parts_.NewBackground(background_);
-    return previous;
 }
 
 void InstallDecorPanels() {

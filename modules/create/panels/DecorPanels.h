@@ -76,7 +76,27 @@ struct AlbumGrid {
     int current = -1;
 };
 
-class ClipArtPanel : public OptionPanel {
+// What the two panels do alike with their AlbumGrid: the combo's choice,
+// the grid's slider and a new background go to it.
+class AlbumPanel : public OptionPanel {
+public:
+    using OptionPanel::OptionPanel;
+
+    int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
+    int OnScroll(UINT code, const char* name, int position) override;
+    HGLOBAL SetBackground(HGLOBAL dib) override;
+    const AlbumGrid& Parts() const { return parts_; }
+    ThumbGridWnd* Grid() const { return parts_.grid; }
+
+protected:
+    // The album combo's edit and list in the resource library's font 0, at
+    // the suite's combo item height.
+    void SetComboFont();
+
+    AlbumGrid parts_;
+};
+
+class ClipArtPanel : public AlbumPanel {
 public:
     ClipArtPanel();
 
@@ -86,11 +106,6 @@ public:
     int Apply() override;
     void Activate() override;
     void PanelOperation() override;
-    int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
-    int OnScroll(UINT code, const char* name, int position) override;
-    HGLOBAL SetBackground(HGLOBAL dib) override;
-    const AlbumGrid& Parts() const { return parts_; }
-    ThumbGridWnd* Grid() const { return parts_.grid; }
 
     // The clip-art folder (ending in a backslash) and the path of item n of
     // the current album; "" when the path would not fit MAX_PATH.
@@ -103,11 +118,9 @@ public:
 
 private:
     static void onItem(int index, void* self);
-
-    AlbumGrid parts_;
 };
 
-class FramesPanel : public OptionPanel {
+class FramesPanel : public AlbumPanel {
 public:
     FramesPanel();
 
@@ -117,11 +130,6 @@ public:
     int Apply() override;
     void Activate() override;
     void PanelOperation() override;
-    int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
-    int OnScroll(UINT code, const char* name, int position) override;
-    HGLOBAL SetBackground(HGLOBAL dib) override;
-    const AlbumGrid& Parts() const { return parts_; }
-    ThumbGridWnd* Grid() const { return parts_.grid; }
 
     // The kind (0 frames, 1 shapes, 2 borders) of album slot `slot`.
     int KindOf(int slot) const { return slot >= 0 && slot < parts_.count ? kinds_[slot] : -1; }
@@ -132,7 +140,6 @@ public:
 private:
     static void onItem(int index, void* self);
 
-    AlbumGrid parts_;
     int kinds_[3] = {-1, -1, -1};
 };
 

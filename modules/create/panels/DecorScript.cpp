@@ -4,12 +4,11 @@
 // two clip arts of the first theme (the first one moved to the left, as a
 // drag would), "frame" tries the first frame of the frames album and keeps
 // it. Without the variable nothing happens.
-#include "CreateFrame.h"
+#include "CreateScript.h"
 #include "DecorPanels.h"
 #include "editing/LayerOps.h"
+#include "support/ScriptRun.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace create {
@@ -18,32 +17,13 @@ namespace {
 
 constexpr int kFramesChoice = 1;
 constexpr int kClipArtChoice = 3;
-constexpr int kMaxTicks = 300;
 
 std::string g_mode;
-int g_ticks = 0;
 
-bool choose(DoWhatPanel* host, int index) {
-    const ControlPanelItem* choice = nullptr;
-    if (ControlPanelXml* list = host->List())
-        for (const ControlPanelItem* item = list->Root() ? list->Root()->firstChild : nullptr; item;
-             item = item->nextSibling)
-            if (item->lParam2 == index)
-                choice = item;
-    return choice && host->Choose(5, choice->name, 0) && host->CurrentIndex() == index;
-}
-
-void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
-    CreateScreen* screen = ActiveCreateScreen();
-    const bool ready = screen && screen->Canvas() && screen->Canvas()->CurrentImage() && screen->ControlPanel();
-    if (!ready && ++g_ticks < kMaxTicks)
-        return;
-    KillTimer(nullptr, id);
-    if (!ready)
-        return;
+void run(CreateScreen* screen) {
     PhotoEditWnd* canvas = screen->Canvas();
     DoWhatPanel* host = screen->ControlPanel();
-    if (g_mode == "clipart" && choose(host, kClipArtChoice)) {
+    if (g_mode == "clipart" && ChooseListEntry(host, kClipArtChoice)) {
         auto* panel = dynamic_cast<ClipArtPanel*>(host->CurrentPanel());
         if (!panel || !panel->Grid() || panel->Grid()->GetCount() < 2)
             return;
@@ -58,7 +38,7 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
         panel->OnClipArtItem(1);
         canvas->CommitPendingEdit();
         canvas->LoadCurrentDocument(0);
-    } else if (g_mode == "frame" && choose(host, kFramesChoice)) {
+    } else if (g_mode == "frame" && ChooseListEntry(host, kFramesChoice)) {
         auto* panel = dynamic_cast<FramesPanel*>(host->CurrentPanel());
         if (!panel || !panel->Grid() || panel->Grid()->GetCount() < 1)
             return;
@@ -71,11 +51,11 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void StartDecorScript() {
-    const char* mode = std::getenv("LH_TEST_CREATE_DECOR");
-    if (!mode || !*mode)
+    const char* mode = ScriptVariable("LH_TEST_CREATE_DECOR");
+    if (!mode)
         return;
     g_mode = mode;
-    SetTimer(nullptr, 0, 50, run);
+    WhenCreateReady(run);
 }
 
 }  // namespace create

@@ -27,25 +27,6 @@ constexpr SkinPartSpec kZoomPos{"zoompos", 6};
 constexpr int kDecorationImage = 90;
 constexpr COLORREF kGridBackground = 0xE5E3E2;
 
-void bindSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec, int withPage) {
-    slider.Attach(screen, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);
-    slider.SetPartsState(0);
-    slider.SetRange(spec.minimum, spec.maximum, 1);
-    if (withPage)
-        slider.SetPage(spec.page, 1);
-    slider.SetPos(spec.position, 1);
-    TrlEnableScroll(screen, spec.name, spec.scrollFlag);
-    // The label and the grid follow the thumb while it is dragged.
-    TrlSetScrollTracking(screen, spec.name, 1);
-    slider.Show(SW_SHOW);
-}
-
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
 // "Name" of "C:\Folder\Name.ext".
 std::string fileTitle(const char* path) {
     const char* slash = std::strrchr(path, '\\');
@@ -85,7 +66,7 @@ int EffectsPanel::ScrollRangeFor(int count) {
 int EffectsPanel::OnCreate() {
     applyRecord_.Capture(window_, kApplyButton.name, kApplyButton.anchor);
     levelRecord_.Capture(window_, kLevelButton.name, kLevelButton.anchor);
-    const std::string levelCaption = loadString(kLevelButton.captionId);
+    const std::string levelCaption = LoadResText(kLevelButton.captionId);
     for (const SkinControlSpec* spec : {&kLevelButton, &kApplyButton}) {
         TrlSetCaptionFormat(window_, spec->name, 4);
         if (spec->captionId != -1)
@@ -95,14 +76,14 @@ int EffectsPanel::OnCreate() {
 
     if (titleRecord_.Capture(window_, kTitle.name, kTitle.anchor)) {
         title_.Create(window_, titleRecord_.rect, kTitle.font, kTitle.colour);
-        title_.SetText(loadString(kTitle.stringId));
+        title_.SetText(LoadResText(kTitle.stringId));
         title_.Show(SW_SHOW);
     }
     if (intensityRecord_.Capture(window_, kIntensity.name, kIntensity.anchor)) {
         RECT r = intensityRecord_.rect;
         intensity_.Create(window_, r, kIntensity.font, kIntensity.colour);
         // Room for the text and four digits.
-        const SIZE room = intensity_.Measure(loadString(kIntensity.stringId) + "0000");
+        const SIZE room = intensity_.Measure(LoadResText(kIntensity.stringId) + "0000");
         if (room.cx > r.right - r.left)
             r.right = r.left + room.cx;
         intensity_.MoveTo(&r, 0);
@@ -112,8 +93,9 @@ int EffectsPanel::OnCreate() {
         cells_[i].Capture(window_, kCells[i].name, kCells[i].anchor);
     zoomRecord_.Capture(window_, kZoomPos.name, kZoomPos.anchor);
 
-    bindSlider(thumbs_, window_, kThumbSlider, 1);
-    bindSlider(slider_, window_, kLevelSlider, 0);
+    // The label and the grid follow the thumb while it is dragged.
+    BindSkinSlider(thumbs_, window_, kThumbSlider, 0, SliderPage::Set, SliderTracking::On);
+    BindSkinSlider(slider_, window_, kLevelSlider, 0, SliderPage::Keep, SliderTracking::On);
 
     grid_ = new ThumbGridWnd;
     const RECT& c0 = cells_[0].rect;
@@ -185,7 +167,7 @@ void EffectsPanel::setLevel(int level) {
     slider_.SetPos(level, 1);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%4d", GetLevel());
-    intensity_.SetText(loadString(kIntensity.stringId) + digits);
+    intensity_.SetText(LoadResText(kIntensity.stringId) + digits);
 }
 
 void EffectsPanel::showLevelControls(int show) {

@@ -7,15 +7,14 @@
 // happens.
 #include "CreateDialogs.h"
 #include "CreateEffects.h"
-#include "CreateFrame.h"
+#include "CreateScript.h"
 #include "EffectRunner.h"
 #include "EffectsPanel.h"
-#include "win32/headless.h"
+#include "support/ScriptRun.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace create {
@@ -23,7 +22,6 @@ namespace create {
 namespace {
 
 constexpr int kEffectsChoice = 2;
-constexpr int kMaxTicks = 300;
 
 struct Script {
     int code = -1;
@@ -32,7 +30,6 @@ struct Script {
     std::string shot;
 };
 Script g_script;
-int g_ticks = 0;
 std::atomic<int> g_heldAt{0};
 std::atomic<bool> g_holding{false};
 HANDLE g_release = nullptr;
@@ -54,9 +51,7 @@ void CALLBACK shootWhileHeld(HWND, UINT, UINT_PTR id, DWORD) {
     if (!dialog || !g_holding.load() || dialog->Percent() < g_heldAt.load())
         return;
     KillTimer(nullptr, id);
-    RedrawWindow(dialog->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (!lh::win32::headless::writeScreenPng(g_script.shot.c_str()))
-        std::fprintf(stderr, "effect script: cannot write %s\n", g_script.shot.c_str());
+    WriteScriptShot(dialog->GetHwnd(), g_script.shot.c_str(), "effect script");
     SetEvent(g_release);
 }
 
@@ -70,23 +65,9 @@ int indexOf(const EffectsPanel& panel, int code) {
     return -1;
 }
 
-void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
-    CreateScreen* screen = ActiveCreateScreen();
-    const bool ready = screen && screen->Canvas() && screen->Canvas()->CurrentImage() && screen->ControlPanel();
-    if (!ready && ++g_ticks < kMaxTicks)
-        return;
-    KillTimer(nullptr, id);
-    if (!ready)
-        return;
-    // The list's choice of the effects panel, as a click on it makes it.
+void run(CreateScreen* screen) {
     DoWhatPanel* host = screen->ControlPanel();
-    const ControlPanelItem* choice = nullptr;
-    if (ControlPanelXml* list = host->List())
-        for (const ControlPanelItem* item = list->Root() ? list->Root()->firstChild : nullptr; item;
-             item = item->nextSibling)
-            if (item->lParam2 == kEffectsChoice)
-                choice = item;
-    if (!choice || !host->Choose(5, choice->name, 0) || host->CurrentIndex() != kEffectsChoice)
+    if (!ChooseListEntry(host, kEffectsChoice))
         return;
     auto* panel = dynamic_cast<EffectsPanel*>(host->CurrentPanel());
     const int index = panel ? indexOf(*panel, g_script.code) : -1;
@@ -108,8 +89,8 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void StartEffectScript() {
-    const char* text = std::getenv("LH_TEST_CREATE_EFFECT");
-    if (!text || !*text)
+    const char* text = ScriptVariable("LH_TEST_CREATE_EFFECT");
+    if (!text)
         return;
     char shot[1024] = "";
     Script s;
@@ -120,7 +101,7 @@ void StartEffectScript() {
         s.hold = -1;
     s.shot = shot;
     g_script = s;
-    SetTimer(nullptr, 0, 50, run);
+    WhenCreateReady(run);
 }
 
 }  // namespace create

@@ -20,6 +20,26 @@ RECT clientOf(HWND window) {
 
 }  // namespace
 
+std::string LoadResText(int id) {
+    char text[1024] = "";
+    ResLibrary::LoadString(id, text, sizeof text);
+    return text;
+}
+
+void BindSkinSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec, int partsState, SliderPage page,
+                    SliderTracking tracking) {
+    slider.Attach(screen, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);
+    slider.SetPartsState(partsState);
+    slider.SetRange(spec.minimum, spec.maximum, 1);
+    if (page == SliderPage::Set)
+        slider.SetPage(spec.page, 1);
+    slider.SetPos(spec.position, 1);
+    TrlEnableScroll(screen, spec.name, spec.scrollFlag);
+    if (tracking == SliderTracking::On)
+        TrlSetScrollTracking(screen, spec.name, 1);
+    slider.Show(SW_SHOW);
+}
+
 int& PaintModeFlag() {
     static int flag = 0;
     return flag;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "support/SkinScreen.h"
+#include "support/SpinSlider.h"
 #include "support/UserWnd.h"
 
 #include <string>
@@ -56,6 +57,19 @@ struct SkinSliderSpec {
     int scrollFlag;
     int page;
 };
+
+// The resource library's string `id`; "" when it has none.
+std::string LoadResText(int id);
+
+enum class SliderPage { Set, Keep };
+enum class SliderTracking { Off, On };
+
+// Binds `slider` to the skin bar `spec` names on `screen` and shows it: the
+// bar's parts in state `partsState`, the spec's range, page (unless Keep)
+// and position, scrolling on with the spec's flag and, when asked, notices
+// while the thumb is dragged.
+void BindSkinSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec, int partsState,
+                    SliderPage page = SliderPage::Set, SliderTracking tracking = SliderTracking::Off);
 
 // Where a part of the layout lies, kept against the screen's client area so
 // that it can be anchored again after a resize.

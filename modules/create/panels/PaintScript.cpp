@@ -3,19 +3,16 @@
 // canvas, chooses the paint-tools panel and paints a stroke of each brush
 // kind, a line and a fill across the photo by mouse messages to the canvas,
 // then chooses the brush again. Without the variable nothing happens.
-#include "CreateFrame.h"
+#include "CreateScript.h"
 #include "PaintToolsPanel.h"
 #include "editing/PhotoEditWnd.h"
-
-#include <cstdlib>
+#include "support/ScriptRun.h"
 
 namespace create {
 
 namespace {
 
 constexpr int kPaintChoice = 0;
-constexpr int kMaxTicks = 300;
-int g_ticks = 0;
 
 struct Stroke {
     int command;  // the panel's command that chooses the tool
@@ -39,14 +36,7 @@ void stroke(PhotoEditWnd* canvas, int x0, int y0, int x1, int y1, WPARAM extra) 
     SendMessageA(window, WM_LBUTTONUP, extra, at(x1, y1));
 }
 
-void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
-    CreateScreen* screen = ActiveCreateScreen();
-    const bool ready = screen && screen->Canvas() && screen->Canvas()->CurrentImage() && screen->ControlPanel();
-    if (!ready && ++g_ticks < kMaxTicks)
-        return;
-    KillTimer(nullptr, id);
-    if (!ready)
-        return;
+void run(CreateScreen* screen) {
     DoWhatPanel* host = screen->ControlPanel();
     if (host->CurrentIndex() != kPaintChoice)
         host->SelectPanel(kPaintChoice);
@@ -89,10 +79,8 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void StartPaintScript() {
-    const char* text = std::getenv("LH_TEST_CREATE_PAINT");
-    if (!text || !*text)
-        return;
-    SetTimer(nullptr, 0, 50, run);
+    if (ScriptVariable("LH_TEST_CREATE_PAINT"))
+        WhenCreateReady(run);
 }
 
 }  // namespace create

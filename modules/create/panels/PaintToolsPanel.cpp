@@ -40,12 +40,6 @@ constexpr ToolRow kColourButton{"selcolor", 520};
 
 constexpr const char* kSubPanelScreens[3] = {"cr_brushptopt", "cr_fillptopt", "cr_normalptopt"};
 
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
 // "Name" of "C:\Folder\Name.ext".
 std::string fileTitle(const char* path) {
     const char* slash = std::strrchr(path, '\\');
@@ -187,19 +181,13 @@ void ToolOptionPanel::makeLabels(const SkinLabelSpec* specs, int count) {
         if (!record.Capture(window_, specs[i].name, specs[i].anchor))
             continue;
         labels_[i].Create(window_, record.rect, specs[i].font, specs[i].colour);
-        labels_[i].SetText(loadString(specs[i].stringId));
+        labels_[i].SetText(LoadResText(specs[i].stringId));
         labels_[i].Show(SW_SHOW);
     }
 }
 
 void ToolOptionPanel::bindSlider(SpinSlider& slider, const SkinSliderSpec& spec) {
-    slider.Attach(window_, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);
-    slider.SetPartsState(0);
-    slider.SetRange(spec.minimum, spec.maximum, 1);
-    slider.SetPage(spec.page, 1);
-    slider.SetPos(spec.position, 1);
-    TrlEnableScroll(window_, spec.name, spec.scrollFlag);
-    slider.Show(SW_SHOW);
+    BindSkinSlider(slider, window_, spec, 0);
 }
 
 void ToolOptionPanel::makePreview() {
@@ -242,7 +230,7 @@ int BrushOptionPanel::OnCreate() {
     static constexpr ToolRow kRadios[3] = {{"tool_brush", 521}, {"tool_pen", 522}, {"tool_airbrush", 523}};
     for (const ToolRow& r : kRadios) {
         TrlSetCaptionFormat(window_, r.name, 4);
-        TrlSetControlText(window_, r.name, loadString(r.stringId).c_str());
+        TrlSetControlText(window_, r.name, LoadResText(r.stringId).c_str());
     }
     TrlCheckRadio(window_, kRadios[subTool_].name);
     PaintImages();
@@ -343,7 +331,7 @@ int FillOptionPanel::OnCreate() {
     static constexpr ToolRow kRadios[2] = {{"tool_solidfill", 1440}, {"tool_patternfill", 1441}};
     for (const ToolRow& r : kRadios) {
         TrlSetCaptionFormat(window_, r.name, 4);
-        TrlSetControlText(window_, r.name, loadString(r.stringId).c_str());
+        TrlSetControlText(window_, r.name, LoadResText(r.stringId).c_str());
     }
     TrlCheckRadio(window_, kRadios[subTool_].name);
 
@@ -446,11 +434,11 @@ int PaintToolsPanel::OnCreate() {
     current_ = nullptr;
     for (const ToolRow& r : kToolRows) {
         TrlSetCaptionFormat(window_, r.name, 4);
-        TrlSetControlText(window_, r.name, loadString(r.stringId).c_str());
+        TrlSetControlText(window_, r.name, LoadResText(r.stringId).c_str());
         TrlSetCaptionStyle(window_, r.name, 0);
     }
     TrlSetCaptionFormat(window_, kColourButton.name, 4);
-    TrlSetControlText(window_, kColourButton.name, loadString(kColourButton.stringId).c_str());
+    TrlSetControlText(window_, kColourButton.name, LoadResText(kColourButton.stringId).c_str());
     if (toolIndex_ < 0) {
         TrlCheckRadio(window_, kToolRows[0].name);
         toolIndex_ = 0;
@@ -458,7 +446,7 @@ int PaintToolsPanel::OnCreate() {
     if (titleRecord_.Capture(window_, kPaintTitle.name, kPaintTitle.anchor)) {
         RECT r = titleRecord_.rect;
         title_.Create(window_, r, kPaintTitle.font, kPaintTitle.colour);
-        const std::string text = loadString(kPaintTitle.stringId);
+        const std::string text = LoadResText(kPaintTitle.stringId);
         title_.SetText(text);
         const SIZE size = title_.Measure(text);
         r.right = r.left + std::max<LONG>(1, size.cx);

@@ -4,6 +4,7 @@
 #include "editing/PhotoEditWnd.h"
 #include "editing/text/TextEffects.h"
 #include "support/AppShell.h"
+#include "support/DialogFrame.h"
 #include "support/Dib.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
@@ -30,7 +31,6 @@ constexpr SkinControlSpec kDialogButtons[4] = {
 };
 constexpr const char* kTabScreens[2] = {"cr_textfilleffect", "cr_textshadow"};
 constexpr SkinPartSpec kTabArea{"optionwnd", 5};
-constexpr int kDialogRegion = 14;
 
 constexpr SkinPartSpec kFillArea{"filleffect_optionwnd", 9};
 constexpr SkinPartSpec kFillPreviewPart{"textfill_prevwnd", 5};
@@ -57,32 +57,14 @@ constexpr SkinSliderSpec kTextureSlider{"scr_texture", 6, -1, 1, 6, 0, 100, 0, 1
 int g_fillPreviews = 0;
 TextureFillPanel* g_texturePanel = nullptr;
 
-HWND moduleWindow() {
-    AppModule* module = ShellModule();
-    return module ? module->Window() : nullptr;
-}
-
 HGLOBAL currentImage() {
     PhotoEditWnd* canvas = GetCurrentCanvas();
     return canvas ? canvas->CurrentImage() : nullptr;
 }
 
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
-HWND topLevelOf(HWND window) {
-    HWND top = window;
-    while (top && (GetWindowLongA(top, GWL_STYLE) & WS_CHILD) && GetParent(top))
-        top = GetParent(top);
-    return top;
-}
-
 // The fill changed: the module window hands 2131 to the dialog's fill tab.
 void fillChanged() {
-    if (HWND window = moduleWindow())
+    if (HWND window = ShellModuleWindow())
         SendMessageA(window, kMsgFillChanged, 0, 0);
 }
 
@@ -137,7 +119,7 @@ void placeOptionControl(SkinScreen& screen, LayoutRecord& record, const SkinCont
     }
     TrlSetCaptionFormat(window, spec.name, 4);
     if (spec.captionId != -1)
-        TrlSetControlText(window, spec.name, loadString(spec.captionId).c_str());
+        TrlSetControlText(window, spec.name, LoadResText(spec.captionId).c_str());
     TrlSetCaptionStyle(window, spec.name, 0);
     if (spec.kind == 3)
         TrlSetCheck(window, spec.name, 0);
@@ -149,7 +131,7 @@ void makeLabel(OptionPanel& panel, LabelWnd& label, LayoutRecord& record, const 
         return;
     RECT r = record.rect;
     label.Create(panel.GetHwnd(), r, spec.font, spec.colour);
-    const std::string text = loadString(spec.stringId);
+    const std::string text = LoadResText(spec.stringId);
     label.SetText(text);
     const SIZE size = label.Measure(text);
     r.right = r.left + std::max<LONG>(1, size.cx);
@@ -199,18 +181,22 @@ TextFillPreviewWnd::TextFillPreviewWnd() { ++g_fillPreviews; }
 TextFillPreviewWnd::~TextFillPreviewWnd() { --g_fillPreviews; }
 int TextFillPreviewWnd::Exists() { return g_fillPreviews > 0 ? 1 : 0; }
 
-int TextFillPreviewWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
-    BuildFillPreview(kFillSample);
-    UpdateFillPreview(kFillSample);
+void DrawFlatPreview(HDC dc, HWND window, const PAINTSTRUCT* ps, HGLOBAL document) {
     RECT client{};
-    ::GetClientRect(hwnd_, &client);
-    HGLOBAL flat = FillPreviewImage() ? OrloImageFlatten(FillPreviewImage(), kPreviewBackdrop) : nullptr;
+    ::GetClientRect(window, &client);
+    HGLOBAL flat = document ? OrloImageFlatten(document, kPreviewBackdrop) : nullptr;
     if (!flat) {
         FillRect(dc, ps ? &ps->rcPaint : &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        return 1;
+        return;
     }
     OrloDibDisplay(dc, &client, flat, 0, 0, 0);
     GlobalFree(flat);
+}
+
+int TextFillPreviewWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
+    BuildFillPreview(kFillSample);
+    UpdateFillPreview(kFillSample);
+    DrawFlatPreview(dc, hwnd_, ps, FillPreviewImage());
     return 1;
 }
 
@@ -305,14 +291,7 @@ int TextureFillPanel::OnCreate() {
         std::snprintf(name, sizeof name, "thumb_%d", i);
         cells_[i].Capture(window_, name, 6);
     }
-    slider_.Attach(window_, kTextureSlider.name, kTextureSlider.trackPart, kTextureSlider.buttonBase,
-                   kTextureSlider.vertical, nullptr);
-    slider_.SetPartsState(1);
-    slider_.SetRange(kTextureSlider.minimum, kTextureSlider.maximum, 1);
-    slider_.SetPage(kTextureSlider.page, 1);
-    slider_.SetPos(kTextureSlider.position, 1);
-    TrlEnableScroll(window_, kTextureSlider.name, kTextureSlider.scrollFlag);
-    slider_.Show(SW_SHOW);
+    BindSkinSlider(slider_, window_, kTextureSlider, 1);
 
     grid_ = new ThumbGridWnd;
     const RECT& c0 = cells_[0].rect;
@@ -457,14 +436,10 @@ TextEffectDialog::~TextEffectDialog() {
 
 HWND TextEffectDialog::Attach(HWND window) {
     window_ = window;
-    parent_ = topLevelOf(window);
+    parent_ = DialogTopLevel(window);
     if (!window_)
         return nullptr;
-    RECT client{};
-    ::GetClientRect(window_, &client);
-    const SIZE size{client.right, client.bottom};
-    if (HRGN region = TheSkinRegionTable().CreateRegion(kDialogRegion, &size))
-        SetWindowRgn(parent_, region, TRUE);
+    ShapeDialogRegion(window_, parent_, kDialogRegionPart);
     // Centred on a panel at the screen's edge it would stick out: keep it on the screen.
     RECT r{};
     ::GetWindowRect(parent_, &r);

@@ -37,6 +37,11 @@ int TextureScrollRange(int count);
 // "Contents\Create\Texture\" and the text's last part.
 std::string TexturePathOf(const char* itemText);
 
+// Draws a preview document flattened over the previews' grey backdrop into
+// the client area of `window`; black when there is no document or it cannot
+// be flattened.
+void DrawFlatPreview(HDC dc, HWND window, const PAINTSTRUCT* ps, HGLOBAL document);
+
 // Shows the fill preview document, refreshed from the fill settings.
 class TextFillPreviewWnd : public PictureWnd {
 public:

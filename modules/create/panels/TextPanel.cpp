@@ -39,12 +39,6 @@ constexpr int kStrCannotRender = 1447;
 constexpr int kStrCaption = 51;
 constexpr int kFillPreviewSample = 30;
 
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
 int CALLBACK collectFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM param) {
     auto* names = reinterpret_cast<std::vector<std::string>*>(param);
     if ((type & TRUETYPE_FONTTYPE) && font && static_cast<int>(names->size()) < kTextFaceListMax)
@@ -147,7 +141,7 @@ int TextPanel::OnCreate() {
     ++updating_;
     for (const ControlRow& c : kControls) {
         if (c.captionId >= 0)
-            TrlSetControlText(window_, c.name, loadString(c.captionId).c_str());
+            TrlSetControlText(window_, c.name, LoadResText(c.captionId).c_str());
         TrlSetCaptionFormat(window_, c.name, 4);
         TrlSetCaptionStyle(window_, c.name, 0);
     }
@@ -158,7 +152,7 @@ int TextPanel::OnCreate() {
     if (titleRecord_.Capture(window_, kTextTitle.name, kTextTitle.anchor)) {
         RECT r = titleRecord_.rect;
         title_.Create(window_, r, kTextTitle.font, kTextTitle.colour);
-        const std::string text = loadString(kTextTitle.stringId);
+        const std::string text = LoadResText(kTextTitle.stringId);
         title_.SetText(text);
         const SIZE size = title_.Measure(text);
         r.right = r.left + std::max<LONG>(1, size.cx);

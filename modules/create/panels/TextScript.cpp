@@ -5,15 +5,13 @@
 // with SHOTFILE (a host path), open the dialog again on its shadow tab,
 // write the screen into SHOTFILE and cancel. Without the variable nothing
 // happens.
-#include "CreateFrame.h"
+#include "CreateScript.h"
 #include "TextEffectDialog.h"
 #include "TextPanel.h"
 #include "editing/PhotoEditWnd.h"
 #include "editing/text/TextEffects.h"
-#include "win32/headless.h"
+#include "support/ScriptRun.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace create {
@@ -21,11 +19,9 @@ namespace create {
 namespace {
 
 constexpr int kTextChoice = 4;
-constexpr int kMaxTicks = 300;
 
 std::string g_word;
 std::string g_shot;
-int g_ticks = 0;
 
 void CALLBACK shootDialog(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
@@ -34,9 +30,7 @@ void CALLBACK shootDialog(HWND, UINT, UINT_PTR id, DWORD) {
         return;
     ModuleFrame::SendCommand(kTextEffectSlot, 1001, 0, 0);
     TrlCheckRadio(dialog->GetHwnd(), "text_shadow");
-    RedrawWindow(dialog->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    if (!lh::win32::headless::writeScreenPng(g_shot.c_str()))
-        std::fprintf(stderr, "text script: cannot write %s\n", g_shot.c_str());
+    WriteScriptShot(dialog->GetHwnd(), g_shot.c_str(), "text script");
     ModuleFrame::SendCommand(kTextEffectSlot, 7, 0, 0);
 }
 
@@ -51,22 +45,9 @@ void CALLBACK applyInDialog(HWND, UINT, UINT_PTR id, DWORD) {
     ModuleFrame::SendCommand(kTextEffectSlot, 6, 0, 0);
 }
 
-void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
-    CreateScreen* screen = ActiveCreateScreen();
-    const bool ready = screen && screen->Canvas() && screen->Canvas()->CurrentImage() && screen->ControlPanel();
-    if (!ready && ++g_ticks < kMaxTicks)
-        return;
-    KillTimer(nullptr, id);
-    if (!ready)
-        return;
+void run(CreateScreen* screen) {
     DoWhatPanel* host = screen->ControlPanel();
-    const ControlPanelItem* choice = nullptr;
-    if (ControlPanelXml* list = host->List())
-        for (const ControlPanelItem* item = list->Root() ? list->Root()->firstChild : nullptr; item;
-             item = item->nextSibling)
-            if (item->lParam2 == kTextChoice)
-                choice = item;
-    if (!choice || !host->Choose(5, choice->name, 0) || host->CurrentIndex() != kTextChoice)
+    if (!ChooseListEntry(host, kTextChoice))
         return;
     auto* panel = dynamic_cast<TextPanel*>(host->CurrentPanel());
     if (!panel)
@@ -87,14 +68,14 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void StartTextScript() {
-    const char* text = std::getenv("LH_TEST_CREATE_TEXT");
-    if (!text || !*text)
+    const char* text = ScriptVariable("LH_TEST_CREATE_TEXT");
+    if (!text)
         return;
     const std::string script = text;
     const size_t comma = script.find(',');
     g_word = script.substr(0, comma);
     g_shot = comma == std::string::npos ? "" : script.substr(comma + 1);
-    SetTimer(nullptr, 0, 50, run);
+    WhenCreateReady(run);
 }
 
 }  // namespace create

@@ -23,23 +23,6 @@ constexpr SkinSliderSpec kBlur{"scr_blur", -1, -1, 0, 5, 2, 20, 4, 0, 2};
 constexpr SkinSliderSpec kIntensity{"scr_intensity", -1, -1, 0, 5, 10, 90, 90, 0, 20};
 constexpr SkinSliderSpec kDarkness{"scr_shadow", -1, -1, 0, 5, 10, 90, 90, 0, 20};
 constexpr COLORREF kCheckBackground = 0xF7F6F5;
-constexpr COLORREF kPreviewBackdrop = 0xA59E9C;
-
-std::string loadString(int id) {
-    char text[1024] = "";
-    ResLibrary::LoadString(id, text, sizeof text);
-    return text;
-}
-
-void bindSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec) {
-    slider.Attach(screen, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);
-    slider.SetPartsState(1);
-    slider.SetRange(spec.minimum, spec.maximum, 1);
-    slider.SetPage(spec.page, 1);
-    slider.SetPos(spec.position, 1);
-    TrlEnableScroll(screen, spec.name, spec.scrollFlag);
-    slider.Show(SW_SHOW);
-}
 
 bool inside(const RECT& r, int x, int y) { return r.left < x && x < r.right && r.top < y && y < r.bottom; }
 
@@ -62,16 +45,7 @@ const MessageMap ShadowPreviewWnd::messageMap = {&PictureWnd::messageMap, kShado
 const MessageMap* ShadowPreviewWnd::GetMessageMap() const { return &messageMap; }
 
 int ShadowPreviewWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
-    RECT client{};
-    ::GetClientRect(hwnd_, &client);
-    HGLOBAL document = GetTextShadowState().shadowPreview;
-    HGLOBAL flat = document ? OrloImageFlatten(document, kPreviewBackdrop) : nullptr;
-    if (!flat) {
-        FillRect(dc, ps ? &ps->rcPaint : &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-        return 1;
-    }
-    OrloDibDisplay(dc, &client, flat, 0, 0, 0);
-    GlobalFree(flat);
+    DrawFlatPreview(dc, hwnd_, ps, GetTextShadowState().shadowPreview);
     return 1;
 }
 
@@ -122,7 +96,7 @@ int TextShadowPanel::OnCreate() {
             continue;
         RECT r = labelRecords_[i].rect;
         labels_[i].Create(window_, r, kLabels[i].font, kLabels[i].colour);
-        const std::string text = loadString(kLabels[i].stringId);
+        const std::string text = LoadResText(kLabels[i].stringId);
         labels_[i].SetText(text);
         const SIZE size = labels_[i].Measure(text);
         r.right = r.left + std::max<LONG>(1, size.cx);
@@ -130,9 +104,9 @@ int TextShadowPanel::OnCreate() {
         labels_[i].Show(SW_SHOW);
     }
     previewRecord_.Capture(window_, kPreviewPart.name, kPreviewPart.anchor);
-    bindSlider(blur_, window_, kBlur);
-    bindSlider(intensity_, window_, kIntensity);
-    bindSlider(darkness_, window_, kDarkness);
+    BindSkinSlider(blur_, window_, kBlur, 1);
+    BindSkinSlider(intensity_, window_, kIntensity, 1);
+    BindSkinSlider(darkness_, window_, kDarkness, 1);
     preview_ = new ShadowPreviewWnd;
     preview_->Create(window_, &previewRecord_.rect, nullptr, WS_VISIBLE);
 

@@ -193,4 +193,26 @@ TEST_F(ColorPickerPopup, PicksASwatchAnswersASecondCallAndOpensUpLeftAtTheCorner
     EXPECT_EQ(picked, create::PickPaletteColor(palette->image, palette->mask, 2, 2, kCurrent));
 }
 
+namespace {
+
+void CALLBACK quitTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    if (!create::ColorPickerWindow())
+        return;
+    KillTimer(nullptr, id);
+    PostQuitMessage(3);
+}
+
+}  // namespace
+
+// The program ending while the palette is up: the popup closes with the
+// colour passed, and the quit request still reaches the program's own loop.
+TEST_F(ColorPickerPopup, AQuitWhileOpenClosesThePopupAndIsKeptForTheProgram) {
+    SetTimer(nullptr, 0, 10, &quitTimer);
+    EXPECT_EQ(create::ShowColorPicker(kCurrent), kCurrent);
+    EXPECT_EQ(create::ColorPickerWindow(), nullptr);
+    MSG msg = {};
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+}
+
 }  // namespace shell_test

@@ -328,6 +328,16 @@ TEST_F(CreateFrame, AFloatingMiniBrowserHidesTheSeparatorAndShowsTheLeftHandle) 
     EXPECT_EQ(WindowLeft(), 0) << "the module window takes the whole work area";
     EXPECT_EQ(Send(2036), 0);
     EXPECT_FALSE(IsWindowVisible(Main()->Separator()->GetHwnd()));
+    // The left handle that brings it back shows the skin's picture at its size.
+    PictureWnd* handle = Main()->LeftHandle();
+    EXPECT_TRUE(IsWindowVisible(handle->GetHwnd()));
+    RECT place = {};
+    GetClientRect(handle->GetHwnd(), &place);
+    int w = 0, h = 0;
+    ASSERT_NE(handle->GetImage(), nullptr);
+    OrloDibGetSize(handle->GetImage(), &w, &h);
+    EXPECT_EQ(w, place.right);
+    EXPECT_EQ(h, place.bottom);
     Pump();
     std::filesystem::create_directories(LH_SCREENSHOT_DIR);
     EXPECT_TRUE(headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_frame_floating.png"));
@@ -418,7 +428,7 @@ namespace shell_test {
 namespace {
 
 struct PointerRecorder : SkinDialog {
-    PointerRecorder() : SkinDialog("cr_progressbar") {}
+    explicit PointerRecorder(const char* name = "cr_progressbar") : SkinDialog(name) {}
     int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override {
         seen.push_back({hwnd, code, name ? name : "", param});
         return 7;
@@ -480,6 +490,75 @@ TEST_F(CreateFrame, PointerNoticesOfAnotherScreenAreReaddressedToTheActiveOne) {
         EXPECT_EQ(static_cast<short>(LOWORD(active->seen[0].point)), c.x);
         EXPECT_EQ(static_cast<short>(HIWORD(active->seen[0].point)), c.y);
     }
+    ModuleFrame::SetActive(0);
+}
+
+// Releases, right presses and double clicks that were not re-addressed,
+// paints and sizes reach only the active screen, and only when they name it:
+// a dialog never draws on a panel's context, and a screen in another slot
+// does not answer for the active one. The screen's other notices still reach
+// the screen they name.
+TEST_F(CreateFrame, ScreenNoticesNamingAnotherScreenAreNotDelivered) {
+    ASSERT_EQ(Activate(), 1);
+    // The effect-level dialog is active; the progress screen waits in its slot.
+    ModuleFrame::SetScreenMaker([](int slot, const char*) -> SkinScreen* {
+        return new PointerRecorder(slot == 1 ? "cr_effectdlg" : "cr_progressbar");
+    });
+    auto* dialog = dynamic_cast<PointerRecorder*>(ModuleFrame::OpenScreen(1, 0));
+    auto* waiting = dynamic_cast<PointerRecorder*>(ModuleFrame::OpenScreen(2, 0));
+    ModuleFrame::SetScreenMaker(nullptr);
+    ASSERT_TRUE(dialog && waiting);
+    ASSERT_NE(dialog->CreateScreen(ModuleWindow(), 0, 0), nullptr);
+    ModuleFrame::SetActive(1);
+    HDC dc = GetDC(ModuleWindow());
+    const LPARAM paint = reinterpret_cast<LPARAM>(dc);
+    TrlPointerNotice own = {"cr_effectdlg", dialog->GetHwnd()};
+    TrlPointerNotice gone = {"cr_gone", nullptr};
+    TrlPointerNotice mainScreen = {"cr_screenedit", Main()->GetHwnd()};
+    const auto name = [](const char* n) { return reinterpret_cast<WPARAM>(n); };
+    enum Target { kNone, kDialog, kWaiting };
+    struct Case {
+        UINT code;
+        WPARAM w;
+        LPARAM l;
+        Target target;
+        LRESULT answer;
+    } cases[] = {
+        // The active dialog's own notices (names compared without case).
+        {3035, name("cr_effectdlg"), paint, kDialog, 7},
+        {3134, name("CR_EFFECTDLG"), MAKELPARAM(300, 200), kDialog, 7},
+        {3031, reinterpret_cast<WPARAM>(&own), MAKELPARAM(4, 5), kDialog, 7},
+        {3032, name("cr_effectdlg"), MAKELPARAM(4, 5), kDialog, 7},
+        // A panel of the main screen and the main screen itself.
+        {3035, name("cr_filelist"), paint, kNone, 0},
+        {3035, name("cr_screenedit"), paint, kNone, 0},
+        {3134, name("cr_toolbar"), MAKELPARAM(642, 44), kNone, 0},
+        // A screen in another slot.
+        {3035, name("cr_progressbar"), paint, kNone, 0},
+        {3134, name("cr_progressbar"), MAKELPARAM(300, 100), kNone, 0},
+        // Pointer notices of a screen without a window cannot be moved.
+        {3031, reinterpret_cast<WPARAM>(&gone), MAKELPARAM(1, 1), kNone, 0},
+        {3033, name("cr_gone"), MAKELPARAM(1, 1), kNone, 0},
+        {3031, 0, MAKELPARAM(1, 1), kNone, 0},
+        {3035, 0, paint, kNone, 0},
+        // ...while one of a screen with a window is re-addressed.
+        {3031, reinterpret_cast<WPARAM>(&mainScreen), MAKELPARAM(1, 1), kDialog, 7},
+        // Creation and show notices still go to the screen they name.
+        {3037, name("cr_progressbar"), 0, kWaiting, 7},
+        {3025, name("cr_effectdlg"), 1, kDialog, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " case " << (&c - cases));
+        dialog->seen.clear();
+        waiting->seen.clear();
+        EXPECT_EQ(ModuleFrame::OnSkinNotify(ModuleWindow(), c.code, c.w, c.l), c.answer);
+        EXPECT_EQ(dialog->seen.size(), c.target == kDialog ? 1u : 0u);
+        EXPECT_EQ(waiting->seen.size(), c.target == kWaiting ? 1u : 0u);
+    }
+    ReleaseDC(ModuleWindow(), dc);
+    // An empty active slot takes nothing and lets the notice end there.
+    ModuleFrame::SetActive(3);
+    EXPECT_EQ(ModuleFrame::OnSkinNotify(ModuleWindow(), 3035, name("cr_texteffectdlg"), 0), 1);
     ModuleFrame::SetActive(0);
 }
 

@@ -93,20 +93,20 @@ TEST(ThemeNames, ScrollRangeCoversThreeRowsOfTwo) {
         EXPECT_EQ(create::AlbumScrollRange(c.count), c.last) << c.count;
 }
 
-// An album of `items` items whose texts are "<prefix><n>.emf".
-void writeAlbum(const fs::path& host, int items, const std::string& prefix) {
+// An album whose items have these texts.
+void writeAlbumOf(const fs::path& host, const std::vector<std::string>& texts) {
     std::vector<HGLOBAL> records;
-    for (int i = 0; i < items; ++i) {
+    for (size_t i = 0; i < texts.size(); ++i) {
         HGLOBAL r = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kAlbumItemPictureOffset);
         auto* p = static_cast<char*>(GlobalLock(r));
-        std::snprintf(p + kAlbumItemTextOffset, kAlbumItemTextChars, "%s%d.emf", prefix.c_str(), i);
-        std::snprintf(p + kAlbumItemNameOffset, kAlbumItemTextChars, "item %d", i);
+        std::snprintf(p + kAlbumItemTextOffset, kAlbumItemTextChars, "%s", texts[i].c_str());
+        std::snprintf(p + kAlbumItemNameOffset, kAlbumItemTextChars, "item %zu", i);
         GlobalUnlock(r);
         records.push_back(r);
     }
     AlbumFileInfo info{};
     std::snprintf(info.title, sizeof info.title, "%s", host.stem().string().c_str());
-    info.count = uint32_t(items);
+    info.count = uint32_t(texts.size());
     info.records = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, (records.size() + 10) * 4);
     auto* refs = static_cast<uint32_t*>(GlobalLock(info.records));
     for (size_t i = 0; i < records.size(); ++i)
@@ -116,6 +116,14 @@ void writeAlbum(const fs::path& host, int items, const std::string& prefix) {
     GlobalFree(info.records);
     for (HGLOBAL r : records)
         GlobalFree(r);
+}
+
+// An album of `items` items whose texts are "<prefix><n>.emf".
+void writeAlbum(const fs::path& host, int items, const std::string& prefix) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < items; ++i)
+        texts.push_back(prefix + std::to_string(i) + ".emf");
+    writeAlbumOf(host, texts);
 }
 
 class DecorPanelHost : public ShellHost {
@@ -241,6 +249,42 @@ TEST_F(DecorPanelHost, MarkedClipArtsAreInsertedTogetherAndUndoneAsOne) {
     EXPECT_EQ(Layers(), 1);
     // Nothing marked: Apply does nothing.
     panel->Apply();
+    EXPECT_EQ(Layers(), 1);
+}
+
+// Marked clip arts of which one cannot be inserted: the ones inserted still
+// undo as one step, and the step before them is kept.
+TEST_F(DecorPanelHost, AClipArtThatFailsLeavesTheOthersOneStep) {
+    ClipArtPanel* panel = Select<ClipArtPanel>(3);
+    ASSERT_NE(panel, nullptr);
+    const std::string sun = "ClipArts\\Nature\\Sun.emf";
+    const fs::path dir = fs::path(testing::TempDir()) / "decor_failing";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    writeAlbumOf(dir / "Mixed.fls", {sun, "ClipArts\\Nature\\NoSuchPicture.emf", sun});
+    panel->LoadThemes(WindowsPath(dir.string()) + "\\");
+    ThumbGridWnd* grid = panel->Grid();
+    ASSERT_EQ(grid->GetCount(), 3);
+    UndoManager* undo = canvas()->Undo();
+
+    // One clip art kept first: a step of its own.
+    grid->SetItemSelected(0, 0);
+    panel->Apply();
+    Pump();
+    ASSERT_EQ(Layers(), 2);
+    ASSERT_EQ(undo->UndoStack().size(), 1u);
+
+    for (int i = 0; i < 3; ++i)
+        grid->SetItemSelected(i, 0);
+    panel->Apply();
+    Pump();
+    ASSERT_EQ(Layers(), 4) << "the missing picture adds no layer";
+    EXPECT_EQ(undo->UndoStack().size(), 2u);
+    canvas()->OnCommand(302);
+    Pump();
+    EXPECT_EQ(Layers(), 2) << "one Undo takes both new clip arts";
+    canvas()->OnCommand(302);
+    Pump();
     EXPECT_EQ(Layers(), 1);
 }
 

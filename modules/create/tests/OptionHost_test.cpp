@@ -76,6 +76,19 @@ protected:
     LRESULT Notice(UINT code, const char* name, LPARAM l = 0) {
         return ModuleFrame::OnSkinNotify(ModuleWindow(), code, reinterpret_cast<WPARAM>(name), l);
     }
+    // The current photo's layer count, active layer and size ({0, -1, 0, 0} without one).
+    struct Look {
+        int layers, active, width, height;
+    };
+    Look CurrentLook() {
+        Look l = {0, -1, 0, 0};
+        HGLOBAL image = Main()->Canvas() ? Main()->Canvas()->CurrentImage() : nullptr;
+        if (auto* doc = static_cast<LayeredImage*>(GlobalLock(image))) {
+            l = {doc->layerCount, doc->activeLayer, doc->width, doc->height};
+            GlobalUnlock(image);
+        }
+        return l;
+    }
     std::string Photo(const char* name, int w, int h, COLORREF fill) {
         std::string host = testing::TempDir() + "ohost_" + name;
         HGLOBAL doc = testdoc::NewDocument(w, h);
@@ -169,16 +182,30 @@ TEST_F(OptionHost, ChoosingAnotherItemMakesItsRegisteredPanelAndTheSameChoiceAga
 TEST_F(OptionHost, TogglingAutoHideTwiceRestoresTheLayout) {
     ASSERT_EQ(Activate(), 1);
     DoWhatPanel* host = Host();
+    auto fileListWidth = [&] {
+        RECT r = {};
+        GetWindowRect(Main()->FileList()->GetHwnd(), &r);
+        return r.right - r.left;
+    };
     RECT view = Main()->ViewRect();
+    const int strip = fileListWidth();
     ASSERT_FALSE(IsWindowVisible(Main()->RightHandle()->GetHwnd()));
     EXPECT_EQ(Notice(3104, host->AutoHideName(), 1), 1);
     EXPECT_EQ(host->AutoHide(), 1);
     EXPECT_TRUE(IsWindowVisible(Main()->RightHandle()->GetHwnd())) << "auto-hide shows the right handle";
+    EXPECT_NE(Main()->RightHandle()->GetImage(), nullptr) << "with the skin's picture";
+    // The view and the file list reach under the panel that now comes and goes.
+    RECT client = {};
+    GetClientRect(Main()->GetHwnd(), &client);
+    const RECT handle = Main()->PartRect(create::CreateScreen::kHandle);
+    EXPECT_EQ(Main()->ViewRect().right, view.right + client.right - handle.right - 5);
+    EXPECT_GT(fileListWidth(), strip);
     Notice(3104, host->AutoHideName(), 0);
     EXPECT_EQ(host->AutoHide(), 0);
     EXPECT_FALSE(IsWindowVisible(Main()->RightHandle()->GetHwnd()));
     RECT again = Main()->ViewRect();
     EXPECT_TRUE(EqualRect(&view, &again));
+    EXPECT_EQ(fileListWidth(), strip);
 }
 
 TEST_F(OptionHost, TheStripFollowsTheOpenPhotosAndItsKeysStepThroughThem) {
@@ -492,18 +519,8 @@ TEST_F(OptionHost, TheOrderDropDownSendsTheActiveLayerBack) {
     PhotoEditWnd* canvas = Main()->Canvas();
     ModuleFrame::Open(Photo("order.bmp", 120, 90, RGB(30, 60, 200)).c_str(), 1);
     ASSERT_EQ(canvas->DocumentCount(), 1);
-    auto active = [&] {
-        auto* doc = static_cast<LayeredImage*>(GlobalLock(canvas->CurrentImage()));
-        const int index = doc ? doc->activeLayer : -1;
-        GlobalUnlock(canvas->CurrentImage());
-        return index;
-    };
-    auto layers = [&] {
-        auto* doc = static_cast<LayeredImage*>(GlobalLock(canvas->CurrentImage()));
-        const int count = doc ? doc->layerCount : 0;
-        GlobalUnlock(canvas->CurrentImage());
-        return count;
-    };
+    auto active = [&] { return CurrentLook().active; };
+    auto layers = [&] { return CurrentLook().layers; };
     Main()->OnCommand(300, 0, 0);  // copy
     Main()->OnCommand(301, 0, 0);  // paste
     Main()->OnCommand(301, 0, 0);
@@ -513,12 +530,71 @@ TEST_F(OptionHost, TheOrderDropDownSendsTheActiveLayerBack) {
     Send(2052, reinterpret_cast<WPARAM>(&forward), reinterpret_cast<LPARAM>(&back));
     EXPECT_EQ(forward, 0) << "nothing above the top layer";
     EXPECT_EQ(back, 1);
-    headless::setAnswerHook([](const headless::PromptCall& call) {
-        return call.kind == headless::PromptKind::Menu ? 604 : IDOK;  // "Send Back"
+    // The menu shows what the canvas answered: Bring forward grey, Send back not.
+    UINT grey[2] = {0, 0};
+    headless::setAnswerHook([&](const headless::PromptCall& call) {
+        if (call.kind != headless::PromptKind::Menu)
+            return IDOK;
+        auto* menu = reinterpret_cast<HMENU>(call.data);
+        for (UINT item = 0; item < 2; ++item)
+            grey[item] = GetMenuState(menu, item, MF_BYPOSITION) & MF_GRAYED;
+        return 604;  // "Send Back"
     });
     EXPECT_EQ(Main()->OnCommand(308, 0, 0), 1);
     headless::setAnswerHook({});
+    EXPECT_NE(grey[0], 0u);
+    EXPECT_EQ(grey[1], 0u);
     EXPECT_EQ(active(), 1) << "the active layer moved one down";
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// The menu's items 3 to 13 run their canvas commands, and their states follow
+// the photo: Bring forward and Send back the layer order, Redo the undo.
+TEST_F(OptionHost, MenuItemsRunTheirCanvasCommandsAndFollowThePhoto) {
+    namespace headless = lh::win32::headless;
+    ASSERT_EQ(Activate(), 1);
+    PhotoEditWnd* canvas = Main()->Canvas();
+    ModuleFrame::Open(Photo("menu.bmp", 120, 90, RGB(200, 120, 30)).c_str(), 1);
+    ASSERT_EQ(canvas->DocumentCount(), 1);
+    auto look = [&] { return CurrentLook(); };
+    auto state = [&](int item) {
+        int32_t value = -1;
+        Send(2054, item, reinterpret_cast<LPARAM>(&value));
+        return value;
+    };
+    Send(2055, 3);  // copy
+    Send(2055, 4);  // paste
+    Send(2055, 4);
+    ASSERT_EQ(look().layers, 3);
+    EXPECT_EQ(state(11), 2) << "nothing above the top layer";
+    EXPECT_EQ(state(12), 0);
+    Send(2055, 12);  // send back
+    EXPECT_EQ(look().active, 1);
+    EXPECT_EQ(state(11), 0);
+    Send(2055, 11);  // bring forward
+    EXPECT_EQ(look().active, 0);
+    Send(2055, 5);  // delete the layer
+    EXPECT_EQ(look().layers, 2);
+    EXPECT_EQ(state(7), 2) << "nothing to redo yet";
+    Send(2055, 6);  // undo
+    EXPECT_EQ(look().layers, 3);
+    EXPECT_EQ(state(7), 0);
+    Send(2055, 7);  // redo
+    EXPECT_EQ(look().layers, 2);
+    Send(2055, 8);  // rotate left
+    EXPECT_EQ(look().width, 90);
+    EXPECT_EQ(look().height, 120);
+    Send(2055, 9);  // rotate right
+    EXPECT_EQ(look().width, 120);
+    // Close asks about the changes; No closes the photo without saving it.
+    headless::setAnswerHook([](const headless::PromptCall&) { return IDNO; });
+    Send(2055, 13);
+    headless::setAnswerHook({});
+    EXPECT_EQ(canvas->DocumentCount(), 0);
+    EXPECT_EQ(state(1), 2);
 }
 
 }  // namespace shell_test

@@ -169,6 +169,8 @@ POINT BrushStrokeDriver::MapPoint(LPARAM lParam) const {
         active = doc ? doc->activeLayer : -1;
     }
     MapPointsFromImage(document_, active, &p, 1);
+    // The mapping gives the pixel row's top edge; the pixel is the row below.
+    p.y -= 1;
     return p;
 }
 

@@ -11,7 +11,9 @@ int PhotoEditWnd::ApplyDecoration(int type, const char* path) {
     if (type != kUndoShapeLayer)
         DecorationMode() = 1;
     tool_ = type;
+    bool reverted = false;
     if (undo_ && undo_->IsPending()) {
+        reverted = true;
         undo_->RevertPendingGroup(&image_, transforms_);
         if (EditDocument* d = CurrentDocument())
             d->image = image_;
@@ -31,7 +33,11 @@ int PhotoEditWnd::ApplyDecoration(int type, const char* path) {
         done = AddShapeLayer(undo_, transforms_, &image_, path);
         break;
     }
-    if (done) {
+    // Without a group pending the tracker must not treat the photo as a
+    // decoration; a reverted decoration changed the document under the view.
+    if (!done && !(undo_ && undo_->IsPending()))
+        DecorationMode() = 0;
+    if (done || reverted) {
         if (EditDocument* d = CurrentDocument())
             d->image = image_;
         LoadCurrentDocument(0);

@@ -179,9 +179,11 @@ LRESULT PhotoEditWnd::toolButtonDown(WPARAM wParam, LPARAM lParam) {
         const ToolOption& option = toolOptions_[tool_ - kFirstPaintTool];
         if (kind == kToolKindPattern && !option.set)
             return 0;
-        // The click in the layer's own pixels, rows from the bottom.
+        // The clicked pixel in the layer's own pixels, rows from the bottom:
+        // the mapping gives the row's top edge, the pixel is the row below it.
         POINT at = p;
         MapPointsFromImage(image_, active, &at, 1);
+        at.y -= 1;
         int lw = 0, lh = 0;
         {
             DocLock doc(image_);

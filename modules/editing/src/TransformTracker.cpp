@@ -444,6 +444,16 @@ void TransformTracker::ApplyMove(UndoManager* undo, int left, int bottom) {
         return;
     if (undo)
         undo->PushTransform(kUndoLayerMoved, slot->x, slot->y, nullptr, slot);
+    // A text layer is placed from its text object's anchor (top-down) when it
+    // is rendered again: the anchor moves with the slot.
+    if (slot->text && (slot->type == ORLO_LAYER_TEXT || slot->type == ORLO_LAYER_LIVETEXT)) {
+        HGLOBAL text = OrloHandleFromField(slot->text);
+        if (const auto* object = static_cast<const OrloTextObject*>(GlobalLock(text))) {
+            const POINT anchor{object->x + (nx - slot->x), object->y - (ny - slot->y)};
+            GlobalUnlock(text);
+            OrloTextMove(text, anchor.x, anchor.y);
+        }
+    }
     slot->x = nx;
     slot->y = ny;
     ReleaseLayerSlot(document_);

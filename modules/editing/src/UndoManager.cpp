@@ -658,6 +658,15 @@ void UndoManager::act(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
     }
     case kUndoLayerMoved:
         if (active) {
+            // A text object's anchor (top-down) goes with its layer.
+            if (active->text && isText(*active)) {
+                HGLOBAL text = handleOf(active->text);
+                if (const auto* object = static_cast<const OrloTextObject*>(GlobalLock(text))) {
+                    const POINT anchor{object->x + (r.c - active->x), object->y - (r.d - active->y)};
+                    GlobalUnlock(text);
+                    OrloTextMove(text, anchor.x, anchor.y);
+                }
+            }
             std::swap(active->x, r.c);
             std::swap(active->y, r.d);
         }
@@ -742,7 +751,9 @@ void UndoManager::act(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
     case kUndoTextColour:
     case kUndoTextFont:
     case kUndoTextFlags: {
-        if (!active)
+        // Without a text object (released since) the step changes nothing:
+        // its bitmaps belong to text that is no longer there.
+        if (!active || !active->text)
             return;
         if (r.type == kUndoTextString) {
             exchangeBlock(r, r.c, active->image);
@@ -754,8 +765,7 @@ void UndoManager::act(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
         HGLOBAL mask = handleOf(active->mask);
         active->mask = fieldOf(r.b);
         r.b = mask;
-        // Without a text object (released since), only the bitmaps change.
-        auto* object = active->text ? static_cast<OrloTextObject*>(GlobalLock(handleOf(active->text))) : nullptr;
+        auto* object = static_cast<OrloTextObject*>(GlobalLock(handleOf(active->text)));
         if (!object)
             return;
         if (r.type == kUndoTextString) {
@@ -780,7 +790,8 @@ void UndoManager::act(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
         return;
     }
     case kUndoTextKind:
-        if (active) {
+        // A layer without its text object keeps its type and bitmap.
+        if (active && active->text) {
             exchangeBlock(r, r.d, active->image);
             std::swap(active->type, r.c);
         }

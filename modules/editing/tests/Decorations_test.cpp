@@ -456,4 +456,35 @@ TEST_F(CanvasDecorationTest, SecondFrameRevertsTheFirstAndCommitKeepsOneStep) {
     EXPECT_EQ(canvas->ApplyDecoration(kUndoShapeLayer, ""), 0);
 }
 
+// A decoration that fails leaves no decoration mode behind, and the one it
+// reverted is gone from the view as well as from the document.
+TEST_F(CanvasDecorationTest, AFailedDecorationEndsTheModeAndShowsThePhotoAgain) {
+    Open(canvastest::TempPath("deco_photo.vlf"), 200, 150);
+    const RECT shown = canvas->CanvasRect();
+    const std::string missing = canvastest::TempPath("missing_frame.vlf");
+    EXPECT_EQ(canvas->ApplyDecoration(kUndoFrameFile, missing.c_str()), 0);
+    EXPECT_EQ(DecorationMode(), 0);
+
+    const std::string a = layeredFrame("fa.vlf", 300, 300, {50, 50, 250, 250});
+    ASSERT_EQ(canvas->ApplyDecoration(kUndoFrameFile, a.c_str()), 1);
+    ASSERT_FALSE(EqualRect(&canvas->CanvasRect(), &shown)) << "the framed photo is larger";
+    for (int type : {kUndoFrameFile, kUndoMaskShape, kUndoShapeLayer}) {
+        SCOPED_TRACE(type);
+        if (type != kUndoFrameFile) {
+            ASSERT_EQ(canvas->ApplyDecoration(kUndoFrameFile, a.c_str()), 1);
+        }
+        EXPECT_EQ(canvas->ApplyDecoration(type, missing.c_str()), 0);
+        EXPECT_EQ(DecorationMode(), 0);
+        EXPECT_EQ(canvas->Undo()->IsPending(), 0);
+        EXPECT_TRUE(canvas->Undo()->UndoStack().empty());
+        int w = 0, h = 0;
+        QueryImageSize(canvas->CurrentImage(), &h, &w);
+        EXPECT_EQ(w, 200);
+        EXPECT_EQ(h, 150);
+        EXPECT_EQ(canvas->CurrentDocument()->image, canvas->CurrentImage());
+        EXPECT_EQ(canvas->Tracker()->Document(), canvas->CurrentImage());
+        EXPECT_TRUE(EqualRect(&canvas->CanvasRect(), &shown));
+    }
+}
+
 }  // namespace

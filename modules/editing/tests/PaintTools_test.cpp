@@ -89,6 +89,16 @@ TEST_F(SharedStore, WindowPointsMapThroughZoomAndScroll) {
         EXPECT_EQ(p.x, c.ix) << "zoom " << c.zoom;
         EXPECT_EQ(p.y, c.iy) << "zoom " << c.zoom;
     }
+    // In a layer's own pixels: x from its left, the pixel's row from its
+    // bottom. Image row 10 is the top row of a 20-row layer whose bottom is
+    // 70 rows up a 100-row photo.
+    testdoc::AddLayer(doc, 50, 20, 3, 70, "top");
+    testdoc::Doc(doc)->activeLayer = 1;
+    testdoc::Doc(doc)->zoom = 0;
+    d.SetDocument(doc);
+    const POINT p = d.MapPoint(MAKELPARAM(10, 3));
+    EXPECT_EQ(p.x, 12);
+    EXPECT_EQ(p.y, 19);
     OrloImageDelete(doc);
 }
 
@@ -417,6 +427,50 @@ TEST_F(PaintCanvas, FillAndPickerWorkOnTheLayersAsTheyShow) {
     release(5, 5);
     EXPECT_EQ(Active(), 0);
     EXPECT_EQ(at(5, 5), RGB(0, 0, 255));
+}
+
+// Fill seeds and brush dabs land on the clicked pixel itself, not the row
+// above it: a one-pixel stripe fills alone, the top row can be filled, and a
+// size-1 tip is centred on the click.
+TEST_F(PaintCanvas, FillsAndDabsLandOnTheClickedPixel) {
+    Open(TempPath("paint.vlf"), 40, 30);
+    const COLORREF photo = at(0, 0);
+    const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0), blue = RGB(0, 0, 255);
+    {
+        DibView v(activeImage());
+        for (int y : {0, 10})
+            for (int x = 0; x < v.width; ++x) {
+                BYTE* p = v.row(v.height - 1 - y) + x * 3;
+                p[0] = 0, p[1] = 0, p[2] = 255;
+            }
+    }
+    ASSERT_EQ(at(5, 10), red);
+    canvas->SetTool(289, &green, 255);
+    for (int row : {10, 0}) {
+        SCOPED_TRACE(row);
+        const size_t base = steps();
+        press(5, row);
+        release(5, row);
+        EXPECT_EQ(steps(), base + 1);
+        EXPECT_EQ(at(0, row), green);
+        EXPECT_EQ(at(39, row), green);
+        EXPECT_EQ(at(5, row + 1), photo);
+        if (row > 0) {
+            EXPECT_EQ(at(5, row - 1), photo);
+        }
+    }
+
+    GlobalFree(WriteBrushTipFile(1, 0));
+    canvas->SetTool(288, &blue, 255);
+    press(20, 20);
+    release(20, 20);
+    struct Case {
+        int x, y;
+        bool painted;
+    } cases[] = {{20, 20, true},  {20, 19, true},  {20, 21, true},  {19, 20, true}, {21, 20, true},
+                 {20, 18, false}, {20, 22, false}, {19, 19, false}, {21, 21, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(at(c.x, c.y) == blue, c.painted) << c.x << "," << c.y;
 }
 
 TEST_F(PaintCanvas, RubberBandPenFollowsTheZoom) {

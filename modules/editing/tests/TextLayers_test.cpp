@@ -307,6 +307,31 @@ TEST_F(TextCanvas, TypingMakesOneLayerAtTheCentreAndEmptyTextRemovesIt) {
     EXPECT_FALSE(text());
 }
 
+// A text layer moved with the frame stays where it was put when the text is
+// typed into again (left aligned: its left and top edges hold).
+TEST_F(TextCanvas, AMovedTextLayerStaysWhereItWasPutWhenTyping) {
+    ASSERT_EQ(send(kMsgTextString, "Hi"), 1);
+    canvas->ShowActualSize(1);
+    auto topLeft = [&] {
+        testdoc::Doc d(canvas->CurrentImage());
+        const tagLAYER& l = d.layer(d->activeLayer);
+        return POINT{l.x, d->height - l.y - dibSize(testdoc::Image(l)).cy};
+    };
+    const POINT before = topLeft();
+    const SIZE size = activeSize();
+    // The frame's outline dropped 30 px right and 10 px down.
+    POINT corner{before.x + 30, before.y + size.cy + 10};
+    canvas->ImageToClient(&corner, 1);
+    canvas->Tracker()->ApplyMove(canvas->Undo(), corner.x, corner.y);
+    ASSERT_EQ(topLeft().x, before.x + 30);
+    ASSERT_EQ(topLeft().y, before.y + 10);
+    for (const char* typed : {"Hit", "Hit it"}) {
+        ASSERT_EQ(send(kMsgTextString, typed), 1);
+        EXPECT_EQ(topLeft().x, before.x + 30) << typed;
+        EXPECT_EQ(topLeft().y, before.y + 10) << typed;
+    }
+}
+
 TEST_F(TextCanvas, AnEmptyTextBoxOverAPictureLayerAddsNothingToUndo) {
     ASSERT_EQ(send(kMsgTextString, ""), 1);
     EXPECT_EQ(count(), 1);

@@ -445,4 +445,60 @@ TEST_F(UndoTest, TextStepsToggleTheirValues) {
     EXPECT_EQ(snapshot(doc), longer);
 }
 
+// Once a text layer's object is gone (a save releases them), its text steps
+// change nothing either way: no bitmap of the old text, no type.
+TEST_F(UndoTest, TextStepsWithoutTheTextObjectChangeNothing) {
+    for (int type : {kUndoTextString, kUndoTextColour, kUndoTextFont, kUndoTextFlags, kUndoTextKind}) {
+        SCOPED_TRACE(type);
+        TearDown();
+        undo = std::make_unique<UndoManager>();
+        SetUp();
+        HGLOBAL text = OrloTextNew(0, 0, "Hi", 20, nullptr, RGB(1, 2, 3));
+        Active().text = OrloFieldFromHandle(text);
+        Active().type = ORLO_LAYER_LIVETEXT;
+        RenderTextLayer(doc);
+        ASSERT_EQ(undo->PushOperation(&doc, &transforms, type, 0, 0), 1);
+        if (type == kUndoTextKind) {
+            Active().type = ORLO_LAYER_TEXT;
+            invertInPlace(Image(Active()));
+        } else {
+            OrloTextSetStringWithUndo(text, "Hello there", 0);
+            OrloTextSetColor(text, RGB(9, 8, 7));
+            RenderTextLayer(doc);
+        }
+        OrloTextDelete(text);
+        Active().text = 0;
+        const std::string released = snapshot(doc);
+        ASSERT_NE(undo->Undo(&doc, &transforms, 0), kUndoNothing);
+        EXPECT_EQ(snapshot(doc), released);
+        ASSERT_NE(undo->Redo(&doc, &transforms), kUndoNothing);
+        EXPECT_EQ(snapshot(doc), released);
+    }
+}
+
+// A moved text layer's anchor goes back and forth with its slot, so that it
+// is rendered where the layer is.
+TEST_F(UndoTest, AMovedTextLayerTakesItsAnchorAlong) {
+    HGLOBAL text = OrloTextNew(10, 5, "Hi", 20, nullptr, 0);
+    Active().text = OrloFieldFromHandle(text);
+    Active().type = ORLO_LAYER_TEXT;
+    auto anchor = [&] {
+        auto* object = static_cast<const OrloTextObject*>(GlobalLock(text));
+        const POINT p{object->x, object->y};
+        GlobalUnlock(text);
+        return p;
+    };
+    tagLAYER& a = Active();
+    ASSERT_EQ(undo->PushTransform(kUndoLayerMoved, a.x, a.y, nullptr, &a), 1);
+    a.x += 9;
+    a.y -= 3;  // down the page
+    OrloTextMove(text, 19, 8);
+    undo->Undo(&doc, &transforms, 0);
+    EXPECT_EQ(anchor().x, 10);
+    EXPECT_EQ(anchor().y, 5);
+    undo->Redo(&doc, &transforms);
+    EXPECT_EQ(anchor().x, 19);
+    EXPECT_EQ(anchor().y, 8);
+}
+
 }  // namespace

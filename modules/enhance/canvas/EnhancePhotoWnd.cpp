@@ -652,7 +652,13 @@ LRESULT EnhancePhotoWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
 
 void EnhancePhotoWnd::SetCropRatio(int code) { crop_.SetRatio(code); }
 
-void EnhancePhotoWnd::SetCropAllLayers(int flag) { crop_.SetFree(flag); }
+void EnhancePhotoWnd::SetCropAllLayers(int flag) {
+    // Clipping to the active layer may leave no frame at all.
+    const int had = crop_.HasFrame();
+    crop_.SetFree(flag);
+    if (had != crop_.HasFrame())
+        cropFrameChanged();
+}
 
 void EnhancePhotoWnd::ClearCropFrame() {
     if (!crop_.HasFrame()) {
@@ -747,7 +753,7 @@ void EnhancePhotoWnd::cropFrameChanged() {
     EnhanceScreen* screen = ActiveEnhanceScreen();
     EnhanceControlPanel* panel = screen && screen->EnhanceCanvas() == this ? screen->EnhancePanel() : nullptr;
     if (panel && panel->CurrentIndex() == kPanelCrop && panel->CurrentPanel())
-        panel->CurrentPanel()->EnableControl("apply", crop_.HasFrame());
+        panel->CurrentPanel()->EnableControl("apply", HasToolFrame(0) || HasToolFrame(1));
 }
 
 bool EnhancePhotoWnd::selectionPress(LPARAM lParam) {
@@ -853,13 +859,15 @@ void EnhancePhotoWnd::redEyeClick(POINT imagePoint) {
         active = doc.doc->activeLayer;
         layerImage = OrloHandleFromField(layer->image);
     }
-    // The layer's own pixels, rows from its bottom; the detector counts from the top.
+    // The layer's own pixels, rows from its bottom; the detector counts from
+    // the top. The mapping counts pixel edges: the clicked pixel's row from
+    // the bottom is at.y - 1, so from the top it is layerHeight - at.y.
     POINT at = imagePoint;
     MapPointsFromImage(image, active, &at, 1);
     int layerHeight = 0;
     OrloDibGetSize(layerImage, nullptr, &layerHeight);
     RedEyeDetector detector;
-    if (detector.Detect(at.x, layerHeight - 1 - at.y, layerImage)) {
+    if (detector.Detect(at.x, layerHeight - at.y, layerImage)) {
         if (!takePreEditCopy())
             return;
         startPendingPim(kPimRedEyeAuto, at);

@@ -3,6 +3,7 @@
 #include "orlo/OrloDLL.h"
 #include "pixwork/Pixwork.h"
 #include "support/AppShell.h"
+#include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
 
 #include <algorithm>
@@ -22,18 +23,6 @@ class VariationsGrid : public ThumbGridWnd {
 public:
     VariationsGrid() { background_ = AutoEnhanceVariationsDialog::kGridBackground; }
 };
-
-HWND topLevelOf(HWND window) {
-    HWND top = window;
-    while (top && (GetWindowLongA(top, GWL_STYLE) & WS_CHILD) && GetParent(top))
-        top = GetParent(top);
-    return top;
-}
-
-HWND moduleWindow() {
-    AppModule* module = ShellModule();
-    return module ? module->Window() : nullptr;
-}
 
 }  // namespace
 
@@ -57,10 +46,10 @@ SIZE AutoEnhanceVariationsDialog::FitToCell(int width, int height, int cw, int c
 
 HWND AutoEnhanceVariationsDialog::Attach(HWND window) {
     window_ = window;
-    parent_ = topLevelOf(window);
+    parent_ = DialogTopLevel(window);
     if (!window_)
         return nullptr;
-    ShapeDialogFrame(window_, parent_);
+    ShapeDialogRegion(window_, parent_, kDialogRegionPart);
     OnCreate();
     return parent_;
 }
@@ -91,7 +80,7 @@ int AutoEnhanceVariationsDialog::OnCreate() {
     RECT area{c0.left, c0.top, cells_[kLevels - 1].rect.right, cells_[kLevels - 1].rect.bottom};
     grid_->Create(window_, &area, nullptr, WS_VISIBLE);
     grid_->Layout();
-    grid_->SetNotifyTarget(moduleWindow());
+    grid_->SetNotifyTarget(ShellModuleWindow());
     addVariations();
     return 1;
 }

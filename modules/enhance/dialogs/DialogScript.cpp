@@ -14,10 +14,9 @@
 #include "EnhanceScreen.h"
 #include "ScratchRemovalDialog.h"
 #include "support/AppShell.h"
-#include "win32/headless.h"
+#include "support/ScriptRun.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -25,7 +24,6 @@ namespace enhance {
 
 namespace {
 
-constexpr int kMaxTicks = 300;
 constexpr int kSeeVariationCommand = 218;
 
 struct Script {
@@ -33,8 +31,6 @@ struct Script {
     std::string shot;
 };
 Script g_script;
-int g_ticks = 0;
-int g_dialogTicks = 0;
 
 RECT screenRect(HWND window) {
     RECT r{};
@@ -50,7 +46,6 @@ void report(const char* what, HWND first, HWND last) {
 }
 
 void shoot(SkinScreen* dialog) {
-    RedrawWindow(dialog->GetHwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     if (auto* scratch = dynamic_cast<ScratchRemovalDialog*>(dialog); scratch && scratch->Pair())
         report("panes", scratch->Pair()->First()->Window(), scratch->Pair()->Second()->Window());
     if (auto* variations = dynamic_cast<AutoEnhanceVariationsDialog*>(dialog); variations && variations->Grid()) {
@@ -59,38 +54,45 @@ void shoot(SkinScreen* dialog) {
         if (n > 0)
             report("cells", cells->GetAt(0)->GetHwnd(), cells->GetAt(n - 1)->GetHwnd());
     }
-    if (!lh::win32::headless::writeScreenPng(g_script.shot.c_str()))
-        std::fprintf(stderr, "dialog script: cannot write %s\n", g_script.shot.c_str());
+    WriteScriptShot(dialog->GetHwnd(), g_script.shot.c_str(), "dialog script");
 }
 
-void CALLBACK inDialog(HWND, UINT, UINT_PTR id, DWORD) {
-    const int slot = g_script.scratch ? kScratchSlot : kVariationsSlot;
-    SkinScreen* dialog = ModuleFrame::Screen(slot);
-    bool settled = dialog && ModuleFrame::ActiveSlot() == slot;
-    if (settled && g_script.scratch) {
-        auto* scratch = dynamic_cast<ScratchRemovalDialog*>(dialog);
-        settled = scratch && scratch->Pair() && scratch->Pair()->Second() && !scratch->Pair()->Second()->IsDirty();
-    }
-    if (!settled && ++g_dialogTicks < kMaxTicks)
-        return;
-    KillTimer(nullptr, id);
-    if (settled)
-        shoot(dialog);
-    if (dialog)
-        ModuleFrame::SendCommand(slot, 7, 0, 0);
+int dialogSlot() { return g_script.scratch ? kScratchSlot : kVariationsSlot; }
+
+// The dialog is up and, for scratch removal, its filtered pane drawn.
+bool dialogSettled() {
+    SkinScreen* dialog = ModuleFrame::Screen(dialogSlot());
+    if (!dialog || ModuleFrame::ActiveSlot() != dialogSlot())
+        return false;
+    if (!g_script.scratch)
+        return true;
+    auto* scratch = dynamic_cast<ScratchRemovalDialog*>(dialog);
+    return scratch && scratch->Pair() && scratch->Pair()->Second() && !scratch->Pair()->Second()->IsDirty();
 }
 
-void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
+// Cancels the dialog, shot or not, so the module's run goes on.
+void cancelDialog() {
+    if (ModuleFrame::Screen(dialogSlot()))
+        ModuleFrame::SendCommand(dialogSlot(), 7, 0, 0);
+}
+
+void shootAndCancel() {
+    shoot(ModuleFrame::Screen(dialogSlot()));
+    cancelDialog();
+}
+
+bool canvasReady() {
     EnhanceScreen* screen = ActiveEnhanceScreen();
     EnhancePhotoWnd* canvas = screen ? screen->EnhanceCanvas() : nullptr;
-    const bool ready = canvas && canvas->CurrentImage();
-    if (!ready && ++g_ticks < kMaxTicks)
-        return;
-    KillTimer(nullptr, id);
+    return canvas && canvas->CurrentImage();
+}
+
+void run() {
+    EnhanceScreen* screen = ActiveEnhanceScreen();
     AppModule* module = ShellModule();
-    if (!ready || !module)
+    if (!module)
         return;
-    SetTimer(nullptr, 0, 50, inDialog);
+    RunWhenReady(dialogSettled, shootAndCancel, cancelDialog);
     if (g_script.scratch) {
         SelectModuleSkin();
         TrlRunDialog(module->Window(), kScratchScreen);
@@ -104,8 +106,8 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void StartDialogScript() {
-    const char* text = std::getenv("LH_TEST_ENHANCE_DIALOG");
-    if (!text || !*text)
+    const char* text = ScriptVariable("LH_TEST_ENHANCE_DIALOG");
+    if (!text)
         return;
     const char* comma = std::strchr(text, ',');
     if (!comma || !comma[1])
@@ -115,7 +117,7 @@ void StartDialogScript() {
         return;
     g_script.scratch = kind == "scratch";
     g_script.shot = comma + 1;
-    SetTimer(nullptr, 0, 50, run);
+    RunWhenReady(canvasReady, run);
 }
 
 }  // namespace enhance

@@ -4,7 +4,9 @@
 #include "AutoEnhanceVariationsDialog.h"
 #include "ScratchRemovalDialog.h"
 #include "support/AppShell.h"
+#include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
+#include "support/ScopedResFont.h"
 #include "support/SkinTables.h"
 #include "support/UserWnd.h"
 
@@ -39,9 +41,8 @@ HGLOBAL VariationsSource() { return g_variationsSource; }
 int VariationsLevel() { return g_variationsLevel; }
 
 int RunVariationsDialog(HWND owner, HGLOBAL image, int level) {
-    AppModule* module = ShellModule();
     if (!owner)
-        owner = module ? module->Window() : nullptr;
+        owner = ShellModuleWindow();
     if (!owner)
         return 0;
     SetVariationsSource(image, level);
@@ -54,18 +55,12 @@ int RunVariationsDialog(HWND owner, HGLOBAL image, int level) {
 void DrawDialogText(HDC dc, const RECT& rect, const char* text, int font, unsigned anchor, COLORREF colour) {
     if (!dc || !text)
         return;
-    LOGFONTA lf{};
-    HFONT made = ResLibrary::GetLogFont(&lf, font) ? CreateFontIndirectA(&lf) : nullptr;
-    HGDIOBJ old = made ? SelectObject(dc, made) : nullptr;
+    const ScopedResFont chosen(dc, font);
     SetTextColor(dc, colour);
     SetBkMode(dc, TRANSPARENT);
     RECT r = rect;
     const UINT format = (anchor == 7 ? DT_CENTER : anchor == 6 ? DT_RIGHT : DT_LEFT) | DT_SINGLELINE | DT_VCENTER;
     DrawTextA(dc, text, -1, &r, format);
-    if (old)
-        SelectObject(dc, old);
-    if (made)
-        DeleteObject(made);
 }
 
 void FillDialogBand(HDC dc, const RECT& rect, COLORREF colour) {
@@ -74,14 +69,6 @@ void FillDialogBand(HDC dc, const RECT& rect, COLORREF colour) {
     HBRUSH brush = CreateSolidBrush(colour);
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
-}
-
-void ShapeDialogFrame(HWND screen, HWND frame) {
-    RECT client{};
-    ::GetClientRect(screen, &client);
-    const SIZE size{client.right, client.bottom};
-    if (HRGN region = TheSkinRegionTable().CreateRegion(kDialogRegionPart, &size))
-        SetWindowRgn(frame, region, TRUE);
 }
 
 void SkinDialogButton(SkinScreen* dialog, const char* name, int image, unsigned anchor) {

@@ -46,9 +46,6 @@ void StartDialogScript();
 void DrawDialogText(HDC dc, const RECT& rect, const char* text, int font, unsigned anchor, COLORREF colour);
 // Fills the band a label sits on with its colour.
 void FillDialogBand(HDC dc, const RECT& rect, COLORREF colour);
-// The top-level frame of a dialog's screen window gets the dialog outline
-// cut at the screen's client size.
-void ShapeDialogFrame(HWND screen, HWND frame);
 // Sizes the button `name` to the composite `image` of the dialog set (its
 // top-left kept for anchor 5, its top-right otherwise) and gives it the
 // composite's three state images.

@@ -72,8 +72,11 @@ int NextZoomStep(int z, ZoomStep direction) {
     case ZoomStep::In:
         if (z >= 100)
             return (z / 100 + 1) * 100;
-        if (z >= 8)
-            return 100 / static_cast<int>(100.0 / z - 1);
+        if (z >= 8) {
+            // Above 50 the divisor truncates to 0: the next step is 100.
+            const int divisor = static_cast<int>(100.0 / z - 1);
+            return divisor < 1 ? 100 : 100 / divisor;
+        }
         return z + 1;
     case ZoomStep::Out:
         if (z > 100)

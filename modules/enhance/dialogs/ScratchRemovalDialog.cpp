@@ -3,6 +3,7 @@
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
 #include "editing/LayerOps.h"
+#include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
 
 #include <cstdio>
@@ -34,22 +35,6 @@ constexpr create::SkinSliderSpec kRadiusSlider{"scr_radius", 6, -1, 0, 9, 1, 100
 
 enum Command { kDlgClose = 2, kDlgOk = 6, kDlgCancel = 7, kDlgZoomIn = 10, kDlgZoomOut = 11 };
 
-HWND topLevelOf(HWND window) {
-    HWND top = window;
-    while (top && (GetWindowLongA(top, GWL_STYLE) & WS_CHILD) && GetParent(top))
-        top = GetParent(top);
-    return top;
-}
-
-void bindSlider(SpinSlider& slider, HWND screen, const create::SkinSliderSpec& spec) {
-    slider.Attach(screen, spec.name, spec.trackPart, spec.buttonBase, spec.vertical, nullptr);
-    slider.SetPartsState(0);
-    slider.SetRange(spec.minimum, spec.maximum, 1);
-    slider.SetPos(spec.position, 1);
-    TrlEnableScroll(screen, spec.name, spec.scrollFlag);
-    slider.Show(SW_SHOW);
-}
-
 HGLOBAL editingDocument() {
     EnhanceScreen* screen = ActiveEnhanceScreen();
     EnhancePhotoWnd* canvas = screen ? screen->EnhanceCanvas() : nullptr;
@@ -75,13 +60,13 @@ ScratchRemovalDialog::~ScratchRemovalDialog() { delete pair_; }
 
 HWND ScratchRemovalDialog::Attach(HWND window) {
     window_ = window;
-    parent_ = topLevelOf(window);
+    parent_ = DialogTopLevel(window);
     if (!window_)
         return nullptr;
     document_ = editingDocument();
     if (document_)
         floatSelection(document_);
-    ShapeDialogFrame(window_, parent_);
+    ShapeDialogRegion(window_, parent_, kDialogRegionPart);
     SetWindowLongA(window_, GWL_STYLE, GetWindowLongA(window_, GWL_STYLE) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     OnCreate();
     return parent_;
@@ -105,8 +90,8 @@ int ScratchRemovalDialog::OnCreate() {
     }
     original_.Capture(window_, "w_org", 6);
     preview_.Capture(window_, "w_pre", 6);
-    bindSlider(thresholdSlider_, window_, kThresholdSlider);
-    bindSlider(radiusSlider_, window_, kRadiusSlider);
+    create::BindSkinSlider(thresholdSlider_, window_, kThresholdSlider, 0, create::SliderPage::Keep);
+    create::BindSkinSlider(radiusSlider_, window_, kRadiusSlider, 0, create::SliderPage::Keep);
     threshold_ = kThresholdSlider.position;
     radius_ = kRadiusSlider.position;
     SetLabelText(kThresholdValue, "0");

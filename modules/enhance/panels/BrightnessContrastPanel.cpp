@@ -2,8 +2,6 @@
 
 #include "EnhancePhotoWnd.h"
 
-#include <cstring>
-
 namespace enhance {
 
 namespace {
@@ -29,6 +27,7 @@ constexpr PanelRectSpec kRects[] = {
 };
 constexpr int kRectImages[] = {61, 62, 66, 66};
 constexpr PanelTables kTables = {kButtons, 1, kLabels, 3, kSliders, 2, kRects, 4};
+constexpr SliderLabel kSliderLabels[] = {{"brightness", kBrightness}, {"contrast", kContrast}};
 
 }  // namespace
 
@@ -36,21 +35,13 @@ BrightnessContrastPanel::BrightnessContrastPanel() : EnhanceOptionPanel("ed_brig
 
 int BrightnessContrastPanel::OnCreate() {
     EnhanceOptionPanel::OnCreate();
-    for (int i = 0; i < 4; ++i)
-        if (PanelIcon* icon = Icon(kRects[i].name))
-            icon->image = kRectImages[i];
+    SetIconImages(kRects, kRectImages);
     DrawAll();
     return 1;
 }
 
 int BrightnessContrastPanel::LabelValue(const PanelLabelSpec& row, int* value) const {
-    if (std::strcmp(row.name, "brightness") == 0)
-        *value = SliderPos(kBrightness);
-    else if (std::strcmp(row.name, "contrast") == 0)
-        *value = SliderPos(kContrast);
-    else
-        return 0;
-    return 1;
+    return SliderLabelValue(row, value, kSliderLabels);
 }
 
 void BrightnessContrastPanel::preview() {
@@ -58,26 +49,13 @@ void BrightnessContrastPanel::preview() {
 }
 
 int BrightnessContrastPanel::OnControlNotify(UINT code, const char* name, int value) {
-    PanelSlider* slider = FindSlider(name);
-    if (!slider)
-        return 1;
-    if (code == 3074 || code == 3075)
-        slider->bar.SetPos(value, 0);
-    if (code == 3075) {
-        DrawLabel(std::strcmp(slider->spec->name, kBrightness) == 0 ? "brightness" : "contrast");
-        preview();
-    }
-    DrawSlider(slider);
-    return 1;
+    return FollowSlider(code, name, value, kSliderLabels, [this] { preview(); });
 }
 
 int BrightnessContrastPanel::Apply() {
-    if (SliderPos(kBrightness) == kNeutral && SliderPos(kContrast) == kNeutral)
+    if (SlidersAt(kSliderLabels, kNeutral))
         return 0;
-    SetSliderPos(kBrightness, kNeutral);
-    SetSliderPos(kContrast, kNeutral);
-    DrawLabel("brightness");
-    DrawLabel("contrast");
+    ResetSliders(kSliderLabels, kNeutral);
     Commit();
     return 1;
 }
@@ -89,10 +67,7 @@ void BrightnessContrastPanel::enableAll(int on) {
 }
 
 void BrightnessContrastPanel::Reset(int, int) {
-    SetSliderPos(kBrightness, kNeutral);
-    SetSliderPos(kContrast, kNeutral);
-    DrawLabel("brightness");
-    DrawLabel("contrast");
+    ResetSliders(kSliderLabels, kNeutral);
     const int open = DocumentOpen();
     enableAll(open);
     ToolFrameSwitch() = 0;

@@ -42,6 +42,8 @@ constexpr PanelRectSpec kRects[] = {
 };
 constexpr int kRectImages[] = {63, 64, 66, 66};
 constexpr PanelTables kTables = {kButtons, 3, kLabels, 3, kSliders, 3, kRects, 4};
+// The tone slider has no label.
+constexpr SliderLabel kSliderLabels[] = {{"hue", kHue}, {"saturation", kSaturation}};
 
 // The hue/saturation set shown or hidden together.
 constexpr const char* kHueSet[] = {kHue, kSaturation, "hue", "saturation", "hueicon", "saturationicon",
@@ -58,9 +60,7 @@ ColorAdjustPanel::~ColorAdjustPanel() {
 
 int ColorAdjustPanel::OnCreate() {
     EnhanceOptionPanel::OnCreate();
-    for (int i = 0; i < 4; ++i)
-        if (PanelIcon* icon = Icon(kRects[i].name))
-            icon->image = kRectImages[i];
+    SetIconImages(kRects, kRectImages);
     // The colour bar under the tone slider until a background comes.
     DecorateBackground(Backdrop());
     DrawAll();
@@ -69,13 +69,7 @@ int ColorAdjustPanel::OnCreate() {
 }
 
 int ColorAdjustPanel::LabelValue(const PanelLabelSpec& row, int* value) const {
-    if (std::strcmp(row.name, "hue") == 0)
-        *value = SliderPos(kHue);
-    else if (std::strcmp(row.name, "saturation") == 0)
-        *value = SliderPos(kSaturation);
-    else
-        return 0;
-    return 1;
+    return SliderLabelValue(row, value, kSliderLabels);
 }
 
 // The tone slider's track shows the colour bar: it is cut from a private
@@ -126,30 +120,14 @@ int ColorAdjustPanel::OnCommand(int id, int, int) {
 }
 
 int ColorAdjustPanel::OnControlNotify(UINT code, const char* name, int value) {
-    PanelSlider* slider = FindSlider(name);
-    if (!slider)
-        return 1;
-    if (code == 3074 || code == 3075)
-        slider->bar.SetPos(value, 0);
-    if (code == 3075) {
-        if (std::strcmp(slider->spec->name, kHue) == 0)
-            DrawLabel("hue");
-        else if (std::strcmp(slider->spec->name, kSaturation) == 0)
-            DrawLabel("saturation");
-        preview();
-    }
-    DrawSlider(slider);
-    return 1;
+    return FollowSlider(code, name, value, kSliderLabels, [this] { preview(); });
 }
 
 int ColorAdjustPanel::Apply() {
     if (mode_ == kHueSaturation) {
-        if (SliderPos(kHue) == kNeutral && SliderPos(kSaturation) == kNeutral)
+        if (SlidersAt(kSliderLabels, kNeutral))
             return 0;
-        SetSliderPos(kHue, kNeutral);
-        SetSliderPos(kSaturation, kNeutral);
-        DrawLabel("hue");
-        DrawLabel("saturation");
+        ResetSliders(kSliderLabels, kNeutral);
     } else {
         SetSliderPos(kTone, 0);
     }
@@ -165,11 +143,8 @@ void ColorAdjustPanel::enableAll(int on) {
 }
 
 void ColorAdjustPanel::Reset(int, int) {
-    SetSliderPos(kHue, kNeutral);
-    SetSliderPos(kSaturation, kNeutral);
+    ResetSliders(kSliderLabels, kNeutral);
     SetSliderPos(kTone, 0);
-    DrawLabel("hue");
-    DrawLabel("saturation");
     const int on = PixelsEditable();
     enableAll(on);
     if (mode_ == kColorTone && on)

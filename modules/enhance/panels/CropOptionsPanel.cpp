@@ -4,10 +4,10 @@
 #include "EnhanceScreen.h"
 #include "editing/LayerOps.h"
 #include "support/ModuleShell.h"
+#include "support/ScriptRun.h"
 #include "trellui/Trellui.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 namespace enhance {
@@ -125,18 +125,17 @@ void CropOptionsPanel::EnableControl(const char* name, int flag) { EnableNamed(n
 
 namespace {
 
-constexpr int kScriptTicks = 300;
-int g_scriptTicks = 0;
-
-void CALLBACK cropScriptTick(HWND, UINT, UINT_PTR id, DWORD) {
+EnhanceScreen* cropReadyScreen() {
     EnhanceScreen* screen = ActiveEnhanceScreen();
     EnhancePhotoWnd* canvas = screen ? screen->EnhanceCanvas() : nullptr;
-    const bool ready = canvas && canvas->CurrentImage() && screen->EnhancePanel();
-    if (!ready && ++g_scriptTicks < kScriptTicks)
+    return canvas && canvas->CurrentImage() && screen->EnhancePanel() ? screen : nullptr;
+}
+
+void runCropScript() {
+    EnhanceScreen* screen = cropReadyScreen();
+    if (!screen)
         return;
-    KillTimer(nullptr, id);
-    if (!ready)
-        return;
+    EnhancePhotoWnd* canvas = screen->EnhanceCanvas();
     // The crop group's header opens the group with the crop tool chosen.
     screen->OnNotify(nullptr, 3114, kCropGroupEntry, 0);
     int w = 0, h = 0;
@@ -157,11 +156,10 @@ void CALLBACK cropScriptTick(HWND, UINT, UINT_PTR id, DWORD) {
 
 void StartCropScript() {
     static bool started = false;
-    const char* text = std::getenv("LH_TEST_ENHANCE_CROP");
-    if (started || !text || !*text)
+    if (started || !ScriptVariable("LH_TEST_ENHANCE_CROP"))
         return;
     started = true;
-    SetTimer(nullptr, 0, 50, cropScriptTick);
+    RunWhenReady([] { return cropReadyScreen() != nullptr; }, runCropScript);
 }
 
 }  // namespace enhance

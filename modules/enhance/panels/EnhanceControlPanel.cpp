@@ -6,6 +6,7 @@
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
+#include "support/ScopedResFont.h"
 #include "support/SkinTables.h"
 
 #include <algorithm>
@@ -67,15 +68,11 @@ SIZE imageSize(int id) {
 }
 
 int textWidth(const char* text, int bold) {
-    LOGFONTA lf{};
     HDC dc = GetDC(nullptr);
-    HFONT font = ResLibrary::GetLogFont(&lf, bold ? 1 : 0) ? CreateFontIndirectA(&lf) : nullptr;
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
     SIZE s{0, 0};
-    GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &s);
-    if (font) {
-        SelectObject(dc, old);
-        DeleteObject(font);
+    {
+        const ScopedResFont chosen(dc, bold ? 1 : 0);
+        GetTextExtentPoint32A(dc, text, int(std::strlen(text)), &s);
     }
     ReleaseDC(nullptr, dc);
     return s.cx;

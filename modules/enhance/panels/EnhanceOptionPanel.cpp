@@ -425,6 +425,54 @@ void EnhanceOptionPanel::SetSliderPos(const char* name, int pos) {
     }
 }
 
+int EnhanceOptionPanel::SliderLabelValue(const PanelLabelSpec& row, int* value,
+                                         std::span<const SliderLabel> pairs) const {
+    for (const SliderLabel& pair : pairs)
+        if (std::strcmp(row.name, pair.label) == 0) {
+            *value = SliderPos(pair.slider);
+            return 1;
+        }
+    return 0;
+}
+
+int EnhanceOptionPanel::FollowSlider(UINT code, const char* name, int value, std::span<const SliderLabel> pairs,
+                                     const std::function<void()>& settled) {
+    PanelSlider* slider = FindSlider(name);
+    if (!slider)
+        return 1;
+    if (code == 3074 || code == 3075)
+        slider->bar.SetPos(value, 0);
+    if (code == 3075) {
+        for (const SliderLabel& pair : pairs)
+            if (std::strcmp(slider->spec->name, pair.slider) == 0)
+                DrawLabel(pair.label);
+        if (settled)
+            settled();
+    }
+    DrawSlider(slider);
+    return 1;
+}
+
+bool EnhanceOptionPanel::SlidersAt(std::span<const SliderLabel> pairs, int pos) const {
+    for (const SliderLabel& pair : pairs)
+        if (SliderPos(pair.slider) != pos)
+            return false;
+    return true;
+}
+
+void EnhanceOptionPanel::ResetSliders(std::span<const SliderLabel> pairs, int pos) {
+    for (const SliderLabel& pair : pairs)
+        SetSliderPos(pair.slider, pos);
+    for (const SliderLabel& pair : pairs)
+        DrawLabel(pair.label);
+}
+
+void EnhanceOptionPanel::SetIconImages(std::span<const PanelRectSpec> rects, std::span<const int> images) {
+    for (size_t i = 0; i < rects.size() && i < images.size(); ++i)
+        if (PanelIcon* icon = Icon(rects[i].name))
+            icon->image = images[i];
+}
+
 int EnhanceOptionPanel::IsControlEnabled(const char* name) const {
     HWND w = window_ ? TrlFindControl(window_, name) : nullptr;
     return w && IsWindowEnabled(w) ? 1 : 0;

@@ -17,7 +17,9 @@
 #include "support/SpinSlider.h"
 #include "support/UserWnd.h"
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,12 @@ struct PanelSlider {
     PanelPlace place;  // the whole bar: decrease arrow to increase arrow
 };
 
+// A label that shows a slider's position after its text.
+struct SliderLabel {
+    const char* label;
+    const char* slider;
+};
+
 // What the last preview asked of the canvas.
 struct PreviewCall {
     int code = 0;
@@ -214,6 +222,20 @@ protected:
     void DrawIcon(PanelIcon* icon);
     // Sets a slider's position and redraws its thumb.
     void SetSliderPos(const char* name, int pos);
+    // LabelValue of labels that show slider positions: the position of the
+    // slider paired with `row`; 0 for a label without one.
+    int SliderLabelValue(const PanelLabelSpec& row, int* value, std::span<const SliderLabel> pairs) const;
+    // A slider notice: the thumb follows the drag and the release; on the
+    // release the slider's label is redrawn and `settled` runs before the
+    // slider is drawn.
+    int FollowSlider(UINT code, const char* name, int value, std::span<const SliderLabel> pairs,
+                     const std::function<void()>& settled);
+    // Whether every paired slider stands at `pos`.
+    bool SlidersAt(std::span<const SliderLabel> pairs, int pos) const;
+    // Puts every paired slider at `pos`, then redraws their labels.
+    void ResetSliders(std::span<const SliderLabel> pairs, int pos);
+    // Gives the icons of `rects` the skin images `images`, one for one.
+    void SetIconImages(std::span<const PanelRectSpec> rects, std::span<const int> images);
     void EnableNamed(const char* name, int flag);
     void ShowNamed(const char* name, int show);
     void ShowSlider(const char* name, int show);

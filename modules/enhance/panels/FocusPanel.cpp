@@ -38,15 +38,7 @@ int FocusPanel::OnCreate() {
 void FocusPanel::preview() { Preview(kToolSharpen, FocusAmount(SliderPos(kBlur)), 0); }
 
 int FocusPanel::OnControlNotify(UINT code, const char* name, int value) {
-    PanelSlider* slider = FindSlider(name);
-    if (!slider)
-        return 1;
-    if (code == 3074 || code == 3075)
-        slider->bar.SetPos(value, 0);
-    if (code == 3075)
-        preview();
-    DrawSlider(slider);
-    return 1;
+    return FollowSlider(code, name, value, {}, [this] { preview(); });
 }
 
 int FocusPanel::Apply() {

@@ -6,16 +6,14 @@
 #include "EnhanceControlPanel.h"
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
+#include "support/ScriptRun.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace enhance {
 
 namespace {
-
-constexpr int kMaxTicks = 300;
 
 struct Script {
     int index = -1;
@@ -23,7 +21,6 @@ struct Script {
     int value = 0;
 };
 Script g_script;
-int g_ticks = 0;
 
 const ControlPanelItem* entryOf(ControlPanelXml* list, int index) {
     for (ControlPanelItem* item = list ? list->Root() : nullptr; item; item = list->NextItem(item, 1))
@@ -54,14 +51,15 @@ void report(EnhanceOptionPanel* option) {
     std::fflush(stderr);
 }
 
-void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
+EnhanceControlPanel* readyPanel() {
     EnhanceScreen* screen = ActiveEnhanceScreen();
     EnhanceControlPanel* panel = screen ? screen->EnhancePanel() : nullptr;
-    const bool ready = panel && screen->EnhanceCanvas() && screen->EnhanceCanvas()->CurrentImage();
-    if (!ready && ++g_ticks < kMaxTicks)
-        return;
-    KillTimer(nullptr, id);
-    if (!ready)
+    return panel && screen->EnhanceCanvas() && screen->EnhanceCanvas()->CurrentImage() ? panel : nullptr;
+}
+
+void run() {
+    EnhanceControlPanel* panel = readyPanel();
+    if (!panel)
         return;
     const ControlPanelItem* entry = entryOf(panel->Description(), g_script.index);
     if (!entry)
@@ -79,8 +77,8 @@ void CALLBACK run(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void StartPanelScript() {
-    const char* text = std::getenv("LH_TEST_ENHANCE_PANEL");
-    if (!text || !*text)
+    const char* text = ScriptVariable("LH_TEST_ENHANCE_PANEL");
+    if (!text)
         return;
     Script s;
     char slider[128] = "";
@@ -90,7 +88,7 @@ void StartPanelScript() {
     if (fields == 3)
         s.slider = slider;
     g_script = s;
-    SetTimer(nullptr, 0, 50, run);
+    RunWhenReady([] { return readyPanel() != nullptr; }, run);
 }
 
 }  // namespace enhance

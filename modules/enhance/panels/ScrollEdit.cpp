@@ -1,7 +1,7 @@
 #include "ScrollEdit.h"
 
+#include "support/EditControl.h"
 #include "support/ModuleShell.h"
-#include "support/SkinTables.h"
 #include "trellui/Trellui.h"
 
 namespace enhance {
@@ -46,16 +46,8 @@ EditBox::~EditBox() {
 }
 
 HWND EditBox::Create(DWORD style, const RECT* rect, HWND parent, int id) {
-    const RECT r = rect ? *rect : RECT{0, 0, 0, 0};
-    window_ = CreateWindowExA(0, "Edit", "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleInstance(), nullptr);
-    if (!window_)
-        return nullptr;
-    SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    previous_ = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EditBox::WindowProc)));
-    // No non-client area from now on: the text fills the control.
-    SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    window_ = CreateSubclassedEdit(style, rect, parent, id, &EditBox::WindowProc, &previous_,
+                                   reinterpret_cast<LONG_PTR>(this));
     return window_;
 }
 
@@ -69,35 +61,7 @@ LRESULT CALLBACK EditBox::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-int EditBox::SetLogFont(LOGFONTA font) {
-    if (!window_)
-        return 0;
-    HFONT created = CreateFontIndirectA(&font);
-    if (!created)
-        return 0;
-    HDC dc = GetDC(window_);
-    if (!dc) {
-        DeleteObject(created);
-        return 0;
-    }
-    HGDIOBJ old = SelectObject(dc, created);
-    TEXTMETRICA metrics = {};
-    GetTextMetricsA(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(window_, dc);
-    RECT r = {};
-    GetWindowRect(window_, &r);
-    if (metrics.tmHeight > r.bottom - r.top) {
-        DeleteObject(created);
-        return 0;
-    }
-    if (font_)
-        DeleteObject(font_);
-    font_ = created;
-    InvalidateRect(window_, nullptr, TRUE);
-    SendMessageA(window_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), 1);
-    return 1;
-}
+int EditBox::SetLogFont(LOGFONTA font) { return SetFittingEditFont(window_, &font_, font); }
 
 void EditBox::VerticalRange(int* minimum, int* maximum, int* page) const {
     SCROLLINFO info = {};
@@ -160,11 +124,7 @@ ScrollEdit::~ScrollEdit() {
 }
 
 RECT ScrollEdit::inner(const RECT& client) const {
-    RECT in = client;
-    TheSkinButtonLayout().GetContentRect(&in, &client, part_);
-    if (bar_ && barShown_)
-        in.right -= bar_->GetThickness();
-    return in;
+    return EditInset(client, part_, bar_ && barShown_ ? bar_->GetThickness() : 0);
 }
 
 HWND ScrollEdit::Create(DWORD style, const RECT* rect, int part, HWND parent, int id) {

@@ -341,8 +341,10 @@ POINT MagneticLassoTool::fromSearch(POINT p) const {
     return q;
 }
 
+// A path of one point draws nothing: a pixel set directly would ignore the
+// XOR pen, and erasing it would leave it white.
 void MagneticLassoTool::drawPath(HDC dc, const std::vector<POINT>& path) const {
-    if (!dc || path.empty())
+    if (!dc || path.size() < 2)
         return;
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
     HGDIOBJ old = SelectObject(dc, pen);
@@ -350,10 +352,7 @@ void MagneticLassoTool::drawPath(HDC dc, const std::vector<POINT>& path) const {
     std::vector<POINT> pts(path.size());
     for (size_t i = 0; i < path.size(); ++i)
         pts[i] = toWindow(path[i]);
-    if (pts.size() == 1)
-        SetPixel(dc, pts[0].x, pts[0].y, RGB(255, 255, 255));
-    else
-        Polyline(dc, pts.data(), int(pts.size()));
+    Polyline(dc, pts.data(), int(pts.size()));
     SetROP2(dc, rop);
     SelectObject(dc, old);
     DeleteObject(pen);

@@ -4,6 +4,7 @@
 
 #include "EnhancePhotoWnd.h"
 #include "editing/LayerOps.h"
+#include "editing/UndoManager.h"
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
 #include "support/ModuleShell.h"
@@ -95,16 +96,33 @@ bool SelectionTool::activeLayerRect(RECT* rect) const {
     return document_ && GetLayerRectInImg(document_, GetActive(document_), rect);
 }
 
+bool RecordSelectionStep(HGLOBAL document, UndoManager* undo, LayerTransformList* transforms, bool* kept) {
+    if (kept)
+        *kept = true;
+    if (!document)
+        return false;
+    HGLOBAL doc = document;
+    if (FindFloatLayer(doc) >= 0) {
+        const size_t before = undo ? undo->UndoStack().size() : 0;
+        if (EnhancePhotoWnd::MergeFloatingSelection(doc, undo, transforms)) {
+            // The merge's own step holds the selection block read before it.
+            if (undo && undo->UndoStack().size() > before)
+                return true;
+            if (kept)
+                *kept = false;
+        }
+    }
+    return undo && undo->PushSelectionState(&doc, transforms, 0) != 0;
+}
+
 void SelectionTool::beginGesture(bool clear) {
     previous_ = ReadSelection(document_);
-    stepRecorded_ = false;
-    UndoManager* undo = canvas_ ? canvas_->Undo() : nullptr;
-    LayerTransformList* transforms = canvas_ ? canvas_->Transforms() : nullptr;
-    HGLOBAL doc = document_;
-    if (doc && FindFloatLayer(doc) >= 0)
-        stepRecorded_ = EnhancePhotoWnd::MergeFloatingSelection(doc, undo, transforms) != 0 && undo;
-    else if (doc && undo)
-        stepRecorded_ = undo->PushSelectionState(&doc, transforms, 0) != 0;
+    bool kept = true;
+    stepRecorded_ = RecordSelectionStep(document_, canvas_ ? canvas_->Undo() : nullptr,
+                                        canvas_ ? canvas_->Transforms() : nullptr, &kept);
+    // The merge freed the previous mask: there is nothing to add to or move.
+    if (!kept)
+        previous_ = ReadSelection(document_);
     if (clear) {
         ClearSelectionBlock(document_);
         SelectionShared().gesture = 1;

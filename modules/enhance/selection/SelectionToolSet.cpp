@@ -157,14 +157,11 @@ void SelectionToolSet::AntsTick(HDC dc) {
     s.phase = s.phase == 1 ? 2 : 1;
 }
 
-void SelectionToolSet::recordStep() {
-    HGLOBAL doc = document_;
-    if (!doc || !canvas_)
-        return;
-    if (FindFloatLayer(doc) >= 0)
-        EnhancePhotoWnd::MergeFloatingSelection(doc, canvas_->Undo(), canvas_->Transforms());
-    else if (canvas_->Undo())
-        canvas_->Undo()->PushSelectionState(&doc, canvas_->Transforms(), 0);
+bool SelectionToolSet::recordStep() {
+    bool kept = true;
+    if (document_ && canvas_)
+        RecordSelectionStep(document_, canvas_->Undo(), canvas_->Transforms(), &kept);
+    return kept;
 }
 
 void SelectionToolSet::SelectAll(int select) {
@@ -197,10 +194,18 @@ void SelectionToolSet::SelectAll(int select) {
 }
 
 int SelectionToolSet::Invert() {
-    const PriorSelection sel = ReadSelection(document_);
+    PriorSelection sel = ReadSelection(document_);
     if (!document_ || !sel.mask || IsRectEmpty(&sel.rect))
         return 0;
-    recordStep();
+    // A merge that freed the mask leaves no selection to invert.
+    if (!recordStep())
+        sel = ReadSelection(document_);
+    if (!sel.mask) {
+        RebuildOutline();
+        if (canvas_)
+            canvas_->Invalidate(nullptr, 0);
+        return 1;
+    }
     const int active = GetActive(document_);
     HGLOBAL image = nullptr;
     {

@@ -11,6 +11,9 @@
 
 #include <cstdint>
 
+class LayerTransformList;
+class UndoManager;
+
 namespace enhance {
 
 class EnhancePhotoWnd;
@@ -108,6 +111,14 @@ HGLOBAL ActiveLayerPixels(HGLOBAL document, bool* borrowed);
 // whoever owned it).
 PriorSelection ReadSelection(HGLOBAL document);
 void ClearSelectionBlock(HGLOBAL document);
+
+// The undo step a change of the selection starts with: a floating layer is
+// merged back (its merge records the step and clears the selection), else a
+// selection-state step is recorded. A merge that records no step (the float
+// is not the active layer) frees the selection's mask; the selection-state
+// step is then recorded after it, and *kept (when given) is set false: a
+// selection read before no longer holds. True when a step was recorded.
+bool RecordSelectionStep(HGLOBAL document, UndoManager* undo, LayerTransformList* transforms, bool* kept);
 
 // Grows the process-heap point arrays of the polygon and lasso; a test
 // replaces it to make growth fail. Null restores HeapReAlloc.
@@ -256,8 +267,9 @@ private:
     SelectionTool* current() const { return Tool(current_); }
     HGLOBAL document() const;
     void drawAnts(HDC dc, int phase, bool force);
-    // Merges a floating layer or records the selection step.
-    void recordStep();
+    // Merges a floating layer or records the selection step; false when a
+    // selection read before it no longer holds.
+    bool recordStep();
 
     EnhancePhotoWnd* canvas_ = nullptr;
     SelectionTool* tools_[kToolCount] = {};

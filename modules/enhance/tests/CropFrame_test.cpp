@@ -567,6 +567,44 @@ TEST_F(CropTest, CropIsOnOnlyWithAFrameAndCropsThePhotoOrTheLayer) {
     EXPECT_EQ(Steps(), 2u);
 }
 
+// "Crop" also crops to a selection: it stays on while one exists, whatever
+// happens to the frame, and goes off when the frame goes with none.
+TEST_F(CropTest, CropStaysOnWithASelectionAndGoesOffWhenClippingEmptiesTheFrame) {
+    HGLOBAL doc = Give();
+    {
+        testdoc::Doc d(doc);
+        d->selectionMask = OrloFieldFromHandle(OrloDibNew(30, 20, 1, 0, 0xFFFFFF));
+        d->selectionRect = RECT{30, 30, 60, 50};
+        d->selectionKind = 1;
+        d->selectionLayer = 0;
+    }
+    enhance::CropOptionsPanel* panel = ChooseCropPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->IsControlEnabled("apply"), 1) << "the selection";
+    Drag({20, 20}, {120, 100});
+    EXPECT_EQ(panel->IsControlEnabled("apply"), 1);
+    const POINT p = Screen(50, 50);  // a plain click removes the frame
+    headless::click(p.x, p.y);
+    Pump();
+    ASSERT_EQ(canvas->HasToolFrame(0), 0);
+    EXPECT_EQ(panel->IsControlEnabled("apply"), 1) << "the selection is still there";
+    Fire("apply", 273);
+    int w = 0, h = 0;
+    QueryImageSize(canvas->CurrentImage(), &h, &w);
+    EXPECT_EQ(w, 30);
+    EXPECT_EQ(h, 20);
+
+    // No selection: a frame beside the active layer, then "Apply to all layers" off.
+    Give();
+    panel = ChooseCropPanel();
+    Drag({100, 80}, {180, 140});
+    ASSERT_EQ(panel->IsControlEnabled("apply"), 1);
+    TrlSetCheck(panel->GetHwnd(), "alllayer", 0);
+    Fire("alllayer", 3104, 0);
+    EXPECT_EQ(canvas->HasToolFrame(0), 0) << "clipped to the top layer, nothing is left";
+    EXPECT_EQ(panel->IsControlEnabled("apply"), 0);
+}
+
 TEST_F(CropTest, WithoutAPhotoThePanelIsOff) {
     enhance::CropOptionsPanel* panel = ChooseCropPanel();
     ASSERT_NE(panel, nullptr);

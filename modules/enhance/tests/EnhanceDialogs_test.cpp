@@ -221,6 +221,9 @@ TEST(ScratchZoomSteps, InOutAndRoundingFollowTheStepTable) {
                           Case{15, ZoomStep::Round, 14}, Case{100, ZoomStep::Round, 100},
                           Case{250, ZoomStep::Round, 200}, Case{1, ZoomStep::Round, 1}})
         EXPECT_EQ(enhance::NextZoomStep(c.zoom, c.direction), c.next) << c.zoom << " " << int(c.direction);
+    // Above 50 the next step in is 100 (the table's formula would divide by 0).
+    for (int z = 34; z < 100; ++z)
+        EXPECT_EQ(enhance::NextZoomStep(z, ZoomStep::In), 100) << z;
 }
 
 TEST_F(EnhanceDialogs, APhotoSmallerThanThePaneFitsAt100AndDoesNotZoomIn) {

@@ -17,6 +17,7 @@
 #include "win32/headless_input.h"
 
 #include <filesystem>
+#include <string>
 
 namespace shell_test {
 
@@ -120,6 +121,49 @@ TEST_F(RedEyeCanvas, AClickOnAnEyeFixesItAsOneUndoStepWithItsPrintMatchingStep) 
     canvas->OnCommand(enhance::kCmdUndo);
     EXPECT_EQ(Pixel(40, 30), kPupil);
     EXPECT_EQ(PimSteps()->count, 0);
+}
+
+// The seed is searched five pixels around the clicked pixel itself: a click
+// five rows or columns from a small pupil finds it, six do not. The layer
+// lies away from the photo's corner so its placement takes part in the mapping.
+TEST_F(RedEyeCanvas, AClickReachesAPupilFivePixelsAwayEachWayAndNoFarther) {
+    HGLOBAL doc = testdoc::NewDocument(160, 120);
+    // 120 x 90 at image (20, 20)-(140, 110).
+    testdoc::AddLayer(doc, 120, 90, 20, 10, "base", ORLO_LAYER_BITMAP, kSkin);
+    {
+        testdoc::Doc d(doc);
+        DibView v(testdoc::Image(d.layer(0)));
+        for (int y = 40; y <= 42; ++y)
+            for (int x = 60; x <= 62; ++x) {
+                BYTE* p = v.rowFromTop(y) + 3 * x;
+                p[0] = GetBValue(kPupil);
+                p[1] = GetGValue(kPupil);
+                p[2] = GetRValue(kPupil);
+            }
+    }
+    Give(doc, 0);
+    canvas->ShowActualSize(1);
+    canvas->PreviewOperation(enhance::kToolRedEye, 0, 1);
+    // The pupil covers image (80, 60)-(82, 62).
+    struct Case {
+        int x, y;
+        bool found;
+    };
+    for (const Case& c : {Case{81, 67, true}, Case{81, 68, false}, Case{81, 55, true}, Case{81, 54, false},
+                          Case{87, 61, true}, Case{88, 61, false}, Case{75, 61, true}, Case{74, 61, false}}) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        POINT back = {GET_X_LPARAM(At(c.x, c.y)), GET_Y_LPARAM(At(c.x, c.y))};
+        canvas->ClientToImage(&back, 1);
+        ASSERT_TRUE(back.x == c.x && back.y == c.y) << "the click lands on its own pixel";
+        boxes.clear();
+        Click(c.x, c.y);
+        EXPECT_EQ(boxes.empty(), c.found);
+        if (c.found) {
+            EXPECT_LT(GetRValue(Pixel(61, 41)), GetRValue(kPupil));
+            canvas->OnCommand(enhance::kCmdUndo);
+        }
+        EXPECT_EQ(Pixel(61, 41), kPupil);
+    }
 }
 
 TEST_F(RedEyeCanvas, AClickThatFindsNoEyeOffersTheBrush) {

@@ -642,6 +642,57 @@ TEST_F(Selection, SelectAllInvertAndDeselectEachRecordAStep) {
     EXPECT_EQ(Sel().mask, s.mask) << "Undo restores the inverse";
 }
 
+// A floating selection that is not the active layer (another layer was
+// picked) goes back into its layer with no step of its own, and its selection
+// mask is freed with it. Whatever starts next must not use that mask, and
+// records the step its rollback undoes.
+TEST_F(Selection, AFloatBesideTheActiveLayerIsMergedAndWhatFollowsStartsFromNoSelection) {
+    enum Action { kShiftAdd, kMove, kInvert, kEscape };
+    for (Action action : {kShiftAdd, kMove, kInvert, kEscape}) {
+        SCOPED_TRACE(int(action));
+        Give(twoLayers());
+        // Each round's first press is not a double click of the last one's.
+        headless::resetInputState();
+        // A selection on the background, floated; then the top layer is picked.
+        Drag(100, 80, 160, 120);
+        ASSERT_NE(Sel().mask, nullptr);
+        FloatSelection(Doc());
+        ASSERT_EQ(FindFloatLayer(Doc()), 1);
+        canvas->SelectLayerAt(POINT{40, 45});
+        ASSERT_EQ(Active(), 0);
+        ASSERT_EQ(canvas->Undo()->UndoStack().back()->type, kUndoActiveChanged);
+        const size_t steps = Steps();
+        switch (action) {
+        case kShiftAdd:
+            Drag(30, 35, 60, 60, true);
+            EXPECT_TRUE(Same(Sel().rect, R(30, 35, 60, 60))) << Str(Sel().rect);
+            EXPECT_EQ(Sel().kind, kSelectionRect) << "nothing was left to add to";
+            break;
+        case kMove:
+            Drag(130, 100, 100, 80);
+            EXPECT_EQ(Sel().mask, nullptr);
+            break;
+        case kInvert:
+            canvas->InvertSelection();
+            EXPECT_EQ(Sel().mask, nullptr);
+            break;
+        case kEscape:
+            Down(30, 35);
+            Move(50, 50);
+            headless::keyPress(VK_ESCAPE);
+            Up(50, 50);
+            pump();
+            break;
+        }
+        EXPECT_EQ(FindFloatLayer(Doc()), -1);
+        EXPECT_EQ(testdoc::Doc(Doc())->layerCount, 2);
+        EXPECT_EQ(Steps(), action == kEscape ? steps : steps + 1);
+        if (Steps() >= steps) {
+            EXPECT_EQ(canvas->Undo()->UndoStack()[steps - 1]->type, kUndoActiveChanged) << "the earlier step stays";
+        }
+    }
+}
+
 TEST_F(Selection, SoftEdgeOnATextLayerIsRefusedWith338) {
     HGLOBAL doc = twoLayers(ORLO_LAYER_TEXT);
     testdoc::Doc(doc)->activeLayer = 0;
@@ -879,6 +930,45 @@ TEST_F(Selection, ALassoDoubleClickedRightAfterThePressSelectsNothing) {
     pump();
     EXPECT_EQ(Steps(), steps);
     EXPECT_EQ(Sel().mask, before.mask);
+}
+
+// The live path is drawn and erased with XOR. With the mouse off the layer
+// it is the mouse point alone, which must not be drawn either, or moving on
+// leaves a white dot.
+TEST_F(Selection, ALassoEndOffTheLayerLeavesNoDotWhenTheMouseMovesOn) {
+    HGLOBAL doc = twoLayers();
+    testdoc::Doc(doc)->activeLayer = 0;  // the 60 x 40 layer at (20, 30)
+    Give(doc, 4);
+    pump();
+    static HWND window = nullptr;
+    static COLORREF before = 0, during = 0;
+    window = canvas->TrackerWindow();
+    HDC dc = GetDC(window);
+    before = GetPixel(dc, 150, 100);
+    ReleaseDC(window, dc);
+    ASSERT_NE(before, RGB(255, 255, 255));
+    during = before;
+    // The pixel as the gesture leaves it, read when it takes the Esc key.
+    HHOOK hook = SetWindowsHookExA(
+        WH_GETMESSAGE,
+        [](int code, WPARAM w, LPARAM l) -> LRESULT {
+            const MSG* m = reinterpret_cast<const MSG*>(l);
+            if (m->message == WM_KEYDOWN && m->wParam == VK_ESCAPE) {
+                HDC d = GetDC(window);
+                during = GetPixel(d, 150, 100);
+                ReleaseDC(window, d);
+            }
+            return CallNextHookEx(nullptr, code, w, l);
+        },
+        nullptr, GetCurrentThreadId());
+    Down(30, 40);
+    Up(30, 40);
+    Move(150, 100);  // off the layer: the live path is this point
+    Move(160, 110);  // erases it
+    headless::keyPress(VK_ESCAPE);
+    pump();
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(during, before);
 }
 
 TEST_F(Selection, ALassoOutlineThatCannotGrowItsPointArrayIsACancel) {

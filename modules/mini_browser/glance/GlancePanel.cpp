@@ -257,7 +257,7 @@ void updateCloseButton() {
         EnableWindow(close, autoHide == 0);
 }
 
-void selectPane(int index) {
+void selectPane(int index, LPARAM lParam) {
     if (index != 0 && index != 1)
         return;
     // The tree pane exists from the first selection on.
@@ -269,9 +269,12 @@ void selectPane(int index) {
         if (HWND pane = createPaneWindow(index)) {
             fitToHost(pane);
             ShowWindow(pane, SW_SHOW);
+            // The tree control is there before the pane hears it is shown.
+            if (index == 1)
+                EnsureMiniTree();
             SendMessageA(g_panel, kMsgReopenFolder, 0, 0);
             SendMessageA(g_panel, kMsgRebuildImages, 1, 0);
-            SendMessageA(g_panel, kMsgPaneShown, 0, 0);
+            SendMessageA(g_panel, kMsgPaneShown, 0, lParam);
         }
     }
     if (index == 1) {
@@ -295,6 +298,9 @@ void onCommand(int command) {
             current->Interface(kModuleNotice, kNoticePanelClosed, 0, 0);
         break;
     case kCmdAutoHide:
+        // The box is not given the mouse capture: the skin reports the click
+        // after its release, so a capture taken now would send the next click
+        // anywhere to the box.
         pane.autoHide = pane.autoHide ? 0 : 1;
         if (pane.window)
             TrlSetCheck(pane.window, "autohide", pane.autoHide);
@@ -309,13 +315,23 @@ void onCommand(int command) {
         if (wanted == g_current)
             break;
         if (g_current == 0) {
-            // Leaving the album: its running load is cancelled first.
-            HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+            // Leaving the album: its running load is cancelled, its cells
+            // stop and its area's background is dropped (cut anew when the
+            // pane is shown again). The cells go after the cancel, whose
+            // relayout would make them again while the loader still holds
+            // the items.
+            SetCursor(LoadCursorA(nullptr, IDC_WAIT));
             SendMessageA(g_panel, kMsgCancelLoad, 0, 0);
-            selectPane(wanted);
-            SetCursor(previous ? previous : LoadCursorA(nullptr, IDC_ARROW));
+            if (MiniAlbumView* view = TheMiniAlbumView())
+                view->StopCells();
+            if (pane.areaBackground)
+                GlobalFree(pane.areaBackground);
+            pane.areaBackground = nullptr;
+            selectPane(wanted, 0);
+            SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         } else {
-            selectPane(wanted);
+            hideTreeTip();
+            selectPane(wanted, 0);
         }
         break;
     }
@@ -416,6 +432,25 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         ++pane.layouts;
         return 0;
     }
+    case kMsgPaneShown:
+        // The shown pane takes the keyboard: the album its thumbnail area;
+        // the tree pane checks its tab and has the tree host drop the device
+        // node. No mouse capture is taken for the tab: the skin reports a tab
+        // click after the button's release, and a capture taken then would
+        // route the next click anywhere in the panel to the tab.
+        if (!pane.window)
+            return 0;
+        if (g_current == 0) {
+            // A hidden panel leaves the keyboard where it is.
+            if (MiniAlbumView* view = TheMiniAlbumView(); view && view->Window() && IsWindowVisible(view->Window()))
+                SetFocus(view->Window());
+        } else {
+            TrlCheckRadio(pane.window, "rb_treeview");
+            if (HWND tree = treeWindow())
+                if (HWND host = GetParent(tree))
+                    SendMessageA(host, kMsgDeviceNode, 0, 0);
+        }
+        return 0;
     case kMsgCancelLoad:
         if (MiniAlbumView* view = TheMiniAlbumView())
             view->CancelLoad();
@@ -553,6 +588,43 @@ LRESULT onNotice(UINT message, WPARAM wParam, LPARAM lParam) {
     return onPaneNotice(message, wParam, lParam);
 }
 
+// The current pane's frame messages: 0 when the pane has dealt with the
+// message, nonzero when the panel's default handling is to run (for WM_CLOSE:
+// the pane lets the panel close). Resizing and setting changes still take the
+// default handling, which turns position changes into WM_SIZE.
+LRESULT onPaneFrame(HWND hwnd, UINT message, WPARAM wParam) {
+    HWND pane = g_panes[g_current].window;
+    switch (message) {
+    case WM_COMMAND:
+        onCommand(LOWORD(wParam));
+        return 0;
+    case WM_TIMER:
+        if (wParam == kAreaRetryTimer || wParam == kAreaRetryTimer + 1) {
+            // The one retry of an area's background.
+            KillTimer(hwnd, wParam);
+            cutAreaBackground(static_cast<int>(wParam - kAreaRetryTimer));
+            return 0;
+        }
+        return 1;
+    case WM_SETTINGCHANGE:
+        if (pane) {
+            layoutPane(g_current);
+            drawPaneImages(g_current, false);
+            if (g_current == 0)
+                if (MiniAlbumView* view = TheMiniAlbumView())
+                    view->Layout();
+            InvalidateRect(pane, nullptr, FALSE);
+        }
+        return 1;
+    case WM_WINDOWPOSCHANGED:
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return 1;
+    default:
+        // Neither pane keeps the panel from closing.
+        return 1;
+    }
+}
+
 LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NOTIFY)
         return onTreeNotify(reinterpret_cast<const NMHDR*>(lParam));
@@ -561,7 +633,7 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     if (message >= 3024 && message <= 3524)
         return onNotice(message, wParam, lParam);
     if (message == kMsgSelectPane) {
-        selectPane(static_cast<int>(wParam));
+        selectPane(static_cast<int>(wParam), lParam);
         return 0;
     }
     switch (message) {
@@ -588,29 +660,11 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         EndPaint(hwnd, &paint);
         return 0;
     }
-    case WM_COMMAND:
-        onCommand(LOWORD(wParam));
-        return 0;
-    case WM_TIMER:
-        if (wParam == kAreaRetryTimer || wParam == kAreaRetryTimer + 1) {
-            // The one retry of an area's background.
-            KillTimer(hwnd, wParam);
-            cutAreaBackground(static_cast<int>(wParam - kAreaRetryTimer));
-        }
-        return 0;
-    case WM_SETTINGCHANGE:
-        if (HWND pane = g_panes[g_current].window) {
-            layoutPane(g_current);
-            drawPaneImages(g_current, false);
-            InvalidateRect(pane, nullptr, FALSE);
-        }
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    case WM_WINDOWPOSCHANGED:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_CLOSE:
-        // The panel lives as long as the process: closing only hides it.
-        ShowWindow(hwnd, SW_HIDE);
+        // The pane is asked first; the panel lives as long as the process,
+        // so closing only hides it.
+        if (onPaneFrame(hwnd, message, wParam) != 0)
+            ShowWindow(hwnd, SW_HIDE);
         return 0;
     case WM_DESTROY:
         // Never ends the host's message loop; the panel is only forgotten.
@@ -633,6 +687,9 @@ LRESULT CALLBACK panelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
         }
         return 0;
     default:
+        // The panel's other frame messages go to the current pane first.
+        if (message < 1524 && onPaneFrame(hwnd, message, wParam) == 0)
+            return 0;
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }

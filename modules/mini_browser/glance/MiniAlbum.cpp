@@ -567,6 +567,16 @@ void MiniAlbumView::Open(const std::string& folder, int includeSubfolders) {
     model_->RequestLoad();
 }
 
+void MiniAlbumView::StopCells() {
+    for (int i = 0, count = model_->Count(); i < count; ++i)
+        model_->SetCell(i, nullptr);
+    for (HWND cell : cells_)
+        if (IsWindow(cell))
+            DestroyWindow(cell);
+    cells_.clear();
+    shownTop_ = -1;
+}
+
 void MiniAlbumView::CancelLoad() {
     model_->Cancel();
     model_->Clear();

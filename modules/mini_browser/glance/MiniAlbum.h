@@ -126,6 +126,9 @@ public:
     // first; selection paths whose files are gone are dropped.
     void Open(const std::string& folder, int includeSubfolders);
     void CancelLoad();
+    // Removes the cell windows and unbinds them from their items, so that
+    // nothing paints or takes thumbnails while the pane is left.
+    void StopCells();
     void Layout();
     int Columns() const { return columns_; }
     int Rows() const { return rows_; }

@@ -6,10 +6,12 @@
 #include "GlanceIds.h"
 #include "GlancePanel.h"
 #include "GlanceSkin.h"
+#include "MiniAlbum.h"
 #include "support/SkinTables.h"
 #include "trellui/Trellui.h"
 #include "win32/commctrl.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
 #include <filesystem>
 
@@ -98,6 +100,104 @@ TEST_F(PanelTest, TheTabsSwitchPanesAndTheShownPanesTabDoesNothing) {
     SendMessageA(PanelWindow(), WM_COMMAND, kCmdMiniAlbum, 0);
     EXPECT_EQ(CurrentPane(), 0);
     EXPECT_TRUE(IsWindowVisible(PaneWindow(0)));
+}
+
+namespace {
+
+// The centre of a pane's control on the screen.
+POINT controlCentre(HWND pane, const char* name) {
+    RECT rect = {};
+    GetWindowRect(TrlFindControl(pane, name), &rect);
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+void clickAt(POINT point) {
+    lh::win32::headless::click(point.x, point.y);
+    Pump();
+}
+
+}  // namespace
+
+// The skin reports tab and box clicks after the release: nothing may keep
+// the mouse then, or the next click would go to the old target.
+TEST_F(PanelTest, ClickedTabsAndBoxLeaveTheMouseFreeAndTheShownPaneTakesItsPart) {
+    lh::win32::headless::resetInputState();
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    Send(kShow);
+    ASSERT_NE(PaneWindow(1), nullptr);
+    std::vector<Seen>& host = Record(Object()->ModulesTreeHost());
+    std::vector<Seen>& work = Record(director_->GetWorkWnd());
+
+    clickAt(controlCentre(PaneWindow(0), "rb_treeview"));
+    ASSERT_EQ(CurrentPane(), 1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_TRUE(TrlIsRadioChecked(PaneWindow(1), "rb_treeview"));
+    auto device = Only(host, kMsgDeviceNode);
+    ASSERT_EQ(device.size(), 1u);  // the tree host drops its device node
+    EXPECT_EQ(device[0].wParam, 0u);
+
+    clickAt(controlCentre(PaneWindow(1), "autohide"));
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_EQ(Only(work, kMsgAutoHideChanged).size(), 1u);
+
+    // The next click reaches the tab it was aimed at.
+    clickAt(controlCentre(PaneWindow(1), "rb_miniablum"));
+    ASSERT_EQ(CurrentPane(), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    ASSERT_NE(TheMiniAlbumView(), nullptr);
+    EXPECT_EQ(GetFocus(), TheMiniAlbumView()->Window());  // the thumbnail area takes the keys
+    lh::win32::headless::resetInputState();
+}
+
+TEST_F(PanelTest, LeavingTheTreePaneHidesTheTreesTip) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    Send(kShow);
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
+    ASSERT_EQ(CurrentPane(), 1);
+    HWND tree = nullptr;
+    SendPtr(kGetTreeWindow, &tree);
+    ASSERT_NE(tree, nullptr);
+    HWND tip = reinterpret_cast<HWND>(SendMessageA(tree, TVM_GETTOOLTIPS, 0, 0));
+    ASSERT_NE(tip, nullptr);
+    ShowWindow(tip, SW_SHOWNOACTIVATE);
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdMiniAlbum, 0);
+    EXPECT_EQ(CurrentPane(), 0);
+    EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+// Frame messages the panel does not handle itself pass the current pane and
+// still get the default handling; closing only hides the panel.
+TEST_F(PanelTest, FrameMessagesPassThePaneAndKeepTheirDefaultHandling) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    Send(kShow);
+    HWND panel = PanelWindow();
+    HWND pane = PaneWindow(0);
+    ASSERT_NE(pane, nullptr);
+
+    SendMessageA(panel, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("renamed"));
+    char text[32] = "";
+    GetWindowTextA(panel, text, sizeof text);
+    EXPECT_STREQ(text, "renamed");
+
+    int layouts = PaneLayouts(0);
+    SendMessageA(panel, WM_SETTINGCHANGE, 0, 0);
+    EXPECT_EQ(PaneLayouts(0), layouts + 1);
+
+    // A new size reaches the pane through the default handling of the position change.
+    SetWindowPos(panel, nullptr, 0, 0, 180, 420, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+    RECT client = {};
+    GetClientRect(pane, &client);
+    EXPECT_EQ(client.right, 180);
+    EXPECT_EQ(client.bottom, 420);
+
+    SendMessageA(panel, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(panel));
+    EXPECT_FALSE(IsWindowVisible(panel));
+    Pump();
+    EXPECT_FALSE(quitPosted());
 }
 
 TEST_F(PanelTest, TheTreePaneHostsTheTreeAndItsBarsScrollIt) {

@@ -169,6 +169,41 @@ TEST_F(MiniAlbumTest, TheHostAnswersDuringALoadAndAnotherFolderCancelsItFirst) {
     EXPECT_EQ(View()->CellCount(), 2);
 }
 
+// Leaving the album for the tree stops the cells and drops the thumbnail
+// area's background; coming back cuts it again and reopens the folder.
+TEST_F(MiniAlbumTest, LeavingTheAlbumStopsItsCellsAndComingBackReopensTheFolder) {
+    host_.skin->SetBackground(CreateFilledDib(1000, 700, RGB(90, 90, 90), 0));
+    SendMessageA(PanelWindow(), kMsgRebuildImages, 1, 0);
+    fs::path folder = sandbox() / "Leave";
+    pictures(folder, 3);
+    const std::string path = winPath(folder);
+    SendMessageA(PanelWindow(), kMsgOpenFolder, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    ASSERT_TRUE(WaitReady());
+    ASSERT_EQ(View()->CellCount(), 3);
+    ASSERT_NE(PaneAreaBackground(0), nullptr);
+    std::vector<HWND> cells;
+    EnumChildWindows(View()->Window(), [](HWND cell, LPARAM out) {
+        reinterpret_cast<std::vector<HWND>*>(out)->push_back(cell);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&cells));
+    ASSERT_EQ(cells.size(), 3u);
+
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
+    ASSERT_EQ(CurrentPane(), 1);
+    EXPECT_EQ(View()->CellCount(), 0);
+    for (HWND cell : cells)
+        EXPECT_FALSE(IsWindow(cell));
+    EXPECT_EQ(PaneAreaBackground(0), nullptr);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(View()->Model().Count(), 0);
+
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdMiniAlbum, 0);
+    ASSERT_EQ(CurrentPane(), 0);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(View()->CellCount(), 3);
+    EXPECT_NE(PaneAreaBackground(0), nullptr);
+}
+
 TEST_F(MiniAlbumTest, DestroyingThePanelMidLoadWaitsForTheLoader) {
     pictures(sandbox() / "Going", 40);
     View()->Open(winPath(sandbox() / "Going"), 0);

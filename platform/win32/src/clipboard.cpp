@@ -34,6 +34,8 @@ struct Clipboard {
     // Content of an outside program (through the display): formats offered, fetched on demand.
     bool outside = false;
     std::vector<UINT> outsideFormats;
+    // Another outside program took the clipboard since the content was fetched.
+    bool outsideReplaced = false;
     HWND viewer = nullptr;
     std::vector<std::string> registered;
     ClipboardBackend* backend = nullptr;
@@ -90,8 +92,10 @@ void followDisplay(Clipboard& c, std::unique_lock<std::mutex>& lock) {
     bool outside = false;
     if (!callBackend(c, lock, [&](ClipboardBackend& b) { outside = b.outsideOwner(formats); }))
         return;
+    const bool replaced = std::exchange(c.outsideReplaced, false);
     if (outside) {
-        if (!c.outside || formats != c.outsideFormats) {
+        // A new outside owner may offer the same formats: its data is new all the same.
+        if (!c.outside || replaced || formats != c.outsideFormats) {
             freeEntries(c);
             c.owner = nullptr;
             c.outside = true;
@@ -183,6 +187,7 @@ void clipboardChangedOutside() {
     {
         auto& c = clipboard();
         std::lock_guard lock(c.mutex);
+        c.outsideReplaced = true;
         viewer = c.viewer;
     }
     if (viewer)

@@ -210,6 +210,7 @@ TEST_F(ClipboardTest, EditControlsCopyAndPasteThroughTheClipboard) {
 // A display whose session clipboard an outside program owns.
 struct FakeDisplay : ClipboardBackend {
     bool outside = true;
+    std::string text = "from outside";
     int fetches = 0, changes = 0;
     bool outsideOwner(std::vector<UINT>& formats) override {
         if (outside)
@@ -220,8 +221,7 @@ struct FakeDisplay : ClipboardBackend {
         ++fetches;
         if (format != CF_TEXT)
             return {};
-        std::string s = "from outside";
-        return std::vector<uint8_t>(s.c_str(), s.c_str() + s.size() + 1);
+        return std::vector<uint8_t>(text.c_str(), text.c_str() + text.size() + 1);
     }
     void layerChanged() override {
         ++changes;
@@ -248,6 +248,28 @@ TEST_F(ClipboardTest, OutsideContentIsFetchedOnceAndOwnContentServed) {
     EXPECT_EQ(clipboardSnapshotFormats(), std::vector<UINT>{CF_TEXT});
     auto bytes = clipboardSnapshot(CF_TEXT);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data())), "ours");
+    setClipboardBackend(nullptr);
+}
+
+// A second outside program that takes the clipboard with the same formats
+// brings its own data: what was fetched from the first is not served again.
+TEST_F(ClipboardTest, ANewOutsideOwnerWithTheSameFormatsIsFetchedAnew) {
+    FakeDisplay display;
+    setClipboardBackend(&display);
+    ASSERT_TRUE(OpenClipboard(a));
+    EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), "from outside");
+    EXPECT_TRUE(CloseClipboard());
+    ASSERT_TRUE(OpenClipboard(a));
+    EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), "from outside");
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(display.fetches, 1);  // the same owner: kept
+
+    display.text = "from another";
+    clipboardChangedOutside();
+    ASSERT_TRUE(OpenClipboard(a));
+    EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), "from another");
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(display.fetches, 2);
     setClipboardBackend(nullptr);
 }
 

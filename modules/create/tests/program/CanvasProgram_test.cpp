@@ -22,16 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
-std::string windowsPath(const fs::path& p) {
-    std::string w = "Z:" + p.string();
-    for (char& c : w)
-        if (c == '/')
-            c = '\\';
-    return w;
-}
-
 void writePhoto(const fs::path& path, COLORREF colour, bool jpeg) {
     HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, colour);
     ASSERT_TRUE(dib);

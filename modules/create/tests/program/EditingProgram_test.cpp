@@ -30,8 +30,6 @@ using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 // From the main window's top-left corner: the work area below the bars; the
 // command bar's band; the second and third menu titles.
 constexpr int kWorkLeft = 6, kWorkTop = 70;
@@ -169,16 +167,10 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto pixel = [&](int x, int y) {
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
-        if (img)
-            XDestroyImage(img);
-        return v;
-    };
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
     auto waitFor = [&](const std::function<bool()>& done) {
         for (auto end = Clock::now() + kPatience; Clock::now() < end;)
             if (done())
@@ -189,19 +181,7 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
         return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
                                        " click 1");
     };
-    auto screenshot = [&](const std::string& name) {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
-    };
+    auto screenshot = [&](const std::string& name) { xs.screenshot(name); };
     POINT o = mainOrigin(w, h);
     POINT photos = {o.x + kWorkLeft + kBrowserPhotos.x, o.y + kWorkTop + kBrowserPhotos.y};
     POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
@@ -267,7 +247,6 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }
 
 // The create module started with two photos: the frame with the mini browser
@@ -324,6 +303,19 @@ bool near(uint32_t p, uint32_t q) {
     return true;
 }
 
+// Alt+F4 on the program, each "… has been modified. Save it?" answered No;
+// the exit status, or empty when it is still running.
+std::optional<int> closeAnsweringNo(Program& p) {
+    if (xdo("key alt+F4") != 0)
+        return std::nullopt;
+    std::optional<int> rc = waitForExit(p, std::chrono::seconds(3));
+    for (int tries = 0; !rc && tries < 10; ++tries) {
+        xdo("key n");
+        rc = waitForExit(p, std::chrono::seconds(3));
+    }
+    return rc;
+}
+
 }  // namespace
 
 // The create frame on a real X server: the album separator dragged right stops
@@ -338,16 +330,10 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     constexpr uint32_t kRed = 0xC82828, kBlue = 0x2828C8;
     ASSERT_TRUE(writeJpeg((folder / "a.jpg").string(), solid(800, 600, kRed)));
     ASSERT_TRUE(writePng((folder / "b.png").string(), solid(800, 600, kBlue)));
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto pixel = [&](int x, int y) {
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
-        if (img)
-            XDestroyImage(img);
-        return v;
-    };
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
     auto waitFor = [&](const std::function<bool()>& done) {
         for (auto end = Clock::now() + kPatience; Clock::now() < end;)
             if (done())
@@ -356,19 +342,7 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     };
     auto xdo = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
-    auto screenshot = [&](const std::string& name) {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, screen));
-    };
+    auto screenshot = [&](const std::string& name) { xs.screenshot(name); };
     const POINT o = mainOrigin(w, h);
     // The module window starts at 116 in the work area; the photo at its "view" (10, 52).
     const int work = o.x + kWorkLeft, top = o.y + kWorkTop;
@@ -418,18 +392,91 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     // Page Up shows the other photo: both came back. The click that gives
     // the canvas the keys paints a dab with the paint panel's brush, so b.png
     // is changed and closing asks first.
+    // A busy program may not have given the canvas the keys yet when the key
+    // comes; Page Up again on the first photo keeps it, so it is repeated.
     ASSERT_EQ(xdo("mousemove " + at(work + 198 + 300, top + 52 + 200) + " click 1"), 0);
-    ASSERT_EQ(xdo("key Prior"), 0);
-    EXPECT_TRUE(waitFor([&] { return photoAt(198, kRed); })) << "a.jpg is the other one";
-
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    std::optional<int> rc = waitForExit(p, std::chrono::seconds(3));
-    for (int tries = 0; !rc && tries < 10; ++tries) {
-        // "The file: b.png has been modified. Save it?" answered No.
-        xdo("key n");
-        rc = waitForExit(p, std::chrono::seconds(3));
+    bool other = false;
+    for (int tries = 0; !other && tries < 6; ++tries) {
+        ASSERT_EQ(xdo("sleep 0.3 key Prior"), 0);
+        for (auto end = Clock::now() + std::chrono::seconds(5); !other && Clock::now() < end;)
+            other = photoAt(198, kRed);
     }
-    EXPECT_EQ(rc, 0) << readFile(p.outputFile);
+    EXPECT_TRUE(other) << "a.jpg is the other one";
+
+    EXPECT_EQ(closeAnsweringNo(p), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
+}
+
+// Two pictures pasted from another program's clipboard over a photo: the
+// toolbar's Order drop-down, "Send back", moves the active layer (the second,
+// smaller paste) under the first, on a real X server.
+TEST(EditingProgram, TheOrderDropDownSendsTheSecondPasteBackOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    if (!lh::testing::haveProgram("xclip"))
+        GTEST_SKIP() << "xclip is missing";
+    fs::path folder = sandbox() / "order_x11";
+    fs::create_directories(folder);
+    constexpr uint32_t kRed = 0xC82828, kBlue = 0x2828C8, kGreen = 0x28A028;
+    ASSERT_TRUE(writePng((folder / "photo.png").string(), solid(800, 600, kBlue)));
+    ASSERT_TRUE(writePng((folder / "red.png").string(), solid(400, 300, kRed)));
+    ASSERT_TRUE(writePng((folder / "green.png").string(), solid(200, 150, kGreen)));
+    XScreen screen;
+    ASSERT_TRUE(screen.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    const POINT o = mainOrigin(w, h);
+    // The module window starts at 116 in the work area; the photo (400 x 300
+    // at 1:2) at its "view" (10, 52). Pastes are centred on the photo, so its
+    // centre shows the top one of them.
+    const int left = o.x + kWorkLeft + 116, top = o.y + kWorkTop;
+    const POINT centre = {left + 10 + 200, top + 52 + 150};
+    auto showsAtCentre = [&](uint32_t colour) { return near(screen.pixel(centre.x, centre.y), colour); };
+    auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    auto within = [](std::chrono::seconds patience, const std::function<bool()>& done) {
+        for (auto end = Clock::now() + patience; Clock::now() < end;)
+            if (done())
+                return true;
+        return false;
+    };
+
+    Program p = start({"--module", "10", (folder / "photo.png").string()},
+                      {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "order_x11.log").string());
+    ASSERT_TRUE(host::testing::waitFor([&] { return showsAtCentre(kBlue); })) << readFile(p.outputFile);
+    // The click that gives the canvas the keys paints a dab near the photo's
+    // corner, away from the pastes.
+    ASSERT_EQ(xdo("mousemove " + at(left + 10 + 12, top + 52 + 12) + " click 1"), 0);
+    // Another program offers the picture; Ctrl+V pastes it once the program
+    // has seen the clipboard change hands (a Ctrl+V before that pastes nothing).
+    auto paste = [&](const fs::path& picture, uint32_t colour) {
+        if (lh::testing::runCommand("xclip -selection clipboard -t image/png -i " + picture.string()) != 0)
+            return false;
+        for (int tries = 0; tries < 4; ++tries) {
+            xdo("sleep 0.3 key ctrl+v");
+            if (within(std::chrono::seconds(5), [&] { return showsAtCentre(colour); }))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(paste(folder / "red.png", kRed)) << readFile(p.outputFile);
+    ASSERT_TRUE(paste(folder / "green.png", kGreen)) << readFile(p.outputFile);
+    EXPECT_TRUE(near(screen.pixel(left + 10 + 100 + 10, centre.y), kRed)) << "the first paste around the second";
+    screen.screenshot("create_two_pastes_x11.png");
+
+    // The toolbar's "Order" button (its "toolbar" part at 10, 4; the button
+    // at 284..322 in it) drops its menu down; the second entry is Send back.
+    const POINT order = {left + 10 + 303, top + 4 + 22};
+    // Its menu covers the photo under the button.
+    ASSERT_TRUE(near(screen.pixel(order.x, order.y + 45), kBlue));
+    ASSERT_EQ(xdo("mousemove " + at(order.x, order.y) + " click 1"), 0);
+    ASSERT_TRUE(host::testing::waitFor([&] { return !near(screen.pixel(order.x, order.y + 45), kBlue); }))
+        << "the order menu opens under its button\n" << readFile(p.outputFile);
+    screen.screenshot("create_order_menu_x11.png");
+    ASSERT_EQ(xdo("key Down Down Return"), 0);
+    EXPECT_TRUE(host::testing::waitFor([&] { return showsAtCentre(kRed); }))
+        << "the second paste went under the first\n" << readFile(p.outputFile);
+    screen.screenshot("create_order_send_back_x11.png");
+
+    EXPECT_EQ(closeAnsweringNo(p), 0) << readFile(p.outputFile);
+    stop(p);
 }

@@ -22,16 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
-std::string windowsPath(const fs::path& p) {
-    std::string w = "Z:" + p.string();
-    for (char& c : w)
-        if (c == '/')
-            c = '\\';
-    return w;
-}
-
 // A photo of colour bands with no white in it.
 fs::path writePhoto(const char* name) {
     const fs::path folder = sandbox() / "effects_photos";

@@ -22,8 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 constexpr uint32_t kRed = 0xD03030, kBlue = 0x3030D0;
 // From the main window's corner: the enhance module's window (right of the
 // docked mini browser, below the command bar).

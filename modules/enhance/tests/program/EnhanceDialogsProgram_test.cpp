@@ -17,8 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 constexpr uint32_t kGreen = 0x3C8C50, kMagenta = 0xF020F0, kPaneGrey = 0xC0C0C0;
 
 // Green with four-pixel magenta scratches: one pixel wide at 25 %, which the

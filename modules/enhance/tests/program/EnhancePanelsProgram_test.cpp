@@ -3,6 +3,7 @@
 // the brightness slider dragged with the pointer and applied.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,6 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
-
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 
 // From the main window's top-left corner: the work area; the module's window
 // starts right of the docked mini browser.
@@ -115,21 +114,10 @@ TEST(EnhancePanelsProgram, DraggingTheBrightnessSliderBrightensAndApplyLeavesOne
     const fs::path folder = sandbox() / "enhance_panels_x11";
     fs::create_directories(folder);
     ASSERT_TRUE(writePng((folder / "grey.png").string(), greyPhoto(400, 300)));
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
+    auto grab = [&] { return xs.grab(); };
     const POINT o = mainOrigin(w, h);
     const int left = o.x + kWorkLeft + kModuleLeft, top = o.y + kWorkTop;
     const RECT photo = {left + 40, top + 80, left + 380, top + 330};
@@ -198,5 +186,4 @@ TEST(EnhancePanelsProgram, DraggingTheBrightnessSliderBrightensAndApplyLeavesOne
         xdo("key n");
     EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }

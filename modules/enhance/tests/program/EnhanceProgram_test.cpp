@@ -4,6 +4,7 @@
 // "rotateRight" turning the photo and "undo" turning it back.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,6 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
-
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 
 // From the main window's top-left corner: the work area; the enhance module's
 // window starts right of the docked mini browser (strip 105 + 11).
@@ -126,21 +125,10 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoUndoTurnsItBackAndItVisitsTheCre
     fs::path folder = sandbox() / "enhance_x11";
     fs::create_directories(folder);
     ASSERT_TRUE(writePng((folder / "halves.png").string(), halves(400, 200)));
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
+    auto grab = [&] { return xs.grab(); };
     POINT o = mainOrigin(w, h);
     const int screenLeft = o.x + kWorkLeft + kModuleLeft, screenTop = o.y + kWorkTop;
     // The photo (400 px across at most) lies well inside; on this narrower
@@ -228,5 +216,4 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoUndoTurnsItBackAndItVisitsTheCre
         lh::testing::runCommand("xdotool key n");
     EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }

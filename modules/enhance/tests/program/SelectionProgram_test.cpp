@@ -5,6 +5,7 @@
 // clears the square and nothing around it).
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +26,6 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
-
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 
 // From the main window's top-left corner: the enhance module's window.
 constexpr int kWorkLeft = 6, kWorkTop = 70, kModuleLeft = 116;
@@ -57,7 +56,6 @@ bool near(uint32_t v, uint32_t colour) {
     return true;
 }
 
-std::string xdo(const std::string& args) { return "xdotool " + args; }
 std::string at(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
 }  // namespace
@@ -69,21 +67,10 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
     fs::path folder = sandbox() / "selection_x11";
     fs::create_directories(folder);
     ASSERT_TRUE(writePng((folder / "square.png").string(), squarePhoto()));
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
+    auto grab = [&] { return xs.grab(); };
     const POINT o{(w - std::min(host::kDefaultWidth, w)) / 2, (h - std::min(host::kDefaultHeight, h)) / 2};
     const POINT module{o.x + kWorkLeft + kModuleLeft, o.y + kWorkTop};
     const RECT view{module.x + 10, module.y + 52, std::min(w, int(module.x + 660)), std::min(h, int(module.y + 500))};
@@ -106,7 +93,6 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
         }
         return false;
     };
-    auto run = [](const std::string& command) { return lh::testing::runCommand(command); };
     auto save = [&](const char* name) {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         fs::create_directories(LH_SCREENSHOT_DIR);
@@ -123,7 +109,7 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
     auto image = [&](int x, int y) { return POINT{photo.x + x, photo.y + y}; };
     auto pixel = [&](const Picture& s, int x, int y) { return s.at(photo.x + x, photo.y + y); };
 
-    ASSERT_EQ(run(xdo("mousemove " + at({module.x + kSelectHeader.x, module.y + kSelectHeader.y}) + " click 1")), 0);
+    ASSERT_EQ(xdo("mousemove " + at({module.x + kSelectHeader.x, module.y + kSelectHeader.y}) + " click 1"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
     // A rectangle on the grey, then Delete: a hole; Ctrl+Z: the grey is back.
@@ -131,19 +117,19 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
     for (int i = 1; i <= 8; ++i)
         drag += " mousemove " + at(image(20 + 10 * i, 20 + 5 * i)) + " sleep 0.05";
     drag += " mouseup 1";
-    ASSERT_EQ(run(xdo(drag)), 0);
+    ASSERT_EQ(xdo(drag), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_EQ(run(xdo("key Delete")), 0);
+    ASSERT_EQ(xdo("key Delete"), 0);
     EXPECT_TRUE(waitFor([&](const Picture& s) { return !near(pixel(s, 60, 40), kGrey); }, &screen))
         << "the hole shows";
     EXPECT_TRUE(near(pixel(screen, 150, 40), kGrey)) << "the grey beside it stays";
     save("enhance_selection_hole_x11.png");
-    ASSERT_EQ(run(xdo("key ctrl+z")), 0);
+    ASSERT_EQ(xdo("key ctrl+z"), 0);
     EXPECT_TRUE(waitFor([&](const Picture& s) { return near(pixel(s, 60, 40), kGrey); }, &screen)) << "Undo fills it";
 
     // The lasso along the square: a press at a corner, moves along each edge
     // with a click at the next corner, and a double click back at the start.
-    ASSERT_EQ(run(xdo("mousemove " + at({module.x + kLassoButton.x, module.y + kLassoButton.y}) + " click 1")), 0);
+    ASSERT_EQ(xdo("mousemove " + at({module.x + kLassoButton.x, module.y + kLassoButton.y}) + " click 1"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const POINT corners[4] = {{kSquare.left, kSquare.top},
                               {kSquare.right - 1, kSquare.top},
@@ -162,20 +148,19 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
         lasso += " mousemove " + at(image(to.x, to.y));
         lasso += c < 4 ? " click 1" : " click --repeat 2 --delay 60 1";
     }
-    ASSERT_EQ(run(xdo(lasso)), 0);
+    ASSERT_EQ(xdo(lasso), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     save("enhance_selection_lasso_x11.png");
-    ASSERT_EQ(run(xdo("key Delete")), 0);
+    ASSERT_EQ(xdo("key Delete"), 0);
     EXPECT_TRUE(waitFor([&](const Picture& s) { return !near(pixel(s, 200, 150), kDark); }, &screen))
         << "the square went";
     EXPECT_TRUE(near(pixel(screen, 60, 150), kGrey)) << "the grey beside it stays";
     EXPECT_TRUE(near(pixel(screen, 200, 60), kGrey));
     save("enhance_selection_lasso_deleted_x11.png");
 
-    ASSERT_EQ(run(xdo("key alt+F4")), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end && !waitForExit(p, std::chrono::milliseconds(200));)
-        run(xdo("key n"));
+        xdo("key n");
     EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 constexpr auto kPatience = std::chrono::seconds(40);
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 std::string winPath(const fs::path& host) {
     std::string path = "Z:" + host.string();
     for (char& c : path)

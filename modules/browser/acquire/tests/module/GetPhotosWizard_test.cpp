@@ -13,9 +13,11 @@
 #include "win32/devices.h"
 #include "trellui/TrelluiDriver.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -25,16 +27,69 @@ namespace {
 
 using namespace browser;
 
+// The card's photos: one flat colour each, so a place shows which photo it holds.
+constexpr COLORREF kPhotoColours[7] = {RGB(200, 40, 40),  RGB(40, 160, 60),  RGB(40, 60, 200), RGB(220, 200, 40),
+                                       RGB(180, 40, 180), RGB(40, 180, 180), RGB(230, 120, 30)};
+constexpr COLORREF kPlaceColour = 0x00E6E1E0;
+
+void writeJpeg(const fs::path& file, COLORREF colour, int width = 160, int height = 120) {
+    fs::path ppm = file.parent_path() / "colour.ppm";
+    std::string pixel = {char(GetRValue(colour)), char(GetGValue(colour)), char(GetBValue(colour))};
+    std::string body;
+    for (int i = 0; i < width * height; ++i)
+        body += pixel;
+    std::ofstream(ppm, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n" << body;
+    ASSERT_EQ(std::system(("cjpeg -quality 95 -outfile '" + file.string() + "' '" + ppm.string() + "'").c_str()), 0);
+    fs::remove(ppm);
+}
+
+// Within what JPEG compression leaves of a flat colour.
+bool near(COLORREF seen, COLORREF wanted) {
+    auto close = [](int a, int b) { return std::abs(a - b) <= 12; };
+    return close(GetRValue(seen), GetRValue(wanted)) && close(GetGValue(seen), GetGValue(wanted)) &&
+           close(GetBValue(seen), GetBValue(wanted));
+}
+
+std::string hex(COLORREF c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(c));
+    return text;
+}
+
+// The middle of a layout place of the dialog, as the screen shows it.
+COLORREF placePixel(HWND dialog, const char* place) {
+    RECT r = {};
+    if (!TrlGetControlRect(dialog, place, &r))
+        return CLR_INVALID;
+    POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(dialog, &middle);
+    return lh::win32::headless::screenPixel(middle.x, middle.y);
+}
+
+std::string placeName(int place) { return "thumb" + std::to_string(place); }
+
 struct Answers {
     fs::path target;
     int ticks = 0;
     std::vector<int> slots;  // the dialogs seen, in order
     int scrollMax = -1, selectAllAfterUncheck = -1, okRefusedWhileNoneChecked = 0;
+    int barMin = -1, barMax = -1, barPos = -1, barPosAfterScroll = -1, firstShownAfterScroll = -1;
+    int scrolled = 0;  // the bar's arrow was clicked
+    std::vector<COLORREF> placesAtFirst, placesAfterScroll;
+    int emptyPlaceCheckShown = -1;
     bool screenshot = false;
 };
 Answers* g_answers = nullptr;
 
 const char* slotName(int slot) { return BrowserScreenSet::SlotName(slot); }
+
+std::vector<COLORREF> readPlaces(HWND window) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    std::vector<COLORREF> seen;
+    for (int place = 0; place < PhotoChoice::kPlaces; ++place)
+        seen.push_back(placePixel(window, placeName(place).c_str()));
+    return seen;
+}
 
 // Runs inside the dialogs' own message loops.
 void CALLBACK answer(HWND, UINT, UINT_PTR, DWORD) {
@@ -52,25 +107,46 @@ void CALLBACK answer(HWND, UINT, UINT_PTR, DWORD) {
     if (a.slots.empty() || a.slots.back() != slot)
         a.slots.push_back(slot);
     if (slot == 1 || slot == 4) {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        lh::win32::headless::writeWindowPng(window, slot == 1 ? LH_SCREENSHOT_DIR "/browser_get_photos_offer.png"
+                                                              : LH_SCREENSHOT_DIR "/browser_get_photos_done.png");
         set.SendCommand(slot, 6, 0, 0);
-    } else if (slot == 2 && WizardChoice() && WizardJob()) {
+    } else if (slot == 2 && WizardChoice() && WizardJob() && !a.scrolled) {
         a.scrollMax = WizardChoice()->ScrollMax();
+        TrlGetScrollInfo(window, "scr_dlg_thumb", &a.barMin, &a.barMax, &a.barPos);
+        a.placesAtFirst = readPlaces(window);
         if (!a.screenshot) {
             a.screenshot = true;
-            UpdateWindow(window);
             fs::create_directories(LH_SCREENSHOT_DIR);
             lh::win32::headless::writeWindowPng(window, LH_SCREENSHOT_DIR "/browser_get_photos.png");
         }
+        // The user clicks the bar's lower arrow: the next row comes up.
+        RECT arrow = {};
+        GetWindowRect(TrlFindControl(window, "scr_dlg_thumb_inc"), &arrow);
+        lh::win32::headless::click((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2);
+        a.scrolled = 1;
+    } else if (slot == 2 && WizardChoice() && WizardJob()) {
+        int lo = 0, hi = 0;
+        TrlGetScrollInfo(window, "scr_dlg_thumb", &lo, &hi, &a.barPosAfterScroll);
+        a.firstShownAfterScroll = WizardChoice()->FirstShown();
+        a.placesAfterScroll = readPlaces(window);
+        a.emptyPlaceCheckShown = IsWindowVisible(TrlFindControl(window, "thumbcheck4")) ? 1 : 0;
         // None checked: "ok" keeps the dialog.
         set.SendCommand(2, 825, 0, 0);
         set.SendCommand(2, 6, 0, 0);
         a.okRefusedWhileNoneChecked = set.ActiveIndex() == 2 ? 1 : 0;
         set.SendCommand(2, 825, 0, 1);
-        set.SendCommand(2, 808, 0, 0);  // the second photo stays on the card
+        set.SendCommand(2, 808, 0, 0);  // the fifth photo, second in the row now shown, stays on the card
         a.selectAllAfterUncheck = TrlGetCheck(window, "selectall");
         lstrcpynA(WizardJob()->targetFolder, WindowsPath(a.target).c_str(), MAX_PATH);
         set.SendCommand(2, 6, 0, 0);
     }
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class WizardTest : public ShellFixture {
@@ -79,10 +155,10 @@ protected:
         ShellFixture::SetUp();
         card_ = Sandbox() / "card";
         fs::remove_all(card_);
-        for (int i = 1; i <= 7; ++i) {
-            fs::create_directories(card_ / "DCIM" / "100ABCDE");
-            std::ofstream(card_ / "DCIM" / "100ABCDE" / ("IMG_000" + std::to_string(i) + ".JPG")) << "photo " << i;
-        }
+        fs::create_directories(card_ / "DCIM" / "100ABCDE");
+        // The second photo is upright: its place shows the cell's colour beside it.
+        for (int i = 1; i <= 7; ++i)
+            writeJpeg(photo(i), kPhotoColours[i - 1], i == 2 ? 90 : 160, 120);
         answers_.target = Sandbox() / "copies";
         fs::create_directories(answers_.target);
         g_answers = &answers_;
@@ -102,6 +178,8 @@ protected:
         Pump();
     }
 
+    fs::path photo(int n) const { return card_ / "DCIM" / "100ABCDE" / ("IMG_000" + std::to_string(n) + ".JPG"); }
+
     fs::path card_;
     Answers answers_;
 };
@@ -116,11 +194,37 @@ TEST_F(WizardTest, AnArrivedCardIsOfferedChosenFromAndCopied) {
     std::erase(answers_.slots, 3);
     EXPECT_EQ(answers_.slots, (std::vector<int>{1, 2, 4}));
     EXPECT_EQ(answers_.scrollMax, 1);
+    EXPECT_EQ(answers_.barMin, 0);
+    EXPECT_EQ(answers_.barMax, 1) << "seven photos are three rows, two shown";
+    EXPECT_EQ(answers_.barPos, 0);
+
+    // The six places show the first six photos' pixels.
+    ASSERT_EQ(answers_.placesAtFirst.size(), 6u);
+    for (int place = 0; place < 6; ++place)
+        EXPECT_TRUE(near(answers_.placesAtFirst[place], kPhotoColours[place]))
+            << "place " << place << " shows " << hex(answers_.placesAtFirst[place]);
+
+    // The arrow scrolled to the second row: photos 4 to 7, then two empty places.
+    EXPECT_EQ(answers_.barPosAfterScroll, 1);
+    EXPECT_EQ(answers_.firstShownAfterScroll, 3);
+    ASSERT_EQ(answers_.placesAfterScroll.size(), 6u);
+    for (int place = 0; place < 4; ++place)
+        EXPECT_TRUE(near(answers_.placesAfterScroll[place], kPhotoColours[place + 3]))
+            << "place " << place << " shows " << hex(answers_.placesAfterScroll[place]);
+    EXPECT_EQ(answers_.placesAfterScroll[4], kPlaceColour);
+    EXPECT_EQ(answers_.placesAfterScroll[5], kPlaceColour);
+    EXPECT_EQ(answers_.emptyPlaceCheckShown, 0);
+
     EXPECT_EQ(answers_.okRefusedWhileNoneChecked, 1);
     EXPECT_EQ(answers_.selectAllAfterUncheck, 0);
+    // Every photo but the fifth, in order.
     EXPECT_EQ(WizardCopied(), 6);
-    for (int n = 1; n <= 6; ++n)
-        EXPECT_TRUE(fs::exists(answers_.target / ("Pic00" + std::to_string(n) + ".JPG"))) << n;
+    const int copiedPhotos[6] = {1, 2, 3, 4, 6, 7};
+    for (int n = 1; n <= 6; ++n) {
+        fs::path copy = answers_.target / ("Pic00" + std::to_string(n) + ".JPG");
+        ASSERT_TRUE(fs::exists(copy)) << n;
+        EXPECT_EQ(contents(copy), contents(photo(copiedPhotos[n - 1]))) << n;
+    }
     EXPECT_FALSE(fs::exists(answers_.target / "Pic007.JPG"));
     std::string remembered = Settings().removeCopyFolder;
     EXPECT_EQ(remembered.substr(0, remembered.find_last_not_of('\\') + 1), WindowsPath(answers_.target));
@@ -139,6 +243,41 @@ TEST_F(WizardTest, ACardWithoutPhotosEndsSilently) {
     arrive();
     EXPECT_TRUE(answers_.slots.empty());
     EXPECT_TRUE(fs::is_empty(answers_.target));
+}
+
+TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
+    Activate();
+    ImportJob job;
+    job.Add(WindowsPath(photo(1)).c_str(), 1);
+    job.Add(WindowsPath(photo(3)).c_str(), 1);
+    lstrcpynA(job.targetFolder, WindowsPath(answers_.target).c_str(), MAX_PATH);
+    std::vector<COLORREF> previews;
+    lh::trellui::setModalLoopHook([&](HWND dialog, const char* name) {
+        if (std::string(name) != slotName(3)) {
+            TrlEndDialogWith(name, 0);
+            return;
+        }
+        // The worker has posted its notice before each copy; the dialog takes them one by one.
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             !fs::exists(answers_.target / "Pic002.JPG") && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, kMsgWizardTransfer, kMsgWizardTransfer, PM_REMOVE)) {
+            DispatchMessageA(&msg);
+            RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+            previews.push_back(placePixel(dialog, "thumbpreview"));
+        }
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_get_photos_copy.png");
+    });
+    SkinWizardSteps steps(g_BrowserFrame);
+    int result = steps.Transfer(job);
+    lh::trellui::setModalLoopHook(nullptr);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(WizardCopied(), 2);
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_TRUE(near(previews[0], kPhotoColours[0])) << hex(previews[0]);
+    EXPECT_TRUE(near(previews[1], kPhotoColours[2])) << hex(previews[1]);
 }
 
 namespace {

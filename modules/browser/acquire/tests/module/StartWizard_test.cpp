@@ -9,10 +9,12 @@
 #include "BrowserSettings.h"
 #include "BrowserUtilities.h"
 #include "acquire/CardScan.h"
+#include "commons/SharedObjectIds.h"
 #include "views/ViewManager.h"
 #include "trellui/TrelluiDriver.h"
 #include "win32/headless.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -98,6 +100,13 @@ TEST_F(StartWizardTest, TheChosenSourceOrRecentPhotoIsWhatTheBrowserShows) {
         {"recent", [](HWND) { ScreenSet().OnWindowMessage(nullptr, 2101, 0, 1); }, wizardOnly},
         // The memory card looks at every photo drive, known or not: the card offers its photos.
         {"card", [](HWND) { ScreenSet().SendCommand(7, 818, 0, 0); }, {kScreenWizard, "bs_wizstep1"}},
+        // F1 asks the menu bar for the dialog's help topic; closing then leaves the setting as it was.
+        {"help",
+         [](HWND dialog) {
+             SendMessageA(dialog, WM_KEYDOWN, VK_F1, 0);
+             ScreenSet().SendCommand(7, 2, 0, 0);
+         },
+         wizardOnly},
         // Closing with "nevershow" set keeps the wizard away from the next start.
         {"never",
          [](HWND dialog) {
@@ -125,10 +134,35 @@ TEST_F(StartWizardTest, TheChosenSourceOrRecentPhotoIsWhatTheBrowserShows) {
             ASSERT_EQ(SelectionCount(), 1);
             EXPECT_EQ(std::string(SelectionPath(0)), WindowsPath(recent / "two.jpg"));
         }
+        if (what == "help") {
+            const std::vector<Call>& calls = Fake(SOBJID_MENUBAR)->calls;
+            EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
+                                    [](const Call& call) { return call.message == IFM_HELP && call.w == 991; }));
+        }
         EXPECT_EQ(ReadIni("BrwoseWizard", "CHECKWIZARD1"), what == "never" ? "0" : "1");
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(StartWizardTest, TheVideoSourceFollowsTheCaptureLibrarysDevices) {
+    for (bool device : {false, true}) {
+        SCOPED_TRACE(device);
+        if (device)
+            setenv("LH_VIDGRAB_SOURCE", "synthetic", 1);
+        else
+            unsetenv("LH_VIDGRAB_SOURCE");
+        int enabled = -1;
+        Start([&](HWND dialog) {
+            enabled = IsWindowEnabled(TrlFindControl(dialog, "b_video")) ? 1 : 0;
+            ScreenSet().SendCommand(7, 2, 0, 0);
+        });
+        EXPECT_EQ(enabled, device ? 1 : 0);
+        EXPECT_EQ(Settings().GetSourceFlag(2), device ? 1 : 0);
+        TearDown();
+        SetUp();
+    }
+    unsetenv("LH_VIDGRAB_SOURCE");
 }
 
 TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
@@ -136,6 +170,9 @@ TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
     fs::create_directories(recent);
     writeJpeg(recent / "a.jpg");
     Settings().AddRecentPhoto(WindowsPath(recent / "a.jpg").c_str());
+    // Folders, cards and albums are there; no scanner and no capture device.
+    for (int source : {0, 3, 4})
+        Settings().SetSourceFlag(source, 1);
     std::vector<std::string> seen = Start([](HWND dialog) {
         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         fs::create_directories(LH_SCREENSHOT_DIR);

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 constexpr auto kPatience = std::chrono::seconds(60);
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 Picture shoot(const fs::path& folder, const std::string& shot) {
     fs::remove(shot);
     // Leak checking is off for this run: the imaging platform library's table

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,6 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
-
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 
 // Where things lie, from the main window's top-left corner: the work area
 // below the title and command bars, and in it the browser's main screen.
@@ -84,16 +83,10 @@ TEST(BrowserProgram, ClickingTheViewTitleOpensItsDropDownOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto pixel = [&](int x, int y) {
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x, y, 1, 1, AllPlanes, ZPixmap);
-        uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF : 0;
-        if (img)
-            XDestroyImage(img);
-        return v;
-    };
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
     auto waitForPixel = [&](POINT q, uint32_t colour) {
         for (auto end = Clock::now() + kPatience; Clock::now() < end;)
             if (pixel(q.x, q.y) == colour)
@@ -113,23 +106,16 @@ TEST(BrowserProgram, ClickingTheViewTitleOpensItsDropDownOnX11) {
         << readFile(p.outputFile);
 
     // The X screen as a screenshot tool takes it, with the drop-down open.
-    Picture screen;
-    if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-        screen.width = w;
-        screen.height = h;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-        XDestroyImage(img);
-    }
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/browser_view_menu_x11.png", screen));
+    xs.screenshot("browser_view_menu_x11.png");
 
+    // Alt+F4 goes to the main window only once the drop-down has closed: a
+    // busy program may still hold its menu loop when Escape has been sent.
     ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
+    const POINT below = {o.x + kBelowViewTitle.x, o.y + kBelowViewTitle.y};
+    EXPECT_TRUE(waitFor([&] { return pixel(below.x, below.y) != kMenuBackground; })) << readFile(p.outputFile);
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }
 
 TEST(BrowserProgram, AFolderOfPhotosHandedOverShowsItsThumbnailGrid) {
@@ -173,21 +159,10 @@ TEST(BrowserProgram, ThumbnailsAreSelectedWithTheMouseAndMadeSmallFromTheViewMen
         GTEST_SKIP() << "xdotool is missing";
     const std::vector<int> greys = {0x20, 0x40, 0x60, 0x80};
     fs::path folder = photoFolder("Clicks", greys);
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
+    auto grab = [&] { return xs.grab(); };
     POINT o = mainOrigin(w, h);
     const int x0 = o.x + kWorkLeft + 212, y0 = o.y + kWorkTop + 6;
     const int x1 = std::min(w, o.x + kWorkLeft + 776), y1 = std::min(h, o.y + kWorkTop + 575);
@@ -267,5 +242,4 @@ TEST(BrowserProgram, ThumbnailsAreSelectedWithTheMouseAndMadeSmallFromTheViewMen
     ASSERT_EQ(xdotool("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }

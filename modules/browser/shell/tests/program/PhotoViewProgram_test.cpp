@@ -6,6 +6,7 @@
 #include "orlo/OrloDLL.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
+#include "XScreen.h"
 #include "XvfbRun.h"
 #include "window_p.h"
 
@@ -34,8 +35,6 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
-
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
 
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 
@@ -142,21 +141,11 @@ TEST(PhotoViewProgram, DoubleClickPageDownFullScreenAndBackOnX11) {
         const std::string file = (folder / "p13.jpg").string();
         ASSERT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
     }
-    Display* dpy = XOpenDisplay(nullptr);
-    ASSERT_TRUE(dpy);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    Display* dpy = xs.display();
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
-    auto grab = [&] {
-        Picture screen;
-        if (XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), 0, 0, w, h, AllPlanes, ZPixmap)) {
-            screen.width = w;
-            screen.height = h;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    screen.pixels.push_back(static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF);
-            XDestroyImage(img);
-        }
-        return screen;
-    };
+    auto grab = [&] { return xs.grab(); };
     // The last picture taken is kept, the one that passed or the last that did not.
     auto waitUntil = [&](const std::function<bool(const Picture&)>& done, Picture* last) {
         for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
@@ -309,5 +298,4 @@ TEST(PhotoViewProgram, DoubleClickPageDownFullScreenAndBackOnX11) {
     ASSERT_EQ(xdotool("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
-    XCloseDisplay(dpy);
 }

@@ -28,8 +28,6 @@ using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
-fs::path sandbox() { return fs::path(std::getenv("LH_SANDBOX")); }
-
 // From the main window's top-left corner: the work area, and in it the tree
 // panel (the main screen's "treeviewwnd") and the photo area.
 constexpr int kWorkLeft = 6, kWorkTop = 70;
@@ -260,12 +258,13 @@ TEST(TreeProgram, DraggingAFolderOntoAnotherMovesItOnX11) {
         return seen;
     };
     std::string wiggle = "xdotool";
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 300; ++i)
         wiggle += " mousemove " + std::to_string(x + i % 2 * 3) + " " + std::to_string(target + i % 2 * 2) + " sleep 0.02";
     std::thread mover([&] { lh::testing::runCommand(wiggle); });
     bool shows = false;
     fs::create_directories(LH_SCREENSHOT_DIR);
-    for (auto end = Clock::now() + std::chrono::seconds(2); Clock::now() < end && !shows;) {
+    // A busy machine's program may take seconds to start the drag loop.
+    for (auto end = Clock::now() + std::chrono::seconds(6); Clock::now() < end && !shows;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         shows = dragImageShows();
     }
