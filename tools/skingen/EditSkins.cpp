@@ -347,6 +347,27 @@ bool writeEnhancePanelPicture(const fs::path& folder, const NamedPicture& pictur
         }
         return save(p, 0);
     }
+    if (name == "prevthumb" || name == "nextthumb") {
+        // The file list's paging buttons: an arrow on a narrow plate per state.
+        const bool next = name == "nextthumb";
+        for (int st = 0; st < picture.states; ++st) {
+            Plate p = framed(16, 36, stateColour(mix(accent, kFace, 0.35), st), kEdge);
+            for (int y = 12; y < 25; ++y)
+                for (int x = 0; x < 6 - std::abs(y - 18); ++x)
+                    p.set(next ? 5 + x : 10 - x, y, kEdge);
+            ok = save(p, st) && ok;
+        }
+        return ok;
+    }
+    if (name == "hideleft" || name == "hideright") {
+        // The hide handles: the arrows of the layout's own hide plates.
+        const bool right = name == "hideright";
+        Plate p = framed(12, 40, mix(accent, kFace, 0.5), kEdge);
+        for (int y = 14; y < 26; ++y)
+            for (int x = 0; x < 6 - std::abs(y - 20); ++x)
+                p.set(right ? 3 + x : 8 - x, y, kEdge);
+        return save(p, 0);
+    }
     if (name == "autoenhance_back") {
         // A light frame around the auto-enhance choices, close to the pane.
         Plate p = framed(120, 48, mix(kPane, kWhite, 0.5), mix(kFace, kEdge, 0.35));

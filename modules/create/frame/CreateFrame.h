@@ -65,6 +65,18 @@ struct ToolbarTable {
     int rotateCommand;
     int orderCommand;
     const char* orderButton;
+    int zoomMark = 90;  // the skin image table's picture drawn at "zoompos"
+};
+// The skin image table's pictures the main screen draws into its panels'
+// background pieces (-1: the plain piece).
+struct FrameImages {
+    int separatorHot;  // the separator's second image
+    int controlPanel;
+    int handle;        // the "w_0" handle beside the control panel
+    int fileList;
+    int toolbar;
+    int leftHandle;    // brings back a floating mini browser (cut at every layout)
+    int rightHandle;   // brings back an auto-hidden control panel (cut at every layout)
 };
 
 class ToolbarPanel : public SkinPanel {
@@ -189,11 +201,25 @@ private:
     HWND owner_ = nullptr;
 };
 
+// Another module's file list: the skin image table's pictures of the
+// previous and next buttons (-1: the skin's own), their caption format and
+// whether they keep their captions once their pictures are drawn, the
+// picture framing the strip's place.
+struct FileListSpec {
+    int previousImage = -1;
+    int nextImage = -1;
+    int captionFormat = 4 | 1;
+    int captions = 1;
+    int frameImage = -1;
+};
+
 // The strip under the canvas with its previous and next buttons.
 class FileListPanel : public SkinPanel {
 public:
     FileListPanel() : SkinPanel("cr_filelist") {}
     explicit FileListPanel(const char* screen) : SkinPanel(screen) {}
+    // The spec is kept by pointer.
+    FileListPanel(const char* screen, const FileListSpec* spec) : SkinPanel(screen), spec_(spec) {}
     ~FileListPanel() override;
     int OnCreate() override;
     // 400 previous, 401 next: the strip takes the focus and steps one cell.
@@ -231,6 +257,7 @@ private:
     int owns_ = 0;
     LayoutOffsets areaOffsets_ = {};
     SIZE areaSize_ = {};
+    const FileListSpec* spec_ = nullptr;
 };
 
 inline constexpr long kHelpTopicCreate = 983;
@@ -306,6 +333,8 @@ protected:
     virtual int CanvasCommand(int command) { return canvas_ ? canvas_->OnCommand(command) : 0; }
     // The module's help topic, opened by F1 through the menu bar.
     virtual long HelpTopic() const { return kHelpTopicCreate; }
+    // The pictures of the panels' background pieces.
+    virtual FrameImages BackgroundImages() const { return {45, -1, 44, 47, 46, 91, 92}; }
 
 private:
     static int hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context);

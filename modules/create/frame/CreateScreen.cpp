@@ -31,9 +31,6 @@ constexpr const char* kPartNames[CreateScreen::kParts] = {"albumseparator", "w_0
 enum : unsigned { kMiniAttach = 0, kMiniShow = 2, kMiniHide = 3, kMiniMove = 4, kMiniIsVisible = 7,
                   kMiniListSelection = 11, kMiniWindowRect = 17, kMiniSetAutoHide = 19, kMiniFront = 20,
                   kMiniReload = 23, kMiniSetChanged = 25, kMiniGetChanged = 26 };
-// The skin image table's pictures of the two hide handles.
-constexpr int kLeftHandleImage = 91;
-constexpr int kRightHandleImage = 92;
 // The main screen's own colour, under a handle when the screen has no background.
 constexpr COLORREF kScreenFace = RGB(0xE4, 0xE8, 0xEE);
 constexpr int kSeparatorMin = 116;
@@ -373,7 +370,7 @@ void CreateScreen::layoutStrip() {
             RECT r = {0, (c.bottom - sizes_[kHideLeft].cy) / 2, sizes_[kHideLeft].cx, 0};
             r.bottom = r.top + sizes_[kHideLeft].cy;
             leftHandle_->MoveTo(&r, 1);
-            cutHandleImage(leftHandle_, kLeftHandleImage);
+            cutHandleImage(leftHandle_, BackgroundImages().leftHandle);
             int shown = 0;
             SendMiniBrowser(kMiniIsVisible, reinterpret_cast<long>(&shown));
             leftHandle_->Show(shown ? SW_HIDE : SW_SHOW);
@@ -409,7 +406,7 @@ void CreateScreen::layoutControlPanel() {
             RECT r = {c.right - sizes_[kHideRight].cx - 2, (c.bottom - sizes_[kHideRight].cy) / 2, c.right - 2, 0};
             r.bottom = r.top + sizes_[kHideRight].cy;
             rightHandle_->MoveTo(&r, 1);
-            cutHandleImage(rightHandle_, kRightHandleImage);
+            cutHandleImage(rightHandle_, BackgroundImages().rightHandle);
             rightHandle_->Show(SW_SHOW);
         } else {
             rightHandle_->Show(SW_HIDE);
@@ -640,17 +637,19 @@ void CreateScreen::cutHandleImage(PictureWnd* handle, int image) {
 void CreateScreen::RefreshBackgrounds(int force) {
     if (!background_ || !window_)
         return;
+    const FrameImages images = BackgroundImages();
     if (separator_ && separator_->GetHwnd()) {
         if (HGLOBAL plain = pieceUnder(separator_->GetHwnd(), -1))
             if (HGLOBAL old = separator_->SetImage(plain))
                 GlobalFree(old);
-        separator_->SetHotImage(pieceUnder(separator_->GetHwnd(), 45));
+        separator_->SetHotImage(pieceUnder(separator_->GetHwnd(), images.separatorHot));
     }
     struct PanelCut {
         SkinPanel* panel;
         int image;
     };
-    for (PanelCut cut : {PanelCut{controlPanel_, -1}, PanelCut{fileList_, 47}, PanelCut{toolbar_, 46}}) {
+    for (PanelCut cut : {PanelCut{controlPanel_, images.controlPanel}, PanelCut{fileList_, images.fileList},
+                         PanelCut{toolbar_, images.toolbar}}) {
         // A panel that was moved dropped its piece and needs a new one.
         if (!cut.panel || !cut.panel->IsAlive() || !(force || !cut.panel->GetBackground()))
             continue;
@@ -659,7 +658,7 @@ void CreateScreen::RefreshBackgrounds(int force) {
                 GlobalFree(old);
     }
     if (handle_ && handle_->GetHwnd())
-        if (HGLOBAL piece = pieceUnder(handle_->GetHwnd(), 44))
+        if (HGLOBAL piece = pieceUnder(handle_->GetHwnd(), images.handle))
             if (HGLOBAL old = handle_->SetImage(piece))
                 GlobalFree(old);
 }

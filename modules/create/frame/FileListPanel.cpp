@@ -4,6 +4,7 @@
 #include "CreateFrame.h"
 
 #include "support/ModuleShell.h"
+#include "support/OrloExtention.h"
 #include "support/SkinTables.h"
 
 namespace create {
@@ -13,6 +14,8 @@ namespace {
 constexpr int kStripRegion = 48;
 constexpr int kCellRegion = 12;
 constexpr UINT kMsgStep = 2057, kMsgClose = 2056;
+constexpr int kNoMargins[4] = {0, 0, 0, 0};
+const FileListSpec kCreateSpec;
 
 }  // namespace
 
@@ -53,8 +56,9 @@ SIZE FileListPanel::CellSize() const {
 }
 
 int FileListPanel::OnCreate() {
+    const FileListSpec& spec = spec_ ? *spec_ : kCreateSpec;
     for (const char* name : {"previouthumb", "nextthumb"})
-        TrlSetCaptionFormat(window_, name, 4 | 1);
+        TrlSetCaptionFormat(window_, name, spec.captionFormat);
     RECT c = {};
     ::GetClientRect(window_, &c);
     RECT area = {20, 2, c.right - 20, c.bottom - 2};
@@ -130,7 +134,49 @@ int FileListPanel::MoveTo(const RECT* rect, int repaint) {
 }
 
 HGLOBAL FileListPanel::SetBackground(HGLOBAL dib) {
+    const FileListSpec& spec = spec_ ? *spec_ : kCreateSpec;
+    // The strip's frame goes into the new background first.
+    if (dib && spec.frameImage >= 0 && window_) {
+        RECT c = {}, area = {};
+        ::GetClientRect(window_, &c);
+        AnchorRect(&area, &areaSize_, &areaOffsets_, &c, kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom);
+        if (ImagePair* pair = TheSkinImageTable().Find(spec.frameImage, 0))
+            if (HGLOBAL drawn = RenderResampleHMaskPair(dib, pair, &area, kNoMargins)) {
+                COrloExtention::PaintDibOnDib(dib, drawn, &area);
+                GlobalFree(drawn);
+            }
+    }
     HGLOBAL old = SkinPanel::SetBackground(dib);
+    // The buttons: their pictures per state over the background under them.
+    struct Button {
+        const char* name;
+        int image;
+    };
+    for (Button b : {Button{"previouthumb", spec.previousImage}, Button{"nextthumb", spec.nextImage}}) {
+        HWND button = dib && b.image >= 0 ? TrlFindControl(window_, b.name) : nullptr;
+        RECT r = {};
+        if (!button || !GetChildRect(button, &r))
+            continue;
+        const int states = TheSkinImageTable().GetStateCount(b.image);
+        int drawn = 0;
+        for (int state = 0; state < states && state < 4; ++state) {
+            ImagePair* pair = TheSkinImageTable().Find(b.image, state);
+            HGLOBAL under = pair ? CropBackground(&r) : nullptr;
+            if (!under)
+                continue;
+            const RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
+            if (HGLOBAL face = RenderResampleHMaskPair(under, pair, &local, kNoMargins)) {
+                TrlSetButtonImage(window_, b.name, state, face);
+                GlobalFree(face);
+                ++drawn;
+            }
+            GlobalFree(under);
+        }
+        // A picture that says what the button does replaces its caption;
+        // the skin's own plates keep theirs.
+        if (drawn && !spec.captions)
+            TrlSetControlText(window_, b.name, "");
+    }
     if (strip_)
         strip_->Refresh();
     return old;

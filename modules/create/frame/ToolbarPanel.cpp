@@ -18,7 +18,6 @@ constexpr ToolbarItemSpec kItems[ToolbarPanel::kItems] = {
     {"Order", 286, 43},       {"Save", 287, 44},    {"Delete", 288, 45},  {"Close", 289, 46},
     {"zoomout", 309, 85},     {"fitin", 311, 86},   {"zoomin", 310, 87},
 };
-constexpr int kZoomPlate = 90;
 constexpr int kNoMargins[4] = {0, 0, 0, 0};
 
 constexpr ToolbarTable kCreateTable = {kItems, 304, 308, "Order"};
@@ -85,7 +84,7 @@ HGLOBAL ToolbarPanel::SetBackground(HGLOBAL dib) {
     // The zoom bar's plate goes into the new background first.
     RECT plate = {};
     if (HWND place = TrlFindControl(window_, "zoompos"); place && GetChildRect(place, &plate))
-        if (ImagePair* pair = TheSkinImageTable().Find(kZoomPlate, 0)) {
+        if (ImagePair* pair = TheSkinImageTable().Find(table()->zoomMark, 0)) {
             HGLOBAL drawn = RenderResampleHMaskPair(dib, pair, &plate, kNoMargins);
             if (drawn) {
                 COrloExtention::PaintDibOnDib(dib, drawn, &plate);

@@ -108,6 +108,11 @@ void EnhancePhotoWnd::StartOutlineTimer() {
     StartCropScript();
 }
 
+void EnhancePhotoWnd::StopOutlineTimer() {
+    if (IsAlive())
+        KillTimer(hwnd_, kOutlineTimer);
+}
+
 LRESULT EnhancePhotoWnd::OnDestroy(WPARAM wParam, LPARAM lParam) {
     KillTimer(hwnd_, kOutlineTimer);
     delete redEyeBrush_;
@@ -147,20 +152,33 @@ int EnhancePhotoWnd::MergeFloatingSelection(HGLOBAL document, UndoManager* undo,
 
 void EnhancePhotoWnd::PrepareHandOver() {
     CommitPendingEdit();
+    HWND host = Host() ? Host()->HostWindow() : nullptr;
+    const int current = CurrentIndex();
     for (int i = 0; i < DocumentCount(); ++i) {
         EditDocument* d = Document(i);
         if (!d || !d->image)
             continue;
         MergeFloatingSelection(d->image, d->undo, d->transforms);
-        Locked doc(d->image);
-        if (doc.doc && doc.doc->selectionMask) {
-            GlobalFree(OrloHandleFromField(doc.doc->selectionMask));
-            doc.doc->selectionMask = 0;
+        {
+            Locked doc(d->image);
+            if (doc.doc && doc.doc->selectionMask) {
+                GlobalFree(OrloHandleFromField(doc.doc->selectionMask));
+                doc.doc->selectionMask = 0;
+            }
+            if (doc.doc) {
+                doc.doc->selectionKind = 0;
+                doc.doc->selectionRect = RECT{};
+            }
         }
-        if (doc.doc) {
-            doc.doc->selectionKind = 0;
-            doc.doc->selectionRect = RECT{};
-        }
+        // The strip's cell shows the merged photo: another photo's cell is
+        // made current for its new thumbnail, then the current one again.
+        if (!host)
+            continue;
+        if (i != current)
+            SendMessageA(host, canvas_ids::kMsgDocumentSwitched, 2, i);
+        SendMessageA(host, canvas_ids::kMsgImageChanged, 0, reinterpret_cast<LPARAM>(d->image));
+        if (i != current)
+            SendMessageA(host, canvas_ids::kMsgDocumentSwitched, 2, current);
     }
 }
 

@@ -56,8 +56,10 @@ public:
     ~EnhancePhotoWnd() override;
 
     int Create(CanvasHost* host, int withScrollBars);
-    // The selection outline and the crop frame march on timer 1011 (Create starts it).
+    // The selection outline and the crop frame march on timer 1011: from
+    // creation, stopped while the photos are handed to another module.
     void StartOutlineTimer();
+    void StopOutlineTimer();
     const MessageMap* GetMessageMap() const override;
     LRESULT OnRButtonDown(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnDestroy(WPARAM wParam, LPARAM lParam) override;

@@ -5,6 +5,7 @@
 #include "EnhanceIds.h"
 #include "EnhancePhotoWnd.h"
 #include "RedEyePanel.h"
+#include "editing/CanvasIds.h"
 #include "editing/DocumentOps.h"
 #include "editing/UndoManager.h"
 #include "support/ModuleShell.h"
@@ -22,7 +23,19 @@ constexpr create::ToolbarItemSpec kToolbarItems[create::ToolbarPanel::kItems] = 
     {"layerorder", 286, 38},   {"save", 287, 39},         {"delete", 288, 40}, {"close", 289, 41},
     {"zoomout", 279, 58},      {"fitin", 363, 59},        {"zoomin", 364, 60},
 };
-constexpr create::ToolbarTable kToolbarTable = {kToolbarItems, 304, 306, "layerorder"};
+// The zoom plate's mark is the skin's "zoompos" picture.
+constexpr create::ToolbarTable kToolbarTable = {kToolbarItems, 304, 306, "layerorder", 66};
+
+// The skin image table's pictures in the panels' background pieces, chosen by
+// what they are: 34 to 38 of this table are toolbar buttons ("button3-" to
+// "button7-", the undo, redo, turn, mirror and order faces), so the frames are
+// taken by name: "linevert" 6 (the separator's lit image), "controlborder" 4
+// (the control panel and its handle), "toolbarframe" 13 (the toolbar); the
+// file list's piece stays plain and its strip is framed by "albumframe" 14;
+// the hide handles are "hideleft" 71 and "hideright" 72.
+constexpr create::FrameImages kFrameImages = {6, 4, 4, -1, 13, 71, 72};
+// The file list's buttons "prevthumb" 42 and "nextthumb" 43, without captions.
+constexpr create::FileListSpec kFileListSpec = {42, 43, 6, 0, 14};
 
 // The drag limit the separator is told: 204 pixels right of the work area.
 constexpr int kDragLimit = 204;
@@ -61,13 +74,15 @@ EnhanceScreen::EnhanceScreen() : CreateScreen("ed_screenedit") {}
 
 create::DoWhatPanel* EnhanceScreen::MakeControlPanel() { return new EnhanceControlPanel(); }
 create::ToolbarPanel* EnhanceScreen::MakeToolbar() { return new create::ToolbarPanel("ed_toolbar", &kToolbarTable); }
-create::FileListPanel* EnhanceScreen::MakeFileList() { return new create::FileListPanel("ed_filelist"); }
+create::FileListPanel* EnhanceScreen::MakeFileList() { return new create::FileListPanel("ed_filelist", &kFileListSpec); }
 
 // The frame creates it with scroll bars.
 PhotoEditWnd* EnhanceScreen::MakeCanvas() { return new EnhancePhotoWnd(); }
 
 EnhancePhotoWnd* EnhanceScreen::EnhanceCanvas() const { return static_cast<EnhancePhotoWnd*>(Canvas()); }
 EnhanceControlPanel* EnhanceScreen::EnhancePanel() const { return dynamic_cast<EnhanceControlPanel*>(ControlPanel()); }
+
+create::FrameImages EnhanceScreen::BackgroundImages() const { return kFrameImages; }
 
 int EnhanceScreen::CanvasCommand(int command) { return EnhanceCanvas() ? EnhanceCanvas()->OnCommand(command) : 0; }
 
@@ -80,8 +95,10 @@ int EnhanceScreen::OnCreate() {
 }
 
 void EnhanceScreen::SetZoomDisplay(int level) {
-    if (Toolbar())
-        Toolbar()->SetZoomPos(level);
+    if (!Toolbar())
+        return;
+    Toolbar()->SetZoomPos(level);
+    Toolbar()->RepaintZoomParts();
 }
 
 void EnhanceScreen::NotifyOptionPanel() {
@@ -106,8 +123,12 @@ void EnhanceScreen::AfterEdit() {
         Toolbar()->EnableItem(3, undo && undo->CanUndo());
         Toolbar()->EnableItem(4, undo && undo->CanRedo());
     }
-    if (canvas && canvas->CurrentImage())
+    if (canvas && canvas->CurrentImage()) {
+        // The strip's current cell gets a new thumbnail of the edited photo.
+        CreateScreen::OnMessage(window_, canvas_ids::kMsgImageChanged, 0,
+                                reinterpret_cast<LPARAM>(canvas->CurrentImage()));
         canvas->SetModified(1);
+    }
 }
 
 void EnhanceScreen::ShowDefaultOptionPanel() {
@@ -201,14 +222,21 @@ int EnhanceScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         return 1;
     case 2522: {
         CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+        if (EnhanceCanvas())
+            EnhanceCanvas()->StartOutlineTimer();
         if (EnhancePanel() && EnhancePanel()->CurrentPanel())
             EnhancePanel()->CurrentPanel()->Reset(0, 0);
         return 1;
     }
-    case 2523:
+    case 2523: {
         if (EnhanceCanvas())
             EnhanceCanvas()->PrepareHandOver();
-        return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+        const int leaves = CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+        // The photos went into the hand-over record: nothing is left to march.
+        if (leaves && EnhanceCanvas())
+            EnhanceCanvas()->StopOutlineTimer();
+        return leaves;
+    }
     case WM_COMMAND:
         // Notices of the current option panel's edit fields carry the field's
         // window; other commands carry a control's name.

@@ -52,6 +52,7 @@ protected:
     PhotoEditWnd* MakeCanvas() override;
     int CanvasCommand(int command) override;
     long HelpTopic() const override { return kHelpTopicEnhance; }
+    create::FrameImages BackgroundImages() const override;
 
 private:
     int itemState(int item);

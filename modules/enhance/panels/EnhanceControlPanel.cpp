@@ -2,6 +2,7 @@
 
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
+#include "project_engine/PackedDib.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -18,21 +19,39 @@ namespace {
 
 constexpr const char* kPartNames[EnhanceControlPanel::kParts] = {"layer0", "layer1", "layer2", "layer3", "autohide"};
 constexpr int kAutoHidePart = 4;
-constexpr int kAutoHideImage = 79;
+// The auto-hide box's picture (a composite check box with its caption);
+// named apart from the create panel's member, which would hide it in members.
+constexpr int kAutoHidePicture = 79;
 constexpr DWORD kEntryStyle = 0x44000000;  // WS_CHILD | WS_CLIPSIBLINGS
 constexpr unsigned kAutoHideAnchors = 9;   // left and bottom
 constexpr int kAutoHideMode = 0x100;
 constexpr UINT kMsgShowPanel = 2035;
 constexpr UINT kMsgRelayout = 2025;
 constexpr const char* kScratchDialog = "ed_scratchremovdlg";
-// Fills of the entries' state images (normal, pointer over, checked) by kind.
-constexpr COLORREF kEntryFill[3] = {RGB(0xF4, 0xF1, 0xEC), RGB(0xDC, 0xEC, 0xE8), RGB(0xB8, 0xDE, 0xD4)};
+// Fills of the entries' state images (normal, pointer over, checked or
+// pressed); the last is dark enough for the white caption of that state.
+constexpr COLORREF kEntryFill[3] = {RGB(0xF4, 0xF1, 0xEC), RGB(0xDC, 0xEC, 0xE8), RGB(0x30, 0x70, 0x66)};
+// Caption colours (normal, pointer over, checked or pressed): tools, check
+// boxes and push buttons, and the group headers of level 2.
+constexpr COLORREF kEntryInk[3] = {0x92493C, 0x92493C, 0xFFFFFF};
+constexpr COLORREF kHeaderInk[3] = {0xAB6264, 0xBC3838, 0xBC3838};
 
 constexpr const char* kPanelScreens[kOptionPanelCount] = {"ed_select",         "ed_crop",         "ed_autoenhance",
                                                           "ed_redeye",         "ed_brightcontrast", "ed_colorbalance",
                                                           "ed_focus",          "ed_resize"};
 
 int entryKind(const ControlPanelItem* item) { return int(item->style & ControlPanelItem::kKindMask); }
+
+// The caption colours of an entry by the library's image states (0 normal,
+// 1 pointer over, 2 pressed, 3 disabled, 4 checked, 5 checked under the
+// pointer); a static text keeps the normal ink although it takes no clicks.
+void setEntryInk(HWND panel, const ControlPanelItem* item, int kind) {
+    const COLORREF* ink = kind == 2 && item->level == 2 ? kHeaderInk : kEntryInk;
+    const int states[6] = {0, 1, 2, 0, 2, 2};
+    for (int state = 0; state < 6; ++state)
+        TrlSetCaptionColor(panel, item->name, state, ink[states[state]]);
+}
+
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
 
@@ -60,6 +79,39 @@ int textWidth(const char* text, int bold) {
 }
 
 char g_descriptionPath[MAX_PATH] = {};
+
+// The opaque part (mask 128 and above) of a picture's mask stretched to w x h,
+// as a region of row spans; null when nothing is opaque or the mask is not 8-bit.
+HRGN maskRegion(HGLOBAL mask, int w, int h) {
+    HGLOBAL stretched = mask ? ResampleDib(mask, w, h) : nullptr;
+    if (!stretched)
+        return nullptr;
+    HRGN region = nullptr;
+    {
+        DibView v(stretched);
+        for (int y = 0; v.depth(8) && y < v.height; ++y) {
+            const BYTE* row = v.rowFromTop(y);
+            for (int x = 0; x < v.width;) {
+                while (x < v.width && row[x] < 128)
+                    ++x;
+                const int start = x;
+                while (x < v.width && row[x] >= 128)
+                    ++x;
+                if (x == start)
+                    continue;
+                HRGN span = CreateRectRgn(start, y, x, y + 1);
+                if (!region) {
+                    region = span;
+                } else {
+                    CombineRgn(region, region, span, RGN_OR);
+                    DeleteObject(span);
+                }
+            }
+        }
+    }
+    GlobalFree(stretched);
+    return region;
+}
 
 }  // namespace
 
@@ -102,8 +154,8 @@ int EnhanceControlPanel::OnCreate() {
         TrlGetControlRect(window_, kPartNames[i], &r);
         CaptureLayout(&offsets_[i], &sizes_[i], &r, &c);
     }
-    if (SIZE s = imageSize(kAutoHideImage); s.cx > 0)
-        sizes_[kAutoHidePart] = s;
+    autoHideSized_ = 0;
+    measureAutoHideBox();
 
     char path[MAX_PATH] = {};
     if (g_descriptionPath[0]) {
@@ -142,11 +194,12 @@ int EnhanceControlPanel::OnCreate() {
 
     RECT box = {};
     AnchorRect(&box, &sizes_[kAutoHidePart], &offsets_[kAutoHidePart], &c, kAutoHideAnchors);
-    const char* boxName = description_->AutoHide()[0] ? description_->AutoHide() : "autohidebox";
+    const char* boxName = autoHideName();
     autoHideBox_ = TrlCreateControl(TRL_CHECKBOX, boxName, window_, kEntryStyle, box.left, box.top, box.right, box.bottom);
     if (autoHideBox_) {
+        // The box's picture carries its caption; until it is there the library writes it.
         char caption[64] = "";
-        if (ResLibrary::LoadString(345, caption, sizeof caption) > 0)
+        if (!autoHideSized_ && ResLibrary::LoadString(345, caption, sizeof caption) > 0)
             TrlSetControlText(window_, boxName, caption);
         autoHideDirty_ = 1;
         ShowWindow(autoHideBox_, SW_SHOW);
@@ -224,10 +277,84 @@ void EnhanceControlPanel::LayoutEntries() {
     }
     entriesBottom_ = y;
     if (autoHideBox_) {
+        // The skin's pictures may come after the panel was made.
+        if (!autoHideSized_ && measureAutoHideBox())
+            TrlSetControlText(window_, autoHideName(), "");
         RECT box = {};
         AnchorRect(&box, &sizes_[kAutoHidePart], &offsets_[kAutoHidePart], &c, kAutoHideAnchors);
-        MoveWindowIfChanged(autoHideBox_, &box, 1);
+        if (MoveWindowIfChanged(autoHideBox_, &box, 1))
+            autoHideDirty_ = 1;
+        if (autoHideDirty_)
+            drawAutoHideImages();
     }
+}
+
+const char* EnhanceControlPanel::autoHideName() const {
+    return description_ && description_->AutoHide()[0] ? description_->AutoHide() : "autohidebox";
+}
+
+int EnhanceControlPanel::measureAutoHideBox() {
+    const SIZE s = imageSize(kAutoHidePicture);
+    if (s.cx <= 0 || s.cy <= 0)
+        return 0;
+    sizes_[kAutoHidePart] = s;
+    autoHideSized_ = 1;
+    autoHideDirty_ = 1;
+    return 1;
+}
+
+void EnhanceControlPanel::drawAutoHideImages() {
+    RECT r = {};
+    if (!GetChildRect(autoHideBox_, &r) || r.right <= r.left || r.bottom <= r.top)
+        return;
+    const char* name = autoHideName();
+    int drawn = 0;
+    const RECT local = {0, 0, r.right - r.left, r.bottom - r.top};
+    const int none[4] = {0, 0, 0, 0};
+    // The picture's states: normal, checked, pointer over.
+    for (int state = 0; state < 3; ++state) {
+        ImagePair* pair = TheSkinImageTable().Find(kAutoHidePicture, state);
+        HGLOBAL under = pair ? CropBackground(&r) : nullptr;
+        if (!under && pair)
+            under = CreateFilledDib(local.right, local.bottom, kEntryFill[0], 0);
+        if (!under)
+            continue;
+        if (HGLOBAL face = RenderResampleHMaskPair(under, pair, &local, none)) {
+            SetButtonStateImage(name, state, 3, face);
+            GlobalFree(face);
+            ++drawn;
+        }
+        GlobalFree(under);
+    }
+    if (drawn)
+        autoHideDirty_ = 0;
+    InvalidateRect(autoHideBox_, nullptr, FALSE);
+}
+
+void EnhanceControlPanel::SetLayoutChanged(int value) {
+    DoWhatPanel::SetLayoutChanged(value);
+    // Every entry is drawn again; with 0 only the hidden ones count as drawn.
+    for (ControlPanelItem* i = description_ ? description_->Root() : nullptr; i; i = description_->NextItem(i, 1)) {
+        if (!i->data)
+            continue;
+        Holder* h = holderOf(i);
+        if (value)
+            h->dirty = 1;
+        else if (!h->window || !IsWindowVisible(h->window))
+            h->dirty = 0;
+    }
+    for (EnhanceOptionPanel* p : panels_)
+        if (p)
+            p->SetLayoutChanged(value);
+}
+
+int EnhanceControlPanel::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // An edit field's notice goes to the panel the field lies on.
+    if (msg == WM_COMMAND && EditCommand(reinterpret_cast<HWND>(lParam), HIWORD(wParam)))
+        return 1;
+    if (current_)
+        current_->OnMessage(hwnd, msg, wParam, lParam);
+    return 1;
 }
 
 void EnhanceControlPanel::showEntry(ControlPanelItem* item, const RECT& row) {
@@ -241,6 +368,7 @@ void EnhanceControlPanel::showEntry(ControlPanelItem* item, const RECT& row) {
         TrlSetControlText(window_, item->name, item->text);
         if (item->style & ControlPanelItem::kBold)
             TrlSetCaptionStyle(window_, item->name, 1);
+        setEntryInk(window_, item, kind);
         if (kind == 0)
             EnableWindow(h->window, FALSE);  // a static text takes no clicks
         if (kind == 2 && item->level == 2 && item->lParam1 >= 0) {
@@ -294,6 +422,11 @@ void EnhanceControlPanel::drawEntryImages(ControlPanelItem* item, const RECT& ro
             GlobalFree(dib);
         }
     }
+    // A group header with a picture takes the picture's outline (the window owns the region).
+    if (kind == 2 && item->level == 2 && item->lParam1 >= 0)
+        if (ImagePair* pair = TheSkinImageTable().Find(item->lParam1, 0))
+            if (HRGN region = maskRegion(pair->mask, w, hgt))
+                SetWindowRgn(h->window, region, TRUE);
     h->dirty = 0;
     InvalidateRect(h->window, nullptr, FALSE);
 }

@@ -52,6 +52,10 @@ public:
     HGLOBAL SetBackground(HGLOBAL dib) override;
     int OnCommand(int id, int a, int b) override;
     int OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param) override;
+    // The panel's extent: entries to draw again, passed on to every option panel made.
+    void SetLayoutChanged(int value) override;
+    // A window message for the current option panel; always answered 1.
+    int OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
 
     // A click the screen passes on: 3 PANELBUTTON command, 4 check box, 5 radio button.
     int Command(int kind, const char* name, int value);
@@ -81,6 +85,10 @@ private:
     Holder* holderOf(ControlPanelItem* item);
     void showEntry(ControlPanelItem* item, const RECT& row);
     void drawEntryImages(ControlPanelItem* item, const RECT& row);
+    void drawAutoHideImages();
+    // Takes the auto-hide picture's size once the skin has it; 1 when it did.
+    int measureAutoHideBox();
+    const char* autoHideName() const;
     void placeOptionPanel();
     void cutOptionBackground();
     int radioCommand(ControlPanelItem* item, const char* name, int value);
@@ -91,6 +99,7 @@ private:
     SIZE sizes_[kParts] = {};
     HWND autoHideBox_ = nullptr;
     int autoHideDirty_ = 1;
+    int autoHideSized_ = 0;
     std::unique_ptr<ControlPanelXml> description_;
     int entriesBottom_ = 0;
     EnhanceOptionPanel* panels_[kOptionPanelCount] = {};

@@ -1,7 +1,7 @@
 // The enhance option panels in the test host: the base's construction from
 // its tables, its labels and the enabling rule, and the panels driven through
 // the skin event table.
-#include "ShellHost.h"
+#include "EnhanceHost.h"
 
 #include "AutoEnhancePanel.h"
 #include "BrightnessContrastPanel.h"
@@ -37,25 +37,8 @@ using enhance::EnhanceControlPanel;
 using enhance::EnhanceOptionPanel;
 using enhance::EnhanceScreen;
 
-class EnhancePanels : public ShellHost {
+class EnhancePanels : public EnhanceHost {
 protected:
-    void SetUp() override {
-        ShellHost::SetUp();
-        enhance::InstallEnhanceFrame();
-        StartHost(enhance::kValues);
-        ASSERT_EQ(Activate(), 1);
-    }
-    void TearDown() override {
-        ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
-        ModuleFrame::SetScreenMaker(nullptr);
-        create::FrameModuleId() = 10;
-    }
-    EnhanceScreen* Main() { return dynamic_cast<EnhanceScreen*>(ModuleFrame::Screen(0)); }
-    EnhanceControlPanel* Panel() { return Main() ? Main()->EnhancePanel() : nullptr; }
-    enhance::EnhancePhotoWnd* Canvas() { return Main()->EnhanceCanvas(); }
-
     // Hands a hand-built document to the canvas as its only, current photo.
     void Give(HGLOBAL doc) {
         EditDocument record;

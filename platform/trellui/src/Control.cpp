@@ -24,17 +24,29 @@ bool buttonLike(const Control* c) {
     }
 }
 
-int fallbackSlot(const Control* c, int slot) {
-    auto has = [&](int s) { return c->images[s] != nullptr; };
+// The first slot along a state's fallbacks (5 to 4, 2 to 1, others to 0)
+// that `has`, or -1 when not even the normal slot has.
+template <class Has>
+int firstSlotWith(int slot, Has has) {
     for (int guard = 0; guard < 4 && !has(slot); ++guard) {
         switch (slot) {
         case SlotCheckedHover: slot = SlotChecked; break;
         case SlotPressed: slot = SlotHover; break;
-        case SlotNormal: return SlotNormal;
+        case SlotNormal: return -1;
         default: slot = SlotNormal; break;
         }
     }
-    return slot;
+    return has(slot) ? slot : -1;
+}
+
+int fallbackSlot(const Control* c, int slot) {
+    const int found = firstSlotWith(slot, [&](int s) { return c->images[s] != nullptr; });
+    return found >= 0 ? found : SlotNormal;
+}
+
+// The slot whose own caption colour a state shows, or -1.
+int ownCaptionSlot(const Control* c, int slot) {
+    return firstSlotWith(slot, [&](int s) { return c->captionColours[s] != CLR_INVALID; });
 }
 
 void activate(Control* c) {
@@ -212,6 +224,8 @@ void paintControl(Control* c) {
                 int idx = state == SlotDisabled ? 3 : state == SlotPressed ? 2 : (state == SlotHover || state == SlotCheckedHover) ? 1 : 0;
                 Colour col = c->def.text[idx] ? c->def.text[idx] : c->def.text[0];
                 COLORREF colour = col ? *col : (state == SlotDisabled ? 0xA0A0A0 : 0x434343);
+                if (int own = ownCaptionSlot(c, state); own >= 0)
+                    colour = c->captionColours[own];
                 drawCaption(c, dc, text, colour);
             }
             if (buttonLike(c) && c->part == Part::Whole && GetFocus() == c->hwnd) {
@@ -689,6 +703,15 @@ TRL_API int TrlSetCaptionStyle(HWND screen, const char* name, int style) {
         c->hfont = nullptr;
     }
     c->captionStyle = style;
+    c->invalidate();
+    return 1;
+}
+
+TRL_API int TrlSetCaptionColor(HWND screen, const char* name, int state, COLORREF colour) {
+    Control* c = whole(screen, name);
+    if (!c || state < 0 || state >= SlotCount)
+        return 0;
+    c->captionColours[state] = colour;
     c->invalidate();
     return 1;
 }

@@ -77,6 +77,8 @@ struct Control {
     ControlDef def;
     HGLOBAL images[SlotCount] = {};
     Margins slice[SlotCount];
+    COLORREF captionColours[SlotCount] = {CLR_INVALID, CLR_INVALID, CLR_INVALID,
+                                          CLR_INVALID, CLR_INVALID, CLR_INVALID};
     int format = -1, captionStyle = 0, forcedState = -1;
     LOGFONTA font{};
     HFONT hfont = nullptr;

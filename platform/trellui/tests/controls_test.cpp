@@ -426,6 +426,53 @@ TEST_F(TrlControls, ControlsMadeAtRunTimeBehaveLikeLaidOutOnes) {
     (void)ra;
 }
 
+// Pixels of a window's rectangle that are exactly one colour.
+static int pixelsOf(HWND w, const RECT& r, COLORREF colour) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += pixelOf(w, x, y) == colour;
+    return n;
+}
+
+TEST_F(TrlControls, CaptionColoursFollowTheStateAndFallBackAsTheImagesDo) {
+    table.add("trl_all", "tinted", TRLN_RADIO);
+    open();
+    HWND b = TrlCreateControl(TRL_RADIO, "tinted", s, WS_CHILD | WS_VISIBLE, 200, 200, 320, 230);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(TrlSetControlText(s, "tinted", "MMMM"));
+    TrlSetCaptionStyle(s, "tinted", 1);
+    const COLORREF normal = rgb(0x3C, 0x49, 0x92), over = rgb(0x38, 0x38, 0xBC), checked = rgb(0xFF, 0x00, 0x00);
+    ASSERT_TRUE(TrlSetCaptionColor(s, "tinted", 0, normal));
+    ASSERT_TRUE(TrlSetCaptionColor(s, "tinted", 1, over));
+    ASSERT_TRUE(TrlSetCaptionColor(s, "tinted", 4, checked));
+    EXPECT_FALSE(TrlSetCaptionColor(s, "tinted", 6, normal)) << "no such state";
+    EXPECT_FALSE(TrlSetCaptionColor(s, "nothing", 0, normal));
+    const RECT all{0, 0, 120, 30};
+    hl::mouseMove(10, 10);
+    pump();
+    EXPECT_GT(pixelsOf(b, all, normal), 0);
+    EXPECT_EQ(pixelsOf(b, all, over), 0);
+    // Under the pointer.
+    POINT p = at(b, 60, 15);
+    hl::mouseMove(p.x, p.y);
+    pump();
+    EXPECT_GT(pixelsOf(b, all, over), 0);
+    EXPECT_EQ(pixelsOf(b, all, normal), 0);
+    // Checked, and checked under the pointer (no colour of its own: the checked one).
+    TrlCheckRadio(s, "tinted");
+    pump();
+    EXPECT_GT(pixelsOf(b, all, checked), 0);
+    EXPECT_EQ(pixelsOf(b, all, over), 0);
+    // Forgotten: the skin's default ink again.
+    hl::mouseMove(10, 10);
+    TrlSetCaptionColor(s, "tinted", 4, CLR_INVALID);
+    TrlSetCaptionColor(s, "tinted", 0, CLR_INVALID);
+    pump();
+    EXPECT_EQ(pixelsOf(b, all, checked) + pixelsOf(b, all, normal), 0);
+    EXPECT_GT(pixelsOf(b, all, rgb(0x43, 0x43, 0x43)), 0);
+}
+
 TEST_F(TrlControls, ScreenHookSeesMessagesFirstAndCanConsumeThem) {
     table.add("trl_all", "cancel", TRLN_CLICKED);
     open();

@@ -38,7 +38,7 @@ constexpr uint32_t kRed = 0xD03030, kBlue = 0x3030D0;
 constexpr int kBarTop = 26, kBarBottom = 68;
 constexpr uint32_t kEnhanceMark = 0x3CA08C, kCreateMark = 0xE08A3C;
 // The fill of the control panel's checked entry.
-constexpr uint32_t kCheckedEntry = 0xB8DED4;
+constexpr uint32_t kCheckedEntry = 0x307066;
 // The entry is a flat fill: a close match, so that the light greys of another
 // module's panel are not taken for it.
 constexpr int kEntryTolerance = 8;
@@ -131,7 +131,10 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoUndoTurnsItBackAndItVisitsTheCre
     auto grab = [&] { return xs.grab(); };
     POINT o = mainOrigin(w, h);
     const int screenLeft = o.x + kWorkLeft + kModuleLeft, screenTop = o.y + kWorkTop;
-    RECT view = {screenLeft + 10, screenTop + 52, std::min(w, screenLeft + 770), std::min(h, screenTop + 504)};
+    // The photo (400 px across at most) lies well inside; on this narrower
+    // screen the control panel starts 663 px in, and its blue captions must
+    // not count as the photo's blue half.
+    RECT view = {screenLeft + 10, screenTop + 52, std::min(w, screenLeft + 560), std::min(h, screenTop + 504)};
     // The control panel's column: the enhance screen's checked entry shows there.
     RECT panel = {std::min(w - 1, screenLeft + 778), screenTop + 4, std::min(w, screenLeft + 986), std::min(h, screenTop + 600)};
     struct Look {

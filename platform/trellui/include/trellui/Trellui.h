@@ -281,6 +281,10 @@ TRL_API int TrlSetControlText(HWND screen, const char* name, const char* text);
 TRL_API int TrlSetCaptionFormat(HWND screen, const char* name, int format);
 // Bits: 1 bold, 2 italic, 4 underline, over the control's font; 0 plain.
 TRL_API int TrlSetCaptionStyle(HWND screen, const char* name, int style);
+// The caption's colour in one image state (0..5, as TrlSetButtonImage);
+// CLR_INVALID forgets it. A state without a colour of its own falls back as
+// the images do, then to the skin's caption colours.
+TRL_API int TrlSetCaptionColor(HWND screen, const char* name, int state, COLORREF colour);
 // Kind 1 push button, 6 check box, 7 radio button; the rectangle in the
 // screen's client coordinates; named, found and notified like laid-out ones.
 TRL_API HWND TrlCreateControl(int kind, const char* name, HWND screen, DWORD style, int left, int top, int right,
