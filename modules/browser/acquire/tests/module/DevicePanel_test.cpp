@@ -16,6 +16,7 @@
 #include "acquire/Collections.h"
 #include "acquire/DevicePanel.h"
 #include "acquire/ImportPanel.h"
+#include "support/DibUtils.h"
 #include "support/Paths.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
@@ -119,6 +120,109 @@ TEST_F(DevicePanelTest, ScannersAndTheCardAreListedAndTheCardOffersTheWizard) {
     EXPECT_EQ(g_offers, 1);
     EXPECT_EQ(TrlIsRadioChecked(panel->Window(), "X:\\DCIM"), 0);
     EXPECT_EQ(ScreenSet().ActiveIndex(), 0);
+}
+
+// The grid in a panel of 380 x 500 (three columns, three visible rows): seven
+// rows of devices bring the bar with range 0..4, and a click on its lower
+// arrow moves the grid up by one row; rows that fit hide the bar; with no
+// device the message shows at its place. The status text is a window of its own.
+TEST_F(DevicePanelTest, TheGridScrollsByRowsAndTheTextsAreWindows) {
+    Activate();
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, MAKEWPARAM(0, kAreaDevice), reinterpret_cast<LPARAM>(""));
+    Pump();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* panel = dynamic_cast<DevicePanel*>(main->DevicePanel());
+    ASSERT_TRUE(panel && panel->Window());
+    HWND window = panel->Window();
+    RECT place = {};
+    GetWindowRect(window, &place);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&place), 2);
+    place.right = place.left + 380;
+    place.bottom = place.top + 500;
+    panel->MoveIfChanged(&place, 0);
+    auto redraw = [&] {
+        if (HGLOBAL old = panel->SetBackground(CreateFilledDib(380, 500, 0x00EEE8E4, 0)))
+            GlobalFree(old);
+    };
+    auto relative = [&](HWND child) {
+        RECT r = {};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    DeviceList& devices = ModuleDevices();
+    devices.ClearDevices();
+    for (int i = 0; i < 21; ++i)
+        devices.AddDevice(("Scanner " + std::to_string(i)).c_str(), kDeviceTwain);
+    redraw();
+
+    // The status text is the window "status" at "cameraselect"; the grid starts below it.
+    RECT select = {}, device = {};
+    ASSERT_TRUE(TrlGetControlRect(window, "cameraselect", &select));
+    ASSERT_TRUE(TrlGetControlRect(window, "cameradevice", &device));
+    HWND status = panel->StatusWindow();
+    ASSERT_TRUE(status && IsWindowVisible(status));
+    char title[32] = "";
+    GetWindowTextA(status, title, sizeof title);
+    EXPECT_STREQ(title, "status");
+    RECT s = relative(status);
+    EXPECT_EQ(s.left, select.left);
+    EXPECT_EQ(s.top, select.top);
+    EXPECT_GT(s.right - s.left, 0);
+    EXPECT_EQ(panel->GridTop(), s.bottom + 5);
+    EXPECT_FALSE(panel->MessageWindow());
+
+    const int top = panel->GridTop();
+    int lo = -1, hi = -1, pos = -1;
+    TrlGetScrollInfo(window, "scr_camerav", &lo, &hi, &pos);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 4);
+    ASSERT_TRUE(panel->Scroller().Bar().IsTrackShown());
+    RECT bar = relative(TrlFindControl(window, "scr_camerav_dec"));
+    EXPECT_EQ(bar.right, 380 - 2);
+    EXPECT_EQ(bar.top, 49);
+    RECT fourth = relative(devices.At(3)->radio);
+    EXPECT_EQ(fourth.left, 10);
+    EXPECT_EQ(fourth.top, top + 160 + 8);
+
+    // A click on the bar's lower arrow: the first row hides, the second moves to the top.
+    RECT arrow = {};
+    GetWindowRect(TrlFindControl(window, "scr_camerav_inc"), &arrow);
+    lh::win32::headless::click((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2);
+    Pump();
+    EXPECT_EQ(panel->FirstRow(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(IsWindowVisible(devices.At(i)->radio)) << i;
+    fourth = relative(devices.At(3)->radio);
+    EXPECT_TRUE(IsWindowVisible(devices.At(3)->radio));
+    EXPECT_EQ(fourth.left, 10);
+    EXPECT_EQ(fourth.top, top + 8);
+    EXPECT_EQ(relative(devices.At(4)->radio).left, 130);
+
+    // Three rows fit: no bar.
+    devices.ClearDevices();
+    for (int i = 0; i < 9; ++i)
+        devices.AddDevice(("Camera " + std::to_string(i)).c_str(), kDeviceTwain);
+    redraw();
+    EXPECT_FALSE(panel->Scroller().Bar().IsTrackShown());
+    EXPECT_FALSE(panel->MessageWindow());
+
+    // No device: string 105 at "cameradevice", one line wide, no bar.
+    devices.ClearDevices();
+    redraw();
+    EXPECT_FALSE(panel->Scroller().Bar().IsTrackShown());
+    HWND message = panel->MessageWindow();
+    ASSERT_TRUE(message && IsWindowVisible(message));
+    RECT m = relative(message);
+    EXPECT_EQ(m.left, device.left);
+    EXPECT_EQ(m.top, device.top);
+    EXPECT_EQ(m.bottom - m.top, device.bottom - device.top);
+    EXPECT_GT(m.right - m.left, 0);
+    // A device added again drops the message.
+    devices.AddDevice("Scanner", kDeviceTwain);
+    redraw();
+    EXPECT_FALSE(panel->MessageWindow());
 }
 
 TEST_F(DevicePanelTest, AcquireOptionsShowTheSettingsAndAnswerTheNaming) {
