@@ -15,6 +15,7 @@
 #include "acquire/CardScan.h"
 #include "acquire/Collections.h"
 #include "acquire/DevicePanel.h"
+#include "acquire/FileListPanel.h"
 #include "acquire/ImportPanel.h"
 #include "support/DibUtils.h"
 #include "support/Paths.h"
@@ -50,6 +51,21 @@ void CALLBACK decline(HWND, UINT, UINT_PTR, DWORD) {
         g_offers += slot == 1 ? 1 : 0;
         ScreenSet().SendCommand(slot, 7, 0, 0);
     }
+}
+
+// A pixel of a 24- or 32-bit packed DIB as 0x00BBGGRR.
+COLORREF dibPixel(HGLOBAL dib, int x, int y) {
+    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+    if (!h)
+        return CLR_INVALID;
+    int height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+    int row = h->biHeight > 0 ? height - 1 - y : y;
+    std::size_t stride = ((static_cast<std::size_t>(h->biWidth) * h->biBitCount + 31) / 32) * 4;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(h) + h->biSize + h->biClrUsed * sizeof(RGBQUAD) +
+                       static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * (h->biBitCount / 8);
+    COLORREF c = RGB(p[2], p[1], p[0]);
+    GlobalUnlock(dib);
+    return c;
 }
 
 class DevicePanelTest : public ShellFixture {
@@ -223,6 +239,63 @@ TEST_F(DevicePanelTest, TheGridScrollsByRowsAndTheTextsAreWindows) {
     devices.AddDevice("Scanner", kDeviceTwain);
     redraw();
     EXPECT_FALSE(panel->MessageWindow());
+}
+
+// The recent photos' strip: the thumbnails sit inside the frame of the
+// thumbnail area, which the new background carries, and the paging buttons get
+// their pictures over it; a wider panel keeps "nextthumb" at the right edge.
+TEST_F(DevicePanelTest, TheRecentStripSitsInsideItsFrame) {
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main && main->Window());
+    FileListPanel panel;
+    RECT place = {10, 10, 490, 62};
+    ASSERT_TRUE(panel.Create(main->Window(), &place, WS_CLIPCHILDREN));
+    ASSERT_TRUE(panel.Strip());
+    auto relative = [&](HWND child) {
+        RECT r = {};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, panel.Window(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    RECT area = {};
+    ASSERT_TRUE(TrlGetControlRect(panel.Window(), "thumbarea", &area));
+    RECT strip = relative(panel.Strip()->GetHwnd());
+    // Inside the frame's insets (2, 2, 2, 0): square cells of the inner height.
+    EXPECT_EQ(strip.left, area.left + 2);
+    EXPECT_EQ(strip.top, area.top + 2);
+    EXPECT_EQ(strip.right, area.right - 2);
+    EXPECT_EQ(strip.bottom, area.bottom);
+
+    // The skin's own face of the button before the panel composes its pictures.
+    auto face = [&](const char* button) {
+        HGLOBAL image = TrlGetButtonImage(panel.Window(), button, 0);
+        return image ? dibPixel(image, 8, 24) : CLR_INVALID;
+    };
+    const COLORREF skinFaces[2] = {face("previouthumb"), face("nextthumb")};
+    const COLORREF fill = 0x00FFFFFF;
+    HGLOBAL old = panel.SetBackground(CreateFilledDib(480, 52, fill, 0));
+    if (old)
+        GlobalFree(old);
+    auto pixel = [&](int x, int y) {
+        RECT one = {x, y, x + 1, y + 1};
+        HGLOBAL dot = panel.CropBackground(&one);
+        COLORREF c = dot ? dibPixel(dot, 0, 0) : fill;
+        if (dot)
+            GlobalFree(dot);
+        return c;
+    };
+    EXPECT_NE(pixel(area.left, area.top + 20), fill);  // the frame's left edge
+    EXPECT_EQ(pixel(area.left - 4, area.top + 10), fill);  // beside it the background stays
+    EXPECT_NE(face("previouthumb"), skinFaces[0]);
+    EXPECT_NE(face("nextthumb"), skinFaces[1]);
+
+    RECT wider = {10, 10, 610, 62};
+    panel.MoveIfChanged(&wider, 1);
+    RECT next = relative(TrlFindControl(panel.Window(), "nextthumb"));
+    EXPECT_EQ(next.right, 600 - 2);
+    EXPECT_EQ(relative(TrlFindControl(panel.Window(), "previouthumb")).left, 2);
+    EXPECT_EQ(relative(panel.Strip()->GetHwnd()).right, area.right + 120 - 2);
 }
 
 TEST_F(DevicePanelTest, AcquireOptionsShowTheSettingsAndAnswerTheNaming) {
