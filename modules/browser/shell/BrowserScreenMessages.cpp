@@ -490,6 +490,11 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         if (views_)
             views_->ShowProperties();
         return 1;
+    case kMsgAcquireSettings:
+        // The acquire options panel's settings take what its controls show.
+        if (controlPanels_[1])
+            controlPanels_[1]->OnBrowserMessage(window_, message, wParam, lParam);
+        return 1;
     default:
         return 1;
     }

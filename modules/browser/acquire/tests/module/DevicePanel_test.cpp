@@ -353,6 +353,88 @@ TEST_F(DevicePanelTest, AcquireOptionsShowTheSettingsAndAnswerTheNaming) {
     EXPECT_STREQ(text, "0");
 }
 
+// The options' fields sit at their places: the labels as large as their texts,
+// the edits at "fileposition" and "w_filediscription" with their limits, the
+// naming choices below a taller naming check box moved down with it, the
+// separator line drawn into the background; 2128 makes the settings take
+// what the controls show.
+TEST_F(DevicePanelTest, AcquireOptionsLayOutTheirFieldsAndTakeThemOn2128) {
+    Activate();
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, MAKEWPARAM(0, kAreaDevice), reinterpret_cast<LPARAM>(""));
+    Pump();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* options = dynamic_cast<AcquireOptionsPanel*>(main->ControlPanel(1));
+    ASSERT_TRUE(options && options->Window());
+    HWND panel = options->Window();
+    auto relative = [&](HWND child) {
+        RECT r = {};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    auto layout = [&](const char* name) {
+        RECT r = {};
+        EXPECT_TRUE(TrlGetControlRect(panel, name, &r)) << name;
+        return r;
+    };
+
+    RECT title = layout("layer0");
+    for (int i = 0; i < 3; ++i) {
+        HWND label = options->LabelWindow(i);
+        ASSERT_TRUE(label && IsWindowVisible(label)) << i;
+        RECT r = relative(label);
+        EXPECT_GT(r.right - r.left, 0) << i;
+        EXPECT_GT(r.bottom - r.top, 0) << i;
+    }
+    RECT titleLabel = relative(options->LabelWindow(0));
+    EXPECT_EQ(titleLabel.left, title.left);
+    EXPECT_EQ(titleLabel.top, title.top);
+    // The format label moves by as much as the title is taller than its place.
+    EXPECT_EQ(relative(options->LabelWindow(1)).top - layout("formatchoice").top,
+              (titleLabel.bottom - titleLabel.top) - (title.bottom - title.top));
+
+    ASSERT_TRUE(options->FolderEdit() && options->PrefixEdit());
+    RECT folderHost = relative(GetParent(options->FolderEdit()));
+    RECT place = layout("fileposition");
+    EXPECT_TRUE(EqualRect(&folderHost, &place));
+    EXPECT_EQ(SendMessageA(options->FolderEdit(), EM_GETLIMITTEXT, 0, 0), 210);
+    EXPECT_EQ(SendMessageA(options->PrefixEdit(), EM_GETLIMITTEXT, 0, 0), 130);
+
+    // Below "b_fileprefix" (20 high in the layout) the choices keep their distances from it.
+    RECT prefixBox = relative(TrlFindControl(panel, "b_fileprefix"));
+    RECT useDate = relative(TrlFindControl(panel, "b_usedate"));
+    RECT prefixHost = relative(GetParent(options->PrefixEdit()));
+    EXPECT_EQ(useDate.top, prefixBox.bottom + 2);
+    EXPECT_EQ(prefixHost.top, useDate.top + 44);
+    EXPECT_EQ(options->LineRect().top, useDate.top + 76);
+
+    // The line's picture lies in the background at "w_0"; beside it the skin's colour stays.
+    RECT line = options->LineRect();
+    auto pixel = [&](int x, int y) {
+        RECT one = {x, y, x + 1, y + 1};
+        HGLOBAL dot = options->CropBackground(&one);
+        COLORREF c = dot ? dibPixel(dot, 0, 0) : CLR_INVALID;
+        if (dot)
+            GlobalFree(dot);
+        return c;
+    };
+    EXPECT_NE(pixel(line.left + 20, line.top), pixel(line.left + 20, line.top + 4));
+
+    // 2128 through the frame: the settings take the prefix, folder and format shown.
+    ScreenSet().SendCommand(0, 1003, 0, 0);
+    TrlCheckRadio(panel, "b_usedescription");
+    TrlUncheckRadio(panel, "b_usedate");
+    SetWindowTextA(options->PrefixEdit(), "Trip");
+    SetWindowTextA(options->FolderEdit(), "C:\\Elsewhere\\");
+    TrlSetComboText(panel, "cmb_fileformat", "PNG");
+    SendMessageA(g_BrowserFrame, kMsgAcquireSettings, 0, 0);
+    const AcquireSettings& s = ModuleAcquireSettings();
+    EXPECT_STREQ(s.Prefix, "Trip");
+    EXPECT_STREQ(s.FilePath, "C:\\Elsewhere\\");
+    EXPECT_STREQ(s.Extend, "PNG");
+}
+
 TEST_F(DevicePanelTest, SourceDialogLeavesTheChosenSourceOrRecentPhoto) {
     Activate();
     struct Case {
