@@ -232,7 +232,12 @@ void AcquireOptionsPanel::createControls() {
         SetWindowLongPtrA(prefixEdit_, GWLP_USERDATA, own);
     }
 
-    // The format combo.
+    // The format combo: style flags 7, its first colour, no margins, the normal font.
+    TrlSetComboStyle(panel, "cmb_fileformat", TrlGetComboStyle(panel, "cmb_fileformat") | 7);
+    COLORREF first = 0, second = 0;
+    TrlGetComboColors(panel, "cmb_fileformat", &first, &second);
+    TrlSetComboColors(panel, "cmb_fileformat", 0x00FF6058, second);
+    TrlSetComboMargins(panel, "cmb_fileformat", 0, 0);
     TrlSetComboFont(panel, "cmb_fileformat", normal);
     TrlSetEditFont(panel, "cmb_fileformat_edt", normal);
     TrlComboResetContent(panel, "cmb_fileformat");
