@@ -35,6 +35,8 @@ public:
     HWND StatusWindow() const { return status_ ? status_->GetHwnd() : nullptr; }
     HWND MessageWindow() const { return message_ ? message_->GetHwnd() : nullptr; }
     SkinScroller& Scroller() { return scroller_; }
+    // The status line's text (string 103 from OnInit); shown at the next drawing.
+    void SetStatusText(const char* text) { statusText_ = text ? text : ""; }
 
 private:
     void drawDevice(int index, int columns);

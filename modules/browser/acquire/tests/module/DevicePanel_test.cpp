@@ -239,6 +239,23 @@ TEST_F(DevicePanelTest, TheGridScrollsByRowsAndTheTextsAreWindows) {
     devices.AddDevice("Scanner", kDeviceTwain);
     redraw();
     EXPECT_FALSE(panel->MessageWindow());
+
+    // A status text running over several lines pushes the message down by its excess,
+    // and the grid stays below it when scrolled.
+    panel->SetStatusText("Choose the scanner, camera or memory card to take the photos from, "
+                         "and they are copied into the folder the options name");
+    devices.ClearDevices();
+    redraw();
+    s = relative(panel->StatusWindow());
+    const int overflow = (s.bottom - s.top) - (select.bottom - select.top);
+    ASSERT_GT(overflow, 0);
+    EXPECT_LE(s.right, select.right);
+    ASSERT_TRUE(panel->MessageWindow());
+    EXPECT_EQ(relative(panel->MessageWindow()).top, device.top + overflow);
+    devices.AddDevice("Scanner", kDeviceTwain);
+    redraw();
+    panel->ScrollTo(0);
+    EXPECT_EQ(relative(devices.At(0)->radio).top, s.bottom + 5 + 8);
 }
 
 // The recent photos' strip: the thumbnails sit inside the frame of the
