@@ -267,7 +267,7 @@ const ArchivePicture kMainPictures[] = {
     {"folder", 3, 24, 24},
     {"slidshow", 3, 24, 24},
     {"zoom", 1, 60, 16},
-    {"line", 1, 40, 1},
+    {"line", 1, 184, 1},
     {"findborder", 3, 41, 32},
     {"treeviewborder", 1, 28, 24},
     {"zoompos", 1, 151, 5},
@@ -675,6 +675,13 @@ int drawBrowser(const std::filesystem::path& folder) {
         if (name == "zoompos")
             return zoomScale();
         Picture p = plate(a, state);
+        if (name == "folder") {  // the browse button: a folder, lighter under the pointer
+            const Rgb tab{0xC8, 0x94, 0x20}, body = state == 2 ? Rgb{0xF4, 0xCC, 0x58} : Rgb{0xE8, 0xB8, 0x40};
+            for (int y = 6; y < 19; ++y)
+                for (int x = 4; x < 20; ++x)
+                    if (y < 8 ? x < 11 : true)
+                        p.set(x, y, y < 8 || x == 4 || x == 19 || y == 18 ? tab : body);
+        }
         if (name == "toolbarframe")  // the 100-pixel band on the left that the layout keeps unscaled
             for (int y = 1; y < a.height - 1; ++y)
                 for (int x = 1; x < 100; ++x)

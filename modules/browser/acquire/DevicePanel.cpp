@@ -4,6 +4,7 @@
 #include "CardScan.h"
 #include "support/ImagePair.h"
 #include "support/ModuleShell.h"
+#include "support/OrloExtention.h"
 #include "support/Paths.h"
 
 #include <cstring>
@@ -16,6 +17,12 @@ namespace {
 constexpr int kStrDriveWord = 93;
 constexpr int kStrStatus = 103;
 constexpr int kStrNoDevice = 105;
+constexpr COLORREF kStatusColour = 0x00AD3838;
+constexpr int kAlignLeftBottom = 1 | 8;
+// The skin scroll bar's parts in the browser's tables: track part and first button image.
+constexpr int kBarTrackPart = 49, kBarButtonBase = 70;
+// Where the bar runs: inset from the right edge, top, inset from the bottom.
+constexpr int kBarRightInset = 2, kBarTop = 49, kBarBottomInset = 0;
 constexpr COLORREF kStateColours[3] = {0x006B615E, 0x00993300, 0x00AD3838};
 constexpr const char* kImageFiles[7] = {"mask.bmp",       "Camera1.bmp",    "Camera2.bmp",   "Camera3.bmp",
                                         "removable1.bmp", "removable2.bmp", "removable3.bmp"};
@@ -34,6 +41,22 @@ LOGFONTA font(int index) {
         f.lfWeight = index == 1 ? FW_BOLD : FW_NORMAL;
     }
     return f;
+}
+
+SIZE measure(const char* text, const LOGFONTA& f, int wrap) {
+    int w = 0, h = 0;
+    COrloExtention::GetStringSize(text, &f, &w, &h, wrap > 0 ? wrap : -1);
+    return SIZE{w, h};
+}
+
+// A label window: the panel's background under it with the text drawn on it.
+void paintLabel(SkinPanel& panel, PictureWnd& label, const RECT& place, const char* text, const LOGFONTA& f,
+                const TextParam* style) {
+    HGLOBAL dib = panel.CropBackground(&place);
+    if (dib)
+        dib = DrawTextOnDib(dib, text, &f, style);
+    if (HGLOBAL old = label.SetBackground(dib))
+        GlobalFree(old);
 }
 
 // Pixel access of a 24- or 32-bit packed DIB (the skin library loads its pictures as 32-bit).
@@ -123,10 +146,15 @@ DevicePanel::~DevicePanel() {
             GlobalFree(image);
     for (int i = 0; i < devices_.Count(); ++i)
         devices_.At(i)->radio = nullptr;  // the panel's window and its radios go with it
+    delete status_;
+    delete message_;
 }
 
 int DevicePanel::OnInit() {
     SetExtentIfVisible(1);
+    statusText_ = text(kStrStatus);
+    scroller_.Attach(window_, window_, "scr_camerav", kBarTrackPart, kBarButtonBase, 1);
+    scroller_.ShowAt(SW_HIDE, 0, 0, 0);
     // The list is rebuilt whenever the photo area switches to this panel.
     devices_.ClearDevices();
     RefreshDeviceList(&devices_, nullptr, 0, DriveTables());
@@ -135,8 +163,10 @@ int DevicePanel::OnInit() {
 
 int DevicePanel::MoveIfChanged(const RECT* rect, int repaint) {
     int moved = SkinPanel::MoveIfChanged(rect, repaint);
-    if (moved)
+    if (moved) {
         firstRow_ = 0;
+        scroller_.SetPos(0);
+    }
     return moved;
 }
 
@@ -204,43 +234,91 @@ void DevicePanel::drawDevice(int index, int columns) {
     InvalidateRect(device->radio, nullptr, FALSE);
 }
 
+void DevicePanel::dropMessage() {
+    delete message_;
+    message_ = nullptr;
+}
+
+int DevicePanel::showStatus(const RECT& client) {
+    RECT layout = {10, 8, client.right - 10, 28};
+    TrlGetControlRect(window_, "cameraselect", &layout);
+    if (layout.right > client.right)
+        layout.right = client.right;
+    LOGFONTA bold = font(1);
+    SIZE size = measure(statusText_.c_str(), bold, layout.right - layout.left);
+    RECT place = {layout.left, layout.top, layout.left + size.cx, layout.top + size.cy};
+    if (!status_) {
+        status_ = new PictureWnd;
+        if (!status_->Create(window_, &place, "status", 0)) {
+            delete status_;
+            status_ = nullptr;
+        }
+    } else {
+        status_->MoveTo(&place, 0);
+    }
+    int overflow = size.cy > layout.bottom - layout.top ? size.cy - (layout.bottom - layout.top) : 0;
+    gridTop_ = (status_ ? place.bottom : layout.bottom) + 5;
+    if (!status_)
+        return overflow;
+    TextParam style{};
+    SetDefaultTextParam(&style);
+    style.colour = kStatusColour;
+    style.format = kAlignLeftBottom;
+    style.wrapWidth = size.cx > 0 ? size.cx : -1;
+    paintLabel(*this, *status_, place, statusText_.c_str(), bold, &style);
+    ShowWindow(status_->GetHwnd(), SW_SHOW);
+    return overflow;
+}
+
+void DevicePanel::showNoDevice(int overflow) {
+    RECT client = {};
+    ::GetClientRect(window_, &client);
+    RECT layout = {10, 40, client.right - 10, 60};
+    TrlGetControlRect(window_, "cameradevice", &layout);
+    OffsetRect(&layout, 0, overflow);
+    std::string message = text(kStrNoDevice);
+    LOGFONTA normal = font(0);
+    SIZE size = measure(message.c_str(), normal, -1);
+    RECT place = {layout.left, layout.top, layout.left + size.cx, layout.bottom};
+    message_ = new PictureWnd;
+    if (!message_->Create(window_, &place, nullptr, 0)) {
+        dropMessage();
+        return;
+    }
+    paintLabel(*this, *message_, place, message.c_str(), normal, nullptr);
+    ShowWindow(message_->GetHwnd(), SW_SHOW);
+}
+
 HGLOBAL DevicePanel::SetBackground(HGLOBAL dib) {
     if (!window_)
         return nullptr;
+    dropMessage();
+    HGLOBAL previous = background_;
+    background_ = dib;
+    extent_ = 0;
     RECT client = {};
     ::GetClientRect(window_, &client);
-    RECT status = {10, 8, client.right - 10, 28};
-    if (TrlGetControlRect(window_, "cameraselect", &status) && status.right > client.right)
-        status.right = client.right;
-    LOGFONTA bold = font(1), normal = font(0);
-    if (dib) {
-        TextParam style{};
-        SetDefaultTextParam(&style);
-        style.colour = 0x00AD3838;
-        style.format = 1 | 8;
-        style.wrapWidth = status.right - status.left;
-        if (HGLOBAL drawn = DrawTextInDibRect(dib, text(kStrStatus).c_str(), &status, &bold, &style); drawn && drawn != dib) {
-            GlobalFree(dib);
-            dib = drawn;
+    int overflow = showStatus(client);
+    if (devices_.Count()) {
+        scroller_.ShowAt(kScrollShown, kBarRightInset, kBarTop, kBarBottomInset);
+        DeviceGridSize(&rows_, &columns_, &visibleRows_, devices_.Count(), client, kDeviceRowHeight);
+        if (rows_ - visibleRows_ < 1) {
+            scroller_.ShowAt(SW_HIDE, 0, 0, 0);
+        } else {
+            scroller_.ShowAt(kScrollShown, kBarRightInset, kBarTop, kBarBottomInset);
+            TrlSetScrollRange(window_, "scr_camerav", 0, rows_ - visibleRows_);
+            TrlEnableScroll(window_, "scr_camerav", 1);
+            if (background_)
+                scroller_.PaintParts(-1, background_, 1);
         }
-        if (!devices_.Count()) {
-            RECT message = {status.left, status.bottom + 8, client.right - 10, status.bottom + 28};
-            TrlGetControlRect(window_, "cameradevice", &message);
-            TextParam plain{};
-            SetDefaultTextParam(&plain);
-            if (HGLOBAL drawn = DrawTextInDibRect(dib, text(kStrNoDevice).c_str(), &message, &normal, &plain);
-                drawn && drawn != dib) {
-                GlobalFree(dib);
-                dib = drawn;
-            }
-        }
+        for (int i = 0; i < devices_.Count(); ++i)
+            drawDevice(i, columns_);
+    } else {
+        scroller_.ShowAt(SW_HIDE, 0, 0, 0);
+        showNoDevice(overflow);
     }
-    gridTop_ = status.bottom + 5;
-    HGLOBAL previous = SkinPanel::SetBackground(dib);
-    int rows = 0, columns = 1, visible = 0;
-    DeviceGridSize(&rows, &columns, &visible, devices_.Count(), client, kDeviceRowHeight);
-    for (int i = 0; i < devices_.Count(); ++i)
-        drawDevice(i, columns);
+    TrlSetScreenBackground(name_, dib);
+    InvalidateRect(window_, nullptr, FALSE);
     return previous;
 }
 
@@ -249,13 +327,25 @@ int DevicePanel::ScrollTo(int firstRow) {
         return 0;
     RECT client = {};
     ::GetClientRect(window_, &client);
-    int rows = 0, columns = 1, visible = 0;
-    DeviceGridSize(&rows, &columns, &visible, devices_.Count(), client, kDeviceRowHeight);
+    DeviceGridSize(&rows_, &columns_, &visibleRows_, devices_.Count(), client, kDeviceRowHeight);
     firstRow_ = firstRow < 0 ? 0 : firstRow;
+    dropMessage();
+    // The grid keeps the top the whole drawing gave it, below the status text
+    // even when that runs higher than its layout control.
+    if (!status_) {
+        RECT layout = {10, 8, client.right - 10, 28};
+        TrlGetControlRect(window_, "cameraselect", &layout);
+        gridTop_ = layout.bottom + 5;
+    }
     for (int i = 0; i < devices_.Count(); ++i)
-        drawDevice(i, columns);
+        drawDevice(i, columns_);
     InvalidateRect(window_, nullptr, TRUE);
     return 1;
+}
+
+void DevicePanel::PaintScrollSlider(int) {
+    if (background_)
+        scroller_.PaintParts(kPartSlider, background_, 1);
 }
 
 int DevicePanel::SelectDevice(const char* name, int select) {
@@ -269,8 +359,10 @@ int DevicePanel::SelectDevice(const char* name, int select) {
 }
 
 int DevicePanel::OnSkinNotify(HWND, UINT code, WPARAM, LPARAM lParam) {
-    if (code == TRLN_SCROLLING || code == TRLN_SCROLLED)
+    if (code == TRLN_SCROLLING || code == TRLN_SCROLLED) {
         ScrollTo(static_cast<int>(lParam));
+        PaintScrollSlider(0);
+    }
     return 1;
 }
 

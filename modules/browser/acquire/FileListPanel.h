@@ -27,6 +27,9 @@ public:
 
     int OnInit() override;
     int MoveIfChanged(const RECT* rect, int repaint) override;
+    // The strip's frame (layout part 42) over the thumbnail area, then the
+    // paging buttons' state images over the new background.
+    HGLOBAL SetBackground(HGLOBAL dib) override;
     int OnCommand(int command, WPARAM wParam, LPARAM lParam) override;
 
     // Appends a thumbnail (the strip owns it) and scrolls so it is the last visible one.
@@ -35,9 +38,20 @@ public:
     void SelectThumbnail(int index);
     RecentStrip* Strip() const { return strip_; }
 
-private:
-    RECT stripRect() const;
+    // The thumbnail area in the panel's client area, and the strip's place inside its frame.
+    RECT ThumbArea() const;
+    RECT StripRect() const;
 
+private:
+    struct Place {
+        LayoutOffsets offsets;
+        SIZE size;
+        HWND window;
+    };
+    void paintButtons(HGLOBAL background);
+
+    Place buttons_[2] = {};
+    Place areas_[2] = {};  // "thumbarea", "filelist"
     RecentStrip* strip_ = nullptr;
 };
 

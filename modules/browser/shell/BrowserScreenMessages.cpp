@@ -244,6 +244,12 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
     case kNoticeScrollEnd: {
         if (hasPrefix(control, kComboPrefix))
             return 1;
+        // The device grid's bar: the panel scrolls its rows and repaints the slider.
+        if (control && std::strcmp(control, "scr_camerav") == 0) {
+            if (devicePanel_ && devicePanel_->IsOpen() && code != kNoticeScrollEnd)
+                devicePanel_->OnSkinNotify(window, code, wParam, lParam);
+            return 0;
+        }
         if (views_ && control && (viewMode_ == kViewPhoto || viewMode_ == kViewFullScreen)) {
             // The zoom sliders and the bars around the photo view.
             if (std::strcmp(control, "scr_zoom") == 0 || std::strcmp(control, "scr_f_zoom") == 0) {
@@ -489,6 +495,11 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
     case kMsgFileInformation:
         if (views_)
             views_->ShowProperties();
+        return 1;
+    case kMsgAcquireSettings:
+        // The acquire options panel's settings take what its controls show.
+        if (controlPanels_[1])
+            controlPanels_[1]->OnBrowserMessage(window_, message, wParam, lParam);
         return 1;
     default:
         return 1;

@@ -15,7 +15,9 @@
 #include "acquire/CardScan.h"
 #include "acquire/Collections.h"
 #include "acquire/DevicePanel.h"
+#include "acquire/FileListPanel.h"
 #include "acquire/ImportPanel.h"
+#include "support/DibUtils.h"
 #include "support/Paths.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
@@ -49,6 +51,21 @@ void CALLBACK decline(HWND, UINT, UINT_PTR, DWORD) {
         g_offers += slot == 1 ? 1 : 0;
         ScreenSet().SendCommand(slot, 7, 0, 0);
     }
+}
+
+// A pixel of a 24- or 32-bit packed DIB as 0x00BBGGRR.
+COLORREF dibPixel(HGLOBAL dib, int x, int y) {
+    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+    if (!h)
+        return CLR_INVALID;
+    int height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
+    int row = h->biHeight > 0 ? height - 1 - y : y;
+    std::size_t stride = ((static_cast<std::size_t>(h->biWidth) * h->biBitCount + 31) / 32) * 4;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(h) + h->biSize + h->biClrUsed * sizeof(RGBQUAD) +
+                       static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * (h->biBitCount / 8);
+    COLORREF c = RGB(p[2], p[1], p[0]);
+    GlobalUnlock(dib);
+    return c;
 }
 
 class DevicePanelTest : public ShellFixture {
@@ -121,6 +138,183 @@ TEST_F(DevicePanelTest, ScannersAndTheCardAreListedAndTheCardOffersTheWizard) {
     EXPECT_EQ(ScreenSet().ActiveIndex(), 0);
 }
 
+// The grid in a panel of 380 x 500 (three columns, three visible rows): seven
+// rows of devices bring the bar with range 0..4, and a click on its lower
+// arrow moves the grid up by one row; rows that fit hide the bar; with no
+// device the message shows at its place. The status text is a window of its own.
+TEST_F(DevicePanelTest, TheGridScrollsByRowsAndTheTextsAreWindows) {
+    Activate();
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, MAKEWPARAM(0, kAreaDevice), reinterpret_cast<LPARAM>(""));
+    Pump();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* panel = dynamic_cast<DevicePanel*>(main->DevicePanel());
+    ASSERT_TRUE(panel && panel->Window());
+    HWND window = panel->Window();
+    RECT place = {};
+    GetWindowRect(window, &place);
+    MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&place), 2);
+    place.right = place.left + 380;
+    place.bottom = place.top + 500;
+    panel->MoveIfChanged(&place, 0);
+    auto redraw = [&] {
+        if (HGLOBAL old = panel->SetBackground(CreateFilledDib(380, 500, 0x00EEE8E4, 0)))
+            GlobalFree(old);
+    };
+    auto relative = [&](HWND child) {
+        RECT r = {};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    DeviceList& devices = ModuleDevices();
+    devices.ClearDevices();
+    for (int i = 0; i < 21; ++i)
+        devices.AddDevice(("Scanner " + std::to_string(i)).c_str(), kDeviceTwain);
+    redraw();
+
+    // The status text is the window "status" at "cameraselect"; the grid starts below it.
+    RECT select = {}, device = {};
+    ASSERT_TRUE(TrlGetControlRect(window, "cameraselect", &select));
+    ASSERT_TRUE(TrlGetControlRect(window, "cameradevice", &device));
+    HWND status = panel->StatusWindow();
+    ASSERT_TRUE(status && IsWindowVisible(status));
+    char title[32] = "";
+    GetWindowTextA(status, title, sizeof title);
+    EXPECT_STREQ(title, "status");
+    RECT s = relative(status);
+    EXPECT_EQ(s.left, select.left);
+    EXPECT_EQ(s.top, select.top);
+    EXPECT_GT(s.right - s.left, 0);
+    EXPECT_EQ(panel->GridTop(), s.bottom + 5);
+    EXPECT_FALSE(panel->MessageWindow());
+
+    const int top = panel->GridTop();
+    int lo = -1, hi = -1, pos = -1;
+    TrlGetScrollInfo(window, "scr_camerav", &lo, &hi, &pos);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 4);
+    ASSERT_TRUE(panel->Scroller().Bar().IsTrackShown());
+    RECT bar = relative(TrlFindControl(window, "scr_camerav_dec"));
+    EXPECT_EQ(bar.right, 380 - 2);
+    EXPECT_EQ(bar.top, 49);
+    RECT fourth = relative(devices.At(3)->radio);
+    EXPECT_EQ(fourth.left, 10);
+    EXPECT_EQ(fourth.top, top + 160 + 8);
+
+    // A click on the bar's lower arrow: the first row hides, the second moves to the top.
+    RECT arrow = {};
+    GetWindowRect(TrlFindControl(window, "scr_camerav_inc"), &arrow);
+    lh::win32::headless::click((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2);
+    Pump();
+    EXPECT_EQ(panel->FirstRow(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(IsWindowVisible(devices.At(i)->radio)) << i;
+    fourth = relative(devices.At(3)->radio);
+    EXPECT_TRUE(IsWindowVisible(devices.At(3)->radio));
+    EXPECT_EQ(fourth.left, 10);
+    EXPECT_EQ(fourth.top, top + 8);
+    EXPECT_EQ(relative(devices.At(4)->radio).left, 130);
+
+    // Three rows fit: no bar.
+    devices.ClearDevices();
+    for (int i = 0; i < 9; ++i)
+        devices.AddDevice(("Camera " + std::to_string(i)).c_str(), kDeviceTwain);
+    redraw();
+    EXPECT_FALSE(panel->Scroller().Bar().IsTrackShown());
+    EXPECT_FALSE(panel->MessageWindow());
+
+    // No device: string 105 at "cameradevice", one line wide, no bar.
+    devices.ClearDevices();
+    redraw();
+    EXPECT_FALSE(panel->Scroller().Bar().IsTrackShown());
+    HWND message = panel->MessageWindow();
+    ASSERT_TRUE(message && IsWindowVisible(message));
+    RECT m = relative(message);
+    EXPECT_EQ(m.left, device.left);
+    EXPECT_EQ(m.top, device.top);
+    EXPECT_EQ(m.bottom - m.top, device.bottom - device.top);
+    EXPECT_GT(m.right - m.left, 0);
+    // A device added again drops the message.
+    devices.AddDevice("Scanner", kDeviceTwain);
+    redraw();
+    EXPECT_FALSE(panel->MessageWindow());
+
+    // A status text running over several lines pushes the message down by its excess,
+    // and the grid stays below it when scrolled.
+    panel->SetStatusText("Choose the scanner, camera or memory card to take the photos from, "
+                         "and they are copied into the folder the options name");
+    devices.ClearDevices();
+    redraw();
+    s = relative(panel->StatusWindow());
+    const int overflow = (s.bottom - s.top) - (select.bottom - select.top);
+    ASSERT_GT(overflow, 0);
+    EXPECT_LE(s.right, select.right);
+    ASSERT_TRUE(panel->MessageWindow());
+    EXPECT_EQ(relative(panel->MessageWindow()).top, device.top + overflow);
+    devices.AddDevice("Scanner", kDeviceTwain);
+    redraw();
+    panel->ScrollTo(0);
+    EXPECT_EQ(relative(devices.At(0)->radio).top, s.bottom + 5 + 8);
+}
+
+// The recent photos' strip: the thumbnails sit inside the frame of the
+// thumbnail area, which the new background carries, and the paging buttons get
+// their pictures over it; a wider panel keeps "nextthumb" at the right edge.
+TEST_F(DevicePanelTest, TheRecentStripSitsInsideItsFrame) {
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main && main->Window());
+    FileListPanel panel;
+    RECT place = {10, 10, 490, 62};
+    ASSERT_TRUE(panel.Create(main->Window(), &place, WS_CLIPCHILDREN));
+    ASSERT_TRUE(panel.Strip());
+    auto relative = [&](HWND child) {
+        RECT r = {};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, panel.Window(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    RECT area = {};
+    ASSERT_TRUE(TrlGetControlRect(panel.Window(), "thumbarea", &area));
+    RECT strip = relative(panel.Strip()->GetHwnd());
+    // Inside the frame's insets (2, 2, 2, 0): square cells of the inner height.
+    EXPECT_EQ(strip.left, area.left + 2);
+    EXPECT_EQ(strip.top, area.top + 2);
+    EXPECT_EQ(strip.right, area.right - 2);
+    EXPECT_EQ(strip.bottom, area.bottom);
+
+    // The skin's own face of the button before the panel composes its pictures.
+    auto face = [&](const char* button) {
+        HGLOBAL image = TrlGetButtonImage(panel.Window(), button, 0);
+        return image ? dibPixel(image, 8, 24) : CLR_INVALID;
+    };
+    const COLORREF skinFaces[2] = {face("previouthumb"), face("nextthumb")};
+    const COLORREF fill = 0x00FFFFFF;
+    HGLOBAL old = panel.SetBackground(CreateFilledDib(480, 52, fill, 0));
+    if (old)
+        GlobalFree(old);
+    auto pixel = [&](int x, int y) {
+        RECT one = {x, y, x + 1, y + 1};
+        HGLOBAL dot = panel.CropBackground(&one);
+        COLORREF c = dot ? dibPixel(dot, 0, 0) : fill;
+        if (dot)
+            GlobalFree(dot);
+        return c;
+    };
+    EXPECT_NE(pixel(area.left, area.top + 20), fill);  // the frame's left edge
+    EXPECT_EQ(pixel(area.left - 4, area.top + 10), fill);  // beside it the background stays
+    EXPECT_NE(face("previouthumb"), skinFaces[0]);
+    EXPECT_NE(face("nextthumb"), skinFaces[1]);
+
+    RECT wider = {10, 10, 610, 62};
+    panel.MoveIfChanged(&wider, 1);
+    RECT next = relative(TrlFindControl(panel.Window(), "nextthumb"));
+    EXPECT_EQ(next.right, 600 - 2);
+    EXPECT_EQ(relative(TrlFindControl(panel.Window(), "previouthumb")).left, 2);
+    EXPECT_EQ(relative(panel.Strip()->GetHwnd()).right, area.right + 120 - 2);
+}
+
 TEST_F(DevicePanelTest, AcquireOptionsShowTheSettingsAndAnswerTheNaming) {
     // No "Share Module" section, except a stored format the chooser does not offer as written.
     WritePrivateProfileStringA("Share Module", nullptr, nullptr, GetIniFilePath());
@@ -174,6 +368,88 @@ TEST_F(DevicePanelTest, AcquireOptionsShowTheSettingsAndAnswerTheNaming) {
     EXPECT_STREQ(text, "JPEG");
     GetPrivateProfileStringA("Share Module", "UseTodayDate", "", text, MAX_PATH, GetIniFilePath());
     EXPECT_STREQ(text, "0");
+}
+
+// The options' fields sit at their places: the labels as large as their texts,
+// the edits at "fileposition" and "w_filediscription" with their limits, the
+// naming choices below a taller naming check box moved down with it, the
+// separator line drawn into the background; 2128 makes the settings take
+// what the controls show.
+TEST_F(DevicePanelTest, AcquireOptionsLayOutTheirFieldsAndTakeThemOn2128) {
+    Activate();
+    SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, MAKEWPARAM(0, kAreaDevice), reinterpret_cast<LPARAM>(""));
+    Pump();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* options = dynamic_cast<AcquireOptionsPanel*>(main->ControlPanel(1));
+    ASSERT_TRUE(options && options->Window());
+    HWND panel = options->Window();
+    auto relative = [&](HWND child) {
+        RECT r = {};
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, panel, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    auto layout = [&](const char* name) {
+        RECT r = {};
+        EXPECT_TRUE(TrlGetControlRect(panel, name, &r)) << name;
+        return r;
+    };
+
+    RECT title = layout("layer0");
+    for (int i = 0; i < 3; ++i) {
+        HWND label = options->LabelWindow(i);
+        ASSERT_TRUE(label && IsWindowVisible(label)) << i;
+        RECT r = relative(label);
+        EXPECT_GT(r.right - r.left, 0) << i;
+        EXPECT_GT(r.bottom - r.top, 0) << i;
+    }
+    RECT titleLabel = relative(options->LabelWindow(0));
+    EXPECT_EQ(titleLabel.left, title.left);
+    EXPECT_EQ(titleLabel.top, title.top);
+    // The format label moves by as much as the title is taller than its place.
+    EXPECT_EQ(relative(options->LabelWindow(1)).top - layout("formatchoice").top,
+              (titleLabel.bottom - titleLabel.top) - (title.bottom - title.top));
+
+    ASSERT_TRUE(options->FolderEdit() && options->PrefixEdit());
+    RECT folderHost = relative(GetParent(options->FolderEdit()));
+    RECT place = layout("fileposition");
+    EXPECT_TRUE(EqualRect(&folderHost, &place));
+    EXPECT_EQ(SendMessageA(options->FolderEdit(), EM_GETLIMITTEXT, 0, 0), 210);
+    EXPECT_EQ(SendMessageA(options->PrefixEdit(), EM_GETLIMITTEXT, 0, 0), 130);
+
+    // Below "b_fileprefix" (20 high in the layout) the choices keep their distances from it.
+    RECT prefixBox = relative(TrlFindControl(panel, "b_fileprefix"));
+    RECT useDate = relative(TrlFindControl(panel, "b_usedate"));
+    RECT prefixHost = relative(GetParent(options->PrefixEdit()));
+    EXPECT_EQ(useDate.top, prefixBox.bottom + 2);
+    EXPECT_EQ(prefixHost.top, useDate.top + 44);
+    EXPECT_EQ(options->LineRect().top, useDate.top + 76);
+
+    // The line's picture lies in the background at "w_0"; beside it the skin's colour stays.
+    RECT line = options->LineRect();
+    auto pixel = [&](int x, int y) {
+        RECT one = {x, y, x + 1, y + 1};
+        HGLOBAL dot = options->CropBackground(&one);
+        COLORREF c = dot ? dibPixel(dot, 0, 0) : CLR_INVALID;
+        if (dot)
+            GlobalFree(dot);
+        return c;
+    };
+    EXPECT_NE(pixel(line.left + 20, line.top), pixel(line.left + 20, line.top + 4));
+
+    // 2128 through the frame: the settings take the prefix, folder and format shown.
+    ScreenSet().SendCommand(0, 1003, 0, 0);
+    TrlCheckRadio(panel, "b_usedescription");
+    TrlUncheckRadio(panel, "b_usedate");
+    SetWindowTextA(options->PrefixEdit(), "Trip");
+    SetWindowTextA(options->FolderEdit(), "C:\\Elsewhere\\");
+    TrlSetComboText(panel, "cmb_fileformat", "PNG");
+    SendMessageA(g_BrowserFrame, kMsgAcquireSettings, 0, 0);
+    const AcquireSettings& s = ModuleAcquireSettings();
+    EXPECT_STREQ(s.Prefix, "Trip");
+    EXPECT_STREQ(s.FilePath, "C:\\Elsewhere\\");
+    EXPECT_STREQ(s.Extend, "PNG");
 }
 
 TEST_F(DevicePanelTest, SourceDialogLeavesTheChosenSourceOrRecentPhoto) {
