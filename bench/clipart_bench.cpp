@@ -259,6 +259,13 @@ int main(int argc, char** argv) {
             GlobalFree(mask);
         std::printf("%8d %14.1f %16.1f %8.2f %9.1f dB\n", side, ours, theirs, ours / theirs, psnr);
     }
+    // "render" stops after the clip-art render.
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0) {
+        fs::remove_all(dir);
+        Gdiplus::GdiplusShutdown(token);
+        vips_shutdown();
+        return 0;
+    }
 
     // Frames and mask shapes on a 24-megapixel photo.
     const int W = 6000, H = 4000;
