@@ -316,6 +316,13 @@ int main(int argc, char** argv) {
                     side, ours, theirs, ours / theirs, psnr, shares.fillsAndReads, shares.combine,
                     ours - shares.fillsAndReads - shares.combine);
     }
+    // "render" stops after the clip-art render.
+    if (argc > 1 && std::strcmp(argv[1], "render") == 0) {
+        fs::remove_all(dir);
+        Gdiplus::GdiplusShutdown(token);
+        vips_shutdown();
+        return 0;
+    }
 
     // Frames and mask shapes on a 24-megapixel photo.
     const int W = 6000, H = 4000;

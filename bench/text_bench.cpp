@@ -118,7 +118,7 @@ void maskAgainstCairo() {
     OrloTextSetSmoothEdge(text, 1);
     RECT place{};
     int w = 0, h = 0;
-    const double ours = bestOf(10, [&] {
+    const double ours = bestOf(50, [&] {
         HGLOBAL mask = OrloTextToMask(text, 4000, &place);
         DibView v(mask);
         w = v.width;
@@ -126,47 +126,7 @@ void maskAgainstCairo() {
         GlobalFree(mask);
     });
     OrloTextDelete(text);
-    // The platform calls the mask is drawn with, timed apart: the font made
-    // and the string measured, then the string drawn into a 24-bit DIB section.
-    const std::string line(kLine, 40);
-    LOGFONTA smooth = font;
-    smooth.lfQuality = ANTIALIASED_QUALITY;
-    const UINT format = DT_NOPREFIX | DT_EXPANDTABS | DT_LEFT;
-    const double measure = bestOf(10, [&] {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HFONT f = CreateFontIndirectA(&smooth);
-        HGDIOBJ old = SelectObject(dc, f);
-        RECT box{0, 0, 0, 0};
-        DrawTextA(dc, line.c_str(), -1, &box, format | DT_CALCRECT);
-        SelectObject(dc, old);
-        DeleteObject(f);
-        DeleteDC(dc);
-    });
-    const double draw = bestOf(10, [&] {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HFONT f = CreateFontIndirectA(&smooth);
-        HGDIOBJ oldFont = SelectObject(dc, f);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 24;
-        void* bits = nullptr;
-        HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ oldBmp = SelectObject(dc, bmp);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(255, 255, 255));
-        RECT r{0, 0, w, h};
-        DrawTextA(dc, line.c_str(), -1, &r, format);
-        GdiFlush();
-        SelectObject(dc, oldBmp);
-        DeleteObject(bmp);
-        SelectObject(dc, oldFont);
-        DeleteObject(f);
-        DeleteDC(dc);
-    });
-    const double theirs = bestOf(10, [&] {
+    const double theirs = bestOf(50, [&] {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
         cairo_t* cr = cairo_create(s);
         cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -179,8 +139,36 @@ void maskAgainstCairo() {
     });
     std::printf("text mask %d x %d: OrloTextToMask %.2f ms, cairo A8 %.2f ms (%.2fx)\n", w, h, ours, theirs,
                 ours / theirs);
-    std::printf("  the platform calls alone: font + measure %.2f ms, font + draw into a 24-bit DIB section %.2f ms\n",
-                measure, draw);
+    // The platform calls the mask is drawn with, timed alone: the font, the
+    // measure, and the string drawn white on black into the 24-bit section.
+    for (int depth : {24}) {
+        const double platform = bestOf(50, [&] {
+            HDC dc = CreateCompatibleDC(nullptr);
+            LOGFONTA f = font;
+            f.lfQuality = ANTIALIASED_QUALITY;
+            HFONT hf = CreateFontIndirectA(&f);
+            HGDIOBJ old = SelectObject(dc, hf);
+            const std::string s(kLine, 40);
+            RECT box{0, 0, 0, 0};
+            DrawTextA(dc, s.c_str(), -1, &box, DT_NOPREFIX | DT_EXPANDTABS | DT_CALCRECT);
+            BITMAPINFO bi{};
+            bi.bmiHeader = {sizeof(BITMAPINFOHEADER), box.right, box.bottom, 1, WORD(depth), BI_RGB, 0, 0, 0, 0, 0};
+            void* bits = nullptr;
+            HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+            HGDIOBJ oldBmp = SelectObject(dc, bmp);
+            std::memset(bits, 0, size_t((box.right * depth / 8 + 3) & ~3) * size_t(box.bottom));
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(255, 255, 255));
+            DrawTextA(dc, s.c_str(), -1, &box, DT_NOPREFIX | DT_EXPANDTABS);
+            SelectObject(dc, oldBmp);
+            DeleteObject(bmp);
+            SelectObject(dc, old);
+            DeleteObject(hf);
+            DeleteDC(dc);
+        });
+        std::printf("  font + measure + DrawTextA into a %d-bit section %.2f ms (%.1fx cairo)\n", depth, platform,
+                    platform / theirs);
+    }
 }
 
 // A soft 4-megapixel mask: rings and a diagonal ramp.
@@ -268,10 +256,16 @@ void blurAgainstLibraries() {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
     if (VIPS_INIT(argv[0]))
         return 1;
     Magick::InitializeMagick(argv[0]);
+    // "mask" runs the text mask alone.
+    if (argc > 1 && std::strcmp(argv[1], "mask") == 0) {
+        maskAgainstCairo();
+        vips_shutdown();
+        return 0;
+    }
     HGLOBAL doc = newPhoto(6000, 4000);
     const struct {
         const char* name;

@@ -527,6 +527,137 @@ std::size_t rowBytes(LONG width, int bits) {
     return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 31) / 32) * 4;
 }
 
+// Alpha from the difference W - B of the deciding channel (index d + 255),
+// figured in doubles and truncated exactly as the rule states, then clamped.
+struct CombineTables {
+    BYTE alpha[511];
+    // quotient[a][b] = min(255, b * 255 / a); row 0 is unused.
+    BYTE quotient[256][256];
+    CombineTables() {
+        constexpr double kInv255 = 1.0 / 255.0;
+        for (int d = -255; d <= 255; ++d) {
+            int a = static_cast<int>((1.0 - d * kInv255) * 255.0);
+            alpha[d + 255] = static_cast<BYTE>(a < 0 ? 0 : a > 255 ? 255 : a);
+        }
+        std::memset(quotient[0], 0, sizeof quotient[0]);
+        for (int a = 1; a < 256; ++a)
+            for (int b = 0; b < 256; ++b) {
+                int v = b * 255 / a;
+                quotient[a][b] = static_cast<BYTE>(v > 255 ? 255 : v);
+            }
+    }
+};
+
+const CombineTables& combineTables() {
+    static const CombineTables tables;
+    return tables;
+}
+
+// Combines `height` rows of the white and the black rendering (24-bit rows
+// `srcRow` bytes apart) into image rows of the same layout and 8-bit mask
+// rows `maskRow` apart. Every byte of the output rows is written: pixels
+// transparent on both passes become white and 0, row padding 0.
+void combineRows(const BYTE* wp, const BYTE* bp, std::size_t srcRow, BYTE* ip, BYTE* mp, std::size_t maskRow,
+                 int width, int height) {
+    const CombineTables& t = combineTables();
+    const std::size_t w = static_cast<std::size_t>(width);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* W = wp + srcRow * static_cast<std::size_t>(y);
+        const BYTE* B = bp + srcRow * static_cast<std::size_t>(y);
+        BYTE* I = ip + srcRow * static_cast<std::size_t>(y);
+        BYTE* M = mp + maskRow * static_cast<std::size_t>(y);
+        for (std::size_t x = 0; x < w; ++x, W += 3, B += 3, I += 3) {
+            if (W[0] == B[0] && W[1] == B[1] && W[2] == B[2]) {
+                I[0] = B[0], I[1] = B[1], I[2] = B[2];
+                M[x] = 255;
+                continue;
+            }
+            int c = 0;
+            while (c < 3 && (W[c] == 0 || W[c] == 255))
+                ++c;
+            if (c == 3) {
+                I[0] = I[1] = I[2] = 255;
+                M[x] = 0;
+                continue;
+            }
+            const int alpha = t.alpha[W[c] - B[c] + 255];
+            M[x] = static_cast<BYTE>(alpha);
+            if (alpha == 0) {
+                I[0] = B[0], I[1] = B[1], I[2] = B[2];
+                continue;
+            }
+            // A black channel above alpha would exceed 255: the table clamps it.
+            const BYTE* q = t.quotient[alpha];
+            I[0] = q[B[0]], I[1] = q[B[1]], I[2] = q[B[2]];
+        }
+        std::memset(I, 0, srcRow - 3 * w);
+        std::memset(M + w, 0, maskRow - w);
+    }
+}
+
+// A new packed DIB at 1000 dpi with header and colour table as OrloDibNew
+// makes them, its rows left for the caller to write in full.
+HGLOBAL newUnfilledDib(int width, int height, int bits) {
+    HGLOBAL model = OrloDibNew(1, 1, bits, 1000, 0);
+    if (!model)
+        return nullptr;
+    HGLOBAL block = nullptr;
+    {
+        LockedDib m(model);
+        if (m.p) {
+            BITMAPINFOHEADER head = *m.header();
+            const std::size_t table = static_cast<std::size_t>(DibNumColors(&head)) * sizeof(RGBQUAD);
+            const uint64_t image = uint64_t(rowBytes(width, bits)) * uint64_t(height);
+            if (image <= 0xFFFFFFFFu && (block = GlobalAlloc(GMEM_MOVEABLE, head.biSize + table + image)) != nullptr) {
+                LockedDib out(block);
+                if (out.p) {
+                    head.biWidth = width;
+                    head.biHeight = height;
+                    head.biSizeImage = static_cast<DWORD>(image);
+                    std::memcpy(out.p, &head, sizeof head);
+                    std::memcpy(out.p + head.biSize, m.p + head.biSize, table);
+                } else {
+                    GlobalFree(block);
+                    block = nullptr;
+                }
+            }
+        }
+    }
+    GlobalFree(model);
+    return block;
+}
+
+// The pixels of a packed DIB, past its header and colour table.
+BYTE* dibBits(BYTE* p) {
+    auto* h = reinterpret_cast<BITMAPINFOHEADER*>(p);
+    return p + h->biSize + static_cast<std::size_t>(DibNumColors(h)) * sizeof(RGBQUAD);
+}
+
+// Combines white and black rows into a new image and mask; false leaves both null.
+bool combineInto(const BYTE* white, const BYTE* black, int width, int height, HGLOBAL* image, HGLOBAL* mask) {
+    HGLOBAL outImage = newUnfilledDib(width, height, 24);
+    HGLOBAL outMask = outImage ? newUnfilledDib(width, height, 8) : nullptr;
+    bool ok = false;
+    if (outMask) {
+        LockedDib oi(outImage), om(outMask);
+        if (oi.p && om.p) {
+            combineRows(white, black, rowBytes(width, 24), dibBits(oi.p), dibBits(om.p), rowBytes(width, 8), width,
+                        height);
+            ok = true;
+        }
+    }
+    if (!ok) {
+        if (outImage)
+            GlobalFree(outImage);
+        if (outMask)
+            GlobalFree(outMask);
+        return false;
+    }
+    *image = outImage;
+    *mask = outMask;
+    return true;
+}
+
 }  // namespace
 
 MetafileShape::MetafileShape() = default;
@@ -618,38 +749,40 @@ int MetafileShape::Render() {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     bi.bmiHeader.biCompression = BI_RGB;
+    // One section a pass: the combination reads both in place, so neither is
+    // copied out into a packed DIB first.
     HDC screen = GetDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC dc = bitmap ? CreateCompatibleDC(screen) : nullptr;
+    void* bits[2] = {nullptr, nullptr};
+    HBITMAP bitmaps[2] = {CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits[0], nullptr, 0), nullptr};
+    if (bitmaps[0])
+        bitmaps[1] = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits[1], nullptr, 0);
+    HDC dc = bitmaps[1] && bits[0] && bits[1] ? CreateCompatibleDC(screen) : nullptr;
     ReleaseDC(nullptr, screen);
-    if (!dc) {
-        if (bitmap)
-            DeleteObject(bitmap);
-        return 0;
-    }
-    HGLOBAL passes[2] = {nullptr, nullptr};
-    const int stock[2][2] = {{WHITE_PEN, WHITE_BRUSH}, {BLACK_PEN, BLACK_BRUSH}};
-    for (int i = 0; i < 2; ++i) {
-        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-        HGDIOBJ oldPen = SelectObject(dc, GetStockObject(stock[i][0]));
-        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(stock[i][1]));
-        Rectangle(dc, 0, 0, width_, height_);
-        playInto(dc);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldBitmap);
-        passes[i] = BitmapToDib(dc, bitmap, nullptr);
-        if (!passes[i])
-            break;
-    }
-    DeleteDC(dc);
-    DeleteObject(bitmap);
+    int ok = 0;
     HGLOBAL image = nullptr, mask = nullptr;
-    int ok = passes[0] && passes[1] && CombinePasses(passes[0], passes[1], &image, &mask);
-    for (HGLOBAL p : passes)
-        if (p)
-            GlobalFree(p);
+    if (dc) {
+        const std::size_t bytes = rowBytes(width_, 24) * static_cast<std::size_t>(height_);
+        const int stock[2][2] = {{WHITE_PEN, WHITE_BRUSH}, {BLACK_PEN, BLACK_BRUSH}};
+        for (int i = 0; i < 2; ++i) {
+            HGDIOBJ oldBitmap = SelectObject(dc, bitmaps[i]);
+            HGDIOBJ oldPen = SelectObject(dc, GetStockObject(stock[i][0]));
+            HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(stock[i][1]));
+            // The pass's background: what a rectangle over the whole bitmap
+            // with this stock pen and brush paints, every pixel white or black.
+            std::memset(bits[i], i == 0 ? 0xFF : 0x00, bytes);
+            playInto(dc);
+            SelectObject(dc, oldPen);
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldBitmap);
+        }
+        GdiFlush();
+        ok = combineInto(static_cast<const BYTE*>(bits[0]), static_cast<const BYTE*>(bits[1]), width_, height_, &image,
+                         &mask);
+        DeleteDC(dc);
+    }
+    for (HBITMAP b : bitmaps)
+        if (b)
+            DeleteObject(b);
     if (!ok)
         return 0;
     setCache(image, mask);
@@ -757,59 +890,7 @@ int MetafileShape::CombinePasses(HGLOBAL white, HGLOBAL black, HGLOBAL* image, H
     std::size_t need = wh->biSize + DibNumColors(wh) * sizeof(RGBQUAD) + srcRow * static_cast<std::size_t>(height);
     if (GlobalSize(white) < need || GlobalSize(black) < need)
         return 0;
-    HGLOBAL outImage = OrloDibNew(width, height, 24, 1000, 0xFFFFFF);
-    HGLOBAL outMask = OrloDibNew(width, height, 8, 1000, 0);
-    LockedDib oi(outImage), om(outMask);
-    if (!oi.p || !om.p) {
-        if (outImage)
-            GlobalFree(outImage);
-        if (outMask)
-            GlobalFree(outMask);
-        return 0;
-    }
     const BYTE* wp = w.p + wh->biSize + DibNumColors(wh) * sizeof(RGBQUAD);
     const BYTE* bp = b.p + bh->biSize + DibNumColors(bh) * sizeof(RGBQUAD);
-    BYTE* ip = oi.p + oi.header()->biSize + DibNumColors(oi.header()) * sizeof(RGBQUAD);
-    BYTE* mp = om.p + om.header()->biSize + DibNumColors(om.header()) * sizeof(RGBQUAD);
-    std::size_t maskRow = rowBytes(width, 8);
-    constexpr double kInv255 = 1.0 / 255.0;
-    for (int y = 0; y < height; ++y) {
-        const BYTE* wr = wp + srcRow * y;
-        const BYTE* br = bp + srcRow * y;
-        BYTE* ir = ip + srcRow * y;
-        BYTE* mr = mp + maskRow * y;
-        for (int x = 0; x < width; ++x) {
-            const BYTE* W = wr + 3 * x;
-            const BYTE* B = br + 3 * x;
-            BYTE* I = ir + 3 * x;
-            if (W[0] == B[0] && W[1] == B[1] && W[2] == B[2]) {
-                std::memcpy(I, B, 3);
-                mr[x] = 255;
-                continue;
-            }
-            int c = 0;
-            while (c < 3 && (W[c] == 0 || W[c] == 255))
-                ++c;
-            if (c == 3)
-                continue;  // stays transparent
-            int alpha = static_cast<int>((1.0 - (W[c] - B[c]) * kInv255) * 255.0);
-            if (alpha < 0)
-                alpha = 0;
-            if (alpha > 255)
-                alpha = 255;
-            mr[x] = static_cast<BYTE>(alpha);
-            if (alpha == 0) {
-                std::memcpy(I, B, 3);
-                continue;
-            }
-            for (int k = 0; k < 3; ++k) {
-                // A black channel above alpha would exceed 255: it is clamped.
-                int v = B[k] * 255 / alpha;
-                I[k] = static_cast<BYTE>(v > 255 ? 255 : v);
-            }
-        }
-    }
-    *image = outImage;
-    *mask = outMask;
-    return 1;
+    return combineInto(wp, bp, width, height, image, mask) ? 1 : 0;
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -156,6 +157,87 @@ TEST_F(MetafileShapeTest, OpaqueShapeAndEmptyAreaGiveMaskAndColour) {
     EXPECT_GT(partial, 0);
 }
 
+// Renders as the two passes would through GDI alone: a rectangle painting
+// each background, the packed DIBs read back with GetDIBits, then combined.
+class PlainShape : public MetafileShape {
+public:
+    bool renderPlain(HGLOBAL* image, HGLOBAL* mask) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), renderWidth(), renderHeight(), 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+        HDC screen = GetDC(nullptr);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC dc = CreateCompatibleDC(screen);
+        ReleaseDC(nullptr, screen);
+        HGLOBAL passes[2] = {};
+        const int stock[2][2] = {{WHITE_PEN, WHITE_BRUSH}, {BLACK_PEN, BLACK_BRUSH}};
+        for (int i = 0; i < 2; ++i) {
+            HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+            HGDIOBJ oldPen = SelectObject(dc, GetStockObject(stock[i][0]));
+            HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(stock[i][1]));
+            Rectangle(dc, 0, 0, renderWidth(), renderHeight());
+            playInto(dc);
+            SelectObject(dc, oldPen);
+            SelectObject(dc, oldBrush);
+            SelectObject(dc, oldBitmap);
+            passes[i] = BitmapToDib(dc, bitmap, nullptr);
+        }
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        bool ok = passes[0] && passes[1] && CombinePasses(passes[0], passes[1], image, mask);
+        for (HGLOBAL p : passes)
+            if (p)
+                GlobalFree(p);
+        return ok;
+    }
+};
+
+// Header, table and rows of two packed DIBs agree byte for byte.
+void expectSameDib(HGLOBAL got, HGLOBAL want) {
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(want, nullptr);
+    const auto* g = static_cast<const BYTE*>(GlobalLock(got));
+    const auto* e = static_cast<const BYTE*>(GlobalLock(want));
+    const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(e);
+    std::size_t n = h->biSize + DibNumColors(h) * 4 + std::size_t(h->biSizeImage);
+    ASSERT_LE(n, GlobalSize(got));
+    std::size_t first = 0;
+    while (first < n && g[first] == e[first])
+        ++first;
+    EXPECT_EQ(first, n) << "first differing byte of " << n;
+    GlobalUnlock(got);
+    GlobalUnlock(want);
+}
+
+// Shapes crossing every edge, smoothed and not, rendered at awkward sizes:
+// single pixels, rows with padding, strips far longer than wide, and scales
+// that leave partial coverage everywhere.
+TEST_F(MetafileShapeTest, RenderMatchesThePassesDrawnThroughGdi) {
+    EmfWriter w = picture(kBlue, kRed);
+    w.poly(POLYGON, {{-20, -10}, {70, 20}, {10, 80}});
+    w.rec(CREATEPEN, {3, PS_DASH, 1, 0, 0x0000FF00}).rec(SELECTOBJECT, {3});
+    w.rec(CREATEBRUSHINDIRECT, {4, BS_HATCHED, kBlue, HS_DIAGCROSS}).rec(SELECTOBJECT, {4});
+    w.rec(ELLIPSE, {40, 40, 90, 90});
+    // A grey box without outline, hanging over the left edge.
+    w.rec(CREATEPEN, {5, PS_NULL, 0, 0, 0}).rec(SELECTOBJECT, {5});
+    w.rec(CREATEBRUSHINDIRECT, {6, BS_SOLID, 0x00808080, 0}).rec(SELECTOBJECT, {6});
+    w.rec(RECTANGLE, {uint32_t(-5), 50, 30, 70});
+    PlainShape shape;
+    shape.Load(write("edges.emf", w.finish()).c_str());
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 5}, {5, 3}, {64, 64}, {97, 61}, {2, 4099}, {4099, 2}};
+    for (auto [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        HGLOBAL image = shape.GetImage(width, height), mask = shape.GetMask();
+        HGLOBAL plainImage = nullptr, plainMask = nullptr;
+        ASSERT_TRUE(shape.renderPlain(&plainImage, &plainMask));
+        expectSameDib(image, plainImage);
+        expectSameDib(mask, plainMask);
+        for (HGLOBAL h : {image, mask, plainImage, plainMask})
+            if (h)
+                GlobalFree(h);
+    }
+}
+
 TEST_F(MetafileShapeTest, SizeChangesRenderAgain) {
     EmfWriter w = picture();
     w.rec(RECTANGLE, {0, 0, 32, 64});  // left half
@@ -220,6 +302,84 @@ TEST(MetafileShapeCombine, WhiteAndBlackPassesGiveAlphaAndColour) {
         GlobalFree(w);
         GlobalFree(b);
     }
+}
+
+// The combination rule written out pixel by pixel, as it is stated.
+void combinePlain(const BYTE* W, const BYTE* B, BYTE* I, BYTE* M) {
+    if (W[0] == B[0] && W[1] == B[1] && W[2] == B[2]) {
+        std::memcpy(I, B, 3);
+        *M = 255;
+        return;
+    }
+    int c = 0;
+    while (c < 3 && (W[c] == 0 || W[c] == 255))
+        ++c;
+    if (c == 3)
+        return;  // stays white and transparent
+    int alpha = static_cast<int>((1.0 - (W[c] - B[c]) * (1.0 / 255.0)) * 255.0);
+    alpha = alpha < 0 ? 0 : alpha > 255 ? 255 : alpha;
+    *M = static_cast<BYTE>(alpha);
+    if (alpha == 0) {
+        std::memcpy(I, B, 3);
+        return;
+    }
+    for (int k = 0; k < 3; ++k)
+        I[k] = static_cast<BYTE>(std::min(255, B[k] * 255 / alpha));
+}
+
+// Every pair of deciding-channel values, on rows whose width leaves padding:
+// image, mask, headers, colour table and padding match the plain rule applied
+// to blank pictures made by OrloDibNew.
+TEST(MetafileShapeCombine, EveryPairMatchesThePlainRule) {
+    const int width = 259, height = 256;  // x = 256..258: equal pixels, both stock colours
+    HGLOBAL white = OrloDibNew(width, height, 24, 0, 0), black = OrloDibNew(width, height, 24, 0, 0);
+    HGLOBAL expectImage = OrloDibNew(width, height, 24, 1000, 0xFFFFFF);
+    HGLOBAL expectMask = OrloDibNew(width, height, 8, 1000, 0);
+    // Pixel (x, y) of a locked packed DIB, rows bottom-up.
+    auto at = [](BYTE* p, int x, int y) {
+        const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(p);
+        std::size_t row = ((std::size_t(h->biWidth) * h->biBitCount + 31) / 32) * 4;
+        return p + h->biSize + DibNumColors(h) * 4 + row * std::size_t(h->biHeight - 1 - y) +
+               std::size_t(x) * (h->biBitCount / 8);
+    };
+    auto* wp = static_cast<BYTE*>(GlobalLock(white));
+    auto* bp = static_cast<BYTE*>(GlobalLock(black));
+    auto* ip = static_cast<BYTE*>(GlobalLock(expectImage));
+    auto* mp = static_cast<BYTE*>(GlobalLock(expectMask));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            BYTE* W = at(wp, x, y);
+            BYTE* B = at(bp, x, y);
+            if (x < 256) {
+                // The first channel runs through every pair; when it is 0 or
+                // 255 on white the others decide, with values of their own.
+                W[0] = BYTE(x), B[0] = BYTE(y);
+                W[1] = BYTE(x * 7 + y), B[1] = BYTE(y * 13 + x);
+                W[2] = BYTE(x ^ y), B[2] = BYTE(x + y);
+            } else if (x == 256) {
+                W[0] = B[0] = BYTE(y), W[1] = B[1] = BYTE(255 - y), W[2] = B[2] = 7;
+            } else {
+                std::memset(W, x == 257 ? 255 : 0, 3);
+                std::memset(B, 0, 3);
+            }
+            combinePlain(W, B, at(ip, x, y), at(mp, x, y));
+        }
+    for (HGLOBAL h : {white, black, expectImage, expectMask})
+        GlobalUnlock(h);
+    HGLOBAL image = nullptr, mask = nullptr;
+    ASSERT_EQ(MetafileShape::CombinePasses(white, black, &image, &mask), 1);
+    for (auto [got, want] : {std::pair{image, expectImage}, std::pair{mask, expectMask}}) {
+        ASSERT_EQ(GlobalSize(got), GlobalSize(want));
+        const auto* g = static_cast<const BYTE*>(GlobalLock(got));
+        const auto* e = static_cast<const BYTE*>(GlobalLock(want));
+        std::size_t first = 0, n = GlobalSize(got);
+        while (first < n && g[first] == e[first])
+            ++first;
+        EXPECT_EQ(first, n) << "first differing byte";
+        GlobalUnlock(got), GlobalUnlock(want);
+    }
+    for (HGLOBAL h : {white, black, expectImage, expectMask, image, mask})
+        GlobalFree(h);
 }
 
 TEST(MetafileShapeCombine, PassesOfDifferentSizeAreRefused) {

@@ -23,6 +23,20 @@ double columnScale(const OrloTextObject& o, int column) {
     return std::isfinite(s) && s > 1e-6 ? s : 1.0;
 }
 
+// Each pixel's largest colour channel of a 24-bit row, written as a byte.
+// Where the processor has wider vectors a second build of the loop takes
+// many pixels at once; both give the same bytes.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void brightestChannel(const uint8_t* __restrict src, uint8_t* __restrict dst, int width) {
+    for (int x = 0; x < width; ++x) {
+        const uint8_t b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2];
+        const uint8_t m = b > g ? b : g;
+        dst[x] = m > r ? m : r;
+    }
+}
+
 std::optional<Image> renderText(const OrloTextObject& o, const std::string& text) {
     LOGFONTA font = o.font;
     double sy = columnScale(o, 1), sx = columnScale(o, 0);
@@ -63,14 +77,13 @@ std::optional<Image> renderText(const OrloTextObject& o, const std::string& text
             RECT r{0, 0, w, h};
             DrawTextA(dc, s, -1, &r, format);
             GdiFlush();
-            Image mask = *makeImage(w, h, 8);
-            const uint8_t* src = static_cast<const uint8_t*>(bits);
-            for (int y = 0; y < h; ++y) {
-                const uint8_t* p = src + size_t(y) * size_t(rowBytesFor(w, 24));
-                uint8_t* d = mask.row(y);
-                for (int x = 0; x < w; ++x) d[x] = std::max({p[3 * x], p[3 * x + 1], p[3 * x + 2]});
+            // A new mask is all 0: an empty text (drawn as a space) keeps it so.
+            std::optional<Image> mask = makeImage(w, h, 8);
+            if (mask && !text.empty()) {
+                const uint8_t* src = static_cast<const uint8_t*>(bits);
+                for (int y = 0; y < h; ++y)
+                    brightestChannel(src + size_t(y) * size_t(rowBytesFor(w, 24)), mask->row(y), w);
             }
-            if (text.empty()) std::fill(mask.pixels.begin(), mask.pixels.end(), uint8_t(0));
             result = std::move(mask);
             SelectObject(dc, oldBmp);
         }

@@ -3,10 +3,12 @@
 
 #include "Image.h"
 
+#include "win32/gdi.h"
 #include "win32/memory.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -108,6 +110,107 @@ TEST(OrloText, WrappingAndAlignment) {
     EXPECT_LT(centre.left, right.left);
     EXPECT_GE(right.right, 78);
     OrloTextDelete(t);
+}
+
+// The mask of an untransformed text drawn the plain way: white on black into
+// a 24-bit section with the object's font, each pixel's brightest channel.
+Image plainMask(HGLOBAL t, const char* s) {
+    auto* o = static_cast<OrloTextObject*>(GlobalLock(t));
+    LOGFONTA font = o->font;
+    if (font.lfHeight == 0) font.lfHeight = -std::max(1, o->pointSize);
+    font.lfEscapement = font.lfOrientation = 0;
+    font.lfQuality = BYTE((o->flags & kOrloTextSmooth) ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY);
+    UINT format = DT_NOPREFIX | DT_EXPANDTABS;
+    const uint32_t align = o->flags & kOrloTextAlignMask;
+    format |= align == 1 ? DT_CENTER : align == 2 ? DT_RIGHT : DT_LEFT;
+    const bool wrap = (o->flags & kOrloTextWrap) && o->wrapWidth > 0;
+    if (wrap) format |= DT_WORDBREAK;
+    const int wrapWidth = o->wrapWidth;
+    GlobalUnlock(t);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT hf = CreateFontIndirectA(&font);
+    HGDIOBJ oldFont = SelectObject(dc, hf);
+    RECT box{0, 0, wrap ? wrapWidth : 0, 0};
+    const char* shown = *s ? s : " ";
+    DrawTextA(dc, shown, -1, &box, format | DT_CALCRECT);
+    const int w = std::max<int>(1, wrap ? wrapWidth : box.right - box.left), h = std::max<int>(1, box.bottom - box.top);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ oldBmp = SelectObject(dc, bmp);
+    const size_t row = (size_t(w) * 3 + 3) & ~size_t(3);
+    std::memset(bits, 0, row * size_t(h));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(255, 255, 255));
+    RECT r{0, 0, w, h};
+    DrawTextA(dc, shown, -1, &r, format);
+    Image m = *orlo::makeImage(w, h, 8);
+    for (int y = 0; *s && y < h; ++y) {
+        const uint8_t* q = static_cast<const uint8_t*>(bits) + size_t(y) * row;
+        for (int x = 0; x < w; ++x) m.row(y)[x] = std::max({q[3 * x], q[3 * x + 1], q[3 * x + 2]});
+    }
+    SelectObject(dc, oldBmp);
+    DeleteObject(bmp);
+    SelectObject(dc, oldFont);
+    DeleteObject(hf);
+    DeleteDC(dc);
+    return m;
+}
+
+// The mask as rendered matches the plain drawing pixel for pixel: smoothed
+// and not, underlined and struck through, bold italic, wrapped and aligned,
+// tiny and large, tabs, an empty string.
+TEST(OrloText, MaskMatchesThePlainDrawing) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int height;
+        bool smooth, underline, strike, boldItalic;
+        uint32_t align;
+        int wrapWidth;
+    };
+    const Case cases[] = {
+        {"smooth", "Quick brown fox, jumps!", -24, true, false, false, false, 0, 0},
+        {"aliased", "Quick brown fox, jumps!", -24, false, false, false, false, 0, 0},
+        {"underline and strike", "Underlined gyp", -30, true, true, true, false, 0, 0},
+        {"bold italic", "Slanted AVAW", -40, true, false, false, true, 0, 0},
+        {"one pixel tall font", "tiny", -1, true, false, false, false, 0, 0},
+        {"large", "Wg", -200, true, false, false, false, 0, 0},
+        {"tabs", "a\tb\t\tc", -20, true, false, false, false, 0, 0},
+        {"wrapped, centred", "one two three four five six", -24, true, false, false, false, 1, 80},
+        {"wrapped, right", "one two three four five six", -24, false, true, false, false, 2, 97},
+        {"empty", "", -24, true, false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LOGFONTA f{};
+        f.lfHeight = c.height;
+        f.lfWeight = c.boldItalic ? 700 : 400;
+        f.lfItalic = c.boldItalic;
+        f.lfUnderline = c.underline;
+        f.lfStrikeOut = c.strike;
+        std::strcpy(f.lfFaceName, "Arial");
+        HGLOBAL t = OrloTextNew(3, 4, c.text, 24, &f, RGB(255, 0, 0));
+        ASSERT_TRUE(t);
+        OrloTextSetSmoothEdge(t, c.smooth);
+        if (c.wrapWidth) {
+            OrloTextSetWrapping(t, 1);
+            OrloTextSetWrappingWidth(t, c.wrapWidth);
+        }
+        auto* o = static_cast<OrloTextObject*>(GlobalLock(t));
+        o->flags = (o->flags & ~kOrloTextAlignMask) | c.align;
+        GlobalUnlock(t);
+        const Image want = plainMask(t, c.text);
+        const Image got = render(t).image;
+        ASSERT_EQ(got.width, want.width);
+        ASSERT_EQ(got.height, want.height);
+        int differing = 0;
+        for (int y = 0; y < want.height; ++y)
+            differing += std::memcmp(got.row(y), want.row(y), size_t(want.width)) != 0;
+        EXPECT_EQ(differing, 0) << "rows differing";
+        OrloTextDelete(t);
+    }
 }
 
 TEST(OrloText, ScaleRotateAndFlip) {

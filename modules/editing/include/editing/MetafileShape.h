@@ -59,8 +59,14 @@ public:
         HDC dc = nullptr;
     };
 
-private:
+protected:
+    // Plays the metafile onto `dc` at the size last asked for, as each of the
+    // two passes does, with the record callback redrawing shapes smoothed.
     void playInto(HDC dc);
+    int renderWidth() const { return width_; }
+    int renderHeight() const { return height_; }
+
+private:
     void setCache(HGLOBAL image, HGLOBAL mask);
 
     char path_[kMaxPath] = {};
