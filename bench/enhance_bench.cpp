@@ -2,7 +2,7 @@
 // written to memory) and Magick++, each on one thread and with its default
 // threads, on one 24-megapixel photo decoded once into a 24-bit DIB.
 //
-//   enhance_bench [--reps N] [--no-magick]
+//   enhance_bench [--reps N] [--no-magick] [--case TEXT]
 //
 // Every measurement runs in a child process of its own, so the peak resident
 // size it reports (above a child that does nothing) belongs to that run.
@@ -39,6 +39,8 @@ int g_w = 0, g_h = 0;
 BYTE* g_rows = nullptr;  // bottom-up, no padding (the width is a multiple of 4)
 int g_reps = 3;
 bool g_magick = true;
+// Only the operations whose name holds this text (all when empty).
+std::string g_only;
 
 void makePhoto() {
     g_w = 6000, g_h = 4000;
@@ -379,6 +381,8 @@ int main(int argc, char** argv) {
             g_reps = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--no-magick"))
             g_magick = false;
+        else if (!std::strcmp(argv[i], "--case") && i + 1 < argc)
+            g_only = argv[++i];
     }
     makePhoto();
     long baseline = inChild([] { return std::vector<double>{0}; }).second;
@@ -386,6 +390,8 @@ int main(int argc, char** argv) {
     std::printf("%-38s %9s %9s %9s %9s %9s %7s %9s %9s\n", "operation", "ours", "vips1", "vipsN", "magick1", "magickN",
                 "x vips1", "RSS ours", "RSS vips1");
     for (const Case& c : cases()) {
+        if (!g_only.empty() && c.name.find(g_only) == std::string::npos)
+            continue;
         double t[5];
         long rss[5];
         for (int e = 0; e < 5; ++e) {
