@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -24,25 +25,33 @@ struct Bounds {
     int left, right, bottom, top;  // memory rows, inclusive
 };
 
-void classifyRow(const BYTE* pixels, int width, const BYTE ref[3], const int tol[3], BYTE* state) {
+// Which values of each channel lie within tolerance of the seed's, so a
+// pixel is classified by three look-ups and no branch.
+struct Near {
+    BYTE channel[3][256];
+    Near(const BYTE ref[3], const int tol[3]) {
+        for (int c = 0; c < 3; ++c)
+            for (int v = 0; v < 256; ++v)
+                channel[c][v] = std::abs(v - ref[c]) <= tol[c] ? kCandidate : kOther;
+    }
+};
+
+void classifyRow(const BYTE* pixels, int width, const Near& near, BYTE* state) {
     for (int x = 0; x < width; ++x) {
         const BYTE* p = pixels + size_t(x) * 3;
-        const bool near = std::abs(int(p[0]) - ref[0]) <= tol[0] && std::abs(int(p[1]) - ref[1]) <= tol[1] &&
-                          std::abs(int(p[2]) - ref[2]) <= tol[2];
-        state[x] = near ? kCandidate : kOther;
+        state[x] = BYTE(near.channel[0][p[0]] & near.channel[1][p[1]] & near.channel[2][p[2]]);
     }
 }
 
 // Scanline fill over the candidates, 4-connected like the platform's growth.
 // Returns false when the seed itself is no candidate (an empty region).
-bool fill(const DibView& img, int x, int y, const BYTE ref[3], const int tol[3], std::vector<BYTE>& state,
-          Bounds& b) {
+bool fill(const DibView& img, int x, int y, const Near& near, BYTE* state, Bounds& b) {
     const int w = img.width, h = img.height;
     std::vector<bool> classified(size_t(h), false);
     auto rowState = [&](int r) {
-        BYTE* s = state.data() + size_t(r) * size_t(w);
+        BYTE* s = state + size_t(r) * size_t(w);
         if (!classified[size_t(r)]) {
-            classifyRow(img.row(r), w, ref, tol, s);
+            classifyRow(img.row(r), w, near, s);
             classified[size_t(r)] = true;
         }
         return s;
@@ -71,10 +80,18 @@ bool fill(const DibView& img, int x, int y, const BYTE ref[3], const int tol[3],
         for (const int ny : {sy - 1, sy + 1}) {
             if (ny < 0 || ny >= h)
                 continue;
+            // Each run of candidates over [l, r] is stacked once, by its
+            // first pixel; the stretches between runs are skipped by memchr.
             const BYTE* n = rowState(ny);
-            for (int i = l; i <= r; ++i)
-                if (n[i] == kCandidate && (i == l || n[i - 1] != kCandidate))
-                    stack.emplace_back(i, ny);
+            for (int i = l; i <= r;) {
+                const void* hit = std::memchr(n + i, kCandidate, size_t(r - i + 1));
+                if (!hit)
+                    break;
+                i = int(static_cast<const BYTE*>(hit) - n);
+                stack.emplace_back(i, ny);
+                while (i <= r && n[i] == kCandidate)
+                    ++i;
+            }
         }
     }
     return true;
@@ -82,7 +99,7 @@ bool fill(const DibView& img, int x, int y, const BYTE ref[3], const int tol[3],
 
 // A 1-bit mask of the taken pixels inside the bounds, laid out as the
 // platform's masks are (black and white table, no resolution).
-HGLOBAL packMask(const std::vector<BYTE>& state, int width, const Bounds& b) {
+HGLOBAL packMask(const BYTE* state, int width, const Bounds& b) {
     const int nw = b.right - b.left + 1, nh = b.top - b.bottom + 1;
     const int rowBytes = DibRowBytes(nw, 1);
     const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD);
@@ -106,7 +123,7 @@ HGLOBAL packMask(const std::vector<BYTE>& state, int width, const Bounds& b) {
     auto* table = reinterpret_cast<RGBQUAD*>(base + sizeof(BITMAPINFOHEADER));
     table[1] = RGBQUAD{255, 255, 255, 0};
     for (int k = 0; k < nh; ++k) {
-        const BYTE* s = state.data() + size_t(b.bottom + k) * size_t(width) + b.left;
+        const BYTE* s = state + size_t(b.bottom + k) * size_t(width) + b.left;
         BYTE* to = base + headerBytes + SIZE_T(k) * SIZE_T(rowBytes);
         int x = 0;
         for (; x + 8 <= nw; x += 8) {
@@ -144,18 +161,17 @@ HGLOBAL WandMask(HGLOBAL pixels, int x, int y, const int tolerance[3], RECT* box
             const BYTE ref[3] = {seed[0], seed[1], seed[2]};
             // Tolerances come red, green, blue; pixels are stored blue first.
             const int tol[3] = {tolerance[2], tolerance[1], tolerance[0]};
-            std::vector<BYTE> state;
-            try {
-                state.resize(size_t(img.width) * size_t(img.height));
-            } catch (const std::bad_alloc&) {
+            // Left uninitialised: a row is only read after it is classified,
+            // and every row inside the region's bounds is.
+            std::unique_ptr<BYTE[]> state(new (std::nothrow) BYTE[size_t(img.width) * size_t(img.height)]);
+            if (!state)
                 return nullptr;
-            }
             Bounds b{};
-            if (!fill(img, x, y, ref, tol, state, b)) {
+            if (!fill(img, x, y, Near(ref, tol), state.get(), b)) {
                 *box = {};
                 return nullptr;
             }
-            HGLOBAL mask = packMask(state, img.width, b);
+            HGLOBAL mask = packMask(state.get(), img.width, b);
             if (mask) {
                 const LONG left = box->left + b.left, top = box->top + (img.height - 1 - b.top);
                 *box = {left, top, left + (b.right - b.left + 1), top + (b.top - b.bottom + 1)};
