@@ -39,6 +39,8 @@ int g_w = 0, g_h = 0;
 BYTE* g_rows = nullptr;  // bottom-up, no padding (the width is a multiple of 4)
 int g_reps = 3;
 bool g_magick = true;
+// Only the operations whose name holds this text (all when empty).
+std::string g_only;
 
 void makePhoto() {
     g_w = 6000, g_h = 4000;

@@ -109,7 +109,7 @@ void wand(bool magick) {
     }
     HGLOBAL grown = nullptr;
     const double growOnly = timed([&] { grown = CreateMagicMaskFromDib(pixels, 20, kH - 21, 1, 32, 32, 32); });
-    std::printf("  of which CreateMagicMaskFromDib  %8.1f ms\n", growOnly);
+    std::printf("  CreateMagicMaskFromDib alone     %8.1f ms\n", growOnly);
     const RECT all{0, 0, kW, kH};
     HGLOBAL composite = nullptr;
     std::printf("  composite skipped (opaque layer) %8.1f ms\n",
@@ -117,7 +117,14 @@ void wand(bool magick) {
     if (composite)
         GlobalFree(composite);
     RECT box = all;
-    std::printf("  of which TrimMonoDib             %8.1f ms\n", timed([&] { grown = TrimMonoDib(grown, &box); }));
+    std::printf("  then TrimMonoDib                 %8.1f ms\n", timed([&] { grown = TrimMonoDib(grown, &box); }));
+    if (grown)
+        GlobalFree(grown);
+    // What the wand runs in their place: growth and cut in one.
+    const int tolerance[3] = {32, 32, 32};
+    box = all;
+    std::printf("  of which WandMask (both in one)  %8.1f ms\n",
+                timed([&] { grown = enhance::WandMask(pixels, 20, kH - 21, tolerance, &box); }));
     if (grown)
         GlobalFree(grown);
 

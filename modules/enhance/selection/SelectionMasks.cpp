@@ -337,11 +337,11 @@ bool StoreWandSelection(HGLOBAL document, int x, int y, const PriorSelection* ad
         return false;
     // The pixel's lower edge maps onto its own layer row (rows count from the bottom).
     const POINT seed = mapToLayer(document, active, {x, y + 1});
-    HGLOBAL mask = CreateMagicMaskFromDib(pixels, seed.x, seed.y, 1, 32, 32, 32);
+    RECT box = {0, 0, layer.right - layer.left, layer.bottom - layer.top};
+    const int tolerance[3] = {32, 32, 32};
+    HGLOBAL mask = WandMask(pixels, seed.x, seed.y, tolerance, &box);
     if (!borrowed)
         GlobalFree(pixels);
-    RECT box = {0, 0, layer.right - layer.left, layer.bottom - layer.top};
-    mask = mask ? TrimMonoDib(mask, &box) : nullptr;
     if (!mask)
         return false;
     OffsetRect(&box, layer.left, layer.top);

@@ -102,6 +102,12 @@ void ReplaceMovedSelection(HGLOBAL document, const PriorSelection& previous, REC
 // selection (kind 0), added to `addTo` when given. False when the point is
 // outside the layer or the region cannot be made.
 bool StoreWandSelection(HGLOBAL document, int x, int y, const PriorSelection* addTo);
+// The region grown from memory point (x, y) of `pixels` (tolerances red,
+// green, blue) as a 1-bit mask cut to its bounding box, with *box, which
+// starts as the pixels' rectangle, moved onto that box; the same mask and box
+// as CreateMagicMaskFromDib followed by TrimMonoDib. Null when the point is
+// outside the pixels or nothing is selected.
+HGLOBAL WandMask(HGLOBAL pixels, int x, int y, const int tolerance[3], RECT* box);
 // The active layer's pixels as the wand and lasso measure them: composited
 // over white in its rectangle (rows bottom-up). A fully opaque 24-bit layer
 // inside the document composites to itself, so its own image is answered

@@ -8,7 +8,9 @@
 #include "editing/CanvasHost.h"
 #include "editing/DocumentOps.h"
 #include "editing/LayerOps.h"
+#include "editing/PhotoEditWnd.h"
 #include "pixcraft/Pixcraft.h"
+#include "pixwork/Pixwork.h"
 #include "project_engine/PackedDib.h"
 #include "support/ModuleShell.h"
 #include "win32.h"
@@ -18,6 +20,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -609,6 +612,77 @@ TEST_F(Selection, TheWandMeasuresTheLayerOverWhiteSoItsTransparentPartIsNoMatch)
     Click(160, 70);
     pump();
     EXPECT_TRUE(Same(Sel().rect, R(0, 0, 200, 150))) << Str(Sel().rect);
+}
+
+// A packed DIB of the given depth filled by `pixel(x, memRow, channel)`.
+template <class F>
+HGLOBAL PackedDib(int w, int h, int bits, F pixel) {
+    const int colours = bits == 8 ? 256 : 0;
+    const SIZE_T head = sizeof(BITMAPINFOHEADER) + SIZE_T(colours) * 4;
+    const int stride = DibRowBytes(w, bits);
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, head + SIZE_T(stride) * h);
+    BYTE* base = static_cast<BYTE*>(GlobalLock(dib));
+    auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(base);
+    *hdr = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), w, h, 1, WORD(bits), BI_RGB, DWORD(stride * h), 0, 0,
+                            DWORD(colours), 0};
+    auto* table = reinterpret_cast<RGBQUAD*>(base + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < colours; ++i)
+        table[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < bits / 8; ++c)
+                base[head + SIZE_T(y) * stride + SIZE_T(x) * (bits / 8) + c] = pixel(x, y, c);
+    GlobalUnlock(dib);
+    return dib;
+}
+
+std::vector<BYTE> Bytes(HGLOBAL h) {
+    if (!h)
+        return {};
+    const BYTE* p = static_cast<const BYTE*>(GlobalLock(h));
+    std::vector<BYTE> out(p, p + GlobalSize(h));
+    GlobalUnlock(h);
+    return out;
+}
+
+TEST(WandMask, MatchesTheGrownAndTrimmedMaskByteForByte) {
+    // Blobs of a few colours with noise, so regions have holes, touch the
+    // edges, wrap around and join diagonally only (which must not count).
+    struct Picture {
+        int w, h, bits;
+        int cell;
+    };
+    const Picture pictures[] = {{1, 1, 24, 1}, {1, 9, 24, 1}, {9, 1, 24, 2}, {31, 17, 24, 3},
+                                {64, 40, 24, 5}, {33, 33, 24, 1}, {200, 3, 24, 7}, {20, 12, 8, 3}};
+    const int tolerances[][3] = {{32, 32, 32}, {0, 0, 0}, {60, 5, 200}, {-1, 32, 32}, {255, 255, 255}};
+    std::mt19937 rng(7);
+    for (const Picture& pic : pictures) {
+        std::vector<BYTE> tone(size_t(pic.w) * pic.h);
+        for (int y = 0; y < pic.h; ++y)
+            for (int x = 0; x < pic.w; ++x)
+                tone[size_t(y) * pic.w + x] = BYTE(((x / pic.cell) * 7 + (y / pic.cell) * 3 + int(rng() % 3)) % 4);
+        HGLOBAL dib = PackedDib(pic.w, pic.h, pic.bits, [&](int x, int y, int c) {
+            return BYTE(tone[size_t(y) * pic.w + x] * 70 + (c * 23 + x) % 9);
+        });
+        for (const auto& tol : tolerances) {
+            const POINT seeds[] = {{0, 0}, {pic.w - 1, pic.h - 1}, {pic.w / 2, pic.h / 3}, {pic.w, 0}, {0, -1}};
+            for (const POINT seed : seeds) {
+                RECT fastBox{3, 5, 3 + pic.w, 5 + pic.h}, plainBox = fastBox;
+                HGLOBAL fast = WandMask(dib, seed.x, seed.y, tol, &fastBox);
+                HGLOBAL plain = CreateMagicMaskFromDib(dib, seed.x, seed.y, 1, tol[0], tol[1], tol[2]);
+                plain = plain ? TrimMonoDib(plain, &plainBox) : nullptr;
+                const std::string at = std::to_string(pic.w) + "x" + std::to_string(pic.h) + " seed " +
+                                       std::to_string(seed.x) + "," + std::to_string(seed.y) + " tol " +
+                                       std::to_string(tol[0]) + "/" + std::to_string(tol[1]);
+                EXPECT_EQ(fast == nullptr, plain == nullptr) << at;
+                EXPECT_TRUE(EqualRect(&fastBox, &plainBox)) << at;
+                EXPECT_EQ(Bytes(fast), Bytes(plain)) << at;
+                GlobalFree(fast);
+                GlobalFree(plain);
+            }
+        }
+        GlobalFree(dib);
+    }
 }
 
 // ---- operations ----

@@ -323,77 +323,114 @@ Image resampleNearest(const Image& im, int width, int height) {
 
 namespace {
 
-// One output position's source span with weights (sum 1).
-struct Tap {
-    int first = 0;
+// Each output position's source span, with the weights (sum 1) of all
+// positions kept in one array.
+struct Taps {
+    std::vector<int> first, count, offset;
     std::vector<float> weights;
+    int widest = 0;
 };
 
-std::vector<Tap> taps(int src, int dst) {
-    std::vector<Tap> t(static_cast<size_t>(dst));
+Taps taps(int src, int dst) {
+    Taps t;
+    t.first.resize(size_t(dst));
+    t.count.resize(size_t(dst));
+    t.offset.resize(size_t(dst));
     double scale = double(src) / dst;
     for (int i = 0; i < dst; ++i) {
-        Tap& tap = t[size_t(i)];
+        const size_t at = t.weights.size();
+        t.offset[size_t(i)] = int(at);
         if (scale > 1.0) {
             // Area average of the source pixels the output pixel covers.
             double a = i * scale, b = (i + 1) * scale;
             int first = int(std::floor(a)), last = std::min(src - 1, int(std::ceil(b)) - 1);
-            tap.first = first;
+            t.first[size_t(i)] = first;
             double sum = 0;
             for (int s = first; s <= last; ++s) {
                 double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-                tap.weights.push_back(float(w));
+                t.weights.push_back(float(w));
                 sum += w;
             }
-            for (float& w : tap.weights) w = float(w / sum);
+            for (size_t k = at; k < t.weights.size(); ++k) t.weights[k] = float(t.weights[k] / sum);
         } else {
             double c = (i + 0.5) * scale - 0.5;
             c = std::clamp(c, 0.0, double(src - 1));
             int f = int(std::floor(c));
             double frac = c - f;
-            tap.first = f;
-            if (f + 1 < src && frac > 0)
-                tap.weights = {float(1 - frac), float(frac)};
-            else
-                tap.weights = {1.0f};
+            t.first[size_t(i)] = f;
+            if (f + 1 < src && frac > 0) {
+                t.weights.push_back(float(1 - frac));
+                t.weights.push_back(float(frac));
+            } else {
+                t.weights.push_back(1.0f);
+            }
         }
+        t.count[size_t(i)] = int(t.weights.size() - at);
+        t.widest = std::max(t.widest, t.count[size_t(i)]);
     }
     return t;
+}
+
+// One source row filtered across into `ch`-channel floats.
+template <int ch>
+void filterRow(const uint8_t* s, const Taps& tx, int width, float* m) {
+    for (int x = 0; x < width; ++x) {
+        const float* w = tx.weights.data() + tx.offset[size_t(x)];
+        const uint8_t* p = s + size_t(tx.first[size_t(x)]) * ch;
+        const int n = tx.count[size_t(x)];
+        float acc[ch] = {};
+        for (int k = 0; k < n; ++k)
+            for (int c = 0; c < ch; ++c) acc[c] += w[k] * p[k * ch + c];
+        for (int c = 0; c < ch; ++c) m[x * ch + c] = acc[c];
+    }
+}
+
+// Nearest integer, halves away from zero, clamped to a byte. The float is
+// widened first so that adding the half is exact.
+inline uint8_t toByte(float v) {
+    const double r = double(v);
+    if (!(r > 0)) return 0;
+    if (r >= 255) return 255;
+    return uint8_t(int(r + 0.5));
 }
 
 }  // namespace
 
 Image resampleFiltered(const Image& src, int width, int height) {
     bool grey = src.bits == 8 && isGreyRamp(src.palette);
-    Image im = (grey || src.bits == 24) ? src : toTrueColor(src);
+    std::optional<Image> converted;
+    const Image& im = (grey || src.bits == 24) ? src : converted.emplace(toTrueColor(src));
     int ch = grey ? 1 : 3;
-    auto tx = taps(im.width, width), ty = taps(im.height, height);
-    // Horizontal pass into floats, then vertical pass into the result.
-    std::vector<float> mid(size_t(width) * size_t(im.height) * size_t(ch));
-    for (int y = 0; y < im.height; ++y) {
-        const uint8_t* s = im.row(y);
-        float* m = mid.data() + size_t(y) * size_t(width) * size_t(ch);
-        for (int x = 0; x < width; ++x) {
-            const Tap& t = tx[size_t(x)];
-            for (int c = 0; c < ch; ++c) {
-                float acc = 0;
-                for (size_t k = 0; k < t.weights.size(); ++k) acc += t.weights[k] * s[(t.first + int(k)) * ch + c];
-                m[x * ch + c] = acc;
-            }
-        }
-    }
+    const Taps tx = taps(im.width, width), ty = taps(im.height, height);
+    // Rows filtered across are kept in a ring just deep enough for the widest
+    // span down; each is filtered once, when first needed.
+    const size_t rowFloats = size_t(width) * size_t(ch);
+    const int depth = ty.widest;
+    std::vector<float> ring(rowFloats * size_t(depth));
+    std::vector<int> held(size_t(depth), -1);
+    std::vector<float> acc(rowFloats);
     Image out = *makeImage(width, height, grey ? 8 : 24);
     out.resX = im.resX;
     out.resY = im.resY;
     for (int y = 0; y < height; ++y) {
-        const Tap& t = ty[size_t(y)];
-        uint8_t* d = out.row(y);
-        for (int x = 0; x < width * ch; ++x) {
-            float acc = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k)
-                acc += t.weights[k] * mid[size_t(t.first + int(k)) * size_t(width) * size_t(ch) + size_t(x)];
-            d[x] = uint8_t(std::clamp(int(std::lround(acc)), 0, 255));
+        const int first = ty.first[size_t(y)], n = ty.count[size_t(y)];
+        const float* w = ty.weights.data() + ty.offset[size_t(y)];
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (int k = 0; k < n; ++k) {
+            const int r = first + k;
+            float* m = ring.data() + size_t(r % depth) * rowFloats;
+            if (held[size_t(r % depth)] != r) {
+                if (ch == 1)
+                    filterRow<1>(im.row(r), tx, width, m);
+                else
+                    filterRow<3>(im.row(r), tx, width, m);
+                held[size_t(r % depth)] = r;
+            }
+            const float wk = w[k];
+            for (size_t x = 0; x < rowFloats; ++x) acc[x] += wk * m[x];
         }
+        uint8_t* d = out.row(y);
+        for (size_t x = 0; x < rowFloats; ++x) d[x] = toByte(acc[x]);
     }
     return out;
 }
