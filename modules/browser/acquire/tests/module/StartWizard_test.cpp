@@ -8,7 +8,9 @@
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
 #include "BrowserUtilities.h"
+#include "acquire/AcquireSourceDialog.h"
 #include "acquire/CardScan.h"
+#include "support/ModuleShell.h"
 #include "commons/SharedObjectIds.h"
 #include "views/ViewManager.h"
 #include "trellui/TrelluiDriver.h"
@@ -163,6 +165,55 @@ TEST_F(StartWizardTest, TheVideoSourceFollowsTheCaptureLibrarysDevices) {
         SetUp();
     }
     unsetenv("LH_VIDGRAB_SOURCE");
+}
+
+namespace {
+
+// Whether some pixel of a layout place shows `colour`: the label drawn there.
+bool placeShows(HWND dialog, const char* place, COLORREF colour) {
+    RECT r = {};
+    if (!TrlGetControlRect(dialog, place, &r))
+        return false;
+    HDC dc = GetDC(dialog);
+    bool found = false;
+    for (int y = r.top; y < r.bottom && !found; ++y)
+        for (int x = r.left; x < r.right && !found; ++x)
+            found = GetPixel(dc, x, y) == colour;
+    ReleaseDC(dialog, dc);
+    return found;
+}
+
+}  // namespace
+
+// The dialog draws its eight labels from the resource texts, each in its colour.
+TEST_F(StartWizardTest, TheSourceDialogDrawsItsLabels) {
+    struct Row {
+        const char* label;
+        int text;
+        COLORREF colour;
+        std::string seen;
+        bool drawn = false;
+    };
+    std::vector<Row> rows = {{"dialogtitle", 1583, 0x00FFFFFF, {}, false}, {"w_folder", 1518, 0x006B615E, {}, false},
+                             {"w_camera", 1516, 0x006B615E, {}, false},    {"w_video", 1522, 0x006B615E, {}, false},
+                             {"w_media", 1519, 0x006B615E, {}, false},     {"w_album", 1517, 0x006B615E, {}, false},
+                             {"w_title", 1515, 0x00AD3838, {}, false},     {"w_photos", 1523, 0x006B615E, {}, false}};
+    Start([&](HWND dialog) {
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        auto* source = dynamic_cast<AcquireSourceDialog*>(ScreenSet().GetScreen(7));
+        for (Row& row : rows) {
+            row.seen = source ? source->LabelText(row.label) : "";
+            row.drawn = placeShows(dialog, row.label, row.colour);
+        }
+        ScreenSet().SendCommand(7, 2, 0, 0);
+    });
+    for (const Row& row : rows) {
+        char text[1024] = "";
+        ::ResLibrary::LoadString(row.text, text, sizeof text);
+        EXPECT_NE(text[0], '\0') << row.label;
+        EXPECT_EQ(row.seen, text) << row.label;
+        EXPECT_TRUE(row.drawn) << row.label;
+    }
 }
 
 TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
