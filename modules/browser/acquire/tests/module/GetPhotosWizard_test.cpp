@@ -2,6 +2,7 @@
 // device scan, which runs the get-photos wizard over the skin's dialogs; the
 // test answers each dialog as a user would.
 #include "ShellFixture.h"
+#include "LabelPixels.h"
 
 #include "BrowserIds.h"
 #include "BrowserScreenSet.h"
@@ -66,20 +67,6 @@ COLORREF placePixel(HWND dialog, const char* place) {
     POINT middle = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     ClientToScreen(dialog, &middle);
     return lh::win32::headless::screenPixel(middle.x, middle.y);
-}
-
-// Whether some pixel of a layout place shows `colour`: the label drawn there.
-bool placeShows(HWND dialog, const char* place, COLORREF colour) {
-    RECT r = {};
-    if (!TrlGetControlRect(dialog, place, &r))
-        return false;
-    HDC dc = GetDC(dialog);
-    bool found = false;
-    for (int y = r.top; y < r.bottom && !found; ++y)
-        for (int x = r.left; x < r.right && !found; ++x)
-            found = GetPixel(dc, x, y) == colour;
-    ReleaseDC(dialog, dc);
-    return found;
 }
 
 std::string resource(int id) {

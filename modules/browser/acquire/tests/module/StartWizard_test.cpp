@@ -2,6 +2,7 @@
 // paint while the settings ask for it, and the start acts on what was chosen
 // there. Every other test keeps it switched off.
 #include "ShellFixture.h"
+#include "LabelPixels.h"
 
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
@@ -166,24 +167,6 @@ TEST_F(StartWizardTest, TheVideoSourceFollowsTheCaptureLibrarysDevices) {
     }
     unsetenv("LH_VIDGRAB_SOURCE");
 }
-
-namespace {
-
-// Whether some pixel of a layout place shows `colour`: the label drawn there.
-bool placeShows(HWND dialog, const char* place, COLORREF colour) {
-    RECT r = {};
-    if (!TrlGetControlRect(dialog, place, &r))
-        return false;
-    HDC dc = GetDC(dialog);
-    bool found = false;
-    for (int y = r.top; y < r.bottom && !found; ++y)
-        for (int x = r.left; x < r.right && !found; ++x)
-            found = GetPixel(dc, x, y) == colour;
-    ReleaseDC(dialog, dc);
-    return found;
-}
-
-}  // namespace
 
 // The dialog draws its eight labels from the resource texts, each in its colour.
 TEST_F(StartWizardTest, TheSourceDialogDrawsItsLabels) {
