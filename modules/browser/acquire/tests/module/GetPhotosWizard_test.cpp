@@ -90,7 +90,7 @@ struct Answers {
     // Per step: the texts its labels draw, and whether the title and one
     // text line show in their colours.
     std::map<std::string, std::string> labels;
-    std::map<int, bool> titleDrawn, textDrawn;
+    std::map<int, bool> titleDrawn, textDrawn, region;
 };
 
 // What step `slot` draws: its labels' texts and two of them on screen.
@@ -100,6 +100,7 @@ void readLabels(Answers& a, HWND window, int slot, const char* textLabel, COLORR
         a.labels[std::to_string(slot) + ":" + control] = WizardLabelText(slot, control);
     a.titleDrawn[slot] = placeShows(window, "dialogtitle", 0x00FFFFFF);
     a.textDrawn[slot] = placeShows(window, textLabel, textColour);
+    a.region[slot] = hasDialogRegion(window);
 }
 Answers* g_answers = nullptr;
 
@@ -264,6 +265,7 @@ TEST_F(WizardTest, AnArrivedCardIsOfferedChosenFromAndCopied) {
     for (int slot : {1, 2, 4}) {
         EXPECT_TRUE(answers_.titleDrawn[slot]) << slot;
         EXPECT_TRUE(answers_.textDrawn[slot]) << slot;
+        EXPECT_TRUE(answers_.region[slot]) << slot << ": the skin's dialog outline";
     }
 
     EXPECT_EQ(answers_.okRefusedWhileNoneChecked, 1);

@@ -20,4 +20,15 @@ inline bool placeShows(HWND dialog, const char* place, COLORREF colour) {
     return found;
 }
 
+// Whether the window carries a region that spans its client area.
+inline bool hasDialogRegion(HWND window) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(window, region);
+    RECT box = {}, client = {};
+    GetRgnBox(region, &box);
+    DeleteObject(region);
+    GetClientRect(window, &client);
+    return kind != ERROR && kind != NULLREGION && box.right == client.right && box.bottom == client.bottom;
+}
+
 }  // namespace shell_test

@@ -181,8 +181,10 @@ TEST_F(StartWizardTest, TheSourceDialogDrawsItsLabels) {
                              {"w_camera", 1516, 0x006B615E, {}, false},    {"w_video", 1522, 0x006B615E, {}, false},
                              {"w_media", 1519, 0x006B615E, {}, false},     {"w_album", 1517, 0x006B615E, {}, false},
                              {"w_title", 1515, 0x00AD3838, {}, false},     {"w_photos", 1523, 0x006B615E, {}, false}};
+    bool region = false;
     Start([&](HWND dialog) {
         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        region = hasDialogRegion(dialog);
         auto* source = dynamic_cast<AcquireSourceDialog*>(ScreenSet().GetScreen(7));
         for (Row& row : rows) {
             row.seen = source ? source->LabelText(row.label) : "";
@@ -197,6 +199,7 @@ TEST_F(StartWizardTest, TheSourceDialogDrawsItsLabels) {
         EXPECT_EQ(row.seen, text) << row.label;
         EXPECT_TRUE(row.drawn) << row.label;
     }
+    EXPECT_TRUE(region) << "the skin's dialog outline";
 }
 
 TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
