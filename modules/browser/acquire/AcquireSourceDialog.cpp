@@ -1,6 +1,7 @@
 #include "AcquireSourceDialog.h"
 
 #include "BrowserSettings.h"
+#include "DialogLabels.h"
 #include "commons/SharedObjectIds.h"
 #include "director/SharedObj.h"
 #include "FileListPanel.h"
@@ -8,6 +9,7 @@
 #include "util/ShellOps.h"
 #include "slide_show/TwainAcquire.h"
 #include "support/ModuleShell.h"
+#include "support/SkinTables.h"
 #include "util/PathTests.h"
 
 namespace browser {
@@ -21,13 +23,24 @@ constexpr int kClose = 2, kFirstSource = 815, kLastSource = 819;
 constexpr unsigned kMsgRecentChosen = 2101, kMsgCloseRequest = 2521;
 constexpr int kSourceTwain = 1;
 
-// The labels and the strings they show.
-struct Label {
-    const char* control;
-    int text;
+// The labels the dialog draws: control, string, font, anchor, colour. The
+// heading uses the resource library's large font.
+constexpr unsigned kAll = kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom;
+constexpr unsigned kLeftTopBottom = kAnchorLeft | kAnchorTop | kAnchorBottom;
+constexpr COLORREF kText = 0x006B615E;
+constexpr DialogLabelRow kLabels[8] = {
+    {"dialogtitle", 1583, 1, kAnchorLeft | kAnchorTop, 0x00FFFFFF},
+    {"w_folder", 1518, 1, kAll, kText},
+    {"w_camera", 1516, 1, kAll, kText},
+    {"w_video", 1522, 1, kAll, kText},
+    {"w_media", 1519, 1, kAll, kText},
+    {"w_album", 1517, 1, kAll, kText},
+    {"w_title", 1515, 3, kLeftTopBottom, 0x00AD3838},
+    {"w_photos", 1523, 1, kLeftTopBottom, kText},
 };
-constexpr Label kLabels[8] = {{"dialogtitle", 1583}, {"w_folder", 1518}, {"w_camera", 1516}, {"w_video", 1522},
-                              {"w_media", 1519},     {"w_album", 1517},  {"w_title", 1515},  {"w_photos", 1523}};
+constexpr int kFirstSourceLabel = 1, kLastSourceLabel = 5;
+constexpr int kStrClose = 1506;
+constexpr int kRegionPart = 6;  // "DialogRgn"
 
 constexpr long kHelpTopicSources = 991;
 
@@ -61,7 +74,10 @@ const char* AcquireSourceText() { return g_text; }
 
 AcquireSourceDialog::AcquireSourceDialog() : SkinDialog("bs_wizard") {}
 
-AcquireSourceDialog::~AcquireSourceDialog() { delete strip_; }
+AcquireSourceDialog::~AcquireSourceDialog() {
+    delete strip_;
+    delete labels_;
+}
 
 // The recent photos as thumbnails; a photo whose thumbnail cannot be made leaves the list.
 void AcquireSourceDialog::fillRecentPhotos() {
@@ -109,6 +125,13 @@ void AcquireSourceDialog::EnableSource(int index, int enable) {
 
 HWND AcquireSourceDialog::Attach(HWND window) {
     HWND result = SkinDialog::Attach(window);
+    if (window_) {
+        RECT client = {};
+        ::GetClientRect(window_, &client);
+        SIZE size = {client.right, client.bottom};
+        if (HRGN region = TheSkinRegionTable().CreateRegion(kRegionPart, &size))
+            SetWindowRgn(window_, region, TRUE);
+    }
     g_choice = -1;
     g_text[0] = '\0';
     BrowserSettings& settings = Settings();
@@ -127,18 +150,31 @@ HWND AcquireSourceDialog::Attach(HWND window) {
             EnableSource(i, 0);
     fillRecentPhotos();
     if (window_) {
-        for (const Label& label : kLabels) {
-            char text[1024] = "";
-            if (ResLibrary::LoadString(label.text, text, sizeof text))
-                TrlSetControlText(window_, label.control, text);
-        }
+        delete labels_;
+        labels_ = new DialogLabels;
+        labels_->Init(window_, kLabels, 8);
         TrlSetCheck(window_, "nevershow", settings.showWizard == 0 ? 1 : 0);
         TrlSetScreenHook(Name(), &helpHook, nullptr);
         char close[MAX_PATH] = "";
-        if (ResLibrary::LoadString(1506, close, MAX_PATH))
+        if (ResLibrary::LoadString(kStrClose, close, MAX_PATH))
             TrlSetControlText(window_, "b_close", close);
     }
     return result;
+}
+
+// The source labels are centred under their buttons; the others start at the left. Both wrap.
+int AcquireSourceDialog::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) {
+    if (code != TRLN_PAINT || !labels_)
+        return SkinDialog::OnSkinNotify(window, code, wParam, lParam);
+    int answer = SkinDialog::OnSkinNotify(window, code, wParam, lParam);
+    HDC dc = reinterpret_cast<HDC>(lParam);
+    for (int i = 0; i < 8; ++i)
+        labels_->Draw(dc, i, DT_WORDBREAK | (i >= kFirstSourceLabel && i <= kLastSourceLabel ? DT_CENTER : DT_LEFT));
+    return answer;
+}
+
+const char* AcquireSourceDialog::LabelText(const char* control) const {
+    return labels_ ? labels_->Text(labels_->Find(control)) : "";
 }
 
 int AcquireSourceDialog::OnCommand(int command, WPARAM, LPARAM) {

@@ -16,7 +16,11 @@ public:
     HWND Attach(HWND window) override;
     int OnCommand(int command, WPARAM wParam, LPARAM lParam) override;
     int OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    int OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) override;
     int ScreenKind() override { return 3; }
+
+    // The text drawn for label `control` ("" for none).
+    const char* LabelText(const char* control) const;
 
     // Enables or disables source button 0..4.
     void EnableSource(int index, int enable);
@@ -26,6 +30,7 @@ private:
     void fillRecentPhotos();
 
     class FileListPanel* strip_ = nullptr;
+    class DialogLabels* labels_ = nullptr;
 };
 
 // What the dialog left for its caller: the chosen source (1..5, -1 for none)

@@ -4,10 +4,12 @@
 #include "BrowserIds.h"
 #include "Collections.h"
 #include "model/PhotoList.h"
+#include "support/ImagePair.h"
 #include "support/ModuleShell.h"
 #include "util/BrowserFolders.h"
 #include "util/PathTests.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace browser {
@@ -19,6 +21,22 @@ constexpr int kStrNewFolder = 101;
 constexpr int kStrNewCollection = 111;
 constexpr int kStrImportFailed = 1552;
 constexpr WPARAM kFolderFromShow = 0x10001;
+constexpr int kStrImportText = 109;
+constexpr int kBoldFont = 1;
+constexpr COLORREF kImportTextColour = 0x00AD3838;
+constexpr const char* kLabelPlace = "importtext";
+constexpr const char* kButton = "import";
+constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;
+
+LOGFONTA boldFont() {
+    LOGFONTA font = {};
+    if (!ResLibrary::GetLogFont(&font, kBoldFont)) {
+        font.lfHeight = -12;
+        font.lfWeight = FW_BOLD;
+        lstrcpynA(font.lfFaceName, "Arial", LF_FACESIZE);
+    }
+    return font;
+}
 
 std::string text(int id) {
     char buffer[MAX_PATH] = "";
@@ -53,11 +71,29 @@ LRESULT CALLBACK CollectionEditProc(HWND window, UINT message, WPARAM wParam, LP
 
 ImportPanel::ImportPanel() : SkinPanel("bs_importfilestatus") {}
 
-ImportPanel::~ImportPanel() = default;
+ImportPanel::~ImportPanel() { delete label_; }
 
 int ImportPanel::OnInit() {
     shown_ = 0;
-    TrlSetCaptionFormat(window_, "import", 4);
+    RECT client = {}, place = {};
+    ::GetClientRect(window_, &client);
+    if (HWND button = TrlFindControl(window_, kButton)) {
+        ::GetWindowRect(button, &place);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+        CaptureLayout(&buttonOffsets_, &buttonSize_, &place, &client);
+        haveButton_ = 1;
+    }
+    TrlSetCaptionFormat(window_, kButton, 4);
+    TrlSetCaptionStyle(window_, kButton, 5);
+    // The offer's text lies at "importtext", as wide as the text on one line.
+    if (TrlGetControlRect(window_, kLabelPlace, &place)) {
+        const LOGFONTA font = boldFont();
+        place.right = place.left + MeasureTextWidth(text(kStrImportText).c_str(), &font);
+        CaptureLayout(&labelOffsets_, &labelSize_, &place, &client);
+        label_ = new ::PictureWnd;
+        if (label_->Create(window_, &place, "", 0))
+            ShowWindow(label_->GetHwnd(), SW_SHOW);
+    }
     FillCollections(1);
     std::vector<std::string> collections = ListCollections(myPictures().c_str());
     TrlSetComboText(window_, kCombo, collections.empty() ? text(kStrNewFolder).c_str() : collections[0].c_str());
@@ -131,6 +167,75 @@ void ImportPanel::ShowCollection(int showCommand) {
     for (const char* name : {"import", "cmb_collection", "cmb_collection_edt", "cmb_collection_tgl"})
         if (HWND control = TrlFindControl(window_, name))
             ShowWindow(control, showCommand);
+    if (label_ && label_->GetHwnd())
+        ShowWindow(label_->GetHwnd(), showCommand);
+}
+
+void ImportPanel::GetSize(int* width, int* height) {
+    SkinPanel::GetSize(width, height);
+    if (height && !shown_ && haveButton_)
+        *height = std::max(0, *height - (buttonOffsets_.top + static_cast<int>(buttonSize_.cy)));
+}
+
+int ImportPanel::MoveIfChanged(const RECT* rect, int repaint) {
+    const int moved = SkinPanel::MoveIfChanged(rect, repaint);
+    placeLabel();
+    for (const char* name : {"cmb_collection", "cmb_collection_edt", "cmb_collection_tgl", "cmb_collection_list"})
+        if (HWND part = TrlFindControl(window_, name))
+            InvalidateRect(part, nullptr, FALSE);
+    return moved;
+}
+
+void ImportPanel::SetExtentIfVisible(int value) {
+    SkinPanel::SetExtentIfVisible(value);
+    if (label_)
+        label_->SetLayoutChanged(value);
+}
+
+// The text's window keeps its place from the panel's left and top, never wider than the panel.
+void ImportPanel::placeLabel() {
+    if (!label_ || !label_->GetHwnd())
+        return;
+    RECT client = {}, place = {};
+    ::GetClientRect(window_, &client);
+    AnchorRect(&place, &labelSize_, &labelOffsets_, &client, kLeftTop);
+    place.right = std::min(place.right, client.right);
+    label_->MoveTo(&place, 1);
+}
+
+HGLOBAL ImportPanel::SetBackground(HGLOBAL dib) {
+    if (!window_)
+        return nullptr;
+    HGLOBAL previous = SkinPanel::SetBackground(dib);
+    paintLabel();
+    return previous;
+}
+
+// The text, bold, left-aligned and vertically centred, drawn into the part of
+// the panel's background under its window.
+void ImportPanel::paintLabel() {
+    if (!label_ || !label_->GetHwnd() || !background_)
+        return;
+    RECT place = {};
+    ::GetWindowRect(label_->GetHwnd(), &place);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+    HGLOBAL crop = CropBackground(&place);
+    if (!crop)
+        return;
+    TextParam style{};
+    SetDefaultTextParam(&style);
+    style.colour = kImportTextColour;
+    style.format = 1 | 12;  // left, middle
+    style.wrapWidth = -1;
+    const LOGFONTA font = boldFont();
+    HGLOBAL drawn = DrawTextOnDib(crop, text(kStrImportText).c_str(), &font, &style);
+    if (drawn && drawn != crop) {
+        GlobalFree(crop);
+        crop = drawn;
+    }
+    if (HGLOBAL old = label_->SetImage(crop))
+        GlobalFree(old);
+    InvalidateRect(label_->GetHwnd(), nullptr, FALSE);
 }
 
 int ImportIntoShownCollection(HWND moduleWindow, ImportPanel& panel, PhotoList& list, const char* name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "BrowserSkinScreen.h"
+#include "support/UserWnd.h"
 
 #include <string>
 
@@ -26,9 +27,29 @@ public:
     int CollectionShown() const { return shown_; }
     HWND CollectionEdit() const { return edit_; }
 
+    // The panel's size; without the collection area it keeps only what lies
+    // below the import button.
+    void GetSize(int* width, int* height) override;
+    int MoveIfChanged(const RECT* rect, int repaint) override;
+    void SetExtentIfVisible(int value) override;
+    // Keeps the background, draws the offer's text onto the part under its
+    // window, and hands the background to the skin.
+    HGLOBAL SetBackground(HGLOBAL dib) override;
+    // The window that shows the offer's text (string 109).
+    ::PictureWnd* TextWindow() const { return label_; }
+
 private:
+    void placeLabel();
+    void paintLabel();
+
     int shown_ = 1;
     HWND edit_ = nullptr;
+    ::PictureWnd* label_ = nullptr;  // the support library's picture window
+    LayoutOffsets labelOffsets_{};
+    SIZE labelSize_{};
+    LayoutOffsets buttonOffsets_{};
+    SIZE buttonSize_{};
+    int haveButton_ = 0;
 };
 
 class PhotoList;

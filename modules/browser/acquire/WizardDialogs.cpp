@@ -3,6 +3,7 @@
 #include "BrowserCommands.h"
 #include "BrowserIds.h"
 #include "BrowserScreenSet.h"
+#include "DialogLabels.h"
 #include "ImportCell.h"
 #include "NumberedCopy.h"
 #include "ProgressProtocol.h"
@@ -28,6 +29,43 @@ constexpr int kClose = 2, kOk = 6, kCancel = 7, kBrowse = 806, kFirstCheck = 807
 constexpr int kStrCopying = 1563;
 constexpr int kStrCopied = 1565;
 constexpr int kStrJobComplete = 1564;
+constexpr int kStrClose = 1506;
+constexpr int kRegionPart = 6;  // "DialogRgn"
+constexpr COLORREF kTitleColour = 0x00FFFFFF, kTextColour = 0x006B615E, kStateColour = 0x00403E3E;
+constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop, kAcrossTop = kAnchorLeft | kAnchorRight | kAnchorTop;
+
+// Each step's labels: control, string (-1: set by the dialog), font, anchor, colour.
+constexpr DialogLabelRow kOfferLabels[] = {
+    {"dialogtitle", 1569, 1, kLeftTop, kTitleColour},
+    {"layer0", 1567, 1, kAcrossTop, kTextColour},
+    {"layer1", 1568, 1, kAcrossTop, kTextColour},
+};
+constexpr DialogLabelRow kChooseLabels[] = {
+    {"dialogtitle", 1570, 1, kLeftTop, kTitleColour},
+    {"browsepath", -1, 0, kLeftTop, kStateColour},
+    {"layer0", 1571, 0, kLeftTop, kTextColour},
+    {"layer1", 1572, 1, kLeftTop, kTextColour},
+};
+constexpr DialogLabelRow kCopyLabels[] = {
+    {"dialogtitle", 1570, 1, kLeftTop, kTitleColour},
+    {"copystate", -1, 1, kAcrossTop, kStateColour},
+};
+constexpr DialogLabelRow kDoneLabels[] = {
+    {"dialogtitle", 1570, 1, kLeftTop, kTitleColour},
+    {"jobcomplete", kStrJobComplete, 1, kLeftTop, kStateColour},
+    {"copystate", -1, 1, kLeftTop, kStateColour},
+};
+struct LabelTable {
+    const DialogLabelRow* rows;
+    int count;
+};
+constexpr LabelTable kLabelTables[5] = {{nullptr, 0},
+                                        {kOfferLabels, 3},
+                                        {kChooseLabels, 4},
+                                        {kCopyLabels, 2},
+                                        {kDoneLabels, 3}};
+constexpr COLORREF kPathField = 0x00FFFFFF;
+constexpr int kPathInset = 3;
 constexpr const char* kScrollBar = "scr_dlg_thumb";
 constexpr int kBarSlot = 7;  // the skin's progress bar picture
 constexpr COLORREF kBarColour = 0x00D07840;  // without that picture
@@ -70,6 +108,10 @@ public:
 
     HWND Attach(HWND window) override {
         HWND result = SkinDialog::Attach(window);
+        if (!window_)
+            return result;
+        setRegion();
+        setUpLabels();
         if (slot_ == 2 || slot_ == 3)
             SetWindowLongA(window_, GWL_STYLE, GetWindowLongA(window_, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
         if (slot_ == 2) {
@@ -81,14 +123,12 @@ public:
             makeCells(1, "thumbpreview", 0x00F2F1F0);
             captureBar();
         }
-        if (slot_ == 4) {
-            char done[MAX_PATH] = "";
-            if (ResLibrary::LoadString(kStrJobComplete, done, MAX_PATH))
-                TrlSetControlText(window_, "jobcomplete", done);
-            TrlSetControlText(window_, "copystate", formatted(kStrCopied, g_copied, 0).c_str());
-        }
+        if (slot_ == 4)
+            labels_.SetText(labels_.Find("copystate"), formatted(kStrCopied, g_copied, 0).c_str());
         return result;
     }
+
+    const DialogLabels& Labels() const { return labels_; }
 
     int OnCommand(int command, WPARAM, LPARAM lParam) override {
         if (slot_ == 3 && (command == kClose || command == kCancel)) {
@@ -124,9 +164,11 @@ public:
             TrlSetScrollPos(window_, kScrollBar, g_choice->FirstShown() / 3);
             return 1;
         }
-        if (slot_ == 3 && code == TRLN_PAINT) {
+        if (code == TRLN_PAINT) {
             int answer = SkinDialog::OnSkinNotify(window, code, wParam, lParam);
-            drawBar(reinterpret_cast<HDC>(lParam), -1);
+            drawLabels(reinterpret_cast<HDC>(lParam));
+            if (slot_ == 3)
+                drawBar(reinterpret_cast<HDC>(lParam), -1);
             return answer;
         }
         if (slot_ == 3 && code == TRLN_SHOWN && !Started()) {
@@ -149,6 +191,72 @@ public:
     }
 
 private:
+    // The skin's dialog outline, at the window's client size.
+    void setRegion() {
+        RECT client = {};
+        ::GetClientRect(window_, &client);
+        SIZE size = {client.right, client.bottom};
+        if (HRGN region = TheSkinRegionTable().CreateRegion(kRegionPart, &size))
+            SetWindowRgn(window_, region, TRUE);
+    }
+
+    // The step's labels from the resource library; the title reaches up to
+    // "close", and the choosing step's hint keeps clear of "selectall".
+    void setUpLabels() {
+        labels_.Init(window_, kLabelTables[slot_].rows, kLabelTables[slot_].count);
+        char close[256] = "";
+        if (ResLibrary::LoadString(kStrClose, close, sizeof close))
+            TrlSetControlText(window_, "close", close);
+        RECT button = {};
+        const int title = labels_.Find("dialogtitle");
+        if (TrlGetControlRect(window_, "close", &button) && button.left > labels_.Place(title).right)
+            labels_.SetRight(title, button.left);
+        const int hint = labels_.Find("layer0");
+        if (slot_ == 2 && hint >= 0 && TrlGetControlRect(window_, "selectall", &button)) {
+            const RECT place = labels_.Place(hint);
+            if (place.left + labels_.TextWidth(hint) > button.left)
+                labels_.SetRight(hint, place.right - (button.right - button.left));
+        }
+    }
+
+    // Offer: one line each, centred across; copying: wrapped, aligned by the
+    // anchor's horizontal bits; result: wrapped, the title left and the rest
+    // centred; choosing: one line from the top-left corner, the path in its field.
+    void drawLabels(HDC dc) {
+        if (!dc)
+            return;
+        for (int i = 0; i < kLabelTables[slot_].count; ++i) {
+            const DialogLabelRow& row = labels_.Row(i);
+            const bool title = i == 0;
+            UINT format = DT_LEFT;
+            if (slot_ == 1)
+                format = DT_SINGLELINE | (row.anchor == kAcrossTop ? DT_CENTER : DT_LEFT);
+            else if (slot_ == 3)
+                format = DT_WORDBREAK | ((row.anchor & 3) == 3 ? DT_CENTER : (row.anchor & 3) == 2 ? DT_RIGHT : DT_LEFT);
+            else if (slot_ == 4)
+                format = DT_WORDBREAK | (title ? DT_LEFT : DT_CENTER);
+            else if (slot_ == 2)
+                format = DT_SINGLELINE | DT_END_ELLIPSIS;
+            if (slot_ == 2 && !std::strcmp(row.control, "browsepath")) {
+                drawPathField(dc, i);
+                continue;
+            }
+            labels_.Draw(dc, i, format);
+        }
+    }
+
+    // The target folder stands in a white field, its text inset from the edge.
+    void drawPathField(HDC dc, int index) {
+        RECT field = labels_.Place(index);
+        if (field.right <= field.left)
+            return;
+        HBRUSH brush = CreateSolidBrush(kPathField);
+        FillRect(dc, &field, brush);
+        DeleteObject(brush);
+        RECT text = {field.left + kPathInset, field.top + kPathInset, field.right - kPathInset, field.bottom};
+        labels_.DrawAt(dc, index, &text, DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+
     // The bar's place is the layout's "progressbar", kept to the dialog's width.
     void captureBar() {
         RECT client = {}, place = {};
@@ -213,21 +321,21 @@ private:
             cells_.BindItem(place, g_choice->ItemAt(place));
     }
 
-    // The target folder, cut from the end with "..." to the label's width.
+    // The target folder, cut from the end with "..." to the width of its field.
     void showTargetFolder() {
         char shown[MAX_PATH] = "";
         lstrcpynA(shown, g_job->targetFolder, MAX_PATH);
-        RECT label = {};
-        if (TrlGetControlRect(window_, "browsepath", &label)) {
-            LOGFONTA font{};
-            font.lfHeight = -12;
-            lstrcpynA(font.lfFaceName, "Arial", LF_FACESIZE);
+        const int path = labels_.Find("browsepath");
+        const RECT field = labels_.Place(path);
+        LOGFONTA font{};
+        if (field.right > field.left && ResLibrary::GetLogFont(&font, labels_.Row(path).font)) {
             if (HDC dc = GetDC(window_)) {
-                TruncateTextToWidth(dc, &font, label.right - label.left - 4, shown);
+                TruncateTextToWidth(dc, &font, field.right - field.left - 2 * kPathInset, shown);
                 ReleaseDC(window_, dc);
             }
         }
-        TrlSetControlText(window_, "browsepath", shown);
+        labels_.SetText(path, shown);
+        labels_.Redraw(path);
     }
 
     // The thumbnail places the layout has ("thumb0".., "thumbpreview"); none when it has none.
@@ -264,12 +372,15 @@ private:
     void showTransfer(int index, ImportJob* job) {
         if (!job || job != g_job)
             return;
-        TrlSetControlText(window_, "copystate", formatted(kStrCopying, index + 1, job->CountChecked()).c_str());
+        const int state = labels_.Find("copystate");
+        labels_.SetText(state, formatted(kStrCopying, index + 1, job->CountChecked()).c_str());
+        labels_.Redraw(state);
         cells_.BindItem(0, job->GetAt(index));
         UpdateWindow(window_);
     }
 
     int slot_;
+    DialogLabels labels_;
     ImportCellList cells_;
     LayoutOffsets barOffsets_{};
     SIZE barSize_{};
@@ -283,6 +394,13 @@ SkinScreen* MakeWizardDialog(int slot) {
     if (slot < 1 || slot > 4)
         return nullptr;
     return new (std::nothrow) WizardDialog(slot);
+}
+
+const char* WizardLabelText(int slot, const char* control) {
+    auto* dialog = dynamic_cast<WizardDialog*>(ScreenSet().GetScreen(slot));
+    if (!dialog)
+        return "";
+    return dialog->Labels().Text(dialog->Labels().Find(control));
 }
 
 ImportJob* WizardJob() { return g_job; }

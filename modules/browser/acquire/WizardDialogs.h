@@ -30,4 +30,8 @@ ImportJob* WizardJob();
 PhotoChoice* WizardChoice();
 int WizardCopied();
 
+// The text wizard slot `slot` draws for its label `control` ("" when the slot
+// is not open or has no such label).
+const char* WizardLabelText(int slot, const char* control);
+
 }  // namespace browser

@@ -18,6 +18,7 @@
 #include "acquire/FileListPanel.h"
 #include "acquire/ImportPanel.h"
 #include "support/DibUtils.h"
+#include "support/ImagePair.h"
 #include "support/Paths.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
@@ -529,6 +530,56 @@ TEST_F(DevicePanelTest, ImportPanelListsTheCollectionsAndProposesFreeNames) {
     panel->SelectCollection("Trip");
     panel->SelectCollection("Trip");
     EXPECT_EQ(TrlComboGetCount(window, "cmb_collection"), before + 1);
+}
+
+// Without its collection area the panel keeps only what lies below the import
+// button, and its offer's text is hidden; shown, the text is drawn in its colour
+// into a window as wide as the text.
+TEST_F(DevicePanelTest, ImportPanelSizeAndTextFollowTheCollectionArea) {
+    SetPanelMaker(kScreenImportStatus, [](const char*) -> SkinPanel* { return new ImportPanel(); });
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* panel = dynamic_cast<ImportPanel*>(main->StatusPanel(0));
+    ASSERT_TRUE(panel && panel->Window() && panel->TextWindow());
+    HWND window = panel->Window(), text = panel->TextWindow()->GetHwnd();
+    EXPECT_EQ(panel->CollectionShown(), 0);
+    EXPECT_FALSE(IsWindowVisible(text));
+    int hiddenWidth = 0, hiddenHeight = 0, width = 0, height = 0;
+    panel->GetSize(&hiddenWidth, &hiddenHeight);
+
+    panel->ShowCollection(SW_SHOW);
+    main->SetData(0, 0);  // the main screen lays the strip out again
+    panel->GetSize(&width, &height);
+    RECT client = {}, button = {};
+    GetClientRect(window, &client);
+    GetWindowRect(TrlFindControl(window, "import"), &button);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&button), 2);
+    EXPECT_EQ(height, client.bottom) << "shown whole";
+    EXPECT_EQ(hiddenWidth, width);
+    EXPECT_EQ(hiddenHeight, height - button.bottom);
+    EXPECT_GT(button.bottom, 0);
+    EXPECT_TRUE(IsWindowVisible(text));
+
+    char offer[MAX_PATH] = "";
+    ResLibrary::LoadString(109, offer, MAX_PATH);
+    LOGFONTA bold = {};
+    ASSERT_TRUE(ResLibrary::GetLogFont(&bold, 1));
+    RECT textRect = {};
+    GetClientRect(text, &textRect);
+    EXPECT_EQ(textRect.right, MeasureTextWidth(offer, &bold));
+
+    main->Refresh(1, 0, 0);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = GetDC(text);
+    bool drawn = false;
+    for (int y = 0; y < textRect.bottom && !drawn; ++y)
+        for (int x = 0; x < textRect.right && !drawn; ++x)
+            drawn = GetPixel(dc, x, y) == 0x00AD3838;
+    ReleaseDC(text, dc);
+    EXPECT_TRUE(drawn);
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    lh::win32::headless::writeWindowPng(window, LH_SCREENSHOT_DIR "/browser_import_panel.png");
 }
 
 // Command 500 copies the selected photos into the collection it names and shows it; a name

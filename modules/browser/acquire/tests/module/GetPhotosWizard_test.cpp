@@ -2,6 +2,7 @@
 // device scan, which runs the get-photos wizard over the skin's dialogs; the
 // test answers each dialog as a user would.
 #include "ShellFixture.h"
+#include "LabelPixels.h"
 
 #include "BrowserIds.h"
 #include "BrowserScreenSet.h"
@@ -9,6 +10,7 @@
 #include "ProgressProtocol.h"
 #include "acquire/CardScan.h"
 #include "acquire/WizardDialogs.h"
+#include "support/ModuleShell.h"
 #include "util/ShellOps.h"
 #include "win32/devices.h"
 #include "trellui/TrelluiDriver.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <thread>
 
 namespace shell_test {
@@ -66,6 +69,12 @@ COLORREF placePixel(HWND dialog, const char* place) {
     return lh::win32::headless::screenPixel(middle.x, middle.y);
 }
 
+std::string resource(int id) {
+    char text[1024] = "";
+    ::ResLibrary::LoadString(id, text, sizeof text);
+    return text;
+}
+
 std::string placeName(int place) { return "thumb" + std::to_string(place); }
 
 struct Answers {
@@ -78,7 +87,21 @@ struct Answers {
     std::vector<COLORREF> placesAtFirst, placesAfterScroll;
     int emptyPlaceCheckShown = -1;
     bool screenshot = false;
+    // Per step: the texts its labels draw, and whether the title and one
+    // text line show in their colours.
+    std::map<std::string, std::string> labels;
+    std::map<int, bool> titleDrawn, textDrawn, region;
 };
+
+// What step `slot` draws: its labels' texts and two of them on screen.
+void readLabels(Answers& a, HWND window, int slot, const char* textLabel, COLORREF textColour) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    for (const char* control : {"dialogtitle", "layer0", "layer1", "browsepath", "jobcomplete", "copystate"})
+        a.labels[std::to_string(slot) + ":" + control] = WizardLabelText(slot, control);
+    a.titleDrawn[slot] = placeShows(window, "dialogtitle", 0x00FFFFFF);
+    a.textDrawn[slot] = placeShows(window, textLabel, textColour);
+    a.region[slot] = hasDialogRegion(window);
+}
 Answers* g_answers = nullptr;
 
 const char* slotName(int slot) { return BrowserScreenSet::SlotName(slot); }
@@ -107,7 +130,7 @@ void CALLBACK answer(HWND, UINT, UINT_PTR, DWORD) {
     if (a.slots.empty() || a.slots.back() != slot)
         a.slots.push_back(slot);
     if (slot == 1 || slot == 4) {
-        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        readLabels(a, window, slot, slot == 1 ? "layer0" : "jobcomplete", slot == 1 ? 0x006B615E : 0x00403E3E);
         fs::create_directories(LH_SCREENSHOT_DIR);
         lh::win32::headless::writeWindowPng(window, slot == 1 ? LH_SCREENSHOT_DIR "/browser_get_photos_offer.png"
                                                               : LH_SCREENSHOT_DIR "/browser_get_photos_done.png");
@@ -115,6 +138,7 @@ void CALLBACK answer(HWND, UINT, UINT_PTR, DWORD) {
     } else if (slot == 2 && WizardChoice() && WizardJob() && !a.scrolled) {
         a.scrollMax = WizardChoice()->ScrollMax();
         TrlGetScrollInfo(window, "scr_dlg_thumb", &a.barMin, &a.barMax, &a.barPos);
+        readLabels(a, window, 2, "layer1", 0x006B615E);
         a.placesAtFirst = readPlaces(window);
         if (!a.screenshot) {
             a.screenshot = true;
@@ -161,6 +185,10 @@ protected:
             writeJpeg(photo(i), kPhotoColours[i - 1], i == 2 ? 90 : 160, 120);
         answers_.target = Sandbox() / "copies";
         fs::create_directories(answers_.target);
+        // The remembered target is longer than the path field.
+        longFolder_ = Sandbox() / std::string(120, 'f') / "and the photos of this summer";
+        fs::create_directories(longFolder_);
+        lstrcpynA(Settings().removeCopyFolder, WindowsPath(longFolder_).c_str(), MAX_PATH);
         g_answers = &answers_;
         DriveTables() = PhotoDriveTables{};
     }
@@ -180,7 +208,7 @@ protected:
 
     fs::path photo(int n) const { return card_ / "DCIM" / "100ABCDE" / ("IMG_000" + std::to_string(n) + ".JPG"); }
 
-    fs::path card_;
+    fs::path card_, longFolder_;
     Answers answers_;
 };
 
@@ -214,6 +242,31 @@ TEST_F(WizardTest, AnArrivedCardIsOfferedChosenFromAndCopied) {
     EXPECT_EQ(answers_.placesAfterScroll[4], kPlaceColour);
     EXPECT_EQ(answers_.placesAfterScroll[5], kPlaceColour);
     EXPECT_EQ(answers_.emptyPlaceCheckShown, 0);
+
+    // Each step draws its labels from the resource texts, in their colours.
+    struct LabelCase {
+        const char* label;
+        std::string text;
+    };
+    const LabelCase labelCases[] = {
+        {"1:dialogtitle", resource(1569)}, {"1:layer0", resource(1567)},    {"1:layer1", resource(1568)},
+        {"2:dialogtitle", resource(1570)}, {"2:layer0", resource(1571)},    {"2:layer1", resource(1572)},
+        {"4:dialogtitle", resource(1570)}, {"4:jobcomplete", resource(1564)}, {"4:copystate", "6 photos were copied."},
+    };
+    for (const LabelCase& c : labelCases) {
+        EXPECT_FALSE(c.text.empty()) << c.label;
+        EXPECT_EQ(answers_.labels[c.label], c.text) << c.label;
+    }
+    // The path field shows the remembered folder, cut with "..." to its width.
+    const std::string shownPath = answers_.labels["2:browsepath"];
+    ASSERT_GT(shownPath.size(), 3u);
+    EXPECT_EQ(shownPath.substr(shownPath.size() - 3), "...");
+    EXPECT_EQ(WindowsPath(longFolder_).rfind(shownPath.substr(0, shownPath.size() - 3), 0), 0u) << shownPath;
+    for (int slot : {1, 2, 4}) {
+        EXPECT_TRUE(answers_.titleDrawn[slot]) << slot;
+        EXPECT_TRUE(answers_.textDrawn[slot]) << slot;
+        EXPECT_TRUE(answers_.region[slot]) << slot << ": the skin's dialog outline";
+    }
 
     EXPECT_EQ(answers_.okRefusedWhileNoneChecked, 1);
     EXPECT_EQ(answers_.selectAllAfterUncheck, 0);
@@ -252,6 +305,8 @@ TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
     job.Add(WindowsPath(photo(3)).c_str(), 1);
     lstrcpynA(job.targetFolder, WindowsPath(answers_.target).c_str(), MAX_PATH);
     std::vector<COLORREF> previews;
+    std::vector<std::string> states;
+    bool stateDrawn = false;
     lh::trellui::setModalLoopHook([&](HWND dialog, const char* name) {
         if (std::string(name) != slotName(3)) {
             TrlEndDialogWith(name, 0);
@@ -266,7 +321,9 @@ TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
             DispatchMessageA(&msg);
             RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             previews.push_back(placePixel(dialog, "thumbpreview"));
+            states.emplace_back(WizardLabelText(3, "copystate"));
         }
+        stateDrawn = placeShows(dialog, "copystate", 0x00403E3E);
         fs::create_directories(LH_SCREENSHOT_DIR);
         lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_get_photos_copy.png");
     });
@@ -278,6 +335,12 @@ TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
     ASSERT_EQ(previews.size(), 2u);
     EXPECT_TRUE(near(previews[0], kPhotoColours[0])) << hex(previews[0]);
     EXPECT_TRUE(near(previews[1], kPhotoColours[2])) << hex(previews[1]);
+    // The count above the preview follows the photo being copied.
+    char first[64], second[64];
+    std::snprintf(first, sizeof first, resource(1563).c_str(), 1, 2);
+    std::snprintf(second, sizeof second, resource(1563).c_str(), 2, 2);
+    EXPECT_EQ(states, (std::vector<std::string>{first, second}));
+    EXPECT_TRUE(stateDrawn);
 }
 
 namespace {

@@ -2,13 +2,16 @@
 // paint while the settings ask for it, and the start acts on what was chosen
 // there. Every other test keeps it switched off.
 #include "ShellFixture.h"
+#include "LabelPixels.h"
 
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
 #include "BrowserUtilities.h"
+#include "acquire/AcquireSourceDialog.h"
 #include "acquire/CardScan.h"
+#include "support/ModuleShell.h"
 #include "commons/SharedObjectIds.h"
 #include "views/ViewManager.h"
 #include "trellui/TrelluiDriver.h"
@@ -163,6 +166,40 @@ TEST_F(StartWizardTest, TheVideoSourceFollowsTheCaptureLibrarysDevices) {
         SetUp();
     }
     unsetenv("LH_VIDGRAB_SOURCE");
+}
+
+// The dialog draws its eight labels from the resource texts, each in its colour.
+TEST_F(StartWizardTest, TheSourceDialogDrawsItsLabels) {
+    struct Row {
+        const char* label;
+        int text;
+        COLORREF colour;
+        std::string seen;
+        bool drawn = false;
+    };
+    std::vector<Row> rows = {{"dialogtitle", 1583, 0x00FFFFFF, {}, false}, {"w_folder", 1518, 0x006B615E, {}, false},
+                             {"w_camera", 1516, 0x006B615E, {}, false},    {"w_video", 1522, 0x006B615E, {}, false},
+                             {"w_media", 1519, 0x006B615E, {}, false},     {"w_album", 1517, 0x006B615E, {}, false},
+                             {"w_title", 1515, 0x00AD3838, {}, false},     {"w_photos", 1523, 0x006B615E, {}, false}};
+    bool region = false;
+    Start([&](HWND dialog) {
+        RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        region = hasDialogRegion(dialog);
+        auto* source = dynamic_cast<AcquireSourceDialog*>(ScreenSet().GetScreen(7));
+        for (Row& row : rows) {
+            row.seen = source ? source->LabelText(row.label) : "";
+            row.drawn = placeShows(dialog, row.label, row.colour);
+        }
+        ScreenSet().SendCommand(7, 2, 0, 0);
+    });
+    for (const Row& row : rows) {
+        char text[1024] = "";
+        ::ResLibrary::LoadString(row.text, text, sizeof text);
+        EXPECT_NE(text[0], '\0') << row.label;
+        EXPECT_EQ(row.seen, text) << row.label;
+        EXPECT_TRUE(row.drawn) << row.label;
+    }
+    EXPECT_TRUE(region) << "the skin's dialog outline";
 }
 
 TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
