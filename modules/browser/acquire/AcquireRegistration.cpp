@@ -54,6 +54,11 @@ void onCollectionListOpened(SkinPanel* panel) {
         import->FillCollections(0);
 }
 
+void showCollection(SkinPanel* panel, int show) {
+    if (auto* import = dynamic_cast<ImportPanel*>(panel))
+        import->ShowCollection(show ? SW_SHOW : SW_HIDE);
+}
+
 DevicePanel* shownDevicePanel() {
     auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
     return main ? dynamic_cast<DevicePanel*>(main->DevicePanel()) : nullptr;
@@ -151,6 +156,7 @@ struct Registration {
         hooks.makeWizardDialog = &makeWizardDialog;
         hooks.onImportCommand = &onImportCommand;
         hooks.onCollectionListOpened = &onCollectionListOpened;
+        hooks.showCollection = &showCollection;
         hooks.sourceDialogChoice = [](const char** text) {
             *text = AcquireSourceText();
             return AcquireSourceChoice();

@@ -26,6 +26,8 @@ struct AcquireHooks {
     // a name to select first, or null); 3128 of its combo: the collection list is refilled.
     int (*onImportCommand)(HWND moduleWindow, SkinPanel* importPanel, const char* name) = nullptr;
     void (*onCollectionListOpened)(SkinPanel* importPanel) = nullptr;
+    // Status modes 1 and 2: the import panel hides or shows its collection controls.
+    void (*showCollection)(SkinPanel* importPanel, int show) = nullptr;
     // What the source dialog left: the source (1..5, -1 none), its result text in *text.
     int (*sourceDialogChoice)(const char** text) = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "BrowserScreen.h"
 
+#include "BrowserAcquireHooks.h"
 #include "BrowserCommands.h"
 #include "BrowserIds.h"
 #include "BrowserPhotoHost.h"
@@ -666,8 +667,11 @@ void BrowserScreen::SetStatusMode(int mode) {
     if (panelOpen(status))
         status->Show(SW_HIDE);
     statusPanelIndex_ = mode == kStatusSync ? 1 : 0;
-    if (SkinPanel* now = statusPanels_[statusPanelIndex_]; panelOpen(now))
+    if (SkinPanel* now = statusPanels_[statusPanelIndex_]; panelOpen(now)) {
+        if (statusPanelIndex_ == 0 && GetAcquireHooks().showCollection)
+            GetAcquireHooks().showCollection(now, mode == kStatusImport);
         now->Show(SW_SHOW);
+    }
     SetData(0, 0);
 }
 

@@ -582,6 +582,24 @@ TEST_F(DevicePanelTest, ImportPanelSizeAndTextFollowTheCollectionArea) {
     lh::win32::headless::writeWindowPng(window, LH_SCREENSHOT_DIR "/browser_import_panel.png");
 }
 
+// The main screen's status modes choose the import panel's look: 2 shows the
+// collection controls, 1 keeps the panel with them hidden, 4 the sync panel.
+TEST_F(DevicePanelTest, StatusModesShowOrHideTheCollectionControls) {
+    SetPanelMaker(kScreenImportStatus, [](const char*) -> SkinPanel* { return new ImportPanel(); });
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    auto* panel = dynamic_cast<ImportPanel*>(main->StatusPanel(0));
+    ASSERT_TRUE(panel && panel->Window());
+    main->SetStatusMode(kStatusSync);
+    main->SetStatusMode(kStatusImport);
+    EXPECT_EQ(panel->CollectionShown(), 1);
+    EXPECT_TRUE(IsWindowVisible(TrlFindControl(panel->Window(), "import")));
+    main->SetStatusMode(kStatusImportHidden);
+    EXPECT_EQ(panel->CollectionShown(), 0);
+    EXPECT_FALSE(IsWindowVisible(TrlFindControl(panel->Window(), "import")));
+}
+
 // Command 500 copies the selected photos into the collection it names and shows it; a name
 // that is not one clean folder name copies nothing and says so; the list opening refills the
 // collections and keeps the name shown.
