@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace enhance {
 
@@ -312,10 +313,10 @@ HGLOBAL ActiveLayerPixels(HGLOBAL document, bool* borrowed) {
         if (image && inside && l->opacity >= 100) {
             DibView pixels(image), mask(OrloHandleFromField(l->mask));
             bool opaque = pixels.depth(24) && mask.depth(8) && mask.width == pixels.width && mask.height == pixels.height;
-            for (int y = 0; opaque && y < mask.height; ++y) {
-                const BYTE* row = mask.row(y);
-                opaque = std::all_of(row, row + mask.width, [](BYTE v) { return v == 255; });
-            }
+            // Rows compared whole against a fully opaque one (memcmp runs wide).
+            const std::vector<BYTE> solid(opaque ? size_t(mask.width) : 0, 255);
+            for (int y = 0; opaque && y < mask.height; ++y)
+                opaque = std::memcmp(mask.row(y), solid.data(), solid.size()) == 0;
             if (opaque) {
                 *borrowed = true;
                 return image;
