@@ -150,6 +150,16 @@ void line(Canvas& c, bool magick) {
         c.canvas.PaintLine(w, image, kX0, kY0, kX1, kY1, RGB(20, 20, 20), kLineWidth, 1);
         ours.push_back(msSince(start));
     }
+    // The coverage alone, timed apart from the blend.
+    std::vector<double> coverageTimes;
+    for (int r = 0; r < kReps; ++r) {
+        RECT b{};
+        auto start = Clock::now();
+        HGLOBAL m = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &b);
+        coverageTimes.push_back(msSince(start));
+        if (m)
+            GlobalFree(m);
+    }
     RECT box{};
     HGLOBAL coverage = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &box);
     const int bw = box.right - box.left, bh = box.bottom - box.top;
@@ -193,6 +203,7 @@ void line(Canvas& c, bool magick) {
                 "within 2x: %s)\n",
                 kLineWidth, best(ours), best(cairoTimes), best(ours) / best(cairoTimes),
                 best(ours) <= 2 * best(cairoTimes) ? "met" : "missed");
+    std::printf("  of which the coverage (RenderLineMask) %.2f ms\n", best(coverageTimes));
     std::printf("  coverage against cairo's over the %d x %d box: PSNR %.1f dB, largest difference %d\n", bw, bh, psnr,
                 maxDiff);
     if (!magick)
