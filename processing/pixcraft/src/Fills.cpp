@@ -2,8 +2,12 @@
 #include "pixcraft/Pixcraft.h"
 
 #include "pixwork/Pixwork.h"
+#include "project_engine/PackedDib.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -60,9 +64,164 @@ HGLOBAL LevelAlpha(const FillSize& size, int level, HGLOBAL selection, POINT at)
     return alpha;
 }
 
+// A new 40-byte-header DIB of w x h at `bits`, resolution taken from `like`,
+// with a grey colour table for 8 bits; its header, table and rows locked.
+struct MergedDib {
+    HGLOBAL handle = nullptr;
+    BYTE* rows = nullptr;
+    int rowBytes = 0;
+    MergedDib(int w, int h, int bits, const BITMAPINFOHEADER& like) {
+        rowBytes = ((w * bits + 31) / 32) * 4;
+        const SIZE_T colours = bits == 8 ? 256 : 0;
+        const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD);
+        handle = GlobalAlloc(GMEM_MOVEABLE, headerBytes + SIZE_T(rowBytes) * h);
+        auto* bytes = handle ? static_cast<BYTE*>(GlobalLock(handle)) : nullptr;
+        if (!bytes) {
+            FreeDib(handle);
+            handle = nullptr;
+            return;
+        }
+        BITMAPINFOHEADER hdr{};
+        hdr.biSize = sizeof(BITMAPINFOHEADER);
+        hdr.biWidth = w;
+        hdr.biHeight = h;
+        hdr.biPlanes = 1;
+        hdr.biBitCount = WORD(bits);
+        hdr.biCompression = BI_RGB;
+        hdr.biSizeImage = DWORD(rowBytes) * h;
+        hdr.biXPelsPerMeter = like.biXPelsPerMeter;
+        hdr.biYPelsPerMeter = like.biYPelsPerMeter;
+        hdr.biClrUsed = DWORD(colours);
+        std::memcpy(bytes, &hdr, sizeof hdr);
+        auto* table = reinterpret_cast<RGBQUAD*>(bytes + sizeof hdr);
+        for (SIZE_T i = 0; i < colours; ++i)
+            table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+        rows = bytes + headerBytes;
+        // Row padding stays zero, as in a packed DIB written afresh.
+        for (int y = 0; y < h; ++y)
+            std::memset(rows + SIZE_T(y) * rowBytes + SIZE_T(w) * (bits / 8), 0,
+                        SIZE_T(rowBytes) - SIZE_T(w) * (bits / 8));
+    }
+    HGLOBAL release() {
+        if (handle)
+            GlobalUnlock(handle);
+        HGLOBAL h = handle;
+        handle = nullptr;
+        return h;
+    }
+    ~MergedDib() {
+        if (handle) {
+            GlobalUnlock(handle);
+            GlobalFree(handle);
+        }
+    }
+};
+
+// A plain bottom-up 24-bit DIB of w x h.
+bool IsPlain24(const DibView& v, int w, int h) {
+    return v && v.bitCount == 24 && v.header->biSize == sizeof(BITMAPINFOHEADER) && v.header->biHeight > 0 &&
+           v.header->biCompression == BI_RGB && v.width == w && v.height == h;
+}
+
+// The merge of a same-sized fill (opaque layer) over a 24-bit source in one
+// pass, with the library merge's own arithmetic ("over" with straight
+// colours, in floats, rounded the same way), so the bytes are the same. The
+// fill's alpha is an 8-bit DIB, or without one `level` where the 1-bit
+// `region` is set and 0 elsewhere. Runs of equal inputs reuse the pixel
+// before. False, with nothing made, for anything else.
+bool MergeFillInOnePass(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, HGLOBAL alpha, HGLOBAL region,
+                        int level) {
+    HGLOBAL sourceMask = OrloHandleFromField(source->mask);
+    DibView lower(OrloHandleFromField(source->image));
+    if (!lower)
+        return false;
+    const int w = lower.width, h = lower.height;
+    DibView upper(fill);
+    if (!IsPlain24(lower, w, h) || !IsPlain24(upper, w, h))
+        return false;
+    std::optional<DibView> upperAlpha, upperRegion, lowerMask;
+    if (alpha) {
+        upperAlpha.emplace(alpha);
+        if (!upperAlpha->depth(8) || upperAlpha->width != w || upperAlpha->height != h)
+            return false;
+    } else {
+        upperRegion.emplace(region);
+        if (!upperRegion->depth(1) || upperRegion->width != w || upperRegion->height != h || level < 0 || level > 255)
+            return false;
+    }
+    if (sourceMask) {
+        lowerMask.emplace(sourceMask);
+        if (!lowerMask->depth(8) || lowerMask->width != w || lowerMask->height != h)
+            return false;
+    }
+    MergedDib image(w, h, 24, *lower.header), mask(w, h, 8, *lower.header);
+    if (!image.handle || !mask.handle)
+        return false;
+    const float lowerOpacity = float(std::clamp(source->opacity, 0, 100));
+    const float upperOpacity = 100.f;
+    auto q = [](float v) { return BYTE(std::clamp(int(v + 0.5f), 0, 255)); };
+    bool have = false;
+    uint64_t lastKey = 0;
+    BYTE lastOut[4] = {};
+    for (int r = 0; r < h; ++r) {
+        const BYTE* lo = lower.row(r);
+        const BYTE* lm = lowerMask ? lowerMask->row(r) : nullptr;
+        const BYTE* up = upper.row(r);
+        const BYTE* ua = upperAlpha ? upperAlpha->row(r) : nullptr;
+        const BYTE* ur = upperRegion ? upperRegion->row(r) : nullptr;
+        BYTE* d = image.rows + SIZE_T(r) * image.rowBytes;
+        BYTE* m = mask.rows + SIZE_T(r) * mask.rowBytes;
+        for (int x = 0; x < w; ++x) {
+            const BYTE* lp = lo + 3 * x;
+            const BYTE* upx = up + 3 * x;
+            const int lowerLevel = lm ? lm[x] : 255;
+            const int upperLevel = ua ? ua[x] : ((ur[x >> 3] >> (7 - (x & 7))) & 1) ? level : 0;
+            // The fill's colour counts only where its alpha does.
+            const uint64_t upperBits =
+                upperLevel ? uint64_t(upx[0]) | uint64_t(upx[1]) << 8 | uint64_t(upx[2]) << 16 : 0;
+            const uint64_t key = uint64_t(lp[0]) | uint64_t(lp[1]) << 8 | uint64_t(lp[2]) << 16 |
+                                 uint64_t(lowerLevel) << 24 | upperBits << 32 | uint64_t(upperLevel) << 56;
+            if (!have || key != lastKey) {
+                float acc[3] = {0.f, 0.f, 0.f}, cover = 0.f;
+                auto over = [&](const BYTE* bgr, float a) {
+                    if (a <= 0)
+                        return;
+                    const float out = a + cover * (1 - a);
+                    const float keep = cover * (1 - a);
+                    for (int c = 0; c < 3; ++c)
+                        acc[c] = (bgr[c] * a + acc[c] * keep) / out;
+                    cover = out;
+                };
+                over(lp, lowerLevel / 255.f * lowerOpacity / 100.f);
+                over(upx, upperLevel / 255.f * upperOpacity / 100.f);
+                for (int c = 0; c < 3; ++c)
+                    lastOut[c] = q(acc[c]);
+                lastOut[3] = q(cover * 255.f);
+                lastKey = key;
+                have = true;
+            }
+            d[3 * x] = lastOut[0];
+            d[3 * x + 1] = lastOut[1];
+            d[3 * x + 2] = lastOut[2];
+            m[x] = lastOut[3];
+        }
+    }
+    result->image = OrloFieldFromHandle(image.release());
+    result->mask = OrloFieldFromHandle(mask.release());
+    result->x = source->x;
+    result->y = source->y;
+    result->opacity = 100;
+    return true;
+}
+
 // Blends the fill image through the alpha over the source into the result,
 // as a temporary bitmap layer at the source's place; both DIBs are freed.
 int MergeFill(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, HGLOBAL alpha) {
+    if (MergeFillInOnePass(result, source, fill, alpha, nullptr, 0)) {
+        FreeDib(fill);
+        FreeDib(alpha);
+        return 1;
+    }
     tagLAYER layer{};
     layer.image = OrloFieldFromHandle(fill);
     layer.mask = OrloFieldFromHandle(alpha);
@@ -99,6 +258,14 @@ PIXCRAFT_API int ProcessBucketFill(tagLAYER* result, tagLAYER* source, POINT see
         FreeDib(fill);
         FreeDib(fillMask);
         return 0;
+    }
+    // Without a selection the region itself carries the fill's alpha: no
+    // 8-bit alpha is made and painted.
+    if (!selectionMask && fillMask &&
+        MergeFillInOnePass(result, source, fill, nullptr, fillMask, LevelFromTransparency(transparency))) {
+        FreeDib(fill);
+        FreeDib(fillMask);
+        return 1;
     }
     HGLOBAL alpha = OrloDibNew(size.width, size.height, 8, size.dpi, 0);
     if (!alpha) {
