@@ -130,14 +130,23 @@ TEST_F(FillTest, BucketFillPaintsTheRegionAndAnEmptyCombinationStillMerges) {
 
 // The bucket fill taken step by step with the library's own layer merge:
 // seed fill, an alpha at the level through the region, merge down.
-int BucketFillStepByStep(tagLAYER* result, const tagLAYER* source, POINT seed, int transparency, COLORREF colour) {
+// With a selection the region is cut to it first.
+int BucketFillStepByStep(tagLAYER* result, const tagLAYER* source, POINT seed, int transparency, COLORREF colour,
+                         HGLOBAL selection = nullptr, POINT at = {0, 0}) {
     HGLOBAL fill = nullptr, region = nullptr;
     if (!ProcessSeedFill(Image(*source), Mask(*source), seed.x, seed.y, 1, 0x20, 0x20, 0x20, colour, &fill, &region))
         return 0;
+    if (selection) {
+        HGLOBAL both = ProcessMaskOperation(region, selection, at.x, at.y, 1);
+        GlobalFree(region);
+        region = both;
+    } else {
+        at = {0, 0};
+    }
     DibView f(fill);
     HGLOBAL blank = OrloDibNew(f.width, f.height, 8, 72, 0);
     const int level = (25550 - 255 * transparency) / 100;
-    HGLOBAL alpha = ProcessFillColor(blank, region, POINT{0, 0}, RGB(level, level, level), 1);
+    HGLOBAL alpha = ProcessFillColor(blank, region, at, RGB(level, level, level), 1);
     GlobalFree(blank);
     GlobalFree(region);
     tagLAYER layer{};
@@ -176,7 +185,8 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
         bool mask;         // a source mask of uneven levels, holes included
         bool noisy;        // pixels a little off the seed's colour, one in eight beyond the tolerance
         int depth = 24;
-        bool noMask = false;  // a layer without a mask counts as opaque
+        bool noMask = false;     // a layer without a mask counts as opaque
+        bool selection = false;  // an uneven selection over part of the layer
     } cases[] = {
         {"plain, opaque", 7, 5, 100, 0, false, false},
         {"flat colour under an uneven mask", 23, 11, 100, 30, true, false},
@@ -188,6 +198,7 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
         {"a row of odd width", 101, 1, 64, 33, true, true},
         {"a grey layer goes the library's way", 9, 7, 100, 40, true, true, 8},
         {"no mask, layer opacity 55", 11, 4, 55, 10, false, true, 24, true},
+        {"an uneven selection", 19, 13, 90, 25, true, true, 24, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,12 +222,22 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
             GlobalFree(Mask(source));
             source.mask = 0;
         }
-        const POINT seed{c.w / 2, c.h / 2};
+        const POINT seed{c.w / 2, c.h / 2}, at{2, 1};
+        HGLOBAL selection = nullptr;
+        if (c.selection) {
+            selection = OrloDibNew(c.w / 2 + 3, c.h - 2, 8, 72, 0);
+            DibView v(selection);
+            for (int y = 0; y < v.height; ++y)
+                for (int x = 0; x < v.width; ++x)
+                    v.row(y)[x] = BYTE(random() % 256);
+        }
         tagLAYER fast{}, steps{};
-        ASSERT_EQ(ProcessBucketFill(&fast, &source, seed, 1, 0x202020, c.transparency, RGB(250, 200, 40), nullptr, 0,
-                                    0),
+        ASSERT_EQ(ProcessBucketFill(&fast, &source, seed, 1, 0x202020, c.transparency, RGB(250, 200, 40), selection,
+                                    at.x, at.y),
                   1);
-        ASSERT_EQ(BucketFillStepByStep(&steps, &source, seed, c.transparency, RGB(250, 200, 40)), 1);
+        ASSERT_EQ(BucketFillStepByStep(&steps, &source, seed, c.transparency, RGB(250, 200, 40), selection, at), 1);
+        if (selection)
+            GlobalFree(selection);
         EXPECT_EQ(DibDiffers(Image(fast), Image(steps)), "");
         EXPECT_EQ(DibDiffers(Mask(fast), Mask(steps)), "");
         EXPECT_EQ(fast.x, steps.x);
