@@ -207,6 +207,16 @@ HGLOBAL CreateMagicMaskFromDib(HGLOBAL dib, int x, int y, int mode, int redToler
     return regionMask(v, nullptr, x, y, mode, tol);
 }
 
+HGLOBAL ProcessSeedRegion(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int redTolerance, int greenTolerance,
+                          int blueTolerance) {
+    DibView img(image);
+    std::optional<DibView> m;
+    if (mask)
+        m.emplace(mask);
+    const int tol[3] = {redTolerance, greenTolerance, blueTolerance};
+    return regionMask(img, m ? &*m : nullptr, x, y, mode, tol);
+}
+
 int ProcessSeedFill(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int redTolerance, int greenTolerance,
                     int blueTolerance, COLORREF colour, HGLOBAL* fillImage, HGLOBAL* fillMask) {
     if (fillImage)
@@ -215,12 +225,7 @@ int ProcessSeedFill(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int red
         *fillMask = nullptr;
     if (!fillImage || !fillMask)
         return 0;
-    DibView img(image);
-    std::optional<DibView> m;
-    if (mask)
-        m.emplace(mask);
-    const int tol[3] = {redTolerance, greenTolerance, blueTolerance};
-    HGLOBAL region = regionMask(img, m ? &*m : nullptr, x, y, mode, tol);
+    HGLOBAL region = ProcessSeedRegion(image, mask, x, y, mode, redTolerance, greenTolerance, blueTolerance);
     if (!region)
         return 0;
     HGLOBAL painted = ProcessFillColor(image, region, POINT{0, 0}, colour, 1);

@@ -126,18 +126,21 @@ bool IsPlain24(const DibView& v, int w, int h) {
 // The merge of a same-sized fill (opaque layer) over a 24-bit source in one
 // pass, with the library merge's own arithmetic ("over" with straight
 // colours, in floats, rounded the same way), so the bytes are the same. The
-// fill's alpha is an 8-bit DIB, or without one `level` where the 1-bit
-// `region` is set and 0 elsewhere. Runs of equal inputs reuse the pixel
-// before. False, with nothing made, for anything else.
-bool MergeFillInOnePass(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, HGLOBAL alpha, HGLOBAL region,
-                        int level) {
+// fill is a 24-bit DIB, or without one `paint` (blue, green, red) all over;
+// its alpha an 8-bit DIB, or without one `level` where the 1-bit `region` is
+// set and 0 elsewhere. Runs of equal inputs reuse the pixel before. False,
+// with nothing made, for anything else.
+bool MergeFillInOnePass(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, const BYTE* paint, HGLOBAL alpha,
+                        HGLOBAL region, int level) {
     HGLOBAL sourceMask = OrloHandleFromField(source->mask);
     DibView lower(OrloHandleFromField(source->image));
     if (!lower)
         return false;
     const int w = lower.width, h = lower.height;
-    DibView upper(fill);
-    if (!IsPlain24(lower, w, h) || !IsPlain24(upper, w, h))
+    std::optional<DibView> upper;
+    if (fill)
+        upper.emplace(fill);
+    if (!IsPlain24(lower, w, h) || (fill ? !IsPlain24(*upper, w, h) : !paint))
         return false;
     std::optional<DibView> upperAlpha, upperRegion, lowerMask;
     if (alpha) {
@@ -166,14 +169,14 @@ bool MergeFillInOnePass(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, 
     for (int r = 0; r < h; ++r) {
         const BYTE* lo = lower.row(r);
         const BYTE* lm = lowerMask ? lowerMask->row(r) : nullptr;
-        const BYTE* up = upper.row(r);
+        const BYTE* up = upper ? upper->row(r) : nullptr;
         const BYTE* ua = upperAlpha ? upperAlpha->row(r) : nullptr;
         const BYTE* ur = upperRegion ? upperRegion->row(r) : nullptr;
         BYTE* d = image.rows + SIZE_T(r) * image.rowBytes;
         BYTE* m = mask.rows + SIZE_T(r) * mask.rowBytes;
         for (int x = 0; x < w; ++x) {
             const BYTE* lp = lo + 3 * x;
-            const BYTE* upx = up + 3 * x;
+            const BYTE* upx = up ? up + 3 * x : paint;
             const int lowerLevel = lm ? lm[x] : 255;
             const int upperLevel = ua ? ua[x] : ((ur[x >> 3] >> (7 - (x & 7))) & 1) ? level : 0;
             // The fill's colour counts only where its alpha does.
@@ -217,7 +220,7 @@ bool MergeFillInOnePass(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, 
 // Blends the fill image through the alpha over the source into the result,
 // as a temporary bitmap layer at the source's place; both DIBs are freed.
 int MergeFill(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, HGLOBAL alpha) {
-    if (MergeFillInOnePass(result, source, fill, alpha, nullptr, 0)) {
+    if (MergeFillInOnePass(result, source, fill, nullptr, alpha, nullptr, 0)) {
         FreeDib(fill);
         FreeDib(alpha);
         return 1;
@@ -250,22 +253,34 @@ PIXCRAFT_API int ProcessBucketFill(tagLAYER* result, tagLAYER* source, POINT see
     if (!result || !source)
         return 0;
     HGLOBAL fill = nullptr, fillMask = nullptr;
-    int seeded = ProcessSeedFill(Image(source), Mask(source), seed.x, seed.y, mode, int(tolerances & 0xFF),
+    int seeded = 0;
+    if (!selectionMask) {
+        // Without a selection the region alone is grown: inside it the fill
+        // is the colour itself and the region carries the fill's alpha, so
+        // neither the painted copy nor an 8-bit alpha is made.
+        fillMask = ProcessSeedRegion(Image(source), Mask(source), seed.x, seed.y, mode, int(tolerances & 0xFF),
+                                     int((tolerances >> 8) & 0xFF), int((tolerances >> 16) & 0xFF));
+        if (!fillMask)
+            return 0;
+        const BYTE paint[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+        if (MergeFillInOnePass(result, source, nullptr, paint, nullptr, fillMask,
+                               LevelFromTransparency(transparency))) {
+            GlobalFree(fillMask);
+            return 1;
+        }
+        // Anything else goes the general way, with the copy the seed fill paints.
+        fill = ProcessFillColor(Image(source), fillMask, POINT{0, 0}, static_cast<COLORREF>(colour), 1);
+        seeded = fill ? 1 : 0;
+    } else {
+        seeded = ProcessSeedFill(Image(source), Mask(source), seed.x, seed.y, mode, int(tolerances & 0xFF),
                                  int((tolerances >> 8) & 0xFF), int((tolerances >> 16) & 0xFF),
                                  static_cast<COLORREF>(colour), &fill, &fillMask);
+    }
     FillSize size;
     if (!seeded || !fill || !ReadFillSize(fill, &size)) {
         FreeDib(fill);
         FreeDib(fillMask);
         return 0;
-    }
-    // Without a selection the region itself carries the fill's alpha: no
-    // 8-bit alpha is made and painted.
-    if (!selectionMask && fillMask &&
-        MergeFillInOnePass(result, source, fill, nullptr, fillMask, LevelFromTransparency(transparency))) {
-        FreeDib(fill);
-        FreeDib(fillMask);
-        return 1;
     }
     HGLOBAL alpha = OrloDibNew(size.width, size.height, 8, size.dpi, 0);
     if (!alpha) {
