@@ -117,6 +117,23 @@ struct MergedDib {
     }
 };
 
+// Whether the w pixels of `bytes` bytes each at `row` are all the same.
+bool SameAcross(const BYTE* row, int bytes, int w) {
+    return w <= 1 || std::memcmp(row, row + bytes, size_t(w - 1) * size_t(bytes)) == 0;
+}
+
+// Whether the first w bits of a 1-bit row are all set or all clear.
+bool BitsSameAcross(const BYTE* row, int w) {
+    const BYTE all = (row[0] & 0x80) ? 0xFF : 0x00;
+    const int whole = w / 8;
+    for (int i = 0; i < whole; ++i)
+        if (row[i] != all)
+            return false;
+    const int rest = w % 8;
+    const BYTE keep = BYTE(0xFF << (8 - rest));
+    return rest == 0 || (row[whole] & keep) == (all & keep);
+}
+
 // A plain bottom-up 24-bit DIB of w x h.
 bool IsPlain24(const DibView& v, int w, int h) {
     return v && v.bitCount == 24 && v.header->biSize == sizeof(BITMAPINFOHEADER) && v.header->biHeight > 0 &&
@@ -174,7 +191,10 @@ bool MergeFillInOnePass(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, 
         const BYTE* ur = upperRegion ? upperRegion->row(r) : nullptr;
         BYTE* d = image.rows + SIZE_T(r) * image.rowBytes;
         BYTE* m = mask.rows + SIZE_T(r) * mask.rowBytes;
-        for (int x = 0; x < w; ++x) {
+        // A row whose inputs are one value throughout is its first pixel repeated.
+        const bool flat = SameAcross(lo, 3, w) && (!lm || SameAcross(lm, 1, w)) && (!up || SameAcross(up, 3, w)) &&
+                          (ua ? SameAcross(ua, 1, w) : BitsSameAcross(ur, w));
+        for (int x = 0; x < (flat ? 1 : w); ++x) {
             const BYTE* lp = lo + 3 * x;
             const BYTE* upx = up ? up + 3 * x : paint;
             const int lowerLevel = lm ? lm[x] : 255;
@@ -207,6 +227,11 @@ bool MergeFillInOnePass(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, 
             d[3 * x + 1] = lastOut[1];
             d[3 * x + 2] = lastOut[2];
             m[x] = lastOut[3];
+        }
+        if (flat) {
+            for (int x = 1; x < w; ++x)
+                std::memcpy(d + 3 * x, lastOut, 3);
+            std::memset(m, lastOut[3], size_t(w));
         }
     }
     result->image = OrloFieldFromHandle(image.release());

@@ -187,6 +187,7 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
         int depth = 24;
         bool noMask = false;     // a layer without a mask counts as opaque
         bool selection = false;  // an uneven selection over part of the layer
+        bool oddLast = false;    // flat, but every other row's last pixel far off (outside the region)
     } cases[] = {
         {"plain, opaque", 7, 5, 100, 0, false, false},
         {"flat colour under an uneven mask", 23, 11, 100, 30, true, false},
@@ -199,6 +200,10 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
         {"a grey layer goes the library's way", 9, 7, 100, 40, true, true, 8},
         {"no mask, layer opacity 55", 11, 4, 55, 10, false, true, 24, true},
         {"an uneven selection", 19, 13, 90, 25, true, true, 24, false, true},
+        {"flat layer under an uneven selection", 21, 9, 100, 0, false, false, 24, false, true},
+        {"flat rows but the last pixel, width 11", 11, 6, 100, 0, false, false, 24, false, false, true},
+        {"flat rows but the last pixel, width 16", 16, 6, 70, 10, false, false, 24, true, false, true},
+        {"flat rows but the last pixel, width 17", 17, 6, 100, 60, false, false, 24, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +222,11 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
                     if (c.mask && x < c.w)
                         msk.row(y)[x] = BYTE(random() % 4 == 0 ? 0 : random() % 256);
                 }
+        }
+        if (c.oddLast) {
+            DibView img(Image(source));
+            for (int y = 0; y < c.h; y += 2)
+                img.row(y)[3 * (c.w - 1) + 1] = 0;
         }
         if (c.noMask) {
             GlobalFree(Mask(source));
