@@ -117,6 +117,10 @@ struct MergedDib {
     }
 };
 
+// Pixels per span the merge checks for equal inputs (a whole number of bytes
+// of a 1-bit row).
+constexpr int kMergeSpan = 64;
+
 // Whether the w pixels of `bytes` bytes each at `row` are all the same.
 bool SameAcross(const BYTE* row, int bytes, int w) {
     return w <= 1 || std::memcmp(row, row + bytes, size_t(w - 1) * size_t(bytes)) == 0;
@@ -191,47 +195,51 @@ bool MergeFillInOnePass(tagLAYER* result, const tagLAYER* source, HGLOBAL fill, 
         const BYTE* ur = upperRegion ? upperRegion->row(r) : nullptr;
         BYTE* d = image.rows + SIZE_T(r) * image.rowBytes;
         BYTE* m = mask.rows + SIZE_T(r) * mask.rowBytes;
-        // A row whose inputs are one value throughout is its first pixel repeated.
-        const bool flat = SameAcross(lo, 3, w) && (!lm || SameAcross(lm, 1, w)) && (!up || SameAcross(up, 3, w)) &&
-                          (ua ? SameAcross(ua, 1, w) : BitsSameAcross(ur, w));
-        for (int x = 0; x < (flat ? 1 : w); ++x) {
-            const BYTE* lp = lo + 3 * x;
-            const BYTE* upx = up ? up + 3 * x : paint;
-            const int lowerLevel = lm ? lm[x] : 255;
-            const int upperLevel = ua ? ua[x] : ((ur[x >> 3] >> (7 - (x & 7))) & 1) ? level : 0;
-            // The fill's colour counts only where its alpha does.
-            const uint64_t upperBits =
-                upperLevel ? uint64_t(upx[0]) | uint64_t(upx[1]) << 8 | uint64_t(upx[2]) << 16 : 0;
-            const uint64_t key = uint64_t(lp[0]) | uint64_t(lp[1]) << 8 | uint64_t(lp[2]) << 16 |
-                                 uint64_t(lowerLevel) << 24 | upperBits << 32 | uint64_t(upperLevel) << 56;
-            if (!have || key != lastKey) {
-                float acc[3] = {0.f, 0.f, 0.f}, cover = 0.f;
-                auto over = [&](const BYTE* bgr, float a) {
-                    if (a <= 0)
-                        return;
-                    const float out = a + cover * (1 - a);
-                    const float keep = cover * (1 - a);
+        for (int x0 = 0; x0 < w; x0 += kMergeSpan) {
+            const int n = std::min(kMergeSpan, w - x0);
+            // A span whose inputs are one value throughout is its first pixel repeated.
+            const bool flat = SameAcross(lo + 3 * x0, 3, n) && (!lm || SameAcross(lm + x0, 1, n)) &&
+                              (!up || SameAcross(up + 3 * x0, 3, n)) &&
+                              (ua ? SameAcross(ua + x0, 1, n) : BitsSameAcross(ur + x0 / 8, n));
+            for (int x = x0; x < x0 + (flat ? 1 : n); ++x) {
+                const BYTE* lp = lo + 3 * x;
+                const BYTE* upx = up ? up + 3 * x : paint;
+                const int lowerLevel = lm ? lm[x] : 255;
+                const int upperLevel = ua ? ua[x] : ((ur[x >> 3] >> (7 - (x & 7))) & 1) ? level : 0;
+                // The fill's colour counts only where its alpha does.
+                const uint64_t upperBits =
+                    upperLevel ? uint64_t(upx[0]) | uint64_t(upx[1]) << 8 | uint64_t(upx[2]) << 16 : 0;
+                const uint64_t key = uint64_t(lp[0]) | uint64_t(lp[1]) << 8 | uint64_t(lp[2]) << 16 |
+                                     uint64_t(lowerLevel) << 24 | upperBits << 32 | uint64_t(upperLevel) << 56;
+                if (!have || key != lastKey) {
+                    float acc[3] = {0.f, 0.f, 0.f}, cover = 0.f;
+                    auto over = [&](const BYTE* bgr, float a) {
+                        if (a <= 0)
+                            return;
+                        const float out = a + cover * (1 - a);
+                        const float keep = cover * (1 - a);
+                        for (int c = 0; c < 3; ++c)
+                            acc[c] = (bgr[c] * a + acc[c] * keep) / out;
+                        cover = out;
+                    };
+                    over(lp, lowerLevel / 255.f * lowerOpacity / 100.f);
+                    over(upx, upperLevel / 255.f * upperOpacity / 100.f);
                     for (int c = 0; c < 3; ++c)
-                        acc[c] = (bgr[c] * a + acc[c] * keep) / out;
-                    cover = out;
-                };
-                over(lp, lowerLevel / 255.f * lowerOpacity / 100.f);
-                over(upx, upperLevel / 255.f * upperOpacity / 100.f);
-                for (int c = 0; c < 3; ++c)
-                    lastOut[c] = q(acc[c]);
-                lastOut[3] = q(cover * 255.f);
-                lastKey = key;
-                have = true;
+                        lastOut[c] = q(acc[c]);
+                    lastOut[3] = q(cover * 255.f);
+                    lastKey = key;
+                    have = true;
+                }
+                d[3 * x] = lastOut[0];
+                d[3 * x + 1] = lastOut[1];
+                d[3 * x + 2] = lastOut[2];
+                m[x] = lastOut[3];
             }
-            d[3 * x] = lastOut[0];
-            d[3 * x + 1] = lastOut[1];
-            d[3 * x + 2] = lastOut[2];
-            m[x] = lastOut[3];
-        }
-        if (flat) {
-            for (int x = 1; x < w; ++x)
-                std::memcpy(d + 3 * x, lastOut, 3);
-            std::memset(m, lastOut[3], size_t(w));
+            if (flat) {
+                for (int x = x0 + 1; x < x0 + n; ++x)
+                    std::memcpy(d + 3 * x, lastOut, 3);
+                std::memset(m + x0, lastOut[3], size_t(n));
+            }
         }
     }
     result->image = OrloFieldFromHandle(image.release());

@@ -187,7 +187,7 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
         int depth = 24;
         bool noMask = false;     // a layer without a mask counts as opaque
         bool selection = false;  // an uneven selection over part of the layer
-        bool oddLast = false;    // flat, but every other row's last pixel far off (outside the region)
+        bool oddLast = false;    // flat, but each row's last pixel off: far (outside the region) or a little
     } cases[] = {
         {"plain, opaque", 7, 5, 100, 0, false, false},
         {"flat colour under an uneven mask", 23, 11, 100, 30, true, false},
@@ -204,6 +204,9 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
         {"flat rows but the last pixel, width 11", 11, 6, 100, 0, false, false, 24, false, false, true},
         {"flat rows but the last pixel, width 16", 16, 6, 70, 10, false, false, 24, true, false, true},
         {"flat rows but the last pixel, width 17", 17, 6, 100, 60, false, false, 24, false, false, true},
+        {"flat rows but the last pixel, width 129", 129, 4, 100, 0, false, false, 24, false, false, true},
+        {"flat rows but the last pixel, width 192", 192, 4, 80, 50, false, false, 24, false, false, true},
+        {"flat layer under an uneven selection, wide", 200, 5, 100, 0, false, false, 24, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,8 +228,8 @@ TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
         }
         if (c.oddLast) {
             DibView img(Image(source));
-            for (int y = 0; y < c.h; y += 2)
-                img.row(y)[3 * (c.w - 1) + 1] = 0;
+            for (int y = 0; y < c.h; ++y)
+                img.row(y)[3 * (c.w - 1) + 1] = y % 2 ? 150 : 0;
         }
         if (c.noMask) {
             GlobalFree(Mask(source));
