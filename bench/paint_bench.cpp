@@ -233,11 +233,13 @@ void line(Canvas& c, bool magick) {
 void fill(Canvas& c, bool magick) {
     HGLOBAL image = c.canvas.CurrentImage();
     std::vector<double> ours;
-    // Two colours in turn, so every fill covers the whole layer again.
+    // Two colours in turn, so every fill covers the whole layer again. The
+    // seed lies off the brush stroke's diagonal (the centre is on the stroke,
+    // whose few pixels alone would be filled).
     const COLORREF colours[2] = {RGB(250, 200, 40), kLayerColour};
     for (int r = 0; r < kReps; ++r) {
         auto start = Clock::now();
-        BucketFillActiveLayer(image, colours[r % 2], kW / 2, kH / 2, 0);
+        BucketFillActiveLayer(image, colours[r % 2], kW / 2, kH / 4, 0);
         ours.push_back(msSince(start));
     }
 

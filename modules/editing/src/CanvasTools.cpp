@@ -15,9 +15,11 @@
 #include "support/ModuleShell.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 using editing_detail::fieldOf;
 using editing_detail::handleOf;
@@ -464,6 +466,191 @@ HGLOBAL TrimMonoDib(HGLOBAL dib, RECT* box) {
     return cut;
 }
 
+namespace {
+
+// One output pixel's area-average span over the source: its first source
+// pixel and the weights (sum 1), made as the high-quality resample makes them
+// when it shrinks.
+struct AreaTap {
+    int first = 0;
+    std::vector<float> weights;
+};
+
+std::vector<AreaTap> areaTaps(int src, int dst) {
+    std::vector<AreaTap> taps(static_cast<size_t>(dst));
+    const double scale = double(src) / dst;
+    for (int i = 0; i < dst; ++i) {
+        AreaTap& tap = taps[size_t(i)];
+        const double a = i * scale, b = (i + 1) * scale;
+        const int first = int(std::floor(a)), last = std::min(src - 1, int(std::ceil(b)) - 1);
+        tap.first = first;
+        double sum = 0;
+        for (int s = first; s <= last; ++s) {
+            const double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
+            tap.weights.push_back(float(w));
+            sum += w;
+        }
+        for (float& w : tap.weights)
+            w = float(w / sum);
+    }
+    return taps;
+}
+
+// The leftmost and rightmost set pixel of a 1-bit row among its first `width`
+// pixels, a whole byte at a time; false when none is set.
+bool setSpan(const BYTE* row, int width, int* lo, int* hi) {
+    const int bytes = (width + 7) / 8;
+    const BYTE lastMask = BYTE(0xFF << (7 - (width - 1) % 8));
+    auto byteAt = [&](int i) { return i == bytes - 1 ? BYTE(row[i] & lastMask) : row[i]; };
+    int i = 0;
+    while (i < bytes && !byteAt(i))
+        ++i;
+    if (i == bytes)
+        return false;
+    *lo = 8 * i + std::countl_zero(byteAt(i));
+    int j = bytes - 1;
+    while (!byteAt(j))
+        --j;
+    *hi = 8 * j + 7 - std::countr_zero(byteAt(j));
+    return true;
+}
+
+}  // namespace
+
+HGLOBAL SmoothMonoCoverage(HGLOBAL mono, RECT* box, int width, int height) {
+    if (!mono || !box)
+        return nullptr;
+    auto plain = [&]() -> HGLOBAL {
+        HGLOBAL copy = OrloDibDuplicate(mono);
+        HGLOBAL trimmed = copy ? TrimMonoDib(copy, box) : nullptr;
+        if (!trimmed)
+            return nullptr;
+        HGLOBAL grey = ConvertDibToGray8(trimmed);
+        GlobalFree(trimmed);
+        if (!grey)
+            return nullptr;
+        HGLOBAL smooth = OrloDibResampleHQ(grey, width, height);
+        GlobalFree(grey);
+        return smooth;
+    };
+    DibView v(mono);
+    // A drawing the box does not fit exactly keeps the trim's own rules.
+    if (!v.depth(1) || width <= 0 || height <= 0 || v.width != box->right - box->left ||
+        v.height != box->bottom - box->top)
+        return plain();
+    const int w = v.width, h = v.height;
+    // Each row's set span (rows from the top), and the set pixels' box.
+    std::vector<int> rowLo(size_t(std::max(h, 0)), -1), rowHi(size_t(std::max(h, 0)), -1);
+    int first = -1, last = -1, left = -1, right = -1;
+    for (int y = 0; y < h && w > 0; ++y) {
+        int lo = 0, hi = 0;
+        if (!setSpan(v.rowFromTop(y), w, &lo, &hi))
+            continue;
+        rowLo[size_t(y)] = lo;
+        rowHi[size_t(y)] = hi;
+        if (first < 0)
+            first = y;
+        last = y;
+        left = left < 0 ? lo : std::min(left, lo);
+        right = std::max(right, hi);
+    }
+    if (first < 0) {
+        *box = {};
+        return nullptr;
+    }
+    const int tw = right - left + 1, th = last - first + 1;
+    // Only a shrink in both directions averages areas; anything else takes
+    // the general route.
+    if (tw <= width || th <= height)
+        return plain();
+    const std::vector<AreaTap> tx = areaTaps(tw, width), ty = areaTaps(th, height);
+    const double scaleX = double(tw) / width;
+
+    // Horizontal pass, rows from the bottom of the trimmed box as the resample
+    // runs them; each row keeps only the output columns its set span reaches
+    // (the others are exact zeros).
+    std::vector<int> midLo(size_t(th), 0), midHi(size_t(th), -1);
+    std::vector<size_t> midAt(size_t(th), 0);
+    std::vector<float> mid;
+    for (int r = 0; r < th; ++r) {
+        const int top = last - r;
+        if (rowLo[size_t(top)] < 0)
+            continue;
+        const int lo = rowLo[size_t(top)] - left, hi = rowHi[size_t(top)] - left;
+        int xa = std::clamp(int(lo / scaleX) - 2, 0, width - 1);
+        while (xa < width - 1 && tx[size_t(xa)].first + int(tx[size_t(xa)].weights.size()) - 1 < lo)
+            ++xa;
+        int xb = std::clamp(int(hi / scaleX) + 2, 0, width - 1);
+        while (xb > 0 && tx[size_t(xb)].first > hi)
+            --xb;
+        if (xb < xa)
+            continue;
+        const BYTE* bits = v.rowFromTop(top);
+        midLo[size_t(r)] = xa;
+        midHi[size_t(r)] = xb;
+        midAt[size_t(r)] = mid.size();
+        for (int x = xa; x <= xb; ++x) {
+            const AreaTap& t = tx[size_t(x)];
+            float acc = 0;
+            for (size_t k = 0; k < t.weights.size(); ++k) {
+                const int c = left + t.first + int(k);
+                const int value = (bits[c / 8] & (0x80 >> (c % 8))) ? 255 : 0;
+                acc += t.weights[k] * value;
+            }
+            mid.push_back(acc);
+        }
+    }
+
+    const int rowBytes = ((width * 8 + 31) / 32) * 4;
+    const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, headerBytes + SIZE_T(rowBytes) * height);
+    if (!out)
+        return nullptr;
+    auto* bytes = static_cast<BYTE*>(GlobalLock(out));
+    auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(bytes);
+    hdr->biSize = sizeof(BITMAPINFOHEADER);
+    hdr->biWidth = width;
+    hdr->biHeight = height;
+    hdr->biPlanes = 1;
+    hdr->biBitCount = 8;
+    hdr->biCompression = BI_RGB;
+    hdr->biSizeImage = DWORD(rowBytes) * height;
+    hdr->biXPelsPerMeter = v.header->biXPelsPerMeter;
+    hdr->biYPelsPerMeter = v.header->biYPelsPerMeter;
+    hdr->biClrUsed = 256;
+    auto* table = reinterpret_cast<RGBQUAD*>(bytes + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < 256; ++i)
+        table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    // Vertical pass over the columns the tap's rows reach.
+    for (int y = 0; y < height; ++y) {
+        const AreaTap& t = ty[size_t(y)];
+        int xa = width, xb = -1;
+        for (size_t k = 0; k < t.weights.size(); ++k) {
+            const size_t r = size_t(t.first) + k;
+            if (midHi[r] >= midLo[r]) {
+                xa = std::min(xa, midLo[r]);
+                xb = std::max(xb, midHi[r]);
+            }
+        }
+        BYTE* d = bytes + headerBytes + SIZE_T(y) * rowBytes;
+        for (int x = xa; x <= xb; ++x) {
+            float acc = 0;
+            for (size_t k = 0; k < t.weights.size(); ++k) {
+                const size_t r = size_t(t.first) + k;
+                const float m = x >= midLo[r] && x <= midHi[r] ? mid[midAt[r] + size_t(x - midLo[r])] : 0.0f;
+                acc += t.weights[k] * m;
+            }
+            d[x] = BYTE(std::clamp(int(std::lround(acc)), 0, 255));
+        }
+    }
+    GlobalUnlock(out);
+    box->left += left;
+    box->top += first;
+    box->right = box->left + tw;
+    box->bottom = box->top + th;
+    return out;
+}
+
 HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1, int width, int antialias,
                                      RECT* box) {
     if (!box || width <= 0)
@@ -479,11 +666,30 @@ HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1
     HDC windowDc = GetDC(window);
     HDC dc = CreateCompatibleDC(windowDc);
     ReleaseDC(window, windowDc);
-    HBITMAP bitmap = dc ? CreateCompatibleBitmap(dc, area.right, area.bottom) : nullptr;
+    // A black-and-white DIB section laid out as a packed 1-bit DIB's rows:
+    // cleared and read back straight through its bits, with no pass of
+    // the device's own over the whole area.
+    struct {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[2];
+    } info{};
+    info.header.biSize = sizeof(BITMAPINFOHEADER);
+    info.header.biWidth = area.right;
+    info.header.biHeight = area.bottom;
+    info.header.biPlanes = 1;
+    info.header.biBitCount = 1;
+    info.header.biCompression = BI_RGB;
+    info.header.biClrUsed = 2;
+    info.colours[1] = {255, 255, 255, 0};
+    const int rowBytes = ((area.right + 31) / 32) * 4;
+    const SIZE_T imageBytes = SIZE_T(rowBytes) * area.bottom;
+    void* bits = nullptr;
+    HBITMAP bitmap = dc ? CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0)
+                        : nullptr;
     HGLOBAL mono = nullptr;
-    if (bitmap) {
+    if (bitmap && bits) {
+        std::memset(bits, 0, imageBytes);
         HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-        PatBlt(dc, 0, 0, area.right, area.bottom, BLACKNESS);
         HPEN pen = CreatePen(PS_SOLID, W, RGB(255, 255, 255));
         HGDIOBJ oldPen = SelectObject(dc, pen);
         HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
@@ -493,30 +699,43 @@ HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1
         SelectObject(dc, oldPen);
         DeleteObject(pen);
         SelectObject(dc, oldBitmap);
-        mono = BitmapToPackedDib(dc, bitmap, 1);
-        DeleteObject(bitmap);
+        GdiFlush();
+        const SIZE_T headerBytes = sizeof info;
+        mono = GlobalAlloc(GMEM_MOVEABLE, headerBytes + imageBytes);
+        if (BYTE* out = mono ? static_cast<BYTE*>(GlobalLock(mono)) : nullptr) {
+            info.header.biSizeImage = DWORD(imageBytes);
+            std::memcpy(out, &info, headerBytes);
+            std::memcpy(out + headerBytes, bits, imageBytes);
+            GlobalUnlock(mono);
+        }
     }
+    if (bitmap)
+        DeleteObject(bitmap);
     if (dc)
         DeleteDC(dc);
     *box = area;
+    if (antialias) {
+        // Trim, widening and the 3:1 average in one go, over the set pixels only.
+        const int nw = std::abs(x1 - x0) + width + 1, nh = std::abs(y1 - y0) + width + 1;
+        HGLOBAL smooth = SmoothMonoCoverage(mono, box, nw, nh);
+        if (mono)
+            GlobalFree(mono);
+        if (!smooth)
+            return nullptr;
+        OffsetRect(box, s * ox, s * oy);
+        box->left = (box->left + 1) / 3;
+        box->top = (box->top + 1) / 3;
+        box->right = box->left + nw;
+        box->bottom = box->top + nh;
+        return smooth;
+    }
     mono = TrimMonoDib(mono, box);
     if (!mono)
         return nullptr;
     OffsetRect(box, s * ox, s * oy);
     HGLOBAL grey = ConvertDibToGray8(mono);
     GlobalFree(mono);
-    if (!grey || !antialias)
-        return grey;
-    const int nw = std::abs(x1 - x0) + width + 1, nh = std::abs(y1 - y0) + width + 1;
-    HGLOBAL smooth = OrloDibResampleHQ(grey, nw, nh);
-    GlobalFree(grey);
-    if (!smooth)
-        return nullptr;
-    box->left = (box->left + 1) / 3;
-    box->top = (box->top + 1) / 3;
-    box->right = box->left + nw;
-    box->bottom = box->top + nh;
-    return smooth;
+    return grey;
 }
 
 int PhotoEditWnd::PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, int y1, COLORREF colour, int width,

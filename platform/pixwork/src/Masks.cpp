@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -181,6 +182,25 @@ bool GrowRegion(const Raster& image, const Raster* mask, int x, int y, const int
 
 namespace {
 
+// Whether no pixel of the mask is 0.
+bool SetsEveryPixel(const Raster& m) {
+    for (int y = 0; y < m.height; ++y) {
+        const BYTE* row = m.row(y);
+        if (m.bitCount == 8) {
+            if (std::memchr(row, 0, size_t(m.width)))
+                return false;
+            continue;
+        }
+        for (int i = 0; i < m.width / 8; ++i)
+            if (row[i] != 0xFF)
+                return false;
+        for (int x = m.width / 8 * 8; x < m.width; ++x)
+            if (!MaskBit(row, x))
+                return false;
+    }
+    return true;
+}
+
 HGLOBAL regionMask(const DibView& img, const DibView* mask, int x, int y, int mode, const int tol[3]) {
     if (mode != 1 || !img || !IsImageDepth(img.bitCount))
         return nullptr;
@@ -207,6 +227,21 @@ HGLOBAL CreateMagicMaskFromDib(HGLOBAL dib, int x, int y, int mode, int redToler
     return regionMask(v, nullptr, x, y, mode, tol);
 }
 
+HGLOBAL ProcessSeedRegion(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int redTolerance, int greenTolerance,
+                          int blueTolerance) {
+    DibView img(image);
+    std::optional<DibView> m;
+    if (mask)
+        m.emplace(mask);
+    // A fitting mask that sets every pixel bounds nothing: the region grows
+    // the same without it, and faster.
+    if (m && *m && img && IsMaskDepth(m->bitCount) && m->width == img.width && m->height == img.height &&
+        SetsEveryPixel(rasterOf(*m)))
+        m.reset();
+    const int tol[3] = {redTolerance, greenTolerance, blueTolerance};
+    return regionMask(img, m ? &*m : nullptr, x, y, mode, tol);
+}
+
 int ProcessSeedFill(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int redTolerance, int greenTolerance,
                     int blueTolerance, COLORREF colour, HGLOBAL* fillImage, HGLOBAL* fillMask) {
     if (fillImage)
@@ -215,12 +250,7 @@ int ProcessSeedFill(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int red
         *fillMask = nullptr;
     if (!fillImage || !fillMask)
         return 0;
-    DibView img(image);
-    std::optional<DibView> m;
-    if (mask)
-        m.emplace(mask);
-    const int tol[3] = {redTolerance, greenTolerance, blueTolerance};
-    HGLOBAL region = regionMask(img, m ? &*m : nullptr, x, y, mode, tol);
+    HGLOBAL region = ProcessSeedRegion(image, mask, x, y, mode, redTolerance, greenTolerance, blueTolerance);
     if (!region)
         return 0;
     HGLOBAL painted = ProcessFillColor(image, region, POINT{0, 0}, colour, 1);

@@ -137,6 +137,47 @@ TEST(PixworkSeedFill, LayerMaskBoundsTheRegionAndBadCallsFail) {
     EXPECT_EQ(CreateMagicMaskFromDib(img, 0, 0, 7, 32, 32, 32), nullptr);
 }
 
+TEST(PixworkSeedFill, AMaskThatSetsEveryPixelBoundsNothingAndOneHoleStillCounts) {
+    // Grey with red specks and a red wall with one gap: the region winds around them.
+    Owned img = Make(37, 11, 24, [](int x, int y) {
+        return (x % 6 == 3 && y % 4 == 1) || (x == 20 && y != 6) ? 0xC00000u : 0x202020u;
+    });
+    auto region = [&](HGLOBAL mask) {
+        return Owned(ProcessSeedRegion(img, mask, 1, 1, 1, 32, 32, 32));
+    };
+    auto same = [](HGLOBAL a, HGLOBAL b) {
+        for (int y = 0; y < 11; ++y)
+            for (int x = 0; x < 37; ++x)
+                if (Pixel(a, x, y) != Pixel(b, x, y))
+                    return false;
+        return true;
+    };
+    Owned bare = region(nullptr);
+    ASSERT_NE(bare.get(), nullptr);
+    const int grown = Count(bare, [](uint32_t v) { return v != 0; });
+    ASSERT_GT(grown, 30);
+    Owned opaque8 = Grey(37, 11, 1), opaque1 = Make(37, 11, 1, [](int, int) { return 1u; });
+    for (HGLOBAL mask : {opaque8.get(), opaque1.get()}) {
+        Owned r = region(mask);
+        ASSERT_NE(r.get(), nullptr);
+        EXPECT_TRUE(same(r, bare));
+    }
+    // One hole at the last pixel of a row, in either depth, is left out.
+    const int hx = 36, hy = 10;
+    ASSERT_NE(Pixel(bare, hx, hy), 0u);
+    Owned holed8 = Make(37, 11, 8, [&](int x, int y) { return x == hx && y == hy ? 0u : 255u; });
+    Owned holed1 = Make(37, 11, 1, [&](int x, int y) { return x == hx && y == hy ? 0u : 1u; });
+    for (HGLOBAL mask : {holed8.get(), holed1.get()}) {
+        Owned r = region(mask);
+        ASSERT_NE(r.get(), nullptr);
+        EXPECT_EQ(Pixel(r, hx, hy), 0u);
+        EXPECT_EQ(Count(r, [](uint32_t v) { return v != 0; }), grown - 1);
+    }
+    // A mask of another size still fails, opaque or not.
+    Owned small = Grey(3, 3, 255);
+    EXPECT_EQ(ProcessSeedRegion(img, small, 1, 1, 1, 32, 32, 32), nullptr);
+}
+
 // The text fill's directions: "down" puts the first colour on the bottom
 // row, "top right" in the top-right corner.
 TEST(PixworkGradientFill, DirectionsPlaceTheFirstColourAtTheStart) {

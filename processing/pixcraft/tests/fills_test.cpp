@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -124,6 +126,140 @@ TEST_F(FillTest, BucketFillPaintsTheRegionAndAnEmptyCombinationStillMerges) {
     // Transparency 100: the result looks like the source.
     ASSERT_EQ(ProcessBucketFill(&result, &source, POINT{3, 0}, 1, 0x202020, 100, RGB(255, 0, 0), nullptr, 0, 0), 1);
     EXPECT_EQ(PixelAt(Image(result), 3, 3), (Bgr{200, 0, 0}));
+}
+
+// The bucket fill taken step by step with the library's own layer merge:
+// seed fill, an alpha at the level through the region, merge down.
+// With a selection the region is cut to it first.
+int BucketFillStepByStep(tagLAYER* result, const tagLAYER* source, POINT seed, int transparency, COLORREF colour,
+                         HGLOBAL selection = nullptr, POINT at = {0, 0}) {
+    HGLOBAL fill = nullptr, region = nullptr;
+    if (!ProcessSeedFill(Image(*source), Mask(*source), seed.x, seed.y, 1, 0x20, 0x20, 0x20, colour, &fill, &region))
+        return 0;
+    if (selection) {
+        HGLOBAL both = ProcessMaskOperation(region, selection, at.x, at.y, 1);
+        GlobalFree(region);
+        region = both;
+    } else {
+        at = {0, 0};
+    }
+    DibView f(fill);
+    HGLOBAL blank = OrloDibNew(f.width, f.height, 8, 72, 0);
+    const int level = (25550 - 255 * transparency) / 100;
+    HGLOBAL alpha = ProcessFillColor(blank, region, at, RGB(level, level, level), 1);
+    GlobalFree(blank);
+    GlobalFree(region);
+    tagLAYER layer{};
+    layer.image = OrloFieldFromHandle(fill);
+    layer.mask = OrloFieldFromHandle(alpha);
+    layer.x = source->x;
+    layer.y = source->y;
+    layer.visible = 1;
+    layer.opacity = 100;
+    layer.type = ORLO_LAYER_BITMAP;
+    const int merged = OrloLayerMergeDown(result, &layer, source, 0);
+    GlobalFree(fill);
+    GlobalFree(alpha);
+    return merged == 0 ? 1 : 0;
+}
+
+// Header, colour table and rows of two DIBs are the same.
+std::string DibDiffers(HGLOBAL a, HGLOBAL b) {
+    DibView va(a), vb(b);
+    if (!va || !vb)
+        return "unreadable";
+    if (va.headerBytes != vb.headerBytes || std::memcmp(va.header, vb.header, size_t(va.headerBytes)) != 0)
+        return "header or colour table";
+    for (int y = 0; y < va.height; ++y)
+        if (std::memcmp(va.row(y), vb.row(y), size_t(va.rowBytes)) != 0)
+            return "row " + std::to_string(y);
+    return "";
+}
+
+TEST(BucketFillMerge, TheOnePassMergeGivesTheLibraryMergesBytes) {
+    std::mt19937 random(46);
+    struct Case {
+        const char* name;
+        int w, h;
+        int opacity, transparency;
+        bool mask;         // a source mask of uneven levels, holes included
+        bool noisy;        // pixels a little off the seed's colour, one in eight beyond the tolerance
+        int depth = 24;
+        bool noMask = false;     // a layer without a mask counts as opaque
+        bool selection = false;  // an uneven selection over part of the layer
+        bool oddLast = false;    // flat, but each row's last pixel off: far (outside the region) or a little
+    } cases[] = {
+        {"plain, opaque", 7, 5, 100, 0, false, false},
+        {"flat colour under an uneven mask", 23, 11, 100, 30, true, false},
+        {"uneven mask, half transparent fill", 13, 9, 100, 50, true, true},
+        {"layer opacity 37, fill 80 % transparent", 31, 17, 37, 80, true, true},
+        {"layer opacity 0", 6, 6, 0, 20, true, false},
+        {"fill fully transparent", 5, 3, 100, 100, false, true},
+        {"one pixel", 1, 1, 100, 0, true, false},
+        {"a row of odd width", 101, 1, 64, 33, true, true},
+        {"a grey layer goes the library's way", 9, 7, 100, 40, true, true, 8},
+        {"no mask, layer opacity 55", 11, 4, 55, 10, false, true, 24, true},
+        {"an uneven selection", 19, 13, 90, 25, true, true, 24, false, true},
+        {"flat layer under an uneven selection", 21, 9, 100, 0, false, false, 24, false, true},
+        {"flat rows but the last pixel, width 11", 11, 6, 100, 0, false, false, 24, false, false, true},
+        {"flat rows but the last pixel, width 16", 16, 6, 70, 10, false, false, 24, true, false, true},
+        {"flat rows but the last pixel, width 17", 17, 6, 100, 60, false, false, 24, false, false, true},
+        {"flat rows but the last pixel, width 129", 129, 4, 100, 0, false, false, 24, false, false, true},
+        {"flat rows but the last pixel, width 192", 192, 4, 80, 50, false, false, 24, false, false, true},
+        {"flat layer under an uneven selection, wide", 200, 5, 100, 0, false, false, 24, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagLAYER source = MakeLayer(c.w, c.h, 3, 7, RGB(90, 140, 200));
+        source.opacity = c.opacity;
+        if (c.depth == 8) {
+            GlobalFree(Image(source));
+            source.image = OrloFieldFromHandle(OrloDibNew(c.w, c.h, 8, 72, RGB(120, 120, 120)));
+        }
+        {
+            DibView img(Image(source)), msk(Mask(source));
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < img.width * (img.bitCount / 8); ++x) {
+                    if (c.noisy)
+                        img.row(y)[x] = BYTE(img.row(y)[x] + (random() % 8 == 0 ? 100 : int(random() % 24) - 12));
+                    if (c.mask && x < c.w)
+                        msk.row(y)[x] = BYTE(random() % 4 == 0 ? 0 : random() % 256);
+                }
+        }
+        if (c.oddLast) {
+            DibView img(Image(source));
+            for (int y = 0; y < c.h; ++y)
+                img.row(y)[3 * (c.w - 1) + 1] = y % 2 ? 150 : 0;
+        }
+        if (c.noMask) {
+            GlobalFree(Mask(source));
+            source.mask = 0;
+        }
+        const POINT seed{c.w / 2, c.h / 2}, at{2, 1};
+        HGLOBAL selection = nullptr;
+        if (c.selection) {
+            selection = OrloDibNew(c.w / 2 + 3, c.h - 2, 8, 72, 0);
+            DibView v(selection);
+            for (int y = 0; y < v.height; ++y)
+                for (int x = 0; x < v.width; ++x)
+                    v.row(y)[x] = BYTE(random() % 256);
+        }
+        tagLAYER fast{}, steps{};
+        ASSERT_EQ(ProcessBucketFill(&fast, &source, seed, 1, 0x202020, c.transparency, RGB(250, 200, 40), selection,
+                                    at.x, at.y),
+                  1);
+        ASSERT_EQ(BucketFillStepByStep(&steps, &source, seed, c.transparency, RGB(250, 200, 40), selection, at), 1);
+        if (selection)
+            GlobalFree(selection);
+        EXPECT_EQ(DibDiffers(Image(fast), Image(steps)), "");
+        EXPECT_EQ(DibDiffers(Mask(fast), Mask(steps)), "");
+        EXPECT_EQ(fast.x, steps.x);
+        EXPECT_EQ(fast.y, steps.y);
+        EXPECT_EQ(fast.opacity, steps.opacity);
+        FreeLayer(fast);
+        FreeLayer(steps);
+        FreeLayer(source);
+    }
 }
 
 TEST_F(FillTest, PatternShapeFlagKeepsTheSourceMask) {

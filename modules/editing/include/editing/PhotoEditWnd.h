@@ -73,6 +73,11 @@ int ClipLineToRect(POINT* p0, POINT* p1, int left, int top, int right, int botto
 HGLOBAL BitmapToPackedDib(HDC dc, HBITMAP bitmap, int bits);
 // The 1-bit DIB cut to its set pixels within the box; the box follows.
 HGLOBAL TrimMonoDib(HGLOBAL dib, RECT* box);
+// The anti-aliased coverage of a 1-bit drawing made at a larger size: cut to
+// its set pixels within the box (the box follows), widened to 8 bits and
+// resampled to width x height with the high-quality filter. The 1-bit DIB
+// stays the caller's; null and an empty box when nothing is set.
+HGLOBAL SmoothMonoCoverage(HGLOBAL mono, RECT* box, int width, int height);
 // Paints `colour` through an 8-bit coverage DIB placed with its bottom-left
 // at (x, y) of the layer's image, at the line's opacity.
 void BlendColorThroughMask(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,

@@ -135,6 +135,10 @@ PIXWORK_API HGLOBAL ProcessFillColor(HGLOBAL dib, HGLOBAL mask, POINT at, COLORR
 PIXWORK_API int ProcessSeedFill(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int redTolerance,
                                 int greenTolerance, int blueTolerance, COLORREF colour, HGLOBAL* fillImage,
                                 HGLOBAL* fillMask);
+// The region ProcessSeedFill grows, as its 1-bit full-size mask alone (no
+// painted copy); null where ProcessSeedFill fails to grow one.
+PIXWORK_API HGLOBAL ProcessSeedRegion(HGLOBAL image, HGLOBAL mask, int x, int y, int mode, int redTolerance,
+                                      int greenTolerance, int blueTolerance);
 // The 1-bit full-size mask of the region grown from (x, y) as above.
 PIXWORK_API HGLOBAL CreateMagicMaskFromDib(HGLOBAL dib, int x, int y, int mode, int redTolerance,
                                            int greenTolerance, int blueTolerance);

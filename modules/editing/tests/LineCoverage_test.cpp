@@ -1,0 +1,223 @@
+// The line's one-go coverage (trim, widen, average down) against the same
+// steps taken one after another, byte for byte, on awkward 1-bit drawings.
+#include "CanvasFixture.h"
+#include "editing/DibConvert.h"
+#include "editing/PhotoEditWnd.h"
+
+#include "orlo/OrloDLL.h"
+#include "project_engine/PackedDib.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace {
+
+// A 1-bit DIB of w x h whose pixel (x, y from the top) is set where `on` says;
+// `padding` also sets the unused bits at the end of every row.
+HGLOBAL MakeMono(int w, int h, const std::function<bool(int, int)>& on, bool padding = false) {
+    const int rowBytes = ((w + 31) / 32) * 4;
+    const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD);
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, headerBytes + SIZE_T(rowBytes) * h);
+    auto* bytes = static_cast<BYTE*>(GlobalLock(dib));
+    auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(bytes);
+    hdr->biSize = sizeof(BITMAPINFOHEADER);
+    hdr->biWidth = w;
+    hdr->biHeight = h;
+    hdr->biPlanes = 1;
+    hdr->biBitCount = 1;
+    hdr->biSizeImage = DWORD(rowBytes) * h;
+    hdr->biClrUsed = 2;
+    auto* table = reinterpret_cast<RGBQUAD*>(bytes + sizeof(BITMAPINFOHEADER));
+    table[1] = {255, 255, 255, 0};
+    for (int y = 0; y < h; ++y) {
+        BYTE* row = bytes + headerBytes + SIZE_T(h - 1 - y) * rowBytes;
+        for (int x = 0; x < rowBytes * 8; ++x)
+            if (x < w ? on(x, y) : padding)
+                row[x / 8] |= BYTE(0x80 >> (x % 8));
+    }
+    GlobalUnlock(dib);
+    return dib;
+}
+
+// Trim, 8-bit widening and the high-quality resample, one after another.
+HGLOBAL StepByStep(HGLOBAL mono, RECT* box, int w, int h) {
+    HGLOBAL trimmed = TrimMonoDib(OrloDibDuplicate(mono), box);
+    if (!trimmed)
+        return nullptr;
+    HGLOBAL grey = ConvertDibToGray8(trimmed);
+    GlobalFree(trimmed);
+    HGLOBAL out = grey ? OrloDibResampleHQ(grey, w, h) : nullptr;
+    if (grey)
+        GlobalFree(grey);
+    return out;
+}
+
+// Header, colour table and rows of the two DIBs are the same.
+std::string Differs(HGLOBAL a, HGLOBAL b) {
+    DibView va(a), vb(b);
+    if (!va || !vb)
+        return "unreadable";
+    if (va.headerBytes != vb.headerBytes || std::memcmp(va.header, vb.header, size_t(va.headerBytes)) != 0)
+        return "header or colour table";
+    for (int y = 0; y < va.height; ++y)
+        for (int x = 0; x < va.width; ++x)
+            if (va.row(y)[x] != vb.row(y)[x])
+                return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(va.row(y)[x]) +
+                       " vs " + std::to_string(vb.row(y)[x]);
+    return "";
+}
+
+struct Case {
+    const char* name;
+    int w, h;          // the drawing
+    RECT box;          // where it sits; may be narrower than the drawing
+    int outW, outH;    // the coverage's size
+    std::function<bool(int, int)> on;
+    bool padding = false;
+};
+
+TEST(LineCoverage, OneGoMatchesTheStepsByteForByte) {
+    std::mt19937 random(46);
+    std::vector<bool> noise(size_t(97) * 61);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = random() % 3 == 0;
+    auto thickLine = [](double x0, double y0, double x1, double y1, double r) {
+        return [=](int x, int y) {
+            const double dx = x1 - x0, dy = y1 - y0, len2 = dx * dx + dy * dy;
+            double t = len2 > 0 ? ((x - x0) * dx + (y - y0) * dy) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            const double ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
+            return ex * ex + ey * ey <= r * r;
+        };
+    };
+    const Case cases[] = {
+        {"diagonal line, as the tool draws it", 420, 330, {0, 0, 420, 330}, 121, 91, thickLine(60, 60, 360, 270, 30)},
+        {"steep line", 120, 700, {0, 0, 120, 700}, 31, 211, thickLine(40, 30, 80, 660, 9)},
+        {"one set pixel", 9, 9, {0, 0, 9, 9}, 1, 1, [](int x, int y) { return x == 4 && y == 6; }},
+        {"a 3 x 3 dot to 2 x 2", 12, 12, {0, 0, 12, 12}, 2, 2,
+         [](int x, int y) { return x >= 3 && x < 6 && y >= 7 && y < 10; }},
+        {"everything set", 64, 40, {0, 0, 64, 40}, 21, 13, [](int, int) { return true; }},
+        {"set pixels on all four borders", 50, 31, {0, 0, 50, 31}, 16, 10,
+         [](int x, int y) { return x == 0 || y == 0 || x == 49 || y == 30; }},
+        {"corners only, rows with two runs", 33, 29, {0, 0, 33, 29}, 11, 9,
+         [](int x, int y) { return (x < 2 || x > 30) && (y < 2 || y > 26); }},
+        {"noise", 97, 61, {0, 0, 97, 61}, 32, 20, [&](int x, int y) { return noise[size_t(y) * 97 + size_t(x)]; }},
+        {"noise, odd ratio", 97, 61, {0, 0, 97, 61}, 45, 7,
+         [&](int x, int y) { return noise[size_t(y) * 97 + size_t(x)]; }},
+        {"padding bits set past the width", 37, 20, {0, 0, 37, 20}, 12, 6, [](int x, int y) { return x > 30 && y > 4; },
+         true},
+        {"box narrower than the drawing", 80, 40, {10, 5, 60, 30}, 15, 8,
+         [](int x, int y) { return (x + y) % 7 < 3 || x > 55; }},
+        {"wide and flat", 3001, 7, {0, 0, 3001, 7}, 1000, 2, thickLine(2, 3, 2998, 3, 3)},
+        {"not a shrink: the general route", 30, 30, {0, 0, 30, 30}, 25, 40, thickLine(3, 3, 26, 26, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL mono = MakeMono(c.w, c.h, c.on, c.padding);
+        RECT fast = c.box, steps = c.box;
+        HGLOBAL quick = SmoothMonoCoverage(mono, &fast, c.outW, c.outH);
+        HGLOBAL slow = StepByStep(mono, &steps, c.outW, c.outH);
+        ASSERT_TRUE(quick);
+        ASSERT_TRUE(slow);
+        EXPECT_EQ(Differs(quick, slow), "");
+        EXPECT_TRUE(EqualRect(&fast, &steps)) << fast.left << "," << fast.top << "," << fast.right << ","
+                                              << fast.bottom;
+        EXPECT_TRUE(DibView(mono)) << "the drawing stays the caller's";
+        GlobalFree(quick);
+        GlobalFree(slow);
+        GlobalFree(mono);
+    }
+}
+
+TEST(LineCoverage, NothingSetGivesNothingAndAnEmptyBox) {
+    HGLOBAL mono = MakeMono(40, 20, [](int x, int) { return x >= 40; }, true);
+    RECT box{0, 0, 40, 20};
+    EXPECT_EQ(SmoothMonoCoverage(mono, &box, 10, 5), nullptr);
+    EXPECT_TRUE(IsRectEmpty(&box));
+    RECT none{};
+    EXPECT_EQ(SmoothMonoCoverage(nullptr, &none, 10, 5), nullptr);
+    GlobalFree(mono);
+}
+
+// The line mask drawn the long way: a device bitmap of the memory DC cleared
+// with PatBlt, the pen, the read-back with GetDIBits, then trim, widening and
+// (anti-aliased) the resample as separate steps.
+HGLOBAL LineTheLongWay(HWND window, int x0, int y0, int x1, int y1, int width, int antialias, RECT* box) {
+    const int s = antialias ? 3 : 1;
+    const int ox = std::max(0, std::min(x0, x1) - 2 * width), oy = std::max(0, std::min(y0, y1) - 2 * width);
+    const int X0 = s * (x0 - ox), Y0 = s * (y0 - oy), X1 = s * (x1 - ox), Y1 = s * (y1 - oy), W = s * width;
+    RECT area{0, 0, std::max(X0, X1) + 2 * W, std::max(Y0, Y1) + 2 * W};
+    HDC windowDc = GetDC(window);
+    HDC dc = CreateCompatibleDC(windowDc);
+    ReleaseDC(window, windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, area.right, area.bottom);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, area.right, area.bottom, BLACKNESS);
+    HPEN pen = CreatePen(PS_SOLID, W, RGB(255, 255, 255));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    MoveToEx(dc, X0, Y0, nullptr);
+    LineTo(dc, X1, Y1);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SelectObject(dc, oldBitmap);
+    HGLOBAL mono = BitmapToPackedDib(dc, bitmap, 1);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    *box = area;
+    mono = TrimMonoDib(mono, box);
+    if (!mono)
+        return nullptr;
+    OffsetRect(box, s * ox, s * oy);
+    HGLOBAL grey = ConvertDibToGray8(mono);
+    GlobalFree(mono);
+    if (!grey || !antialias)
+        return grey;
+    const int nw = std::abs(x1 - x0) + width + 1, nh = std::abs(y1 - y0) + width + 1;
+    HGLOBAL smooth = OrloDibResampleHQ(grey, nw, nh);
+    GlobalFree(grey);
+    box->left = (box->left + 1) / 3;
+    box->top = (box->top + 1) / 3;
+    box->right = box->left + nw;
+    box->bottom = box->top + nh;
+    return smooth;
+}
+
+struct LineMask : canvastest::CanvasTest {};
+
+TEST_F(LineMask, TheCanvasLineMatchesTheLongWay) {
+    Open(canvastest::TempPath("line.vlf"), 60, 40);
+    struct Line {
+        int x0, y0, x1, y1, width;
+    };
+    const Line lines[] = {
+        {5, 10, 25, 10, 3},     {20, 20, 30, 20, 5},   {0, 0, 0, 0, 1},      {0, 0, 0, 0, 20},
+        {3, 2, 1, 40, 1},       {40, 7, 2, 33, 2},     {500, 500, 1300, 1100, 20},
+        {10, 900, 700, 20, 7},  {1, 1, 2, 300, 4},     {-30, 12, 90, -8, 6}, {17, 3, 17, 260, 11},
+    };
+    for (const Line& l : lines)
+        for (int antialias : {0, 1}) {
+            SCOPED_TRACE(std::to_string(l.x0) + "," + std::to_string(l.y0) + " to " + std::to_string(l.x1) + "," +
+                         std::to_string(l.y1) + " width " + std::to_string(l.width) + " aa " +
+                         std::to_string(antialias));
+            RECT got{}, want{};
+            HGLOBAL mask = canvas->RenderLineMask(canvas->GetHwnd(), l.x0, l.y0, l.x1, l.y1, l.width, antialias, &got);
+            HGLOBAL reference = LineTheLongWay(canvas->GetHwnd(), l.x0, l.y0, l.x1, l.y1, l.width, antialias, &want);
+            ASSERT_EQ(mask != nullptr, reference != nullptr);
+            if (!mask)
+                continue;
+            EXPECT_EQ(Differs(mask, reference), "");
+            EXPECT_TRUE(EqualRect(&got, &want));
+            GlobalFree(mask);
+            GlobalFree(reference);
+        }
+}
+
+}  // namespace
