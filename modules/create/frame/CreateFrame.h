@@ -218,7 +218,7 @@ class FileListPanel : public SkinPanel {
 public:
     FileListPanel() : SkinPanel("cr_filelist") {}
     explicit FileListPanel(const char* screen) : SkinPanel(screen) {}
-    // The spec is kept by pointer.
+    // `spec` is kept by pointer, so it must outlive the panel (a constant table).
     FileListPanel(const char* screen, const FileListSpec* spec) : SkinPanel(screen), spec_(spec) {}
     ~FileListPanel() override;
     int OnCreate() override;

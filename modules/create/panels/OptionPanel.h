@@ -65,8 +65,8 @@ enum class SliderPage { Set, Keep };
 enum class SliderTracking { Off, On };
 
 // Binds `slider` to the skin bar `spec` names on `screen` and shows it: the
-// bar's parts in state `partsState`, the spec's range, page (unless Keep)
-// and position, scrolling on with the spec's flag and, when asked, notices
+// bar's parts in state `partsState`, `spec`'s range, page (unless Keep)
+// and position, scrolling on with `spec`'s flag and, when asked, notices
 // while the thumb is dragged.
 void BindSkinSlider(SpinSlider& slider, HWND screen, const SkinSliderSpec& spec, int partsState,
                     SliderPage page = SliderPage::Set, SliderTracking tracking = SliderTracking::Off);
