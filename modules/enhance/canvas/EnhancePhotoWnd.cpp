@@ -3,13 +3,13 @@
 #include "CropOptionsPanel.h"
 #include "EnhanceControlPanel.h"
 #include "EnhanceIds.h"
-#include "EnhanceScreen.h"
 #include "EnhanceOps.h"
 #include "EnhanceScreen.h"
 #include "PimStepLog.h"
 #include "RedEyeBrushTool.h"
 #include "RedEyeDetector.h"
 #include "editing/CanvasIds.h"
+#include "editing/DocLock.h"
 #include "editing/DocumentOps.h"
 #include "editing/LayerOps.h"
 #include "pixcraft/Pixcraft.h"
@@ -47,20 +47,7 @@ const MessageMapEntry kEntries[] = {
     {kMapEnd, 0, nullptr},
 };
 
-struct Locked {
-    explicit Locked(HGLOBAL h) : handle(h), doc(h ? static_cast<LayeredImage*>(GlobalLock(h)) : nullptr) {}
-    ~Locked() {
-        if (doc)
-            GlobalUnlock(handle);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    tagLAYER* layer(int index) const {
-        return doc && index >= 0 && index < doc->layerCount && index < kOrloLayerSlots ? &doc->layers[index] : nullptr;
-    }
-    HGLOBAL handle;
-    LayeredImage* doc;
-};
+using Locked = editing::DocLock;
 
 bool isObjectLayer(int type) { return type == ORLO_LAYER_TEXT || type == ORLO_LAYER_CLIPART; }
 
@@ -161,13 +148,13 @@ void EnhancePhotoWnd::PrepareHandOver() {
         MergeFloatingSelection(d->image, d->undo, d->transforms);
         {
             Locked doc(d->image);
-            if (doc.doc && doc.doc->selectionMask) {
-                GlobalFree(OrloHandleFromField(doc.doc->selectionMask));
-                doc.doc->selectionMask = 0;
+            if (doc && doc->selectionMask) {
+                GlobalFree(OrloHandleFromField(doc->selectionMask));
+                doc->selectionMask = 0;
             }
-            if (doc.doc) {
-                doc.doc->selectionKind = 0;
-                doc.doc->selectionRect = RECT{};
+            if (doc) {
+                doc->selectionKind = 0;
+                doc->selectionRect = RECT{};
             }
         }
         // The strip's cell shows the merged photo: another photo's cell is
@@ -186,9 +173,9 @@ void EnhancePhotoWnd::PrepareHandOver() {
 
 int EnhancePhotoWnd::examinedLayerType() const {
     Locked doc(CurrentImage());
-    tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+    tagLAYER* active = doc.layer(doc ? doc->activeLayer : -1);
     if (active && active->type == ORLO_LAYER_FLOATING)
-        active = doc.layer(doc.doc->activeLayer + 1);
+        active = doc.layer(doc->activeLayer + 1);
     return active ? active->type : -1;
 }
 
@@ -208,7 +195,7 @@ int EnhancePhotoWnd::PreviewOperation(int tool, int value1, int value2) {
     MergeFloatingSelection(image, Undo(), Transforms());
     if (!preEdit_) {
         Locked doc(image);
-        tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+        tagLAYER* active = doc.layer(doc ? doc->activeLayer : -1);
         if (!active || !active->image)
             return 0;
         preEdit_ = OrloDibDuplicate(OrloHandleFromField(active->image));
@@ -256,14 +243,14 @@ int EnhancePhotoWnd::CommitEnhanceEdit() {
         uint32_t edited = 0;
         {
             Locked doc(image);
-            if (tagLAYER* active = doc.layer(doc.doc->activeLayer)) {
+            if (tagLAYER* active = doc.layer(doc->activeLayer)) {
                 edited = active->image;
                 active->image = OrloFieldFromHandle(preEdit_);
             }
         }
         undo->PushOperation(&image, Transforms(), tool, 0, 0);
         Locked doc(image);
-        if (tagLAYER* active = doc.layer(doc.doc->activeLayer))
+        if (tagLAYER* active = doc.layer(doc->activeLayer))
             active->image = edited;
     }
     appendPendingPim();
@@ -286,7 +273,7 @@ void EnhancePhotoWnd::RevertModulePending() {
     if (!preEdit_)
         return;
     Locked doc(CurrentImage() == preEditOf_ ? CurrentImage() : nullptr);
-    if (tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1)) {
+    if (tagLAYER* active = doc.layer(doc ? doc->activeLayer : -1)) {
         if (active->image)
             GlobalFree(OrloHandleFromField(active->image));
         active->image = OrloFieldFromHandle(preEdit_);
@@ -322,7 +309,7 @@ int EnhancePhotoWnd::ResizeImage(int width, int height) {
 void EnhancePhotoWnd::GetOrderState(int* canBringForward, int* canSendBack) const {
     PhotoEditWnd::GetOrderState(canBringForward, canSendBack);
     Locked doc(CurrentImage());
-    if (doc.doc && doc.doc->selectionMask) {
+    if (doc && doc->selectionMask) {
         if (canBringForward)
             *canBringForward = 0;
         if (canSendBack)
@@ -337,7 +324,7 @@ void EnhancePhotoWnd::deleteSelectedOrLayer() {
     bool selected = false;
     {
         Locked doc(image);
-        selected = doc.doc && doc.doc->selectionMask;
+        selected = doc && doc->selectionMask;
     }
     if (!selected && crop_.HasFrame()) {
         crop_.CutOrClear(0);
@@ -365,7 +352,7 @@ int EnhancePhotoWnd::HasToolFrame(int selection) const {
     if (!selection)
         return crop_.HasFrame();
     Locked doc(CurrentImage());
-    return doc.doc && !IsRectEmpty(&doc.doc->selectionRect) ? 1 : 0;
+    return doc && !IsRectEmpty(&doc->selectionRect) ? 1 : 0;
 }
 
 HGLOBAL EnhancePhotoWnd::GetActiveLayerDib(int current) {
@@ -380,10 +367,10 @@ HGLOBAL EnhancePhotoWnd::GetActiveLayerDib(int current) {
     tagLAYER* layer = nullptr;
     {
         Locked doc(source);
-        layer = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+        layer = doc.layer(doc ? doc->activeLayer : -1);
         if (layer) {
-            active = doc.doc->activeLayer;
-            docH = doc.doc->height;
+            active = doc->activeLayer;
+            docH = doc->height;
             if (!current && preEdit_ && source == preEditOf_) {
                 live = layer->image;
                 layer->image = OrloFieldFromHandle(preEdit_);
@@ -438,7 +425,7 @@ void EnhancePhotoWnd::Cut() {
     bool selected = false;
     {
         Locked doc(image);
-        selected = doc.doc && doc.doc->selectionMask;
+        selected = doc && doc->selectionMask;
     }
     if (!selected && crop_.HasFrame()) {
         crop_.CutOrClear(1);
@@ -448,8 +435,8 @@ void EnhancePhotoWnd::Cut() {
     int active = -1, count = 0;
     {
         Locked doc(image);
-        active = doc.doc ? doc.doc->activeLayer : -1;
-        count = doc.doc ? doc.doc->layerCount : 0;
+        active = doc ? doc->activeLayer : -1;
+        count = doc ? doc->layerCount : 0;
     }
     if (HasToolFrame(1)) {
         cutSelection();
@@ -832,7 +819,7 @@ int EnhancePhotoWnd::redEyeButtonDown(WPARAM wParam, LPARAM lParam) {
     int active = -1;
     {
         Locked doc(image);
-        active = doc.doc ? doc.doc->activeLayer : -1;
+        active = doc ? doc->activeLayer : -1;
     }
     const int hit = OrloLayerFromPoint(image, &imagePoint, 0);
     if (hit >= 0 && hit != active) {
@@ -853,10 +840,10 @@ void EnhancePhotoWnd::redEyeClick(POINT imagePoint) {
     int active = -1;
     {
         Locked doc(image);
-        tagLAYER* layer = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+        tagLAYER* layer = doc.layer(doc ? doc->activeLayer : -1);
         if (!layer || !layer->image)
             return;
-        active = doc.doc->activeLayer;
+        active = doc->activeLayer;
         layerImage = OrloHandleFromField(layer->image);
     }
     // The layer's own pixels, rows from its bottom; the detector counts from
@@ -902,7 +889,7 @@ int EnhancePhotoWnd::takePreEditCopy() {
         return 1;
     HGLOBAL image = CurrentImage();
     Locked doc(image);
-    tagLAYER* active = doc.layer(doc.doc ? doc.doc->activeLayer : -1);
+    tagLAYER* active = doc.layer(doc ? doc->activeLayer : -1);
     if (!active || !active->image)
         return 0;
     preEdit_ = OrloDibDuplicate(OrloHandleFromField(active->image));

@@ -1,6 +1,7 @@
 // The selection block, hit testing, shape masks and the point arrays.
 #include "SelectionTools.h"
 
+#include "editing/DocLock.h"
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
@@ -16,24 +17,11 @@ namespace enhance {
 
 namespace {
 
-struct Locked {
-    explicit Locked(HGLOBAL h) : handle(h), doc(h ? static_cast<LayeredImage*>(GlobalLock(h)) : nullptr) {}
-    ~Locked() {
-        if (doc)
-            GlobalUnlock(handle);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    tagLAYER* layer(int index) const {
-        return doc && index >= 0 && index < doc->layerCount && index < kOrloLayerSlots ? &doc->layers[index] : nullptr;
-    }
-    HGLOBAL handle;
-    LayeredImage* doc;
-};
+using Locked = editing::DocLock;
 
 int activeOf(HGLOBAL document) {
     Locked doc(document);
-    return doc.doc ? doc.doc->activeLayer : -1;
+    return doc ? doc->activeLayer : -1;
 }
 
 bool maskBit(const DibView& v, int x, int y) {
@@ -125,32 +113,32 @@ SelectionModuleState& SelectionShared() {
 PriorSelection ReadSelection(HGLOBAL document) {
     PriorSelection s;
     Locked doc(document);
-    if (doc.doc) {
-        s.mask = OrloHandleFromField(doc.doc->selectionMask);
-        s.rect = doc.doc->selectionRect;
-        s.kind = doc.doc->selectionKind;
+    if (doc) {
+        s.mask = OrloHandleFromField(doc->selectionMask);
+        s.rect = doc->selectionRect;
+        s.kind = doc->selectionKind;
     }
     return s;
 }
 
 void ClearSelectionBlock(HGLOBAL document) {
     Locked doc(document);
-    if (!doc.doc)
+    if (!doc)
         return;
-    doc.doc->selectionLayer = 0;
-    doc.doc->selectionKind = 0;
-    doc.doc->selectionRect = {};
-    doc.doc->selectionMask = 0;
+    doc->selectionLayer = 0;
+    doc->selectionKind = 0;
+    doc->selectionRect = {};
+    doc->selectionMask = 0;
 }
 
 static void storeBlock(HGLOBAL document, HGLOBAL mask, RECT rect, int kind) {
     Locked doc(document);
-    if (!doc.doc)
+    if (!doc)
         return;
-    doc.doc->selectionMask = OrloFieldFromHandle(mask);
-    doc.doc->selectionRect = rect;
-    doc.doc->selectionKind = kind;
-    doc.doc->selectionLayer = doc.doc->activeLayer;
+    doc->selectionMask = OrloFieldFromHandle(mask);
+    doc->selectionRect = rect;
+    doc->selectionKind = kind;
+    doc->selectionLayer = doc->activeLayer;
 }
 
 bool PointInSelection(HGLOBAL document, int x, int y) {

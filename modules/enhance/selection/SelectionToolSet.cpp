@@ -6,6 +6,7 @@
 #include "EnhancePhotoWnd.h"
 #include "MagneticLasso.h"
 #include "editing/CanvasIds.h"
+#include "editing/DocLock.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
@@ -22,20 +23,7 @@ namespace {
 
 constexpr int kStrCannotApply = 338;
 
-struct Locked {
-    explicit Locked(HGLOBAL h) : handle(h), doc(h ? static_cast<LayeredImage*>(GlobalLock(h)) : nullptr) {}
-    ~Locked() {
-        if (doc)
-            GlobalUnlock(handle);
-    }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-    tagLAYER* layer(int index) const {
-        return doc && index >= 0 && index < doc->layerCount && index < kOrloLayerSlots ? &doc->layers[index] : nullptr;
-    }
-    HGLOBAL handle;
-    LayeredImage* doc;
-};
+using Locked = editing::DocLock;
 
 bool sameDib(HGLOBAL a, HGLOBAL b) {
     if (!a || !b)
@@ -121,8 +109,8 @@ void SelectionToolSet::RebuildOutline() {
     const int zoom = canvas_ ? canvas_->Zoom() : 0;
     {
         Locked doc(document_);
-        if (doc.doc)
-            doc.doc->zoom = zoom;
+        if (doc)
+            doc->zoom = zoom;
     }
     s.outlineZoom = zoom;
     s.outlineOf = sel.mask;
@@ -181,8 +169,8 @@ void SelectionToolSet::SelectAll(int select) {
         if (image && OrloDibGetSize(image, &w, &h) && GetLayerRectInImg(document_, active, &layer)) {
             if (HGLOBAL mask = OrloDibNew(w, h, 1, 0, 0xFFFFFF)) {
                 Locked doc(document_);
-                doc.doc->selectionMask = OrloFieldFromHandle(mask);
-                doc.doc->selectionRect = layer;
+                doc->selectionMask = OrloFieldFromHandle(mask);
+                doc->selectionRect = layer;
             }
         }
     } else {
@@ -232,10 +220,10 @@ int SelectionToolSet::Invert() {
     } else {
         OffsetRect(&box, layer.left, layer.top);
         Locked doc(document_);
-        doc.doc->selectionMask = OrloFieldFromHandle(result);
-        doc.doc->selectionRect = box;
-        doc.doc->selectionKind = kSelectionFree;
-        doc.doc->selectionLayer = active;
+        doc->selectionMask = OrloFieldFromHandle(result);
+        doc->selectionRect = box;
+        doc->selectionKind = kSelectionFree;
+        doc->selectionLayer = active;
     }
     RebuildOutline();
     if (canvas_)
@@ -316,7 +304,7 @@ int SelectionToolSet::ApplySoftEdge(HGLOBAL* document, int crop) {
         int active = -1, type = -1;
         {
             Locked doc(*document);
-            active = doc.doc->activeLayer;
+            active = doc->activeLayer;
             tagLAYER* l = doc.layer(active);
             if (l && l->type == ORLO_LAYER_FLOATING)
                 l = doc.layer(active + 1);
@@ -336,8 +324,8 @@ int SelectionToolSet::ApplySoftEdge(HGLOBAL* document, int crop) {
         if (floating >= 0) {
             RemoveLayer(*document, floating + 1, 1);
             Locked doc(*document);
-            doc.doc->activeLayer = floating;
-            doc.doc->layers[floating].type = ORLO_LAYER_BITMAP;
+            doc->activeLayer = floating;
+            doc->layers[floating].type = ORLO_LAYER_BITMAP;
         }
         ClearSelectionBlock(*document);
     }
@@ -346,7 +334,7 @@ int SelectionToolSet::ApplySoftEdge(HGLOBAL* document, int crop) {
         HGLOBAL old = nullptr;
         {
             Locked doc(*document);
-            if (tagLAYER* l = doc.layer(doc.doc->activeLayer))
+            if (tagLAYER* l = doc.layer(doc->activeLayer))
                 old = OrloHandleFromField(l->mask);
         }
         const tagParamSoftEdge params{width, crop};
@@ -354,7 +342,7 @@ int SelectionToolSet::ApplySoftEdge(HGLOBAL* document, int crop) {
         if (feathered && !sameDib(feathered, old) && undo &&
             undo->PushOperation(document, transforms, kUndoMaskReplaced, 1, 0)) {
             Locked doc(*document);
-            doc.doc->layers[doc.doc->activeLayer].mask = OrloFieldFromHandle(feathered);
+            doc->layers[doc->activeLayer].mask = OrloFieldFromHandle(feathered);
         } else if (feathered) {
             GlobalFree(feathered);
         }
