@@ -38,6 +38,9 @@ int main(int argc, char** argv) {
     // An empty scanner configuration: no SANE backend probes the machine's
     // scanners or network; the scanning tests write their own.
     setEnv("SANE_CONFIG_DIR", sandbox / "sane.d");
+    // The test framework's TempDir() is in the sandbox too: test processes
+    // that run at once never write the same file there.
+    setEnv("TEST_TMPDIR", sandbox / "tmp");
     setenv("LH_SANDBOX", sandbox.c_str(), 1);
     setenv("LH_DISPLAY", "headless", 1);
     unsetenv("LH_DRIVES");
