@@ -2,11 +2,11 @@
 // clip arts over a photo with the clip-art panel, and of a layered frame
 // kept with the frames panel; on X11 a clip art double-clicked in, a frame
 // picked and applied by mouse, and one Undo taking the frame off again.
+#include "CreateProgram.h"
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
-#include "orlo/OrloDLL.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
@@ -24,23 +24,10 @@ using namespace host::testing;
 
 // A photo in soft greens and blues, with no red, white or brown in it.
 fs::path writePhoto(const char* name) {
-    const fs::path folder = sandbox() / "decor_photos";
-    fs::create_directories(folder);
-    const fs::path path = folder / name;
-    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, RGB(0, 0, 0));
-    EXPECT_TRUE(dib);
-    auto* bits = static_cast<uint8_t*>(GlobalLock(dib)) + 40;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            uint8_t* p = bits + y * 800 * 3 + x * 3;
-            p[0] = uint8_t(150 + x * 60 / 800);  // blue
-            p[1] = uint8_t(120 + y * 60 / 600);  // green
-            p[2] = uint8_t(40);                  // red
-        }
-    GlobalUnlock(dib);
-    EXPECT_NE(OrloDumpPngFile(windowsPath(path).c_str(), dib, 0, 0), 0);
-    GlobalFree(dib);
-    return path;
+    return create_program::writePhoto("decor_photos", name, [](int x, int y) {
+        const uint8_t r = uint8_t(40), g = uint8_t(120 + y * 60 / 600), b = uint8_t(150 + x * 60 / 800);
+        return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    });
 }
 
 // Pixels of the wooden frame's browns.
@@ -54,16 +41,7 @@ int woody(const Picture& pic) {
 }
 
 Picture runHeadless(const fs::path& photo, const std::string& shot, const std::string& script, const char* log) {
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    fs::remove(shot);
-    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
-    if (!script.empty())
-        env["LH_TEST_CREATE_DECOR"] = script;
-    Program p = start({"--headless", "--module", "10", "--screenshot", shot, photo.string()}, env,
-                      (sandbox() / log).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
-    stop(p);
-    return readPng(shot);
+    return create_program::screenshotRun(photo, shot, "LH_TEST_CREATE_DECOR", script, log);
 }
 
 TEST(DecorProgram, TwoClipArtsShowOverThePhotoBesideTheClipArtPanel) {

@@ -2,11 +2,11 @@
 // at 50 on a photo (headless screenshot of the effects panel, its album and
 // the photo), the progress dialog with the worker held at 40 %, and on X11
 // a pick, a slider drag and Apply by mouse, undone with one Undo.
+#include "CreateProgram.h"
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
-#include "orlo/OrloDLL.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
@@ -24,24 +24,10 @@ using namespace host::testing;
 
 // A photo of colour bands with no white in it.
 fs::path writePhoto(const char* name) {
-    const fs::path folder = sandbox() / "effects_photos";
-    fs::create_directories(folder);
-    const fs::path path = folder / name;
-    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, RGB(0, 0, 0));
-    EXPECT_TRUE(dib);
-    auto* bits = static_cast<uint8_t*>(GlobalLock(dib)) + 40;
-    const int stride = 800 * 3;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            uint8_t* p = bits + y * stride + x * 3;
-            p[0] = uint8_t(60 + x * 120 / 800);
-            p[1] = uint8_t(40 + y * 150 / 600);
-            p[2] = uint8_t(200 - x * 100 / 800);
-        }
-    GlobalUnlock(dib);
-    EXPECT_NE(OrloDumpPngFile(windowsPath(path).c_str(), dib, 0, 0), 0);
-    GlobalFree(dib);
-    return path;
+    return create_program::writePhoto("effects_photos", name, [](int x, int y) {
+        const uint8_t r = uint8_t(200 - x * 100 / 800), g = uint8_t(40 + y * 150 / 600), b = uint8_t(60 + x * 120 / 800);
+        return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    });
 }
 
 bool white(uint32_t p) { return (p & 0xF0F0F0) == 0xF0F0F0; }
@@ -63,16 +49,7 @@ int newlyWhite(const Picture& shot, const Picture& plain) {
 }
 
 Picture runHeadless(const fs::path& photo, const std::string& shot, const std::string& script, const char* log) {
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    fs::remove(shot);
-    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
-    if (!script.empty())
-        env["LH_TEST_CREATE_EFFECT"] = script;
-    Program p = start({"--headless", "--module", "10", "--screenshot", shot, photo.string()}, env,
-                      (sandbox() / log).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
-    stop(p);
-    return readPng(shot);
+    return create_program::screenshotRun(photo, shot, "LH_TEST_CREATE_EFFECT", script, log);
 }
 
 TEST(EffectsProgram, ThePanelAndAlbumShowOverThePhotoWithEffect110) {

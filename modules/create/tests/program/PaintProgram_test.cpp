@@ -2,11 +2,11 @@
 // stroke of each brush kind, a line and a fill over a photo (headless
 // screenshot with the paint panel's brush options), and on X11 the brush
 // drags a stroke across the canvas by mouse, which Ctrl+Z takes away.
+#include "CreateProgram.h"
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
-#include "orlo/OrloDLL.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
@@ -24,24 +24,10 @@ using namespace host::testing;
 
 // A photo of soft grey-green bands: nothing in it is strongly red.
 fs::path writePhoto(const char* name) {
-    const fs::path folder = sandbox() / "paint_photos";
-    fs::create_directories(folder);
-    const fs::path path = folder / name;
-    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, RGB(0, 0, 0));
-    EXPECT_TRUE(dib);
-    auto* bits = static_cast<uint8_t*>(GlobalLock(dib)) + 40;
-    const int stride = 800 * 3;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            uint8_t* p = bits + y * stride + x * 3;
-            p[0] = uint8_t(110 + x * 60 / 800);
-            p[1] = uint8_t(140 + y * 60 / 600);
-            p[2] = uint8_t(100 + x * 40 / 800);
-        }
-    GlobalUnlock(dib);
-    EXPECT_NE(OrloDumpPngFile(windowsPath(path).c_str(), dib, 0, 0), 0);
-    GlobalFree(dib);
-    return path;
+    return create_program::writePhoto("paint_photos", name, [](int x, int y) {
+        const uint8_t r = uint8_t(100 + x * 40 / 800), g = uint8_t(140 + y * 60 / 600), b = uint8_t(110 + x * 60 / 800);
+        return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    });
 }
 
 bool reddish(uint32_t p) {
@@ -57,16 +43,7 @@ int count(const Picture& pic, bool (*test)(uint32_t)) {
 }
 
 Picture runHeadless(const fs::path& photo, const std::string& shot, bool script, const char* log) {
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    fs::remove(shot);
-    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
-    if (script)
-        env["LH_TEST_CREATE_PAINT"] = "1";
-    Program p = start({"--headless", "--module", "10", "--screenshot", shot, photo.string()}, env,
-                      (sandbox() / log).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
-    stop(p);
-    return readPng(shot);
+    return create_program::screenshotRun(photo, shot, "LH_TEST_CREATE_PAINT", script ? "1" : "", log);
 }
 
 TEST(PaintProgram, StrokesALineAndAFillShowOnThePhoto) {

@@ -3,11 +3,11 @@
 // with the text panel, and of the text effect dialog's shadow tab), and on
 // X11 a word typed with xdotool shows at the canvas centre and the Bold
 // check box makes it heavier.
+#include "CreateProgram.h"
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
-#include "orlo/OrloDLL.h"
 #include "win32.h"
 
 #include <gtest/gtest.h>
@@ -25,24 +25,10 @@ using namespace host::testing;
 
 // A photo of blue-grey bands: nothing in it is yellow or red.
 fs::path writePhoto(const char* name) {
-    const fs::path folder = sandbox() / "text_photos";
-    fs::create_directories(folder);
-    const fs::path path = folder / name;
-    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, RGB(0, 0, 0));
-    EXPECT_TRUE(dib);
-    auto* bits = static_cast<uint8_t*>(GlobalLock(dib)) + 40;
-    const int stride = 800 * 3;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            uint8_t* p = bits + y * stride + x * 3;
-            p[0] = uint8_t(150 + x * 60 / 800);
-            p[1] = uint8_t(110 + y * 50 / 600);
-            p[2] = uint8_t(70 + x * 40 / 800);
-        }
-    GlobalUnlock(dib);
-    EXPECT_NE(OrloDumpPngFile(windowsPath(path).c_str(), dib, 0, 0), 0);
-    GlobalFree(dib);
-    return path;
+    return create_program::writePhoto("text_photos", name, [](int x, int y) {
+        const uint8_t r = uint8_t(70 + x * 40 / 800), g = uint8_t(110 + y * 50 / 600), b = uint8_t(150 + x * 60 / 800);
+        return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    });
 }
 
 // The text's colours: the panel's yellow, and the gradient's red to yellow.
@@ -68,16 +54,7 @@ int count(const Picture& pic, bool (*test)(uint32_t), int x0 = 0, int y0 = 0, in
 }
 
 Picture runHeadless(const fs::path& photo, const std::string& shot, const std::string& script, const char* log) {
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    fs::remove(shot);
-    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
-    if (!script.empty())
-        env["LH_TEST_CREATE_TEXT"] = script;
-    Program p = start({"--headless", "--module", "10", "--screenshot", shot, photo.string()}, env,
-                      (sandbox() / log).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
-    stop(p);
-    return readPng(shot);
+    return create_program::screenshotRun(photo, shot, "LH_TEST_CREATE_TEXT", script, log);
 }
 
 TEST(TextProgram, AFilledShadowedWordAndTheDialogsShadowTab) {
