@@ -9,8 +9,8 @@
 
 add_executable(lh_rescomp
   ${CMAKE_SOURCE_DIR}/tools/rescomp/rescomp.cpp
-  ${CMAKE_SOURCE_DIR}/platform/win32/src/resource_format.cpp)
-target_include_directories(lh_rescomp PRIVATE ${CMAKE_SOURCE_DIR}/platform/win32/src)
+  ${CMAKE_SOURCE_DIR}/platform/win32/src/kernel/resource_format.cpp)
+target_link_libraries(lh_rescomp PRIVATE lhwin32_internal)
 set_target_properties(lh_rescomp PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 function(lh_resources target file)

@@ -41,7 +41,7 @@ lh_resources(lh_test_linked ${LH_TESTLIBS_DIR}/linked.lhres)
 
 target_link_libraries(win32_tests PRIVATE lh_test_recorder lh_test_linked)
 lh_resources(win32_tests ${LH_TESTLIBS_DIR}/host.lhres)
-target_sources(win32_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/resource_format.cpp)
+target_sources(win32_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/kernel/resource_format.cpp)
 # The resource tests run the compiler on files they write.
 add_dependencies(win32_tests lh_rescomp)
 target_compile_definitions(win32_tests PRIVATE LH_RESCOMP_PATH="$<TARGET_FILE:lh_rescomp>")
