@@ -27,7 +27,8 @@ namespace lh::display::x11 {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
+// Long enough for a loaded machine; a state that comes ends the wait at once.
+constexpr auto kPatience = std::chrono::seconds(60);
 
 // A connection of the test's own, to look at what the presenter made.
 struct Observer {

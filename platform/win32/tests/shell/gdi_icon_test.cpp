@@ -90,7 +90,10 @@ TEST(GdiIcon, GetIconInfoThatFailsHalfwayKeepsNoBitmap) {
     EXPECT_EQ(info.hbmColor, nullptr);
     HBRUSH last = CreateSolidBrush(0);
     EXPECT_NE(last, nullptr);
-    // The filled table is left as it is: the test runs in a process of its own.
+    // Empty the table again, so cases after this one in the same process have their handles.
+    DeleteObject(last);
+    for (HBRUSH b : filler)
+        DeleteObject(b);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ HANDLE openLock(const std::string& path) {
 }
 
 TEST(FileLock, ExclusiveRangesExcludeOtherHandlesAndProcesses) {
-    const std::string path = lh::win32::toWindowsPath(std::string(std::getenv("LH_SANDBOX")) + "/lock");
+    const std::string host = std::string(std::getenv("LH_SANDBOX")) + "/lock";
+    const std::string path = lh::win32::toWindowsPath(host);
     HANDLE a = openLock(path), b = openLock(path);
     ASSERT_NE(a, INVALID_HANDLE_VALUE);
     OVERLAPPED at{};
@@ -30,11 +32,18 @@ TEST(FileLock, ExclusiveRangesExcludeOtherHandlesAndProcesses) {
     elsewhere.Offset = 10;
     EXPECT_TRUE(LockFileEx(b, now, 0, 1, 0, &elsewhere)) << "other ranges stay free";
 
+    // The child of a threaded process may call only async-signal-safe functions: a lock the
+    // layer held in another thread at the fork would hang it. It asks for the range with the
+    // same kind of lock the layer takes.
     const pid_t child = fork();
     if (child == 0) {
-        HANDLE c = openLock(path);
-        OVERLAPPED z{};
-        _exit(LockFileEx(c, now, 0, 1, 0, &z) ? 1 : 0);
+        const int fd = open(host.c_str(), O_RDWR);
+        struct flock lk {};
+        lk.l_type = F_WRLCK;
+        lk.l_whence = SEEK_SET;
+        lk.l_start = 0;
+        lk.l_len = 1;
+        _exit(fd >= 0 && fcntl(fd, F_OFD_SETLK, &lk) == 0 ? 1 : 0);
     }
     int status = 0;
     waitpid(child, &status, 0);

@@ -1,5 +1,5 @@
 #include "gdi_p.h"
-#include "../../display/presenter.h"
+#include "../../../display/presenter.h"
 #include "win32/user.h"
 #include "gdi_test_util.h"
 #include "surface_p.h"

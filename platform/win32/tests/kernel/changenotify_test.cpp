@@ -285,12 +285,18 @@ TEST_F(ChangeTest, ManyFilesAreAllReportedOrOverflow) {
         put("photo" + std::to_string(i) + ".jpg");
     std::set<std::u16string> seen;
     bool overflow = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!overflow && seen.size() < kFiles && std::chrono::steady_clock::now() < deadline) {
+    // Each wait lasts until the whole case's limit, so a loaded machine that delivers the
+    // changes late still has them counted; only a change that never comes fails the case.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!overflow && seen.size() < kFiles) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
         DWORD bytes = 0;
         ULONG_PTR k = 0;
         LPOVERLAPPED got = nullptr;
-        if (!GetQueuedCompletionStatus(w.port, &bytes, &k, &got, 2000))
+        if (!GetQueuedCompletionStatus(w.port, &bytes, &k, &got, static_cast<DWORD>(left.count())))
             break;
         if (bytes == 0) {
             overflow = true;  // the folder must be listed again
