@@ -20,7 +20,7 @@
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "win32.h"
 
 #include <Magick++.h>

@@ -2,7 +2,7 @@
 
 #include "brush/Brush.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "win32.h"
 
 #include <algorithm>

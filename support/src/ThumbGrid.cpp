@@ -1,6 +1,6 @@
 #include "support/ThumbGrid.h"
 
-#include "editing/PhotoEditWnd.h"
+#include "support/CurrentCanvas.h"
 #include "support/ModuleShell.h"
 #include "support/SkinScreen.h"
 
@@ -160,13 +160,12 @@ int ThumbGridWnd::CountSelected() {
 }
 
 int ThumbGridWnd::ApplySelected() {
-    PhotoEditWnd* canvas = GetCurrentCanvas();
-    if (!callback_ || !canvas)
+    if (!callback_ || !support::HasCurrentCanvas())
         return 0;
     for (int i = 0; items_ && i < items_->Count(); ++i)
         if (items_->GetAt(i)->IsSelected()) {
             callback_(i, user_);
-            canvas->CommitPendingEdit();
+            support::CommitCurrentCanvasEdit();
         }
     return 1;
 }
@@ -209,10 +208,7 @@ LRESULT ThumbGridWnd::OnCellClick(WPARAM, LPARAM lParam) {
     return 0;
 }
 
-HWND ThumbGridWnd::CanvasWindow() const {
-    PhotoEditWnd* canvas = GetCurrentCanvas();
-    return canvas ? canvas->GetHwnd() : nullptr;
-}
+HWND ThumbGridWnd::CanvasWindow() const { return support::CurrentCanvasWindow(); }
 
 LRESULT ThumbGridWnd::OnMouseMove(WPARAM, LPARAM) {
     if (mode_ != 1 || !buttonDown_)
@@ -269,11 +265,10 @@ LRESULT ThumbGridWnd::OnLButtonUp(WPARAM, LPARAM) {
 
 LRESULT ThumbGridWnd::OnCellDoubleClick(WPARAM, LPARAM lParam) {
     int index = first_ + CellId(lParam);
-    PhotoEditWnd* canvas = GetCurrentCanvas();
-    if (mode_ == 1 && canvas) {
+    if (mode_ == 1 && support::HasCurrentCanvas()) {
         if (callback_)
             callback_(index, user_);
-        canvas->CommitPendingEdit();
+        support::CommitCurrentCanvasEdit();
         SetItemSelected(index, 1);
         return 0;
     }

@@ -2,7 +2,7 @@
 #include "support/SupportVariant.h"
 
 #include "WndDraw_p.h"
-#include "editing/PtrVector.h"
+#include "support/PtrVector.h"
 #include "orlo/OrloDLL.h"
 #include "support/ModuleShell.h"
 #include "support/SkinTables.h"

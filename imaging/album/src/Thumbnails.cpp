@@ -3,8 +3,8 @@
 #include "Library_p.h"
 #include "CacheIndex.h"
 
-#include "mini_browser/DibRegion.h"
-#include "project_engine/OrloExtention.h"
+#include "dib/DibRegion.h"
+#include "dib/OrloExtention.h"
 #include "win32/gdi.h"
 #include "win32/module.h"
 #include "win32/user.h"

@@ -1,6 +1,6 @@
 #include "views/BrowserSplitter.h"
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 namespace browser {
 

@@ -1,7 +1,7 @@
 #include "PictureWnd.h"
 
 #include "orlo/OrloDLL.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "shell/BrowserIds.h"
 #include "support/DibUtils.h"
 

@@ -1,6 +1,6 @@
 #include "DibAccessor.h"
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <cstring>
 

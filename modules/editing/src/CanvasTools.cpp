@@ -11,7 +11,7 @@
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/ModuleShell.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "editing/DocumentOps.h"
 #include "editing/LayerOps.h"
 #include "editing/MetafileShape.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/Paths.h"
 
 #include <algorithm>

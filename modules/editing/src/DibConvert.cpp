@@ -1,7 +1,7 @@
 #include "editing/DibConvert.h"
 
 #include "EngineInternal.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <array>
 #include <bit>

@@ -4,7 +4,7 @@
 #include "editing/DibConvert.h"
 #include "editing/text/TextLayers.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <cstring>
 #include <utility>

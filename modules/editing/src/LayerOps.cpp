@@ -3,7 +3,7 @@
 #include "EngineInternal.h"
 #include "editing/DibConvert.h"
 #include "pixcraft/Pixcraft.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <cstring>
 

@@ -5,6 +5,7 @@
 #include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "pixwork/Pixwork.h"
+#include "support/CurrentCanvas.h"
 #include "support/Dib.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
@@ -109,7 +110,13 @@ int& NoPimSwitch() {
 }
 
 PhotoEditWnd* GetCurrentCanvas() { return g_canvas; }
-void SetCurrentCanvas(PhotoEditWnd* canvas) { g_canvas = canvas; }
+void SetCurrentCanvas(PhotoEditWnd* canvas) {
+    g_canvas = canvas;
+    support::CanvasCalls calls;
+    calls.window = [](void* c) { return static_cast<PhotoEditWnd*>(c)->GetHwnd(); };
+    calls.commitPendingEdit = [](void* c) { static_cast<PhotoEditWnd*>(c)->CommitPendingEdit(); };
+    support::SetCurrentCanvasCalls(canvas, calls);
+}
 
 void CanvasHost::OnDropFiles(PhotoEditWnd* canvas, HDROP drop, LPARAM) { OpenDroppedFiles(canvas, drop); }
 
@@ -136,7 +143,7 @@ void PhotoEditWnd::SetHwnd(HWND window) {
 
 PhotoEditWnd::~PhotoEditWnd() {
     if (g_canvas == this)
-        g_canvas = nullptr;
+        SetCurrentCanvas(nullptr);
     if (borrowedWindow_)
         hwnd_ = nullptr;
     else if (IsAlive())

@@ -5,7 +5,7 @@
 #include "editing/DibConvert.h"
 #include "editing/LayerOps.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/ModuleShell.h"
 #include "support/TempBlockStore.h"
 

@@ -1,7 +1,7 @@
 // Depth conversions and mirrors of the layer code, on hand-made DIBs.
 #include "editing/DibConvert.h"
 #include "orlo/OrloDLL.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // and the clipboard.
 #include "TestDocument.h"
 #include "editing/DocumentOps.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

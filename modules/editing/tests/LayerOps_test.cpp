@@ -3,7 +3,7 @@
 #include "editing/DibConvert.h"
 #include "editing/LayerOps.h"
 #include "pixcraft/Pixcraft.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

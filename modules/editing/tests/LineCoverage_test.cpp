@@ -5,7 +5,7 @@
 #include "editing/PhotoEditWnd.h"
 
 #include "orlo/OrloDLL.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

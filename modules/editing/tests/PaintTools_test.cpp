@@ -8,7 +8,7 @@
 #include "editing/UndoManager.h"
 
 #include "brush/Brush.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/ModuleShell.h"
 
 #include <cstring>

@@ -1,5 +1,5 @@
 #include "editing/PhotoEditWnd.h"
-#include "editing/PtrVector.h"
+#include "support/PtrVector.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "editing/LayerOps.h"
 #include "editing/UndoManager.h"
 #include "pixcraft/Pixcraft.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "support/TempBlockStore.h"

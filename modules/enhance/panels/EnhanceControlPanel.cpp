@@ -2,7 +2,7 @@
 
 #include "EnhancePhotoWnd.h"
 #include "EnhanceScreen.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"

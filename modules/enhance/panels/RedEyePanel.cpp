@@ -3,7 +3,7 @@
 #include "EnhancePhotoWnd.h"
 #include "RedEyeBrushTool.h"
 #include "orlo/OrloDLL.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "support/SkinTables.h"
 

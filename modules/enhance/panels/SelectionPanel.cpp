@@ -1,7 +1,7 @@
 #include "SelectionPanel.h"
 
 #include "EnhancePhotoWnd.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "support/ImagePair.h"
 #include "support/ModuleShell.h"

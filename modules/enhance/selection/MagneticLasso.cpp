@@ -3,7 +3,7 @@
 #include "EnhancePhotoWnd.h"
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <algorithm>
 #include <cmath>

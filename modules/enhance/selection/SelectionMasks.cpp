@@ -6,7 +6,7 @@
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <algorithm>
 #include <cmath>

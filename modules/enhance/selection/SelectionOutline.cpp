@@ -1,7 +1,7 @@
 // The selection's outline at display scale and its crawling ants.
 #include "SelectionTools.h"
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 
 #include "editing/PhotoEditWnd.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // and the strip's thumbnails refreshed when the photos leave the module.
 #include "EnhanceHost.h"
 #include "TestDocument.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "win32/headless.h"
 

@@ -18,7 +18,7 @@
 #include "editing/LayerOps.h"
 #include "editing/UndoManager.h"
 #include "TestDocument.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "support/ImagePair.h"
 #include "support/ModuleShell.h"

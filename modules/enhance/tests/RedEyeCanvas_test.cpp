@@ -11,7 +11,7 @@
 #include "RedEyeBrushTool.h"
 #include "TestDocument.h"
 #include "editing/DocumentOps.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"

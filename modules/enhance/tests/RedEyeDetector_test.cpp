@@ -4,7 +4,7 @@
 #include "RedEyeDetector.h"
 
 #include "orlo/OrloDLL.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

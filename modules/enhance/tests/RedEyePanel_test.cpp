@@ -10,7 +10,7 @@
 #include "RedEyeBrushTool.h"
 #include "RedEyePanel.h"
 #include "TestDocument.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 

@@ -12,7 +12,7 @@
 #include "SelectionPanel.h"
 #include "SelectionTools.h"
 #include "TestDocument.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"

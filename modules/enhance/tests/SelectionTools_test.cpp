@@ -11,7 +11,7 @@
 #include "editing/PhotoEditWnd.h"
 #include "pixcraft/Pixcraft.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/ModuleShell.h"
 #include "win32.h"
 #include "win32/headless_input.h"

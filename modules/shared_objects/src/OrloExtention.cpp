@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "orlo/OrloDLL.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // belong to the caller (GlobalFree).
 #pragma once
 
-#include "project_engine/OrloExtention.h"
+#include "dib/OrloExtention.h"
 #include "win32/gdi.h"
 #include "win32/memory.h"
 

@@ -4,7 +4,7 @@
 
 #include "Tip.h"
 #include "orlo/OrloDLL.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <algorithm>
 #include <array>

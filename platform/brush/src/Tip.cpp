@@ -1,7 +1,7 @@
 #include "Tip.h"
 
 #include "brush/Brush.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 namespace brush {
 

@@ -3,7 +3,7 @@
 // output is a new movable block with a 40-byte header.
 #pragma once
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "win32.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "TestDibs.h"
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // the geometry stays.
 #include "Engine_p.h"
 
-#include "project_engine/GlobalBlock.h"
+#include "dib/GlobalBlock.h"
 
 #include "win32/resources.h"
 #include "win32/user.h"

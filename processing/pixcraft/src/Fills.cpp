@@ -2,7 +2,7 @@
 #include "pixcraft/Pixcraft.h"
 
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Crop and resample of whole layered documents.
 #include "TestDocument.h"
 #include "pixcraft/Pixcraft.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "TestDocument.h"
 #include "pixcraft/Pixcraft.h"
 #include "pixwork/Pixwork.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

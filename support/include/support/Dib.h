@@ -1,9 +1,9 @@
 // Packed device-independent bitmaps (DIBs) as the support library handles
 // them. The checked view of a DIB (DibView, CheckPackedDib) is shared with
-// every library that reads DIBs and lives in project_engine/PackedDib.h.
+// every library that reads DIBs and lives in dib/PackedDib.h.
 #pragma once
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 // A new zero-initialised movable DIB with `like`'s header and colour table
 // (the colour table dropped for more than 8 bits), the given size and

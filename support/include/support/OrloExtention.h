@@ -4,7 +4,7 @@
 // with GlobalFree. Top-down coordinates count rows from the top of the image.
 #pragma once
 
-#include "project_engine/OrloExtention.h"
+#include "dib/OrloExtention.h"
 #include "win32.h"
 
 struct ImagePair;

@@ -7,7 +7,7 @@
 #include "BrowserScreenSet.h"
 #include "panels/PanelControls.h"
 #include "panels/PlainPanel.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 
 namespace shell_test {

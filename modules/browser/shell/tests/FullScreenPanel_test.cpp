@@ -13,7 +13,7 @@
 #include "model/PhotoList.h"
 #include "panels/FullScreenPanel.h"
 #include "panels/PhotoToolbar.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "BrowserSkinTables.h"
 #include "support/DibUtils.h"
 #include "support/SkinTables.h"

@@ -2,7 +2,7 @@
 // dirty flag, and the messages a child hands to its parent.
 #include <gtest/gtest.h>
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "shell/BrowserIds.h"
 #include "support/DibUtils.h"
 #include "views/PictureWnd.h"

@@ -5,7 +5,7 @@
 #include "editing/DocumentOps.h"
 #include "editing/LayerOps.h"
 #include "pixcraft/Pixcraft.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Layers rendered again from their transform or their text.
 #include "EnhanceOps.h"
 #include "TestDocument.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

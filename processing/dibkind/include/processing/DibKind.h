@@ -1,9 +1,9 @@
 // The image kinds that the image-processing libraries tell apart. A DIB is
-// read through the checked view (project_engine/PackedDib.h): an unsound
+// read through the checked view (dib/PackedDib.h): an unsound
 // header or a block too small for its table and rows is kind 0.
 #pragma once
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 enum DibKind : int {
     kDibKindNone = 0,

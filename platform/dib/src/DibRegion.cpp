@@ -1,4 +1,4 @@
-#include "mini_browser/DibRegion.h"
+#include "dib/DibRegion.h"
 
 #include "win32/dialog.h"
 

@@ -1,6 +1,6 @@
-#include "project_engine/OrloExtention.h"
+#include "dib/OrloExtention.h"
 
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <algorithm>
 #include <cstring>

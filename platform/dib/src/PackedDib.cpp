@@ -1,4 +1,4 @@
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The border-keeping resize and the bitmap header set-up, and the checked view
 // they read bitmaps through.
-#include "project_engine/OrloExtention.h"
-#include "project_engine/PackedDib.h"
+#include "dib/OrloExtention.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 

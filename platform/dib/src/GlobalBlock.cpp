@@ -1,4 +1,4 @@
-#include "project_engine/GlobalBlock.h"
+#include "dib/GlobalBlock.h"
 
 #include "win32/dialog.h"
 
