@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <vector>
 
@@ -29,7 +32,10 @@ struct HandleTable::Impl {
     };
     mutable std::shared_mutex mutex;
     std::vector<Slot> slots{1};  // slot 0 is never used, so no handle is 0
-    std::vector<uint32_t> freeSlots;
+    std::deque<uint32_t> freeSlots;
+    // The live slots of each kind in slot order, so that walking one kind (the DCs
+    // that DeleteObject looks through) costs what that kind holds, not the table.
+    std::map<HandleKind, std::set<uint32_t>> byKind;
 
     // Slot of a live handle, or 0.
     uint32_t slotOf(HANDLE h) const {
@@ -70,6 +76,7 @@ HANDLE HandleTable::insert(std::shared_ptr<HandleObject> object) {
     auto& s = impl_->slots[slot];
     HANDLE h = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(packHandle(slot, s.generation)));
     object->handle_ = h;
+    impl_->byKind[object->kind()].insert(slot);
     s.object = std::move(object);
     return h;
 }
@@ -96,8 +103,9 @@ std::shared_ptr<HandleObject> HandleTable::remove(HANDLE h, HandleKind kind) {
     auto& s = impl_->slots[slot];
     auto object = std::move(s.object);
     s.object.reset();
+    impl_->byKind[object->kind()].erase(slot);
     s.generation = (s.generation % kGenerationMask) + 1;  // never 0
-    impl_->freeSlots.insert(impl_->freeSlots.begin(), slot);  // reuse the oldest slot last
+    impl_->freeSlots.push_front(slot);  // reuse the oldest slot last
     return object;
 }
 
@@ -108,9 +116,9 @@ void HandleTable::snapshot(HandleKind kind, void (*cb)(void*, HANDLE, const std:
     std::vector<std::shared_ptr<HandleObject>> live;
     {
         std::shared_lock lock(impl_->mutex);
-        for (const auto& s : impl_->slots)
-            if (s.object && s.object->kind() == kind)
-                live.push_back(s.object);
+        if (auto it = impl_->byKind.find(kind); it != impl_->byKind.end())
+            for (uint32_t slot : it->second)
+                live.push_back(impl_->slots[slot].object);
     }
     for (const auto& o : live)
         cb(ctx, o->handle(), o);
@@ -118,11 +126,8 @@ void HandleTable::snapshot(HandleKind kind, void (*cb)(void*, HANDLE, const std:
 
 std::size_t HandleTable::liveCount(HandleKind kind) const {
     std::shared_lock lock(impl_->mutex);
-    std::size_t n = 0;
-    for (const auto& s : impl_->slots)
-        if (s.object && s.object->kind() == kind)
-            ++n;
-    return n;
+    auto it = impl_->byKind.find(kind);
+    return it == impl_->byKind.end() ? 0 : it->second.size();
 }
 
 // ---- last error and structured exceptions ----
