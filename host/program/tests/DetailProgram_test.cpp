@@ -56,7 +56,7 @@ TEST(DetailProgram, StartedInDetailModeThePhotosStandOneUnderTheOther) {
     std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_details_program.png";
     fs::remove(shot);
     Program p = start({"--headless", "--screenshot", shot, folder.string()},
-                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      {{"LH_SCREEN", "1280x1024"}},
                       (sandbox() / "details.log").string());
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
@@ -91,7 +91,7 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     POINT o = mainOrigin(w, h);
     const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop, x1 = std::min(w, x0 + 120), y1 = std::min(h, y0 + 560);
 
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "rename.log").string());
     Box second;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && second.empty();) {
@@ -141,7 +141,7 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
     auto at = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
     POINT o = mainOrigin(w, h);
     const int x0 = o.x + kWorkLeft + 200, y0 = o.y + kWorkTop, x1 = std::min(w, x0 + 120), y1 = std::min(h, y0 + 560);
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "drag.log").string());
     Box second;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && second.empty();) {

@@ -124,11 +124,6 @@ TEST(LumenharborHeadless, TheDesktopEntryStartsTheProgramAndNamesItsIcon) {
     EXPECT_EQ(icon.height, 128);
 }
 
-// Runs whose browser reads the photos handed over: the imaging platform
-// library's table of page allocations (made on first use, never freed) is
-// reported as a leak when the library unloads with the browser at exit.
-const std::map<std::string, std::string> kNoLeakCheck = {{"ASAN_OPTIONS", "detect_leaks=0"}};
-
 TEST(LumenharborHeadless, FilesAndFoldersOnTheCommandLineAreHandedOver) {
     fs::path photos = sandbox() / "photos";
     fs::create_directories(photos / "trip");
@@ -136,7 +131,7 @@ TEST(LumenharborHeadless, FilesAndFoldersOnTheCommandLineAreHandedOver) {
     std::string output;
     EXPECT_EQ(runToEnd({"--headless", "--screenshot", (sandbox() / "s.png").string(), (photos / "a.jpg").string(),
                         (photos / "missing.jpg").string(), (photos / "trip").string()},
-                       kNoLeakCheck, &output),
+                       {}, &output),
               0)
         << output;
     EXPECT_NE(output.find("no such file or folder"), std::string::npos) << output;
@@ -167,8 +162,8 @@ TEST(LumenharborHeadless, TwoInstancesHandOverOneWholeList) {
             lists[which].push_back(f.string());
         }
     }
-    Program a = start(lists[0], kNoLeakCheck, (sandbox() / "two0.log").string());
-    Program b = start(lists[1], kNoLeakCheck, (sandbox() / "two1.log").string());
+    Program a = start(lists[0], {}, (sandbox() / "two0.log").string());
+    Program b = start(lists[1], {}, (sandbox() / "two1.log").string());
     EXPECT_EQ(waitForExit(a, kPatience), 0) << readFile(a.outputFile);
     EXPECT_EQ(waitForExit(b, kPatience), 0) << readFile(b.outputFile);
     stop(a);

@@ -13,9 +13,10 @@ namespace {
 // The brush and pen qimDrawSetForeColor made for each context: they stay
 // selected until the next colour replaces them, and are deleted then.
 std::mutex g_lock;
+// The map lives as long as g_lock does: both go when the library is unloaded.
 std::map<HDC, std::pair<HBRUSH, HPEN>>& madeObjects() {
-    static auto* m = new std::map<HDC, std::pair<HBRUSH, HPEN>>();
-    return *m;
+    static std::map<HDC, std::pair<HBRUSH, HPEN>> m;
+    return m;
 }
 
 int drawBlock(HDC dc, QimBlockInfo* block, int32_t destW, int32_t destH, bool stretch) {

@@ -17,9 +17,15 @@ std::mutex& tableLock() {
     return m;
 }
 
+// The live buffers and their sizes, under tableLock(). Made on first use and
+// deleted again when its last buffer is freed, so a library unloaded with no
+// buffer left behind leaves no table behind either.
+std::unordered_map<void*, uint32_t>* g_table = nullptr;
+
 std::unordered_map<void*, uint32_t>& table() {
-    static auto* t = new std::unordered_map<void*, uint32_t>();
-    return *t;
+    if (!g_table)
+        g_table = new std::unordered_map<void*, uint32_t>();
+    return *g_table;
 }
 
 void* allocPages(uint32_t size) {
@@ -47,10 +53,16 @@ void* allocPages(uint32_t size) {
 bool freePages(void* p) {
     {
         std::lock_guard<std::mutex> g(tableLock());
-        auto it = table().find(p);
-        if (it == table().end())
+        if (!g_table)
             return false;
-        table().erase(it);
+        auto it = g_table->find(p);
+        if (it == g_table->end())
+            return false;
+        g_table->erase(it);
+        if (g_table->empty()) {
+            delete g_table;
+            g_table = nullptr;
+        }
     }
     std::free(p);
     return true;
@@ -76,8 +88,10 @@ uint32_t qimMemSize(void* p) {
     if (!p)
         return 0;
     std::lock_guard<std::mutex> g(tableLock());
-    auto it = table().find(p);
-    return it == table().end() ? 0 : it->second;
+    if (!g_table)
+        return 0;
+    auto it = g_table->find(p);
+    return it == g_table->end() ? 0 : it->second;
 }
 
 void* qimMemReAlloc(void* p, uint32_t size) {

@@ -185,9 +185,7 @@ TEST(EditingProgram, SwitchesBetweenTheModulesThroughTheCommandBarOnX11) {
     POINT o = mainOrigin(w, h);
     POINT photos = {o.x + kWorkLeft + kBrowserPhotos.x, o.y + kWorkTop + kBrowserPhotos.y};
     POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
-    // Leak checking is off as in the other program runs: libraries unloaded at exit keep
-    // the checker from naming what the windows made under the editing modules kept.
-    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "editing_x11.log").string());
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "editing_x11.log").string());
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
     screenshot("browser_first_x11.png");
     // What the browser shows in its photo area, to recognise it when it comes back.
@@ -356,7 +354,7 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     auto titleAt = [&](int moduleLeft, uint32_t colour) { return near(pixel(work + moduleLeft + 640, top + 15), colour); };
 
     Program p = start({"--module", "10", (folder / "a.jpg").string(), (folder / "b.png").string()},
-                      {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "frame_x11.log").string());
+                      {{"LH_DISPLAY", ""}}, (sandbox() / "frame_x11.log").string());
     ASSERT_TRUE(waitFor([&] { return photoAt(116, kBlue); })) << "b.png, the last one, is current\n"
                                                                << readFile(p.outputFile);
     // The separator is the module window's left edge: grabbed 2 pixels into
@@ -441,7 +439,7 @@ TEST(EditingProgram, TheOrderDropDownSendsTheSecondPasteBackOnX11) {
     };
 
     Program p = start({"--module", "10", (folder / "photo.png").string()},
-                      {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "order_x11.log").string());
+                      {{"LH_DISPLAY", ""}}, (sandbox() / "order_x11.log").string());
     ASSERT_TRUE(host::testing::waitFor([&] { return showsAtCentre(kBlue); })) << readFile(p.outputFile);
     // The click that gives the canvas the keys paints a dab near the photo's
     // corner, away from the pastes.

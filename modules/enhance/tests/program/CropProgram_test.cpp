@@ -124,7 +124,7 @@ TEST(CropProgram, ACropFrameDraggedOnTheCanvasAndCropLeaveOnlyTheFramedPartOnX11
         return Look{boxOf(pixel, canvas, kRed), boxOf(pixel, canvas, kBlue)};
     };
 
-    Program p = start({"--module", "2", photo.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({"--module", "2", photo.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "crop_x11.log").string());
     Look before;
     ASSERT_TRUE(waitFor([&] {

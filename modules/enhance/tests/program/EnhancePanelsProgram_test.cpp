@@ -137,7 +137,7 @@ TEST(EnhancePanelsProgram, DraggingTheBrightnessSliderBrightensAndApplyLeavesOne
     };
 
     Program p = start({(folder / "grey.png").string(), "--module", "2"},
-                      {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}, {"LH_TEST_ENHANCE_PANEL", "4"}},
+                      {{"LH_DISPLAY", ""}, {"LH_TEST_ENHANCE_PANEL", "4"}},
                       (sandbox() / "enhance_panels_x11.log").string());
     RECT track{}, thumb{}, apply{};
     for (auto end = Clock::now() + kPatience; Clock::now() < end && !reported(readFile(p.outputFile), "apply", &apply);)

@@ -173,7 +173,7 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoUndoTurnsItBackAndItVisitsTheCre
     };
 
     Program p = start({(folder / "halves.png").string(), "--module", "2"},
-                      {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      {{"LH_DISPLAY", ""}},
                       (sandbox() / "enhance_x11.log").string());
     Picture screen;
     ASSERT_TRUE(waitFor([&](const Look& l) { return sideBySide(l) && l.enhance; }, &screen)) << readFile(p.outputFile);

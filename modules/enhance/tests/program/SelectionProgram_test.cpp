@@ -100,7 +100,7 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
     };
 
     Program p = start({(folder / "square.png").string(), "--module", "2"},
-                      {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      {{"LH_DISPLAY", ""}},
                       (sandbox() / "selection_x11.log").string());
     Picture screen;
     POINT photo{-1, -1};

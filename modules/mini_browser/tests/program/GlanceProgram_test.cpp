@@ -72,11 +72,8 @@ TEST(GlanceProgram, TheAlbumPaneShowsTheFoldersPicturesBesideTheModule) {
 TEST(GlanceProgram, TheTreePaneSelectsTheFolderItWasGiven) {
     fs::path drive = sandbox() / "c";
     fs::create_directories(drive / "Photos" / "2004");
-    // Leak checking is off as for the other program runs that make the tree:
-    // about 300 bytes made in the unloaded module libraries are reported at exit.
     Picture pic = run("glance_panel_tree_program.png", {{"LH_DRIVES", "C=" + drive.string()},
-                                                        {"GLANCE_PROBE_FOLDER", "C:\\Photos\\2004"},
-                                                        {"ASAN_OPTIONS", "detect_leaks=0"}});
+                                                        {"GLANCE_PROBE_FOLDER", "C:\\Photos\\2004"}});
     ASSERT_GT(pic.width, 0);
     // The tree shows folders (the system's folder yellow) and the selection's highlight.
     EXPECT_GT(near(pic, 0xF0C850, 0), 50);

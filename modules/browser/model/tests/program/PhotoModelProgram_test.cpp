@@ -19,11 +19,8 @@ constexpr auto kPatience = std::chrono::seconds(60);
 
 Picture shoot(const fs::path& folder, const std::string& shot) {
     fs::remove(shot);
-    // Leak checking is off for this run: the imaging platform library's table
-    // of page allocations (made on first use, never freed) is reported when the
-    // library unloads with the browser at exit.
     Program p = start({"--headless", "--screenshot", shot, folder.string()},
-                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      {{"LH_SCREEN", "1280x1024"}},
                       (sandbox() / (folder.filename().string() + ".log")).string());
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);

@@ -124,11 +124,8 @@ TEST(BrowserProgram, AFolderOfPhotosHandedOverShowsItsThumbnailGrid) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_thumbnails.png";
     fs::remove(shot);
-    // Leak checking is off: the imaging platform library's table of page
-    // allocations (made on first use, never freed) is reported when the
-    // library unloads with the browser at exit.
     Program p = start({"--headless", "--screenshot", shot, folder.string()},
-                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      {{"LH_SCREEN", "1280x1024"}},
                       (sandbox() / "grid.log").string());
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
@@ -192,7 +189,7 @@ TEST(BrowserProgram, ThumbnailsAreSelectedWithTheMouseAndMadeSmallFromTheViewMen
     auto xdotool = [](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     auto point = [](POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
 
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "clicks.log").string());
     Picture shown;
     ASSERT_TRUE(waitUntil([&](const Picture& pic) {

@@ -70,7 +70,7 @@ TEST(FindProgram, TheBrowseEntryOpensTheFolderDialogOnX11) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_find_folder_x11.png";
 
-    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "find.log").string());
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "find.log").string());
     ASSERT_TRUE(waitUntil([&](const Picture& pic) { return pic.at(at(kPhotoArea).x, at(kPhotoArea).y) == kWhite; }))
         << readFile(p.outputFile);
 

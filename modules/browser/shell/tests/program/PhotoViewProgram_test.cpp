@@ -59,7 +59,7 @@ TEST(PhotoViewProgram, APhotoHandedOverOpensThePhotoViewFitted) {
     std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_photo_view.png";
     fs::remove(shot);
     Program p = start({"--headless", "--screenshot", shot, (folder / "p10.jpg").string()},
-                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      {{"LH_SCREEN", "1280x1024"}},
                       (sandbox() / "photoview.log").string());
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
@@ -107,7 +107,7 @@ TEST(PhotoViewProgram, ALayeredFileShowsItsComposite) {
     std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_layered_file.png";
     fs::remove(shot);
     Program p = start({"--headless", "--screenshot", shot, file.string()},
-                      {{"LH_SCREEN", "1280x1024"}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      {{"LH_SCREEN", "1280x1024"}},
                       (sandbox() / "layered.log").string());
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
@@ -172,7 +172,7 @@ TEST(PhotoViewProgram, DoubleClickPageDownFullScreenAndBackOnX11) {
     // Inside the folder pane: black only while the full screen covers the main window.
     const POINT pane = {o.x + kWorkLeft + 60, o.y + kWorkTop + 300};
 
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "photoviewx.log").string());
     Picture pic;
     ASSERT_TRUE(waitUntil([&](const Picture& s) { return !boxIn(s, greys[0]).empty() && !boxIn(s, greys[2]).empty(); },

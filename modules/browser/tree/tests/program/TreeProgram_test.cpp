@@ -160,9 +160,7 @@ TEST(TreeProgram, ClickingAFolderInTheTreeShowsItsThumbnailsOnX11) {
         }
         return Box{};
     };
-    // Leak checking is off for the same reason as the browser's thumbnail test:
-    // the imaging library's page table is reported when it unloads at exit.
-    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "x11.log").string());
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "x11.log").string());
     // The tree is filled row by row: wait until the folders stand still.
     Box folder = waitFor(kTreePanel, kFolderYellow);
     for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
@@ -223,7 +221,7 @@ TEST(TreeProgram, DraggingAFolderOntoAnotherMovesItOnX11) {
         XDestroyImage(img);
         return std::make_pair(out, right);
     };
-    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "drag.log").string());
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "drag.log").string());
     std::vector<std::pair<int, int>> rows;
     int right = -1;
     for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
