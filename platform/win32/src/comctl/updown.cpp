@@ -178,13 +178,14 @@ void drawTriangle(HDC dc, const RECT& r, int direction, bool horizontal, bool en
     HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
     HGDIOBJ old = SelectObject(dc, pen);
     for (int i = 0; i < size; ++i) {
+        // Row i of the triangle from its wide base towards the tip.
         int tip = direction > 0 ? -1 : 1;
         if (horizontal) {
-            int x = cx - tip * (size / 2) + tip * i;
+            int x = cx + tip * (size / 2) - tip * i;
             MoveToEx(dc, x, cy - (size - 1 - i), nullptr);
             LineTo(dc, x, cy + (size - i));
         } else {
-            int y = cy + tip * (size / 2) - tip * i;
+            int y = cy - tip * (size / 2) + tip * i;
             MoveToEx(dc, cx - (size - 1 - i), y, nullptr);
             LineTo(dc, cx + (size - i), y);
         }
@@ -236,8 +237,10 @@ LRESULT CALLBACK upDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         delete up;
         return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CREATE:
+        // UDS_AUTOBUDDY takes the sibling created just before it (a dialog template's
+        // previous control); new children go on top here, so that one lies just below.
         if (styleOf(hwnd) & UDS_AUTOBUDDY)
-            setBuddy(hwnd, u, GetWindow(hwnd, GW_HWNDPREV));
+            setBuddy(hwnd, u, GetWindow(hwnd, GW_HWNDNEXT));
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

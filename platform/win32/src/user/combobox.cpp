@@ -490,6 +490,11 @@ LRESULT CALLBACK comboProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
             cp->listHeight = cs ? cs->cy : 0;
             SetWindowLongPtrA(hwnd, kStateOffset, reinterpret_cast<LONG_PTR>(cp));
+            // The scroll bar styles belong to the open list, which scrolls by itself; the
+            // field has none.
+            DWORD style = styleOf(hwnd);
+            if (style & (WS_VSCROLL | WS_HSCROLL))
+                SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style & ~(WS_VSCROLL | WS_HSCROLL)));
         }
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
