@@ -1,7 +1,9 @@
 #include "PropertiesDialog.h"
 
 #include "PaperTable.h"
+#include "win32/combobox.h"
 #include "win32/commctrl.h"
+#include "win32/updown.h"
 #include "win32/dialog.h"
 #include "win32/module.h"
 

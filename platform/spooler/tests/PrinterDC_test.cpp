@@ -260,3 +260,60 @@ TEST(PrintToPdf, OneFilePerDocumentEachPageOnceAndNothingWhenAborted) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     DeleteDC(dc);
 }
+
+TEST(PrintToPdf, FillsBlitsAndTextLandOnThePage) {
+    useNoCups();
+    if (!havePoppler() || std::system("command -v pdftotext >/dev/null") != 0)
+        GTEST_SKIP() << "poppler's tools are not installed (package poppler-utils)";
+    fs::path folder = documentsFolder();
+    fs::create_directories(folder);
+    HDC dc = printerDC(LH_PDF_PRINTER_NAME);
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+
+    // A memory bitmap of two halves, green and blue, to blit stretched.
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(dc, 40, 20);
+    if (!bm)
+        bm = CreateBitmap(40, 20, 1, 32, nullptr);
+    ASSERT_TRUE(bm);
+    HGDIOBJ old = SelectObject(mem, bm);
+    HBRUSH green = CreateSolidBrush(RGB(0, 160, 0)), blue = CreateSolidBrush(RGB(0, 0, 200));
+    RECT left{0, 0, 20, 20}, right{20, 0, 40, 20};
+    FillRect(mem, &left, green);
+    FillRect(mem, &right, blue);
+
+    DOCINFOA di{};
+    di.cbSize = sizeof di;
+    di.lpszDocName = "Mixed";
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    HBRUSH red = CreateSolidBrush(RGB(220, 0, 0));
+    RECT box{100, 100, 700, 400};
+    EXPECT_TRUE(FillRect(dc, &box, red));
+    EXPECT_TRUE(StretchBlt(dc, 1000, 100, 400, 200, mem, 0, 0, 40, 20, SRCCOPY));
+    HFONT font = CreateFontA(-100, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_TRUE(TextOutA(dc, 100, 1000, "Lumenharbor print test", 22));
+    SelectObject(dc, oldFont);
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    for (HGDIOBJ o : {HGDIOBJ(green), HGDIOBJ(blue), HGDIOBJ(red), HGDIOBJ(font)})
+        DeleteObject(o);
+
+    std::string file = (folder / "Mixed.pdf").string();
+    EXPECT_NE(capture("pdftotext '" + file + "' -").find("Lumenharbor print test"), std::string::npos);
+    Render r = renderPage(file, 1);
+    ASSERT_EQ(r.width, 2550) << "Letter at 300 dpi";
+    // Device pixels at 600 dpi are half as many at 300.
+    EXPECT_TRUE(near(r.at(200, 125), 0xDC0000)) << std::hex << r.at(200, 125);
+    EXPECT_TRUE(near(r.at(550, 100), 0x00A000)) << std::hex << r.at(550, 100);
+    EXPECT_TRUE(near(r.at(650, 100), 0x0000C8)) << std::hex << r.at(650, 100);
+    EXPECT_TRUE(near(r.at(400, 300), 0xFFFFFF));
+}

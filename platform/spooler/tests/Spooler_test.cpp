@@ -8,7 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -204,6 +211,30 @@ TEST(NoCups, OnlyPrintToPdfIsListedAtOnce) {
     pd.hDevNames = nullptr;
     EXPECT_FALSE(PrintDlgA(&pd));
     GlobalFree(pd.hDevMode);
+}
+
+// A server that takes connections and never answers: the calls give up instead of hanging.
+TEST(NoCups, ASilentServerLeavesOnlyPrintToPdfWithinTheTimeout) {
+    const char* sandbox = std::getenv("LH_SANDBOX");
+    ASSERT_TRUE(sandbox);
+    std::string path = std::string(sandbox) + "/silent.sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(fd, 16), 0);
+    setenv("CUPS_SERVER", path.c_str(), 1);
+    cupsSetServer(path.c_str());
+    auto start = std::chrono::steady_clock::now();
+    std::vector<BYTE> buf(4096);
+    DWORD needed = 0, count = 0;
+    ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed, &count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(reinterpret_cast<PRINTER_INFO_2A*>(buf.data())->pPrinterName, LH_PDF_PRINTER_NAME);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    close(fd);
 }
 
 TEST_F(WithCups, LongNamesAreCutOnWholeCharactersInTheDevModeOnly) {

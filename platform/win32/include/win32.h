@@ -27,5 +27,4 @@
 #include "win32/dragdrop.h"
 #include "win32/commctrl.h"
 #include "win32/commdlg.h"
-#include "win32/print.h"
 #include "win32/mmtimer.h"

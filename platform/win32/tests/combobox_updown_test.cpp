@@ -1,7 +1,9 @@
 // The "ComboBox" (drop-down list) and "msctls_updown32" controls: in a dialog
 // made from a template, and by CreateWindowExA, driven by injected input.
 #include "user_testing.h"
+#include "win32/combobox.h"
 #include "win32/commctrl.h"
+#include "win32/updown.h"
 #include "win32/dialog.h"
 #include "win32/sync.h"
 

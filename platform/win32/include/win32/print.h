@@ -11,6 +11,32 @@
 
 #include <cstddef>
 
+// Errors of printing (base.h holds the general ones).
+#ifndef ERROR_INVALID_LEVEL
+#define ERROR_INVALID_LEVEL 124L
+#endif
+#ifndef ERROR_PRINTQ_FULL
+#define ERROR_PRINTQ_FULL 61L
+#endif
+#ifndef ERROR_PRINT_CANCELLED
+#define ERROR_PRINT_CANCELLED 63L
+#endif
+#ifndef ERROR_TIMEOUT
+#define ERROR_TIMEOUT 1460L
+#endif
+#ifndef ERROR_UNKNOWN_PRINTER_DRIVER
+#define ERROR_UNKNOWN_PRINTER_DRIVER 1797L
+#endif
+#ifndef ERROR_INVALID_PRINTER_NAME
+#define ERROR_INVALID_PRINTER_NAME 1801L
+#endif
+#ifndef ERROR_SPL_NO_STARTDOC
+#define ERROR_SPL_NO_STARTDOC 3003L
+#endif
+#ifndef ERROR_PRINTER_NOT_FOUND
+#define ERROR_PRINTER_NOT_FOUND 3012L
+#endif
+
 #define CCHDEVICENAME 32
 #define CCHFORMNAME 32
 

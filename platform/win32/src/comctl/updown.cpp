@@ -10,7 +10,7 @@
 // written back after it.
 #include "updown_p.h"
 #include "window_p.h"
-#include "win32/commctrl.h"
+#include "win32/updown.h"
 #include "win32/gdi.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 // Notifications go to the parent as WM_COMMAND.
 #include "combobox_p.h"
 #include "crt/crt.h"
+#include "win32/combobox.h"
 #include "window_p.h"
 #include "win32/dialog.h"
 #include "win32/gdi.h"
