@@ -186,6 +186,16 @@ TEST_F(WithCups, DriverFolderHoldsTheStandInLibraryTheSettingNames) {
     DWORD attributes = GetFileAttributesA(folder.c_str());
     EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // The printer's own record, sized first like the enumeration.
+    EXPECT_FALSE(GetPrinterA(printer, 2, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> record(needed);
+    ASSERT_TRUE(GetPrinterA(printer, 2, record.data(), needed, &needed));
+    auto* p2 = reinterpret_cast<PRINTER_INFO_2A*>(record.data());
+    EXPECT_STREQ(p2->pPrinterName, "Photo Q");
+    EXPECT_STREQ(p2->pPortName, ("file://" + cups.output()).c_str());
+    ASSERT_TRUE(p2->pDevMode);
+    EXPECT_EQ(p2->pDevMode->dmPaperWidth, 1016) << "the queue's default paper, 4x6";
     ClosePrinter(printer);
     EXPECT_FALSE(OpenPrinterA("No Such Printer", &printer, nullptr));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));

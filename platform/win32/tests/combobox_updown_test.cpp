@@ -5,6 +5,7 @@
 #include "win32/commctrl.h"
 #include "win32/updown.h"
 #include "win32/dialog.h"
+#include "win32/headless.h"
 #include "win32/sync.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,24 @@ TEST_F(Controls, ComboFromTemplateShowsTheSelectionAndNotifiesUserChanges) {
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(text(combo), "Camera two");
     EXPECT_TRUE(takeCommands(kComboId).empty()) << "CB_SETCURSEL sends no notification";
+    // The field shows the selected string: its pixels change with the selection.
+    auto shown = [&](int sel) {
+        SendMessageA(combo, CB_SETCURSEL, sel, 0);
+        UpdateWindow(combo);
+        pump();
+        RECT r;
+        GetWindowRect(combo, &r);
+        std::vector<COLORREF> px;
+        for (int y = r.top + 3; y < r.bottom - 3; ++y)
+            for (int x = r.left + 3; x < r.right - 20; ++x)
+                px.push_back(lh::win32::headless::screenPixel(x, y));
+        return px;
+    };
+    auto none = shown(-1), second = shown(1), third = shown(2);
+    EXPECT_NE(second, none);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(shown(1), second);
+    EXPECT_EQ(text(combo), "Camera two");
 
     // Keys change the selection at once, within the list's ends.
     SetFocus(combo);
