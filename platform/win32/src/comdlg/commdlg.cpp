@@ -3,10 +3,13 @@
 // common-dialog hook when a test sets one.
 #include "commdlg_p.h"
 #include "paths_p.h"
+#include "printer_p.h"
 #include "win32/commdlg.h"
 #include "win32/dialog.h"
 #include "win32/file.h"
 #include "win32/gdi.h"
+#include "win32/memory.h"
+#include "win32/print.h"
 #include "win32/resources.h"
 #include "win32/text.h"
 
@@ -861,6 +864,62 @@ extern "C" {
 BOOL WINAPI GetOpenFileNameA(LPOPENFILENAMEA ofn) { return fileDialog(ofn, false); }
 BOOL WINAPI GetSaveFileNameA(LPOPENFILENAMEA ofn) { return fileDialog(ofn, true); }
 DWORD WINAPI CommDlgExtendedError(void) { return t_lastError; }
+
+BOOL WINAPI PrintDlgA(LPPRINTDLGA pd) {
+    t_lastError = 0;
+    if (!pd || pd->lStructSize != sizeof(PRINTDLGA)) {
+        t_lastError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    // Only the default printer is answered; it comes in new blocks, never in the caller's.
+    if (!(pd->Flags & PD_RETURNDEFAULT) || pd->hDevMode || pd->hDevNames) {
+        t_lastError = PDERR_RETDEFFAILURE;
+        return FALSE;
+    }
+    std::string device, driver, port;
+    std::vector<uint8_t> devmode;
+    std::shared_ptr<PrinterProvider> provider = printerProvider();
+    if (!provider || !provider->defaultPrinter(device, driver, port, devmode) || devmode.size() < sizeof(DEVMODEA)) {
+        t_lastError = PDERR_NODEFAULTPRN;
+        return FALSE;
+    }
+    std::size_t namesSize = sizeof(DEVNAMES) + driver.size() + device.size() + port.size() + 3;
+    if (namesSize > 0xFFFF) {
+        t_lastError = PDERR_RETDEFFAILURE;
+        return FALSE;
+    }
+    HGLOBAL mode = GlobalAlloc(GMEM_MOVEABLE, devmode.size());
+    HGLOBAL names = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, namesSize);
+    void* modeBytes = mode ? GlobalLock(mode) : nullptr;
+    auto* dn = names ? static_cast<DEVNAMES*>(GlobalLock(names)) : nullptr;
+    if (!modeBytes || !dn) {
+        if (modeBytes)
+            GlobalUnlock(mode);
+        if (dn)
+            GlobalUnlock(names);
+        GlobalFree(mode);
+        GlobalFree(names);
+        t_lastError = CDERR_MEMALLOCFAILURE;
+        return FALSE;
+    }
+    std::memcpy(modeBytes, devmode.data(), devmode.size());
+    char* text = reinterpret_cast<char*>(dn);
+    WORD at = sizeof(DEVNAMES);
+    for (auto [field, value] : {std::pair{&dn->wDriverOffset, &driver}, {&dn->wDeviceOffset, &device}, {&dn->wOutputOffset, &port}}) {
+        *field = at;
+        std::memcpy(text + at, value->c_str(), value->size() + 1);
+        at = static_cast<WORD>(at + value->size() + 1);
+    }
+    dn->wDefault = DN_DEFAULTPRN;
+    GlobalUnlock(mode);
+    GlobalUnlock(names);
+    pd->hDevMode = mode;
+    pd->hDevNames = names;
+    pd->hDC = nullptr;
+    if (pd->Flags & PD_RETURNDC)
+        pd->hDC = CreateDCA(driver.c_str(), device.c_str(), port.c_str(), modeBytes ? devmode.data() : nullptr);
+    return TRUE;
+}
 
 LPITEMIDLIST WINAPI SHBrowseForFolderA(LPBROWSEINFOA bi) {
     if (!bi)

@@ -1,6 +1,7 @@
 // Blits: BitBlt, StretchBlt, PatBlt, StretchDIBits, SetDIBitsToDevice,
 // TransparentBlt, AlphaBlend, GetPixel and SetPixel.
 #include "gdi_bitmap_p.h"
+#include "printer_p.h"
 
 #include <algorithm>
 #include <climits>
@@ -257,6 +258,32 @@ RECT logicalToTarget(const DrawContext& d, int x, int y, int w, int h) {
     return {a.x, a.y, b.x, b.y};
 }
 
+// A blit onto a printer page: the source's pixels (SRCCOPY and the like), or a colour
+// for the ROPs without a source that fill (PATCOPY with a solid brush, BLACKNESS, WHITENESS).
+void printBlit(DrawContext& d, int x, int y, int w, int h, DrawContext* s, int xs, int ys, int ws, int hs,
+               uint8_t code) {
+    RECT dest = logicalToTarget(d, x, y, w, h);
+    if (s) {
+        if (!s->target.bits)
+            return;
+        POINT s0 = s->map(xs, ys), s1 = s->map(addClamped(xs, ws), addClamped(ys, hs));
+        printPixels(d, dest, s->target, RECT{s0.x, s0.y, s1.x, s1.y}, false);
+        return;
+    }
+    COLORREF colour;
+    if (code == 0x00)
+        colour = RGB(0, 0, 0);
+    else if (code == 0xFF)
+        colour = RGB(255, 255, 255);
+    else if (auto b = brushOf(d.dc->state.brush); b && code == 0xF0 && b->style == BS_SOLID)
+        colour = brushColourOf(*d.dc, *b);
+    else
+        return;
+    printRegion(d, Region(std::min(dest.left, dest.right), std::min(dest.top, dest.bottom),
+                          std::max(dest.left, dest.right), std::max(dest.top, dest.bottom)),
+                colour);
+}
+
 BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xs, int ys, int ws, int hs,
                        DWORD rop) {
     uint8_t code = static_cast<uint8_t>(rop >> 16);
@@ -265,6 +292,10 @@ BOOL stretchBetweenDCs(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int 
     bool twoDCs = needSrc && hdcSrc != hdcDest;
     if (twoDCs ? !beginDrawPair(hdcDest, d, hdcSrc, s) : !beginDraw(hdcDest, d))
         return FALSE;
+    if (printerCanvasOf(*d.dc)) {
+        printBlit(d, x, y, w, h, needSrc ? &s : nullptr, xs, ys, ws, hs, code);
+        return TRUE;
+    }
     if (!needSrc) {
         if (!d.target.bits)
             return TRUE;
@@ -377,6 +408,22 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
             return 0;
     }
     int lines = srcHeight == INT_MIN ? INT_MAX : std::abs(srcHeight);
+    if (printerCanvasOf(*d.dc)) {
+        if (ropUsesSource(code)) {
+            int64_t sy = ySrc, sh = srcHeight;
+            bool flip = sh < 0;
+            if (flip) {
+                sy += sh + 1;
+                sh = -sh;
+            }
+            int64_t top = f.topDown ? sy : f.height - sy - sh;
+            RECT srcRect{sourceEdge(xSrc), sourceEdge(top), sourceEdge(int64_t{xSrc} + srcWidth), sourceEdge(top + sh)};
+            printPixels(d, logicalToTarget(d, xDest, yDest, destWidth, destHeight), dibTarget(f, bits), srcRect, flip);
+        } else {
+            printBlit(d, xDest, yDest, destWidth, destHeight, nullptr, 0, 0, 0, 0, code);
+        }
+        return lines;
+    }
     if (!d.target.bits)
         return lines;
     BrushPaint pat = brushPaint(*d.dc, d.target, d.dc->state.brush, d.offset, false);
@@ -412,7 +459,7 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
         return 0;
     if (width > static_cast<DWORD>(kMaxBitmapSide) || height > static_cast<DWORD>(kMaxBitmapSide))
         return 0;
-    if (!d.target.bits)
+    if (!d.target.bits && !printerCanvasOf(*d.dc))
         return static_cast<int>(lines);
     // The buffer holds `lines` scan lines starting at `startScan`.
     int n = static_cast<int>(std::min<UINT>(lines, static_cast<UINT>(f.height)));
@@ -431,6 +478,10 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
         top = n - bottomInBand - h;                         // top-down row of the top requested line
     }
     RECT srcRect{sourceEdge(x0), sourceEdge(top), sourceEdge(x0 + w), sourceEdge(top + h)};
+    if (printerCanvasOf(*d.dc)) {
+        printPixels(d, logicalToTarget(d, xDest, yDest, w, h), src, srcRect, false);
+        return n;
+    }
     SourceMap map = makeSourceMap(src, d.target, *d.dc, nullptr, false);
     BrushPaint none;
     BlitRequest rq{logicalToTarget(d, xDest, yDest, w, h), srcRect, 0xCC, COLORONCOLOR};

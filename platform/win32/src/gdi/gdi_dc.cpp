@@ -2,6 +2,7 @@
 // saved states, coordinate mapping and DC attributes.
 #include "gdi_p.h"
 #include "gdi_path_p.h"
+#include "printer_p.h"
 #include "headless/presenter_p.h"
 
 #if __has_include("window_p.h")
@@ -238,6 +239,10 @@ SIZE DCObject::deviceSize() {
     case DCKind::Screen:
     case DCKind::Info:
         return screenSize();
+    case DCKind::Printer:
+        if (printer)
+            return {printer->deviceCaps(HORZRES), printer->deviceCaps(VERTRES)};
+        return {0, 0};
     }
     return {0, 0};
 }
@@ -278,6 +283,7 @@ bool beginDraw(HDC hdc, DrawContext& ctx) {
         break;
     }
     case DCKind::Info:
+    case DCKind::Printer:
         return true;
     }
     if (dc.state.hasClip) {
@@ -440,14 +446,15 @@ HDC WINAPI CreateCompatibleDC(HDC hdc) {
     return insertDC(dc);
 }
 
-HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR, const void*) {
-    // Only the display exists here.
+HDC WINAPI CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR port, const void* devmode) {
     bool display = (driver && strcasecmp(driver, "DISPLAY") == 0) || (!driver && device && strcasecmp(device, "DISPLAY") == 0);
-    if (!display) {
+    if (display)
+        return createScreenDC();
+    if (!device || !*device) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return createScreenDC();
+    return createPrinterDC(driver, device, port, static_cast<const DEVMODEA*>(devmode));
 }
 
 BOOL WINAPI DeleteDC(HDC hdc) {
@@ -674,6 +681,11 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     if (!dc) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(dc->mutex);
+        if (PrinterCanvas* canvas = printerCanvasOf(*dc))
+            return canvas->deviceCaps(index);
     }
     SIZE screen = screenSize();
     switch (index) {

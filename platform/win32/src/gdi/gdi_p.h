@@ -49,6 +49,7 @@ inline LONG wrapAdd(LONG a, int b) { return static_cast<LONG>(static_cast<uint32
 inline LONG wrapSub(LONG a, int b) { return static_cast<LONG>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 class DCObject;
+class PrinterCanvas;
 
 // A bitmap: a device-dependent bitmap (32-bit or 1-bit) or a DIB section in its own format.
 class BitmapObject : public HandleObject {
@@ -167,7 +168,7 @@ PixelTarget targetOf(const BitmapObject& bm);
 
 // ---- DCs -------------------------------------------------------------------------------------
 
-enum class DCKind { Memory, Window, Screen, Info };
+enum class DCKind { Memory, Window, Screen, Info, Printer };
 
 struct DCState {
     HBITMAP bitmap = nullptr;
@@ -229,6 +230,9 @@ public:
     std::shared_ptr<Surface> surface;
     POINT origin{0, 0};  // where the DC's (0,0) lies on the surface
     Region visible;      // surface coordinates
+
+    // Printer DCs: the page and document they draw on (printer_p.h).
+    std::shared_ptr<PrinterCanvas> printer;
 
     // Logical to device (DC-relative) coordinates.
     POINT toDevice(int x, int y) const;

@@ -3,6 +3,7 @@
 // XOR drawing twice restores the pixels exactly.
 #include "gdi_p.h"
 #include "gdi_path_p.h"
+#include "printer_p.h"
 #include "win32/user.h"
 
 #include <algorithm>
@@ -385,6 +386,11 @@ int brushRect(HDC hdc, const RECT* rect, HBRUSH brush, Shape shape) {
     if (!rect || !brushOf(brush)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
+    if (printerCanvasOf(*d.dc)) {
+        if (auto b = brushOf(brush); b && b->style == BS_SOLID)
+            printRegion(d, shape(targetRect(d, *rect)), brushColourOf(*d.dc, *b));
+        return 1;
     }
     if (!d.target.bits)
         return 1;

@@ -2,6 +2,7 @@
 // metrics, character widths and font enumeration.
 #include "font_p.h"
 #include "paths_p.h"
+#include "printer_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,32 @@ Region baselineBand(double bx, double by, double cosA, double sinA, int from, in
     return polygonRegion({{pt(from, top), pt(to, top), pt(to, bottom), pt(from, bottom)}}, ALTERNATE, &limit);
 }
 
+std::string toUtf8(const std::u32string& s);
+
+// Text on a printer page: the opaque rectangle and background band as fills, the
+// glyphs as text from the same font file at the same size.
+void printText(DrawContext& d, FontFace& face, const RECT* rect, UINT options, double bx, double by, int width,
+               const std::u32string& text) {
+    const DCState& st = d.dc->state;
+    if (rect && (options & ETO_OPAQUE)) {
+        POINT r0 = d.map(rect->left, rect->top), r1 = d.map(rect->right, rect->bottom);
+        printRegion(d, Region(std::min(r0.x, r1.x), std::min(r0.y, r1.y), std::max(r0.x, r1.x), std::max(r0.y, r1.y)),
+                    st.bkColour);
+    }
+    if (text.empty())
+        return;
+    if (st.bkMode == OPAQUE && !face.rotated()) {
+        int x = static_cast<int>(std::lround(bx)), y = static_cast<int>(std::lround(by));
+        printRegion(d, Region(x, y - face.ascent(), x + width, y + face.descent()), st.bkColour);
+    }
+    PrintFont font;
+    font.log = face.log();
+    font.family = face.family();
+    font.file = face.file();
+    font.size = face.charHeight64() / 64.0;
+    printerCanvasOf(*d.dc)->text(bx, by, toUtf8(text), font, width, st.textColour);
+}
+
 BOOL textOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u32string& text,
              const std::vector<int>* dx) {
     DrawContext d;
@@ -124,7 +151,9 @@ BOOL textOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u
         v = face->ascent();
     double bx = p.x + h * cosA + v * sinA, by = p.y - h * sinA + v * cosA;
 
-    if (d.target.bits) {
+    if (printerCanvasOf(dc)) {
+        printText(d, *face, rect, options, bx, by, width, text);
+    } else if (d.target.bits) {
         Region clip = d.clip;
         Region rc;
         if (rect) {

@@ -1,13 +1,15 @@
 // The built-in "Static" and "Button" classes. Their state lives in the
 // window's extra bytes, as with Windows' own controls. Further built-in
-// classes ("Edit", list and combo boxes, scroll bars, tree views) register
+// classes ("Edit", combo boxes, scroll bars, tree views, up-down controls) register
 // here beside them.
+#include "combobox_p.h"
 #include "dialog_p.h"
 #include "gdi_p.h"
 #include "edit_p.h"
 #include "popup_p.h"
 #include "scrollbar_p.h"
 #include "treeview_p.h"
+#include "updown_p.h"
 #include "win32/dialog.h"
 #include "window_p.h"
 
@@ -458,6 +460,8 @@ void registerBuiltinClasses(WindowManager& m) {
     registerScrollBarClass(m);
     registerEditClass(m);
     registerTreeViewClass(m);
+    registerComboBoxClass(m);
+    registerUpDownClass(m);
 }
 
 }  // namespace lh::win32
