@@ -253,7 +253,7 @@ bool ProjectFileWriter::storeLayerAsImage(const LayeredImage& page, int index, c
 }
 
 int ProjectFileWriter::WritePage(HGLOBAL page, const LayerInfoList* list, int pageNumber, int preview,
-                                 int keepImages) {
+                                 int keepImages, const char* calendarLayout) {
     if (!ok() || !page)
         return 0;
     if (pageNumber < 0 || pageNumber > 0xFFFF) {
@@ -320,10 +320,18 @@ int ProjectFileWriter::WritePage(HGLOBAL page, const LayerInfoList* list, int pa
             GlobalFree(thumb);
         }
     }
-    record.blockSize = uint32_t(kPageRecordBytes + layers.size());
-    uint8_t head[kPageRecordBytes];
-    EncodePageRecord(record, head);
-    if (!writeBytes(head, sizeof head) || !writeBytes(layers.data(), layers.size()))
+    std::vector<uint8_t> head(calendarLayout ? kCalendarPageRecordBytes : kPageRecordBytes);
+    record.blockSize = uint32_t(head.size() + layers.size());
+    if (calendarLayout) {
+        CalendarPageRecord calendar;
+        calendar.base = record;
+        calendar.base.reserved36 = kTagAbsolute;
+        std::strncpy(calendar.name, calendarLayout, sizeof calendar.name - 1);
+        EncodeCalendarPageRecord(calendar, head.data());
+    } else {
+        EncodePageRecord(record, head.data());
+    }
+    if (!writeBytes(head.data(), head.size()) || !writeBytes(layers.data(), layers.size()))
         return 0;
     offset_ += record.blockSize;
     ++pageCount_;

@@ -47,7 +47,10 @@ public:
 
     void SetSettings(const ProjectSettings* settings);
     // 1 on success, 0 when the page image cannot be read or a write failed.
-    int WritePage(HGLOBAL page, const LayerInfoList* list, int pageNumber, int preview, int keepImages);
+    // With `calendarLayout` (calendar files) the page record is the 304-byte
+    // one naming that layout file ('abs '; an empty name for none).
+    int WritePage(HGLOBAL page, const LayerInfoList* list, int pageNumber, int preview, int keepImages,
+                  const char* calendarLayout = nullptr);
     // Page n (1-based) of the project at `source` as this file's page.
     int CopyPage(const char* source, int sourcePage, int newPageNumber, int preview);
     // Writes the file table and header, checks every owned file and swaps the
