@@ -92,13 +92,18 @@ int main(int argc, char** argv) {
         const int x = 100 + (k % 2) * 1150, y = 100 + (k / 2) * 850;
         layout.slots.push_back({RECT{x, y, x + 1000, y + 750}, false});
     }
+    const std::string layoutFile = windowsPath(root / "four.vlf");
+    layout_fixture::WriteLayoutPage(layoutFile.c_str(), layout);
     for (int p = 0; p < pages; ++p) {
         HGLOBAL page = layout_fixture::MakeLayoutImage(layout);
         LayerInfoList list;
         auto* image = static_cast<LayeredImage*>(GlobalLock(page));
         for (int i = 0, slot = 0; i < image->layerCount; ++i) {
             const bool photoSlot = std::string(image->layers[i].name).rfind("My Photo-", 0) == 0;
-            list.Append(photoSlot ? windowsPath(photos[p * 4 + slot++]).c_str() : "Z:\\layouts\\four.vlf", -1, false);
+            if (photoSlot)
+                list.Append(windowsPath(photos[p * 4 + slot++]).c_str(), -1, false);
+            else
+                list.Append(layoutFile.c_str(), i, false);
         }
         GlobalUnlock(page);
         ProjectFileWriter w(windowsPath(root / "work" / ("Project" + std::to_string(p) + ".prj")).c_str(), 13, true,

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 using namespace project_files;
 
@@ -51,24 +52,53 @@ HGLOBAL newDib24(HGLOBAL dib) {
     return dib;
 }
 
+// The picture and mask of a source layer for a slot: taken over from the
+// opened file on its last use, else copied.
+void takeOrCopy(tagLAYER& src, tagLAYER& slot, bool takeOver) {
+    if (takeOver) {
+        slot.image = std::exchange(src.image, 0);
+        slot.mask = std::exchange(src.mask, 0);
+        return;
+    }
+    slot.image = src.image ? OrloFieldFromHandle(OrloDibDuplicate(OrloHandleFromField(src.image))) : 0;
+    slot.mask = src.mask ? OrloFieldFromHandle(OrloDibDuplicate(OrloHandleFromField(src.mask))) : 0;
+}
+
+// A file of one plain layer over the whole document merges into that layer:
+// no need to composite it.
+bool isPlainSingleLayer(const LayeredImage& image) {
+    if (image.layerCount != 1)
+        return false;
+    const tagLAYER& l = image.layers[0];
+    int w = 0, h = 0;
+    return l.visible && l.opacity == 100 && !l.text && l.x == 0 && l.y == 0 && l.image && l.mask &&
+           OrloDibGetSize(OrloHandleFromField(l.image), &w, &h) && w == image.width && h == image.height &&
+           OrloDibGetType(OrloHandleFromField(l.mask)) == ORLO_DIB_GREY8;
+}
+
 // The source file's layer (or all of it merged) as a new slot; false when
-// the pictures cannot be had.
-bool layerFromFile(HGLOBAL file, int sourceLayer, tagLAYER& slot) {
+// the pictures cannot be had. `lastUse` lets the slot take the file's
+// pictures over instead of copying them.
+bool layerFromFile(HGLOBAL file, int sourceLayer, tagLAYER& slot, bool lastUse) {
     auto* image = static_cast<LayeredImage*>(GlobalLock(file));
     if (!image)
         return false;
     const int count = std::clamp(image->layerCount, 0, kOrloMaxLayers);
     bool ok;
     if (sourceLayer >= 0 && sourceLayer < count) {
-        const tagLAYER& src = image->layers[sourceLayer];
+        tagLAYER& src = image->layers[sourceLayer];
         slot = src;
-        slot.image = src.image ? OrloFieldFromHandle(OrloDibDuplicate(OrloHandleFromField(src.image))) : 0;
-        slot.mask = src.mask ? OrloFieldFromHandle(OrloDibDuplicate(OrloHandleFromField(src.mask))) : 0;
+        takeOrCopy(src, slot, lastUse && !src.text);
         slot.text = 0;
         if (src.text) {
             slot.text = OrloFieldFromHandle(DuplicateTextObject(OrloHandleFromField(src.text)));
             slot.type = ORLO_LAYER_TEXT;
         }
+        GlobalUnlock(file);
+        ok = slot.image != 0;
+    } else if (isPlainSingleLayer(*image)) {
+        slot = tagLAYER{};
+        takeOrCopy(image->layers[0], slot, lastUse);
         GlobalUnlock(file);
         ok = slot.image != 0;
     } else {
@@ -169,6 +199,11 @@ HGLOBAL loadPage(const char* path, const ParsedProject& parsed, LayerInfoList* l
         GlobalUnlock(block);
     }
     std::vector<OpenedEntry> opened(parsed.entries.size());
+    // How many more layers of this page use each file.
+    std::vector<int> usesLeft(parsed.entries.size(), 0);
+    for (const ProjectLayerRecord& r : page.layers)
+        if (r.fileIndex < usesLeft.size())
+            ++usesLeft[r.fileIndex];
     bool failed = false;
     int k = 0;
     for (const ProjectLayerRecord& r : page.layers) {
@@ -189,7 +224,7 @@ HGLOBAL loadPage(const char* path, const ParsedProject& parsed, LayerInfoList* l
         tagLAYER slot{};
         LayerInfoNode node;
         if (e.image) {
-            if (!layerFromFile(e.image, r.sourceLayer, slot)) {
+            if (!layerFromFile(e.image, r.sourceLayer, slot, --usesLeft[r.fileIndex] == 0)) {
                 failed = true;
                 break;
             }

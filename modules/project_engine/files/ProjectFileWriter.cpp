@@ -480,7 +480,7 @@ int ProjectFileWriter::Close() {
         ProjectFileEntry& e = entries_[i];
         if (i > 0) {
             e.tried = 0;
-            if (copyFiles_ && e.tag != kTagCurrent) {
+            if (copyFiles_ && e.tag != kTagCurrent && e.name[0]) {
                 char name[64];
                 std::snprintf(name, sizeof name, "%s%d%s", "Image", int(i), ExtensionOf(e.name).substr(0, 16).c_str());
                 if (!CopyFileChecked(e.name, scratchPathOf(name))) {
