@@ -188,10 +188,33 @@ std::optional<Image> composite(HGLOBAL h, int layer, COLORREF bg) {
     }
     int n = usedSlots(*doc);
     if (layer >= n) return std::nullopt;
+    // A clipping layer (kind 1) is not drawn: with the clipping layers right
+    // above it, it limits the first other layer below the run to where they
+    // cover (their grey level inside their mask, nothing outside them).
+    struct Clip {
+        const tagLAYER* slot;
+        std::optional<Image> image;
+        std::optional<Image> mask;
+        int coverage(int64_t x, int64_t y) const {
+            const int64_t cx = x - slot->x, cy = y - slot->y;
+            if (!image || cx < 0 || cy < 0 || cx >= image->width || cy >= image->height) return 0;
+            if (mask && (mask->bits != 8 || mask->width != image->width || mask->height != image->height ||
+                         mask->row(int(cy))[cx] == 0))
+                return 0;
+            const Rgb p = image->at(int(cx), int(cy));
+            return (p.r * 30 + p.g * 59 + p.b * 11) / 100;
+        }
+    };
     // Bottom layer (highest index) first.
     for (int i = n - 1; i >= 0; --i) {
         const tagLAYER& s = doc->layers[i];
+        if (layer < 0 && s.type == ORLO_LAYER_MASKSHAPE) continue;
         if (layer >= 0 ? i != layer : !s.visible) continue;
+        std::vector<Clip> clips;
+        for (int k = i - 1; layer < 0 && k >= 0 && doc->layers[k].type == ORLO_LAYER_MASKSHAPE; --k)
+            if (doc->layers[k].visible)
+                clips.push_back(Clip{&doc->layers[k], imageOf(OrloHandleFromField(doc->layers[k].image)),
+                                     imageOf(OrloHandleFromField(doc->layers[k].mask))});
         auto im = imageOf(OrloHandleFromField(s.image));
         if (!im) continue;
         auto mask = imageOf(OrloHandleFromField(s.mask));
@@ -205,6 +228,8 @@ std::optional<Image> composite(HGLOBAL h, int layer, COLORREF bg) {
                 int64_t x = int64_t(s.x) + c;
                 if (x < 0 || x >= out->width) continue;
                 int a = (useMask ? mask->row(r)[c] : 255) * opacity;  // out of 255 * 100
+                for (const Clip& clip : clips)
+                    a = a * clip.coverage(x, y) / 255;
                 if (!a) continue;
                 Rgb p = im->at(c, r);
                 uint8_t* q = d + 3 * x;

@@ -2,6 +2,7 @@
 #include "Codecs.h"
 #include "Document.h"
 #include "Memory.h"
+#include "MetafileImage.h"
 #include "Progress.h"
 
 #include "win32/memory.h"
@@ -35,6 +36,7 @@ std::optional<Decoded> openFlat(const char* path) {
         if (!flat) return std::nullopt;
         return Decoded{std::move(*flat), {}};
     }
+    if (looksLikeMetafile(*data)) return readMetafile(*data);
     return readAny(*data, format);
 }
 
@@ -135,7 +137,8 @@ HGLOBAL OrloOpenFileAsImage(const char* path, int, const OrloOpenOptions* option
         auto doc = readVlf(*data);
         return doc ? documentOf(*doc) : nullptr;
     }
-    auto d = readAny(*data, format);
+    // A metafile is one layer: the picture played on white, masked where it drew.
+    auto d = looksLikeMetafile(*data) ? readMetafile(*data) : readAny(*data, format);
     if (!d) return nullptr;
     const bool maskFromAlpha = !options || options->words[kOrloOpenMaskWord] != 0;
     const bool keepGrey = options && options->words[kOrloOpenDepthWord] == 1;

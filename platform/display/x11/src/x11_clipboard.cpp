@@ -131,7 +131,10 @@ void Selections::runJob(const std::shared_ptr<Job>& job) {
     };
     switch (job->kind) {
     case Job::Announce: {
-        bool haveContent = !win32::clipboardSnapshotFormats().empty();
+        // The process's private formats are never the session's content.
+        auto formats = win32::clipboardSnapshotFormats();
+        bool haveContent = std::any_of(formats.begin(), formats.end(),
+                                       [](UINT f) { return !win32::isProcessPrivateFormat(f); });
         if (haveContent)
             XSetSelectionOwner(dpy_, atoms_[A_CLIPBOARD], helper_, CurrentTime);
         else if (XGetSelectionOwner(dpy_, atoms_[A_CLIPBOARD]) == helper_)

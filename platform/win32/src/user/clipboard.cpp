@@ -30,6 +30,13 @@ struct Clipboard {
     HWND openerWindow = nullptr;
     HWND owner = nullptr;
     std::vector<std::pair<UINT, HGLOBAL>> entries;  // in the order they were set
+    // Formats 0x200..0x2FF: the process's own; never offered to the display.
+    std::vector<std::pair<UINT, HGLOBAL>> privateEntries;
+    // EmptyClipboard ran over another program's content since the open; that
+    // content is kept until a shared format is set, or until the close when
+    // no private one was.
+    bool emptyPending = false;
+    bool privateSet = false;
     bool changed = false;
     // Content of an outside program (through the display): formats offered, fetched on demand.
     bool outside = false;
@@ -61,11 +68,27 @@ void freeEntries(Clipboard& c) {
     c.entries.clear();
 }
 
+void freePrivateEntries(Clipboard& c) {
+    for (auto& e : c.privateEntries)
+        GlobalFree(e.second);
+    c.privateEntries.clear();
+}
+
 HGLOBAL findEntry(const Clipboard& c, UINT format) {
-    for (auto& e : c.entries)
+    for (auto& e : isProcessPrivateFormat(format) ? c.privateEntries : c.entries)
         if (e.first == format)
             return e.second;
     return nullptr;
+}
+
+// The rest of an EmptyClipboard over another program's content, done once the
+// caller set a shared format or closed without setting a private one.
+void emptyShared(Clipboard& c) {
+    c.emptyPending = false;
+    freeEntries(c);
+    c.outside = false;
+    c.outsideFormats.clear();
+    c.changed = true;
 }
 
 bool openedHere(const Clipboard& c) { return c.openerThread != 0 && c.openerThread == GetCurrentThreadId(); }
@@ -233,6 +256,8 @@ BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
     c.openerThread = tid;
     c.openerWindow = hWndNewOwner;
     c.changed = false;
+    c.emptyPending = false;
+    c.privateSet = false;
     followDisplay(c, lock);
     return TRUE;
 }
@@ -248,6 +273,9 @@ BOOL WINAPI CloseClipboard(void) {
         }
         c.openerThread = 0;
         c.openerWindow = nullptr;
+        if (c.emptyPending && !c.privateSet)
+            emptyShared(c);
+        c.emptyPending = false;
         if (c.changed) {
             viewer = c.viewer;
             c.changed = false;
@@ -268,12 +296,20 @@ BOOL WINAPI EmptyClipboard(void) {
             SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
             return FALSE;
         }
+        freePrivateEntries(c);
         freeEntries(c);
         previous = c.owner;
         c.owner = c.openerWindow;
-        c.outside = false;
-        c.outsideFormats.clear();
-        c.changed = true;
+        c.privateSet = false;
+        // The process's own content goes at once, as it always did. Another
+        // program's content is only let go once a shared format is set, or at
+        // the close when no private one was: a private hand-over keeps it.
+        if (c.outside) {
+            c.emptyPending = true;
+        } else {
+            c.emptyPending = false;
+            c.changed = true;
+        }
     }
     if (previous && IsWindow(previous))
         SendMessageA(previous, WM_DESTROYCLIPBOARD, 0, 0);
@@ -292,6 +328,20 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (isProcessPrivateFormat(uFormat)) {
+        c.privateSet = true;
+        for (auto& e : c.privateEntries)
+            if (e.first == uFormat) {
+                if (e.second != hMem)
+                    GlobalFree(e.second);
+                e.second = hMem;
+                return hMem;
+            }
+        c.privateEntries.push_back({uFormat, hMem});
+        return hMem;
+    }
+    if (c.emptyPending)
+        emptyShared(c);
     if (c.outside) {
         c.outside = false;
         c.outsideFormats.clear();
@@ -317,9 +367,13 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
+    if (c.emptyPending && !isProcessPrivateFormat(uFormat)) {
+        SetLastError(ERROR_SUCCESS);
+        return nullptr;
+    }
     if (HGLOBAL h = findEntry(c, uFormat))
         return h;
-    if (!c.outside || !c.backend ||
+    if (isProcessPrivateFormat(uFormat) || !c.outside || !c.backend ||
         std::find(c.outsideFormats.begin(), c.outsideFormats.end(), uFormat) == c.outsideFormats.end()) {
         SetLastError(ERROR_SUCCESS);
         return nullptr;
@@ -341,18 +395,22 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
     if (!c.openerThread)
         followDisplay(c, lock);
     if (findEntry(c, format))
-        return TRUE;
-    return c.outside && std::find(c.outsideFormats.begin(), c.outsideFormats.end(), format) != c.outsideFormats.end();
+        return !c.emptyPending || isProcessPrivateFormat(format);
+    return !c.emptyPending && !isProcessPrivateFormat(format) && c.outside && std::find(c.outsideFormats.begin(), c.outsideFormats.end(), format) != c.outsideFormats.end();
 }
 
 static std::vector<UINT> formatsOf(const Clipboard& c) {
     std::vector<UINT> out;
-    for (auto& e : c.entries)
+    if (!c.emptyPending) {
+        for (auto& e : c.entries)
+            out.push_back(e.first);
+        if (c.outside)
+            for (UINT f : c.outsideFormats)
+                if (std::find(out.begin(), out.end(), f) == out.end())
+                    out.push_back(f);
+    }
+    for (auto& e : c.privateEntries)
         out.push_back(e.first);
-    if (c.outside)
-        for (UINT f : c.outsideFormats)
-            if (std::find(out.begin(), out.end(), f) == out.end())
-                out.push_back(f);
     return out;
 }
 

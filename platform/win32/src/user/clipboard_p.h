@@ -30,6 +30,11 @@ public:
 
 LHW32_API void setClipboardBackend(ClipboardBackend* backend);
 
+// Formats 0x200..0x2FF (private formats) belong to the process: setting only
+// them neither offers them to the display nor drops the session clipboard's
+// content, and the display never serves or fetches them.
+inline bool isProcessPrivateFormat(UINT format) { return format >= 0x200 && format <= 0x2FF; }
+
 // The display saw another program take the session clipboard: the viewer chain
 // hears of it (WM_DRAWCLIPBOARD, sent from a thread of its own so the display's
 // thread never waits for a window).

@@ -273,4 +273,43 @@ TEST_F(ClipboardTest, ANewOutsideOwnerWithTheSameFormatsIsFetchedAnew) {
     setClipboardBackend(nullptr);
 }
 
+// Private formats (0x200..0x2FF) stay in the process: setting only them keeps
+// the session's content and tells the display nothing; shared formats and an
+// empty-and-close behave as before.
+TEST_F(ClipboardTest, PrivateFormatsLeaveTheSharedContentAlone) {
+    FakeDisplay display;
+    setClipboardBackend(&display);
+    put(a, 0x2FF, textBlock("Z:\\books\\Trip.prj"));
+    EXPECT_EQ(display.changes, 0);
+    EXPECT_TRUE(clipboardSnapshotFormats().empty());
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(a));
+    EXPECT_EQ(textOf(GetClipboardData(0x2FF)), "Z:\\books\\Trip.prj");
+    EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), "from outside");
+    EXPECT_TRUE(CloseClipboard());
+
+    // While an empty over that content is pending, it reads as gone.
+    ASSERT_TRUE(OpenClipboard(a));
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+    EXPECT_EQ(CountClipboardFormats(), 0);
+    EXPECT_TRUE(CloseClipboard());
+    // An empty with nothing set lets it go, as before.
+    EXPECT_EQ(display.changes, 1);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+
+    // The process's own content is freed by any empty, as on Windows.
+    HGLOBAL ours = textBlock("ours");
+    put(a, CF_TEXT, ours);
+    EXPECT_EQ(display.changes, 2);
+    put(a, 0x200, textBlock("private"));
+    EXPECT_EQ(GlobalSize(ours), 0u);
+    EXPECT_TRUE(clipboardSnapshotFormats().empty());
+    EXPECT_EQ(display.changes, 3);
+    // 0x300 is an ordinary format again.
+    put(a, 0x300, textBlock("shared"));
+    EXPECT_EQ(clipboardSnapshotFormats(), std::vector<UINT>{0x300});
+    setClipboardBackend(nullptr);
+}
+
 }  // namespace

@@ -1,0 +1,42 @@
+// The module-wide values of a project module that the page engine and the
+// project file code read: the module's file and string names, the project
+// that is open, the temporary-project switch and whether the workspace (and
+// so the owner of warning boxes) exists. Each module library links its own
+// copy, as every module keeps its own state.
+#pragma once
+
+// What differs between the photo-book and the calendar module.
+struct ProjectModuleNames {
+    const char* setFile = "Folivra.set";
+    const char* resLibrary = "BookRes.dll";
+    // Per-user folder of the working files, under the per-user data folder.
+    const char* workFolder = "Fv";
+    // "Can not locate the file %s!", "Failed to save file.", the module's
+    // display name and "Untitled".
+    int missingFileString = 1607;
+    int saveFailedString = 1621;
+    int moduleNameString = 1523;
+    int untitledString = 1543;
+};
+
+const ProjectModuleNames& GetProjectModuleNames();
+void SetProjectModuleNames(const ProjectModuleNames& names);
+
+// On only while the module writes its temporary project and reads it back.
+int TempProjectMode();
+void SetTempProjectMode(int on);
+
+// Missing-file warnings are shown only while the workspace exists.
+bool ProjectWorkspaceOpen();
+void SetProjectWorkspaceOpen(bool open);
+
+// Path of the project file that is open; empty for none.
+const char* GetCurrentProjectPath();
+void SetCurrentProjectPath(const char* path);
+
+// Slots of the working page files: "MaxPrjNum" of section "USER" of the
+// module's settings file (default 200; below 2 or above 2000 reads as 2000).
+int GetMaxProjectPageCount();
+void SetMaxProjectPageCount(int count);
+// Reads the key from the settings file at `setPath` and keeps the result.
+int ReadMaxProjectPageCount(const char* setPath);
