@@ -3,7 +3,7 @@
 #include "FileOps_p.h"
 
 #include "project_engine/ModuleFolders.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "support/Paths.h"
 
 #include <algorithm>

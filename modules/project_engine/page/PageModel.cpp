@@ -3,7 +3,7 @@
 #include "PageLock_p.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/ModuleFolders.h"
-#include "project_engine/PackedDib.h"
+#include "dib/PackedDib.h"
 #include "pixwork/Pixwork.h"
 
 #include <algorithm>
