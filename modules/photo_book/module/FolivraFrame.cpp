@@ -68,10 +68,19 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     switch (message) {
     case WM_CREATE:
         return onCreate(window) ? 0 : -1;
-    case WM_SIZE:
+    case WM_SIZE: {
+        // A size relayed from the project manager's window moves the frame
+        // itself; the frame's own size then reaches the workspace.
+        RECT own;
+        GetClientRect(window, &own);
+        if (own.right != LOWORD(lParam) || own.bottom != HIWORD(lParam)) {
+            MoveWindow(window, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+            return 0;
+        }
         if (g_workspace && g_workspace->IsAlive())
             MoveWindow(g_workspace->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
         return 0;
+    }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(window, &ps);

@@ -201,6 +201,10 @@ TEST_F(FolivraHost, TheFirstShowWorkspaceMakesTheFrameAndLaterOnesResizeIt) {
     HWND workspace = TrlFindScreen(folivra::kWorkspaceScreen);
     ASSERT_NE(workspace, nullptr) << "the skin is loaded and the workspace screen made";
     EXPECT_EQ(GetParent(workspace), frame);
+    RECT screenRect;
+    GetClientRect(workspace, &screenRect);
+    EXPECT_EQ(screenRect.right, work.right) << "the workspace screen fills the frame";
+    EXPECT_EQ(screenRect.bottom, work.bottom);
     EXPECT_EQ(SharedValue(kKeyCommandOwner), kProjectManagerModuleId);
 
     // Shown again: the free width is asked, the frame resized, then refreshed.

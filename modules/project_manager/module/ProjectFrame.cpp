@@ -102,10 +102,15 @@ LRESULT onCreate(HWND window) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         return 0;
     }
+    // The combo lies over the main screen, in which the project module's
+    // workspace lives: both clip their sibling, so that the workspace's
+    // painting never covers the combo.
+    SetWindowLongPtrA(main, GWL_STYLE, GetWindowLongPtrA(main, GWL_STYLE) | WS_CLIPSIBLINGS);
     ShowWindow(main, SW_SHOW);
-    // The combo is the frame's child made after the main screen, so the
-    // project module's workspace inside the main screen never covers it.
-    g_combo = TrlCreateScreen(g_layout, window, WS_CHILD | WS_VISIBLE, kComboScreen, 0, 0, 0);
+    g_combo = TrlCreateScreen(g_layout, window, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kComboScreen, 0, 0, 0);
+    RECT client;
+    GetClientRect(window, &client);
+    placeCombo(client.right);
     TrlSetReady(1);
     return 1;
 }
@@ -187,6 +192,11 @@ void RefreshTypeCombo() {
     HWND combo = TrlFindScreen(kComboScreen);
     if (!combo)
         return;
+    if (g_frame) {
+        RECT client;
+        GetClientRect(g_frame, &client);
+        placeCombo(client.right);
+    }
     TrlComboResetContent(combo, kTypeCombo);
     int count = 0;
     SendProjectManager(PRJ_DISPLAYCOUNT, &count);

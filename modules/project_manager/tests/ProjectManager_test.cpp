@@ -350,10 +350,27 @@ TEST_F(ProjectHost, TheFirstActivationLoadsThePhotoBookAndMakesItCurrentAfterwar
     HWND bookFrame = GetParent(workspace);
     EXPECT_EQ(GetParent(bookFrame), project::MainScreenWindow()) << "the photo book lives in the main screen";
     EXPECT_TRUE(IsWindowVisible(bookFrame));
+    RECT work, book, screen;
+    GetClientRect(director_->GetWorkWnd(), &work);
+    GetClientRect(bookFrame, &book);
+    GetClientRect(workspace, &screen);
+    EXPECT_EQ(book.right, work.right) << "the workspace covers the work area";
+    EXPECT_EQ(book.bottom, work.bottom);
+    EXPECT_EQ(screen.right, work.right);
     HWND combo = TrlFindScreen("proj_combobox");
     ASSERT_NE(combo, nullptr);
     char chosen[MAX_PATH] = "";
     TrlComboGetSelection(combo, "SelectPrj", chosen, MAX_PATH);
+    RECT comboRect;
+    GetWindowRect(combo, &comboRect);
+    POINT middle{(comboRect.left + comboRect.right) / 2, (comboRect.top + comboRect.bottom) / 2};
+    HWND under = WindowFromPoint(middle);
+    EXPECT_TRUE(under == combo || IsChild(combo, under)) << "the type combo shows over the workspace";
+    EXPECT_TRUE(IsWindowVisible(combo));
+    RECT frameRect;
+    GetWindowRect(project::ProjectFrameWindow(), &frameRect);
+    EXPECT_EQ(comboRect.top, frameRect.top + 4);
+    EXPECT_EQ(comboRect.right, frameRect.right - 8);
     EXPECT_STREQ(chosen, "Folivra");
     EXPECT_EQ(SharedValue(kKeyGdiplusUsers), 1) << "GDI+ is counted once";
 
