@@ -44,6 +44,9 @@ bool quitPosted() {
 TEST_F(FolivraHost, RegistersWithTheProjectManagerFirstThenTheDirectorOnce) {
     Attach();
     ASSERT_NE(Module(), nullptr);
+    EXPECT_EQ(folivra::ResourcesComplete(), 1);
+    EXPECT_FLOAT_EQ(ResLibrary::DragPhotoFontRatio(), 1.5f);
+    EXPECT_STREQ(ResLibrary::UIFontName(), "MS Sans Serif");
     EXPECT_EQ(director_->GetModule(folivra::kModuleId), Module());
     ASSERT_EQ(manager_->seen.size(), 1u);
     EXPECT_EQ(manager_->seen[0].subCode, PRJ_REGISTER);
@@ -245,6 +248,8 @@ struct ResourceCase {
     bool texts;
 };
 
+void PrintTo(const ResourceCase& c, std::ostream* out) { *out << c.name; }
+
 class FolivraWithoutResources : public FolivraHost, public testing::WithParamInterface<ResourceCase> {};
 
 TEST_P(FolivraWithoutResources, RegistersAndShowsWithoutCallingAMissingEntry) {
@@ -252,7 +257,6 @@ TEST_P(FolivraWithoutResources, RegistersAndShowsWithoutCallingAMissingEntry) {
     ASSERT_NE(Module(), nullptr);
     EXPECT_EQ(folivra::ResourcesComplete(), 0);
     EXPECT_EQ(director_->GetModule(folivra::kModuleId), Module());
-    EXPECT_EQ(folivra::ResourcesComplete(), 0);
     EXPECT_FLOAT_EQ(ResLibrary::DragPhotoFontRatio(), 1.0f) << "a caller without the entry uses 1";
     if (!GetParam().texts) {
         EXPECT_STREQ(Module()->GetProjectTypeName(), "");
