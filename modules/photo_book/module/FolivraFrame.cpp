@@ -4,6 +4,7 @@
 #include "FolivraModule.h"
 
 #include "commons/SharedObjectIds.h"
+#include "project_engine/FrameClass.h"
 #include "photo_book/ModuleWindowNames.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
@@ -34,19 +35,6 @@ void buildSkinPaths() {
     lstrcatA(g_image, kImageFile);
 }
 
-int registerFrameClass() {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(LibraryInstance(), g_className, &wc))
-        return 1;
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = &FrameProc;
-    wc.hInstance = LibraryInstance();
-    wc.hIcon = ResLibrary::LoadIcon(kIconModule);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    wc.lpszClassName = g_className;
-    return RegisterClassA(&wc) != 0;
-}
 
 LRESULT onCreate(HWND window) {
     g_frame = window;
@@ -81,12 +69,8 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             MoveWindow(g_workspace->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
         return 0;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(window, &ps);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return ValidateFrame(window);
     case WM_DESTROY:
         // The frame ends itself only: the host's message loop goes on.
         if (g_frame == window) {
@@ -142,7 +126,7 @@ HWND CreateFrameWindow(HWND parent) {
         lstrcpynA(g_className, "FolivraFrame", MAX_PATH);
     if (!g_workspace)
         g_workspace = new SkinDialog(kWorkspaceScreen);
-    if (!registerFrameClass())
+    if (!RegisterFrameClass(LibraryInstance(), g_className, &FrameProc, kIconModule))
         return nullptr;
     g_classRegistered = 1;
     LoadModuleSkinTables();

@@ -5,6 +5,7 @@
 #include "SOBJProject.h"
 
 #include "commons/SharedObjectIds.h"
+#include "project_engine/FrameClass.h"
 #include "support/AppShell.h"
 #include "support/EventRows.h"
 #include "support/ModuleShell.h"
@@ -70,19 +71,6 @@ const EventRowSpec kRows[] = {
 constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
 const EventRowTable<kRowCount + 1> kTable(kRows);
 
-int registerFrameClass() {
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(LibraryInstance(), g_className, &wc))
-        return 1;
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = &ProjectFrameProc;
-    wc.hInstance = LibraryInstance();
-    wc.hIcon = ResLibrary::LoadIcon(kIconModule);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    wc.lpszClassName = g_className;
-    return RegisterClassA(&wc) != 0;
-}
 
 void placeCombo(int width) {
     if (!g_combo)
@@ -127,12 +115,8 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             module->Interface(IFM_PROJECT, PRJ_RESIZED, long(wParam), long(lParam));
         return 0;
     }
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(window, &ps);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
+        return ValidateFrame(window);
     case kFrameSelectDefault: {
         if (ProjectManagerModule* module = TheModule())
             if (SOBJProject* projects = module->Projects()) {
@@ -219,7 +203,7 @@ HWND CreateProjectFrame(HWND work) {
     ResLibrary::LoadString(kStrTitle, g_title, MAX_PATH);
     if (!g_className[0])
         lstrcpynA(g_className, "PROJECTMANAGERFRAME", MAX_PATH);
-    if (!registerFrameClass())
+    if (!RegisterFrameClass(LibraryInstance(), g_className, &ProjectFrameProc, kIconModule))
         return nullptr;
     g_classRegistered = 1;
     buildSkinPaths();

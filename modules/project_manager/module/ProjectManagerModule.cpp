@@ -78,14 +78,18 @@ int miniBrowserShown() {
     return shown & 1;
 }
 
-void setMiniBrowserItemText() {
-    char caption[MAX_PATH] = "";
-    char format[MAX_PATH], word[MAX_PATH];
+// Item 0's caption: "%s Mini Browser" with "Show" or "Hide" as the panel is.
+void miniBrowserCaption(char* caption) {
+    char format[MAX_PATH], word[MAX_PATH], text[2 * MAX_PATH];
     ResLibrary::LoadString(kStrMiniBrowser, format, MAX_PATH);
     ResLibrary::LoadString(miniBrowserShown() ? kStrHide : kStrShow, word, MAX_PATH);
-    char text[2 * MAX_PATH];
     wsprintfA(text, std::strstr(format, "%s") ? format : "%s", word);
     lstrcpynA(caption, text, MAX_PATH);
+}
+
+void setMiniBrowserItemText() {
+    char caption[MAX_PATH] = "";
+    miniBrowserCaption(caption);
     MenuRecord record = recordOf(kItems[0]);
     InterfaceOBJ(SOBJID_MENUBAR, IFM_MENU, 15, asLong(&record), asLong(caption));
 }
@@ -256,11 +260,7 @@ long ProjectManagerModule::Interface(unsigned int message, unsigned int subCode,
 
 int ProjectManagerModule::ItemCaption(long item, char* buffer) {
     if (item == 0) {
-        char format[MAX_PATH], word[MAX_PATH], text[2 * MAX_PATH];
-        ResLibrary::LoadString(kStrMiniBrowser, format, MAX_PATH);
-        ResLibrary::LoadString(miniBrowserShown() ? kStrHide : kStrShow, word, MAX_PATH);
-        wsprintfA(text, std::strstr(format, "%s") ? format : "%s", word);
-        lstrcpynA(buffer, text, MAX_PATH);
+        miniBrowserCaption(buffer);
         return 1;
     }
     int id = 0;

@@ -94,6 +94,16 @@ protected:
         CloseHandle(file);
         projects->SetListFile(path);
     }
+    // Takes the fake modules 12 and 13 and the object away again, for the next case.
+    void Forget(SOBJProject* projects) {
+        for (long id : {12L, 13L})
+            if (::Module* m = director_->GetModule(id)) {
+                m->Unregister();
+                delete m;
+            }
+        projects->Unregister();
+        delete projects;
+    }
     bool attachedProject_ = false;
 };
 
@@ -140,14 +150,7 @@ TEST_F(ProjectHost, TheDisplayOrderFollowsTheListFileOrElseRegistration) {
         ProjectModule* entry = reinterpret_cast<ProjectModule*>(1);
         EXPECT_EQ(send(PRJ_DISPLAYENTRY, reinterpret_cast<const void*>(intptr_t(count)), &entry), 1);
         EXPECT_EQ(entry, nullptr) << "an index past the end writes null";
-        // Start over with a fresh registry for the next case.
-        for (long id : {12L, 13L})
-            if (::Module* m = director_->GetModule(id)) {
-                m->Unregister();
-                delete m;
-            }
-        projects->Unregister();
-        delete projects;
+        Forget(projects);
     }
 }
 
@@ -169,13 +172,7 @@ TEST_F(ProjectHost, DefaultProjChoosesTheFirstCurrentTypeAndAnUninstalledOneTheF
         FakeProjectModule* chosen = c.current == 12 ? calendar : book;
         EXPECT_EQ(chosen->calls, (std::vector<std::string>{"HideWorkspace", "ShowWorkspace", "StartProjectWizard"}));
         EXPECT_EQ(projects->SelectDefaultProject(), 0) << "a current type stays";
-        for (long id : {12L, 13L})
-            if (::Module* m = director_->GetModule(id)) {
-                m->Unregister();
-                delete m;
-            }
-        projects->Unregister();
-        delete projects;
+        Forget(projects);
     }
 }
 
