@@ -138,6 +138,8 @@ private:
     HWND frame_ = nullptr;
 };
 
-// Sends IFM_PROJECT to shared object 24 with a pointer in w (pointers travel
-// in the pointer-sized parameters); the object's answer.
+// Sends IFM_PROJECT to shared object 24 with a pointer in w; the object's answer.
+// Pointers (modules, windows, the host's message records of 3035 and 3037)
+// travel in the framework's message parameters, which hold a pointer whole.
+static_assert(sizeof(long) >= sizeof(void*), "message parameters must hold a pointer");
 long SendProjectManager(unsigned int subCode, const void* w, const void* l = nullptr);
