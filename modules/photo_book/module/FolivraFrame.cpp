@@ -27,6 +27,9 @@ char g_image[MAX_PATH] = "";
 char g_className[MAX_PATH] = "";
 char g_title[MAX_PATH] = "";
 int g_classRegistered = 0;
+WorkspaceMaker g_maker = nullptr;
+
+SkinDialog* makeWorkspace() { return g_maker ? g_maker(kWorkspaceScreen) : new SkinDialog(kWorkspaceScreen); }
 
 void buildSkinPaths() {
     GetModuleFolder(g_layout);
@@ -40,7 +43,7 @@ LRESULT onCreate(HWND window) {
     g_frame = window;
     SelectModuleSkin();
     if (!g_workspace)
-        g_workspace = new SkinDialog(kWorkspaceScreen);
+        g_workspace = makeWorkspace();
     HWND screen = g_workspace->CreateScreen(window, 0, 0);
     if (!screen) {
         PostMessageA(window, WM_CLOSE, 0, 0);
@@ -86,6 +89,7 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 HWND FrameWindow() { return g_frame; }
+void SetWorkspaceMaker(WorkspaceMaker maker) { g_maker = maker; }
 SkinScreen* WorkspaceScreen() { return g_workspace && g_workspace->IsAlive() ? g_workspace : nullptr; }
 const char* LayoutPath() { return g_layout; }
 const char* ImagePath() { return g_image; }
@@ -125,7 +129,7 @@ HWND CreateFrameWindow(HWND parent) {
     if (!g_className[0])
         lstrcpynA(g_className, "FolivraFrame", MAX_PATH);
     if (!g_workspace)
-        g_workspace = new SkinDialog(kWorkspaceScreen);
+        g_workspace = makeWorkspace();
     if (!RegisterFrameClass(LibraryInstance(), g_className, &FrameProc, kIconModule))
         return nullptr;
     g_classRegistered = 1;

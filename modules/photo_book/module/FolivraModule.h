@@ -10,6 +10,7 @@
 #include "win32.h"
 
 class SkinScreen;
+class SkinDialog;
 
 namespace folivra {
 
@@ -111,6 +112,10 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // The workspace screen (a plain skin dialog of "folivra_screenproject" for now).
 SkinScreen* WorkspaceScreen();
 void CloseScreens();
+// Makes the workspace screen object in place of the plain skin dialog (null
+// restores it); the module deletes what it makes.
+using WorkspaceMaker = SkinDialog* (*)(const char* name);
+void SetWorkspaceMaker(WorkspaceMaker maker);
 
 // Moves a skin control of a screen dx pixels to the left and gives it `width`
 // (0 keeps it); 0 when the screen or the control is missing.

@@ -48,6 +48,7 @@ void FolivraHost::TearDown() {
     ShellHost::TearDown();
     if (folivraAttached_)
         folivra::FolivraDetach();
+    folivra::SetWorkspaceMaker(nullptr);
     folivraAttached_ = false;
 }
 

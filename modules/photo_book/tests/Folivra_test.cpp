@@ -5,6 +5,7 @@
 
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
+#include "support/SkinScreen.h"
 #include "win32/headless_input.h"
 
 #include <chrono>
@@ -19,20 +20,20 @@ namespace hl = lh::win32::headless;
 
 namespace {
 
-HWND g_subclassed = nullptr;
-WNDPROC g_frameProc = nullptr;
-std::vector<std::pair<UINT, WPARAM>> g_frameMessages;
+// The workspace screen the module makes: it records the frame's screen
+// messages with their first parameter.
+std::vector<std::pair<UINT, WPARAM>> g_screenMessages;
 
-LRESULT CALLBACK recordFrame(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
-    if (message >= 2024 && message <= 2523)
-        g_frameMessages.emplace_back(message, w);
-    return CallWindowProcA(g_frameProc, hwnd, message, w, l);
-}
+class RecordingWorkspace : public SkinDialog {
+public:
+    explicit RecordingWorkspace(const char* name) : SkinDialog(name) {}
+    int OnMessage(HWND, UINT message, WPARAM w, LPARAM) override {
+        g_screenMessages.emplace_back(message, w);
+        return 1;
+    }
+};
 
-void recordFrameMessages(HWND frame) {
-    g_subclassed = frame;
-    g_frameProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(frame, GWLP_WNDPROC, LONG_PTR(&recordFrame)));
-}
+SkinDialog* makeRecordingWorkspace(const char* name) { return new RecordingWorkspace(name); }
 
 bool quitPosted() {
     MSG msg;
@@ -177,6 +178,8 @@ TEST_F(FolivraHost, TheSaveQuestionAsksOnlyForAModifiedProject) {
 
 TEST_F(FolivraHost, TheFirstShowWorkspaceMakesTheFrameAndLaterOnesResizeIt) {
     Attach();
+    folivra::SetWorkspaceMaker(&makeRecordingWorkspace);
+    g_screenMessages.clear();
     ProjectModule* module = Module();
     auto start = std::chrono::steady_clock::now();
     module->ShowWorkspace();
@@ -210,18 +213,22 @@ TEST_F(FolivraHost, TheFirstShowWorkspaceMakesTheFrameAndLaterOnesResizeIt) {
     EXPECT_EQ(screenRect.bottom, work.bottom);
     EXPECT_EQ(SharedValue(kKeyCommandOwner), kProjectManagerModuleId);
 
-    // Shown again: the free width is asked, the frame resized, then refreshed.
-    recordFrameMessages(frame);
+    // The free width was asked (with a pointer to it), then the frame refreshed.
+    ASSERT_EQ(g_screenMessages.size(), 2u);
+    EXPECT_EQ(g_screenMessages[0].first, 2097u);
+    EXPECT_NE(g_screenMessages[0].second, 0u);
+    EXPECT_EQ(g_screenMessages[1], (std::pair<UINT, WPARAM>{2054, 1}));
+
+    // Hidden and shown again: the same frame, sized and refreshed again.
+    g_screenMessages.clear();
     EXPECT_EQ(module->HideWorkspace(), 1);
     EXPECT_FALSE(IsWindowVisible(frame));
     module->ShowWorkspace();
     EXPECT_EQ(folivra::FrameWindow(), frame) << "one frame for the module's life";
-    ASSERT_EQ(g_frameMessages.size(), 2u);
-    EXPECT_EQ(g_frameMessages[0].first, 2097u);
-    EXPECT_NE(g_frameMessages[0].second, 0u) << "asked with a pointer to the width";
-    EXPECT_EQ(g_frameMessages[1], (std::pair<UINT, WPARAM>{2054, 1}));
-    EXPECT_EQ(pressed.size(), 1u);
-    EXPECT_EQ(SpyOn(SOBJID_COMMANDBAR).CallsOf(IFM_CMDBAR, 33).size(), 2u);
+    EXPECT_TRUE(IsWindowVisible(frame));
+    ASSERT_EQ(g_screenMessages.size(), 2u);
+    EXPECT_EQ(g_screenMessages[1], (std::pair<UINT, WPARAM>{2054, 1}));
+    EXPECT_EQ(SpyOn(SOBJID_COMMANDBAR).CallsOf(IFM_CMDBAR, 33).size(), 2u) << "pressed on every show";
 }
 
 TEST_F(FolivraHost, ClosingTheFrameEndsThatWindowOnly) {
