@@ -7,6 +7,7 @@
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
+#include "support/ShellLinks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -638,8 +639,17 @@ long SOBJProjectHook::OnTransferFile() {
     for (int i = 0; i < total; ++i) {
         char key[16];
         wsprintfA(key, "%d", i);
-        GetPrivateProfileStringA("TransferFile", key, "", paths[size_t(i)].data(), MAX_PATH, ini);
-        pointers.push_back(paths[size_t(i)].data());
+        char* path = paths[size_t(i)].data();
+        GetPrivateProfileStringA("TransferFile", key, "", path, MAX_PATH, ini);
+        size_t length = std::strlen(path);
+        if (length > 4 && lstrcmpiA(path + length - 4, ".lnk") == 0) {
+            // The shell-link object is a COM object: the thread's COM use is counted around it.
+            HRESULT com = CoInitialize(nullptr);
+            ResolveShortcut(path);
+            if (SUCCEEDED(com))
+                CoUninitialize();
+        }
+        pointers.push_back(path);
     }
     if (module)
         module->AddPhotos(pointers.data(), total);

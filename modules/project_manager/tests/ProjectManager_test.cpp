@@ -13,7 +13,9 @@
 #include "win32/headless_input.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -317,11 +319,20 @@ TEST_F(ProjectHost, PhotosFromTheBrowserAreHandedOverAndTransferFileReachesTheCu
     FakeProjectModule* calendar = AddFake(12, "Calendar");
     ASSERT_EQ(send(PRJ_MAKECURRENT, calendar), 0);
     WritePrivateProfileStringA("TransferFile", "HasPRJ", "0", GetIniFilePath());
+    // The second is a shortcut to a photo: its target is handed over.
+    const char* sandbox = std::getenv("LH_SANDBOX");
+    ASSERT_NE(sandbox, nullptr);
+    std::filesystem::path photo = std::filesystem::path(sandbox) / "handed" / "d.jpg";
+    std::filesystem::create_directories(photo.parent_path());
+    std::ofstream(photo) << "jpeg";
+    std::filesystem::create_symlink(photo, photo.parent_path() / "d shortcut.lnk");
     WritePrivateProfileStringA("TransferFile", "TotalNum", "2", GetIniFilePath());
     WritePrivateProfileStringA("TransferFile", "0", "Z:\\pics\\c.jpg", GetIniFilePath());
-    WritePrivateProfileStringA("TransferFile", "1", "Z:\\pics\\d.jpg", GetIniFilePath());
+    WritePrivateProfileStringA("TransferFile", "1",
+                               shell_test::WindowsPath((photo.parent_path() / "d shortcut.lnk").string()).c_str(),
+                               GetIniFilePath());
     SendMessageA(main_, WM_COMMAND, 1011, 0);
-    EXPECT_EQ(calendar->added, (std::vector<std::string>{"Z:\\pics\\c.jpg", "Z:\\pics\\d.jpg"}));
+    EXPECT_EQ(calendar->added, (std::vector<std::string>{"Z:\\pics\\c.jpg", shell_test::WindowsPath(photo.string())}));
 
     // Back from share the list is emptied.
     ASSERT_EQ(director_->SwitchModule(share), 1);
