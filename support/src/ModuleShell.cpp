@@ -4,6 +4,7 @@
 #include "support/SkinPackage.h"
 #include "support/SkinTables.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +14,7 @@ HINSTANCE g_resLibrary = nullptr;
 // The library Load loaded (and so frees), and its entries.
 HINSTANCE g_loadedResLibrary = nullptr;
 FARPROC g_resEntries[ResLibrary::kEntryCount] = {};
+FARPROC g_resExtras[ResLibrary::kExtraCount] = {};
 SharedObjectSender g_sender = nullptr;
 ModuleProgressHook g_progress = &NoOperation;
 int g_textOffset = 0;
@@ -26,24 +28,30 @@ const char* const ResLibrary::kEntryNames[ResLibrary::kEntryCount] = {
     "ResFontName", "ResFontSize", "ResFontOffsetV", "ResFontSet", "ResFontHeigh", "ResGetConst", "ResLogFont",
 };
 
+const char* const ResLibrary::kExtraNames[ResLibrary::kExtraCount] = {
+    "ResUIFontName", "ResNoFrameFontHeigh", "ResDragPhotoFontRatio",
+};
+
 void ResLibrary::SetInstance(HINSTANCE instance) {
     g_resLibrary = instance;
     for (int i = 0; i < kEntryCount; ++i)
         g_resEntries[i] = instance ? GetProcAddress(instance, kEntryNames[i]) : nullptr;
+    for (int i = 0; i < kExtraCount; ++i)
+        g_resExtras[i] = instance ? GetProcAddress(instance, kExtraNames[i]) : nullptr;
 }
 
 HINSTANCE ResLibrary::Instance() { return g_resLibrary; }
 
-int ResLibrary::Load(const char* path) {
+int ResLibrary::Load(const char* path, Binding binding) {
     Unload();
     HINSTANCE library = path && *path ? LoadLibraryA(path) : nullptr;
-    if (!library) {
+    if (reinterpret_cast<uintptr_t>(library) < 32) {
         SetInstance(nullptr);
         return 0;
     }
     g_loadedResLibrary = library;
     SetInstance(library);
-    return VerifyExports();
+    return VerifyExports(binding);
 }
 
 void ResLibrary::Unload() {
@@ -55,21 +63,40 @@ void ResLibrary::Unload() {
     g_loadedResLibrary = nullptr;
 }
 
-int ResLibrary::VerifyExports() {
-    for (FARPROC entry : g_resEntries) {
-        if (!entry) {
-            // Only a window that still exists is asked to close.
-            HWND window = GetModuleMainWindow();
-            if (window && IsWindow(window))
-                SendMessageA(window, WM_CLOSE, 0, 0);
-            return 0;
-        }
-    }
-    return 1;
+int ResLibrary::VerifyExports(Binding binding) {
+    bool whole = true;
+    for (int i = 0; i < kEntryCount; ++i)
+        if (!g_resEntries[i] && !(binding == Binding::PhotoBook && i == 6))
+            whole = false;
+    if (binding == Binding::PhotoBook)
+        for (FARPROC extra : g_resExtras)
+            whole = whole && extra;
+    if (whole)
+        return 1;
+    // Only a window that still exists is asked to close.
+    HWND window = GetModuleMainWindow();
+    if (window && IsWindow(window))
+        SendMessageA(window, WM_CLOSE, 0, 0);
+    return 0;
 }
 
 FARPROC ResLibrary::Entry(int index) {
     return index >= 0 && index < kEntryCount ? g_resEntries[index] : nullptr;
+}
+
+FARPROC ResLibrary::ExtraEntry(int index) {
+    return index >= 0 && index < kExtraCount ? g_resExtras[index] : nullptr;
+}
+
+const char* ResLibrary::UIFontName() {
+    auto entry = reinterpret_cast<const char* (*)()>(g_resExtras[0]);
+    const char* name = entry ? entry() : nullptr;
+    return name ? name : "";
+}
+
+float ResLibrary::DragPhotoFontRatio() {
+    auto entry = reinterpret_cast<float (*)()>(g_resExtras[2]);
+    return entry ? entry() : 1.0f;
 }
 
 HMENU ResLibrary::LoadMenu(int id) { return g_resLibrary ? LoadMenuA(g_resLibrary, MAKEINTRESOURCEA(id)) : nullptr; }

@@ -97,6 +97,34 @@ TEST_F(ResLibraryBinding, AMissingEntryClosesTheModuleWindow) {
     DestroyWindow(window);
 }
 
+TEST_F(ResLibraryBinding, ThePhotoBookBindingWantsItsThreeFurtherEntries) {
+    HWND window = makeModuleWindow();
+    ASSERT_NE(window, nullptr);
+    SetModuleMainWindow(window);
+    struct Case {
+        const char* kind;
+        ResLibrary::Binding binding;
+        int whole;
+    };
+    const Case cases[] = {
+        {"Full", ResLibrary::Binding::Seven, 1},
+        {"Full", ResLibrary::Binding::PhotoBook, 0},  // the seven, but not the photo book's own
+        {"Partial", ResLibrary::Binding::PhotoBook, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        g_closes = 0;
+        EXPECT_EQ(ResLibrary::Load(libraryPath(c.kind).c_str(), c.binding), c.whole);
+        EXPECT_EQ(g_closes, c.whole ? 0 : 1);
+    }
+    // A library without the entries: the defaults the photo book's callers take.
+    EXPECT_EQ(ResLibrary::ExtraEntry(2), nullptr);
+    EXPECT_FLOAT_EQ(ResLibrary::DragPhotoFontRatio(), 1.0f);
+    EXPECT_STREQ(ResLibrary::UIFontName(), "");
+    SetModuleMainWindow(nullptr);
+    DestroyWindow(window);
+}
+
 TEST_F(ResLibraryBinding, AMissingLibraryLeavesNoHandle) {
     EXPECT_EQ(ResLibrary::Load("Z:\\nowhere\\LhRes.dll"), 0);
     EXPECT_EQ(ResLibrary::Instance(), nullptr);

@@ -94,6 +94,25 @@ const NamedPicture kEnhanceStates[] = {
     {"pimmsgmask.bmp", 1},
 };
 
+// The photo book's skin tables: its button images and its state pictures.
+const NamedPicture kPhotoBookImages[] = {
+    {"linevert", 1}, {"dowhatline", 1}, {"pro-button", 3}, {"submenu_middle", 2}, {"submenu_down", 2},
+    {"submenu_top", 2}, {"Scr_Scale", 1}, {"Scr_Scale_Slider", 2}, {"toolbarframe", 1}, {"Scr_H2", 1},
+    {"Scr_H2_slider", 2}, {"Scr_V2", 1}, {"Scr_V2_slider", 2}, {"border4", 1}, {"albumframe", 2},
+    {"photo-", 3}, {"AddClip_button-", 4}, {"calebutton1-", 4}, {"calebutton2-", 4}, {"calebutton3-", 4},
+    {"calebutton4-", 4}, {"calebutton5-", 4}, {"calebutton6-", 4}, {"calebutton7-", 4}, {"calebutton8-", 4},
+    {"checkbox", 3}, {"Radio_Button-", 3}, {"Scr_H2_dec", 3}, {"Scr_H2_inc", 3}, {"Scr_V2_dec", 3},
+    {"Scr_V2_inc", 3}, {"buttonleft", 3}, {"buttonright", 3}, {"button_view-", 4}, {"SelectPrj", 3},
+    {"scrollcontrol", 3}, {"prevthumb", 3}, {"nextthumb", 3}, {"text-leftaligh", 3},
+    {"text-midligh", 3}, {"text-rigaligh", 3}, {"calebutton9-", 4}, {"newpage", 4}, {"removepage", 4},
+};
+const NamedPicture kPhotoBookStates[] = {
+    {"fileablum", 1}, {"ablum", 1}, {"fileablum_s", 1}, {"DialogRgn", 1}, {"brushback", 1},
+    {"EffectOrg", 1}, {"Pastel", 10}, {"loadingbk", 2}, {"dialogbutton", 3}, {"tabbuttonleft", 3},
+    {"tabbuttonright", 3}, {"dialogcheck", 3}, {"fill-dir1", 1}, {"fill-dir2", 1}, {"fill-dir3", 1},
+    {"fill-dir4", 1}, {"fill-gra", 1}, {"fill-tex", 1}, {"Z1", 1},
+};
+
 // The loose pictures every editing skin folder holds beside its layout.
 const char* const kLoosePictures[] = {"RotateIco.800", "PIM.800", "DisPIM.800", "PIMmask.800", "anchor.800"};
 
@@ -630,6 +649,25 @@ int drawEditingSkin(const std::string& which, const fs::path& folder) {
         ok = writeBmp(folder / "loose" / name, framed(24, 24, mix(accent, kFace, 0.3), kEdge), false) && ok;
     if (!ok) {
         std::fprintf(stderr, "skingen: could not write the %s skin's pictures into %s\n", which.c_str(),
+                     folder.string().c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// The photo book's skin pictures: the workspace family's plates and every
+// picture of its skin tables in the archive folder.
+int drawPhotoBookSkin(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder / "archive", ec);
+    const Colour accent{0x5A, 0x7E, 0xC8};
+    bool ok = writeLayoutPlates(folder, "pb", accent);
+    for (const NamedPicture& picture : kPhotoBookImages)
+        ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
+    for (const NamedPicture& picture : kPhotoBookStates)
+        ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "skingen: could not write the photo book skin's pictures into %s\n",
                      folder.string().c_str());
         return 1;
     }

@@ -11,7 +11,8 @@
 // skingen --glance <folder>
 //
 // With --create or --enhance it draws an editing module's pictures
-// (EditSkins.cpp): skingen --create <folder>; with --switch the command
+// (EditSkins.cpp): skingen --create <folder>; with --photobook the photo
+// book's; with --switch the command
 // bar's module-switch buttons (SwitchButtons.cpp): skingen --switch <folder>
 #include "IconAssets.h"
 
@@ -893,12 +894,16 @@ int drawGlance(const std::filesystem::path& folder) {
 
 // The editing modules' pictures (EditSkins.cpp).
 int drawEditingSkin(const std::string& which, const std::filesystem::path& folder);
+// The photo book's pictures (EditSkins.cpp).
+int drawPhotoBookSkin(const std::filesystem::path& folder);
 // The command bar's module-switch buttons (SwitchButtons.cpp).
 int drawSwitchButtons(const std::filesystem::path& folder);
 
 int main(int argc, char** argv) {
     if (argc == 3 && (std::string(argv[1]) == "--create" || std::string(argv[1]) == "--enhance"))
         return drawEditingSkin(argv[1] + 2, argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--photobook")
+        return drawPhotoBookSkin(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--switch")
         return drawSwitchButtons(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--glance")

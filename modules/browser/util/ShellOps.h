@@ -2,6 +2,7 @@
 // and window placement, as the browser's parts use them.
 #pragma once
 
+#include "support/ShellLinks.h"
 #include "win32.h"
 
 #include <atomic>
@@ -41,9 +42,8 @@ int ShellMoveFiles(HWND window, const char* list, const char* targetFolder, unsi
 // Writes a shell link to `target` under `fileName` (hot key 0x352); 1, or 0
 // when the link cannot be made or written.
 int CreateShortcut(const char* target, const char* fileName);
-// Replaces a shortcut's path (in place, MAX_PATH bytes) by its target; 1 when
-// replaced, 0 (path unchanged) when it is no shortcut or cannot be resolved.
-int ResolveShortcut(char* path);
+// The support library's: a shortcut's path replaced by its target.
+using ::ResolveShortcut;
 // The system image list index of the path's icon (SHGetFileInfoA with the flags).
 int GetShellIconIndex(const char* path, unsigned flags);
 // Moves the window to the centre of the primary screen, keeping its size.

@@ -125,7 +125,7 @@ LRESULT buttonMessage(Control* c, HWND h, UINT msg, WPARAM w, LPARAM l) {
         c->invalidate();
         if (c->part == Part::ScrollDec || c->part == Part::ScrollInc) {
             ScrollState& st = *c->scroll;
-            scrollSet(st, st.pos + (c->part == Part::ScrollDec ? -1 : 1), true, false);
+            scrollSet(st, st.pos + (c->part == Part::ScrollDec ? -st.line : st.line), true, false);
         } else if (c->part == Part::ComboToggle && c->owner) {
             if (c->owner->combo->open)
                 comboClose(c->owner, false);

@@ -30,6 +30,7 @@ struct Control;
 
 struct ScrollState {
     int min = 0, max = 100, pos = 0, page = 0;
+    int line = 1;  // the arrows' step
     bool tracking = false, proportional = false;
     bool vertical = true;
     int thumbLength = 16;

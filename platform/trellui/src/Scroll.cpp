@@ -232,6 +232,14 @@ TRL_API int TrlSetScrollPage(HWND screen, const char* name, int page) {
     return 1;
 }
 
+TRL_API int TrlSetScrollLine(HWND screen, const char* name, int step) {
+    Control* t = bar(screen, name);
+    if (!t)
+        return 0;
+    t->scroll->line = std::max(1, step);
+    return 1;
+}
+
 TRL_API int TrlGetScrollInfo(HWND screen, const char* name, int* minimum, int* maximum, int* position) {
     Control* t = bar(screen, name);
     if (!t)

@@ -343,6 +343,28 @@ TEST_F(TrlControls, ListOnlyCombosOpenOnAnyClickAndRefuseTyping) {
     EXPECT_STREQ(buf, "");
 }
 
+TEST_F(TrlControls, ScrollBarArrowsStepByTheLineAndStopAtTheEnds) {
+    open();
+    ASSERT_TRUE(TrlSetScrollRange(s, "scr", 0, 20));
+    ASSERT_TRUE(TrlSetScrollLine(s, "scr", 8));
+    int pos = -1;
+    const int expected[] = {8, 16, 20};
+    for (int want : expected) {
+        clickOn(TrlFindControl(s, "scr_inc"), 8, 8);
+        TrlGetScrollInfo(s, "scr", nullptr, nullptr, &pos);
+        EXPECT_EQ(pos, want);
+    }
+    clickOn(TrlFindControl(s, "scr_dec"), 8, 8);
+    TrlGetScrollInfo(s, "scr", nullptr, nullptr, &pos);
+    EXPECT_EQ(pos, 12);
+    // A step below 1 counts as 1; a name that is no scroll bar is refused.
+    ASSERT_TRUE(TrlSetScrollLine(s, "scr", 0));
+    clickOn(TrlFindControl(s, "scr_dec"), 8, 8);
+    TrlGetScrollInfo(s, "scr", nullptr, nullptr, &pos);
+    EXPECT_EQ(pos, 11);
+    EXPECT_EQ(TrlSetScrollLine(s, "no_such_bar", 4), 0);
+}
+
 TEST_F(TrlControls, ScrollBarsStepPageAndTrackWithTheirNotices) {
     table.add("trl_all", "scr", TRLN_SCROLLING);
     table.add("trl_all", "scr", TRLN_SCROLLED);

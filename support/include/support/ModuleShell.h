@@ -21,21 +21,34 @@ public:
     // The seven entries a resource library exports, in this order.
     static constexpr int kEntryCount = 7;
     static const char* const kEntryNames[kEntryCount];
+    // The photo book's library answers three more, looked up alongside.
+    static constexpr int kExtraCount = 3;
+    static const char* const kExtraNames[kExtraCount];
+    // Which entries make a binding whole: the seven, or the photo book's
+    // nine (the seven and the extras, less "ResLogFont").
+    enum class Binding { Seven, PhotoBook };
 
     // The module's resource library; null until the module sets or loads it.
     static void SetInstance(HINSTANCE instance);
     static HINSTANCE Instance();
-    // Loads the library at `path` (an absolute path), looks up its seven
-    // entries and runs VerifyExports; 0, with no library kept, when it cannot
-    // be loaded. A library loaded before is freed first.
-    static int Load(const char* path);
+    // Loads the library at `path` (an absolute path), looks up its entries
+    // and runs VerifyExports for the binding; 0, with no library kept, when it
+    // cannot be loaded (a handle below 32 counts as a failure). A library
+    // loaded before is freed first.
+    static int Load(const char* path, Binding binding = Binding::Seven);
     // Frees a library that Load loaded and forgets the entries.
     static void Unload();
-    // 1 when all seven entries were found; otherwise sends WM_CLOSE to the
-    // module's main window (when there is one) and answers 0.
-    static int VerifyExports();
+    // 1 when the binding's entries were all found; otherwise sends WM_CLOSE
+    // to the module's main window (only when that window exists) and answers 0.
+    static int VerifyExports(Binding binding = Binding::Seven);
     // Entry `index` of kEntryNames, or null.
     static FARPROC Entry(int index);
+    // Entry `index` of kExtraNames, or null.
+    static FARPROC ExtraEntry(int index);
+    // "ResUIFontName"'s face name; "" without the entry.
+    static const char* UIFontName();
+    // "ResDragPhotoFontRatio"'s answer; 1 without the entry.
+    static float DragPhotoFontRatio();
     // String `id` into the buffer; its length, 0 when missing.
     static int LoadString(int id, char* buffer, int size);
     // Fills `out` through the library's exported "ResLogFont" (font by index);

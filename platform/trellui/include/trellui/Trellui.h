@@ -84,6 +84,7 @@
 //   96 GetInnerWindow  104 SetButtonImage  105 GetButtonImage  112 SetScreenFlag112
 //   122 SetScreenFlag122  124 CreateScreenAt  125 SetScrollImage  129 CreateControl
 //   130 SetScrollTracking  137 AttachScroll  152 CreateScreen  160 LoadSkin
+//   169 SetScrollLine
 //   - SetDefaultFont, SetScreenDragRect, SetButtonState, UncheckRadio,
 //     AddRadioToGroup, ComboDeleteString, ComboGetCount, ComboGetItemText,
 //     ComboSelectString, ComboFinishFill, SetComboMode, SetComboDropWidth, SetComboExtra
@@ -350,12 +351,15 @@ TRL_API int TrlSetComboDropWidth(HWND screen, const char* name, int width);
 TRL_API int TrlSetComboExtra(HWND screen, const char* name, int indent);
 
 // Scroll bars: four parts named bar, bar_dec, bar_inc and bar_slider (the thumb, a
-// child of the track). The arrows step by 1, a press on the track by the page (1 without one).
+// child of the track). The arrows step by the line (1 unless set), a press on the track by
+// the page (1 without one).
 // TrlEnableScroll: 1 sizes the thumb by the page like a scroll bar, 0 keeps the
 // laid-out thumb length like a slider. Tracking 1 raises 3074 while the thumb is dragged.
 TRL_API int TrlSetScrollRange(HWND screen, const char* name, int minimum, int maximum);
 TRL_API int TrlSetScrollPos(HWND screen, const char* name, int position);
 TRL_API int TrlSetScrollPage(HWND screen, const char* name, int page);
+// The arrows' step; below 1 counts as 1.
+TRL_API int TrlSetScrollLine(HWND screen, const char* name, int step);
 TRL_API int TrlGetScrollInfo(HWND screen, const char* name, int* minimum, int* maximum, int* position);
 TRL_API int TrlGetScrollPage(HWND screen, const char* name);
 TRL_API int TrlEnableScroll(HWND screen, const char* name, int flag);

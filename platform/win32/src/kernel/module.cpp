@@ -179,6 +179,9 @@ std::shared_ptr<ModuleObject> recordOfAddress(const void* address) {
     return map ? recordFor(map, file) : nullptr;
 }
 
+// Module handles come from the handle table, whose values carry a nonzero
+// generation above bit 22: never below 32, which callers of LoadLibraryA
+// take as the failure codes of old.
 HMODULE handleOf(const std::shared_ptr<ModuleObject>& rec) {
     return rec ? reinterpret_cast<HMODULE>(rec->handle()) : nullptr;
 }

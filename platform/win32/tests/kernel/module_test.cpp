@@ -82,6 +82,20 @@ TEST(Module, NamesMatchWithoutRegardToCase) {
     EXPECT_FALSE(GetModuleHandleA("TestMod.mll"));
 }
 
+TEST(Module, HandlesAreNeverBelow32) {
+    // Loaded and freed again and again: every generation of the slot counts.
+    for (int i = 0; i < 40; ++i) {
+        HMODULE h = LoadLibraryA("TestMod.mll");
+        ASSERT_TRUE(h);
+        EXPECT_GE(reinterpret_cast<uintptr_t>(h), 32u);
+        EXPECT_TRUE(FreeLibrary(h));
+    }
+    for (const char* name : {"kernel32.dll", "user32.dll"})
+        EXPECT_GE(reinterpret_cast<uintptr_t>(LoadLibraryA(name)), 32u) << name;
+    EXPECT_GE(reinterpret_cast<uintptr_t>(GetModuleHandleA(nullptr)), 32u);
+    EXPECT_EQ(LoadLibraryA("NoSuchLibrary.dll"), nullptr);
+}
+
 TEST(Module, EntryPointRunsOnceAndDetachesAtTheLastFree) {
     lhClearRecord();
     HMODULE first = LoadLibraryA("TestMod.mll");

@@ -1,0 +1,109 @@
+// The project manager (module 9): it makes SOBJProject on its first
+// activation, loads the project modules from the subfolders of its
+// project-types folder, hosts the current one in its frame window, passes its
+// menu commands on and decides what happens to the photos and the open
+// project when the user leaves.
+#pragma once
+
+#include "ProjectIds.h"
+
+#include "director/Module.h"
+#include "director/SharedObj.h"
+#include "project_engine/ProjectModule.h"
+#include "trellui/Trellui.h"
+#include "win32.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace project {
+
+class SOBJProject;
+
+// The photos the user brought into the project manager: owned path buffers,
+// the pointers the project modules are handed, the focus and where they came from.
+struct HandedPhotoList {
+    std::vector<std::array<char, MAX_PATH>> paths;
+    std::vector<char*> pointers;
+    int focus = -1;
+    int fromBrowser = 0;
+
+    void Clear();
+    void Add(const char* path);
+    int Count() const { return int(paths.size()); }
+    char** Pointers() { return pointers.empty() ? nullptr : pointers.data(); }
+};
+
+// Never registered: subscribed at host object 9, it hears the main window.
+class SOBJProjectHook : public SharedObj {
+public:
+    long InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long record) override;
+
+private:
+    long OnTransferFile();
+};
+
+class ProjectManagerModule : public Module {
+public:
+    ProjectManagerModule();
+    ~ProjectManagerModule() override;
+    long GetRegID() override { return kModuleId; }
+    void FinishLoad() override;
+    long Interface(unsigned int message, unsigned int subCode, long w, long l) override;
+
+    int AllowDeactivate(Module* next) override;
+    void ActivateSelf(Module* previous) override;
+    void DeactivateSelf(Module* next) override;
+
+    SOBJProject* Projects() const { return projects_; }
+
+private:
+    long OnMenu(unsigned subCode, long w, long l);
+    void ExecuteItem(ProjectModule* current, long item);
+    int ItemState(ProjectModule* current, long item);
+    int ItemCaption(long item, char* buffer);
+    void LoadProjectModules();
+    void WriteFromModule();
+
+    SOBJProjectHook* hook_ = nullptr;
+    SOBJProject* projects_ = nullptr;
+};
+
+// Module-wide values.
+HINSTANCE LibraryInstance();
+ProjectManagerModule* TheModule();
+HandedPhotoList& HandedPhotos();
+// "Projects.ini" in the per-user "Projects" folder and "Project.set" beside the module.
+const char* ProjectsIniPath();
+const char* ProjectSetPath();
+int ResourcesComplete();
+// The current project module, asked of SOBJProject; null without one.
+ProjectModule* CurrentProjectModule();
+
+// The library's start and end.
+int ProjectAttach(HINSTANCE instance, const char* resLibrary = nullptr);
+void ProjectDetach();
+
+// The frame window in the work window, and its main screen.
+HWND ProjectFrameWindow();
+HWND MainScreenWindow();
+HWND CreateProjectFrame(HWND work);
+void DestroyProjectFrame();
+// Fills the type combo with the display list's names and selects the current one.
+void RefreshTypeCombo();
+// The event table handed to the skinned-UI library, and its row count.
+const TrlEventRow* ProjectEventRows();
+int ProjectEventRowCount();
+// The frame's end: the GDI+ count this module raised goes down again.
+void FrameDestroyed();
+// Puts a project file's path on the clipboard in the private format (a
+// zero-filled movable block of its length + 32 bytes); 0 when the clipboard
+// cannot be opened.
+int SetClipboardProjectPath(const char* path);
+
+// Posted to the frame at the end of an activation: the default project type
+// is made current once the activation has returned.
+inline constexpr UINT kFrameSelectDefault = WM_USER + 0x50;
+
+}  // namespace project
