@@ -108,16 +108,9 @@ int main(int argc, char** argv) {
     int folders = argc > 2 ? std::atoi(argv[2]) : 1000;
     int perFolder = argc > 3 ? std::atoi(argv[3]) : 100;
 
-    std::string pattern = (fs::temp_directory_path() / "photo-scan-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const fs::path root = lhbench::privateSandbox("photo-scan-bench");
+    if (root.empty())
         return 2;
-    fs::path root = pattern;
-    for (const char* v : {"HOME", "LH_TEMP_DIR", "LH_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        fs::path p = root / v;
-        fs::create_directories(p);
-        setenv(v, p.c_str(), 1);
-    }
-    setenv("LH_DISPLAY", "headless", 1);
 
     fs::path ppm = root / "sample.ppm", sample = root / "sample.jpg";
     std::ofstream(ppm, std::ios::binary) << "P6\n64 48\n255\n" << std::string(64 * 48 * 3, '\x60');

@@ -95,16 +95,9 @@ int main(int argc, char** argv) {
     const int photos = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int passes = argc > 2 ? std::atoi(argv[2]) : 2;
 
-    std::string pattern = (fs::temp_directory_path() / "thumb-scroll-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const fs::path root = lhbench::privateSandbox("thumb-scroll-bench");
+    if (root.empty())
         return 2;
-    fs::path root = pattern;
-    for (const char* v : {"HOME", "LH_TEMP_DIR", "LH_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        fs::path p = root / v;
-        fs::create_directories(p);
-        setenv(v, p.c_str(), 1);
-    }
-    setenv("LH_DISPLAY", "headless", 1);
     fs::path ppm = root / "sample.ppm", sample = root / "sample.jpg";
     {
         std::ofstream out(ppm, std::ios::binary);

@@ -1,7 +1,7 @@
 // What the benchmarks share: timing a run (best, median and spread of many),
 // measuring a run in a child process of its own (so the peak resident size it
-// reports belongs to that run), Windows paths of host files, and folders of
-// many photos made of links to one sample.
+// reports belongs to that run), a private folder for a run, Windows paths of
+// host files, and folders of many photos made of links to one sample.
 #pragma once
 
 #include <sys/resource.h>
@@ -129,6 +129,24 @@ inline std::string windowsPath(const std::filesystem::path& host) {
         if (c == '/')
             c = '\\';
     return path;
+}
+
+// A new private folder for a run (empty when it cannot be made): the home,
+// temp, registry and settings folders the system finds through the
+// environment lie inside it, and the display is the headless one.
+inline std::filesystem::path privateSandbox(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / (name + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        return {};
+    const fs::path root = pattern;
+    for (const char* v : {"HOME", "LH_TEMP_DIR", "LH_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const fs::path p = root / v;
+        fs::create_directories(p);
+        setenv(v, p.c_str(), 1);
+    }
+    setenv("LH_DISPLAY", "headless", 1);
+    return root;
 }
 
 // A folder of `files` photos "img00000.jpg"...: hard links to copies of the
