@@ -12,6 +12,7 @@
 #include "editing/LayerOps.h"
 #include "editing/MetafileShape.h"
 #include "editing/UndoManager.h"
+#include "harness/BenchHarness.h"
 #include "gdiplus/Gdiplus.h"
 #include "orlo/OrloDLL.h"
 
@@ -35,26 +36,8 @@ using namespace mfwrite;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The best of `runs` runs of `body`, in milliseconds.
-double best(int runs, const std::function<void()>& body) {
-    double b = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto t0 = Clock::now();
-        body();
-        b = std::min(b, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    }
-    return b;
-}
-
-std::string windowsPath(const fs::path& p) {
-    std::string w = "Z:" + p.string();
-    for (char& c : w)
-        if (c == '/')
-            c = '\\';
-    return w;
-}
+using lhbench::Clock;
+using lhbench::windowsPath;
 
 void writeFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
     FILE* f = std::fopen(p.string().c_str(), "wb");
@@ -195,7 +178,7 @@ HGLOBAL greyPicture(int w, int h, bool border) {
 double vipsComposite(HGLOBAL photo, HGLOBAL grey, int w, int h, int gw, int gh, int runs) {
     auto* pp = static_cast<uint8_t*>(GlobalLock(photo));
     auto* gp = static_cast<uint8_t*>(GlobalLock(grey));
-    const double ms = best(runs, [&] {
+    const double ms = lhbench::bestMs(runs, [&] {
         VipsImage* raw = vips_image_new_from_memory(pp + 40, size_t(w) * h * 3, w, h, 3, VIPS_FORMAT_UCHAR);
         VipsImage *base = nullptr, *tagged = nullptr;
         vips_copy(raw, &base, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr);
@@ -238,7 +221,7 @@ RenderShares renderShares(int side, int runs) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 24;
     HGLOBAL passes[2] = {nullptr, nullptr};
-    s.fillsAndReads = best(runs, [&] {
+    s.fillsAndReads = lhbench::bestMs(runs, [&] {
         for (HGLOBAL& p : passes)
             if (p)
                 GlobalFree(p), p = nullptr;
@@ -262,7 +245,7 @@ RenderShares renderShares(int side, int runs) {
         DeleteObject(bitmap);
     });
     if (passes[0] && passes[1])
-        s.combine = best(runs, [&] {
+        s.combine = lhbench::bestMs(runs, [&] {
             HGLOBAL image = nullptr, mask = nullptr;
             MetafileShape::CombinePasses(passes[0], passes[1], &image, &mask);
             if (image)
@@ -305,8 +288,8 @@ int main(int argc, char** argv) {
         }
         GlobalFree(first);
         const int runs = side > 2048 ? 3 : 5;
-        const double ours = best(runs, [&] { shape.Render(); });
-        const double theirs = best(runs, [&] { cairoTwoPasses(side, art); });
+        const double ours = lhbench::bestMs(runs, [&] { shape.Render(); });
+        const double theirs = lhbench::bestMs(runs, [&] { cairoTwoPasses(side, art); });
         HGLOBAL mask = shape.GetMask();
         const double psnr = mask ? maskPsnr(mask, side, art) : 0;
         if (mask)
@@ -335,7 +318,7 @@ int main(int argc, char** argv) {
     HGLOBAL photo = OrloImageFlatten(doc, 0xFFFFFF);
     std::printf("\nDecorations on a %d x %d photo (ms, best of 3)\n", W, H);
     auto timeOp = [&](auto op, const fs::path& file) {
-        return best(3, [&] {
+        return lhbench::bestMs(3, [&] {
             UndoManager undo;
             LayerTransformList transforms;
             HGLOBAL d = doc;
@@ -360,7 +343,7 @@ int main(int argc, char** argv) {
 
     // Ten clip arts inserted and kept as one step, on a 3000 x 2000 photo.
     HGLOBAL small = photoDocument(3000, 2000);
-    const double ten = best(3, [&] {
+    const double ten = lhbench::bestMs(3, [&] {
         UndoManager undo;
         LayerTransformList transforms;
         HGLOBAL d = small;

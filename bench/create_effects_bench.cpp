@@ -8,7 +8,7 @@
 // taken over interior pixels (a margin of the filter's reach) against libvips.
 // The effects' own table is run at level 50 on the 1 MP photo whatever --mp
 // says, since several of them are far slower per pixel than a blur.
-#include "SamplePhoto.h"
+#include "harness/PeerRuns.h"
 
 #include "CreateEffects.h"
 #include "DibAccessor.h"
@@ -19,7 +19,6 @@
 #include <vips/vips.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,15 +31,8 @@ namespace {
 int g_reps = 3;
 bool g_magick = true;
 
-double Seconds(const std::function<void()>& f) {
-    double best = 1e30;
-    for (int i = 0; i < g_reps; ++i) {
-        auto t0 = std::chrono::steady_clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
-}
+// The best of the runs, in seconds.
+double Seconds(const std::function<void()>& f) { return lhbench::bestSeconds(g_reps, f); }
 
 // The DIB's rows top-down without padding, as libvips and Magick++ read them.
 std::vector<BYTE> Packed(HGLOBAL dib, int* w, int* h) {
@@ -66,7 +58,7 @@ double Psnr(const std::vector<BYTE>& a, const std::vector<BYTE>& b, int w, int h
     return 10 * std::log10(255.0 * 255.0 / (se / n));
 }
 
-using VipsOp = std::function<VipsImage*(VipsImage*)>;
+using lhbench::VipsOp;
 
 // Runs a libvips operation to memory; the output's size in *w, *h.
 std::vector<BYTE> RunVips(const std::vector<BYTE>& in, int w, int h, const VipsOp& op, int* ow, int* oh) {
@@ -86,23 +78,11 @@ std::vector<BYTE> RunVips(const std::vector<BYTE>& in, int w, int h, const VipsO
 }
 
 double TimeVips(const std::vector<BYTE>& in, int w, int h, const VipsOp& op, int threads) {
-    vips_concurrency_set(threads);
-    int ow, oh;
-    return Seconds([&] { RunVips(in, w, h, op, &ow, &oh); });
+    return lhbench::bestVips(g_reps, threads == 1, in.data(), w, h, op, "create_effects_bench");
 }
 
-double TimeMagick(const std::vector<BYTE>& in, int w, int h, const std::function<void(Magick::Image&)>& op,
-                  int threads) {
-    MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource, threads ? size_t(threads) : 64);
-    double best = 1e30;
-    for (int i = 0; i < g_reps; ++i) {
-        Magick::Image im;
-        im.read(size_t(w), size_t(h), "BGR", Magick::CharPixel, in.data());
-        auto t0 = std::chrono::steady_clock::now();
-        op(im);
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
-    return best;
+double TimeMagick(const std::vector<BYTE>& in, int w, int h, const lhbench::MagickOp& op, int threads) {
+    return lhbench::bestMagick(g_reps, threads == 1, in.data(), w, h, op);
 }
 
 void Row(const char* name, double mpix, double ours, double vips1, double vipsN, double mag1, double magN, double psnr) {

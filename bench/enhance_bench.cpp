@@ -10,7 +10,7 @@
 // results mean the same (the quarter turn) PSNR and the largest difference
 // are taken over the whole picture.
 #include "EnhanceOps.h"
-#include "SamplePhoto.h"
+#include "harness/PeerRuns.h"
 
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
@@ -19,12 +19,7 @@
 #include <Magick++.h>
 #include <vips/vips.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -44,27 +39,8 @@ std::string g_only;
 
 void makePhoto() {
     g_w = 6000, g_h = 4000;
-    HGLOBAL drawn = fxtool::MakeSamplePhoto(g_w, g_h);
-    char path[] = "/tmp/enhance_bench_XXXXXX.jpg";
-    int fd = mkstemps(path, 4);
-    close(fd);
-    std::string sys = std::string("Z:") + path;
-    std::replace(sys.begin(), sys.end(), '/', '\\');
-    OrloSaveOptions options{92, 0, 0};
-    if (!drawn || !OrloSaveFile(drawn, sys.c_str(), ORLO_FMT_JPEG, &options)) {
-        std::fprintf(stderr, "enhance_bench: cannot write %s\n", path);
-        std::exit(1);
-    }
-    GlobalFree(drawn);
-    g_photo = OrloOpenFile(sys.c_str(), 0, 0);
-    unlink(path);
-    if (!g_photo) {
-        std::fprintf(stderr, "enhance_bench: cannot read the photo back\n");
-        std::exit(1);
-    }
-    BYTE* base = static_cast<BYTE*>(GlobalLock(g_photo));
-    auto* hd = reinterpret_cast<BITMAPINFOHEADER*>(base);
-    g_rows = base + hd->biSize + hd->biClrUsed * 4;
+    g_photo = lhbench::decodedSamplePhoto(g_w, g_h, "enhance_bench");
+    g_rows = lhbench::lockedRows(g_photo);
 }
 
 // A one-layer document over a copy of the photo, or five layers (the photo
@@ -244,95 +220,30 @@ std::vector<Case> cases() {
 
 enum class Engine { Ours, Vips1, VipsN, Magick1, MagickN };
 
-double seconds(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-VipsImage* vipsInput() {
-    return vips_image_new_from_memory(g_rows, size_t(g_w) * g_h * 3, g_w, g_h, 3, VIPS_FORMAT_UCHAR);
-}
+VipsImage* vipsInput() { return lhbench::vipsFromRows(g_rows, g_w, g_h); }
 
 double runEngine(const Case& c, Engine e) {
-    double best = 1e30;
     if (e == Engine::Ours) {
+        double best = 1e30;
         for (int i = 0; i < g_reps; ++i) {
             HGLOBAL doc = makeDocument(c.layers);
             bool ok = false;
-            best = std::min(best, seconds([&] { ok = c.ours(doc); }));
+            best = std::min(best, lhbench::timedSeconds([&] { ok = c.ours(doc); }));
             OrloImageDelete(doc);
             if (!ok)
                 return -1;
         }
         return best;
     }
-    if (e == Engine::Vips1 || e == Engine::VipsN) {
-        if (!c.vips || VIPS_INIT("enhance_bench"))
-            return -1;
-        vips_concurrency_set(e == Engine::Vips1 ? 1 : 0);
-        vips_cache_set_max(0);
-        for (int i = 0; i < g_reps; ++i) {
-            bool ok = false;
-            best = std::min(best, seconds([&] {
-                VipsImage* in = vipsInput();
-                VipsImage* out = c.vips(in);
-                size_t size = 0;
-                void* mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
-                ok = mem != nullptr;
-                g_free(mem);
-                if (out)
-                    g_object_unref(out);
-                g_object_unref(in);
-            }));
-            if (!ok)
-                return -1;
-        }
-        return best;
-    }
-    if (!c.magick)
-        return -1;
-    Magick::InitializeMagick(nullptr);
-    if (e == Engine::Magick1)
-        MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource, 1);
-    for (int i = 0; i < g_reps; ++i) {
-        Magick::Image im;
-        im.read(size_t(g_w), size_t(g_h), "BGR", Magick::CharPixel, g_rows);
-        best = std::min(best, seconds([&] { c.magick(im); }));
-    }
-    return best;
-}
-
-// Runs f in a child; answers what it wrote and the child's peak RSS.
-template <class F>
-std::pair<std::vector<double>, long> inChild(F f) {
-    int fds[2];
-    if (pipe(fds))
-        return {{}, 0};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::vector<double> values = f();
-        ssize_t n = write(fds[1], values.data(), values.size() * sizeof(double));
-        (void)n;
-        _exit(0);
-    }
-    close(fds[1]);
-    std::vector<double> values;
-    double v;
-    while (read(fds[0], &v, sizeof v) == ssize_t(sizeof v))
-        values.push_back(v);
-    close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return {values, usage.ru_maxrss};
+    if (e == Engine::Vips1 || e == Engine::VipsN)
+        return lhbench::bestVips(g_reps, e == Engine::Vips1, g_rows, g_w, g_h, c.vips, "enhance_bench");
+    return lhbench::bestMagick(g_reps, e == Engine::Magick1, g_rows, g_w, g_h, c.magick);
 }
 
 // PSNR and largest difference of the turned document's flattened pixels
 // against libvips' turn (bottom-up rows against top-down ones).
 std::pair<double, double> compareTurn() {
-    auto [values, rss] = inChild([]() -> std::vector<double> {
+    std::vector<double> values = lhbench::inChild([]() -> std::vector<double> {
         HGLOBAL doc = makeDocument(1);
         enhance::RotateImageQuarter(doc, 1);
         HGLOBAL ours = activeImage(doc);
@@ -362,20 +273,13 @@ std::pair<double, double> compareTurn() {
                 }
         double mse = sq / std::max(n, 1.0);
         return {mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse), worst};
-    });
-    (void)rss;
+    }).values;
     if (values.size() < 2)
         return {NAN, NAN};
     return {values[0], values[1]};
 }
 
-std::string mpix(double t) {
-    if (t < 0)
-        return "-";
-    char b[32];
-    std::snprintf(b, sizeof b, "%.1f", g_w * double(g_h) / 1e6 / t);
-    return b;
-}
+std::string mpix(double t) { return lhbench::mpixPerSecond(g_w * double(g_h), t); }
 
 }  // namespace
 
@@ -390,7 +294,7 @@ int main(int argc, char** argv) {
             only = argv[++i];
     }
     makePhoto();
-    long baseline = inChild([] { return std::vector<double>{0}; }).second;
+    const long baseline = lhbench::baselineKb();
     std::printf("%d x %d photo, best of %d\n", g_w, g_h, g_reps);
     std::printf("%-38s %9s %9s %9s %9s %9s %7s %9s %9s\n", "operation", "ours", "vips1", "vipsN", "magick1", "magickN",
                 "x vips1", "RSS ours", "RSS vips1");
@@ -404,9 +308,9 @@ int main(int argc, char** argv) {
                 t[e] = -1, rss[e] = 0;
                 continue;
             }
-            auto [values, r] = inChild([&] { return std::vector<double>{runEngine(c, Engine(e))}; });
-            t[e] = values.empty() ? -1 : values[0];
-            rss[e] = std::max(0L, r - baseline);
+            lhbench::ChildRun run = lhbench::inChild([&] { return std::vector<double>{runEngine(c, Engine(e))}; });
+            t[e] = run.values.empty() ? -1 : run.values[0];
+            rss[e] = std::max(0L, run.peakKb - baseline);
         }
         char ratio[16] = "-";
         if (t[0] > 0 && t[1] > 0)

@@ -21,6 +21,7 @@
 // held to one thread.
 #include "EnhanceOps.h"
 #include "SamplePhoto.h"
+#include "harness/BenchHarness.h"
 
 #include "orlo/OrloDLL.h"
 #include "pixwork/Pixwork.h"
@@ -40,20 +41,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using lhbench::Clock;
 int g_reps = 3;
 HGLOBAL g_photo = nullptr;  // 24-bit, 6000 x 4000
 int g_w = 6000, g_h = 4000;
 
-double bestOf(const std::function<void()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < g_reps; ++i) {
-        const auto start = Clock::now();
-        run();
-        best = std::min(best, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    return best;
-}
+// The best of the runs, in milliseconds.
+double bestOf(const std::function<void()>& run) { return lhbench::bestMs(g_reps, run); }
 
 struct DibRows {
     explicit DibRows(HGLOBAL dib) : dib_(dib) {

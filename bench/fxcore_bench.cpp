@@ -13,7 +13,7 @@
 //
 // The photo is drawn (tools/fx/SamplePhoto.h), written as a JPEG and read
 // back, so every run decodes the same picture.
-#include "SamplePhoto.h"
+#include "harness/PeerRuns.h"
 
 #include "fxcore/fxcore.h"
 #include "orlo/OrloDLL.h"
@@ -23,12 +23,7 @@
 #include <Magick++.h>
 #include <vips/vips.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -55,33 +50,16 @@ int g_reps = 3;
 bool g_magick = true;
 
 void lockPicture(Picture& p) {
-    BYTE* base = static_cast<BYTE*>(GlobalLock(p.dib));
-    auto* hd = reinterpret_cast<BITMAPINFOHEADER*>(base);
+    p.rows = lhbench::lockedRows(p.dib);
+    const auto* hd = static_cast<const BITMAPINFOHEADER*>(GlobalLock(p.dib));
     p.w = hd->biWidth, p.h = hd->biHeight;
-    p.rows = base + hd->biSize + hd->biClrUsed * 4;
+    GlobalUnlock(p.dib);
 }
 
 void makePictures(int mp) {
     int w = mp == 1 ? 1224 : mp == 100 ? 12240 : 6000;
     int h = mp == 1 ? 816 : mp == 100 ? 8160 : 4000;
-    HGLOBAL drawn = fxtool::MakeSamplePhoto(w, h);
-    char path[] = "/tmp/fxcore_bench_XXXXXX.jpg";
-    int fd = mkstemps(path, 4);
-    close(fd);
-    std::string sys = std::string("Z:") + path;
-    std::replace(sys.begin(), sys.end(), '/', '\\');
-    OrloSaveOptions options{92, 0, 0};
-    if (!OrloSaveFile(drawn, sys.c_str(), ORLO_FMT_JPEG, &options)) {
-        std::fprintf(stderr, "fxcore_bench: cannot write %s\n", path);
-        std::exit(1);
-    }
-    GlobalFree(drawn);
-    g_photo.dib = OrloOpenFile(sys.c_str(), 0, 0);
-    unlink(path);
-    if (!g_photo.dib) {
-        std::fprintf(stderr, "fxcore_bench: cannot read the photo back\n");
-        std::exit(1);
-    }
+    g_photo.dib = lhbench::decodedSamplePhoto(w, h, "fxcore_bench");
     lockPicture(g_photo);
     // Drip's slowest case: a vertical gradient, dark at the top, so that
     // every drop sinks to the bottom.
@@ -366,62 +344,25 @@ std::vector<Case> makeCases() {
 
 enum class Engine { Fx, Vips1, VipsN, Magick1, MagickN };
 
-double seconds(const std::function<void()>& f) {
-    auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-VipsImage* vipsInput(const Picture& p) {
-    return vips_image_new_from_memory(p.rows, p.bytes(), p.w, p.h, 3, VIPS_FORMAT_UCHAR);
-}
+VipsImage* vipsInput(const Picture& p) { return lhbench::vipsFromRows(p.rows, p.w, p.h); }
 
 // The best time of the runs, or a negative value when the engine gave nothing.
 double runEngine(const Case& c, Engine e) {
     const Picture& p = *c.picture;
-    double best = 1e30;
     if (e == Engine::Fx) {
+        double best = 1e30;
         for (int i = 0; i < g_reps; ++i) {
             HGLOBAL out = nullptr;
-            best = std::min(best, seconds([&] { out = c.fx(p.dib); }));
+            best = std::min(best, lhbench::timedSeconds([&] { out = c.fx(p.dib); }));
             if (!out)
                 return -1;
             GlobalFree(out);
         }
         return best;
     }
-    if (e == Engine::Vips1 || e == Engine::VipsN) {
-        if (VIPS_INIT("fxcore_bench"))
-            return -1;
-        vips_concurrency_set(e == Engine::Vips1 ? 1 : 0);
-        vips_cache_set_max(0);
-        for (int i = 0; i < g_reps; ++i) {
-            bool ok = false;
-            best = std::min(best, seconds([&] {
-                VipsImage* in = vipsInput(p);
-                VipsImage* out = c.vips(in);
-                size_t size = 0;
-                void* mem = out ? vips_image_write_to_memory(out, &size) : nullptr;
-                ok = mem != nullptr;
-                g_free(mem);
-                if (out)
-                    g_object_unref(out);
-                g_object_unref(in);
-            }));
-            if (!ok)
-                return -1;
-        }
-        return best;
-    }
-    Magick::InitializeMagick(nullptr);
-    if (e == Engine::Magick1)
-        MagickCore::SetMagickResourceLimit(MagickCore::ThreadResource, 1);
-    for (int i = 0; i < g_reps; ++i) {
-        Magick::Image im;
-        im.read(size_t(p.w), size_t(p.h), "BGR", Magick::CharPixel, p.rows);
-        best = std::min(best, seconds([&] { c.magick(im); }));
-    }
-    return best;
+    if (e == Engine::Vips1 || e == Engine::VipsN)
+        return lhbench::bestVips(g_reps, e == Engine::Vips1, p.rows, p.w, p.h, c.vips, "fxcore_bench");
+    return lhbench::bestMagick(g_reps, e == Engine::Magick1, p.rows, p.w, p.h, c.magick);
 }
 
 struct Result {
@@ -429,47 +370,21 @@ struct Result {
     long rssKb = 0;
 };
 
-// Runs f in a child; answers what it wrote and the child's peak RSS.
-template <class F>
-std::pair<std::vector<double>, long> inChild(F f) {
-    int fds[2];
-    if (pipe(fds))
-        return {{}, 0};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        std::vector<double> values = f();
-        ssize_t n = write(fds[1], values.data(), values.size() * sizeof(double));
-        (void)n;
-        _exit(0);
-    }
-    close(fds[1]);
-    std::vector<double> values;
-    double v;
-    while (read(fds[0], &v, sizeof v) == ssize_t(sizeof v))
-        values.push_back(v);
-    close(fds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    return {values, usage.ru_maxrss};
-}
-
 long g_baselineKb = 0;
 
 Result measure(const Case& c, Engine e) {
-    auto [values, rss] = inChild([&] { return std::vector<double>{runEngine(c, e)}; });
+    lhbench::ChildRun run = lhbench::inChild([&] { return std::vector<double>{runEngine(c, e)}; });
     Result r;
-    if (!values.empty())
-        r.time = values[0];
-    r.rssKb = std::max(0L, rss - g_baselineKb);
+    if (!run.values.empty())
+        r.time = run.values[0];
+    r.rssKb = std::max(0L, run.peakKb - g_baselineKb);
     return r;
 }
 
 // PSNR and the largest difference between the engine's and libvips' results
 // (one thread) on pixels at least `margin` inside every edge.
 std::pair<double, double> compare(const Case& c) {
-    auto [values, rss] = inChild([&]() -> std::vector<double> {
+    std::vector<double> values = lhbench::inChild([&]() -> std::vector<double> {
         const Picture& p = *c.picture;
         HGLOBAL fx = c.fx(p.dib);
         if (!fx || VIPS_INIT("fxcore_bench"))
@@ -494,8 +409,7 @@ std::pair<double, double> compare(const Case& c) {
             }
         double mse = sq / std::max(n, 1.0);
         return {mse == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mse), worst};
-    });
-    (void)rss;
+    }).values;
     if (values.size() < 2)
         return {NAN, NAN};
     return {values[0], values[1]};
@@ -522,13 +436,7 @@ double callgrindIr(int index, const char* self) {
     return ir / (1224.0 * 816.0);
 }
 
-std::string mpix(double t, const Picture& p) {
-    if (t < 0)
-        return "-";
-    char b[32];
-    std::snprintf(b, sizeof b, "%.1f", p.w * double(p.h) / 1e6 / t);
-    return b;
-}
+std::string mpix(double t, const Picture& p) { return lhbench::mpixPerSecond(p.w * double(p.h), t); }
 
 }  // namespace
 
@@ -561,7 +469,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    g_baselineKb = inChild([] { return std::vector<double>{0}; }).second;
+    g_baselineKb = lhbench::baselineKb();
     std::printf("fxcore_bench: %d x %d (%.1f MP), best of %d, %ld MB baseline\n", g_photo.w, g_photo.h,
                 g_photo.w * double(g_photo.h) / 1e6, g_reps, g_baselineKb / 1024);
     std::printf("%-36s %8s %8s %8s %8s %8s %7s %8s %8s %7s %7s %6s\n", "case (Mpix/s)", "fxcore", "vips1", "vipsN",

@@ -12,6 +12,8 @@
 // frame of the create screen showing the current photo (its button pressed,
 // its title, the photo in its view), read back from the X server pixel by
 // pixel. Five runs, each in a fresh process; the median is printed.
+#include "harness/BenchHarness.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -350,9 +352,8 @@ int clickBench(const std::string& program, const std::string& size, Settle settl
         XCloseDisplay(dpy);
         return 1;
     }
-    std::sort(photo.begin(), photo.end());
-    std::printf("median click -> create frame with the photo: %.3f s (%zu runs)\n", photo[photo.size() / 2] / 1000,
-                photo.size());
+    std::printf("median click -> create frame with the photo: %.3f s (%zu runs)\n",
+                lhbench::spread(photo).median / 1000, photo.size());
     XCloseDisplay(dpy);
     fs::remove_all(work);
     return 0;
@@ -402,11 +403,10 @@ int main(int argc, char** argv) {
         std::vector<double> runs;
         for (int i = 0; i < 5; ++i)
             runs.push_back(firstPaint(program, files, work));
-        std::sort(runs.begin(), runs.end());
-        if (runs.front() < 0)
+        if (*std::min_element(runs.begin(), runs.end()) < 0)
             std::printf("%-8d failed (see %s)\n", count, (work / "run.log").c_str());
         else
-            std::printf("%-8d %.3f s\n", count, runs[2]);
+            std::printf("%-8d %.3f s\n", count, lhbench::spread(runs).median);
     }
     fs::remove_all(work);
     return 0;

@@ -13,6 +13,7 @@
 #include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
+#include "harness/BenchHarness.h"
 #include "pixwork/Pixwork.h"
 #include "support/Dib.h"
 #include "win32.h"
@@ -38,11 +39,10 @@ constexpr int kMoves = 200;
 constexpr int kReps = 5;
 constexpr COLORREF kLayerColour = RGB(90, 140, 200);
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using lhbench::Clock;
+using lhbench::msSince;
+using lhbench::Spread;
+using lhbench::spread;
 
 class BenchHost : public CanvasHost {
 public:
@@ -94,17 +94,6 @@ struct Canvas {
         return MAKELPARAM(p.x, p.y);
     }
 };
-
-struct Spread {
-    double median, p95, max;
-};
-
-Spread spread(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    if (v.empty())
-        return {0, 0, 0};
-    return {v[v.size() / 2], v[std::min(v.size() - 1, v.size() * 95 / 100)], v.back()};
-}
 
 void brushStroke(Canvas& c) {
     if (HGLOBAL preview = WriteBrushTipFile(kBrushSize, 0))

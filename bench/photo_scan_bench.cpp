@@ -7,6 +7,7 @@
 // Prints, per case: time from StartScan until the list holds every item in
 // name order, the thumbnail loading apart (cold album cache, then warm), Sort
 // by each key, and `find DIR -type f | sort` and `ls -f | sort` timed alike.
+#include "harness/BenchHarness.h"
 #include "model/PhotoList.h"
 
 #include <chrono>
@@ -20,40 +21,15 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-std::string windowsPath(const fs::path& host) {
-    std::string path = "Z:" + host.string();
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
+using lhbench::Clock;
+using lhbench::secondsSince;
+using lhbench::windowsPath;
 
 double timeCommand(const std::string& command) {
     auto t = Clock::now();
     if (std::system((command + " >/dev/null").c_str()) != 0)
         std::fprintf(stderr, "photo_scan_bench: %s failed\n", command.c_str());
     return secondsSince(t);
-}
-
-// The folder's files are links to one copy of the sample (a file takes a
-// limited number of links).
-void makeFolder(const fs::path& folder, const fs::path& sample, int files) {
-    fs::create_directories(folder);
-    fs::path first;
-    for (int i = 0; i < files; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "img%05d.jpg", i);
-        if (i % 10000 == 0) {
-            first = folder / name;
-            fs::copy_file(sample, first);
-        } else {
-            fs::create_hard_link(first, folder / name);
-        }
-    }
 }
 
 struct ScanTimes {
@@ -132,16 +108,9 @@ int main(int argc, char** argv) {
     int folders = argc > 2 ? std::atoi(argv[2]) : 1000;
     int perFolder = argc > 3 ? std::atoi(argv[3]) : 100;
 
-    std::string pattern = (fs::temp_directory_path() / "photo-scan-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const fs::path root = lhbench::privateSandbox("photo-scan-bench");
+    if (root.empty())
         return 2;
-    fs::path root = pattern;
-    for (const char* v : {"HOME", "LH_TEMP_DIR", "LH_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        fs::path p = root / v;
-        fs::create_directories(p);
-        setenv(v, p.c_str(), 1);
-    }
-    setenv("LH_DISPLAY", "headless", 1);
 
     fs::path ppm = root / "sample.ppm", sample = root / "sample.jpg";
     std::ofstream(ppm, std::ios::binary) << "P6\n64 48\n255\n" << std::string(64 * 48 * 3, '\x60');
@@ -149,11 +118,11 @@ int main(int argc, char** argv) {
         return 2;
 
     auto t = Clock::now();
-    makeFolder(root / "flat", sample, flatFiles);
+    lhbench::makeLinkedFolder(root / "flat", sample, flatFiles);
     for (int f = 0; f < folders; ++f) {
         char name[32];
         std::snprintf(name, sizeof name, "dir%04d", f);
-        makeFolder(root / "tree" / name, sample, perFolder);
+        lhbench::makeLinkedFolder(root / "tree" / name, sample, perFolder);
     }
     std::printf("fixtures made in %.1f s\n", secondsSince(t));
     runCase("folder", root / "flat", false);

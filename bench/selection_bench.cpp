@@ -16,6 +16,7 @@
 #include "MagneticLasso.h"
 #include "SamplePhoto.h"
 #include "SelectionTools.h"
+#include "harness/BenchHarness.h"
 
 #include "editing/PhotoEditWnd.h"
 #include "orlo/OrloDLL.h"
@@ -42,15 +43,8 @@ void SelectionBenchRedEye();
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-double timed(const std::function<void()>& f) {
-    const auto t = Clock::now();
-    f();
-    return msSince(t);
-}
+using lhbench::Clock;
+using lhbench::msSince;
 
 constexpr int kW = 6000, kH = 4000;
 constexpr BYTE kWall[3] = {255, 0, 255};  // red, green, blue
@@ -92,7 +86,7 @@ void wand(bool magick) {
     std::printf("== magic wand, %d x %d, region seeded at (20, 20)\n", kW, kH);
     const std::vector<BYTE> rgb = wandPicture();
     HGLOBAL doc = OrloDibConvertToImage(dibFromRgb(rgb, kW, kH));
-    double ours = timed([&] { enhance::StoreWandSelection(doc, 20, 20, nullptr); });
+    double ours = lhbench::timedMs([&] { enhance::StoreWandSelection(doc, 20, 20, nullptr); });
     const enhance::PriorSelection sel = enhance::ReadSelection(doc);
     DibView mask(sel.mask);
     std::printf("wand (crop to DIB, grow, trim)    %8.1f ms  box %d,%d-%d,%d\n", ours, int(sel.rect.left),
@@ -108,23 +102,23 @@ void wand(bool magick) {
         GlobalUnlock(doc);
     }
     HGLOBAL grown = nullptr;
-    const double growOnly = timed([&] { grown = CreateMagicMaskFromDib(pixels, 20, kH - 21, 1, 32, 32, 32); });
+    const double growOnly = lhbench::timedMs([&] { grown = CreateMagicMaskFromDib(pixels, 20, kH - 21, 1, 32, 32, 32); });
     std::printf("  CreateMagicMaskFromDib alone     %8.1f ms\n", growOnly);
     const RECT all{0, 0, kW, kH};
     HGLOBAL composite = nullptr;
     std::printf("  composite skipped (opaque layer) %8.1f ms\n",
-                timed([&] { composite = OrloImageCropToDib(doc, 0, &all, nullptr); }));
+                lhbench::timedMs([&] { composite = OrloImageCropToDib(doc, 0, &all, nullptr); }));
     if (composite)
         GlobalFree(composite);
     RECT box = all;
-    std::printf("  then TrimMonoDib                 %8.1f ms\n", timed([&] { grown = TrimMonoDib(grown, &box); }));
+    std::printf("  then TrimMonoDib                 %8.1f ms\n", lhbench::timedMs([&] { grown = TrimMonoDib(grown, &box); }));
     if (grown)
         GlobalFree(grown);
     // What the wand runs in their place: growth and cut in one.
     const int tolerance[3] = {32, 32, 32};
     box = all;
     std::printf("  of which WandMask (both in one)  %8.1f ms\n",
-                timed([&] { grown = enhance::WandMask(pixels, 20, kH - 21, tolerance, &box); }));
+                lhbench::timedMs([&] { grown = enhance::WandMask(pixels, 20, kH - 21, tolerance, &box); }));
     if (grown)
         GlobalFree(grown);
 
@@ -132,7 +126,7 @@ void wand(bool magick) {
     VipsImage* image = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), kW, kH, 3, VIPS_FORMAT_UCHAR);
     VipsImage* memory = vips_image_copy_memory(image);
     double ink[3] = {kWall[0], kWall[1], kWall[2]};
-    const double vipsMs = timed([&] { vips_draw_flood(memory, ink, 3, 20, 20, nullptr); });
+    const double vipsMs = lhbench::timedMs([&] { vips_draw_flood(memory, ink, 3, 20, 20, nullptr); });
     const auto* filled = static_cast<const BYTE*>(vips_image_get_data(memory));
     long vipsDiff = 0, set = 0;
     for (int y = 0; y < kH; ++y)
@@ -154,7 +148,7 @@ void wand(bool magick) {
         using MagickCore::Quantum;
         im.colorFuzz(0.125 * QuantumRange);
         const Magick::Color fill("#00FF00");
-        const double imMs = timed([&] { im.floodFillColor(20, 20, fill); });
+        const double imMs = lhbench::timedMs([&] { im.floodFillColor(20, 20, fill); });
         std::vector<BYTE> out(rgb.size());
         im.write(0, 0, kW, kH, "RGB", Magick::CharPixel, out.data());
         long imDiff = 0;
@@ -188,7 +182,7 @@ void softEdge() {
     HGLOBAL mask = ellipseMask(2000, 2000, 8);
     const tagParamSoftEdge params{20, 0};
     HGLOBAL soft = nullptr;
-    const double ours = timed([&] { soft = ProcessSoftEdge(mask, &params); });
+    const double ours = lhbench::timedMs([&] { soft = ProcessSoftEdge(mask, &params); });
     std::printf("ProcessSoftEdge                    %8.1f ms\n", ours);
     DibView m(mask);
     std::vector<BYTE> plain(size_t(2000) * 2000);
@@ -198,7 +192,7 @@ void softEdge() {
     VipsImage* out = nullptr;
     void* written = nullptr;
     size_t length = 0;
-    const double vipsMs = timed([&] {
+    const double vipsMs = lhbench::timedMs([&] {
         vips_gaussblur(in, &out, 20 / 2.0, nullptr);
         written = vips_image_write_to_memory(out, &length);
     });
@@ -216,7 +210,7 @@ void outline() {
     HGLOBAL mask = ellipseMask(2000, 2000, 1);
     for (int zoom : {-4, 0, 4}) {
         HGLOBAL o = nullptr;
-        const double ms = timed([&] { o = enhance::BuildSelectionOutline(mask, zoom); });
+        const double ms = lhbench::timedMs([&] { o = enhance::BuildSelectionOutline(mask, zoom); });
         int w = 0, h = 0;
         OrloDibGetSize(o, &w, &h);
         std::printf("zoom %+d  outline %5d x %5d     %8.1f ms\n", zoom, w, h, ms);
@@ -247,14 +241,14 @@ void lasso() {
         enhance::LassoSearch plain;
         double direct = 0;
         for (int i = 0; i < kMoves; ++i)
-            direct += timed([&] { move(plain, i); });
+            direct += lhbench::timedMs([&] { move(plain, i); });
         enhance::EdgeCache cache(pixels);
         enhance::LassoSearch cached;
         cached.SetEdgeCache(&cache);
-        const double first = timed([&] { move(cached, 0); });
+        const double first = lhbench::timedMs([&] { move(cached, 0); });
         double later = 0;
         for (int i = 1; i <= kMoves; ++i)
-            later += timed([&] { move(cached, i); });
+            later += lhbench::timedMs([&] { move(cached, i); });
         std::printf("L = %4d  measured each visit %7.2f ms   memoised: first move %7.2f ms, then %7.2f ms\n", L,
                     direct / kMoves, first, later / kMoves);
     }

@@ -7,6 +7,7 @@
 // SelectionBenchRedEye prints the figures; the selection benchmark calls it,
 // and built alone the file has its own main.
 #include "RedEyeDetector.h"
+#include "harness/BenchHarness.h"
 
 #include "orlo/OrloDLL.h"
 
@@ -17,10 +18,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr COLORREF kSkin = RGB(224, 172, 140);
-
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 struct Photo {
     Photo(int w, int h) : width(w), height(h), stride((24 * w + 31) / 32 * 4), dib(OrloDibNew(w, h, 24, 72, kSkin)) {}
@@ -52,18 +50,6 @@ struct Photo {
     HGLOBAL dib;
 };
 
-// The median of `runs` timings of f, in milliseconds.
-template <typename F>
-double median(int runs, F f) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto t = Clock::now();
-        f();
-        times.push_back(msSince(t));
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 }  // namespace
 
@@ -83,7 +69,7 @@ void SelectionBenchRedEye() {
         photo.paint(10, 10, 400, 300, false);  // the shirt, far from the pupil
         const int cx = s.w / 2, cy = s.h / 2;
         int missed = 0;
-        const double pupil = median(201, [&] {
+        const double pupil = lhbench::medianMs(201, [&] {
             // Fix took the pupil's red out: it is painted again (441 pixels) each run.
             photo.paint(cx - 10, cy - 10, 21, 21, true);
             enhance::RedEyeDetector d;
@@ -93,12 +79,12 @@ void SelectionBenchRedEye() {
                 ++missed;
         });
         int taken = 0;
-        const double shirt = median(201, [&] {
+        const double shirt = lhbench::medianMs(201, [&] {
             enhance::RedEyeDetector d;
             taken += d.Detect(200, 150, photo.dib);
         });
         const size_t pixels = static_cast<size_t>(s.w) * static_cast<size_t>(s.h);
-        const double storage = median(3, [&] {
+        const double storage = lhbench::medianMs(3, [&] {
             std::vector<BYTE> visited(pixels, 0);
             std::vector<POINT> stack(pixels);
             volatile BYTE sink = visited[pixels / 2];

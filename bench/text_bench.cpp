@@ -6,6 +6,7 @@
 // and ImageMagick's mean statistic, with the largest difference on interior
 // pixels.
 #include "editing/text/TextEffects.h"
+#include "harness/BenchHarness.h"
 #include "support/Dib.h"
 #include "support/DibUtils.h"
 
@@ -23,11 +24,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using lhbench::Clock;
+using lhbench::msSince;
 
 const char kLine[] = "The quick brown fox jumps over a lazy dog";  // 40 characters and a space cut below
 
@@ -99,16 +97,6 @@ Keystrokes typeLine(HGLOBAL doc, int fillKind, int shadowBlur) {
     return k;
 }
 
-template <typename F>
-double bestOf(int runs, F f) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = Clock::now();
-        f();
-        best = std::min(best, msSince(start));
-    }
-    return best;
-}
 
 void maskAgainstCairo() {
     LOGFONTA font{};
@@ -118,7 +106,7 @@ void maskAgainstCairo() {
     OrloTextSetSmoothEdge(text, 1);
     RECT place{};
     int w = 0, h = 0;
-    const double ours = bestOf(50, [&] {
+    const double ours = lhbench::bestMs(50, [&] {
         HGLOBAL mask = OrloTextToMask(text, 4000, &place);
         DibView v(mask);
         w = v.width;
@@ -126,7 +114,7 @@ void maskAgainstCairo() {
         GlobalFree(mask);
     });
     OrloTextDelete(text);
-    const double theirs = bestOf(50, [&] {
+    const double theirs = lhbench::bestMs(50, [&] {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
         cairo_t* cr = cairo_create(s);
         cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -142,7 +130,7 @@ void maskAgainstCairo() {
     // The platform calls the mask is drawn with, timed alone: the font, the
     // measure, and the string drawn white on black into the 24-bit section.
     for (int depth : {24}) {
-        const double platform = bestOf(50, [&] {
+        const double platform = lhbench::bestMs(50, [&] {
             HDC dc = CreateCompatibleDC(nullptr);
             LOGFONTA f = font;
             f.lfQuality = ANTIALIASED_QUALITY;
@@ -195,7 +183,7 @@ void blurAgainstLibraries() {
     Magick::ResourceLimits::thread(1);
     for (int n : {2, 8, 20}) {
         HGLOBAL ours = nullptr;
-        const double oursMs = bestOf(3, [&] {
+        const double oursMs = lhbench::bestMs(3, [&] {
             if (ours)
                 GlobalFree(ours);
             ours = BoxBlurDib(mask, n);
@@ -206,7 +194,7 @@ void blurAgainstLibraries() {
             *VIPS_MATRIX(box, i, 0) = 1.0;
         vips_image_set_double(box, "scale", n);
         std::vector<unsigned char> vipsOut;
-        const double vipsMs = bestOf(3, [&] {
+        const double vipsMs = lhbench::bestMs(3, [&] {
             VipsImage* out = nullptr;
             if (vips_convsep(in, &out, box, "precision", VIPS_PRECISION_INTEGER, nullptr) == 0) {
                 size_t size = 0;
@@ -219,7 +207,7 @@ void blurAgainstLibraries() {
         g_object_unref(box);
         g_object_unref(in);
         Magick::Image image(static_cast<size_t>(w), static_cast<size_t>(h), "I", Magick::CharPixel, pixels.data());
-        const double magickMs = bestOf(1, [&] {
+        const double magickMs = lhbench::bestMs(1, [&] {
             MagickCore::ExceptionInfo* error = MagickCore::AcquireExceptionInfo();
             MagickCore::Image* out = MagickCore::StatisticImage(image.constImage(), MagickCore::MeanStatistic,
                                                                 static_cast<size_t>(n), static_cast<size_t>(n), error);

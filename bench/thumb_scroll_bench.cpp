@@ -8,6 +8,7 @@
 //   thumb_scroll_bench [photos=10000] [passes=2]
 //
 // Prints frames per second of both and their ratio.
+#include "harness/BenchHarness.h"
 #include "model/PhotoList.h"
 #include "shell/BrowserIds.h"
 #include "support/DibUtils.h"
@@ -28,35 +29,11 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using lhbench::Clock;
+using lhbench::secondsSince;
+using lhbench::windowsPath;
 
 constexpr int kWidth = 1280, kHeight = 800;
-
-double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
-
-std::string windowsPath(const fs::path& host) {
-    std::string path = "Z:" + host.string();
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
-
-// The photos are links to a few copies of one sample (a file takes a limited number of links).
-void makeFolder(const fs::path& folder, const fs::path& sample, int files) {
-    fs::create_directories(folder);
-    fs::path first;
-    for (int i = 0; i < files; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "img%05d.jpg", i);
-        if (i % 10000 == 0) {
-            first = folder / name;
-            fs::copy_file(sample, first);
-        } else {
-            fs::create_hard_link(first, folder / name);
-        }
-    }
-}
 
 // The photo area's owner: answers the background request from a white
 // picture and lays the grid out again on 2040, as the main screen does.
@@ -118,16 +95,9 @@ int main(int argc, char** argv) {
     const int photos = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int passes = argc > 2 ? std::atoi(argv[2]) : 2;
 
-    std::string pattern = (fs::temp_directory_path() / "thumb-scroll-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const fs::path root = lhbench::privateSandbox("thumb-scroll-bench");
+    if (root.empty())
         return 2;
-    fs::path root = pattern;
-    for (const char* v : {"HOME", "LH_TEMP_DIR", "LH_REGISTRY_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-        fs::path p = root / v;
-        fs::create_directories(p);
-        setenv(v, p.c_str(), 1);
-    }
-    setenv("LH_DISPLAY", "headless", 1);
     fs::path ppm = root / "sample.ppm", sample = root / "sample.jpg";
     {
         std::ofstream out(ppm, std::ios::binary);
@@ -138,7 +108,7 @@ int main(int argc, char** argv) {
     }
     if (std::system(("cjpeg -outfile '" + sample.string() + "' '" + ppm.string() + "'").c_str()) != 0)
         return 2;
-    makeFolder(root / "photos", sample, photos);
+    lhbench::makeLinkedFolder(root / "photos", sample, photos);
 
     WNDCLASSA wc = {};
     wc.lpfnWndProc = areaProc;

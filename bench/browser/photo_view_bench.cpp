@@ -13,6 +13,7 @@
 // - djpeg -scale 1/8, djpeg and vipsthumbnail -s <view width> on the same files;
 // and the peak memory of the process.
 #include "BrowserSkinTables.h"
+#include "harness/BenchHarness.h"
 #include "model/PhotoList.h"
 #include "shell/BrowserIds.h"
 #include "support/DibUtils.h"
@@ -41,17 +42,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace browser;
-using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-std::string windowsPath(const fs::path& host) {
-    std::string path = "Z:" + host.string();
-    for (char& c : path)
-        if (c == '/')
-            c = '\\';
-    return path;
-}
+using lhbench::Clock;
+using lhbench::msSince;
+using lhbench::windowsPath;
 
 void pump(int milliseconds) {
     const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
@@ -71,21 +64,9 @@ void pumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
         pump(0);
 }
 
-struct Stats {
-    double median = 0, worst = 0;
-};
-Stats stats(std::vector<double> v) {
-    Stats s;
-    if (v.empty())
-        return s;
-    std::sort(v.begin(), v.end());
-    s.median = v[v.size() / 2];
-    s.worst = v.back();
-    return s;
-}
 void print(const char* what, const std::vector<double>& v) {
-    const Stats s = stats(v);
-    std::printf("%-52s median %8.1f ms   worst %8.1f ms   (n=%zu)\n", what, s.median, s.worst, v.size());
+    const lhbench::Spread s = lhbench::spread(v);
+    std::printf("%-52s median %8.1f ms   worst %8.1f ms   (n=%zu)\n", what, s.median, s.max, v.size());
 }
 
 // A photo with detail everywhere (gradients and noise), so that the JPEG is as large as a real one.
@@ -297,7 +278,7 @@ int main(int argc, char** argv) {
     print("djpeg -scale 1/8", djpeg8);
     print("djpeg (full decode)", djpegFull);
     print(("vipsthumbnail -s " + std::to_string(viewWidth)).c_str(), vips);
-    const double fullRatio = stats(fullPaint).median / std::max(0.001, stats(djpegFull).median);
+    const double fullRatio = lhbench::spread(fullPaint).median / std::max(0.001, lhbench::spread(djpegFull).median);
     std::printf("ratio full-quality paint / djpeg full decode (medians): %.2f\n", fullRatio);
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);

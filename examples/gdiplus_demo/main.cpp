@@ -3,9 +3,9 @@
 // enumeration with its shapes taken over and anti-aliased (right).
 //
 //   gdiplus_demo [picture.png]     (default: gdiplus_demo.png beside the program)
-#include "AntialiasedPlayback.h"
 #include "emf_writer.h"
 #include "gdiplus/Gdiplus.h"
+#include "metaplay/SmoothPlayback.h"
 
 #include <cairo.h>
 
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     Dib plain(w, h), smooth(w, h);
     RECT dest{0, 0, w, h};
     PlayEnhMetaFile(plain.dc, emf, &dest);
-    lh::gdiplus::testing::playAntialiased(smooth.dc, emf, w, h);
+    lh::metaplay::playSmoothed(smooth.dc, emf, w, h);
     DeleteEnhMetaFile(emf);
 
     cairo_surface_t* png = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2 * w + gap, h);

@@ -3,8 +3,8 @@
 // draws every other shape record itself, anti-aliased, and plays the rest.
 #pragma once
 
-#include "AntialiasedPlayback.h"
 #include "gdiplus/Gdiplus.h"
+#include "metaplay/SmoothPlayback.h"
 #include "win32/gdi.h"
 #include "win32/metafile.h"
 
@@ -45,7 +45,7 @@ inline void fuzzMetafile(const uint8_t* data, std::size_t size, bool windows) {
     GetEnhMetaFilePixelFormat(mf, sizeof pfd, &pfd);
     RECT dest{0, 0, 64, 64};
     PlayEnhMetaFile(metafileTarget(), mf, &dest);
-    lh::gdiplus::testing::playAntialiased(metafileTarget(), mf, 64, 64, 2);
+    lh::metaplay::playSmoothed(metafileTarget(), mf, 64, 64, 2);
     DeleteEnhMetaFile(mf);
     Gdiplus::GdiplusShutdown(token);
 }

@@ -7,6 +7,7 @@
 #include "editing/DibConvert.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
+#include "editing/text/TextEffects.h"
 #include "pim/Pim.h"
 #include "pixcraft/Pixcraft.h"
 #include "support/ModuleShell.h"
@@ -49,20 +50,6 @@ std::string fileNameOf(const char* path) {
 int layerCountOf(HGLOBAL image) {
     DocLock doc(image);
     return doc.count();
-}
-
-// Live text layers become plain bitmap layers: their text objects are freed.
-void releaseLiveText(HGLOBAL image) {
-    DocLock doc(image);
-    for (int i = 0; i < doc.count(); ++i) {
-        tagLAYER* l = doc.layer(i);
-        if (l->type == ORLO_LAYER_LIVETEXT) {
-            if (l->text)
-                OrloTextDelete(OrloHandleFromField(l->text));
-            l->text = 0;
-            l->type = ORLO_LAYER_BITMAP;
-        }
-    }
 }
 
 // Brings a just-read document to 24 bits.
@@ -362,7 +349,8 @@ int PhotoEditWnd::ReleaseDocuments() {
         d->undo = nullptr;
         delete d->transforms;
         d->transforms = nullptr;
-        releaseLiveText(d->image);
+        // Live text layers become plain bitmap layers: their text objects are freed.
+        FreeTextLayerObjects(d->image);
         // A photo whose print-matching data still hold keeps the steps in force.
         if (d->pimSteps && d->pimIntact) {
             HeapNodeListTruncate(d->pimSteps);

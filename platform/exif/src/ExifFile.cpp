@@ -5,6 +5,7 @@
 #include "ExifRead.h"
 #include "VoiceNote.h"
 #include "clipboard_p.h"
+#include "fileio/WholeFile.h"
 
 
 #include <algorithm>
@@ -32,52 +33,12 @@ constexpr uint16_t kTagExifVersion = 0x9000;
 constexpr uint16_t kTagRelatedSoundFile = 0xA004;
 
 bool readAll(const char* path, std::vector<uint8_t>& out, uint64_t limit = kMaxPhotoBytes) {
-    if (!path || !*path)
-        return false;
-    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && static_cast<uint64_t>(size.QuadPart) <= limit;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size.QuadPart));
-        std::size_t at = 0;
-        while (ok && at < out.size()) {
-            DWORD got = 0;
-            ok = ReadFile(f, out.data() + at, static_cast<DWORD>(std::min<std::size_t>(out.size() - at, 1u << 30)),
-                          &got, nullptr) &&
-                 got > 0;
-            at += got;
-        }
-    }
-    CloseHandle(f);
-    return ok;
+    return fileio::ReadWholeFile(path, limit, out);
 }
 
 // Writes into a temporary file beside the photo and renames it over the photo.
 bool replaceFile(const char* path, const std::vector<uint8_t>& bytes) {
-    std::string full = path;
-    auto slash = full.find_last_of("\\/");
-    std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
-    char temp[MAX_PATH] = {};
-    if (!GetTempFileNameA(folder.c_str(), "exf", 0, temp))
-        return false;
-    HANDLE f = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    bool ok = f != INVALID_HANDLE_VALUE;
-    std::size_t at = 0;
-    while (ok && at < bytes.size()) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 30)), put = 0;
-        ok = WriteFile(f, bytes.data() + at, chunk, &put, nullptr) && put == chunk;
-        at += put;
-    }
-    if (f != INVALID_HANDLE_VALUE) {
-        ok = FlushFileBuffers(f) && ok;
-        CloseHandle(f);
-    }
-    ok = ok && MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING);
-    if (!ok)
-        DeleteFileA(temp);
-    return ok;
+    return fileio::ReplaceFileThroughTemporary(path, bytes, "exf");
 }
 
 std::optional<exif_voice::JpegParts> jpegOf(const char* path) {

@@ -3,6 +3,7 @@
 #include "folioset/Folioset.h"
 
 #include "AlbumFile.h"
+#include "fileio/WholeFile.h"
 
 #include <algorithm>
 #include <optional>
@@ -37,51 +38,13 @@ bool albumFolder(std::string& out) {
 }
 
 bool readWholeFile(const char* path, std::vector<uint8_t>& out) {
-    HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size{};
-    bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 &&
-              static_cast<uint64_t>(size.QuadPart) <= kMaxAlbumFileBytes;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size.QuadPart));
-        std::size_t at = 0;
-        while (ok && at < out.size()) {
-            DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - at, 1u << 30)), got = 0;
-            ok = ReadFile(f, out.data() + at, chunk, &got, nullptr) && got > 0;
-            at += got;
-        }
-    }
-    CloseHandle(f);
-    return ok;
+    return fileio::ReadWholeFile(path, kMaxAlbumFileBytes, out);
 }
 
 // Writes the bytes to a temporary file beside the album and renames it over
 // the album, so a failed write leaves the old album whole.
 bool replaceFile(const char* path, const std::vector<uint8_t>& bytes) {
-    std::string full = path;
-    auto slash = full.find_last_of("\\/");
-    std::string folder = slash == std::string::npos ? "." : full.substr(0, slash);
-    char temp[MAX_PATH] = {};
-    if (!GetTempFileNameA(folder.c_str(), "fls", 0, temp))
-        return false;
-    HANDLE f = CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    bool ok = f != INVALID_HANDLE_VALUE;
-    std::size_t at = 0;
-    while (ok && at < bytes.size()) {
-        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - at, 1u << 30)), put = 0;
-        ok = WriteFile(f, bytes.data() + at, chunk, &put, nullptr) && put == chunk;
-        at += put;
-    }
-    if (f != INVALID_HANDLE_VALUE) {
-        ok = FlushFileBuffers(f) && ok;
-        CloseHandle(f);
-    }
-    if (ok)
-        ok = MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING) != FALSE;
-    if (!ok)
-        DeleteFileA(temp);
-    return ok;
+    return fileio::ReplaceFileThroughTemporary(path, bytes, "fls");
 }
 
 void clearInfo(AlbumFileInfo* info) {

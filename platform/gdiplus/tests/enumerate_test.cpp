@@ -1,8 +1,8 @@
 // Metafiles enumerated through Graphics: declining every record draws what PlayEnhMetaFile
 // draws; taking the shapes over anti-aliased changes pixels only along edges.
-#include "AntialiasedPlayback.h"
 #include "emf_writer.h"
 #include "gdiplus/Gdiplus.h"
+#include "metaplay/SmoothPlayback.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,7 @@ TEST_F(Enumerate, ShapesDrawnAntiAliasedDifferOnlyAlongEdges) {
         Surface plain(64), mine(64);
         RECT r{0, 0, 64, 64};
         PlayEnhMetaFile(plain.dc, emf, &r);
-        lh::gdiplus::testing::playAntialiased(mine.dc, emf, 64, 64);
+        lh::metaplay::playSmoothed(mine.dc, emf, 64, 64);
         int differ = 0, away = 0;
         compareNearEdges(plain, mine, differ, away);
         EXPECT_EQ(away, 0) << f.name << ": " << differ << " pixels differ";
@@ -207,6 +207,43 @@ TEST_F(Enumerate, ShapesDrawnAntiAliasedDifferOnlyAlongEdges) {
         DeleteEnhMetaFile(emf);
     }
     EXPECT_GT(anyDiffer, 0);  // the edges did get anti-aliased
+}
+
+TEST_F(Enumerate, TakingOverEveryOtherShapeLeavesTheOthersAsPlainPlaybackDraws) {
+    // Three polygons side by side, then one inside a path bracket that must not count.
+    EmfWriter w(64, 64);
+    w.rec(CREATEPEN, {1, PS_SOLID, 1, 0, kBlueRef}).rec(SELECTOBJECT, {1});
+    w.rec(CREATEBRUSHINDIRECT, {2, BS_SOLID, kRedRef, 0}).rec(SELECTOBJECT, {2});
+    w.rec(BEGINPATH, {});
+    w.poly(POLYGON, {{2, 50}, {60, 52}, {30, 62}});
+    w.rec(ENDPATH, {});
+    w.rec(FILLPATH, {0, 0, 0, 0});
+    const int lefts[3] = {2, 23, 44};
+    for (int left : lefts)
+        w.poly(POLYGON, {{left, 4}, {left + 17, 9}, {left + 4, 40}});
+    std::vector<uint8_t> bytes = w.finish();
+    HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+    ASSERT_NE(emf, nullptr);
+    Surface plain(64), all(64), half(64);
+    RECT r{0, 0, 64, 64};
+    PlayEnhMetaFile(plain.dc, emf, &r);
+    lh::metaplay::playSmoothed(all.dc, emf, 64, 64);
+    lh::metaplay::playSmoothed(half.dc, emf, 64, 64, 2);
+    // Pixels that differ from plain playback within each polygon's column.
+    auto changed = [&](const Surface& s, int left) {
+        int n = 0;
+        for (int y = 0; y < 46; ++y)
+            for (int x = left; x < left + 20; ++x)
+                n += s.at(x, y) != plain.at(x, y);
+        return n;
+    };
+    for (int left : lefts)
+        EXPECT_GT(changed(all, left), 0) << left;
+    // The first and third shapes outside the bracket are smoothed, the second plays plainly.
+    EXPECT_GT(changed(half, lefts[0]), 0);
+    EXPECT_EQ(changed(half, lefts[1]), 0);
+    EXPECT_GT(changed(half, lefts[2]), 0);
+    DeleteEnhMetaFile(emf);
 }
 
 TEST_F(Enumerate, WindowsMetafileShapesAreOfferedToo) {
@@ -243,7 +280,7 @@ TEST_F(Enumerate, WindowsMetafileShapesAreOfferedToo) {
         PointF dest[3] = {{0, 0}, {64, 0}, {0, 64}};
         ASSERT_EQ(g.EnumerateMetafile(&mf, dest, 3, declineAll, &mf), Ok);
     }
-    lh::gdiplus::testing::playAntialiased(smooth.dc, emf, 64, 64);
+    lh::metaplay::playSmoothed(smooth.dc, emf, 64, 64);
     int differ = 0, away = 0;
     compareNearEdges(plain, declined, differ, away);
     EXPECT_EQ(differ, 0);

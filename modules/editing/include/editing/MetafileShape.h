@@ -9,13 +9,10 @@
 // The drawing library must be started by the host before a shape renders.
 #pragma once
 
+#include "metaplay/SmoothPlayback.h"
 #include "win32.h"
 
 #include <cstddef>
-
-namespace Gdiplus {
-class Metafile;
-}
 
 class MetafileShape {
 public:
@@ -52,12 +49,7 @@ public:
     bool hasMetafile() const { return metafile_ != nullptr; }
 
     // What the record callback works with while the metafile plays.
-    struct Playback {
-        Gdiplus::Metafile* metafile = nullptr;
-        int spare = 0;
-        int insidePath = 0;
-        HDC dc = nullptr;
-    };
+    using Playback = lh::metaplay::PlaybackContext;
 
 protected:
     // Plays the metafile onto `dc` at the size last asked for, as each of the

@@ -100,30 +100,6 @@
 
 #define TRL_API LH_EXPORT
 
-// Edit messages and styles the library's edit windows answer (the platform
-// layer has no edit control of its own).
-#ifndef EM_LIMITTEXT
-#define EM_LIMITTEXT 0x00C5
-#endif
-#ifndef EM_SETREADONLY
-#define EM_SETREADONLY 0x00CF
-#endif
-#ifndef ES_MULTILINE
-#define ES_MULTILINE 0x0004L
-#endif
-#ifndef ES_PASSWORD
-#define ES_PASSWORD 0x0020L
-#endif
-#ifndef ES_AUTOVSCROLL
-#define ES_AUTOVSCROLL 0x0040L
-#endif
-#ifndef ES_READONLY
-#define ES_READONLY 0x0800L
-#endif
-#ifndef ES_NUMBER
-#define ES_NUMBER 0x2000L
-#endif
-
 inline constexpr int kTrlNameSize = 260;
 
 // Notification codes.
