@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 // Xlib defines macros (None, Bool, Status) that clash with names in the layer's headers: it comes last.
@@ -667,7 +668,17 @@ struct X11Presenter::Connection {
 
     void key(XKeyEvent& k, bool down) {
         UINT vk = vkFromKeysym(XLookupKeysym(&k, 0));
-        if (vk) {
+        // The text comes from the keysym the modifiers and the group choose,
+        // which may be a letter beyond ASCII even on a key with a virtual key.
+        std::string text;
+        if (down) {
+            char latin1[32] = {};
+            KeySym sym = 0;
+            XLookupString(&k, latin1, sizeof latin1 - 1, &sym, nullptr);
+            text = textOfKeysym(sym);
+        }
+        const bool beyondAscii = !text.empty() && static_cast<unsigned char>(text[0]) >= 0x80;
+        if (vk && !beyondAscii) {
             if (down) {
                 keysDown.insert(vk);
                 input::keyDown(vk);
@@ -676,15 +687,10 @@ struct X11Presenter::Connection {
             }
             return;
         }
-        // A key with no virtual key (a dead or national key) still gives its text.
-        if (!down)
-            return;
-        char text[32] = {};
-        KeySym sym = 0;
-        int n = XLookupString(&k, text, sizeof text - 1, &sym, nullptr);
-        for (int i = 0; i < n; ++i)
-            if (static_cast<unsigned char>(text[i]) >= 0x20)
-                input::typeChar(static_cast<unsigned char>(text[i]));
+        // A character the virtual keys cannot give goes to the focus window as
+        // UTF-8, one WM_CHAR per byte, as the edit controls collect it.
+        for (char c : text)
+            input::typeChar(static_cast<unsigned char>(c));
     }
 
     void releaseKeys() {
