@@ -149,3 +149,19 @@ TEST(FirstStart, WithTheCopyHookRegisteredTheBrowserStartsWithItsWizardOnX11) {
     expectWizardOverBrowser(first, reference);
     EXPECT_NE(first.output.find("x11 display"), std::string::npos) << first.output;
 }
+
+// Under a window manager, which frames the windows, the wizard's stacking
+// over the main window is asked of the window manager: the server refuses
+// no request of the start.
+TEST(FirstStart, UnderAWindowManagerTheStartSendsNoRefusedRequest) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::startWindowManager())
+        GTEST_SKIP() << "openbox is missing";
+    auto profile = freshProfile("openbox");
+    registerCopyHook(profile);
+    profile["LH_DISPLAY"] = "";
+    StartRun first = screenshotRun(profile, {}, (sandbox() / "wizard_openbox.png").string());
+    ASSERT_EQ(first.exit, 0) << first.output;
+    EXPECT_EQ(first.output.find("X error"), std::string::npos) << first.output;
+    EXPECT_GT(first.picture.width, 0) << first.output;
+}
