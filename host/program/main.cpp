@@ -6,6 +6,7 @@
 // which takes the modules, the shared objects and the libraries with it.
 #include "CommandLine.h"
 #include "HostDataObj.h"
+#include "IdleScreenshot.h"
 #include "ModuleSwitcher.h"
 #include "MainWindow.h"
 #include "StartupClock.h"
@@ -16,14 +17,13 @@
 #include "presenter.h"
 #include "support/Paths.h"
 #include "win32.h"
-#include "win32/headless.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,35 +155,6 @@ void drainMessages() {
     }
 }
 
-// Before a screenshot: what is queued, then what workers go on posting, until
-// nothing but timer ticks has come for a while and no worker is busy for the
-// screen (at most a few seconds), so a folder handed over shows what its scan
-// loaded and a photo shown is decoded.
-void settleMessages() {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kQuiet = std::chrono::milliseconds(400);
-    constexpr auto kLimit = std::chrono::seconds(8);
-    const auto end = Clock::now() + kLimit;
-    auto quietSince = Clock::now();
-    while (Clock::now() < end && Clock::now() - quietSince < kQuiet) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(m.wParam));
-                return;
-            }
-            if (m.message != WM_TIMER && m.message != WM_PAINT)
-                quietSince = Clock::now();
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        // A worker still decoding for the screen will post again when done.
-        if (lh::win32::headless::screenWorkCount() > 0)
-            quietSince = Clock::now();
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    }
-}
-
 int runMessageLoop() {
     MSG m;
     int rc;
@@ -224,7 +195,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumenharbor: cannot create the main window\n");
         return 1;
     }
-    host::onFirstPaint([&] { clock.firstPaint(); });
+    // Said at the paint itself: a modal dialog the start opens may hold the
+    // start up for as long as it is open.
+    bool timingSaid = false;
+    host::onFirstPaint([&] {
+        clock.firstPaint();
+        if (cmd.timing && !timingSaid) {
+            timingSaid = true;
+            clock.report(lh::win32::chooseDisplay(nullptr));
+        }
+    });
 
     std::string folder = programFolder();
     auto* director = new IDirector(mainWnd, instance);
@@ -267,24 +247,31 @@ int main(int argc, char** argv) {
     if (!asked && first)
         director->SwitchModule(first);
 
+    // Watched from before the first paint: the shot is taken in whichever
+    // loop runs once the start has settled, a modal one included.
+    std::unique_ptr<host::IdleScreenshot> shot;
+    if (!cmd.screenshot.empty())
+        shot = std::make_unique<host::IdleScreenshot>(cmd.screenshot);
     ShowWindow(mainWnd, SW_SHOW);
     UpdateWindow(mainWnd);
     if (handOver.kind != host::HandOverKind::Nothing)
         deliverHandOver(handOver, mainWnd);
-    if (cmd.timing)
-        clock.report(lh::win32::chooseDisplay(nullptr));
 
-    int rc = 0;
-    if (!cmd.screenshot.empty()) {
-        settleMessages();
-        if (!lh::win32::headless::writeScreenPng(cmd.screenshot.c_str())) {
+    int rc = runMessageLoop();
+    if (cmd.timing && !timingSaid) {
+        timingSaid = true;
+        clock.report(lh::win32::chooseDisplay(nullptr));
+    }
+    if (shot) {
+        rc = 0;
+        if (!shot->Take()) {
             std::fprintf(stderr, "lumenharbor: cannot write %s\n", cmd.screenshot.c_str());
             rc = 1;
         }
-        DestroyWindow(mainWnd);
+        shot.reset();
+        if (IsWindow(mainWnd))
+            DestroyWindow(mainWnd);
         drainMessages();
-    } else {
-        rc = runMessageLoop();
     }
 
     if (IsWindow(mainWnd))

@@ -4,6 +4,7 @@
 #include "TreeEnvironment.h"
 #include "TreeIds.h"
 #include "commons/SharedObjectIds.h"
+#include "lhhook/LHHook.h"
 #include "model/SourcePluginHost.h"
 #include "support/ModuleShell.h"
 #include "support/UserWnd.h"
@@ -18,9 +19,6 @@ namespace browser {
 
 using namespace tree_detail;
 
-const GUID CLSID_LHCopyHook = {0xE8244BEF, 0x0200, 0x4A1A, {0xBE, 0x4E, 0x35, 0xA4, 0xA9, 0xF5, 0x1C, 0x3F}};
-const GUID IID_LHCopyHook = {0x0C623781, 0x753A, 0x49C8, {0x9F, 0xEC, 0x4F, 0xB0, 0xDE, 0x64, 0x63, 0x2B}};
-
 namespace {
 
 constexpr long kMiniAlbumObject = 20;
@@ -33,14 +31,6 @@ constexpr DWORD kMaxNotice = 2 * MAX_PATH + 3;
 HWND g_treeWindow = nullptr;
 HWND g_hostWindow = nullptr;
 WNDPROC g_previousProc = nullptr;
-
-// The copy hook's interface: IUnknown, then the receiver of its notices.
-struct ICopyHookReceiver : IUnknown {
-    virtual HRESULT SetReceiver(HWND window) = 0;
-
-protected:
-    ~ICopyHookReceiver() = default;
-};
 
 struct Slot {
     int stringOfPlugin;  // 0: always
@@ -93,7 +83,7 @@ TreeCtrl::~TreeCtrl() {
         FreeLibrary(hookLibrary_);
     }
     if (copyHook_) {
-        static_cast<ICopyHookReceiver*>(copyHook_)->SetReceiver(nullptr);
+        copyHook_->SetNotifyWindow(nullptr);
         copyHook_->Release();
     }
     if (window_ && window_ == g_treeWindow && !borrowed_ && IsWindow(window_) && g_previousProc) {
@@ -141,10 +131,13 @@ HWND TreeCtrl::Create(DWORD style, const RECT* rect, HWND parent, int id) {
                 hookFunction_(1, window_);
         }
     }
+    // Asked for by its interface id, the object hands out the very interface
+    // the receiver is set through; no cast from any other of its interfaces.
     void* hook = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_LHCopyHook, nullptr, CLSCTX_INPROC_SERVER, IID_LHCopyHook, &hook)) && hook) {
-        copyHook_ = static_cast<IUnknown*>(hook);
-        static_cast<ICopyHookReceiver*>(copyHook_)->SetReceiver(window_);
+    if (SUCCEEDED(CoCreateInstance(CLSID_LHHook, nullptr, CLSCTX_INPROC_SERVER, IID_IHookNotifyWindow, &hook)) &&
+        hook) {
+        copyHook_ = static_cast<IHookNotifyWindow*>(hook);
+        copyHook_->SetNotifyWindow(window_);
     }
 
     char system[MAX_PATH] = "";

@@ -11,6 +11,8 @@
 #include "editfields/SkinScrollWnd.h"
 #include "win32.h"
 
+struct IHookNotifyWindow;
+
 namespace browser {
 
 class TreeCtrl : public SkinScrollWnd {
@@ -43,7 +45,7 @@ private:
 
     using HookFunction = int (*)(int, HWND);
     HTREEITEM current_ = nullptr;
-    IUnknown* copyHook_ = nullptr;
+    IHookNotifyWindow* copyHook_ = nullptr;
     HookFunction hookFunction_ = nullptr;
     HMODULE hookLibrary_ = nullptr;
     int borrowed_ = 0;
@@ -55,9 +57,5 @@ HTREEITEM FindNamedRootItem(HWND window);
 HWND TreeControlWindow();
 // The window the control reports to (the tree panel's tree window).
 HWND TreeHostWindow();
-
-// The copy-hook object: class and interface ids.
-extern const GUID CLSID_LHCopyHook;
-extern const GUID IID_LHCopyHook;
 
 }  // namespace browser

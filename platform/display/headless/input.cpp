@@ -195,13 +195,24 @@ void keyPress(UINT vk) {
 }
 
 void typeChar(unsigned char ch) {
-    HWND to;
+    // Queued with the keys, not posted: a character typed between two keys
+    // arrives between their messages.
+    InputEvent e;
+    std::shared_ptr<Window> target;
     {
         auto lock = lockWm();
-        to = wm().focus ? wm().focus : wm().active;
+        HWND to = wm().focus ? wm().focus : wm().active;
+        target = windowOf(to);
+        if (!target)
+            return;
+        e.raw = WM_CHAR;
+        e.target = to;
+        e.wParam = ch;
+        e.lParam = 1;
+        e.pt = wm().cursorPos;
+        e.time = static_cast<DWORD>(clockMillis());
     }
-    if (to)
-        PostMessageA(to, WM_CHAR, ch, 1);
+    enqueue(target, e);
 }
 
 void resetInputState() {

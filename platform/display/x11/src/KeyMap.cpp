@@ -3,6 +3,7 @@
 #include "win32/user.h"
 
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 namespace lh::display::x11 {
 
@@ -67,6 +68,16 @@ UINT vkFromKeysym(unsigned long keysym) {
         if (k.keysym == keysym)
             return k.vk;
     return 0;
+}
+
+std::string textOfKeysym(unsigned long keysym) {
+    const uint32_t code = xkb_keysym_to_utf32(static_cast<xkb_keysym_t>(keysym));
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+        return {};
+    char text[8] = {};
+    const int n = xkb_keysym_to_utf8(static_cast<xkb_keysym_t>(keysym), text, sizeof text);
+    // The count includes the final zero.
+    return n > 1 ? std::string(text, static_cast<std::size_t>(n - 1)) : std::string();
 }
 
 }  // namespace lh::display::x11

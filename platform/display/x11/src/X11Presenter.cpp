@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <unordered_map>
 
 // Xlib defines macros (None, Bool, Status) that clash with names in the layer's headers: it comes last.
@@ -51,7 +52,8 @@ int ignoreXError(Display* dpy, XErrorEvent* e) {
     // A window the layer destroyed may still get a request in flight; that is harmless.
     char text[128] = {};
     XGetErrorText(dpy, e->error_code, text, sizeof text);
-    std::fprintf(stderr, "lhdisplay_x11: X error %s (request %d)\n", text, e->request_code);
+    std::fprintf(stderr, "lhdisplay_x11: X error %s (request %d.%d, resource 0x%lx)\n", text, e->request_code,
+                 e->minor_code, e->resourceid);
     return 0;
 }
 
@@ -521,7 +523,12 @@ struct X11Presenter::Connection {
         send(w, r);
     }
 
-    void send(XWin& w, const RECT& r) {
+    void send(XWin& w, const RECT& asked) {
+        // An exposure of a window the window manager made larger than the
+        // layer's picture (the layer's new size is on its way) reaches past
+        // the image: the server refuses such a put.
+        const RECT r{std::max<LONG>(asked.left, 0), std::max<LONG>(asked.top, 0), std::min<LONG>(asked.right, w.width),
+                     std::min<LONG>(asked.bottom, w.height)};
         if (!w.image || !w.mapped || isEmpty(r))
             return;
         if (w.shm.shmaddr) {
@@ -667,7 +674,17 @@ struct X11Presenter::Connection {
 
     void key(XKeyEvent& k, bool down) {
         UINT vk = vkFromKeysym(XLookupKeysym(&k, 0));
-        if (vk) {
+        // The text comes from the keysym the modifiers and the group choose,
+        // which may be a letter beyond ASCII even on a key with a virtual key.
+        std::string text;
+        if (down) {
+            char latin1[32] = {};
+            KeySym sym = 0;
+            XLookupString(&k, latin1, sizeof latin1 - 1, &sym, nullptr);
+            text = textOfKeysym(sym);
+        }
+        const bool beyondAscii = !text.empty() && static_cast<unsigned char>(text[0]) >= 0x80;
+        if (vk && !beyondAscii) {
             if (down) {
                 keysDown.insert(vk);
                 input::keyDown(vk);
@@ -676,15 +693,10 @@ struct X11Presenter::Connection {
             }
             return;
         }
-        // A key with no virtual key (a dead or national key) still gives its text.
-        if (!down)
-            return;
-        char text[32] = {};
-        KeySym sym = 0;
-        int n = XLookupString(&k, text, sizeof text - 1, &sym, nullptr);
-        for (int i = 0; i < n; ++i)
-            if (static_cast<unsigned char>(text[i]) >= 0x20)
-                input::typeChar(static_cast<unsigned char>(text[i]));
+        // A character the virtual keys cannot give goes to the focus window as
+        // UTF-8, one WM_CHAR per byte, as the edit controls collect it.
+        for (char c : text)
+            input::typeChar(static_cast<unsigned char>(c));
     }
 
     void releaseKeys() {
@@ -1087,8 +1099,16 @@ void X11Presenter::applyWanted() {
             if (it != c.windows.end() && it->second.mapped)
                 stack.push_back(it->second.id);
         }
-        if (stack.size() > 1)
-            XRestackWindows(c.dpy, stack.data(), static_cast<int>(stack.size()));
+        // Each window goes below the one above it. A window manager that
+        // framed the windows leaves them no siblings of one another, and the
+        // server refuses the plain restack: the request then goes to the
+        // window manager as top-level windows' changes must.
+        for (std::size_t i = 1; i < stack.size(); ++i) {
+            XWindowChanges order{};
+            order.sibling = stack[i - 1];
+            order.stack_mode = Below;
+            XReconfigureWMWindow(c.dpy, stack[i], c.screen, CWSibling | CWStackMode, &order);
+        }
     }
 }
 

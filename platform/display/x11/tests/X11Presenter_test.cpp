@@ -14,12 +14,14 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/shape.h>
 
 namespace lh::display::x11 {
@@ -336,6 +338,71 @@ TEST(X11Display, ClicksWheelAndKeysFromTheServerReachTheWindow) {
     EXPECT_TRUE(sawMessage(WM_CHAR, [](const Seen& s) { return s.wParam == 'a'; }));
     EXPECT_TRUE(sawMessage(WM_CHAR, [](const Seen& s) { return s.wParam == 'B'; }));
     EXPECT_TRUE(sawMessage(WM_KEYDOWN, [](const Seen& s) { return s.wParam == VK_SHIFT; }));
+    DestroyWindow(w);
+}
+
+// Letters beyond ASCII typed through the server reach an edit control as
+// the UTF-8 text of its name: Latin-1 keysyms, legacy national ones and
+// Unicode ones, each typed on a key xdotool maps for it.
+TEST(X11Display, TypedLettersBeyondAsciiReachTheEditAsUtf8) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    auto p = openPresenter();
+    ASSERT_TRUE(p);
+    win32::headless::resetInputState();
+    HWND w = makeWindow(WS_POPUP | WS_VISIBLE, nullptr, RECT{200, 100, 500, 300});
+    ASSERT_TRUE(w);
+    HWND edit = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 280, 24, w, nullptr,
+                                nullptr, nullptr);
+    ASSERT_TRUE(edit);
+    present(*p, w);
+    ASSERT_TRUE(waitForXWindow(*p, w));
+    Observer o;
+    ASSERT_TRUE(o.waitForPixel(210, 150, 0xFFFFFF));
+    // Each letter gets a key of its own before typing: xdotool would otherwise
+    // map a spare key for each letter and take it back at once, and a busy
+    // program would read the key after it was taken back.
+    const KeySym letters[] = {XK_adiaeresis, XK_odiaeresis, XK_udiaeresis, XK_ssharp,    XK_EuroSign,
+                              XK_Greek_omega, XK_Cyrillic_zhe, XK_lstroke,   0x1002192UL};
+    int minCode = 0, maxCode = 0, perCode = 0;
+    XDisplayKeycodes(o.dpy, &minCode, &maxCode);
+    KeySym* map = XGetKeyboardMapping(o.dpy, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    ASSERT_TRUE(map);
+    std::size_t next = 0;
+    for (int code = maxCode; code >= minCode && next < std::size(letters); --code) {
+        const KeySym* syms = map + static_cast<std::ptrdiff_t>(code - minCode) * perCode;
+        if (std::all_of(syms, syms + perCode, [](KeySym k) { return k == NoSymbol; })) {
+            KeySym both[2] = {letters[next], letters[next]};
+            XChangeKeyboardMapping(o.dpy, code, 2, both, 1);
+            ++next;
+        }
+    }
+    XFree(map);
+    XSync(o.dpy, False);
+    ASSERT_EQ(next, std::size(letters)) << "not enough spare keys";
+    SetFocus(edit);
+    auto text = [&] {
+        char buffer[256] = {};
+        GetWindowTextA(edit, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    struct Case {
+        const char* typed;     // what xdotool is asked to do
+        const char* expected;  // the edit's whole text afterwards
+    };
+    const Case cases[] = {
+        {"type 'Berg im Herbst \xC3\xA4\xC3\xB6\xC3\xBC'", "Berg im Herbst \xC3\xA4\xC3\xB6\xC3\xBC"},
+        {"key adiaeresis a odiaeresis ssharp", "\xC3\xA4" "a\xC3\xB6\xC3\x9F"},
+        {"key EuroSign Greek_omega Cyrillic_zhe lstroke", "\xE2\x82\xAC\xCF\x89\xD0\xB6\xC5\x82"},
+        {"type '\xE2\x86\x92x'", "\xE2\x86\x92x"},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextA(edit, "");
+        ASSERT_EQ(lh::testing::runCommand(std::string("xdotool ") + c.typed), 0) << c.typed;
+        // Every character has arrived once the last one has.
+        EXPECT_TRUE(waitFor([&] { return text() == c.expected; })) << c.typed << " gave '" << text() << "'";
+    }
     DestroyWindow(w);
 }
 

@@ -220,7 +220,10 @@ bool getMessageImpl(MSG* out, HWND filter, UINT lo, UINT hi, UINT flags, bool wa
                 }
             }
         }
-        if (!found) {
+        // WM_QUIT comes whatever window is asked for, but only to a caller
+        // whose range holds it: a loop that serves a few messages must not
+        // swallow the quit that the loop outside has to see.
+        if (!found && inRange(WM_QUIT, lo, hi)) {
             std::lock_guard<std::mutex> g(q->mutex);
             if (q->quit) {
                 *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q->quitCode), 0, GetTickCount(), {}};

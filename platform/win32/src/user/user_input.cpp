@@ -56,7 +56,8 @@ bool cookKey(InputEvent& e, bool remove) {
     if (!target)
         return false;
     bool any = false;
-    LRESULT eat = callHooks(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, e.wParam, e.lParam, &any);
+    // Keyboard hooks see keys; a typed character has none behind it.
+    LRESULT eat = e.raw == WM_CHAR ? 0 : callHooks(WH_KEYBOARD, remove ? HC_ACTION : HC_NOREMOVE, e.wParam, e.lParam, &any);
     if (any && eat)
         return false;
     e.cooked = MSG{e.target, e.raw, e.wParam, e.lParam, e.time, e.pt};

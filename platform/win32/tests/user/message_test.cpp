@@ -195,6 +195,21 @@ TEST(Message, QuitComesAfterPostedMessagesAndEndsGetMessage) {
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
 }
 
+// A quit waits for a caller whose range holds it; the window filter does not keep it back.
+TEST(Message, QuitIsLeftToCallersWhoseRangeHoldsIt) {
+    ASSERT_TRUE(registerRecorder());
+    HWND w = makeWindow();
+    PostQuitMessage(5);
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, w, WM_USER, WM_USER + 10, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    EXPECT_TRUE(PeekMessageA(&m, w, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(GetMessageA(&m, w, 0, 0), FALSE);
+    EXPECT_EQ(m.wParam, 5u);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
 TEST(Message, PostThreadMessageToUnknownThreadFails) {
     EXPECT_FALSE(PostThreadMessageA(0x7FFFFFF0u, WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_THREAD_ID));
