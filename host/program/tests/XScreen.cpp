@@ -28,8 +28,11 @@ uint32_t XScreen::pixel(int x, int y) const {
 }
 
 Picture XScreen::grab() const {
-    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
     Picture screen;
+    if (!dpy_)
+        return screen;
+    // The server's own screen size: a test may start it larger than the usual one.
+    const int w = DisplayWidth(dpy_, DefaultScreen(dpy_)), h = DisplayHeight(dpy_, DefaultScreen(dpy_));
     if (XImage* img = XGetImage(dpy_, DefaultRootWindow(dpy_), 0, 0, w, h, AllPlanes, ZPixmap)) {
         screen.width = w;
         screen.height = h;

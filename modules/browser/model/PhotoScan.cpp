@@ -328,7 +328,8 @@ void PhotoList::LoadThumbnails(int entries) {
         int selected = item->selected;
         lock.release();
         if (cell && !g_Sorting.load() && !g_ItemsRemoved.load()) {
-            SendMessageA(cell, kMsgCellSelected, 0, selected);
+            // The item goes with its flag: a cell scrolled to another item since ignores it.
+            SendMessageA(cell, kMsgCellSelected, static_cast<WPARAM>(position), selected);
             SendMessageA(cell, kMsgSetCell, static_cast<WPARAM>(position), 0);
         }
         if (newlyLoaded && loadObserver)

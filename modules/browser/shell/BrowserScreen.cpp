@@ -467,8 +467,11 @@ void BrowserScreen::ApplyData(int a, int b) {
 
     // 6. Photo area.
     photoArea_ = LayoutPhotoArea(client);
-    if (views_ && views_->HasViewWindow())
+    if (views_ && views_->HasViewWindow()) {
         views_->MoveTo(&photoArea_);
+        // A new layout moves the cells and gives them their items, as a scroll does.
+        views_->RebindView();
+    }
     if (panelOpen(devicePanel_))
         devicePanel_->MoveIfChanged(&photoArea_, 0);
     // The children moved without repainting; a new size is painted whole, so no piece of the old one stays.

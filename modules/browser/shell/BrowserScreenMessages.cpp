@@ -20,6 +20,7 @@
 #include "tree/TreeIds.h"
 #include "tree/TreeEnvironment.h"
 #include "tree/TreePhotoDrag.h"
+#include "tree/TreeWatch.h"
 #include "views/PictureWnd.h"
 #include "views/BrowserSplitter.h"
 #include "views/ViewManager.h"
@@ -390,6 +391,10 @@ int BrowserScreen::OnBrowserMessage(HWND, UINT message, WPARAM wParam, LPARAM lP
         return 1;
     case kMsgViewsChanged:
         return OnViewsChanged();
+    case kMsgFolderScanned:
+        // A folder shown complete is watched; a reload stops the watch first.
+        TreeWatchFolder(wParam ? reinterpret_cast<const char*>(lParam) : nullptr);
+        return 1;
     case kMsgRefresh:
         for (SkinPanel* panel : {treePanel_, titlePanels_[0], titlePanels_[1], statusPanels_[0], statusPanels_[1],
                                  controlPanels_[0], controlPanels_[1], devicePanel_})

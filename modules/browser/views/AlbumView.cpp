@@ -258,6 +258,12 @@ void CAlbumView::RebindCells() {
                 UpdateWindow(cell->GetHwnd());
             if (focused)
                 cell->SetFocusFrame(i == list->currentIndex);
+        } else if (cell->ItemIndex() != i) {
+            // The cell still holds the picture of the item it showed before the
+            // scroll: it shows nothing until its own item's thumbnail arrives,
+            // so no picture, tip or click stands for another photo.
+            cell->ForgetItem();
+            cell->Show(SW_HIDE);
         }
     }
     for (; s < CellCount(); ++s)
@@ -331,16 +337,21 @@ int CAlbumView::HitTest(int x, int y) const {
     if (!list || list->GetCount() == 0 || l.cellWidth == 0 || l.columns <= 0 || x < 0 || y < 0)
         return -1;
     const int colPitch = l.cellWidth + l.hgap, rowPitch = l.cellHeight + l.vgap;
-    if (colPitch <= 0 || rowPitch <= 0 || x % colPitch < l.hgap || y % rowPitch < l.vgap)
+    // The cells lie where OnMoved put them: the first column one gap in, the
+    // first row half a gap down.
+    const int dx = x - l.rect.left - l.hgap, dy = y - (l.rect.top + l.vgap - l.vgap / 2);
+    if (colPitch <= 0 || rowPitch <= 0 || dx < 0 || dy < 0 || dx % colPitch >= l.cellWidth ||
+        dy % rowPitch >= l.cellHeight)
         return -1;
-    const int column = x / colPitch;
-    if (column >= l.columns)
+    const int column = dx / colPitch, row = dy / rowPitch;
+    if (column >= l.columns || row >= l.rows)
         return -1;
-    const int slot = (y / rowPitch) * l.columns + column;
+    const int slot = row * l.columns + column;
     PreviewCell* cell = Cell(slot);
-    if (!cell || !cell->HitTest(x, y))
-        return -1;
     const int index = slot + l.first;
+    // Only the photo the cell shows can be hit.
+    if (!cell || !cell->IsShown() || cell->ItemIndex() != index || !cell->HitTest(x, y))
+        return -1;
     return index < list->GetCount() ? index : -1;
 }
 

@@ -41,8 +41,8 @@ LRESULT callMouseMove(UserWnd* w, WPARAM wParam, LPARAM lParam) {
 }
 LRESULT callCaptureChanged(UserWnd* w, WPARAM, LPARAM) { return self(w)->OnCaptureChanged(); }
 LRESULT callShowItem(UserWnd* w, WPARAM wParam, LPARAM) { return self(w)->OnShowItem(static_cast<int>(wParam)); }
-LRESULT callSelectedNotice(UserWnd* w, WPARAM, LPARAM lParam) {
-    return self(w)->OnSelectedNotice(static_cast<int>(lParam));
+LRESULT callSelectedNotice(UserWnd* w, WPARAM wParam, LPARAM lParam) {
+    return self(w)->OnSelectedNotice(static_cast<int>(lParam), static_cast<int>(wParam));
 }
 
 const MessageMapEntry kEntries[] = {
@@ -172,10 +172,15 @@ void PreviewCell::ShowItem(int n) {
     Show(SW_SHOW);
 }
 
+// The scan names the item it found in the cell a moment ago; a scroll since then
+// may have given the cell (its id is its slot) another item, which the cell keeps.
+bool PreviewCell::IsSlotOf(int n) const {
+    PhotoList* list = ThePhotoList();
+    return !list || !IsAlive() || list->topIndex + GetDlgCtrlID(hwnd_) == n;
+}
+
 int PreviewCell::OnShowItem(int n) {
-    // The scan names the item it found in the cell a moment ago; a scroll since then
-    // gave the cell (its id is its slot) another item, which the cell keeps.
-    if (PhotoList* list = ThePhotoList(); list && IsAlive() && list->topIndex + GetDlgCtrlID(hwnd_) != n)
+    if (!IsSlotOf(n))
         return 0;
     item_ = n;
     shown_ = 1;
@@ -198,7 +203,9 @@ const ItemInfo& PreviewCell::GetInfo() {
     return info_;
 }
 
-int PreviewCell::OnSelectedNotice(int selected) {
+int PreviewCell::OnSelectedNotice(int selected, int item) {
+    if (item >= 0 && !IsSlotOf(item))
+        return 0;
     selected_ = selected ? 1 : 0;
     return 0;
 }

@@ -53,8 +53,10 @@ public:
     void ShowItem(int n);
     // 2048 from the scan: as ShowItem, with the client invalidated first.
     int OnShowItem(int n);
-    // 2050: the selected flag for the next render.
-    int OnSelectedNotice(int selected);
+    // Whether the cell's slot holds item n now (the scan's notices may be late).
+    bool IsSlotOf(int n) const;
+    // 2050: the selected flag of item `item` (-1: the cell's own) for the next render.
+    int OnSelectedNotice(int selected, int item = -1);
     // 0 when unchanged; with redraw the band is swapped in the window at once.
     int SetSelected(int selected, int redraw);
     void SetFocusFrame(int current);
