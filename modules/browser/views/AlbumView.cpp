@@ -726,7 +726,9 @@ void CAlbumView::OnKeyDown(UINT key) {
     case VK_LEFT:
     case VK_RIGHT:
     case VK_UP:
-    case VK_DOWN: MoveByKey(key, shift, ctrl); return;
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END: MoveByKey(key, shift, ctrl); return;
     case VK_DELETE:
         if (!scanningTree)
             OnCommand(kCmdDelete);
@@ -772,6 +774,9 @@ void CAlbumView::MoveByKey(UINT key, int shift, int ctrl) {
     case VK_LEFT: x = std::max(x - 1, 0); break;
     case VK_RIGHT: x = std::min(x + 1, C - 1); break;
     case VK_UP: y = std::max(y - 1, 0); break;
+    // Home and End go to the first and the last item, as in any list.
+    case VK_HOME: y = x = 0; break;
+    case VK_END: y = (n - 1) / C, x = (n - 1) % C; break;
     default: y = std::min(y + 1, T - 1); break;
     }
     const int uncapped = y * C + x;

@@ -530,7 +530,9 @@ int PhotoViewWnd::PlaceWindow() {
                  displayRect_.bottom + bottomMargin_};
     if (fullScreen_)
         want = {0, 0, screenWidth_, screenHeight_};
-    MoveWindowIfChanged(hwnd_, &want, 0);
+    // Moved with a repaint: the screen erases what the window leaves, or a
+    // photo turned upright keeps the wide one's pixels beside it.
+    MoveWindowIfChanged(hwnd_, &want, 1);
     InvalidateRect(hwnd_, nullptr, FALSE);
     return 1;
 }

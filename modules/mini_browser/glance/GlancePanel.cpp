@@ -12,9 +12,11 @@
 #include "qim/qimalbum.h"
 #include "support/Dib.h"
 #include "support/ModuleShell.h"
+#include "support/UserWnd.h"
 #include "trellui/Trellui.h"
 #include "win32/commctrl.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -26,6 +28,38 @@ HINSTANCE g_instance = nullptr;
 HWND g_panel = nullptr;
 HWND g_host = nullptr;  // holds the current pane's window, sized to the panel's client area
 
+// How a pane's control follows the panel's size: the edges it keeps at
+// their distance from the pane's edges (the skin draws the panes at one size,
+// the modules dock the panel at theirs).
+struct PaneAnchor {
+    const char* name;
+    unsigned edges;
+    int bar;  // a scroll bar: its buttons and track move as one
+};
+constexpr unsigned kStretch = kAnchorLeft | kAnchorRight | kAnchorTop | kAnchorBottom;
+constexpr PaneAnchor kAnchors[] = {
+    {"albumclose", kAnchorRight | kAnchorBottom, 0},
+    {"treeviewclose", kAnchorRight | kAnchorBottom, 0},
+    {"autohide", kAnchorLeft | kAnchorBottom, 0},
+    {"borderwnd", kStretch, 0},
+    {"albumthumb1", kStretch, 0},
+    {"treewnd", kStretch, 0},
+    {"albumscroll", kAnchorRight | kAnchorTop | kAnchorBottom, 1},
+};
+constexpr int kAnchorCount = static_cast<int>(sizeof kAnchors / sizeof kAnchors[0]);
+// The tabs share the top row inside this margin; narrowed, each keeps its
+// caption and this padding.
+constexpr int kTabMargin = 4;
+constexpr int kTabPadding = 10;
+constexpr int kTabGap = 2;
+
+struct PanePlace {
+    int taken = 0;
+    LayoutOffsets offsets = {};
+    SIZE size = {};
+    int skinWidth = 0;  // the tabs' width in the skin
+};
+
 struct PaneSlot {
     explicit PaneSlot(const char* name) : screen(name) {}
     const char* screen;
@@ -34,6 +68,8 @@ struct PaneSlot {
     int layouts = 0;  // times the pane's area was laid out
     PaneArt art;
     HGLOBAL areaBackground = nullptr;  // the thumbnail area's or the tree host's part of the background
+    PanePlace places[kAnchorCount];
+    PanePlace tabs[2];
 };
 
 PaneSlot g_panes[2] = {PaneSlot(kAlbumScreen), PaneSlot(kTreeScreen)};
@@ -51,6 +87,7 @@ const char* closeButton(int pane) { return pane == 0 ? "albumclose" : "treeviewc
 
 void fitToHost(HWND pane);
 void layoutPane(int index);
+HWND treeWindow();
 void drawPaneImages(int index, bool freshBackground);
 
 LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -62,6 +99,8 @@ LRESULT CALLBACK hostProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (HWND pane = g_panes[g_current].window; pane && hwnd == g_host) {
             fitToHost(pane);
             layoutPane(g_current);
+            if (g_current == 1)
+                LayoutTreeBars(treeWindow());
             drawPaneImages(g_current, false);
         }
         return 0;
@@ -105,6 +144,107 @@ RECT controlRect(HWND pane, const char* name) {
     return rect;
 }
 
+// A scroll bar's whole rectangle: its buttons and its track.
+RECT barRect(HWND pane, const char* name) {
+    RECT whole = controlRect(pane, name);
+    for (const char* suffix : {"_dec", "_inc"}) {
+        const RECT part = controlRect(pane, (std::string(name) + suffix).c_str());
+        if (part.right > part.left)
+            UnionRect(&whole, &whole, &part);
+    }
+    return whole;
+}
+
+const char* const kTabNames[2] = {"rb_treeview", "rb_miniablum"};
+constexpr int kTabTips[2] = {kStrTreeTab, kStrAlbumTab};
+
+// Where the skin put the pane's controls, taken once while the pane still
+// has the skin's size.
+void takePlaces(int index) {
+    PaneSlot& slot = g_panes[index];
+    RECT client = {};
+    GetClientRect(slot.window, &client);
+    for (int a = 0; a < kAnchorCount; ++a) {
+        const RECT r = kAnchors[a].bar ? barRect(slot.window, kAnchors[a].name) : controlRect(slot.window, kAnchors[a].name);
+        if (r.right <= r.left)
+            continue;
+        CaptureLayout(&slot.places[a].offsets, &slot.places[a].size, &r, &client);
+        slot.places[a].taken = 1;
+    }
+    for (int t = 0; t < 2; ++t) {
+        const RECT r = controlRect(slot.window, kTabNames[t]);
+        slot.tabs[t].taken = r.right > r.left;
+        slot.tabs[t].offsets = {r.left, r.top, r.right, r.bottom};
+        slot.tabs[t].skinWidth = r.right - r.left;
+    }
+}
+
+// The two tabs side by side from the pane's left: as wide as the skin made
+// them when the row has room, else as wide as their captions need, and when
+// even that does not fit they share the row in proportion.
+void placeTabs(PaneSlot& slot, const RECT& client) {
+    const int room = client.right - 2 * kTabMargin - kTabGap;
+    int want[2] = {slot.tabs[0].skinWidth, slot.tabs[1].skinWidth};
+    if (want[0] + want[1] > room)
+        for (int t = 0; t < 2; ++t)
+            if (const int caption = StringWidth(kTabTips[t]); caption > 0)
+                want[t] = std::min(want[t], caption + kTabPadding);
+    if (want[0] + want[1] > room && room > 0) {
+        const int first = room * want[0] / (want[0] + want[1]);
+        want[1] = room - first;
+        want[0] = first;
+    }
+    int left = kTabMargin;
+    for (int t = 0; t < 2; ++t) {
+        if (!slot.tabs[t].taken)
+            continue;
+        HWND tab = TrlFindControl(slot.window, kTabNames[t]);
+        RECT r = {left, slot.tabs[t].offsets.top, left + std::max(0, want[t]), slot.tabs[t].offsets.bottom};
+        if (tab)
+            MoveWindowIfChanged(tab, &r, 1);
+        left = r.right + kTabGap;
+    }
+}
+
+// The pane's controls at the panel's size: the tabs in the top row, the
+// areas stretched, the bars beside them, the box and the close button in
+// the bottom row; the album's grid and the tree host follow their areas.
+void placeControls(int index) {
+    PaneSlot& slot = g_panes[index];
+    HWND pane = slot.window;
+    RECT client = {};
+    GetClientRect(pane, &client);
+    if (client.right <= 0 || client.bottom <= 0)
+        return;
+    placeTabs(slot, client);
+    for (int a = 0; a < kAnchorCount; ++a) {
+        if (!slot.places[a].taken)
+            continue;
+        HWND control = TrlFindControl(pane, kAnchors[a].name);
+        if (!control)
+            continue;
+        RECT r = controlRect(pane, kAnchors[a].name);
+        AnchorRect(&r, &slot.places[a].size, &slot.places[a].offsets, &client, kAnchors[a].edges);
+        if (kAnchors[a].bar) {
+            if (SpinSlider* bar = PaneBar(index, kAnchors[a].name))
+                bar->Place(&r, 1);
+        } else {
+            MoveWindowIfChanged(control, &r, 1);
+        }
+    }
+    if (index == 0) {
+        if (MiniAlbumView* view = TheMiniAlbumView(); view && view->Window()) {
+            const RECT area = controlRect(pane, "albumthumb1");
+            if (MoveWindowIfChanged(view->Window(), &area, 1))
+                view->Layout();
+        }
+    } else if (g_treeHost) {
+        const RECT area = controlRect(pane, "treewnd");
+        MoveWindowIfChanged(g_treeHost, &area, 1);
+        FitTreeToHost();
+    }
+}
+
 // The thumbnail area's or the tree host's part of the pane background; 0
 // when it could not be cut.
 int cutAreaBackground(int index) {
@@ -142,6 +282,7 @@ void layoutPane(int index) {
     HWND pane = slot.window;
     if (!pane)
         return;
+    placeControls(index);
     const PaneControl* controls = PaneControls(index);
     for (int c = 0; c < kPaneControls; ++c) {
         const PaneControl& control = controls[c];
@@ -236,9 +377,10 @@ HWND createPaneWindow(int index) {
     slot.window = TrlCreateScreen(layout.c_str(), g_host, WS_CHILD | WS_CLIPSIBLINGS, slot.screen, 0, 0, 0);
     if (!slot.window)
         return nullptr;
+    takePlaces(index);
+    AttachPaneBars(index, slot.window);
     fitToHost(slot.window);
     layoutPane(index);
-    AttachPaneBars(index, slot.window);
     if (index == 1)
         createTreeHost(slot.window);
     else
@@ -267,7 +409,9 @@ void selectPane(int index, LPARAM lParam) {
             ShowWindow(old, SW_HIDE);
         g_current = index;
         if (HWND pane = createPaneWindow(index)) {
+            // The panel may have changed its size while the pane was hidden.
             fitToHost(pane);
+            layoutPane(index);
             ShowWindow(pane, SW_SHOW);
             // The tree control is there before the pane hears it is shown.
             if (index == 1)
@@ -387,11 +531,14 @@ LRESULT onPaneMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case kMsgTakeSelection:
+        // Chosen in the tree pane, the folder waits for the album pane: the
+        // tree switches to it right after for a folder with pictures, and the
+        // album opens what it remembers when it is shown (2098).
+        g_albumFolder = lParam ? reinterpret_cast<const char*>(lParam) : "";
         if (g_current != 0)
             return 0;
         takeSelectedFiles();
         InterfaceOBJ(kMiniAlbumObjectId, kGetIncludeSubfolders, 0, pointerArg(&g_albumIncludeSubfolders), 0);
-        g_albumFolder = lParam ? reinterpret_cast<const char*>(lParam) : "";
         if (MiniAlbumView* view = TheMiniAlbumView())
             view->Open(g_albumFolder, g_albumIncludeSubfolders);
         return 0;

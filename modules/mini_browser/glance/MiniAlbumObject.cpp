@@ -3,6 +3,7 @@
 #include "GlanceIds.h"
 #include "GlancePanel.h"
 #include "GlanceSkin.h"
+#include "MiniTree.h"
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
 #include "support/ModuleShell.h"
@@ -158,9 +159,13 @@ void SOBJMiniAlbum::MoveTree(HWND host, const RECT& place) {
     if (!tree_ || !host || !IsWindow(host))
         return;
     SetParent(tree_, host);
-    // Until a place in that host was saved the tree keeps its position.
+    // Until a place in that host was saved the tree keeps its position, but
+    // in the tree pane it fills the pane's tree host: its position in the
+    // browser's host means nothing there.
     if (place.right > place.left && place.bottom > place.top)
         MoveWindow(tree_, place.left, place.top, place.right - place.left, place.bottom - place.top, TRUE);
+    if (host == modulesTreeHost_)
+        FitTreeToHost();
 }
 
 void SOBJMiniAlbum::Attach(RECT* rect) {

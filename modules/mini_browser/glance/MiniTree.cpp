@@ -6,6 +6,7 @@
 #include "director/SharedObj.h"
 #include "model/SourcePluginHost.h"
 #include "support/ModuleShell.h"
+#include "support/UserWnd.h"
 #include "tree/TreeCtrl.h"
 #include "tree/TreeIds.h"
 
@@ -347,8 +348,11 @@ MiniFolderTree* EnsureMiniTree() {
     HWND control = g_tree->CreateTree(kTreeStyle, &inner, kTreeId);
     InterfaceOBJ(kMiniAlbumObjectId, kSetTreeParent, 0, static_cast<long>(reinterpret_cast<intptr_t>(g_tree->GetHwnd())),
                  0);
-    if (!control || existed)
+    if (!control || existed) {
+        // A borrowed control comes at its place in the browser's host.
+        FitTreeToHost();
         return g_tree;
+    }
     // Made here: the album node is the current item, the desktop's My
     // Documents and My Computer are loaded but shown collapsed.
     if (HTREEITEM album = browser::FindNamedRootItem(control)) {
@@ -362,7 +366,20 @@ MiniFolderTree* EnsureMiniTree() {
     }
     g_tree->SelectRememberedQuietly();
     SetFocus(control);
+    FitTreeToHost();
     return g_tree;
+}
+
+void FitTreeToHost() {
+    if (!g_tree || !g_tree->GetHwnd())
+        return;
+    HWND control = g_tree->TreeWindow();
+    // Only while the control is here: the browser places it in its own host.
+    if (!control || !IsWindow(control) || GetParent(control) != g_tree->GetHwnd())
+        return;
+    RECT client = {};
+    GetClientRect(g_tree->GetHwnd(), &client);
+    MoveWindowIfChanged(control, &client, 1);
 }
 
 void DestroyMiniTree() {

@@ -52,6 +52,8 @@ MiniFolderTree* MakeMiniTreeHost(HWND pane, const RECT& area);
 // browser made it, else created, filled and its album node selected without
 // loading. The tree window, or null without one.
 MiniFolderTree* EnsureMiniTree();
+// Sizes the tree control to the tree window while the control is its child.
+void FitTreeToHost();
 MiniFolderTree* TheMiniTree();
 // Destroys the tree window (the panel goes).
 void DestroyMiniTree();

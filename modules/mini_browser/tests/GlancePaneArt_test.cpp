@@ -176,14 +176,21 @@ TEST_F(PaneArtTest, TheAlbumTakesTheModulesSelectionAndHandsPhotosBack) {
     EXPECT_EQ(module_->calls[1].w, 1);
     EXPECT_TRUE(fileList_->entries.empty());
 
-    // The tree pane has no album: the same messages do nothing there.
+    // The tree pane has no album: a folder chosen there waits for the album
+    // pane, which opens it when it is shown; nothing else happens meanwhile.
     SendMessageA(PanelWindow(), kMsgSelectPane, 1, 0);
     module_->calls.clear();
+    const fs::path other = fs::path(std::getenv("LH_SANDBOX")) / "Other";
+    fs::create_directories(other);
+    const std::string otherFolder = winPath(other);
+    const std::vector<std::string> before = SelectionList();
     selected_->entries = {"C:\\x.jpg"};
-    SendMessageA(PanelWindow(), kMsgTakeSelection, 0, reinterpret_cast<LPARAM>("C:\\Elsewhere"));
+    SendMessageA(PanelWindow(), kMsgTakeSelection, 0, reinterpret_cast<LPARAM>(otherFolder.c_str()));
     SendMessageA(PanelWindow(), kMsgUseSelection, 0, 0);
-    EXPECT_STREQ(AlbumFolder(), folder.c_str());
+    EXPECT_EQ(SelectionList(), before);
     EXPECT_TRUE(module_->calls.empty());
+    SendMessageA(PanelWindow(), kMsgSelectPane, 0, 0);
+    EXPECT_STREQ(AlbumFolder(), otherFolder.c_str());
 }
 
 }  // namespace glance_test

@@ -4,9 +4,11 @@
 #include "GlanceFixture.h"
 
 #include "GlanceIds.h"
+#include "GlancePaneArt.h"
 #include "GlancePanel.h"
 #include "GlanceSkin.h"
 #include "MiniAlbum.h"
+#include "MiniTree.h"
 #include "support/SkinTables.h"
 #include "trellui/Trellui.h"
 #include "win32/commctrl.h"
@@ -229,6 +231,75 @@ TEST_F(PanelTest, TheTreePaneHostsTheTreeAndItsBarsScrollIt) {
     int flag = -1;
     SendPtr(kGetIncludeSubfolders, &flag);
     EXPECT_EQ(flag, 0);
+}
+
+// Docked at the modules' widths the panes' controls follow the panel: the
+// tabs side by side inside the top row, each wider than its caption, the
+// close button and the box in the bottom row, the album's grid and the tree
+// host stretched between them with their bars at the right edge.
+TEST_F(PanelTest, ThePanesFollowThePanelsWidthAndHeight) {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    SendMessageA(PanelWindow(), kMsgSelectPane, 1, 0);
+    ASSERT_NE(TheMiniTree(), nullptr);
+    HWND tree = TheMiniTree()->TreeWindow();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(GetParent(tree), Object()->ModulesTreeHost());
+    auto rectOf = [](HWND pane, const char* name) {
+        RECT r = {};
+        GetWindowRect(TrlFindControl(pane, name), &r);
+        MapWindowPoints(nullptr, pane, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    for (SIZE size : {SIZE{105, 560}, SIZE{189, 430}, SIZE{200, 494}}) {
+        SCOPED_TRACE(testing::Message() << size.cx << "x" << size.cy);
+        // The tree as a borrowed control comes: at a place of another host.
+        MoveWindow(tree, 30, 20, 300, 100, FALSE);
+        RECT place = {0, 0, size.cx, size.cy};
+        InterfaceOBJ(kMiniAlbumObjectId, kMove, 0, reinterpret_cast<long>(&place), 1);
+        for (int index : {1, 0}) {
+            SendMessageA(PanelWindow(), kMsgSelectPane, static_cast<WPARAM>(index), 0);
+            HWND pane = PaneWindow(index);
+            RECT client = {};
+            GetClientRect(pane, &client);
+            ASSERT_EQ(client.right, size.cx);
+            ASSERT_EQ(client.bottom, size.cy);
+            const RECT folders = rectOf(pane, "rb_treeview"), album = rectOf(pane, "rb_miniablum");
+            EXPECT_GE(folders.left, 0);
+            EXPECT_LE(folders.right, album.left);
+            EXPECT_LE(album.right, size.cx);
+            EXPECT_GT(folders.right - folders.left, StringWidth(kStrTreeTab));
+            EXPECT_GT(album.right - album.left, StringWidth(kStrAlbumTab));
+            const RECT close = rectOf(pane, index == 0 ? "albumclose" : "treeviewclose");
+            const RECT box = rectOf(pane, "autohide");
+            EXPECT_EQ(close.right, size.cx - 4);
+            EXPECT_EQ(close.bottom, size.cy - 4);
+            EXPECT_EQ(box.bottom, size.cy - 4);
+            EXPECT_LE(box.right, close.left);
+            const RECT area = rectOf(pane, index == 0 ? "albumthumb1" : "treewnd");
+            EXPECT_EQ(area.left, 5);
+            EXPECT_EQ(area.top, 31);
+            EXPECT_EQ(area.right, size.cx - 21);
+            EXPECT_LT(area.bottom, box.top);
+            if (index == 0) {
+                RECT grid = {};
+                GetWindowRect(TheMiniAlbumView()->Window(), &grid);
+                MapWindowPoints(nullptr, pane, reinterpret_cast<POINT*>(&grid), 2);
+                EXPECT_TRUE(EqualRect(&grid, &area));
+                const RECT bar = rectOf(pane, "albumscroll_inc");
+                EXPECT_EQ(bar.right, size.cx - 5);
+                EXPECT_EQ(bar.bottom, area.bottom);
+            } else {
+                // The tree fills its host, whatever place it came with.
+                RECT host = {}, inHost = {};
+                GetClientRect(Object()->ModulesTreeHost(), &host);
+                GetWindowRect(tree, &inHost);
+                MapWindowPoints(nullptr, Object()->ModulesTreeHost(), reinterpret_cast<POINT*>(&inHost), 2);
+                EXPECT_EQ(host.right, area.right - area.left);
+                EXPECT_TRUE(EqualRect(&host, &inHost));
+            }
+        }
+    }
 }
 
 // The tree's skin bars follow the tree window's own scroll state: shown only

@@ -276,6 +276,9 @@ TEST_F(AlbumKeysTest, MovesStayInsideTheGrid) {
         {6, VK_PRIOR, 0, 2, 0, {2}},
         {1, VK_RIGHT, MK_SHIFT, 2, 0, {1, 2}},
         {1, VK_DOWN, MK_CONTROL, 5, 0, {1}},  // Ctrl moves only the focus
+        {1, VK_END, 0, 9, 4, {9}},            // End: the last item, its row on the page
+        {9, VK_HOME, 0, 0, 0, {0}},           // Home: the first
+        {6, VK_END, MK_SHIFT, 9, 4, {5, 6, 9}},  // Shift: the grid rectangle from the anchor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from << " key " << c.key);

@@ -483,6 +483,78 @@ TEST_F(PhotoViewTest, TwoRotationsAreShownButNotKeptAndTheFileStaysAsItWas) {
     EXPECT_EQ(fileBytes(folder / "a.jpg"), before);
 }
 
+// Turning a wide photo upright and back: the screen shows what a whole
+// repaint draws, the photo where its display rectangle says and nothing of
+// the photo before the turn beside or below it, all inside the area.
+TEST_F(PhotoViewTest, ATurnedPhotoReplacesTheOldOneWhollyAndStaysInsideTheArea) {
+    const COLORREF red = RGB(220, 30, 30), blue = RGB(30, 30, 220);
+    const RECT at = {220, 40, 820, 440};
+    OpenInView(TwoTonePhoto("turnwide", 1200, 600, red, blue), at);
+    PhotoViewWnd* view = View();
+    ASSERT_EQ(view->ShownIndex(), 0);
+    // The composed screen at a point of the screen window.
+    auto screenPixel = [&](int x, int y) {
+        POINT p = {x, y};
+        ClientToScreen(screen, &p);
+        return lh::win32::headless::screenPixel(p.x, p.y);
+    };
+    // The area and a strip below it, every 8 pixels.
+    auto areaPixels = [&] {
+        std::vector<COLORREF> pixels;
+        for (int y = at.top; y < at.bottom + 24; y += 8)
+            for (int x = at.left; x < at.right; x += 8)
+                pixels.push_back(screenPixel(x, y));
+        return pixels;
+    };
+    struct Turn {
+        int command;
+        int width, height;     // fitted into 592 x 392
+        int upright;           // halves side by side, else one above the other
+        COLORREF first, second;  // left (top) half, right (bottom) half
+    } const turns[] = {
+        {kPhotoRotateCw, 196, 392, 1, blue, red},   // clockwise the top half goes right
+        {kPhotoRotateCcw, 592, 296, 0, red, blue},  // back as it was
+        {kPhotoRotateCcw, 196, 392, 1, red, blue},
+    };
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(testing::Message() << "command " << t.command << " to " << t.width << "x" << t.height);
+        view->OnPhotoCommand(t.command);
+        Pump(20);
+        const RECT d = view->DisplayRect();
+        ASSERT_EQ(d.left, at.left);
+        ASSERT_EQ(d.top, at.top);
+        ASSERT_EQ(d.right - d.left, t.width);
+        ASSERT_EQ(d.bottom - d.top, t.height);
+        RECT window = {};
+        GetWindowRect(view->GetHwnd(), &window);
+        MapWindowPoints(nullptr, screen, reinterpret_cast<POINT*>(&window), 2);
+        EXPECT_LE(window.right, at.right);
+        EXPECT_LE(window.bottom, at.bottom);
+        const std::vector<COLORREF> shown = areaPixels();
+        const int splitX = d.left + t.width / 2, splitY = d.top + t.height / 2;
+        int wrong = 0;
+        for (int y = at.top; y < at.bottom + 24; y += 8)
+            for (int x = at.left; x < at.right; x += 8) {
+                const COLORREF c = screenPixel(x, y);
+                const bool inside = x >= d.left + 2 && x < d.right - 2 && y >= d.top + 2 && y < d.bottom - 2;
+                const bool nearSplit = t.upright ? std::abs(x - splitX) < 3 : std::abs(y - splitY) < 3;
+                if (inside && !nearSplit) {
+                    const bool firstHalf = t.upright ? x < splitX : y < splitY;
+                    if (!Near(c, firstHalf ? t.first : t.second, 12) && ++wrong < 5)
+                        ADD_FAILURE() << "photo pixel " << x << "," << y << " is " << std::hex << c;
+                } else if (!(x >= d.left && x < d.right && y >= d.top && y < d.bottom)) {
+                    if ((Near(c, red, 60) || Near(c, blue, 60)) && ++wrong < 5)
+                        ADD_FAILURE() << "the photo shows outside its place at " << x << "," << y;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+        // What stands on the screen is what a whole repaint draws.
+        RedrawWindow(screen, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Pump(20);
+        EXPECT_EQ(shown, areaPixels());
+    }
+}
+
 class DeletingCommands : public AlbumCommands {
 public:
     int DeleteSelected(HWND, int) override {

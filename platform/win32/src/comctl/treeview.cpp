@@ -453,6 +453,17 @@ void scrollIntoView(HWND hwnd, Tree& t, int slot) {
         t.topRow = row;
     else if (row >= t.topRow + vis)
         t.topRow = row - vis + 1;
+    // Sideways too, as far as the item's button and label need: a deep item
+    // in a narrow tree is otherwise only its lines.
+    if (!(styleOf(hwnd) & (TVS_NOSCROLL | TVS_NOHSCROLL))) {
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        const int from = std::max(0, itemLeft(hwnd, t, slot) - t.indent);
+        const int to = itemLeft(hwnd, t, slot) + (t.images ? imageWidth(t) + kIconGap : 0) + labelWidth(hwnd, t, slot) +
+                       2 * kTextPad;
+        if (rc.right > 0 && (from < t.xScroll || to > t.xScroll + rc.right))
+            t.xScroll = std::min(from, std::max(0, to - static_cast<int>(rc.right)));
+    }
     settle(hwnd, t);
 }
 

@@ -361,6 +361,35 @@ TEST_F(TreeView, ScrollInfoFollowsRowsAndDragsStart) {
     ImageList_Destroy(drag);
 }
 
+// Selecting a deep item in a narrow tree scrolls it sideways until its
+// button and label show; a shallow one brings the tree back to its left edge.
+TEST_F(TreeView, SelectingScrollsSidewaysToTheItemsLabel) {
+    HWND t = makeTree(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT, 80, 200);
+    HTREEITEM top = add(t, TVI_ROOT, "top");
+    HTREEITEM deep = top;
+    for (int level = 0; level < 6; ++level)
+        deep = add(t, deep, ("level " + std::to_string(level)).c_str());
+    pump();
+    RECT client;
+    GetClientRect(t, &client);
+    auto labelOf = [&](HTREEITEM h) {
+        RECT r;
+        *reinterpret_cast<HTREEITEM*>(&r) = h;
+        EXPECT_TRUE(SendMessageA(t, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
+        return r;
+    };
+    TreeView_SelectItem(t, deep);
+    pump();
+    const RECT label = labelOf(deep);
+    EXPECT_GE(label.left, 0);
+    EXPECT_LE(label.right, client.right);
+    EXPECT_GT(GetScrollPos(t, SB_HORZ), 0);
+    TreeView_SelectItem(t, top);
+    pump();
+    EXPECT_EQ(GetScrollPos(t, SB_HORZ), 0);
+    EXPECT_GE(labelOf(top).left, 0);
+}
+
 TEST_F(TreeView, SmallTreePixelsWithAGhostedItem) {
     HIMAGELIST il = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 2);
     for (COLORREF c : {RGB(255, 0, 0), RGB(0, 0, 255)}) {

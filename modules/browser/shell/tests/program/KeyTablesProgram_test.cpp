@@ -1,0 +1,284 @@
+// The browser's keys as a person presses them on a private X server: the
+// grid's moves and selections, the photo view's paging, scrolling, zooming
+// and full screen, and the folder tree's new folder, cut and paste, each key
+// checked by what it does on the screen or on the disk.
+#include "ProgramRun.h"
+#include "ProgramScreen.h"
+#include "XScreen.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+// From the main window's corner: the work area, and in it the tree panel and the photo area.
+constexpr int kWorkLeft = 6, kWorkTop = 70;
+constexpr RECT kTreePanel = {6, 6, 206, 543};
+constexpr RECT kPhotoArea = {212, 36, 776, 575};
+// The system image list's folder yellow.
+constexpr uint32_t kFolderYellow = 0xF0C850;
+
+uint32_t photoColour(int i) { return static_cast<uint32_t>((30 * i) << 16 | 100 << 8 | (220 - 30 * i)); }
+
+void writeJpeg(const fs::path& file, int width, int height, const std::function<uint32_t(int x)>& column) {
+    const fs::path ppm = sandbox() / "photo.ppm";
+    std::string row;
+    for (int x = 0; x < width; ++x) {
+        const uint32_t c = column(x);
+        row += {char(c >> 16), char(c >> 8 & 0xFF), char(c & 0xFF)};
+    }
+    std::ofstream out(ppm, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = 0; y < height; ++y)
+        out << row;
+    out.close();
+    EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file.string() + "' '" + ppm.string() + "'").c_str()), 0);
+}
+
+Box nearBox(const Picture& pic, uint32_t colour, RECT r, int tolerance) {
+    Box b;
+    for (int y = std::max<int>(0, r.top); y < std::min<int>(r.bottom, pic.height); ++y)
+        for (int x = std::max<int>(0, r.left); x < std::min<int>(r.right, pic.width); ++x) {
+            const uint32_t v = pic.at(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) <= tolerance;
+            if (near) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+        }
+    return b;
+}
+
+RECT onScreen(POINT o, const RECT& r) {
+    return RECT{o.x + kWorkLeft + r.left, o.y + kWorkTop + r.top, o.x + kWorkLeft + r.right, o.y + kWorkTop + r.bottom};
+}
+
+std::string at(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+}  // namespace
+
+// Six photos in the large cells: four columns, two rows. Each row starts from
+// a click on a photo, presses keys and names the photos selected afterwards.
+TEST(KeyTablesProgram, TheGridsKeysMoveAndSelectOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path folder = sandbox() / "grid";
+    fs::create_directories(folder);
+    for (int i = 1; i <= 6; ++i)
+        writeJpeg(folder / ("p" + std::to_string(i) + ".jpg"), 320, 240, [i](int) { return photoColour(i); });
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
+    const RECT area = onScreen(o, kPhotoArea);
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "grid_keys.log").string());
+    Picture pic;
+    std::vector<Box> cells(7);
+    ASSERT_TRUE(waitFor([&] {
+        pic = xs.grab();
+        for (int i = 1; i <= 6; ++i)
+            if ((cells[i] = nearBox(pic, photoColour(i), area, 4)).empty())
+                return false;
+        return true;
+    })) << readFile(p.outputFile);
+    // A selected cell wears a band blended over the bottom of its thumbnail.
+    auto selected = [&](const Picture& s) {
+        std::set<int> on;
+        for (int i = 1; i <= 6; ++i) {
+            const uint32_t v = s.at(cells[i].left + 10, cells[i].bottom - 3), c = photoColour(i);
+            for (int shift : {16, 8, 0})
+                if (std::abs(int(v >> shift & 0xFF) - int(c >> shift & 0xFF)) > 10) {
+                    on.insert(i);
+                    break;
+                }
+        }
+        return on;
+    };
+    struct Row {
+        int click;
+        const char* keys;
+        std::set<int> selected;
+    } const rows[] = {
+        {1, "Right", {2}},
+        {4, "Right", {4}},           // the last column keeps the focus
+        {1, "Down", {5}},
+        {6, "Up", {2}},
+        {2, "Left", {1}},
+        {1, "End", {6}},
+        {6, "Home", {1}},
+        {1, "Next", {5}},            // Page Down on the last page: the last row
+        {5, "Prior", {1}},
+        {1, "shift+Right", {1, 2}},
+        {1, "shift+End", {1, 2, 5, 6}},  // the grid rectangle from the anchor
+        {1, "ctrl+Right space", {1, 2}},  // Ctrl moves the focus only; Space selects there
+        {2, "ctrl+space", {}},       // Ctrl+Space takes the focused photo out
+        {3, "ctrl+a", {1, 2, 3, 4, 5, 6}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "click " << r.click << ", " << r.keys);
+        ASSERT_EQ(xdo("mousemove " + at(cells[r.click].centre()) + " click 1"), 0);
+        ASSERT_TRUE(waitFor([&] { return selected(xs.grab()) == std::set<int>{r.click}; }));
+        ASSERT_EQ(xdo(std::string("key ") + r.keys), 0);
+        std::set<int> now;
+        EXPECT_TRUE(waitFor([&] { return (now = selected(xs.grab())) == r.selected; }))
+            << "selected: " << testing::PrintToString(now);
+    }
+    // Enter opens the focused photo in the photo view: larger than any cell.
+    ASSERT_EQ(xdo("mousemove " + at(cells[3].centre()) + " click 1 sleep 0.3 key End key Return"), 0);
+    EXPECT_TRUE(waitFor([&] {
+        const Box b = nearBox(xs.grab(), photoColour(6), area, 4);
+        return b.width() >= 300 && nearBox(xs.grab(), photoColour(1), area, 4).empty();
+    })) << readFile(p.outputFile);
+    xs.screenshot("browser_grid_keys_x11.png");
+    stop(p);
+}
+
+// A photo dark on its left half and light on its right, and a second flat
+// one: the photo view's keys page, zoom, scroll and fill the screen.
+TEST(KeyTablesProgram, ThePhotoViewsKeysPageZoomAndScrollOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path folder = sandbox() / "view";
+    fs::create_directories(folder);
+    constexpr uint32_t kDark = 0x202020, kLight = 0xE0E0E0, kFlat = 0x3C64A0;
+    writeJpeg(folder / "a.jpg", 420, 300, [](int x) { return x < 210 ? kDark : kLight; });
+    writeJpeg(folder / "b.jpg", 420, 300, [](int) { return kFlat; });
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    const POINT o = mainOrigin(w, h);
+    const RECT area = onScreen(o, kPhotoArea);
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                      (sandbox() / "view_keys.log").string());
+    Box thumb;
+    ASSERT_TRUE(waitFor([&] { return !(thumb = nearBox(xs.grab(), kFlat, area, 4)).empty(); })) << readFile(p.outputFile);
+    // The two-tone photo's cell lies left of the flat one's.
+    const POINT first = {thumb.left - 60, thumb.centre().y};
+    ASSERT_EQ(xdo("mousemove " + at(first) + " click --repeat 2 --delay 80 1"), 0);
+    Box dark;
+    auto darkBox = [&] { return dark = nearBox(xs.grab(), kDark, area, 8); };
+    ASSERT_TRUE(waitFor([&] { return darkBox().width() >= 200; })) << readFile(p.outputFile);
+    // The edge between the halves, along a row through the photo.
+    auto edge = [&] { return darkBox().empty() ? -1 : dark.right; };
+    const int fitted = edge();
+    const int fittedHeight = dark.height();
+    // In the folder pane: black only while the full screen covers the main window.
+    const POINT pane = {o.x + kWorkLeft + 60, o.y + kWorkTop + 300};
+
+    // Shown whole, an arrow has nothing to scroll.
+    ASSERT_EQ(xdo("key Right"), 0);
+    ASSERT_EQ(xdo("sleep 0.5"), 0);
+    EXPECT_EQ(edge(), fitted);
+    // Numeric-pad plus zooms in, minus back out.
+    ASSERT_EQ(xdo("key KP_Add"), 0);
+    EXPECT_TRUE(waitFor([&] { return darkBox().height() > fittedHeight + 100; }));
+    ASSERT_EQ(xdo("key KP_Subtract"), 0);
+    EXPECT_TRUE(waitFor([&] { return std::abs(darkBox().height() - fittedHeight) <= 2 && edge() == fitted; }));
+
+    // Zoomed in twice the photo is wider than the area: Right scrolls it to
+    // the left, Left back; Down and Up scroll it vertically without moving the edge.
+    ASSERT_EQ(xdo("key KP_Add sleep 0.3 key KP_Add"), 0);
+    int zoomed = -1;
+    EXPECT_TRUE(waitFor([&] { return darkBox().height() > fittedHeight + 100 && (zoomed = edge()) > area.left + 100; }));
+    ASSERT_EQ(xdo("key Right sleep 0.2 key Right"), 0);
+    int right = -1;
+    EXPECT_TRUE(waitFor([&] { return (right = edge()) > 0 && right < zoomed - 10; }))
+        << "Right: the edge stays at " << right << " (was " << zoomed << ")";
+    ASSERT_EQ(xdo("key Left sleep 0.2 key Left"), 0);
+    EXPECT_TRUE(waitFor([&] { return std::abs(edge() - zoomed) <= 2; })) << "Left: the edge at " << edge();
+    ASSERT_EQ(xdo("key Down sleep 0.2 key Up"), 0);
+    ASSERT_EQ(xdo("sleep 0.5"), 0);
+    EXPECT_NEAR(edge(), zoomed, 2);
+    xs.screenshot("browser_photo_view_keys_x11.png");
+
+    // Page Down: the next photo; Page Up: back.
+    ASSERT_EQ(xdo("key Next"), 0);
+    EXPECT_TRUE(waitFor([&] { return nearBox(xs.grab(), kFlat, area, 4).width() > 300 && darkBox().empty(); }));
+    ASSERT_EQ(xdo("key Prior"), 0);
+    EXPECT_TRUE(waitFor([&] { return darkBox().width() >= 200; }));
+    // F fills the screen, Esc comes back.
+    ASSERT_EQ(xdo("key f"), 0);
+    EXPECT_TRUE(waitFor([&] {
+        const Picture s = xs.grab();
+        return s.at(pane.x, pane.y) == 0 && !nearBox(s, kDark, RECT{0, 0, w, h}, 8).empty();
+    }));
+    ASSERT_EQ(xdo("key Escape"), 0);
+    EXPECT_TRUE(waitFor([&] { return xs.grab().at(pane.x, pane.y) != 0 && darkBox().width() >= 200; }));
+    stop(p);
+}
+
+// A folder "Keys" on the desktop with "Inbox" and "Outbox": the tree's keys
+// make a folder, cut it and paste it into another, on the disk.
+TEST(KeyTablesProgram, TheFolderTreesKeysWorkOnTheDiskOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path keys = fs::path(std::getenv("XDG_DESKTOP_DIR")) / "Keys";
+    fs::create_directories(keys / "Inbox");
+    fs::create_directories(keys / "Outbox");
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
+    const RECT panel = onScreen(o, kTreePanel);
+    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "tree_keys.log").string());
+    // The tree is filled row by row: the lowest folder is the desktop's "Keys" once the rows stand still.
+    Box folder;
+    ASSERT_TRUE(waitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const Box now = nearBox(xs.grab(), kFolderYellow, panel, 0);
+        const bool still = !now.empty() && now.bottom == folder.bottom;
+        folder = now;
+        return still;
+    })) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("mousemove " + std::to_string(folder.right + 20) + " " + std::to_string(folder.bottom - 4) +
+                  " click 1 sleep 0.5"), 0);
+    auto exists = [](const fs::path& f) { return waitFor([&] { return fs::is_directory(f); }); };
+    auto gone = [](const fs::path& f) { return waitFor([&] { return !fs::exists(f); }); };
+    auto only = [&](const fs::path& dir) {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+
+    // Insert: a new folder in "Keys" (its name goes into editing; a click elsewhere keeps it).
+    ASSERT_EQ(xdo("key Insert"), 0);
+    std::set<std::string> made;
+    ASSERT_TRUE(waitFor([&] { return (made = only(keys)).size() == 3; })) << readFile(p.outputFile);
+    made.erase("Inbox");
+    made.erase("Outbox");
+    ASSERT_EQ(made.size(), 1u);
+    const std::string fresh = *made.begin();
+    // The rows below "Keys", 16 pixels each, in the order of their names.
+    const int keysRow = folder.bottom - 4;
+    auto child = [&](int k) {
+        return "mousemove " + std::to_string(folder.right + 30) + " " + std::to_string(keysRow + 16 * (k + 1)) +
+               " click 1 sleep 0.5";
+    };
+    // Ctrl+X on the new folder (its name sorts between the two), Ctrl+V on "Outbox": moved into it.
+    ASSERT_EQ(xdo(child(1) + " key ctrl+x sleep 0.3"), 0);
+    ASSERT_EQ(xdo(child(2) + " key ctrl+v"), 0);
+    EXPECT_TRUE(exists(keys / "Outbox" / fresh));
+    EXPECT_TRUE(gone(keys / fresh));
+    EXPECT_TRUE(fs::is_directory(keys / "Inbox"));
+    xs.screenshot("browser_tree_keys_x11.png");
+    stop(p);
+}

@@ -1,0 +1,141 @@
+// The mini browser docked beside the create and the enhance module in the
+// running program on a private X server, started with a folder of photos:
+// the album pane shows the folder's thumbnails whole inside the docked strip,
+// and the tree pane shows the chosen folder's label, not only its lines.
+#include "ProgramRun.h"
+#include "ProgramScreen.h"
+#include "XScreen.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+// From the main window's corner: the work area; the docked strip lies 11 to
+// 116 pixels into it (the modules' strip width of 105).
+constexpr int kWorkLeft = 6, kWorkTop = 70, kStripLeft = 11, kStripRight = 116;
+// The folder tab, in the strip.
+constexpr POINT kFolderTab = {26, 14};
+
+// Photo i of the folder: one flat colour that JPEG keeps within a few steps.
+uint32_t photoColour(int i) { return static_cast<uint32_t>((30 * i) << 16 | 100 << 8 | (220 - 30 * i)); }
+
+fs::path photoFolder(const std::string& name, int count) {
+    const fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
+    fs::create_directories(folder);
+    for (int i = 1; i <= count; ++i) {
+        const uint32_t c = photoColour(i);
+        std::string pixels;
+        for (int p = 0; p < 320 * 240; ++p)
+            pixels += {char(c >> 16), char(c >> 8 & 0xFF), char(c & 0xFF)};
+        std::ofstream(ppm, std::ios::binary) << "P6\n320 240\n255\n" << pixels;
+        const std::string file = (folder / ("photo" + std::to_string(i) + ".jpg")).string();
+        EXPECT_EQ(std::system(("cjpeg -quality 95 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    return folder;
+}
+
+// Where pixels near the colour show inside the rectangle.
+Box nearBox(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1, int tolerance) {
+    Box b;
+    for (int y = std::max(0, y0); y < std::min(y1, pic.height); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, pic.width); ++x) {
+            const uint32_t v = pic.at(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) <= tolerance;
+            if (near) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+        }
+    return b;
+}
+
+struct Module {
+    const char* number;
+    const char* name;
+};
+
+}  // namespace
+
+TEST(DockedMiniBrowser, ThumbnailsAndTheChosenFolderShowWholeInTheStripOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    constexpr int kPhotos = 6;
+    const fs::path folder = photoFolder("docked", kPhotos);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
+    const int left = o.x + kWorkLeft + kStripLeft, right = o.x + kWorkLeft + kStripRight;
+    const int top = o.y + kWorkTop, bottom = o.y + 700;
+    fs::create_directories(LH_SCREENSHOT_DIR);
+
+    for (const Module& m : {Module{"10", "create"}, Module{"2", "enhance"}}) {
+        SCOPED_TRACE(m.name);
+        const fs::path profile = sandbox() / (std::string("profile_") + m.name);
+        Program p = start({"--module", m.number, folder.string()},
+                          {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"},
+                           {"XDG_CONFIG_HOME", profile.string()}},
+                          (sandbox() / (std::string(m.name) + "_docked.log")).string());
+        // Every photo's thumbnail, whole and of a size one can tell apart, inside the strip.
+        Picture pic;
+        std::vector<Box> thumbs;
+        auto allThumbnails = [&] {
+            pic = xs.grab();
+            thumbs.clear();
+            for (int i = 1; i <= kPhotos; ++i) {
+                const Box b = nearBox(pic, photoColour(i), left, top, right, bottom, 6);
+                if (b.empty() || b.width() < 48 || b.height() < 36)
+                    return false;
+                thumbs.push_back(b);
+            }
+            return true;
+        };
+        EXPECT_TRUE(waitFor(allThumbnails)) << readFile(p.outputFile);
+        for (const Box& b : thumbs) {
+            EXPECT_GT(b.left, left + 2);
+            EXPECT_LT(b.right, right - 4) << "a thumbnail runs out of the strip";
+        }
+        xs.screenshot(std::string(m.name) + "_mini_browser_x11.png");
+
+        // The folder tab: the tree, scrolled so that the chosen folder's
+        // highlighted label stands inside the strip.
+        ASSERT_EQ(xdo("mousemove " + std::to_string(left + kFolderTab.x) + " " + std::to_string(top + kFolderTab.y) +
+                      " click 1"), 0);
+        Box label;
+        auto labelShown = [&] {
+            pic = xs.grab();
+            // The selection's face, unfocused (button face) or focused (highlight).
+            for (uint32_t face : {0xD4D0C8u, 0x0A246Au}) {
+                label = nearBox(pic, face, left, top + 30, right - 16, bottom - 40, 0);
+                if (!label.empty() && label.width() >= 30 && label.height() >= 10)
+                    return true;
+            }
+            return false;
+        };
+        EXPECT_TRUE(waitFor(labelShown)) << "no folder label in the tree";
+        EXPECT_LT(label.right, right - 16);
+        for (int i = 1; i <= kPhotos; ++i)
+            EXPECT_TRUE(nearBox(pic, photoColour(i), left, top, right, bottom, 6).empty()) << "the album stays shown";
+        xs.screenshot(std::string(m.name) + "_mini_browser_tree_x11.png");
+
+        ASSERT_EQ(xdo("key alt+F4"), 0);
+        // Leaving asks nothing: no photo was changed.
+        if (!waitForExit(p, std::chrono::seconds(30)))
+            ADD_FAILURE() << "the program did not end";
+        stop(p);
+    }
+}
