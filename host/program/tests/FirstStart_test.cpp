@@ -40,9 +40,7 @@ std::map<std::string, std::string> freshProfile(const std::string& name) {
     return {{"XDG_CONFIG_HOME", (home / "config").string()},
             {"XDG_DATA_HOME", (home / "data").string()},
             {"XDG_CACHE_HOME", (home / "cache").string()},
-            {"LH_REGISTRY_DIR", ""},
-            // The browser library's page table outlives its unload at exit.
-            {"ASAN_OPTIONS", "detect_leaks=0"}};
+            {"LH_REGISTRY_DIR", ""}};
 }
 
 // The start wizard switched off, as a person who ticked "never show" has it.

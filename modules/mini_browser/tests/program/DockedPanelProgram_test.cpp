@@ -87,7 +87,7 @@ TEST(DockedMiniBrowser, ThumbnailsAndTheChosenFolderShowWholeInTheStripOnX11) {
         SCOPED_TRACE(m.name);
         const fs::path profile = sandbox() / (std::string("profile_") + m.name);
         Program p = start({"--module", m.number, folder.string()},
-                          {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"},
+                          {{"LH_DISPLAY", ""},
                            {"XDG_CONFIG_HOME", profile.string()}},
                           (sandbox() / (std::string(m.name) + "_docked.log")).string());
         // Every photo's thumbnail, whole and of a size one can tell apart, inside the strip.

@@ -110,7 +110,7 @@ TEST(ProjectProgram, TheProjectButtonShowsTheWorkspaceAndBrowseBringsTheBrowserB
     auto inside = [&](POINT p) { return work.x + p.x < w && work.y + p.y < h; };
     ASSERT_TRUE(inside(kToolbarPlate) && inside(kPageView)) << "the screen is too small for the checks";
 
-    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "project_x11.log").string());
     Picture screen;
     POINT project{-1, -1}, browse{-1, -1};

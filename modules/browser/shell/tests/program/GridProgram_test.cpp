@@ -123,7 +123,7 @@ TEST(GridProgram, EveryCellShowsAndActsOnItsOwnPhotoAfterTheBarIsDraggedOnX11) {
     const int x1 = o.x + kWorkLeft + kAreaRight, y1 = o.y + kWorkTop + kAreaBottom;
     auto boxes = [&](const Picture& pic) { return itemBoxes(pic, kCount, x0, y0, x1, y1); };
 
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "scrolled.log").string());
     // The first page: items 0..15, one per cell in reading order; their centres are the cells' places.
     ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return boxes(pic).size() == kPage; })) << readFile(p.outputFile);
@@ -237,7 +237,7 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
         return n;
     };
 
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "maximised.log").string());
     const int ax = o.x + kWorkLeft + kAreaLeft, ay = o.y + kWorkTop + kAreaTop;
     // The task panel right of the photo area; the tree's lines left of it are grey too.
@@ -323,7 +323,7 @@ TEST(GridProgram, DeletedReplacedAndMovedPhotosShowInTheGridOnX11) {
         return rows;
     };
 
-    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "fileops.log").string());
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "fileops.log").string());
     ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return folderRows(pic).size() >= 2; })) << readFile(p.outputFile);
     const std::vector<int> rows = folderRows(s.last);
     const POINT photosNode = {o.x + 80, rows[rows.size() - 2] + 5}, targetNode = {o.x + 80, rows.back() + 5};

@@ -87,7 +87,7 @@ TEST(KeyTablesProgram, TheGridsKeysMoveAndSelectOnX11) {
     ASSERT_TRUE(xs.open());
     const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
     const RECT area = onScreen(o, kPhotoArea);
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "grid_keys.log").string());
     Picture pic;
     std::vector<Box> cells(7);
@@ -166,7 +166,7 @@ TEST(KeyTablesProgram, ThePhotoViewsKeysPageZoomAndScrollOnX11) {
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
     const POINT o = mainOrigin(w, h);
     const RECT area = onScreen(o, kPhotoArea);
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "view_keys.log").string());
     Box thumb;
     ASSERT_TRUE(waitFor([&] { return !(thumb = nearBox(xs.grab(), kFlat, area, 4)).empty(); })) << readFile(p.outputFile);
@@ -238,7 +238,7 @@ TEST(KeyTablesProgram, TheFolderTreesKeysWorkOnTheDiskOnX11) {
     ASSERT_TRUE(xs.open());
     const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
     const RECT panel = onScreen(o, kTreePanel);
-    Program p = start({}, {{"LH_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}}, (sandbox() / "tree_keys.log").string());
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "tree_keys.log").string());
     // The tree is filled row by row: the lowest folder is the desktop's "Keys" once the rows stand still.
     Box folder;
     ASSERT_TRUE(waitFor([&] {
