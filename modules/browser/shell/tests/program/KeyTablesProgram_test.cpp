@@ -43,21 +43,7 @@ void writeJpeg(const fs::path& file, int width, int height, const std::function<
 }
 
 Box nearBox(const Picture& pic, uint32_t colour, RECT r, int tolerance) {
-    Box b;
-    for (int y = std::max<int>(0, r.top); y < std::min<int>(r.bottom, pic.height); ++y)
-        for (int x = std::max<int>(0, r.left); x < std::min<int>(r.right, pic.width); ++x) {
-            const uint32_t v = pic.at(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0})
-                near = near && std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) <= tolerance;
-            if (near) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-        }
-    return b;
+    return nearBoxOf(pic, colour, r.left, r.top, r.right, r.bottom, tolerance);
 }
 
 RECT onScreen(POINT o, const RECT& r) {
