@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 namespace host::testing {
 
@@ -36,6 +37,26 @@ inline Box boxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, in
                 b.top = std::min(b.top, y);
                 b.bottom = std::max(b.bottom, y);
             }
+    return b;
+}
+
+// As boxOf, for the colours within `tolerance` of it in each channel (what
+// JPEG coding and scaling leave of a flat colour).
+inline Box nearBoxOf(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1, int tolerance) {
+    Box b;
+    for (int y = std::max(0, y0); y < std::min(y1, pic.height); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, pic.width); ++x) {
+            const uint32_t v = pic.at(x, y);
+            bool near = true;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) <= tolerance;
+            if (near) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+        }
     return b;
 }
 

@@ -44,23 +44,8 @@ fs::path photoFolder(const std::string& name, int count) {
     return folder;
 }
 
-// Where pixels near the colour show inside the rectangle.
 Box nearBox(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1, int tolerance) {
-    Box b;
-    for (int y = std::max(0, y0); y < std::min(y1, pic.height); ++y)
-        for (int x = std::max(0, x0); x < std::min(x1, pic.width); ++x) {
-            const uint32_t v = pic.at(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0})
-                near = near && std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) <= tolerance;
-            if (near) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-        }
-    return b;
+    return nearBoxOf(pic, colour, x0, y0, x1, y1, tolerance);
 }
 
 struct Module {

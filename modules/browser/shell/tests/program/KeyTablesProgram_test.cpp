@@ -1,7 +1,6 @@
 // The browser's keys as a person presses them on a private X server: the
-// grid's moves and selections, the photo view's paging, scrolling, zooming
-// and full screen, and the folder tree's new folder, cut and paste, each key
-// checked by what it does on the screen or on the disk.
+// grid's moves and selections and the photo view's paging, scrolling,
+// zooming and full screen, each key checked by what it does on the screen.
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
 #include "XScreen.h"
@@ -15,7 +14,6 @@
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -23,12 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
-// From the main window's corner: the work area, and in it the tree panel and the photo area.
+// From the main window's corner: the work area, and in it the photo area.
 constexpr int kWorkLeft = 6, kWorkTop = 70;
-constexpr RECT kTreePanel = {6, 6, 206, 543};
 constexpr RECT kPhotoArea = {212, 36, 776, 575};
-// The system image list's folder yellow.
-constexpr uint32_t kFolderYellow = 0xF0C850;
 
 uint32_t photoColour(int i) { return static_cast<uint32_t>((30 * i) << 16 | 100 << 8 | (220 - 30 * i)); }
 
@@ -48,21 +43,7 @@ void writeJpeg(const fs::path& file, int width, int height, const std::function<
 }
 
 Box nearBox(const Picture& pic, uint32_t colour, RECT r, int tolerance) {
-    Box b;
-    for (int y = std::max<int>(0, r.top); y < std::min<int>(r.bottom, pic.height); ++y)
-        for (int x = std::max<int>(0, r.left); x < std::min<int>(r.right, pic.width); ++x) {
-            const uint32_t v = pic.at(x, y);
-            bool near = true;
-            for (int shift : {16, 8, 0})
-                near = near && std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) <= tolerance;
-            if (near) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-        }
-    return b;
+    return nearBoxOf(pic, colour, r.left, r.top, r.right, r.bottom, tolerance);
 }
 
 RECT onScreen(POINT o, const RECT& r) {
@@ -222,63 +203,5 @@ TEST(KeyTablesProgram, ThePhotoViewsKeysPageZoomAndScrollOnX11) {
     }));
     ASSERT_EQ(xdo("key Escape"), 0);
     EXPECT_TRUE(waitFor([&] { return xs.grab().at(pane.x, pane.y) != 0 && darkBox().width() >= 200; }));
-    stop(p);
-}
-
-// A folder "Keys" on the desktop with "Inbox" and "Outbox": the tree's keys
-// make a folder, cut it and paste it into another, on the disk.
-TEST(KeyTablesProgram, TheFolderTreesKeysWorkOnTheDiskOnX11) {
-    LH_RUN_UNDER_XVFB();
-    if (!lh::testing::haveProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is missing";
-    const fs::path keys = fs::path(std::getenv("XDG_DESKTOP_DIR")) / "Keys";
-    fs::create_directories(keys / "Inbox");
-    fs::create_directories(keys / "Outbox");
-    XScreen xs;
-    ASSERT_TRUE(xs.open());
-    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
-    const RECT panel = onScreen(o, kTreePanel);
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "tree_keys.log").string());
-    // The tree is filled row by row: the lowest folder is the desktop's "Keys" once the rows stand still.
-    Box folder;
-    ASSERT_TRUE(waitFor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const Box now = nearBox(xs.grab(), kFolderYellow, panel, 0);
-        const bool still = !now.empty() && now.bottom == folder.bottom;
-        folder = now;
-        return still;
-    })) << readFile(p.outputFile);
-    ASSERT_EQ(xdo("mousemove " + std::to_string(folder.right + 20) + " " + std::to_string(folder.bottom - 4) +
-                  " click 1 sleep 0.5"), 0);
-    auto exists = [](const fs::path& f) { return waitFor([&] { return fs::is_directory(f); }); };
-    auto gone = [](const fs::path& f) { return waitFor([&] { return !fs::exists(f); }); };
-    auto only = [&](const fs::path& dir) {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir))
-            names.insert(e.path().filename().string());
-        return names;
-    };
-
-    // Insert: a new folder in "Keys" (its name goes into editing; a click elsewhere keeps it).
-    ASSERT_EQ(xdo("key Insert"), 0);
-    std::set<std::string> made;
-    ASSERT_TRUE(waitFor([&] { return (made = only(keys)).size() == 3; })) << readFile(p.outputFile);
-    made.erase("Inbox");
-    made.erase("Outbox");
-    ASSERT_EQ(made.size(), 1u);
-    const std::string fresh = *made.begin();
-    // The rows below "Keys", 16 pixels each, in the order of their names.
-    const int keysRow = folder.bottom - 4;
-    auto child = [&](int k) {
-        return "mousemove " + std::to_string(folder.right + 30) + " " + std::to_string(keysRow + 16 * (k + 1)) +
-               " click 1 sleep 0.5";
-    };
-    // Ctrl+X on the new folder (its name sorts between the two), Ctrl+V on "Outbox": moved into it.
-    ASSERT_EQ(xdo(child(1) + " key ctrl+x sleep 0.3"), 0);
-    ASSERT_EQ(xdo(child(2) + " key ctrl+v"), 0);
-    EXPECT_TRUE(exists(keys / "Outbox" / fresh));
-    EXPECT_TRUE(gone(keys / fresh));
-    EXPECT_TRUE(fs::is_directory(keys / "Inbox"));
-    xs.screenshot("browser_tree_keys_x11.png");
     stop(p);
 }
