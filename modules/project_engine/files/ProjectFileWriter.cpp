@@ -338,6 +338,23 @@ int ProjectFileWriter::WritePage(HGLOBAL page, const LayerInfoList* list, int pa
     return 1;
 }
 
+int ProjectFileWriter::copyThumbnail(const std::string& from, int pageNumber, int preview) {
+    if (from.empty())
+        return 0;
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%d.dat", "Thumb", pageNumber);
+    if (!CopyFileChecked(from, scratchPathOf(name)))
+        return 0;
+    ProjectFileEntry e;
+    e.owned = 1;
+    e.tag = kTagCurrent;
+    setName(e, name);
+    int index = appendEntry(e);
+    if (index && preview)
+        entries_[0] = e;
+    return index;
+}
+
 int ProjectFileWriter::CopyPage(const char* source, int sourcePage, int newPageNumber, int preview) {
     if (!ok() || !source)
         return 0;
@@ -400,11 +417,19 @@ int ProjectFileWriter::CopyPage(const char* source, int sourcePage, int newPageN
     head.pageNumber = uint16_t(newPageNumber);
     head.layerCount = uint16_t(layers.size() / kLayerRecordBytes);
     head.thumbnail = 0;
-    if (thumbnails_)
-        if (HGLOBAL thumb = LoadPageThumbnail(source, sourcePage)) {
-            head.thumbnail = uint16_t(AddThumbnail(thumb, newPageNumber, preview));
-            GlobalFree(thumb);
-        }
+    if (thumbnails_) {
+        // The thumbnail file is copied as it is; only one that cannot be is
+        // loaded and saved again.
+        const uint16_t from = DecodePageRecord(record.data()).thumbnail;
+        if (from && from < parsed.entries.size())
+            head.thumbnail =
+                uint16_t(copyThumbnail(ResolveProjectFileEntry(parsed.entries[from], source), newPageNumber, preview));
+        if (!head.thumbnail)
+            if (HGLOBAL thumb = LoadPageThumbnail(source, sourcePage)) {
+                head.thumbnail = uint16_t(AddThumbnail(thumb, newPageNumber, preview));
+                GlobalFree(thumb);
+            }
+    }
     head.blockSize = uint32_t(record.size() + layers.size());
     uint8_t first[kPageRecordBytes];
     EncodePageRecord(head, first);

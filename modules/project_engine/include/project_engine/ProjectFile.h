@@ -71,6 +71,7 @@ private:
     int appendEntry(const ProjectFileEntry& entry);
     int findOrAppend(const std::string& path);
     std::string scratchPathOf(const char* name) const;
+    int copyThumbnail(const std::string& from, int pageNumber, int preview);
     bool storeLayerAsImage(const LayeredImage& page, int index, const LayerInfoList* list, int* fileIndex);
     void discard();
     bool commit();

@@ -155,7 +155,7 @@ TEST(Selectable, ContentPathMustMatchTheWholeProgramFolder) {
     EXPECT_FALSE(IsFramePath(nullptr));
 }
 
-TEST(SlotEmpty, ComparesWithTheTemplateLayerBelowTheLastMask) {
+TEST(SlotEmpty, ComparesWithTheLayoutFileOfTheSlotMasks) {
     HGLOBAL page = makePage(100, 100);
     addLayer(page, "Mask-1", 10, 10, 0, 0, 0, 1);
     addLayer(page, "My Photo-1", 10, 10);
