@@ -77,7 +77,6 @@ fs::path greyPhotos(const fs::path& folder, int count, int width, int height, bo
 }
 
 std::string at(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-int xdotool(const std::string& args) { return lh::testing::runCommand("xdotool " + args); }
 
 // The screen of one running program, polled.
 struct Screen {
@@ -210,7 +209,7 @@ TEST(GridProgram, EveryCellShowsAndActsOnItsOwnPhotoAfterTheBarIsDraggedOnX11) {
         return n;
     };
     for (int slot = 0; slot < kPage; ++slot) {
-        ASSERT_EQ(xdotool("mousemove " + at(centre[slot]) + " click 1"), 0);
+        ASSERT_EQ(xdo("mousemove " + at(centre[slot]) + " click 1"), 0);
         EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
             for (int item : lastPage)
                 if ((greyCount(pic, item) < greyCount(plain, item)) != (item == kLastFirst + slot))
@@ -223,12 +222,12 @@ TEST(GridProgram, EveryCellShowsAndActsOnItsOwnPhotoAfterTheBarIsDraggedOnX11) {
     const POINT largeThumbnails = {o.x + 814, o.y + 152};
     for (int slot : {0, kPage - 1}) {
         const int item = kLastFirst + slot;
-        ASSERT_EQ(xdotool("mousemove " + at(centre[slot]) + " click 1 sleep 0.2 key Return"), 0);
+        ASSERT_EQ(xdo("mousemove " + at(centre[slot]) + " click 1 sleep 0.2 key Return"), 0);
         EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
             std::map<int, Box> b = boxes(pic);
             return b.size() == 1 && b.count(item) && b[item].width() > 150;
         })) << "cell " << slot << " of the page from " << kLastFirst << ": the photo view does not show photo " << item;
-        ASSERT_EQ(xdotool("mousemove " + at(largeThumbnails) + " click 1"), 0);
+        ASSERT_EQ(xdo("mousemove " + at(largeThumbnails) + " click 1"), 0);
         ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return shown(pic) == lastPage; }))
             << "the grid did not come back on its page after cell " << slot;
     }
@@ -237,7 +236,7 @@ TEST(GridProgram, EveryCellShowsAndActsOnItsOwnPhotoAfterTheBarIsDraggedOnX11) {
     ASSERT_EQ(xdoDrag(barX, o.y + 600, barX, o.y + 60, 10), 0);
     waitForPage(0, "after the drag back");
 
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
@@ -289,7 +288,7 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
 
     // The window manager makes the window wider and taller: the grid takes more columns.
     constexpr int kWide = 1250, kTall = 820;
-    ASSERT_EQ(xdotool("search --name '^Lumenharbor$' windowsize %@ " + std::to_string(kWide) + " " +
+    ASSERT_EQ(xdo("search --name '^Lumenharbor$' windowsize %@ " + std::to_string(kWide) + " " +
                       std::to_string(kTall)), 0);
     EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
         std::map<int, Box> b = boxesIn(pic, ax, ay, o.x + kWide - kPanelWidth, o.y + kTall - 40);
@@ -298,7 +297,7 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
 
     // Maximised: every photo shows, in full rows, from the screen's left part where the window now begins.
     const POINT maximise = {o.x + kWide - 42, o.y + 14};
-    ASSERT_EQ(xdotool("mousemove " + at(maximise) + " click 1"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(maximise) + " click 1"), 0);
     EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
         std::map<int, Box> b = boxesIn(pic, kAreaLeft, kWorkTop, kScreenW - kPanelWidth, kScreenH - 40);
         const int columns = firstRow(b);
@@ -309,7 +308,7 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
     const std::map<int, Box> b = boxesIn(s.last, kAreaLeft, kWorkTop, kScreenW - kPanelWidth, kScreenH - 40);
     EXPECT_EQ(s.last.at((b.at(0).right + b.at(1).left) / 2, b.at(0).centre().y), kWhite);
 
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
@@ -366,20 +365,16 @@ TEST(GridProgram, DeletedReplacedAndMovedPhotosShowInTheGridOnX11) {
     ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return folderRows(pic).size() >= 2; })) << readFile(p.outputFile);
     const std::vector<int> rows = folderRows(s.last);
     const POINT photosNode = {o.x + 80, rows[rows.size() - 2] + 5}, targetNode = {o.x + 80, rows.back() + 5};
-    // A click on the node shows the folder; one that comes before the tree is ready is made again.
-    bool opened = false;
-    for (auto end = Clock::now() + kPatience; !opened && Clock::now() < end;) {
-        ASSERT_EQ(xdotool("mousemove " + at(photosNode) + " click 1"), 0);
-        for (auto wait = Clock::now() + std::chrono::seconds(3); !opened && Clock::now() < wait;)
-            opened = shows(s.last = s.xs.grab(), {0, 1, 2, 3, 4, 5, 6, 7});
-    }
-    ASSERT_TRUE(opened) << readFile(p.outputFile);
+    // A click on the node shows the folder (a second click would start editing its name).
+    ASSERT_EQ(xdo("mousemove " + at(photosNode) + " click 1"), 0);
+    ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return shows(pic, {0, 1, 2, 3, 4, 5, 6, 7}); }))
+        << readFile(p.outputFile);
 
     // Delete on the third photo, confirmed: it reaches the trash and leaves the grid, the others move up.
     const POINT third = boxes(s.last)[2].centre();
-    ASSERT_EQ(xdotool("mousemove " + at(third) + " click 1 sleep 0.2 key Delete"), 0);
-    ASSERT_TRUE(waitFor([] { return xdotool("search --name 'Confirm File Delete'") == 0; })) << readFile(p.outputFile);
-    ASSERT_EQ(xdotool("key Return"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(third) + " click 1 sleep 0.2 key Delete"), 0);
+    ASSERT_TRUE(waitFor([] { return xdo("search --name 'Confirm File Delete'") == 0; })) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key Return"), 0);
     EXPECT_TRUE(waitFor([&] { return !fs::exists(photos / "p102.jpg"); }));
     EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
         return shows(pic, {0, 1, 3, 4, 5, 6, 7}) && boxes(pic)[3].centre().x == third.x;
@@ -404,7 +399,7 @@ TEST(GridProgram, DeletedReplacedAndMovedPhotosShowInTheGridOnX11) {
     EXPECT_TRUE(s.waitUntil([&](const Picture& pic) { return shows(pic, {1, 3, kCount + 2, 5, 6, 7, kCount + 3}); }))
         << "the moved photo stays in the grid";
 
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
