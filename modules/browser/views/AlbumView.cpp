@@ -233,8 +233,14 @@ void CAlbumView::RebindCells() {
     const int count = list->GetCount();
     const int first = layout_.first;
     const bool focused = IsAlive() && GetFocus() == hwnd_;
+    const int bound = std::max(0, std::min({layout_.visible, count - first, CellCount()}));
+    // First every cell takes its place and its item. A cell that showed another
+    // item goes blank at once: drawing the thumbnails below waits for the scan,
+    // and meanwhile no cell may show, name or answer for a photo of another place.
+    std::vector<char> cutFailed(static_cast<size_t>(bound), 0);
+    bool blanked = false;
     int s = 0;
-    for (; s < layout_.visible && s < count - first && s < CellCount(); ++s) {
+    for (; s < bound; ++s) {
         PreviewCell* cell = cells_[static_cast<size_t>(s)];
         const RECT* r = CellRect(s);
         if (!r)
@@ -243,31 +249,37 @@ void CAlbumView::RebindCells() {
         cell->MoveTo(r, 0);
         cell->SetSelected(list->IsSelected(i) > 0, 0);
         list->SetCellWindow(s, cell->GetHwnd());
-        bool cutFailed = false;
         if (cell->IsDirty(1)) {
             HGLOBAL part = GetBackgroundPart(r);
             if (part)
                 cell->SetBackground(part);
             else
-                cutFailed = true;
+                cutFailed[static_cast<size_t>(s)] = 1;
         }
-        if (!cutFailed && i >= 0 && list->IsThumbnailLoaded(i)) {
-            cell->ShowItem(i);
-            cell->Invalidate(nullptr, 0);
-            if (g_KeyboardMove && cell->IsAlive())
-                UpdateWindow(cell->GetHwnd());
-            if (focused)
-                cell->SetFocusFrame(i == list->currentIndex);
-        } else if (cell->ItemIndex() != i) {
-            // The cell still holds the picture of the item it showed before the
-            // scroll: it shows nothing until its own item's thumbnail arrives,
-            // so no picture, tip or click stands for another photo.
+        if (cell->ItemIndex() != i && cell->IsShown()) {
             cell->ForgetItem();
             cell->Show(SW_HIDE);
+            blanked = true;
         }
     }
+    const int placed = s;
     for (; s < CellCount(); ++s)
         cells_[static_cast<size_t>(s)]->Show(SW_HIDE);
+    if (blanked && IsAlive())
+        UpdateWindow(hwnd_);
+    // Then the cells whose thumbnails are there show them; the others wait for the scan's notice.
+    for (s = 0; s < placed; ++s) {
+        const int i = first + s;
+        if (cutFailed[static_cast<size_t>(s)] || !list->IsThumbnailLoaded(i))
+            continue;
+        PreviewCell* cell = cells_[static_cast<size_t>(s)];
+        cell->ShowItem(i);
+        cell->Invalidate(nullptr, 0);
+        if (g_KeyboardMove && cell->IsAlive())
+            UpdateWindow(cell->GetHwnd());
+        if (focused)
+            cell->SetFocusFrame(i == list->currentIndex);
+    }
 }
 
 void CAlbumView::UpdateCellStates() {

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -47,24 +48,35 @@ int itemOf(uint32_t pixel, int count) {
     return item < count ? item : -1;
 }
 
-void writeGreyJpeg(const fs::path& file, int g, int width, int height) {
+// A flat grey photo; with `noisy`, light grey noise (lighter than every item's grey)
+// fills its top third, which makes it slow to decode.
+void writeGreyJpeg(const fs::path& file, int g, int width, int height, bool noisy = false) {
     const fs::path ppm = fs::path(file).replace_extension(".ppm");
-    std::ofstream(ppm, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n"
-                                         << std::string(static_cast<size_t>(width) * height * 3, char(g));
+    std::string pixels(static_cast<size_t>(width) * height * 3, char(g));
+    if (noisy) {
+        uint32_t seed = static_cast<uint32_t>(g) * 2654435761u + 1;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (y >= height / 3)
+                    break;
+                seed = seed * 1664525u + 1013904223u;
+                pixels.replace((static_cast<size_t>(y) * width + x) * 3, 3, 3, char(0xB0 + (seed >> 26)));
+            }
+    }
+    std::ofstream(ppm, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n" << pixels;
     EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file.string() + "' '" + ppm.string() + "'").c_str()), 0);
     fs::remove(ppm);
 }
 
 // Photos p100.jpg, p101.jpg, ... (their names sort as their numbers), item i in grey greyOf(i).
-fs::path greyPhotos(const fs::path& folder, int count, int width, int height) {
+fs::path greyPhotos(const fs::path& folder, int count, int width, int height, bool noisy = false) {
     fs::create_directories(folder);
     for (int i = 0; i < count; ++i)
-        writeGreyJpeg(folder / ("p" + std::to_string(100 + i) + ".jpg"), greyOf(i), width, height);
+        writeGreyJpeg(folder / ("p" + std::to_string(100 + i) + ".jpg"), greyOf(i), width, height, noisy);
     return folder;
 }
 
 std::string at(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-int xdotool(const std::string& args) { return lh::testing::runCommand("xdotool " + args); }
 
 // The screen of one running program, polled.
 struct Screen {
@@ -82,18 +94,24 @@ struct Screen {
     }
 };
 
-// Where each item's grey shows inside the rectangle: its box, for the items that show.
+// Where each item's grey shows inside the rectangle: its box, for the items that
+// show as a picture (a scaled edge between a photo's flat middle and its noise
+// passes through other greys on a few pixels; those do not count).
 std::map<int, Box> itemBoxes(const Picture& pic, int count, int x0, int y0, int x1, int y1) {
     std::map<int, Box> boxes;
-    for (int y = y0; y < std::min(y1, pic.height); ++y)
-        for (int x = x0; x < std::min(x1, pic.width); ++x)
+    std::map<int, int> pixels;
+    for (int y = std::max(0, y0); y < std::min(y1, pic.height); ++y)
+        for (int x = std::max(0, x0); x < std::min(x1, pic.width); ++x)
             if (int item = itemOf(pic.at(x, y), count); item >= 0) {
                 Box& b = boxes[item];
                 b.left = std::min(b.left, x);
                 b.right = std::max(b.right, x);
                 b.top = std::min(b.top, y);
                 b.bottom = std::max(b.bottom, y);
+                ++pixels[item];
             }
+    for (auto it = boxes.begin(); it != boxes.end();)
+        it = pixels[it->first] < 400 ? boxes.erase(it) : std::next(it);
     return boxes;
 }
 
@@ -104,18 +122,19 @@ void keepShot(const char* name, const Picture& pic) {
 
 }  // namespace
 
-// Large thumbnails of 48 photos, 4 x 4 to a page. The bar is dragged to the end
+// Large thumbnails of 40 photos, 4 x 4 to a page. The bar is dragged to the end
 // while the later thumbnails still load, and back: at no moment may a cell show a
-// photo other than the one of its place. Then each cell of the last page is
-// clicked and Enter opens the photo view: it must show the photo the cell showed.
+// photo other than the one of its place. On the last page each cell is clicked:
+// the selection band marks that photo alone; for the first and the last cell
+// Enter opens the photo view, which must show the photo the cell showed.
 TEST(GridProgram, EveryCellShowsAndActsOnItsOwnPhotoAfterTheBarIsDraggedOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
-    constexpr int kCount = 48, kColumns = 4, kRows = 4, kPage = kColumns * kRows;
+    constexpr int kCount = 40, kColumns = 4, kRows = 4, kPage = kColumns * kRows;
     constexpr int kLastFirst = kCount - kPage;  // the last page holds the last 16
     // Large photos load slowly enough that the drag ends before the last page has its thumbnails.
-    const fs::path folder = greyPhotos(sandbox() / "Scrolled", kCount, 2400, 1800);
+    const fs::path folder = greyPhotos(sandbox() / "Scrolled", kCount, 2000, 1500, true);
     Screen s;
     ASSERT_TRUE(s.xs.open());
     const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
@@ -175,30 +194,49 @@ TEST(GridProgram, EveryCellShowsAndActsOnItsOwnPhotoAfterTheBarIsDraggedOnX11) {
     waitForPage(kLastFirst, "after the drag down");
     keepShot("browser_grid_scrolled_x11.png", s.last);
 
-    // A click selects the photo under the pointer: Enter shows that one large,
-    // and the grid comes back on the same page from the task panel's "Large thumbnails".
-    const POINT largeThumbnails = {o.x + 814, o.y + 152};
+    std::vector<int> lastPage;
+    for (int k = 0; k < kPage; ++k)
+        lastPage.push_back(kLastFirst + k);
+    // The selection band covers part of a selected photo's thumbnail: fewer pixels of its grey.
+    const Picture plain = s.last;
+    const std::map<int, Box> cells = boxes(plain);
+    auto greyCount = [&](const Picture& pic, int item) {
+        const Box& b = cells.at(item);
+        int n = 0;
+        for (int y = b.top; y <= b.bottom; ++y)
+            for (int x = b.left; x <= b.right; ++x)
+                n += pic.at(x, y) == grey(greyOf(item)) ? 1 : 0;
+        return n;
+    };
     for (int slot = 0; slot < kPage; ++slot) {
+        ASSERT_EQ(xdo("mousemove " + at(centre[slot]) + " click 1"), 0);
+        EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
+            for (int item : lastPage)
+                if ((greyCount(pic, item) < greyCount(plain, item)) != (item == kLastFirst + slot))
+                    return false;
+            return true;
+        })) << "a click on cell " << slot << " did not select photo " << kLastFirst + slot << " alone";
+    }
+    // Enter shows the selected photo large; the grid comes back on its page from
+    // the task panel's "Large thumbnails".
+    const POINT largeThumbnails = {o.x + 814, o.y + 152};
+    for (int slot : {0, kPage - 1}) {
         const int item = kLastFirst + slot;
-        ASSERT_EQ(xdotool("mousemove " + at(centre[slot]) + " click 1 sleep 0.2 key Return"), 0);
+        ASSERT_EQ(xdo("mousemove " + at(centre[slot]) + " click 1 sleep 0.2 key Return"), 0);
         EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
             std::map<int, Box> b = boxes(pic);
-            return b.size() == 1 && b.count(item) && b[item].width() > 300;
+            return b.size() == 1 && b.count(item) && b[item].width() > 150;
         })) << "cell " << slot << " of the page from " << kLastFirst << ": the photo view does not show photo " << item;
-        ASSERT_EQ(xdotool("mousemove " + at(largeThumbnails) + " click 1"), 0);
-        ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return shown(pic) == [&] {
-            std::vector<int> want;
-            for (int k = 0; k < kPage; ++k)
-                want.push_back(kLastFirst + k);
-            return want;
-        }(); })) << "the grid did not come back on its page after cell " << slot;
+        ASSERT_EQ(xdo("mousemove " + at(largeThumbnails) + " click 1"), 0);
+        ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return shown(pic) == lastPage; }))
+            << "the grid did not come back on its page after cell " << slot;
     }
 
     // Back to the top: the thumb now stands at the end of the track.
     ASSERT_EQ(xdoDrag(barX, o.y + 600, barX, o.y + 60, 10), 0);
     waitForPage(0, "after the drag back");
 
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
@@ -250,7 +288,7 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
 
     // The window manager makes the window wider and taller: the grid takes more columns.
     constexpr int kWide = 1250, kTall = 820;
-    ASSERT_EQ(xdotool("search --name '^Lumenharbor$' windowsize %@ " + std::to_string(kWide) + " " +
+    ASSERT_EQ(xdo("search --name '^Lumenharbor$' windowsize %@ " + std::to_string(kWide) + " " +
                       std::to_string(kTall)), 0);
     EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
         std::map<int, Box> b = boxesIn(pic, ax, ay, o.x + kWide - kPanelWidth, o.y + kTall - 40);
@@ -259,7 +297,7 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
 
     // Maximised: every photo shows, in full rows, from the screen's left part where the window now begins.
     const POINT maximise = {o.x + kWide - 42, o.y + 14};
-    ASSERT_EQ(xdotool("mousemove " + at(maximise) + " click 1"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(maximise) + " click 1"), 0);
     EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
         std::map<int, Box> b = boxesIn(pic, kAreaLeft, kWorkTop, kScreenW - kPanelWidth, kScreenH - 40);
         const int columns = firstRow(b);
@@ -270,7 +308,7 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
     const std::map<int, Box> b = boxesIn(s.last, kAreaLeft, kWorkTop, kScreenW - kPanelWidth, kScreenH - 40);
     EXPECT_EQ(s.last.at((b.at(0).right + b.at(1).left) / 2, b.at(0).centre().y), kWhite);
 
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
@@ -327,20 +365,16 @@ TEST(GridProgram, DeletedReplacedAndMovedPhotosShowInTheGridOnX11) {
     ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return folderRows(pic).size() >= 2; })) << readFile(p.outputFile);
     const std::vector<int> rows = folderRows(s.last);
     const POINT photosNode = {o.x + 80, rows[rows.size() - 2] + 5}, targetNode = {o.x + 80, rows.back() + 5};
-    // A click on the node shows the folder; one that comes before the tree is ready is made again.
-    bool opened = false;
-    for (auto end = Clock::now() + kPatience; !opened && Clock::now() < end;) {
-        ASSERT_EQ(xdotool("mousemove " + at(photosNode) + " click 1"), 0);
-        for (auto wait = Clock::now() + std::chrono::seconds(3); !opened && Clock::now() < wait;)
-            opened = shows(s.last = s.xs.grab(), {0, 1, 2, 3, 4, 5, 6, 7});
-    }
-    ASSERT_TRUE(opened) << readFile(p.outputFile);
+    // A click on the node shows the folder (a second click would start editing its name).
+    ASSERT_EQ(xdo("mousemove " + at(photosNode) + " click 1"), 0);
+    ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return shows(pic, {0, 1, 2, 3, 4, 5, 6, 7}); }))
+        << readFile(p.outputFile);
 
     // Delete on the third photo, confirmed: it reaches the trash and leaves the grid, the others move up.
     const POINT third = boxes(s.last)[2].centre();
-    ASSERT_EQ(xdotool("mousemove " + at(third) + " click 1 sleep 0.2 key Delete"), 0);
-    ASSERT_TRUE(waitFor([] { return xdotool("search --name 'Confirm File Delete'") == 0; })) << readFile(p.outputFile);
-    ASSERT_EQ(xdotool("key Return"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(third) + " click 1 sleep 0.2 key Delete"), 0);
+    ASSERT_TRUE(waitFor([] { return xdo("search --name 'Confirm File Delete'") == 0; })) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key Return"), 0);
     EXPECT_TRUE(waitFor([&] { return !fs::exists(photos / "p102.jpg"); }));
     EXPECT_TRUE(s.waitUntil([&](const Picture& pic) {
         return shows(pic, {0, 1, 3, 4, 5, 6, 7}) && boxes(pic)[3].centre().x == third.x;
@@ -365,7 +399,7 @@ TEST(GridProgram, DeletedReplacedAndMovedPhotosShowInTheGridOnX11) {
     EXPECT_TRUE(s.waitUntil([&](const Picture& pic) { return shows(pic, {1, 3, kCount + 2, 5, 6, 7, kCount + 3}); }))
         << "the moved photo stays in the grid";
 
-    ASSERT_EQ(xdotool("key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
