@@ -32,7 +32,6 @@ enum : unsigned {
 
 inline constexpr unsigned kHandOverCommand = 1011;  // "TransferFile"
 inline constexpr unsigned IFM_HOSTREQUEST = 0x80000010u;
-inline constexpr unsigned kClipboardProjectPath = 0x2FF;
 inline constexpr long kBrowserModuleId = 1;
 inline constexpr long kPrintModuleId = 6;
 inline constexpr long kShareModuleId = 11;

@@ -4,6 +4,7 @@
 
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "project_engine/ProjectFolders.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -506,7 +507,7 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
         if (std::atoi(hasProject)) {
             char file[MAX_PATH] = "";
             GetPrivateProfileStringA("TransferFile", "SpecFile", "", file, MAX_PATH, GetIniFilePath());
-            SetClipboardProjectPath(file);
+            SetClipboardPath(file);
             SendProjectManager(PRJ_OPENCLIPBOARD, nullptr);
         }
     } else if (frame) {
@@ -623,7 +624,7 @@ long SOBJProjectHook::OnTransferFile() {
             return WNDMSG_CONSUMED;
         char file[MAX_PATH] = "";
         GetPrivateProfileStringA("TransferFile", "SpecFile", "", file, MAX_PATH, ini);
-        SetClipboardProjectPath(file);
+        SetClipboardPath(file);
         SendProjectManager(PRJ_OPENCLIPBOARD, nullptr);
         return WNDMSG_CONSUMED;
     }
@@ -654,24 +655,6 @@ long SOBJProjectHook::OnTransferFile() {
     if (module)
         module->AddPhotos(pointers.data(), total);
     return WNDMSG_CONSUMED;
-}
-
-int SetClipboardProjectPath(const char* path) {
-    if (!path || !OpenClipboard(nullptr))
-        return 0;
-    EmptyClipboard();
-    SIZE_T length = std::strlen(path);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 32);
-    if (block) {
-        if (char* text = static_cast<char*>(GlobalLock(block))) {
-            std::memcpy(text, path, length);
-            GlobalUnlock(block);
-        }
-        if (!SetClipboardData(kClipboardProjectPath, block))
-            GlobalFree(block);
-    }
-    CloseClipboard();
-    return block != nullptr;
 }
 
 }  // namespace project

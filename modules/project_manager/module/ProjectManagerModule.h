@@ -97,10 +97,6 @@ const TrlEventRow* ProjectEventRows();
 int ProjectEventRowCount();
 // The frame's end: the GDI+ count this module raised goes down again.
 void FrameDestroyed();
-// Puts a project file's path on the clipboard in the private format (a
-// zero-filled movable block of its length + 32 bytes); 0 when the clipboard
-// cannot be opened.
-int SetClipboardProjectPath(const char* path);
 
 // Posted to the frame at the end of an activation: the default project type
 // is made current once the activation has returned.

@@ -4,6 +4,7 @@
 
 #include "director/IDirector.h"
 #include "msxml/DomDocument.h"
+#include "project_engine/ProjectFolders.h"
 #include "support/ModuleShell.h"
 #include "trellui/Trellui.h"
 
@@ -50,7 +51,7 @@ std::string ReadClipboardProjectPath(HWND owner) {
     std::string path;
     if (!OpenClipboard(owner))
         return path;
-    if (HGLOBAL block = GetClipboardData(kClipboardProjectPath)) {
+    if (HGLOBAL block = GetClipboardData(kProjectPathClipboardFormat)) {
         SIZE_T size = GlobalSize(block);
         if (const char* text = static_cast<const char*>(GlobalLock(block))) {
             // The block need not end in a zero: never read past it.

@@ -7,6 +7,7 @@
 #include "ShellHost.h"
 
 #include "commons/SharedObjectIds.h"
+#include "project_engine/ProjectFolders.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "trellui/Trellui.h"
@@ -226,7 +227,7 @@ TEST_F(ProjectHost, AProjectFileOnTheClipboardOpensWithTheModuleItsHeaderNames) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::string path = writeProjectFile(c.file, c.type, c.marked);
-        ASSERT_EQ(project::SetClipboardProjectPath(path.c_str()), 1);
+        ASSERT_NE(SetClipboardPath(path.c_str()), nullptr);
         for (FakeProjectModule* m : {calendar, book})
             m->opened.clear();
         size_t prompts = lh::win32::headless::promptCalls().size();
@@ -244,7 +245,7 @@ TEST_F(ProjectHost, AProjectFileOnTheClipboardOpensWithTheModuleItsHeaderNames) 
         }
     }
     // A file that is not there shows nothing.
-    project::SetClipboardProjectPath("Z:\\no\\such\\file.prj");
+    SetClipboardPath("Z:\\no\\such\\file.prj");
     size_t prompts = lh::win32::headless::promptCalls().size();
     EXPECT_EQ(send(PRJ_OPENCLIPBOARD, nullptr), 1);
     EXPECT_EQ(lh::win32::headless::promptCalls().size(), prompts);
