@@ -219,6 +219,25 @@ int PrivateCups::completedJobs() const {
     return std::max(n, 0);
 }
 
+int PrivateCups::lastJobAttribute(const char* name) const {
+    cups_job_t* jobs = nullptr;
+    int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "Photo_Q", 0, CUPS_WHICHJOBS_COMPLETED);
+    int id = 0;
+    for (int i = 0; i < n; ++i)
+        id = std::max(id, jobs[i].id);
+    cupsFreeJobs(n, jobs);
+    if (id <= 0)
+        return -1;
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/printers/Photo_Q");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    ipp_attribute_t* a = response ? ippFindAttribute(response, name, IPP_TAG_INTEGER) : nullptr;
+    int value = a ? ippGetInteger(a, 0) : -1;
+    ippDelete(response);
+    return value;
+}
+
 bool PrivateCups::waitForCompletedJobs(int n) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (completedJobs() < n) {

@@ -25,6 +25,8 @@ public:
     int completedJobs() const;
     // Waits (at most a minute) until `n` jobs are completed; false when they are not.
     bool waitForCompletedJobs(int n) const;
+    // An integer attribute of the queue's newest completed job ("copies"), or -1.
+    int lastJobAttribute(const char* name) const;
     // Runs a CUPS command line tool ("cupsdisable Photo_Q") against this server.
     bool run(const std::string& command) const;
     const std::string& socket() const { return socket_; }

@@ -173,12 +173,13 @@ fs::path documentsFolder() {
 TEST_F(WithCups, TwoPagesReachTheQueueAsTwoPdfPagesOfTheMediaSize) {
     if (!havePoppler())
         GTEST_SKIP() << "pdfinfo and pdftoppm are not installed (package poppler-utils)";
-    HDC dc = printerDC("Photo Q");
+    HDC dc = printerDC("Photo Q", 2);
     ASSERT_TRUE(dc);
     EXPECT_EQ(GetDeviceCaps(dc, PHYSICALOFFSETX), 0) << "the PPD's 4x6 is borderless";
     EXPECT_EQ(printTwoPages(dc, "Two pages"), 1);
     DeleteDC(dc);
     ASSERT_TRUE(cups.waitForCompletedJobs(1));
+    EXPECT_EQ(cups.lastJobAttribute("copies"), 2) << "the DEVMODE's copies are the job's";
     EXPECT_EQ(pdfInfo(cups.output(), "Pages"), "2");
     EXPECT_EQ(pdfInfo(cups.output(), "Page size").substr(0, 13), "288 x 432 pts");
     for (int page = 0; page < 2; ++page) {
