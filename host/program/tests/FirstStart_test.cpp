@@ -41,6 +41,10 @@ std::map<std::string, std::string> freshProfile(const std::string& name) {
             {"XDG_DATA_HOME", (home / "data").string()},
             {"XDG_CACHE_HOME", (home / "cache").string()},
             {"LH_REGISTRY_DIR", ""},
+            // The browser opens its tree down to the photos folder: the home is a
+            // drive of its own, so that the other tests' folders beside the
+            // sandbox, which come and go, are not in the tree.
+            {"LH_DRIVES", "P=" + (sandbox() / "home").string()},
             // The browser library's page table outlives its unload at exit.
             {"ASAN_OPTIONS", "detect_leaks=0"}};
 }
