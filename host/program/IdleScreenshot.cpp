@@ -66,7 +66,11 @@ void IdleScreenshot::Tick() {
 }
 
 bool IdleScreenshot::PastLimit(Clock::time_point now) const {
-    return (ticked_ && now - firstTick_ >= kLimit) || now - started_ >= kBusyLimit;
+    // Work for the screen (a decoder, a scripted dialog) bounds itself; the
+    // long limit only guards against work that never ends.
+    if (now - started_ >= kBusyLimit)
+        return true;
+    return ticked_ && now - firstTick_ >= kLimit && lh::win32::headless::screenWorkCount() == 0;
 }
 
 void IdleScreenshot::Finish() {

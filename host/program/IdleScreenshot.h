@@ -28,10 +28,11 @@ public:
     bool Written() const { return written_; }
 
     static constexpr std::chrono::milliseconds kQuiet{400};
-    // From the first moment the queue ran dry; and, for a queue that never
-    // runs dry (a folder shown that keeps changing), from the watch's start.
+    // Messages that never stop: shot this long after the queue first ran dry,
+    // unless work for the screen is under way; and, whatever is under way,
+    // this long after the watch began.
     static constexpr std::chrono::seconds kLimit{8};
-    static constexpr std::chrono::seconds kBusyLimit{30};
+    static constexpr std::chrono::seconds kBusyLimit{60};
     static constexpr UINT kTickMs = 20;
 
 private:
