@@ -15,7 +15,8 @@ thread_local IdleScreenshot* t_watch = nullptr;
 
 }  // namespace
 
-IdleScreenshot::IdleScreenshot(std::string hostPath) : path_(std::move(hostPath)), quietSince_(Clock::now()) {
+IdleScreenshot::IdleScreenshot(std::string hostPath)
+    : path_(std::move(hostPath)), started_(Clock::now()), quietSince_(started_) {
     t_watch = this;
     hook_ = SetWindowsHookExA(WH_GETMESSAGE, &IdleScreenshot::OnGetMessage, nullptr, GetCurrentThreadId());
     // A thread timer: every loop of the thread retrieves and dispatches it.
@@ -35,8 +36,13 @@ LRESULT CALLBACK IdleScreenshot::OnGetMessage(int code, WPARAM wParam, LPARAM lP
     // Only what a loop takes counts: peeks leave the message for later.
     const auto* m = reinterpret_cast<const MSG*>(lParam);
     if (code == HC_ACTION && wParam == PM_REMOVE && m && m->message != WM_TIMER && m->message != WM_PAINT &&
-        t_watch)
-        t_watch->quietSince_ = Clock::now();
+        t_watch && !t_watch->taken_) {
+        const auto now = Clock::now();
+        t_watch->quietSince_ = now;
+        // Messages that never stop keep the timer from its turn.
+        if (t_watch->PastLimit(now))
+            t_watch->Finish();
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -54,8 +60,20 @@ void IdleScreenshot::Tick() {
     // A worker still decoding for the screen posts again when it is done.
     if (lh::win32::headless::screenWorkCount() > 0)
         quietSince_ = now;
-    if (now - quietSince_ < kQuiet && now - firstTick_ < kLimit)
+    if (now - quietSince_ < kQuiet && !PastLimit(now))
         return;
+    Finish();
+}
+
+bool IdleScreenshot::PastLimit(Clock::time_point now) const {
+    // Work for the screen (a decoder, a scripted dialog) bounds itself; the
+    // long limit only guards against work that never ends.
+    if (now - started_ >= kBusyLimit)
+        return true;
+    return ticked_ && now - firstTick_ >= kLimit && lh::win32::headless::screenWorkCount() == 0;
+}
+
+void IdleScreenshot::Finish() {
     Take();
     PostQuitMessage(0);
 }

@@ -28,17 +28,24 @@ public:
     bool Written() const { return written_; }
 
     static constexpr std::chrono::milliseconds kQuiet{400};
+    // Messages that never stop: shot this long after the queue first ran dry,
+    // unless work for the screen is under way; and, whatever is under way,
+    // this long after the watch began.
     static constexpr std::chrono::seconds kLimit{8};
+    static constexpr std::chrono::seconds kBusyLimit{60};
     static constexpr UINT kTickMs = 20;
 
 private:
     static LRESULT CALLBACK OnGetMessage(int code, WPARAM wParam, LPARAM lParam);
     static void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD);
     void Tick();
+    bool PastLimit(std::chrono::steady_clock::time_point now) const;
+    void Finish();
 
     std::string path_;
     HHOOK hook_ = nullptr;
     UINT_PTR timer_ = 0;
+    std::chrono::steady_clock::time_point started_;
     std::chrono::steady_clock::time_point quietSince_;
     std::chrono::steady_clock::time_point firstTick_{};
     bool ticked_ = false;

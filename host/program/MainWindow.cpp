@@ -19,23 +19,6 @@ constexpr unsigned int kMinSizeOfWindow = 3;
 HostWndMsgObj* g_messages = nullptr;
 std::function<void()> g_firstPaint;
 bool g_painted = false;
-// The control that had the keyboard when the window was last deactivated.
-HWND g_lastFocus = nullptr;
-
-// Going, the window notes where the keyboard was; coming back (from another
-// window, or restored after a minimise) and left without a focus inside it,
-// the keyboard goes back there, as a dialog's does.
-void followActivation(HWND hwnd, WPARAM wParam) {
-    HWND focus = GetFocus();
-    const bool inside = focus && (focus == hwnd || IsChild(hwnd, focus));
-    if (LOWORD(wParam) == WA_INACTIVE) {
-        if (inside && focus != hwnd)
-            g_lastFocus = focus;
-    } else if (!IsIconic(hwnd) && (!inside || focus == hwnd) && g_lastFocus && IsWindow(g_lastFocus) &&
-               IsChild(hwnd, g_lastFocus) && IsWindowVisible(g_lastFocus)) {
-        SetFocus(g_lastFocus);
-    }
-}
 
 void paint(HWND hwnd) {
     PAINTSTRUCT ps;
@@ -96,18 +79,10 @@ LRESULT handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK mainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
-        followActivation(hwnd, wParam);
     // The object goes with the director; after that the window answers alone.
-    LRESULT result = g_messages && g_IDirector ? g_messages->Dispatch(hwnd, msg, wParam, lParam, handle)
-                                               : handle(hwnd, msg, wParam, lParam);
-    // Activated while still minimised, the window gets the keyboard back once it is restored.
-    if ((msg == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) ||
-        (msg == WM_SIZE && wParam != SIZE_MINIMIZED && GetActiveWindow() == hwnd) ||
-        (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_RESTORE && GetActiveWindow() == hwnd) ||
-        (msg == WM_SETFOCUS && GetActiveWindow() == hwnd))
-        followActivation(hwnd, WA_ACTIVE);
-    return result;
+    if (g_messages && g_IDirector)
+        return g_messages->Dispatch(hwnd, msg, wParam, lParam, handle);
+    return handle(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace

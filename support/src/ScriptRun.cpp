@@ -36,6 +36,7 @@ void CALLBACK poll(HWND, UINT, UINT_PTR id, DWORD) {
     // a modal loop that polls the others.
     Wait wait = std::move(it->second);
     waits().erase(it);
+    lh::win32::headless::endScreenWork();
     if (ready)
         wait.act();
     else if (wait.giveUp)
@@ -50,8 +51,12 @@ const char* ScriptVariable(const char* name) {
 }
 
 void RunWhenReady(std::function<bool()> ready, std::function<void()> act, std::function<void()> giveUp) {
-    if (const UINT_PTR id = SetTimer(nullptr, 0, kScriptPollMs, poll))
+    if (const UINT_PTR id = SetTimer(nullptr, 0, kScriptPollMs, poll)) {
         waits()[id] = Wait{std::move(ready), std::move(act), std::move(giveUp)};
+        // A script still to act is work for the screen: the program's own
+        // screenshot waits for it, in whatever loop the script runs.
+        lh::win32::headless::beginScreenWork();
+    }
 }
 
 bool WriteScriptShot(HWND window, const char* path, const char* who) {

@@ -33,11 +33,6 @@ const lh::testing::XvfbScreen kDesktop{kDefaultWidth, kDefaultHeight, 24};
 
 int sh(const std::string& command) { return lh::testing::runCommand(command); }
 
-// The browser opens its tree down to the photos folder at the start. The
-// sandbox's home is a drive of its own, so that the tree shows the same rows
-// in every run, whatever other tests put beside the sandbox meanwhile.
-std::string homeDrive() { return "P=" + (sandbox() / "home").string(); }
-
 std::string xdotool(const std::string& args) { return "xdotool " + args; }
 
 struct XRect {
@@ -150,8 +145,7 @@ Picture freshWindow(int width, int height) {
     std::string shot = (sandbox() / ("fresh-" + std::to_string(width) + "x" + std::to_string(height) + ".png")).string();
     if (!fs::exists(shot)) {
         Program p = start({"--headless", "--screenshot", shot},
-                          {{"LH_SCREEN", std::to_string(width) + "x" + std::to_string(height)},
-                           {"LH_DRIVES", homeDrive()}},
+                          {{"LH_SCREEN", std::to_string(width) + "x" + std::to_string(height)}},
                           (sandbox() / "fresh.log").string());
         EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     }
@@ -213,8 +207,7 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
         GTEST_SKIP() << "xdotool is missing";
     Desk desk;
     ASSERT_TRUE(desk.dpy);
-    Program p =
-        start({}, {{"LH_DISPLAY", ""}, {"LH_DRIVES", homeDrive()}}, (sandbox() / "desktop.log").string());
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "desktop.log").string());
     ::Window w = 0;
     ASSERT_TRUE(waitFor([&] { return (w = desk.mainWindowOf(p.pid)) != 0 && desk.viewable(w); }))
         << readFile(p.outputFile);
@@ -306,8 +299,7 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
         GTEST_SKIP() << "openbox is missing";
     Desk desk;
     ASSERT_TRUE(desk.dpy);
-    Program p =
-        start({}, {{"LH_DISPLAY", ""}, {"LH_DRIVES", homeDrive()}}, (sandbox() / "desktop.log").string());
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "desktop.log").string());
     ::Window w = 0;
     ASSERT_TRUE(waitFor([&] { return (w = desk.mainWindowOf(p.pid)) != 0 && desk.viewable(w); }))
         << readFile(p.outputFile);

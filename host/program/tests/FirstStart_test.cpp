@@ -40,7 +40,11 @@ std::map<std::string, std::string> freshProfile(const std::string& name) {
     return {{"XDG_CONFIG_HOME", (home / "config").string()},
             {"XDG_DATA_HOME", (home / "data").string()},
             {"XDG_CACHE_HOME", (home / "cache").string()},
-            {"LH_REGISTRY_DIR", ""}};
+            {"LH_REGISTRY_DIR", ""},
+            // The browser opens its tree down to the photos folder: the home is a
+            // drive of its own, so that the other tests' folders beside the
+            // sandbox, which come and go, are not in the tree.
+            {"LH_DRIVES", "P=" + (sandbox() / "home").string()}};
 }
 
 // The start wizard switched off, as a person who ticked "never show" has it.

@@ -15,9 +15,7 @@
 #include "support/DibUtils.h"
 #include "support/SpinSlider.h"
 #include "support/ModuleShell.h"
-#include "tree/FolderTree.h"
 #include "tree/TreeCtrl.h"
-#include "tree/TreeIds.h"
 #include "tree/TreeEnvironment.h"
 #include "tree/TreePhotoDrag.h"
 #include "tree/TreeWatch.h"
@@ -48,7 +46,7 @@ constexpr int kCmdPhotoFirst = 300, kCmdPhotoLast = 309;
 constexpr int kPanelButtonCommand = 3, kPanelCheckCommand = 4, kPanelRadioCommand = 5;
 constexpr const char* kLookInCombo = "cmb_lookin";
 constexpr int kCmdLookInChanged = 612, kCmdFillLookIn = 613;
-constexpr WPARAM kQueryTreePinned = 4, kQueryTaskPanel = 5;
+constexpr WPARAM kQueryIncludeSubfolders = 3, kQueryTreePinned = 4, kQueryTaskPanel = 5;
 constexpr UINT kNoticeScrollLine = 3074, kNoticeScrollPage = 3075, kNoticeScrollEnd = 3078;
 constexpr UINT kNoticeScrollQuery = 3077, kNoticeComboOpened = 3128, kNoticeComboClosed = 3129;
 constexpr UINT kNoticeResized = 3134;
@@ -332,16 +330,8 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
 int BrowserScreen::OnShowFolder(const char* folder) {
     if (!isFolder(folder))
         return 0;
-    // The tree's selection of the folder shows it (its selection change sends
-    // 2038); a folder the tree does not hold is shown directly.
-    FolderTree* tree = treePanel_ && treePanel_->IsOpen() ? CurrentFolderTree() : nullptr;
-    if (!tree || !tree->SelectFolder(folder)) {
-        std::string path = withoutTrailingSlash(folder);
-        SendMessageA(ModuleWindow(), kMsgNewCurrentFolder, kFolderFromShow, reinterpret_cast<LPARAM>(path.c_str()));
-    }
-    // The tree's rows changed with the expansion: the panel lays its tree and bars out again.
-    if (treePanel_ && treePanel_->IsOpen())
-        SendMessageA(treePanel_->Window(), kMsgTreeScrollRanges, 0, 0);
+    std::string path = withoutTrailingSlash(folder);
+    SendMessageA(ModuleWindow(), kMsgNewCurrentFolder, kFolderFromShow, reinterpret_cast<LPARAM>(path.c_str()));
     return 0;
 }
 

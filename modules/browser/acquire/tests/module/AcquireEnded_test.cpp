@@ -16,7 +16,6 @@
 #include "acquire/ScanSession.h"
 #include "model/PhotoList.h"
 #include "panels/TreePanel.h"
-#include "tree/FolderTree.h"
 #include "views/ViewManager.h"
 
 #include <algorithm>
@@ -76,21 +75,6 @@ protected:
 
     BrowserScreen* Main() { return dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0)); }
     std::string ShownFolder() { return Main() && Main()->Views() ? Main()->Views()->Folder() : ""; }
-    // The folder of the tree's selected item, without a final backslash ("" when none).
-    std::string TreeFolder() {
-        FolderTree* tree = CurrentFolderTree();
-        HWND window = tree ? tree->TreeWindow() : nullptr;
-        auto item = window ? reinterpret_cast<HTREEITEM>(SendMessageA(window, TVM_GETNEXTITEM, TVGN_CARET, 0))
-                           : nullptr;
-        char path[MAX_PATH] = "";
-        if (!item)
-            return "";
-        tree->GetItemPath(path, item, 0);
-        std::string folder = path;
-        while (!folder.empty() && folder.back() == '\\')
-            folder.pop_back();
-        return folder;
-    }
 
     void Settle() {
         for (int i = 0; i < 500 && Main()->List() && Main()->List()->IsScanning(); ++i) {
@@ -166,7 +150,6 @@ TEST_F(AcquireEndedTest, AScanIntoAnotherFolderShowsThatFolderWithTheNewPicture)
     EXPECT_FALSE(CurrentScan().IsOpen());
 
     EXPECT_EQ(ShownFolder(), WindowsPath(target_));
-    EXPECT_EQ(TreeFolder(), WindowsPath(target_)) << "the tree shows where the picture went";
     EXPECT_EQ(pathList(), pictures());
 }
 
@@ -200,34 +183,8 @@ TEST_F(AcquireEndedTest, TheEndComparesFoldersWithoutCaseAndShowsOnlyAnotherOne)
         EXPECT_EQ(Main()->OnFrameMessage(g_BrowserFrame, kMsgScanEnded, 0, file), 1);
         Settle();
         EXPECT_EQ(ShownFolder(), c.wantFolder);
-        if (c.wantFolder != shown) {
-            EXPECT_EQ(TreeFolder(), c.wantFolder);
-        }
         EXPECT_EQ(pathList(), c.wantPaths);
     }
-}
-
-// Showing a folder (2125, as the command line and a finished transfer do)
-// opens the tree down to it and selects it there; a folder that is not there
-// changes nothing.
-TEST_F(AcquireEndedTest, AFolderShownIsSelectedInTheTree) {
-    Activate();
-    ASSERT_TRUE(Main());
-    fs::path deep = target_ / "year" / "month";
-    fs::create_directories(deep);
-    for (const fs::path& folder : {target_, deep, shown_}) {
-        SCOPED_TRACE(folder.string());
-        std::string path = WindowsPath(folder) + "\\";
-        Main()->OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(path.c_str()), 0);
-        Settle();
-        EXPECT_EQ(ShownFolder(), WindowsPath(folder));
-        EXPECT_EQ(TreeFolder(), WindowsPath(folder));
-    }
-    std::string missing = WindowsPath(Sandbox() / "no such folder");
-    Main()->OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(missing.c_str()), 0);
-    Settle();
-    EXPECT_EQ(ShownFolder(), WindowsPath(shown_));
-    EXPECT_EQ(TreeFolder(), WindowsPath(shown_));
 }
 
 }  // namespace shell_test
