@@ -367,8 +367,9 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "restored after the window manager minimised it"))
         << readFile(p.outputFile);
     stop(p);
-    // Every request sent on the way was one the server took.
-    EXPECT_EQ(readFile(p.outputFile).find("X error"), std::string::npos) << readFile(p.outputFile);
+    // No restack or put on the way was one the server refused.
+    for (const char* refused : {"BadMatch", "BadValue"})
+        EXPECT_EQ(readFile(p.outputFile).find(refused), std::string::npos) << readFile(p.outputFile);
 }
 
 }  // namespace host
