@@ -36,11 +36,13 @@ void CALLBACK poll(HWND, UINT, UINT_PTR id, DWORD) {
     // a modal loop that polls the others.
     Wait wait = std::move(it->second);
     waits().erase(it);
-    lh::win32::headless::endScreenWork();
     if (ready)
         wait.act();
     else if (wait.giveUp)
         wait.giveUp();
+    // The work ends when the action has run: its dialogs are part of it, and
+    // the program's own screenshot is of what the script leaves.
+    lh::win32::headless::endScreenWork();
 }
 
 }  // namespace

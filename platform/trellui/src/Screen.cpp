@@ -499,6 +499,15 @@ TRL_API int TrlRunDialog(HWND owner, const char* name) {
         MSG m;
         // The 3037 notice is posted by the first show; deliver it before the hook runs.
         while (!frame.ended && PeekMessageA(&m, h, 0, 0, PM_REMOVE)) {
+            // A quit asked for before the dialog showed ends it and stays for the loop outside.
+            if (m.message == WM_QUIT) {
+                for (auto* d : g_dialogs) {
+                    d->ended = true;
+                    d->result = 0;
+                }
+                PostQuitMessage(int(m.wParam));
+                break;
+            }
             TranslateMessage(&m);
             DispatchMessageA(&m);
         }
