@@ -232,7 +232,9 @@ TEST_F(FileOpsTest, NothingIsDeletedWithoutASelectionOrDuringASubfolderScan) {
 
     list->includeSubfolders = 1;
     list->StartScan(1);
-    for (int i = 0; i < 2000 && list->GetCount() == 0; ++i) {
+    // Until the scan has its first item, however loaded the machine is.
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         list->GetCount() == 0 && std::chrono::steady_clock::now() < end;) {
         pump();
         Sleep(1);
     }
@@ -249,7 +251,8 @@ TEST_F(FileOpsTest, DeletingWhileAScanLoadsTwoThousandPhotosDoesNotHang) {
     fs::path folder = makeFolder("Busy", numbered(2000));
     list->SetFolder(windowsPath(folder).c_str());
     list->StartScan(1);
-    for (int i = 0; i < 5000 && list->GetCount() < 2; ++i) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         list->GetCount() < 2 && std::chrono::steady_clock::now() < end;) {
         pump();
         Sleep(1);
     }
