@@ -362,8 +362,15 @@ TEST(GridProgram, DeletedReplacedAndMovedPhotosShowInTheGridOnX11) {
     };
 
     Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "fileops.log").string());
-    ASSERT_TRUE(s.waitUntil([&](const Picture& pic) { return folderRows(pic).size() >= 2; })) << readFile(p.outputFile);
-    const std::vector<int> rows = folderRows(s.last);
+    // The tree is filled row by row: its rows are read once they stand still.
+    std::vector<int> rows;
+    ASSERT_TRUE(s.waitUntil([&](const Picture& pic) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<int> now = folderRows(pic);
+        const bool still = now.size() >= 2 && now == rows;
+        rows = now;
+        return still;
+    })) << readFile(p.outputFile);
     const POINT photosNode = {o.x + 80, rows[rows.size() - 2] + 5}, targetNode = {o.x + 80, rows.back() + 5};
     // A click on the node shows the folder (a second click would start editing its name).
     ASSERT_EQ(xdo("mousemove " + at(photosNode) + " click 1"), 0);

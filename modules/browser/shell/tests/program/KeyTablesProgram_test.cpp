@@ -114,7 +114,9 @@ TEST(KeyTablesProgram, TheGridsKeysMoveAndSelectOnX11) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "click " << r.click << ", " << r.keys);
-        ASSERT_EQ(xdo("mousemove " + at(cells[r.click].centre()) + " click 1"), 0);
+        // Past the double-click time, so that a row clicking the cell the last one clicked
+        // is a single click, not a double click that opens the photo.
+        ASSERT_EQ(xdo("sleep 0.7 mousemove " + at(cells[r.click].centre()) + " click 1"), 0);
         ASSERT_TRUE(waitFor([&] { return selected(xs.grab()) == std::set<int>{r.click}; }));
         ASSERT_EQ(xdo(std::string("key ") + r.keys), 0);
         std::set<int> now;
