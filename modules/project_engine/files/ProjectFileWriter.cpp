@@ -197,14 +197,7 @@ int ProjectFileWriter::AddThumbnail(HGLOBAL picture, int pageNumber, int preview
     std::snprintf(name, sizeof name, "%s%d.dat", "Thumb", pageNumber);
     if (!OrloSaveFile(picture, scratchPathOf(name).c_str(), ORLO_FMT_BMP, nullptr))
         return 0;
-    ProjectFileEntry e;
-    e.owned = 1;
-    e.tag = kTagCurrent;
-    setName(e, name);
-    int index = appendEntry(e);
-    if (index && preview)
-        entries_[0] = e;
-    return index;
+    return appendThumbnailEntry(name, preview);
 }
 
 bool ProjectFileWriter::storeLayerAsImage(const LayeredImage& page, int index, const LayerInfoList* list,
@@ -345,6 +338,12 @@ int ProjectFileWriter::copyThumbnail(const std::string& from, int pageNumber, in
     std::snprintf(name, sizeof name, "%s%d.dat", "Thumb", pageNumber);
     if (!CopyFileChecked(from, scratchPathOf(name)))
         return 0;
+    return appendThumbnailEntry(name, preview);
+}
+
+// The owned entry of a thumbnail file written into the scratch folder; a
+// preview is also entry 0.
+int ProjectFileWriter::appendThumbnailEntry(const char* name, int preview) {
     ProjectFileEntry e;
     e.owned = 1;
     e.tag = kTagCurrent;

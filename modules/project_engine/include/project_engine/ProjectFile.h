@@ -72,6 +72,7 @@ private:
     int findOrAppend(const std::string& path);
     std::string scratchPathOf(const char* name) const;
     int copyThumbnail(const std::string& from, int pageNumber, int preview);
+    int appendThumbnailEntry(const char* name, int preview);
     bool storeLayerAsImage(const LayeredImage& page, int index, const LayerInfoList* list, int* fileIndex);
     void discard();
     bool commit();
