@@ -141,6 +141,73 @@ std::vector<std::string> fontFamilies() {
     return out;
 }
 
+// The Windows character sets of Chinese faces.
+constexpr BYTE kGb2312Charset = 134;
+constexpr BYTE kBig5Charset = 136;
+
+std::vector<std::string> trueTypeFontFiles() {
+    std::lock_guard<std::mutex> guard(ftMutex());
+    std::vector<std::string> out;
+    FcConfig* config = fcConfig();
+    if (!config)
+        return out;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FILE, nullptr);
+    if (FcFontSet* set = FcFontList(config, pat, os)) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            std::string path = reinterpret_cast<const char*>(file);
+            const size_t dot = path.rfind('.');
+            const std::string ext = dot == std::string::npos ? std::string() : path.substr(dot);
+            if (strcasecmp(ext.c_str(), ".ttf") == 0 || strcasecmp(ext.c_str(), ".ttc") == 0)
+                out.push_back(std::move(path));
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+BYTE familyCharset(const std::string& family) {
+    std::lock_guard<std::mutex> guard(ftMutex());
+    FcConfig* config = fcConfig();
+    if (!config)
+        return ANSI_CHARSET;
+    BYTE charset = ANSI_CHARSET;
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* os = FcObjectSetBuild(FC_LANG, nullptr);
+    if (FcFontSet* set = FcFontList(config, pat, os)) {
+        for (int i = 0; i < set->nfont && charset == ANSI_CHARSET; ++i) {
+            FcLangSet* langs = nullptr;
+            if (FcPatternGetLangSet(set->fonts[i], FC_LANG, 0, &langs) != FcResultMatch)
+                continue;
+            auto covers = [&](const char* lang) {
+                return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual;
+            };
+            if (covers("zh-cn") || covers("zh-sg"))
+                charset = kGb2312Charset;
+            else if (covers("zh-tw") || covers("zh-hk"))
+                charset = kBig5Charset;
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    return charset;
+}
+
+std::string fontFileForFace(const char* faceName) {
+    FaceFile ff;
+    std::lock_guard<std::mutex> guard(ftMutex());
+    return resolve(substituteFamily(faceName, 0), FW_NORMAL, false, ff) ? ff.path : std::string();
+}
+
 bool addFontFile(const std::string& hostPath) {
     std::lock_guard<std::mutex> guard(ftMutex());
     FcConfig* config = fcConfig();

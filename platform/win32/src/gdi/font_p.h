@@ -86,6 +86,14 @@ std::vector<std::pair<std::string, std::string>> windowsFaceAliases();
 
 // The families fontconfig offers, sorted, each once.
 std::vector<std::string> fontFamilies();
+// Host paths of the installed TrueType files (".ttf", ".ttc"), sorted.
+LHW32_API std::vector<std::string> trueTypeFontFiles();
+// 134 (GB2312) or 136 (Big5) for a family whose faces cover
+// Chinese (simplified first), else ANSI_CHARSET.
+LHW32_API BYTE familyCharset(const std::string& family);
+// Host path of the file a Windows face name resolves to ("Arial": Liberation
+// Sans), empty when none.
+LHW32_API std::string fontFileForFace(const char* faceName);
 // Adds a font file (host path) for this process.
 bool addFontFile(const std::string& hostPath);
 

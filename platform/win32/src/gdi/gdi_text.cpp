@@ -734,12 +734,14 @@ int WINAPI EnumFontFamiliesExA(HDC hdc, LPLOGFONTA font, FONTENUMPROCA proc, LPA
         LOGFONTA lf{};
         lf.lfHeight = -12;
         lf.lfWeight = FW_NORMAL;
-        lf.lfCharSet = ANSI_CHARSET;
+        // Faces that cover Chinese report its character set, as the callers choose CJK fonts by it.
+        lf.lfCharSet = familyCharset(family);
         lf.lfOutPrecision = OUT_TT_PRECIS;
         std::snprintf(lf.lfFaceName, LF_FACESIZE, "%s", wanted.empty() ? family.c_str() : wanted.c_str());
         TEXTMETRICA tm{};
         if (auto face = FontFace::open(lf))
             face->metrics(tm);
+        tm.tmCharSet = lf.lfCharSet;
         result = proc(&lf, &tm, TRUETYPE_FONTTYPE, param);
         if (result == 0)
             break;
