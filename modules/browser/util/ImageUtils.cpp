@@ -41,7 +41,7 @@ int PaintProcessedDib(HDC dc, HGLOBAL dib, const RECT* shadow, COLORREF color, i
     HGLOBAL copy = dib ? OrloDibDuplicate(dib) : nullptr;
     if (!copy)
         return 0;
-    DibDrawSoftShadow(copy, shadow, color, intensity, flags);
+    DibDrawPhotoShadow(copy, shadow, color, intensity, flags);
     int width = 0, height = 0;
     OrloDibGetSize(copy, &width, &height);
     RECT at = {0, 0, width, height};

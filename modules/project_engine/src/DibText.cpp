@@ -57,7 +57,8 @@ bool clipPairToOrigin(ImagePair* pair, int* x, int* y) {
 
 }  // namespace
 
-HGLOBAL DibDrawTextBlock(HGLOBAL dib, const char* text, const LOGFONTA* font, const TextBlockStyle* style) {
+HGLOBAL DibDrawTextBlock(HGLOBAL dib, const char* text, const LOGFONTA* font, const TextBlockStyle* style,
+                         int onePixel) {
     if (!dib)
         return nullptr;
     TextBlockStyle defaults;
@@ -86,64 +87,28 @@ HGLOBAL DibDrawTextBlock(HGLOBAL dib, const char* text, const LOGFONTA* font, co
     int textWidth = 0, textHeight = 0;
     GetSkinImageSize(&pair, &textWidth, &textHeight);
     POINT at = PlaceTextInBox(width, height, textWidth, textHeight, style);
-    int x = at.x, y = at.y;
+    int x = at.x + (onePixel ? 1 : 0), y = at.y + (onePixel ? 1 : 0);
     if (clipPairToOrigin(&pair, &x, &y))
         COrloExtention::ConvertByHollowMask(dib, &pair, x, y);
     FreeImagePair(&pair);
     return dib;
 }
 
-namespace {
-
-constexpr int kShadowFalloff = 8;
-// The shadow lies this far to the side and below the rectangle.
-constexpr int kShadowOffset = kShadowFalloff / 2;
-
-// Coverage 0..256 of a pixel by the shadow of `body`: full inside, falling
-// linearly to nothing kShadowFalloff pixels out.
-int shadowCoverage(int x, int y, const RECT& body) {
-    int dx = x < body.left ? body.left - x : (x >= body.right ? x - body.right + 1 : 0);
-    int dy = y < body.top ? body.top - y : (y >= body.bottom ? y - body.bottom + 1 : 0);
-    int distance = std::max(dx, dy);
-    if (distance >= kShadowFalloff)
+int DibDrawSoftShadow(HGLOBAL dib, int x, int y, int w, int h, int dx, int dy, COLORREF colour, int transparency,
+                      int flags) {
+    DibView view(dib);
+    if (!view || (view.bitCount != 24 && view.bitCount != 8) || w < 1 || h < 1)
         return 0;
-    return 256 * (kShadowFalloff - distance) / kShadowFalloff;
+    DrawRectShadow(dib, x, y, w, h, dx, dy, colour, transparency, flags & kShadowTopDown, 0);
+    return 1;
 }
 
-}  // namespace
-
-int DibDrawSoftShadow(HGLOBAL dib, const RECT* rect, COLORREF color, int intensity, int flags) {
-    DibView view(dib);
-    if (!view || !rect || (view.bitCount != 24 && view.bitCount != 8))
+int DibDrawPhotoShadow(HGLOBAL dib, const RECT* rect, COLORREF colour, int intensity, int flags) {
+    if (!rect)
         return 0;
-    intensity = std::clamp(intensity, 0, 100);
-    const int shift = (flags & kShadowMirrored) ? -kShadowOffset : kShadowOffset;
-    const RECT body = {rect->left + shift, rect->top + kShadowOffset, rect->right + shift,
-                       rect->bottom + kShadowOffset};
-    const int grey = (GetRValue(color) * 30 + GetGValue(color) * 59 + GetBValue(color) * 11) / 100;
-    const int top = std::max(0, int(body.top) - kShadowFalloff);
-    const int bottom = std::min(view.height, int(body.bottom) + kShadowFalloff);
-    const int left = std::max(0, int(body.left) - kShadowFalloff);
-    const int right = std::min(view.width, int(body.right) + kShadowFalloff);
-    for (int y = top; y < bottom; ++y) {
-        BYTE* row = view.rowFromTop(y);
-        for (int x = left; x < right; ++x) {
-            // The rectangle itself holds the photo; only what is around it darkens.
-            if (x >= rect->left && x < rect->right && y >= rect->top && y < rect->bottom)
-                continue;
-            int a = shadowCoverage(x, y, body) * intensity / 100;
-            if (!a)
-                continue;
-            auto mix = [a](BYTE old, int to) { return BYTE((to * a + old * (256 - a)) / 256); };
-            if (view.bitCount == 24) {
-                BYTE* p = row + 3 * x;
-                p[0] = mix(p[0], GetBValue(color));
-                p[1] = mix(p[1], GetGValue(color));
-                p[2] = mix(p[2], GetRValue(color));
-            } else {
-                row[x] = mix(row[x], grey);
-            }
-        }
-    }
-    return 1;
+    // The shadow lies half its falloff to the side and below.
+    constexpr int kOffset = 4;
+    const int dx = (flags & kShadowMirrored) ? -kOffset : kOffset;
+    return DibDrawSoftShadow(dib, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, dx,
+                             kOffset, colour, 100 - std::clamp(intensity, 0, 100), kShadowTopDown);
 }

@@ -24,7 +24,7 @@ BYTE grey(HGLOBAL dib, int x, int y) {
 TEST(DibSoftShadow, FallsOffAroundTheRectangleOnItsSide) {
     HGLOBAL dib = OrloDibNew(60, 60, 24, 0, RGB(255, 255, 255));
     RECT photo = {20, 20, 40, 40};
-    ASSERT_EQ(DibDrawSoftShadow(dib, &photo, RGB(0, 0, 0), 100, 0), 1);
+    ASSERT_EQ(DibDrawPhotoShadow(dib, &photo, RGB(0, 0, 0), 100, 0), 1);
     // The photo's own pixels are left for the photo.
     EXPECT_EQ(pixel(dib, 30, 30), RGB(255, 255, 255));
     // Right of and below the photo the shadow is darkest near it, fading outwards.
@@ -37,7 +37,7 @@ TEST(DibSoftShadow, FallsOffAroundTheRectangleOnItsSide) {
 
     // Mirrored: the heavier side is the left one.
     HGLOBAL mirrored = OrloDibNew(60, 60, 24, 0, RGB(255, 255, 255));
-    ASSERT_EQ(DibDrawSoftShadow(mirrored, &photo, RGB(0, 0, 0), 100, kShadowMirrored), 1);
+    ASSERT_EQ(DibDrawPhotoShadow(mirrored, &photo, RGB(0, 0, 0), 100, kShadowMirrored), 1);
     EXPECT_EQ(pixel(mirrored, 18, 30), pixel(dib, 41, 30));
     EXPECT_EQ(pixel(mirrored, 41, 30), pixel(dib, 18, 30));
     GlobalFree(mirrored);
@@ -45,9 +45,9 @@ TEST(DibSoftShadow, FallsOffAroundTheRectangleOnItsSide) {
     // Intensity 0 changes nothing; a shadow at the edge is clipped.
     HGLOBAL plain = OrloDibNew(10, 10, 24, 0, RGB(255, 255, 255));
     RECT edge = {-5, -5, 8, 8};
-    EXPECT_EQ(DibDrawSoftShadow(plain, &edge, RGB(0, 0, 0), 0, 0), 1);
+    EXPECT_EQ(DibDrawPhotoShadow(plain, &edge, RGB(0, 0, 0), 0, 0), 1);
     EXPECT_EQ(pixel(plain, 9, 9), RGB(255, 255, 255));
-    EXPECT_EQ(DibDrawSoftShadow(plain, &edge, RGB(0, 0, 0), 50, 0), 1);
+    EXPECT_EQ(DibDrawPhotoShadow(plain, &edge, RGB(0, 0, 0), 50, 0), 1);
     EXPECT_LT(GetRValue(pixel(plain, 9, 9)), 255);
     GlobalFree(plain);
     GlobalFree(dib);
@@ -57,14 +57,14 @@ TEST(DibSoftShadow, GreyDibsAndRefusals) {
     HGLOBAL dib = OrloDibNew(30, 30, 8, 0, RGB(255, 255, 255));
     RECT photo = {5, 5, 15, 15};
     BYTE before = grey(dib, 16, 10);
-    ASSERT_EQ(DibDrawSoftShadow(dib, &photo, RGB(0, 0, 0), 100, 0), 1);
+    ASSERT_EQ(DibDrawPhotoShadow(dib, &photo, RGB(0, 0, 0), 100, 0), 1);
     EXPECT_LT(grey(dib, 16, 10), before);
     GlobalFree(dib);
 
     HGLOBAL mono = OrloDibNew(8, 8, 1, 0, RGB(0, 0, 0));
-    EXPECT_EQ(DibDrawSoftShadow(mono, &photo, 0, 100, 0), 0);
+    EXPECT_EQ(DibDrawPhotoShadow(mono, &photo, 0, 100, 0), 0);
     GlobalFree(mono);
-    EXPECT_EQ(DibDrawSoftShadow(nullptr, &photo, 0, 100, 0), 0);
+    EXPECT_EQ(DibDrawPhotoShadow(nullptr, &photo, 0, 100, 0), 0);
 }
 
 TEST(DibTextBlock, PlacesTheTextByTheAlignmentBits) {

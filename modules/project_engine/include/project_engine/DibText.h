@@ -28,14 +28,24 @@ inline void GetDefaultTextStyle(TextBlockStyle* style) { SetDefaultTextParam(sty
 // Draws the text into the 24-bit DIB with the style (the default style for
 // null), its lines centred under horizontal centring, and answers the DIB;
 // null for a null DIB. A text that would start left of or above the DIB is
-// clipped at its edges.
-HGLOBAL DibDrawTextBlock(HGLOBAL dib, const char* text, const LOGFONTA* font, const TextBlockStyle* style);
+// clipped at its edges. With `onePixel` the text lies one pixel further right
+// and down.
+HGLOBAL DibDrawTextBlock(HGLOBAL dib, const char* text, const LOGFONTA* font, const TextBlockStyle* style,
+                         int onePixel = 0);
 
-// Soft shadow flags.
+// Soft shadow flags: bit 0 takes y as counted from the top (rows are
+// otherwise counted from the bottom, and dy with them).
+enum : int { kShadowTopDown = 1 };
+// Draws the soft shadow of the rectangle (x, y, w, h) moved by (dx, dy) into a
+// 24- or 8-bit DIB, with a 16-pixel falloff (8 outside, 8 inside the moved
+// rectangle) from the fixed falloff table, never over the rectangle itself;
+// `transparency` 1..100 weakens it, above 100 draws nothing. 1, or 0 for a
+// null DIB, another depth or an empty rectangle.
+int DibDrawSoftShadow(HGLOBAL dib, int x, int y, int w, int h, int dx, int dy, COLORREF colour, int transparency,
+                      int flags);
+
+// The photo views' shadow: the top-down rectangle's shadow 4 pixels below and
+// 4 to the right (to the left with kShadowMirrored), `colour` at `intensity`
+// (0..100) percent.
 enum : int { kShadowMirrored = 1 };
-// Draws a soft shadow with an 8-pixel falloff around the rectangle (top-down
-// coordinates) into a 24-bit or 8-bit DIB: `color` mixed in at `intensity`
-// (0..100) percent at the rectangle, fading to nothing 8 pixels out; the
-// shadow lies offset to the right and below (to the left and below with
-// kShadowMirrored). 1, or 0 for a null DIB, another depth or no rectangle.
-int DibDrawSoftShadow(HGLOBAL dib, const RECT* rect, COLORREF color, int intensity, int flags);
+int DibDrawPhotoShadow(HGLOBAL dib, const RECT* rect, COLORREF colour, int intensity, int flags);
