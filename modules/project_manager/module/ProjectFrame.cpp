@@ -74,24 +74,15 @@ int onMainCreated(WPARAM, LPARAM) {
     return 1;
 }
 
-// "SelectPrj" chose an entry: the current module may keep its changes or
-// cancel; the chosen type becomes current and starts its wizard.
 int onTypeChosen(WPARAM, LPARAM) {
     HWND combo = TrlFindScreen(kComboScreen);
-    int index = combo ? TrlComboGetSelection(combo, kTypeCombo, nullptr, 0) : -1;
-    ProjectModule* current = CurrentProjectModule();
-    if (current && !current->QuerySaveChanges())
-        return 1;
-    ProjectModule* chosen = nullptr;
-    if (SendProjectManager(PRJ_DISPLAYENTRY, reinterpret_cast<const void*>(intptr_t(index)), &chosen) != 0 ||
-        !chosen)
-        return 1;
-    HCURSOR cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    SendProjectManager(PRJ_MAKECURRENT, chosen);
-    chosen->StartProjectWizard();
-    if (ProjectControlPanel* p = panel())
-        p->UpdateTypeNames();
-    SetCursor(cursor);
+    ChooseProjectType(combo ? TrlComboGetSelection(combo, kTypeCombo, nullptr, 0) : -1);
+    return 1;
+}
+
+int onListClosed(WPARAM, LPARAM) {
+    if (HWND combo = TrlFindScreen(kComboScreen))
+        ShowWindow(combo, SW_HIDE);
     return 1;
 }
 
@@ -136,7 +127,7 @@ const EventRowSpec kRows[] = {
     {kComboScreen, "", 3025, &EventRowDefault},
     {kComboScreen, "", 3026, &EventRowDefault},
     {kComboScreen, kTypeCombo, 3124, &onTypeChosen},
-    {kComboScreen, kTypeCombo, 3125, &EventRowDefault},
+    {kComboScreen, kTypeCombo, 3125, &onListClosed},
     {kMainScreen, "", 3024, &onMainCreated},
     {kMainScreen, "", 3025, &EventRowDefault},
     {kMainScreen, "", 3026, &EventRowDefault},
@@ -219,6 +210,22 @@ LRESULT CALLBACK ProjectFrameProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 HWND ProjectFrameWindow() { return g_frame; }
 HWND MainScreenWindow() { return g_main && g_main->IsAlive() ? g_main->GetHwnd() : nullptr; }
+void ChooseProjectType(int index) {
+    ProjectModule* current = CurrentProjectModule();
+    if (current && !current->QuerySaveChanges())
+        return;
+    ProjectModule* chosen = nullptr;
+    if (SendProjectManager(PRJ_DISPLAYENTRY, reinterpret_cast<const void*>(intptr_t(index)), &chosen) != 0 ||
+        !chosen)
+        return;
+    HCURSOR cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    SendProjectManager(PRJ_MAKECURRENT, chosen);
+    chosen->StartProjectWizard();
+    if (ProjectControlPanel* p = panel())
+        p->UpdateTypeNames();
+    SetCursor(cursor);
+}
+
 const TrlEventRow* ProjectEventRows() { return kTable.rows; }
 int ProjectEventRowCount() { return kRowCount + 1; }
 

@@ -408,6 +408,9 @@ void ProjectControlPanel::DropDownList() {
     const int count = displayCount();
     for (int i = 0; i < count; ++i)
         TrlComboSetItemSelected(combo_, kTypeCombo, i, displayEntry(i) == current ? 1 : 0);
+    // The box shows over the wizard button while its list is open (the list
+    // belongs to it); the list's closing hides it again.
+    SetWindowPos(combo_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     // Pressing the drop button opens the list; the user's release on an entry chooses it.
     std::string toggle = std::string(kTypeCombo) + "_tgl";
     if (HWND button = TrlFindControl(combo_, toggle.c_str()))

@@ -113,7 +113,7 @@ void checkMenuItem(int command, int checked) {
     for (const MenuItem& item : kItems)
         if (item.command == command) {
             MenuRecord record = recordOf(item);
-            InterfaceOBJ(SOBJID_MENUBAR, IFM_MENU, 11, asLong(&record), checked);
+            InterfaceOBJ(SOBJID_MENUBAR, IFM_MENU, 11, checked, asLong(&record));
         }
 }
 

@@ -104,6 +104,9 @@ void ReopenWizard();
 // becomes current (or its wizard starts again), photos handed over in the
 // meantime reach it and its name is remembered.
 void SelectDefaultAfterActivation();
+// The combo's choice of display entry `index`: the open project may keep the
+// current type; the chosen type becomes current and starts its wizard.
+void ChooseProjectType(int index);
 // The close question answered for the frame: the next leave asks nothing.
 void SetSkipSaveQuestionOnce();
 // 1 while the application closes (the host's WM_CLOSE reached the hook).
