@@ -7,6 +7,7 @@
 #include "director/IDirector.h"
 #include "support/AppShell.h"
 #include "dib/PackedDib.h"
+#include "support/DibUtils.h"
 #include "support/ImagePair.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -41,6 +42,7 @@ constexpr int kSeparatorLeast = 116, kSeparatorMost = 199;
 constexpr int kElementWizardButton = 2, kElementFolderTab = 9, kElementRightTab = 10, kElementCheckBox = 11;
 constexpr COLORREF kWizardTextColour = 0x92493C, kWizardTextLit = 0xAD3838;
 constexpr int kItemRowHeight = 24, kItemIndent = 12;
+constexpr COLORREF kStripColour = RGB(0xB4, 0xC3, 0xDC);
 
 ProjectMainScreen* g_screen = nullptr;
 
@@ -482,6 +484,10 @@ void ProjectMainScreen::build() {
     separator_ = new SplitterWnd();
     RECT sep = PartRect(kSeparatorPart);
     separator_->Create(window_, &sep);
+    // The bar and the panel's edge are plain strips of the skin's edge colour.
+    if (HGLOBAL plain = CreateFilledDib(std::max<int>(sep.right - sep.left, 1), 8, kStripColour, 0))
+        if (HGLOBAL old = separator_->SetImage(plain))
+            GlobalFree(old);
     separator_->Show(SW_SHOW);
 
     panel_ = new ProjectControlPanel();
@@ -494,6 +500,9 @@ void ProjectMainScreen::build() {
     edge_ = new PictureWnd();
     RECT e = PartRect(kEdgePart);
     edge_->Create(window_, &e, "", 0);
+    if (HGLOBAL plain = CreateFilledDib(std::max<int>(e.right - e.left, 1), 8, kStripColour, 0))
+        if (HGLOBAL old = edge_->SetImage(plain))
+            GlobalFree(old);
     edge_->Show(SW_SHOW);
     folderTab_ = new PictureWnd();
     RECT none{0, 0, 1, 1};
