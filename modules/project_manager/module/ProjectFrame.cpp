@@ -1,6 +1,7 @@
-// The project manager's frame window in the work window: its main screen,
-// over which the current project module's workspace lives, and the type
-// combo screen whose "SelectPrj" makes a project type current.
+// The project manager's frame window in the work window: it holds the main
+// screen (the folder panel, the project area and the control panel), routes
+// the main screen's messages and skin notices, and owns the skin's event table.
+#include "ProjectMainScreen.h"
 #include "ProjectManagerModule.h"
 #include "SOBJProject.h"
 
@@ -10,9 +11,9 @@
 #include "support/EventRows.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
-#include "support/SkinScreen.h"
+#include "support/SkinTables.h"
 
-#include <vector>
+#include <cstdint>
 
 namespace project {
 
@@ -21,14 +22,25 @@ LRESULT CALLBACK ProjectFrameProc(HWND window, UINT message, WPARAM wParam, LPAR
 namespace {
 
 HWND g_frame = nullptr;
-SkinDialog* g_main = nullptr;
-HWND g_combo = nullptr;
+ProjectMainScreen* g_main = nullptr;
 char g_className[MAX_PATH] = "";
 char g_title[MAX_PATH] = "";
 char g_layout[MAX_PATH] = "";
 char g_image[MAX_PATH] = "";
 int g_classRegistered = 0;
 int g_customFlag = 0;
+
+// The skin archive's pictures the main screen draws: 2 the wizard button,
+// 9 the folder-panel tab, 10 the right-edge tab, 11 the auto-hide box.
+const SkinNameRecord kImages[] = {
+    {"linevert", 1},     {"dowhatline", 1},    {"pro-button", 3}, {"submenu_middle", 2},
+    {"submenu_down", 2}, {"submenu_top", 2},   {"Scr_Scale", 1},  {"Scr_Scale_Slider", 2},
+    {"toolbarframe", 1}, {"buttonleft", 1},    {"buttonright", 1},   {"checkbox", 3},
+};
+const SkinModuleTables kTables = {
+    kImages, int(sizeof kImages / sizeof kImages[0]), nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+    nullptr, 0,
+};
 
 void buildSkinPaths() {
     GetModuleFolder(g_layout);
@@ -37,68 +49,103 @@ void buildSkinPaths() {
     lstrcatA(g_image, kImageFile);
 }
 
-// "SelectPrj" chose an entry: the current module may keep its changes or
-// cancel; the chosen type becomes current and starts its wizard.
-int onTypeChosen(WPARAM, LPARAM) {
-    HWND combo = TrlFindScreen(kComboScreen);
-    int index = combo ? TrlComboGetSelection(combo, kTypeCombo, nullptr, 0) : -1;
-    ProjectModule* chosen = nullptr;
-    if (SendProjectManager(PRJ_DISPLAYENTRY, reinterpret_cast<const void*>(intptr_t(index)), &chosen) != 0 ||
-        !chosen)
-        return 1;
-    ProjectModule* current = CurrentProjectModule();
-    if (current == chosen)
-        return 1;
-    if (current && !current->QuerySaveChanges()) {
-        RefreshTypeCombo();
-        return 1;
-    }
-    if (SendProjectManager(PRJ_MAKECURRENT, chosen) == 0)
-        chosen->StartProjectWizard();
+ProjectControlPanel* panel() { return g_main ? g_main->Panel() : nullptr; }
+
+int onWizardButton(WPARAM, LPARAM) {
+    ReopenWizard();
     return 1;
 }
 
+int onSelectProject(WPARAM, LPARAM) {
+    if (ProjectControlPanel* p = panel())
+        p->DropDownList();
+    return 1;
+}
+
+int onComboCreated(WPARAM, LPARAM screen) {
+    if (ProjectControlPanel* p = panel())
+        p->FillCombo(reinterpret_cast<HWND>(screen));
+    return 1;
+}
+
+int onMainCreated(WPARAM, LPARAM) {
+    if (g_main)
+        g_main->BuildFont();
+    return 1;
+}
+
+int onTypeChosen(WPARAM, LPARAM) {
+    HWND combo = TrlFindScreen(kComboScreen);
+    ChooseProjectType(combo ? TrlComboGetSelection(combo, kTypeCombo, nullptr, 0) : -1);
+    return 1;
+}
+
+int onListClosed(WPARAM, LPARAM) {
+    if (HWND combo = TrlFindScreen(kComboScreen))
+        ShowWindow(combo, SW_HIDE);
+    return 1;
+}
+
+// The wizard's rows wait for the wizard screens; until then they do nothing.
 const EventRowSpec kRows[] = {
-    {kComboScreen, "", 3024, &EventRowDefault},
-    {kComboScreen, "", 3026, &EventRowDefault},
+    {kWizardScreen, "", 3024, &EventRowDefault},
+    {kWizardScreen, "", 3025, &EventRowDefault},
+    {kWizardScreen, "", 3026, &EventRowDefault},
+    {kWizardScreen, "Close", 273, &EventRowDefault},
+    {kWizardScreen, "Calendar", 273, &EventRowDefault},
+    {kWizardScreen, "Folivra", 273, &EventRowDefault},
+    {kWizardScreen, "Cardsmith", 273, &EventRowDefault},
+    {kWizardScreen, "Montagist", 273, &EventRowDefault},
+    {kWizardScreen, "Previouse", 273, &EventRowDefault},
+    {kWizardScreen, "Next", 273, &EventRowDefault},
+    {kWizardScreen, "Left", 273, &EventRowDefault},
+    {kWizardScreen, "Right", 273, &EventRowDefault},
+    {kWizardScreen, "Backward", 273, &EventRowDefault},
+    {kWizardScreen, "Forward", 273, &EventRowDefault},
+    {kWizardScreen, "NoShow", 3104, &EventRowDefault},
+    {kWizardMiniScreen, "", 3024, &EventRowDefault},
+    {kWizardMiniScreen, "", 3025, &EventRowDefault},
+    {kWizardMiniScreen, "", 3026, &EventRowDefault},
+    {kWizardMiniScreen, "Calendar", 273, &EventRowDefault},
+    {kWizardMiniScreen, "Folivra", 273, &EventRowDefault},
+    {kWizardMiniScreen, "Cardsmith", 273, &EventRowDefault},
+    {kWizardMiniScreen, "Montagist", 273, &EventRowDefault},
+    {kWizardMiniScreen, "Previouse", 273, &EventRowDefault},
+    {kWizardMiniScreen, "Next", 273, &EventRowDefault},
+    {kWizardMiniScreen, "Left", 273, &EventRowDefault},
+    {kWizardMiniScreen, "Right", 273, &EventRowDefault},
+    {kWizardMiniScreen, "NoShow", 3104, &EventRowDefault},
+    {kWizardMiniScreen, "Close", 273, &EventRowDefault},
+    {kWizardMiniScreen, "KRV", 273, &EventRowDefault},
+    {kWizardMiniScreen, "ZPT", 273, &EventRowDefault},
+    {kPanelScreen, "", 3024, &EventRowDefault},
+    {kPanelScreen, "", 3025, &EventRowDefault},
+    {kPanelScreen, "", 3026, &EventRowDefault},
+    {kPanelScreen, "SelectWizard", 273, &onWizardButton},
+    {kPanelScreen, "SelectProject", 273, &onSelectProject},
+    {kComboScreen, "", 3024, &onComboCreated},
     {kComboScreen, "", 3025, &EventRowDefault},
+    {kComboScreen, "", 3026, &EventRowDefault},
     {kComboScreen, kTypeCombo, 3124, &onTypeChosen},
-    {kComboScreen, kTypeCombo, 3125, &EventRowDefault},
-    {kMainScreen, "", 3024, &EventRowDefault},
-    {kMainScreen, "", 3026, &EventRowDefault},
+    {kComboScreen, kTypeCombo, 3125, &onListClosed},
+    {kMainScreen, "", 3024, &onMainCreated},
     {kMainScreen, "", 3025, &EventRowDefault},
+    {kMainScreen, "", 3026, &EventRowDefault},
+    {kWizardScreen, "", 3224, &EventRowDefault},
+    {kWizardMiniScreen, "", 3224, &EventRowDefault},
 };
 constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
+static_assert(kRowCount == 45);
 const EventRowTable<kRowCount + 1> kTable(kRows);
-
-
-void placeCombo(int width) {
-    if (!g_combo)
-        return;
-    RECT rc;
-    GetWindowRect(g_combo, &rc);
-    int w = rc.right - rc.left, h = rc.bottom - rc.top;
-    SetWindowPos(g_combo, HWND_TOP, width - w - 8, 4, w, h, SWP_NOACTIVATE | SWP_NOSIZE);
-}
 
 LRESULT onCreate(HWND window) {
     g_frame = window;
-    if (!g_main)
-        g_main = new SkinDialog(kMainScreen);
-    HWND main = g_main->CreateScreen(window, 0, 0);
+    HWND main = g_main ? g_main->CreateScreen(window, 0, 0) : nullptr;
     if (!main) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         return 0;
     }
-    // The combo lies over the main screen, in which the project module's
-    // workspace lives: both clip their sibling, so that the workspace's
-    // painting never covers the combo.
-    SetWindowLongPtrA(main, GWL_STYLE, GetWindowLongPtrA(main, GWL_STYLE) | WS_CLIPSIBLINGS);
     ShowWindow(main, SW_SHOW);
-    g_combo = TrlCreateScreen(g_layout, window, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, kComboScreen, 0, 0, 0);
-    RECT client;
-    GetClientRect(window, &client);
-    placeCombo(client.right);
     TrlSetReady(1);
     return 1;
 }
@@ -110,38 +157,34 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SIZE: {
         if (g_main && g_main->IsAlive())
             MoveWindow(g_main->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-        placeCombo(LOWORD(lParam));
         if (ProjectModule* module = CurrentProjectModule())
             module->Interface(IFM_PROJECT, PRJ_RESIZED, long(wParam), long(lParam));
         return 0;
     }
     case WM_PAINT:
         return ValidateFrame(window);
-    case kFrameSelectDefault: {
-        if (ProjectManagerModule* module = TheModule())
-            if (SOBJProject* projects = module->Projects()) {
-                int made = projects->SelectDefaultProject();
-                ProjectModule* current = projects->Current();
-                if (!made && current)
-                    current->StartProjectWizard();
-                if (current)
-                    WritePrivateProfileStringA("Wizard Panel", "DefaultProj", current->GetProjectTypeName(),
-                                               ProjectsIniPath());
-                RefreshTypeCombo();
-            }
+    case kFrameSelectDefault:
+        SelectDefaultAfterActivation();
         return 0;
-    }
     case WM_CLOSE:
         // Closing the frame ends this window only, never the host's loop.
+        if (g_main)
+            g_main->Close(wParam, lParam);
         DestroyWindow(window);
         return 0;
     case WM_DESTROY:
-        if (g_frame == window) {
+        if (g_main)
+            g_main->Close(wParam, lParam);
+        if (g_frame == window)
             g_frame = nullptr;
-            g_combo = nullptr;
-            FrameDestroyed();
-        }
         return 0;
+    case WM_NOTIFY:
+    case WM_COMMAND:
+    case WM_DROPFILES:
+    case WM_KEYDOWN:
+        if (g_main && g_main->IsAlive() && g_main->OnMessage(window, message, wParam, lParam) && message != WM_KEYDOWN)
+            return 0;
+        return DefWindowProcA(window, message, wParam, lParam);
     default: return DefWindowProcA(window, message, wParam, lParam);
     }
 }
@@ -149,16 +192,14 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 LRESULT CALLBACK ProjectFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message >= 3024 && message <= 3524) {
-        SkinScreen* main = g_main && g_main->IsAlive() ? g_main : nullptr;
-        return main ? main->OnNotify(window, message, reinterpret_cast<const char*>(wParam), lParam) : 0;
-    }
+    if (message >= 3024 && message <= 3524)
+        return g_main && g_main->IsAlive()
+                   ? g_main->OnNotify(window, message, reinterpret_cast<const char*>(wParam), lParam)
+                   : 0;
     if (message >= 2024 && message <= 2523) {
-        if (message == kFrameLeftOffset && wParam)
-            *reinterpret_cast<int*>(wParam) = 0;
-        if (message == kFrameCloseQuery || message == kFrameAllowLeave)
-            return 1;
-        return g_main && g_main->IsAlive() ? g_main->OnMessage(window, message, wParam, lParam) : 0;
+        if (!g_main)
+            return message == kFrameCloseQuery ? 1 : 0;
+        return g_main->OnMessage(window, message, wParam, lParam);
     }
     if (message == kFrameSelection || (message > kFrameSelection && message < 3024))
         return 1;
@@ -169,31 +210,28 @@ LRESULT CALLBACK ProjectFrameProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 HWND ProjectFrameWindow() { return g_frame; }
 HWND MainScreenWindow() { return g_main && g_main->IsAlive() ? g_main->GetHwnd() : nullptr; }
+void ChooseProjectType(int index) {
+    ProjectModule* current = CurrentProjectModule();
+    if (current && !current->QuerySaveChanges())
+        return;
+    ProjectModule* chosen = nullptr;
+    if (SendProjectManager(PRJ_DISPLAYENTRY, reinterpret_cast<const void*>(intptr_t(index)), &chosen) != 0 ||
+        !chosen)
+        return;
+    HCURSOR cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    SendProjectManager(PRJ_MAKECURRENT, chosen);
+    chosen->StartProjectWizard();
+    if (ProjectControlPanel* p = panel())
+        p->UpdateTypeNames();
+    SetCursor(cursor);
+}
+
 const TrlEventRow* ProjectEventRows() { return kTable.rows; }
 int ProjectEventRowCount() { return kRowCount + 1; }
 
-void RefreshTypeCombo() {
-    HWND combo = TrlFindScreen(kComboScreen);
-    if (!combo)
-        return;
-    if (g_frame) {
-        RECT client;
-        GetClientRect(g_frame, &client);
-        placeCombo(client.right);
-    }
-    TrlComboResetContent(combo, kTypeCombo);
-    int count = 0;
-    SendProjectManager(PRJ_DISPLAYCOUNT, &count);
-    ProjectModule* current = CurrentProjectModule();
-    for (int i = 0; i < count; ++i) {
-        ProjectModule* entry = nullptr;
-        SendProjectManager(PRJ_DISPLAYENTRY, reinterpret_cast<const void*>(intptr_t(i)), &entry);
-        if (!entry)
-            continue;
-        TrlComboAddString(combo, kTypeCombo, entry->GetProjectTypeName());
-        if (entry == current)
-            TrlComboSelectString(combo, kTypeCombo, entry->GetProjectTypeName());
-    }
+void SelectProjectSkin() {
+    InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM_SHAREDVALUE, SVS_SET, kKeyCommandOwner, kModuleId);
+    TrlSelectSkin(ProjectEventRows(), ProjectEventRowCount(), g_layout, g_image, "");
 }
 
 HWND CreateProjectFrame(HWND work) {
@@ -207,11 +245,15 @@ HWND CreateProjectFrame(HWND work) {
         return nullptr;
     g_classRegistered = 1;
     buildSkinPaths();
+    SetModuleLayoutFile(kLayoutFile);
+    SetSkinModuleTables(&kTables);
+    // A skin element that cannot be found leaves its tab or button without a picture.
+    LoadModuleSkinTables();
     InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM_SHAREDVALUE, SVS_SET, kKeyCommandOwner, kModuleId);
     if (!TrlLoadSkin(ProjectEventRows(), ProjectEventRowCount(), g_layout, g_image, ""))
         return nullptr;
     if (!g_main)
-        g_main = new SkinDialog(kMainScreen);
+        g_main = new ProjectMainScreen;
     RECT area;
     GetClientRect(work, &area);
     HWND frame = CreateWindowExA(0, g_className, g_title, WS_CHILD | WS_CLIPSIBLINGS, 0, 0, area.right, area.bottom,
@@ -230,6 +272,8 @@ void DestroyProjectFrame() {
     g_frame = nullptr;
     delete g_main;
     g_main = nullptr;
+    TheSkinImageTable().FreeAll();
+    SetSkinModuleTables(nullptr);
     if (g_classRegistered)
         UnregisterClassA(g_className, LibraryInstance());
     g_classRegistered = 0;

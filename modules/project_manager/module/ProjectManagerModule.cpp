@@ -1,15 +1,19 @@
 #include "ProjectManagerModule.h"
 
+#include "ProjectMainScreen.h"
 #include "SOBJProject.h"
 
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "project_engine/PageRoutines.h"
 #include "project_engine/ProjectFolders.h"
+#include "support/SkinTables.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/ShellLinks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +33,14 @@ int g_hostRequest = 0;
 int g_closing = 0;
 int g_firstActivation = 1;
 int g_gdiplusCounted = 0;
+int g_forVelquor = 0;
+int g_fullWizard = 0;
+int g_returnToPrevious = 0;
+int g_skipSaveQuestion = 0;
+int g_wizardShownByActivation = 0;
+// Photos handed over while no project module was current: the default
+// project receives them once it is made.
+int g_handOverPending = 0;
 
 long asLong(const void* p) { return reinterpret_cast<long>(p); }
 
@@ -96,6 +108,21 @@ void setMiniBrowserItemText() {
     InterfaceOBJ(SOBJID_MENUBAR, IFM_MENU, 15, asLong(&record), asLong(caption));
 }
 
+// Ticks (1) or clears (0) one item of the add-photo pair in the menu bar.
+void checkMenuItem(int command, int checked) {
+    for (const MenuItem& item : kItems)
+        if (item.command == command) {
+            MenuRecord record = recordOf(item);
+            InterfaceOBJ(SOBJID_MENUBAR, IFM_MENU, 11, checked, asLong(&record));
+        }
+}
+
+int addPhotoMode() {
+    char mode[8];
+    GetPrivateProfileStringA("AddPhotoMode", "Mode", "1", mode, sizeof mode, ProjectsIniPath());
+    return mode[0] == '0' ? 0 : 1;
+}
+
 void buildPaths() {
     GetModuleFolder(g_moduleFolder);
     lstrcpynA(g_projectSet, g_moduleFolder, MAX_PATH);
@@ -106,25 +133,6 @@ void buildPaths() {
     CreateFolderChain(folder);
     lstrcpynA(g_projectsIni, folder, MAX_PATH);
     lstrcatA(g_projectsIni, "Projects.ini");
-}
-
-void deleteFilesIn(const char* folder) {
-    char pattern[MAX_PATH];
-    lstrcpynA(pattern, folder, MAX_PATH);
-    lstrcatA(pattern, "*");
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(pattern, &found);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        char file[MAX_PATH];
-        lstrcpynA(file, folder, MAX_PATH);
-        lstrcatA(file, found.cFileName);
-        DeleteFileA(file);
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
 }
 
 }  // namespace
@@ -290,6 +298,9 @@ void ProjectManagerModule::ExecuteItem(ProjectModule* current, long item) {
         return;
     }
     if (item == 14 || item == 15) {
+        // A radio pair: the chosen item ticks, the other clears, the mode follows.
+        checkMenuItem(int(item), 1);
+        checkMenuItem(item == 14 ? 15 : 14, 0);
         WritePrivateProfileStringA("AddPhotoMode", "Mode", item == 14 ? "0" : "1", ProjectsIniPath());
         return;
     }
@@ -333,9 +344,7 @@ int ProjectManagerModule::ItemState(ProjectModule* current, long item) {
     case 14: case 15: {
         if (current && current->GetRegID() != kPhotoBookModuleId)
             return kCommandGreyed;
-        char mode[8];
-        GetPrivateProfileStringA("AddPhotoMode", "Mode", "1", mode, sizeof mode, ProjectsIniPath());
-        return (item == 14 ? mode[0] == '0' : mode[0] == '1') ? 1 : 0;
+        return (item == 14 ? addPhotoMode() == 0 : addPhotoMode() == 1) ? 1 : 0;
     }
     default: return -1;
     }
@@ -346,6 +355,8 @@ long ProjectManagerModule::OnMenu(unsigned subCode, long w, long l) {
     switch (subCode) {
     case 9:
         ExecuteItem(current, w);
+        if (w == 15 && l)
+            ResLibrary::LoadString(kStrViewMenu, reinterpret_cast<char*>(l), MAX_PATH);
         return 0;
     case 10:
         if (l && ItemCaption(w, reinterpret_cast<char*>(l)))
@@ -373,6 +384,10 @@ long ProjectManagerModule::OnMenu(unsigned subCode, long w, long l) {
     return Module::Interface(IFM_MENU, subCode, w, l);
 }
 
+// Every "*.mll" in the subfolders of the project-types folder, by its full
+// path. The process's PATH stays as it is: a module finds the libraries beside
+// it through its own run path. Nothing is loaded from a folder others can
+// write, which could hand us their code.
 void ProjectManagerModule::LoadProjectModules() {
     char types[MAX_PATH], name[MAX_PATH];
     ResLibrary::LoadString(kStrTypesFolder, name, MAX_PATH);
@@ -380,41 +395,43 @@ void ProjectManagerModule::LoadProjectModules() {
     lstrcatA(types, name);
     lstrcatA(types, "\\");
     SetCurrentDirectoryA(g_moduleFolder);
-    SetEnvironmentVariableA("PATH", types);
+    if (!name[0] || types[1] != ':' || types[2] != '\\' || !LhIsFolderPrivateA(types))
+        return;
     char pattern[MAX_PATH];
     lstrcpynA(pattern, types, MAX_PATH);
     lstrcatA(pattern, "*");
     WIN32_FIND_DATAA folder;
-    HANDLE folders = name[0] ? FindFirstFileA(pattern, &folder) : INVALID_HANDLE_VALUE;
-    if (folders != INVALID_HANDLE_VALUE) {
+    HANDLE folders = FindFirstFileA(pattern, &folder);
+    if (folders == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || std::strcmp(folder.cFileName, ".") == 0 ||
+            std::strcmp(folder.cFileName, "..") == 0)
+            continue;
+        char sub[MAX_PATH];
+        lstrcpynA(sub, types, MAX_PATH);
+        lstrcatA(sub, folder.cFileName);
+        lstrcatA(sub, "\\");
+        if (!LhIsFolderPrivateA(sub))
+            continue;
+        char libraries[MAX_PATH];
+        lstrcpynA(libraries, sub, MAX_PATH);
+        lstrcatA(libraries, "*.mll");
+        WIN32_FIND_DATAA file;
+        HANDLE files = FindFirstFileA(libraries, &file);
+        if (files == INVALID_HANDLE_VALUE)
+            continue;
         do {
-            if (!(folder.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || std::strcmp(folder.cFileName, ".") == 0 ||
-                std::strcmp(folder.cFileName, "..") == 0)
-                continue;
-            char sub[MAX_PATH];
-            lstrcpynA(sub, types, MAX_PATH);
-            lstrcatA(sub, folder.cFileName);
-            lstrcatA(sub, "\\");
-            char libraries[MAX_PATH];
-            lstrcpynA(libraries, sub, MAX_PATH);
-            lstrcatA(libraries, "*.mll");
-            WIN32_FIND_DATAA file;
-            HANDLE files = FindFirstFileA(libraries, &file);
-            if (files == INVALID_HANDLE_VALUE)
-                continue;
-            do {
-                char path[MAX_PATH];
-                lstrcpynA(path, sub, MAX_PATH);
-                lstrcatA(path, file.cFileName);
-                // A library that registers nothing is unloaded again by the director.
-                if (g_IDirector)
-                    g_IDirector->LoadModule(path);
-            } while (FindNextFileA(files, &file));
-            FindClose(files);
-        } while (FindNextFileA(folders, &folder));
-        FindClose(folders);
-    }
-    SetEnvironmentVariableA("PATH", nullptr);
+            char path[MAX_PATH];
+            lstrcpynA(path, sub, MAX_PATH);
+            lstrcatA(path, file.cFileName);
+            // A library that registers nothing is unloaded again by the director.
+            if (g_IDirector && !(file.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && LhIsFolderPrivateA(path))
+                g_IDirector->LoadModule(path);
+        } while (FindNextFileA(files, &file));
+        FindClose(files);
+    } while (FindNextFileA(folders, &folder));
+    FindClose(folders);
 }
 
 void ProjectManagerModule::WriteFromModule() {
@@ -434,18 +451,53 @@ void ProjectManagerModule::WriteFromModule() {
     }
 }
 
+void ProjectManagerModule::UpdateFolderPanelMenuText() { setMiniBrowserItemText(); }
+
+void ProjectManagerModule::CreateFrameAndHook(HWND work) {
+    char style[8] = {};
+    InterfaceOBJ(SOBJID_HOSTSKIN, 2, 6, 0, asLong(style));
+    TheSkinImageTable().SetStyleFlag(std::memcmp(style, "flat", 4) == 0 ? 0 : 1);
+    long resource = InterfaceOBJ(SOBJID_HOSTSKIN, 1, 2, 0, 0);
+    HWND frame = CreateProjectFrame(work);
+    InterfaceOBJ(SOBJID_HOSTSKIN, 1, 3, resource, 0);
+    if (!frame)
+        return;
+    if (!hook_) {
+        hook_ = new SOBJProjectHook;
+        InterfaceOBJ(SOBJID_HOSTWNDMSG, IFM_WNDMSG, WNDMSG_SUBSCRIBE, asLong(hook_), 0);
+    }
+    // The frame takes its place as if the host window had just been sized.
+    RECT area{};
+    GetClientRect(work, &area);
+    MSG size{};
+    size.hwnd = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
+    size.message = WM_SIZE;
+    size.lParam = MAKELPARAM(area.right, area.bottom);
+    hook_->Interface(IFM_WNDMSG, WNDMSG_DELIVER, 2, asLong(&size));
+}
+
+// The wizard screens come with the wizard; until then the wizard of the
+// current type stands in for them, as when the user chose never to see it.
+void ProjectManagerModule::RunWizard(HWND) {
+    SelectProjectSkin();
+    if (ProjectModule* current = CurrentProjectModule())
+        if (!g_wizardShownByActivation)
+            current->StartProjectWizard();
+}
+
 void ProjectManagerModule::ActivateSelf(Module* previous) {
+    g_forVelquor = int(GetPrivateProfileIntA("USER", "IsForVelquor", 0, ProjectSetPath()));
     HCURSOR cursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     long from = previous ? previous->GetRegID() : 0;
     HandedPhotos().fromBrowser = from == kBrowserModuleId;
-    // Page hints and clip art draw through GDI+: counted once per frame's life.
+    // Pages and clip art draw through GDI+: counted once per frame's life.
     if (!g_gdiplusCounted) {
         ShellStartGdiplus();
         g_gdiplusCounted = 1;
     }
     HWND frame = ProjectFrameWindow();
     if (frame)
-        SendMessageA(frame, kFrameRestoreHandOver, 0, 0);
+        SendMessageA(frame, kFrameActivate, 0, 0);
     int32_t key[3] = {7, int32_t(kModuleId), 3};
     InterfaceOBJ(SOBJID_COMMANDBAR, IFM_CMDBAR, 33, asLong(key), 2);
     if (g_firstActivation) {
@@ -457,7 +509,7 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
         } else {
             char list[MAX_PATH];
             lstrcpynA(list, g_moduleFolder, MAX_PATH);
-            lstrcatA(list, "projectlist.xml");
+            lstrcatA(list, kProjectListFile);
             projects_->SetListFile(list);
             LoadProjectModules();
             projects_->FinishLoad();
@@ -465,11 +517,8 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
     }
     HWND work = g_IDirector ? g_IDirector->GetWorkWnd() : nullptr;
     if (!frame && work) {
-        frame = CreateProjectFrame(work);
-        if (frame && !hook_) {
-            hook_ = new SOBJProjectHook;
-            InterfaceOBJ(SOBJID_HOSTWNDMSG, IFM_WNDMSG, WNDMSG_SUBSCRIBE, asLong(hook_), 0);
-        }
+        CreateFrameAndHook(work);
+        frame = ProjectFrameWindow();
     }
     if (frame && work) {
         int left = 0;
@@ -501,12 +550,38 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
         HandedPhotos().Clear();
     }
     WriteFromModule();
+    g_fullWizard = int(GetPrivateProfileIntA("WIZARD", "apps", 0, ProjectSetPath()));
+    g_wizardShownByActivation = 0;
+    if (!g_hostRequest && !GetPrivateProfileIntA("Wizard Panel", "NeverShow", 0, ProjectsIniPath())) {
+        g_wizardShownByActivation = 1;
+        if (ProjectModule* current = CurrentProjectModule()) {
+            current->ShowPanels(0);
+            current->ShowPanels(0);
+        }
+        if (ProjectMainScreen* screen = TheMainScreen())
+            screen->HideTabs();
+        RunWizard(work);
+    }
+    if (g_returnToPrevious) {
+        g_returnToPrevious = 0;
+        if (g_IDirector && previous)
+            g_IDirector->SwitchModule(previous);
+        SetCursor(cursor);
+        return;
+    }
+    if (HWND screen = MainScreenWindow()) {
+        HWND capture = GetCapture();
+        if (capture)
+            ReleaseCapture();
+        SendMessageA(screen, WM_TIMER, kAutoHideTimer, 0);
+        if (capture && IsWindow(capture))
+            SetCapture(capture);
+    }
     if (g_hostRequest) {
-        char hasProject[8] = "";
-        GetPrivateProfileStringA("TransferFile", "HasPRJ", "0", hasProject, sizeof hasProject, GetIniFilePath());
-        if (std::atoi(hasProject)) {
+        const char* ini = GetIniFilePath();
+        if (GetPrivateProfileIntA("TransferFile", "HasPRJ", 0, ini)) {
             char file[MAX_PATH] = "";
-            GetPrivateProfileStringA("TransferFile", "SpecFile", "", file, MAX_PATH, GetIniFilePath());
+            GetPrivateProfileStringA("TransferFile", "SpecFile", "", file, MAX_PATH, ini);
             SetClipboardPath(file);
             SendProjectManager(PRJ_OPENCLIPBOARD, nullptr);
         }
@@ -516,19 +591,35 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
     char forPrint[MAX_PATH] = "";
     BuildUserDataFolder(forPrint);
     lstrcatA(forPrint, "Projects\\ForPrint\\");
+    char kept[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, kept);
     CreateFolderChain(forPrint);
-    deleteFilesIn(forPrint);
+    SetCurrentDirectoryA(kept);
+    forPrint[lstrlenA(forPrint) - 1] = 0;
+    DeleteFilesInFolder(forPrint);
     setMiniBrowserItemText();
     SetCursor(cursor);
+    int changed = 0;
+    InterfaceOBJ(kMiniBrowserObject, 26, 0, asLong(&changed), 0);
+    if (changed) {
+        InterfaceOBJ(kMiniBrowserObject, 23, 0, 0, 0);
+        InterfaceOBJ(kMiniBrowserObject, 25, 0, 0, 0);
+    }
 }
 
 int ProjectManagerModule::AllowDeactivate(Module* next) {
+    if (TrlFindScreen(g_fullWizard ? kWizardScreen : kWizardMiniScreen))
+        return 0;
     ProjectModule* current = CurrentProjectModule();
     if (!current)
         return 1;
     if (current->IsBusy())
         return 0;
-    int r = current->QuerySaveChanges();
+    int r = 1;
+    if (g_skipSaveQuestion)
+        g_skipSaveQuestion = 0;
+    else
+        r = current->QuerySaveChanges();
     long closing = 0;
     InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM_SHAREDVALUE2, SVS_GET, kKeyClosing, asLong(&closing));
     if (!closing) {
@@ -551,7 +642,7 @@ int ProjectManagerModule::AllowDeactivate(Module* next) {
 
 void ProjectManagerModule::DeactivateSelf(Module* next) {
     if (HWND frame = ProjectFrameWindow()) {
-        SendMessageA(frame, kFrameAllowLeave, 0, 0);
+        SendMessageA(frame, kFrameDeactivate, 0, 0);
         ShowWindow(frame, SW_HIDE);
     }
     long id = next ? next->GetRegID() : 0;
@@ -559,7 +650,8 @@ void ProjectManagerModule::DeactivateSelf(Module* next) {
         InterfaceOBJ(kMiniBrowserObject, 10, 0, 0, 0);
     ProjectModule* current = CurrentProjectModule();
     char path[MAX_PATH] = "";
-    if ((id == 2 || id == 10 || id == kShareModuleId) && current && current->GetFirstPhotoPath(path))
+    if ((id == kEnhanceModuleId || id == kCreateModuleId || id == kShareModuleId) && current &&
+        current->GetFirstPhotoPath(path))
         next->Interface(IFM_PENDINGFILE, 0, asLong(path), 0);
 }
 
@@ -570,12 +662,48 @@ void FrameDestroyed() {
     }
 }
 
+void SetSkipSaveQuestionOnce() { g_skipSaveQuestion = 1; }
+int ApplicationClosing() { return g_closing; }
+
+void ReopenWizard() {
+    g_wizardShownByActivation = 0;
+    if (ProjectManagerModule* module = TheModule()) {
+        SelectProjectSkin();
+        if (ProjectModule* current = CurrentProjectModule())
+            current->StartProjectWizard();
+        (void)module;
+    }
+}
+
+void SelectDefaultAfterActivation() {
+    ProjectManagerModule* module = TheModule();
+    SOBJProject* projects = module ? module->Projects() : nullptr;
+    if (!projects)
+        return;
+    int made = projects->SelectDefaultProject();
+    ProjectModule* current = projects->Current();
+    if (!made && current && !g_wizardShownByActivation)
+        current->StartProjectWizard();
+    if (current && g_handOverPending) {
+        g_handOverPending = 0;
+        if (HandedPhotos().Count())
+            current->AddPhotos(HandedPhotos().Pointers(), HandedPhotos().Count());
+    }
+    if (current)
+        WritePrivateProfileStringA("Wizard Panel", "DefaultProj", current->GetProjectTypeName(), ProjectsIniPath());
+    if (ProjectMainScreen* screen = TheMainScreen())
+        if (ProjectControlPanel* panel = screen->Panel())
+            panel->UpdateTypeNames();
+}
+
 long SOBJProjectHook::InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long l) {
     auto* record = reinterpret_cast<MSG*>(l);
     HWND frame = ProjectFrameWindow();
     if (message != IFM_WNDMSG || subCode != WNDMSG_DELIVER || !record || !frame)
         return 0;
     bool current = g_IDirector && g_IDirector->GetCurModule() == TheModule();
+    HWND main = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
+    const bool minimized = main && IsIconic(main);
     switch (record->message) {
     case 3035:
     case 3037: {
@@ -584,17 +712,55 @@ long SOBJProjectHook::InterfaceSelf(unsigned int message, unsigned int subCode, 
         ProjectModule* module = CurrentProjectModule();
         return module ? module->Interface(IFM_PROJECT, record->message, pass, l) : 2;
     }
+    case kSkinNoticeCommand:
+        if (!SendMessageA(frame, record->message, record->wParam, record->lParam)) {
+            record->message = WM_USER + 1;
+            record->wParam = 2;
+            record->lParam = g_closing ? 0 : 1;
+        }
+        return WNDMSG_CONSUMED;
     case WM_SIZE:
-        if (pass == 2 && IsWindowVisible(frame)) {
-            HWND main = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
-            if (main && IsIconic(main))
-                return 0;
+        if (pass != 2)
+            return 0;
+        if (IsWindowVisible(frame) && !minimized && g_IDirector) {
             int left = 0;
             SendMessageA(frame, kFrameLeftOffset, WPARAM(&left), 0);
+            const int width = std::max<int>(LOWORD(record->lParam), kMinimumWidth);
+            const int height = std::max<int>(HIWORD(record->lParam), kMinimumHeight);
+            // The work window holds the frame: its client area is the size that counts.
             RECT area = {};
             GetClientRect(g_IDirector->GetWorkWnd(), &area);
-            MoveWindow(frame, left, 0, area.right - left, area.bottom, TRUE);
+            const int w = area.right > 0 ? int(area.right) : width;
+            const int h = area.bottom > 0 ? int(area.bottom) : height;
+            MoveWindow(frame, left, 0, w - left, h, TRUE);
         }
+        if (refreshPending_ && !minimized) {
+            SendMessageA(frame, kFrameRefresh, 1, 0);
+            refreshPending_ = 0;
+        }
+        return 0;
+    case WM_NCCALCSIZE:
+        if (pass == 2)
+            SendMessageA(frame, kFrameRefresh, 0, 0);
+        return 0;
+    case WM_USER + 1:
+        if (pass != 1 || record->wParam != 1)
+            return 0;
+        if (record->lParam == 2) {
+            OnHostSkinStyleChanged();
+            if (current) {
+                SendMessageA(frame, kFrameRefresh, 0, 0);
+                SendMessageA(frame, kFrameRelayout, 0, 0);
+            }
+        } else if (record->lParam == 1 && current) {
+            if (minimized)
+                refreshPending_ = 1;
+            SendMessageA(frame, kFrameRefresh, 1, 0);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (current)
+            SendMessageA(frame, WM_KEYDOWN, record->wParam, record->lParam);
         return 0;
     case WM_CLOSE:
         if (pass != 1)
@@ -602,6 +768,10 @@ long SOBJProjectHook::InterfaceSelf(unsigned int message, unsigned int subCode, 
         g_closing = 1;
         if (!SendMessageA(frame, kFrameCloseQuery, record->wParam, record->lParam))
             return ConsumeHostMessage(record, 0);
+        return 0;
+    case kHostMessage2099:
+        if (pass == 2 && current)
+            SendMessageA(frame, record->message, record->wParam, record->lParam);
         return 0;
     case WM_COMMAND:
         if (pass == 1 && LOWORD(record->wParam) == kHandOverCommand && current)
@@ -652,8 +822,15 @@ long SOBJProjectHook::OnTransferFile() {
         }
         pointers.push_back(path);
     }
-    if (module)
+    if (module) {
         module->AddPhotos(pointers.data(), total);
+    } else {
+        // No project yet: the photos wait in the handed list for the default project.
+        HandedPhotos().Clear();
+        for (char* path : pointers)
+            HandedPhotos().Add(path);
+        g_handOverPending = 1;
+    }
     return WNDMSG_CONSUMED;
 }
 

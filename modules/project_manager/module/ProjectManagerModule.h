@@ -39,9 +39,11 @@ struct HandedPhotoList {
 class SOBJProjectHook : public SharedObj {
 public:
     long InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long record) override;
+    void SetRefreshPending(int on) { refreshPending_ = on; }
 
 private:
     long OnTransferFile();
+    int refreshPending_ = 0;
 };
 
 class ProjectManagerModule : public Module {
@@ -57,6 +59,8 @@ public:
     void DeactivateSelf(Module* next) override;
 
     SOBJProject* Projects() const { return projects_; }
+    // Menu item 0's caption as the mini browser's panel now is.
+    void UpdateFolderPanelMenuText();
 
 private:
     long OnMenu(unsigned subCode, long w, long l);
@@ -65,6 +69,8 @@ private:
     int ItemCaption(long item, char* buffer);
     void LoadProjectModules();
     void WriteFromModule();
+    void RunWizard(HWND owner);
+    void CreateFrameAndHook(HWND work);
 
     SOBJProjectHook* hook_ = nullptr;
     SOBJProject* projects_ = nullptr;
@@ -90,8 +96,21 @@ HWND ProjectFrameWindow();
 HWND MainScreenWindow();
 HWND CreateProjectFrame(HWND work);
 void DestroyProjectFrame();
-// Fills the type combo with the display list's names and selects the current one.
-void RefreshTypeCombo();
+// Re-selects the project manager's skin before a modal screen runs.
+void SelectProjectSkin();
+// The control panel's wizard button: the wizard of the current wizard kind.
+void ReopenWizard();
+// The end of an activation, once it has returned: the default project type
+// becomes current (or its wizard starts again), photos handed over in the
+// meantime reach it and its name is remembered.
+void SelectDefaultAfterActivation();
+// The combo's choice of display entry `index`: the open project may keep the
+// current type; the chosen type becomes current and starts its wizard.
+void ChooseProjectType(int index);
+// The close question answered for the frame: the next leave asks nothing.
+void SetSkipSaveQuestionOnce();
+// 1 while the application closes (the host's WM_CLOSE reached the hook).
+int ApplicationClosing();
 // The event table handed to the skinned-UI library, and its row count.
 const TrlEventRow* ProjectEventRows();
 int ProjectEventRowCount();

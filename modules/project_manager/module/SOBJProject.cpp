@@ -1,5 +1,6 @@
 #include "SOBJProject.h"
 
+#include "ProjectMainScreen.h"
 #include "ProjectManagerModule.h"
 
 #include "director/IDirector.h"
@@ -107,6 +108,8 @@ int SOBJProject::SelectDefaultProject() {
         current_ = display_.front();
     current_->HideWorkspace();
     current_->ShowWorkspace();
+    if (ProjectMainScreen* screen = TheMainScreen())
+        screen->Relayout();
     current_->StartProjectWizard();
     return 1;
 }
@@ -126,6 +129,8 @@ long SOBJProject::MakeCurrent(ProjectModule* module) {
     if (HWND frame = ProjectFrameWindow())
         GetClientRect(frame, &client);
     module->Interface(IFM_PROJECT, PRJ_RESIZED, 0, long(client.bottom) << 16 | long(client.right & 0xFFFF));
+    if (ProjectMainScreen* screen = TheMainScreen())
+        screen->Relayout();
     SetCursor(cursor);
     return 0;
 }
@@ -221,8 +226,12 @@ long SOBJProject::InterfaceSelf(unsigned int message, unsigned int subCode, long
         }
         return IFR_NOTHANDLED;
     case PRJ_PANELRECT:
-        // The main screen has no control panel yet.
-        return 1;
+        if (!w || !panel_ || !IsWindow(panel_) || !MainScreenWindow())
+            return 1;
+        // In the main screen's client coordinates, where the project windows live.
+        GetWindowRect(panel_, out<RECT>(w));
+        MapWindowPoints(nullptr, MainScreenWindow(), reinterpret_cast<POINT*>(out<RECT>(w)), 2);
+        return 0;
     case PRJ_MAINRECT:
         if (!w || !parent_ || !IsWindow(parent_))
             return 1;
@@ -245,8 +254,17 @@ long SOBJProject::InterfaceSelf(unsigned int message, unsigned int subCode, long
         if (w)
             *out<int>(w) = HandedPhotos().fromBrowser;
         return 0;
-    case PRJ_FOLDERPANEL:
-        return MainScreenWindow() ? 0 : 1;
+    case PRJ_FOLDERPANEL: {
+        ProjectMainScreen* screen = TheMainScreen();
+        if (!screen || !MainScreenWindow())
+            return 1;
+        if (w == 0 && l > 0)
+            screen->SetPanelWidth(int(l));
+        if (!screen->Separator())
+            return 1;
+        screen->Separator()->Show(w == 1 ? SW_SHOW : SW_HIDE);
+        return 0;
+    }
     default: return IFR_NOTHANDLED;
     }
 }

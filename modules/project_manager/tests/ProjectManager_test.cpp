@@ -366,21 +366,24 @@ TEST_F(ProjectHost, TheFirstActivationLoadsThePhotoBookAndMakesItCurrentAfterwar
     EXPECT_EQ(book.right, work.right) << "the workspace covers the work area";
     EXPECT_EQ(book.bottom, work.bottom);
     EXPECT_EQ(screen.right, work.right);
+    // The control panel shows over the workspace at the right; the type
+    // combo lies hidden in it and lists the photo book.
+    HWND panel = TrlFindScreen("proj_dowhat");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(IsWindowVisible(panel));
+    RECT panelRect, frameRect;
+    GetWindowRect(panel, &panelRect);
+    GetWindowRect(project::ProjectFrameWindow(), &frameRect);
+    POINT middle{(panelRect.left + panelRect.right) / 2, (panelRect.top + panelRect.bottom) / 2};
+    HWND under = WindowFromPoint(middle);
+    EXPECT_TRUE(under == panel || IsChild(panel, under)) << "the control panel shows over the workspace";
+    EXPECT_LE(panelRect.right, frameRect.right);
+    EXPECT_GT(panelRect.right, frameRect.right - 20) << "the panel keeps to the right edge";
     HWND combo = TrlFindScreen("proj_combobox");
     ASSERT_NE(combo, nullptr);
-    char chosen[MAX_PATH] = "";
-    TrlComboGetSelection(combo, "SelectPrj", chosen, MAX_PATH);
-    RECT comboRect;
-    GetWindowRect(combo, &comboRect);
-    POINT middle{(comboRect.left + comboRect.right) / 2, (comboRect.top + comboRect.bottom) / 2};
-    HWND under = WindowFromPoint(middle);
-    EXPECT_TRUE(under == combo || IsChild(combo, under)) << "the type combo shows over the workspace";
-    EXPECT_TRUE(IsWindowVisible(combo));
-    RECT frameRect;
-    GetWindowRect(project::ProjectFrameWindow(), &frameRect);
-    EXPECT_EQ(comboRect.top, frameRect.top + 4);
-    EXPECT_EQ(comboRect.right, frameRect.right - 8);
-    EXPECT_STREQ(chosen, "Folivra");
+    EXPECT_EQ(GetParent(combo), panel);
+    EXPECT_FALSE(IsWindowVisible(combo));
+    EXPECT_EQ(TrlComboFindString(combo, "SelectPrj", "  Folivra"), 0);
     EXPECT_EQ(SharedValue(kKeyGdiplusUsers), 1) << "GDI+ is counted once";
 
     // The menu's item 3 asks the photo book; 13 greys only for the calendar.

@@ -24,10 +24,11 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 // From the main window's top-left corner: the work area.
 constexpr int kWorkLeft = 6, kWorkTop = 70;
-// In the work area: the photo book's tool bar and page view plates, and the
-// project manager's type combo at the top right of a 988-pixel-wide frame.
-constexpr POINT kToolbarPlate = {154, 23}, kPageView = {354, 168}, kTypeCombo = {885, 19};
-constexpr uint32_t kToolbarColour = 0xB2C2E2, kPageViewColour = 0xAAB2BB, kComboColour = 0x6E8DCF;
+// In the work area: the docked mini browser's pane, the album separator, the
+// photo book's page view in the project area and the control panel's face.
+constexpr POINT kMiniPane = {54, 268}, kSeparator = {162, 168}, kPageView = {454, 168}, kControlPanel = {894, 268};
+constexpr uint32_t kMiniPaneColour = 0xF4F6F8, kSeparatorColour = 0xB4C3DC, kPageViewColour = 0xAAB2BB,
+                   kControlPanelColour = 0xF8F9FB;
 // The command bar's band and the module buttons' marks.
 constexpr int kBarTop = 26, kBarBottom = 68;
 // A pressed button's mark is lighter.
@@ -46,11 +47,11 @@ bool near(uint32_t v, uint32_t colour, int tolerance = 12) {
     return true;
 }
 
-// The photo book's workspace and the type combo where the project manager shows them.
+// The main screen: the folder panel, its separator, the project area and the control panel.
 bool showsProjectManager(const Picture& s, POINT work) {
     auto at = [&](POINT p) { return s.at(work.x + p.x, work.y + p.y); };
-    return near(at(kToolbarPlate), kToolbarColour) && near(at(kPageView), kPageViewColour) &&
-           near(at(kTypeCombo), kComboColour);
+    return near(at(kMiniPane), kMiniPaneColour, 6) && near(at(kSeparator), kSeparatorColour, 6) &&
+           near(at(kPageView), kPageViewColour) && near(at(kControlPanel), kControlPanelColour, 4);
 }
 
 POINT findInBar(const Picture& s, POINT o, uint32_t colour) {
@@ -63,7 +64,7 @@ POINT findInBar(const Picture& s, POINT o, uint32_t colour) {
 
 }  // namespace
 
-TEST(ProjectProgram, TheProjectManagerShowsThePhotoBookWorkspaceAndTheTypeCombo) {
+TEST(ProjectProgram, TheProjectManagerShowsTheFolderPanelTheProjectAreaAndTheControlPanel) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     std::string shot = std::string(LH_SCREENSHOT_DIR) + "/project_manager_photo_book.png";
     fs::remove(shot);
@@ -75,15 +76,17 @@ TEST(ProjectProgram, TheProjectManagerShowsThePhotoBookWorkspaceAndTheTypeCombo)
     ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
     POINT o = mainOrigin(1280, 1024);
     POINT work{o.x + kWorkLeft, o.y + kWorkTop};
-    EXPECT_TRUE(showsProjectManager(pic, work)) << std::hex << pic.at(work.x + kToolbarPlate.x, work.y + kToolbarPlate.y)
-                                                << " " << pic.at(work.x + kPageView.x, work.y + kPageView.y) << " "
-                                                << pic.at(work.x + kTypeCombo.x, work.y + kTypeCombo.y);
+    EXPECT_TRUE(showsProjectManager(pic, work))
+        << std::hex << pic.at(work.x + kMiniPane.x, work.y + kMiniPane.y) << " "
+        << pic.at(work.x + kSeparator.x, work.y + kSeparator.y) << " " << pic.at(work.x + kPageView.x, work.y + kPageView.y)
+        << " " << pic.at(work.x + kControlPanel.x, work.y + kControlPanel.y);
     EXPECT_GE(findInBar(pic, o, kProjectMarkPressed).x, 0) << "the project button shows pressed";
-    // The same picture under the name the shell's issue gives it.
-    std::error_code error;
-    fs::copy_file(shot, std::string(LH_SCREENSHOT_DIR) + "/project_shell.png", fs::copy_options::overwrite_existing,
-                  error);
-    EXPECT_FALSE(error) << error.message();
+    // The same picture under the names the project manager's issues give it.
+    for (const char* name : {"/project_shell.png", "/project_main.png"}) {
+        std::error_code error;
+        fs::copy_file(shot, std::string(LH_SCREENSHOT_DIR) + name, fs::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << error.message();
+    }
 }
 
 TEST(ProjectProgram, TheProjectButtonShowsTheWorkspaceAndBrowseBringsTheBrowserBackOnX11) {
@@ -108,7 +111,7 @@ TEST(ProjectProgram, TheProjectButtonShowsTheWorkspaceAndBrowseBringsTheBrowserB
                                        " click 1");
     };
     auto inside = [&](POINT p) { return work.x + p.x < w && work.y + p.y < h; };
-    ASSERT_TRUE(inside(kToolbarPlate) && inside(kPageView)) << "the screen is too small for the checks";
+    ASSERT_TRUE(inside(kControlPanel) && inside(kPageView)) << "the screen is too small for the checks";
 
     Program p = start({}, {{"LH_DISPLAY", ""}},
                       (sandbox() / "project_x11.log").string());
@@ -122,13 +125,10 @@ TEST(ProjectProgram, TheProjectButtonShowsTheWorkspaceAndBrowseBringsTheBrowserB
         },
         &screen))
         << readFile(p.outputFile);
-    auto workspace = [&](const Picture& s) {
-        auto at = [&](POINT q) { return s.at(work.x + q.x, work.y + q.y); };
-        return near(at(kToolbarPlate), kToolbarColour) && near(at(kPageView), kPageViewColour);
-    };
+    auto workspace = [&](const Picture& s) { return showsProjectManager(s, work); };
     EXPECT_FALSE(workspace(screen)) << "the browser comes first";
     ASSERT_EQ(click(project), 0);
-    EXPECT_TRUE(waitFor(workspace, &screen)) << "the project button shows the photo book's workspace";
+    EXPECT_TRUE(waitFor(workspace, &screen)) << "the project button shows the main screen";
     EXPECT_GE(findInBar(screen, o, kProjectMarkPressed).x, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     fs::create_directories(LH_SCREENSHOT_DIR);
