@@ -26,6 +26,9 @@ bool isBitmapStep(int t) { return between(t, kUndoBitmapFirst, kUndoBitmapLast) 
 bool isPaintStep(int t) { return between(t, kUndoPaintFirst, kUndoPaintLast) && t != 298 && t != kUndoPaintMask; }
 bool isWholeDocument(int t) { return t == kUndoDocument || t == kUndoCrop || t == kUndoDocumentCopy; }
 bool isGroupStep(int t) { return between(t, kUndoFrameFile, kUndoShapeLayer); }
+// The record that opened the pending group: a group step with its mark set.
+// Other steps use E for their own values (a text colour, a merged float).
+bool isGroupBase(const UndoRecord& r) { return isGroupStep(r.type) && r.e; }
 bool isText(const tagLAYER& l) { return l.type == ORLO_LAYER_TEXT || l.type == ORLO_LAYER_LIVETEXT; }
 // Steps that keep the print-matching flag as it was.
 bool keepsPim(int t) {
@@ -179,6 +182,17 @@ void exchangeDocument(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
     r.transforms = saved;
 }
 
+// Exchanges the merged source layer's bitmaps and place with a type-24 record's.
+void exchangeSource(UndoRecord& r, tagLAYER& source) {
+    HGLOBAL image = handleOf(source.image), mask = handleOf(source.mask);
+    source.image = fieldOf(r.a);
+    source.mask = fieldOf(r.b);
+    r.a = image;
+    r.b = mask;
+    std::swap(source.x, r.c);
+    std::swap(source.y, r.d);
+}
+
 // Merges a floating layer back; true when there was one.
 bool mergeFloating(HGLOBAL document) { return FindFloatLayer(document) >= 0 && MergeFloatLayer(document); }
 
@@ -258,8 +272,30 @@ int UndoManager::PushOperation(HGLOBAL* document, LayerTransformList* transforms
     tagLAYER* active = doc.layer(doc ? doc->activeLayer : -1);
     if (!active)
         return 0;
-    // The undone steps go first, so that their blocks are written again.
+    // A text edit ends a trial of frames or shapes: the trial is kept as one
+    // step, and the text step comes after it.
+    if (pending_ && between(type, kUndoTextString, kUndoTextKind))
+        CommitPendingGroup();
+    // The step's bitmap is parked (or copied) before anything changes, so
+    // that a step that cannot keep it leaves the history as it was.
+    const bool parksBitmap = isBitmapStep(type) || isPaintStep(type) || type == kUndoPaintMask || type == kUndoTextKind;
+    HGLOBAL bitmap = parksBitmap ? handleOf(type == kUndoPaintMask ? active->mask : active->image) : nullptr;
+    int block = -1;
+    HGLOBAL copy = nullptr;
+    if (bitmap) {
+        block = store_->Write(bitmap, -1);
+        if (block < 0 && !(copy = OrloDibDuplicate(bitmap)))
+            return 0;
+    }
+    // The undone steps go, and with them their blocks: the bitmap goes where
+    // the first of them was, so that the store does not grow.
+    const int countBefore = store_->Count();
     ClearRedo();
+    if (block >= 0 && store_->Count() < countBefore) {
+        block = store_->Write(bitmap, -1);
+        if (block < 0)
+            copy = OrloDibDuplicate(bitmap);
+    }
     auto* r = new UndoRecord();
     r->type = type;
     r->chained = chained ? 1 : 0;
@@ -273,17 +309,10 @@ int UndoManager::PushOperation(HGLOBAL* document, LayerTransformList* transforms
                 pending_ = pending;
         }
     } else if (isBitmapStep(type) || isPaintStep(type) || type == kUndoPaintMask) {
-        // A copy of the bitmap goes to the store; the caller replaces the live one.
-        HGLOBAL bitmap = handleOf(type == kUndoPaintMask ? active->mask : active->image);
-        r->c = -1;
-        if (!park(*r, r->c, bitmap)) {
-            // The store cannot take it: a copy stays in memory, or there is no step.
-            r->memory = bitmap ? OrloDibDuplicate(bitmap) : nullptr;
-            if (bitmap && !r->memory) {
-                delete r;
-                return 0;
-            }
-        }
+        // A copy of the bitmap is in the store (or, when the store cannot
+        // take it, in memory); the caller replaces the live one.
+        r->c = block;
+        r->memory = copy;
         if (isPaintStep(type)) {
             r->b = handleOf(active->mask);  // the stroke gives the layer a new mask
             active->mask = 0;
@@ -372,15 +401,8 @@ int UndoManager::PushOperation(HGLOBAL* document, LayerTransformList* transforms
         }
         case kUndoTextKind: {
             r->c = active->type;
-            r->d = -1;
-            HGLOBAL image = handleOf(active->image);
-            if (!park(*r, r->d, image)) {
-                r->memory = image ? OrloDibDuplicate(image) : nullptr;
-                if (image && !r->memory) {
-                    delete r;
-                    return 0;
-                }
-            }
+            r->d = block;
+            r->memory = copy;
             break;
         }
         default:
@@ -403,16 +425,23 @@ int UndoManager::PushLayerSlot(const tagLAYER* slot, LayerTransformList* transfo
     r->c = index;
     r->d = active;
     r->slot = new tagLAYER(*slot);
+    // The slot is the document's at `index`; floating layers, above it or
+    // the slot itself, have no transform.
+    int position = index;
+    for (int i = 0; i < index; ++i)
+        if (slot[i - index].type == ORLO_LAYER_FLOATING)
+            --position;
+    const bool hasTransform = transforms && slot->type != ORLO_LAYER_FLOATING;
     if (removed) {
         // The slot's bitmaps now belong to the record, and so does its transform.
-        if (transforms && transforms->GetAt(index)) {
-            r->transform = new LayerTransform(*transforms->GetAt(index));
-            transforms->RemoveAt(index);
+        if (hasTransform && transforms->GetAt(position)) {
+            r->transform = new LayerTransform(*transforms->GetAt(position));
+            transforms->RemoveAt(position);
         }
     } else {
         r->slot->image = r->slot->mask = r->slot->text = 0;
-        if (transforms)
-            transforms->InsertAt(index, nullptr);
+        if (hasTransform)
+            transforms->InsertAt(position, nullptr);
     }
     r->pim = PimIntact();
     PimIntact() = 0;
@@ -466,6 +495,9 @@ int UndoManager::PushSelectionState(HGLOBAL* document, LayerTransformList* trans
         if (tagLAYER* source = doc.layer(doc->activeLayer + 1)) {
             r->a = handleOf(source->image);
             r->b = handleOf(source->mask);
+            // The merge may grow the source layer: its place goes back too.
+            r->c = source->x;
+            r->d = source->y;
         }
         if (tagLAYER* active = doc.layer(doc->activeLayer))
             r->slot = new tagLAYER(*active);
@@ -547,6 +579,7 @@ void UndoManager::act(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
             if (!doc.layer(r.c) || !r.slot)
                 return;
             const int position = positionOf(doc, r.c);
+            const bool floating = doc.layer(r.c)->type == ORLO_LAYER_FLOATING;
             *r.slot = takeSlot(d, r.c);
             if (r.type == kUndoLayerAdded) {
                 if (r.d != -1)
@@ -554,7 +587,7 @@ void UndoManager::act(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
             } else {
                 d.activeLayer = std::max(d.activeLayer - 1, 0);
             }
-            if (transforms && transforms->GetAt(position)) {
+            if (transforms && !floating && transforms->GetAt(position)) {
                 freeTransform(r.transform, false);
                 r.transform = new LayerTransform(*transforms->GetAt(position));
                 transforms->RemoveAt(position);
@@ -570,7 +603,7 @@ void UndoManager::act(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
             } else {
                 d.activeLayer = r.c;
             }
-            if (transforms) {
+            if (transforms && r.slot->type != ORLO_LAYER_FLOATING) {
                 transforms->InsertAt(positionOf(doc, r.c), r.transform);
                 freeTransform(r.transform, false);
             }
@@ -678,21 +711,11 @@ void UndoManager::act(UndoRecord& r, HGLOBAL* document, LayerTransformList* tran
                 return;
             insertSlot(d, d.activeLayer, *r.slot);
             r.slot->image = r.slot->mask = r.slot->text = 0;
-            if (tagLAYER* source = doc.layer(d.activeLayer + 1)) {
-                HGLOBAL image = handleOf(source->image), mask = handleOf(source->mask);
-                source->image = fieldOf(r.a);
-                source->mask = fieldOf(r.b);
-                r.a = image;
-                r.b = mask;
-            }
+            if (tagLAYER* source = doc.layer(d.activeLayer + 1))
+                exchangeSource(r, *source);
         } else {
-            if (tagLAYER* source = doc.layer(d.activeLayer + 1)) {
-                HGLOBAL image = handleOf(source->image), mask = handleOf(source->mask);
-                source->image = fieldOf(r.a);
-                source->mask = fieldOf(r.b);
-                r.a = image;
-                r.b = mask;
-            }
+            if (tagLAYER* source = doc.layer(d.activeLayer + 1))
+                exchangeSource(r, *source);
             if (r.slot && doc.layer(d.activeLayer))
                 *r.slot = takeSlot(d, d.activeLayer);
         }
@@ -850,7 +873,7 @@ int UndoManager::Redo(HGLOBAL* document, LayerTransformList* transforms) {
 
 int UndoManager::RevertPendingGroup(HGLOBAL* document, LayerTransformList* transforms) {
     if (pending_ && document) {
-        while (!undo_.empty() && !undo_.back()->e) {
+        while (!undo_.empty() && !isGroupBase(*undo_.back())) {
             deleteRecord(undo_.back());
             undo_.pop_back();
         }
@@ -884,7 +907,7 @@ int UndoManager::RevertPendingGroup(HGLOBAL* document, LayerTransformList* trans
 
 int UndoManager::CommitPendingGroup() {
     if (pending_) {
-        while (!undo_.empty() && !undo_.back()->e) {
+        while (!undo_.empty() && !isGroupBase(*undo_.back())) {
             deleteRecord(undo_.back());
             undo_.pop_back();
         }
@@ -912,9 +935,10 @@ void UndoManager::ClearUndo() {
 void UndoManager::ClearRedo() {
     if (!redo_.empty()) {
         // The oldest undone step's block and everything after it are free
-        // again, unless a step still in force was moved past it.
+        // again, unless a step still in force was moved past it. The oldest
+        // undone step is the last of the redo stack.
         int from = -1;
-        for (auto it = redo_.begin(); it != redo_.end(); ++it) {
+        for (auto it = redo_.rbegin(); it != redo_.rend(); ++it) {
             const int block = blockOf(**it);
             if (block >= 0) {
                 from = block;

@@ -289,6 +289,116 @@ TEST_F(UndoTest, APushAfterUndoReusesTheBlock) {
     EXPECT_EQ(undo->Store()->Count(), 2);
 }
 
+TEST_F(UndoTest, UndoingSeveralStepsThenANewOneFreesTheirBlocks) {
+    // Each round parks two bitmaps and undoes both: the next round's blocks
+    // start again at 0, so the store never grows past two.
+    for (int round = 0; round < 50; ++round) {
+        ASSERT_EQ(undo->PushOperation(&doc, &transforms, 4, 0, 0), 1);
+        ASSERT_EQ(undo->PushOperation(&doc, &transforms, 6, 0, 0), 1);
+        EXPECT_EQ(undo->UndoStack().front()->c, 0) << "round " << round;
+        undo->Undo(&doc, &transforms, 0);
+        undo->Undo(&doc, &transforms, 0);
+    }
+    EXPECT_EQ(undo->Store()->Count(), 2);
+    // Three undone of three, then one step: it takes block 0.
+    for (int i = 0; i < 3; ++i)
+        undo->Redo(&doc, &transforms);
+    undo->PushOperation(&doc, &transforms, 7, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        undo->Undo(&doc, &transforms, 0);
+    ASSERT_EQ(undo->PushOperation(&doc, &transforms, 8, 0, 0), 1);
+    EXPECT_EQ(undo->UndoStack().back()->c, 0);
+    EXPECT_EQ(undo->Store()->Count(), 1);
+}
+
+// A bitmap that can be neither parked nor copied: no step, and the steps
+// that could be redone are still there.
+TEST_F(UndoTest, AFailingPushLeavesTheHistoryAsItWas) {
+    ASSERT_EQ(undo->PushOperation(&doc, &transforms, 4, 0, 0), 1);
+    invertInPlace(Image(Active()));
+    ASSERT_EQ(undo->PushOperation(&doc, &transforms, 6, 0, 0), 1);
+    invertInPlace(Image(Active()));
+    const std::string redone = snapshot(doc);
+    undo->Undo(&doc, &transforms, 0);
+    const uint32_t image = Active().image;
+    HGLOBAL unreadable = GlobalAlloc(GMEM_MOVEABLE, 0);
+    Active().image = OrloFieldFromHandle(unreadable);
+    EXPECT_EQ(undo->PushOperation(&doc, &transforms, 7, 0, 0), 0);
+    Active().image = image;
+    GlobalFree(unreadable);
+    EXPECT_EQ(undo->CanRedo(), 1);
+    EXPECT_EQ(undo->Store()->Count(), 2);
+    EXPECT_EQ(undo->Redo(&doc, &transforms), 6);
+    EXPECT_EQ(snapshot(doc), redone);
+}
+
+// A floating layer above has no transform: removing and restoring a layer
+// below it takes and puts back that layer's own transform.
+TEST_F(UndoTest, ALayerBelowAFloatingOneKeepsItsTransform) {
+    for (int index : {2, 3}) {
+        SCOPED_TRACE(index);
+        TearDown();
+        undo = std::make_unique<UndoManager>();
+        SetUp();
+        {
+            Doc d(doc);
+            d->selectionRect = {3, 22, 9, 26};
+            d->selectionMask = OrloFieldFromHandle(fullSelection(6, 4));
+            d->selectionKind = 1;
+        }
+        FloatSelection(doc);  // top, floating, middle, background
+        ASSERT_EQ(Doc(doc).layer(1).type, ORLO_LAYER_FLOATING);
+        ASSERT_EQ(transforms.Count(), 3);
+        for (int i = 0; i < 3; ++i)
+            transforms.GetAt(i)->angle = 0.1 * (i + 1);
+        const double gone = transforms.GetAt(index - 1)->angle;
+        ASSERT_EQ(DeleteLayer(undo.get(), &transforms, doc, index), 1);
+        ASSERT_EQ(transforms.Count(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NE(transforms.GetAt(i)->angle, gone);
+        undo->Undo(&doc, &transforms, 0);
+        ASSERT_EQ(transforms.Count(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(transforms.GetAt(i)->angle, 0.1 * (i + 1));
+    }
+}
+
+// The merge of a floating layer may move and grow its source layer; Undo
+// puts the source back where it was.
+TEST_F(UndoTest, UndoingAFloatMergeRestoresTheSourcesPlace) {
+    {
+        Doc d(doc);
+        d->selectionRect = {3, 22, 9, 26};
+        d->selectionMask = OrloFieldFromHandle(fullSelection(6, 4));
+        d->selectionKind = 1;
+    }
+    FloatSelection(doc);
+    const std::string before = snapshot(doc);
+    ASSERT_EQ(undo->PushSelectionState(&doc, &transforms, 1), 1);
+    {
+        // The merge: the source takes new bitmaps at a new place (the record
+        // has the old ones), the floating slot and the selection go.
+        Doc d(doc);
+        tagLAYER merged = d.layer(2);
+        merged.image = OrloFieldFromHandle(OrloDibNew(40, 30, 24, 0, RGB(7, 7, 7)));
+        merged.mask = OrloFieldFromHandle(OrloDibNew(40, 30, 8, 0, RGB(255, 255, 255)));
+        merged.x = 0;
+        merged.y = 0;
+        d.layer(1) = merged;
+        d.layer(2) = d.layer(3);
+        std::memset(&d.layer(3), 0, sizeof(tagLAYER));
+        d->layerCount = 3;
+        d->selectionMask = 0;
+        d->selectionKind = 0;
+        d->selectionRect = {};
+    }
+    const std::string after = snapshot(doc);
+    undo->Undo(&doc, &transforms, 0);
+    EXPECT_EQ(snapshot(doc), before);
+    undo->Redo(&doc, &transforms);
+    EXPECT_EQ(snapshot(doc), after);
+}
+
 TEST_F(UndoTest, ABitmapOfAnotherSizeSparesTheBlocksAfterIt) {
     auto replaceImage = [&](HGLOBAL next) {
         GlobalFree(Image(Active()));
@@ -418,6 +528,37 @@ TEST_F(UndoTest, RevertingAPendingGroupRestoresTheDocumentAndForgetsIt) {
     EXPECT_EQ(undo->CommitPendingGroup(), 1);
     EXPECT_EQ(undo->UndoStack().size(), 1u);
     EXPECT_EQ(undo->UndoStack().back()->e, 0);
+}
+
+// A text step marks its record with the colour; it must not become the
+// trial's base, and it ends the trial so that both stay in the history.
+TEST_F(UndoTest, ATextStepDuringATrialKeepsTheTrialAsOneStep) {
+    const std::string before = snapshot(doc);
+    HGLOBAL framed = OrloDibConvertToImage(OrloDibNew(60, 40, 24, 0, RGB(200, 200, 200)));
+    ASSERT_EQ(undo->PushOperation(&doc, &transforms, kUndoFrameFile, 0, 1), 1);
+    doc = framed;
+    transforms.Reset(doc, 0);
+    tagLAYER& a = Active();
+    ASSERT_EQ(undo->PushTransform(kUndoLayerMoved, a.x, a.y, nullptr, &a), 1);
+    HGLOBAL text = OrloTextNew(0, 0, "Hi", 20, nullptr, RGB(1, 2, 3));
+    Active().text = OrloFieldFromHandle(text);
+    Active().type = ORLO_LAYER_LIVETEXT;
+    RenderTextLayer(doc);
+    ASSERT_EQ(undo->PushOperation(&doc, &transforms, kUndoTextColour, 0, 0), 1);
+    OrloTextSetColor(text, RGB(9, 8, 7));
+    RenderTextLayer(doc);
+
+    EXPECT_EQ(undo->IsPending(), 0);
+    undo->RevertPendingGroup(&doc, &transforms);
+    ASSERT_EQ(doc, framed) << "the document is still the framed one";
+    EXPECT_EQ(Doc(doc)->layerCount, 1);
+    ASSERT_EQ(undo->UndoStack().size(), 2u);
+    EXPECT_EQ(undo->UndoStack()[0]->type, kUndoFrameFile);
+    EXPECT_EQ(undo->UndoStack()[1]->type, kUndoTextColour);
+    undo->Undo(&doc, &transforms, 0);
+    EXPECT_EQ(OrloTextGetColor(text), RGB(1, 2, 3));
+    undo->Undo(&doc, &transforms, 0);
+    EXPECT_EQ(snapshot(doc), before);
 }
 
 TEST_F(UndoTest, TextStepsToggleTheirValues) {

@@ -7,6 +7,7 @@
 #include "support/ModuleShell.h"
 #include "support/SkinTables.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -251,6 +252,10 @@ int ResizePanel::OnComboNotify(const char* name, int value) {
         h = H ? (H / 2 + h * 100) / H : 0;
     }
     unit_ = unit;
+    // Rounding up may pass the new unit's limits (9,999 pixels are 1,250 %
+    // of 800): each side stops at its limit, as typed values do.
+    w = std::clamp<int64_t>(w, 0, limitOf(kWidth));
+    h = std::clamp<int64_t>(h, 0, limitOf(kHeight));
     writeField(kWidth, static_cast<int>(w), false);
     // The width's change brings the height into proportion; without the
     // option the height is converted on its own.

@@ -3,6 +3,7 @@
 #include "SelectionTools.h"
 
 #include "EnhancePhotoWnd.h"
+#include "editing/DocLock.h"
 #include "editing/LayerOps.h"
 #include "editing/UndoManager.h"
 #include "orlo/OrloDLL.h"
@@ -102,14 +103,43 @@ bool RecordSelectionStep(HGLOBAL document, UndoManager* undo, LayerTransformList
     if (!document)
         return false;
     HGLOBAL doc = document;
-    if (FindFloatLayer(doc) >= 0) {
+    if (const int floating = FindFloatLayer(doc); floating >= 0) {
+        // The merge is recorded from the floating layer: a float beside the
+        // picked layer becomes active for it and the picked layer again
+        // after, the three steps undone as one.
+        const int picked = GetActive(doc);
+        const bool beside = undo && picked != floating && undo->PushLayerIndex(picked, kUndoActiveChanged);
+        if (beside) {
+            editing::DocLock d(doc);
+            d->activeLayer = floating;
+        }
         const size_t before = undo ? undo->UndoStack().size() : 0;
         if (EnhancePhotoWnd::MergeFloatingSelection(doc, undo, transforms)) {
             // The merge's own step holds the selection block read before it.
-            if (undo && undo->UndoStack().size() > before)
+            if (undo && undo->UndoStack().size() > before) {
+                if (beside) {
+                    // The selection was of the float's layer, not of the
+                    // picked one: nothing to add to or move.
+                    if (kept)
+                        *kept = false;
+                    undo->ChainLast();
+                    editing::DocLock d(doc);
+                    if (undo->PushLayerIndex(d->activeLayer, kUndoActiveChanged)) {
+                        undo->ChainLast();
+                        d->activeLayer = picked < floating ? picked : picked - 1;
+                    }
+                }
                 return true;
+            }
             if (kept)
                 *kept = false;
+        }
+        if (beside) {
+            // No step of the merge: the change of layer is not kept either.
+            const bool merged = FindFloatLayer(doc) < 0;
+            undo->Undo(&doc, transforms, 1);
+            editing::DocLock d(doc);
+            d->activeLayer = merged && picked > floating ? picked - 1 : picked;
         }
     }
     return undo && undo->PushSelectionState(&doc, transforms, 0) != 0;

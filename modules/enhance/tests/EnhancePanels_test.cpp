@@ -558,6 +558,22 @@ TEST_F(ResizePanelTest, WithoutKeepingProportionsEachFieldStandsAlone) {
     EXPECT_EQ(Height(panel), "78");
 }
 
+// The largest pixel sizes round up past the per-cent limits (Apply would
+// refuse them): the unit change stops each side at its limit.
+TEST_F(ResizePanelTest, AUnitChangeKeepsBothSidesWithinTheirLimits) {
+    ResizePanel* panel = Open(800, 600);
+    SetChecked(panel, 0);
+    Type(panel, ResizePanel::kWidth, "9999");
+    Type(panel, ResizePanel::kHeight, "9999");
+    ChooseUnit(panel, 1);
+    EXPECT_EQ(Width(panel), "1249");
+    EXPECT_EQ(Height(panel), "1666");
+    // Back in pixels both are within 9,999 again.
+    ChooseUnit(panel, 0);
+    EXPECT_EQ(Width(panel), "9992");
+    EXPECT_EQ(Height(panel), "9996");
+}
+
 TEST_F(ResizePanelTest, ApplyResizesThePhotoOrBeepsForAnEmptySide) {
     ResizePanel* panel = Open(800, 600);
     Type(panel, ResizePanel::kWidth, "");

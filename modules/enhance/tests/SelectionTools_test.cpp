@@ -717,9 +717,9 @@ TEST_F(Selection, SelectAllInvertAndDeselectEachRecordAStep) {
 }
 
 // A floating selection that is not the active layer (another layer was
-// picked) goes back into its layer with no step of its own, and its selection
-// mask is freed with it. Whatever starts next must not use that mask, and
-// records the step its rollback undoes.
+// picked) goes back into its layer as a step that one Undo takes back (the
+// float returns, the picked layer stays active). Whatever starts next must
+// not use the merged selection's mask, and Escape rolls the merge back too.
 TEST_F(Selection, AFloatBesideTheActiveLayerIsMergedAndWhatFollowsStartsFromNoSelection) {
     enum Action { kShiftAdd, kMove, kInvert, kEscape };
     for (Action action : {kShiftAdd, kMove, kInvert, kEscape}) {
@@ -758,12 +758,24 @@ TEST_F(Selection, AFloatBesideTheActiveLayerIsMergedAndWhatFollowsStartsFromNoSe
             pump();
             break;
         }
+        if (action == kEscape) {
+            EXPECT_EQ(FindFloatLayer(Doc()), 1) << "the gesture and the merge it began with are rolled back";
+            EXPECT_EQ(Steps(), steps);
+            EXPECT_EQ(Active(), 0);
+            continue;
+        }
         EXPECT_EQ(FindFloatLayer(Doc()), -1);
         EXPECT_EQ(testdoc::Doc(Doc())->layerCount, 2);
-        EXPECT_EQ(Steps(), action == kEscape ? steps : steps + 1);
-        if (Steps() >= steps) {
-            EXPECT_EQ(canvas->Undo()->UndoStack()[steps - 1]->type, kUndoActiveChanged) << "the earlier step stays";
-        }
+        EXPECT_EQ(Active(), 0);
+        ASSERT_GT(Steps(), steps);
+        EXPECT_EQ(canvas->Undo()->UndoStack()[steps - 1]->type, kUndoActiveChanged) << "the earlier step stays";
+        // One Undo: the float is there again, over the picked layer, and the
+        // history is as before the action.
+        canvas->OnCommand(kCmdUndo);
+        EXPECT_EQ(Steps(), steps);
+        EXPECT_EQ(FindFloatLayer(Doc()), 1);
+        EXPECT_EQ(testdoc::Doc(Doc())->layerCount, 3);
+        EXPECT_EQ(Active(), 0);
     }
 }
 

@@ -100,10 +100,17 @@ public:
     // 1 pushed; 0 for no document or active layer, no memory, a bitmap that
     // can be neither parked nor kept, or a type it does not handle.
     int PushOperation(HGLOBAL* document, LayerTransformList* transforms, int type, int chained, int pending);
-    // A layer added (removed 0, type 14) or about to be removed (type 20) at index.
+    // A layer added (removed 0, type 14) or about to be removed (type 20) at
+    // index; `slot` is the document's slot there (the slots above it are read
+    // for floating layers, which have no transform).
     int PushLayerSlot(const tagLAYER* slot, LayerTransformList* transforms, int index, int removed, int active);
     // Types 17, 18, 19.
     int PushLayerIndex(int index, int type);
+    // The last step goes back and forth together with the one before it.
+    void ChainLast() {
+        if (!undo_.empty())
+            undo_.back()->chained = 1;
+    }
     // Types 21, 22, 23 with the layer's x and y before.
     int PushTransform(int type, int x, int y, LayerTransform* live, tagLAYER* slot);
     // The enhance module's selection steps: type 24 when merging, else 1.
