@@ -4,6 +4,8 @@
 
 #include "win32.h"
 
+#include <memory>
+
 namespace browser {
 
 struct WatchRequest {
@@ -57,13 +59,18 @@ private:
     static DWORD WINAPI ThreadProc(LPVOID);
     bool Issue();
     void Report(DWORD bytes);
+    // Closes the folder; a read still outstanding is aborted by that, and its
+    // completion is waited for before the entry goes, since the read writes
+    // into the entry. An entry whose abort never comes is left, not reused.
+    void CloseEntry();
 
     HANDLE thread_ = nullptr;
     HANDLE port_ = nullptr;
     int watchSubtree_ = 0;
     DWORD filter_ = 0;
     int (*callback_)(const char*) = nullptr;
-    Entry entry_;
+    std::unique_ptr<Entry> entry_ = std::make_unique<Entry>();
+    int pending_ = 0;  // a read of the entry is outstanding
     int count_ = 0;
 };
 

@@ -665,13 +665,22 @@ void PhotoList::SetThumbSize(int cellWidth, int cellHeight) {
         return;
     thumbWidth_ = w;
     thumbHeight_ = h;
-    for (Album* album : openAlbums_) {
-        int32_t bw = w, bh = h;
-        mySetAlbumProperty(album, ALBUM_PROP_BOX_W, &bw, 4);
-        mySetAlbumProperty(album, ALBUM_PROP_BOX_H, &bh, 4);
+    // The scan and the search open albums and change the items meanwhile:
+    // both are walked under the item lock, taken again for each item so
+    // that the workers go on between reloads.
+    {
+        Held items(g_ItemLock);
+        for (Album* album : openAlbums_) {
+            int32_t bw = w, bh = h;
+            mySetAlbumProperty(album, ALBUM_PROP_BOX_W, &bw, 4);
+            mySetAlbumProperty(album, ALBUM_PROP_BOX_H, &bh, 4);
+        }
     }
-    for (int i = 0; i < items_.size(); ++i) {
+    for (int i = 0;; ++i) {
+        Held items(g_ItemLock);
         const PhotoListItem* item = items_.at(i);
+        if (!item)
+            break;
         Held lock(g_AlbumLock);
         try {
             myGetAlbumContent(item->album, item->albumIndex);
@@ -689,7 +698,7 @@ void PhotoList::NoteTopChanged() {
 
 void PhotoList::SetCellWindow(int slot, HWND window) {
     int count = items_.size();
-    if (count == 0 || slot < 0 || slot > visibleCount || topIndex + slot >= count)
+    if (count == 0 || slot < 0 || slot >= visibleCount || topIndex + slot >= count)
         return;
     for (int i = 0; i < count; ++i)
         if (i < topIndex || i >= topIndex + visibleCount)

@@ -49,7 +49,7 @@ HWND SplitterWnd::Create(HWND parent, const RECT* rect) {
     HWND window = PictureWnd::Create(parent, rect, nullptr, 0);
     state_ = 0;
     if (rect)
-        minimum_ = dragPoint_ = POINT{rect->left, rect->top};
+        minimum_ = dragPoint_ = dropped_ = POINT{rect->left, rect->top};
     return window;
 }
 
@@ -154,7 +154,10 @@ int SplitterWnd::OnLButtonUp(WPARAM keys, POINT point) {
         SetRectEmpty(&strip_);
         MoveWindow(hwnd_, 0, 0, 0, 0, FALSE);
         InvalidateRect(hwnd_, nullptr, FALSE);
+        dropped_ = dragPoint_;
         SendMessageA(GetParent(hwnd_), kMsgSplitterDropped, 0, 0);
+    } else {
+        dragPoint_ = dropped_;
     }
     SendMessageA(hwnd_, WM_MOUSEMOVE, keys & ~static_cast<WPARAM>(MK_LBUTTON), MAKELPARAM(point.x, point.y));
     return 1;
@@ -163,8 +166,10 @@ int SplitterWnd::OnLButtonUp(WPARAM keys, POINT point) {
 int SplitterWnd::OnCaptureChanged() {
     if (!dragging_)
         return 0;
-    // The drag is abandoned: its strip goes and no position is reported.
+    // The drag is abandoned: its strip goes, no position is reported and the
+    // next layout keeps the splitter where the last drop put it.
     dragging_ = 0;
+    dragPoint_ = dropped_;
     InvertStrip(drawn_);
     SetRectEmpty(&drawn_);
     SetRectEmpty(&strip_);

@@ -41,6 +41,7 @@ private:
     POINT maximum_ = {0, 0};
     int dragging_ = 0;
     POINT dragPoint_ = {0, 0};
+    POINT dropped_ = {0, 0};  // the drag point of the last drop, kept when a drag comes to nothing
     RECT strip_ = {0, 0, 0, 0};
     RECT drawn_ = {0, 0, 0, 0};
     HBITMAP pattern_ = nullptr;

@@ -174,3 +174,28 @@ TEST(FolderWatcher, StopWhileTheCallbackRuns) {
 }
 
 }  // namespace
+
+// Each stop closes the folder while a read is outstanding; the read's abort
+// arrives later from the layer and must not land in the next watch's entry
+// (the sanitizer build sees a write into a released one). Every next watch
+// reports its own changes.
+TEST(FolderWatcher, AStopWaitsForTheAbortedReadBeforeTheNextWatch) {
+    fs::path a = sandbox() / "cycle-a", b = sandbox() / "cycle-b";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    std::string listA = windowsPath(a) + '\0' + '\0', listB = windowsPath(b) + '\0' + '\0';
+    WatchRequest first{listA.data(), 0, kFilter, &record}, second{listB.data(), 0, kFilter, &record};
+    FolderWatcher* watcher = GetFolderWatcher();
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(watcher->Start(&first), 1) << round;
+        watcher->Stop();
+        ASSERT_EQ(watcher->Start(&second), 1) << round;
+        clearReports();
+        const std::string name = "n" + std::to_string(round) + ".jpg";
+        std::ofstream(b / name) << "x";
+        std::vector<std::string> got = awaitReports(1);
+        ASSERT_FALSE(got.empty()) << round;
+        EXPECT_EQ(got[0], windowsPath(b) + "\\" + name) << round;
+        watcher->Stop();
+    }
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -286,6 +287,50 @@ TEST_F(PhotoListTest, SubfoldersOnAndOff) {
     EXPECT_EQ(list->Reload(0), 0);
     EXPECT_EQ(list->IsScanning(), 0);
     EXPECT_EQ(host.messages(PhotoList::kMsgFolderScanned).size(), before);
+}
+
+// The host's thread changes the thumbnail size while the scan opens a
+// folder after folder (each an album of the list) and appends their items;
+// the sanitizer build catches a walk of the albums as they grow.
+TEST_F(PhotoListTest, ThumbSizeChangesWhileTheScanOpensFolders) {
+    std::vector<std::string> files;
+    for (int f = 0; f < 120; ++f)
+        files.push_back("d" + std::to_string(f) + "/p.jpg");
+    fs::path folder = makeFolder("SizeWhileScanning", files);
+    auto list = makeList(3);
+    list->includeSubfolders = 1;
+    list->SetFolder(windowsPath(folder).c_str());
+    list->StartScan(1);
+    int changes = 0;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         list->IsScanning() && std::chrono::steady_clock::now() < end; ++changes) {
+        list->SetThumbSize(changes % 2 ? 100 : 90, 70);
+        pump();
+    }
+    waitForScan(*list);
+    EXPECT_GT(changes, 0);
+    EXPECT_EQ(list->GetCount(), 120);
+}
+
+TEST_F(PhotoListTest, ACellWindowIsBoundOnlyToAnItemOfThePage) {
+    fs::path folder = makeFolder("Page", numbered(12));
+    auto list = makeList(3);
+    scan(*list, folder);
+    ASSERT_EQ(list->GetCount(), 12);
+    list->topIndex = 4;
+    list->visibleCount = 4;
+    HWND cell = host.window;
+    struct Case {
+        int slot;
+        int boundItem;  // -1: nothing is bound
+    } cases[] = {{0, 4}, {3, 7}, {4, -1}, {-1, -1}, {9, -1}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < 12; ++i)
+            list->SetCellWindow(i - 4, nullptr);
+        list->SetCellWindow(c.slot, cell);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(list->Item(i)->cellWindow == cell, i == c.boundItem) << "slot " << c.slot << ", item " << i;
+    }
 }
 
 TEST_F(PhotoListTest, LinkedFoldersAreNotEntered) {

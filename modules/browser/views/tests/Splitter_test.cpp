@@ -73,6 +73,40 @@ TEST_F(SplitterTest, AClickReportsNothingAndADragStopsAtBothEnds) {
     EXPECT_EQ(Count(kMsgSplitterDropped), 0);
 }
 
+// The screen lays the panels out around the drag point on every layout: only
+// a drop moves it; an abandoned drag and a plain click leave it where it was.
+TEST_F(SplitterTest, OnlyADropMovesTheDragPoint) {
+    SplitterWnd splitter;
+    RECT at = {200, 40, 204, 400};
+    ASSERT_NE(splitter.Create(screen, &at), nullptr);
+    ShowWindow(splitter.GetHwnd(), SW_SHOW);
+    splitter.SetMaxPoint(POINT{320, 40});
+    auto dragPoint = [&] {
+        POINT p = {};
+        splitter.GetDragPoint(&p);
+        return p.x;
+    };
+    send(splitter, WM_LBUTTONDOWN, MK_LBUTTON, 2, 10);
+    send(splitter, WM_MOUSEMOVE, MK_LBUTTON, 60, 10);
+    send(splitter, WM_LBUTTONUP, 0, 60, 10);
+    ASSERT_EQ(dragPoint(), 260);
+    MoveWindow(splitter.GetHwnd(), 260, 40, 4, 360, FALSE);
+
+    struct Case {
+        const char* what;
+        int moveTo;       // how far the pointer goes during the press, in splitter coordinates
+        bool loseCapture; // the capture is taken away before the release
+    } cases[] = {{"capture lost mid-drag", 40, true}, {"capture lost before moving", 2, true}, {"a plain click", 2, false}};
+    for (const Case& c : cases) {
+        send(splitter, WM_LBUTTONDOWN, MK_LBUTTON, 2, 10);
+        send(splitter, WM_MOUSEMOVE, MK_LBUTTON, c.moveTo, 10);
+        if (c.loseCapture)
+            SendMessageA(splitter.GetHwnd(), WM_CAPTURECHANGED, 0, 0);
+        send(splitter, WM_LBUTTONUP, 0, c.moveTo, 10);
+        EXPECT_EQ(dragPoint(), 260) << c.what;
+    }
+}
+
 // What the splitter shows: the screen under it until it has a picture of its own, then that
 // picture, and the hot picture while hovered.
 TEST_F(SplitterTest, PaintsTheScreenUnderItUntilItHasItsOwnPictures) {
