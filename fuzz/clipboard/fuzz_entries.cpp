@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace clipboard::fuzz {
 
@@ -30,8 +31,39 @@ void checkDib(const std::vector<uint8_t>& dib) {
 
 }  // namespace
 
+namespace {
+
+// Sets every chunk's CRC right, so mutations reach the chunks' contents
+// instead of failing the check.
+std::vector<uint8_t> withChunkChecksums(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> png(data, data + size);
+    auto be32 = [&](size_t at) {
+        return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3];
+    };
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const uint32_t length = be32(at);
+        if (length > png.size() - at - 12)
+            break;
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = at + 4; i < at + 8 + length; ++i) {
+            crc ^= png[i];
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+        crc ^= 0xFFFFFFFFu;
+        const size_t end = at + 8 + length;
+        for (int i = 0; i < 4; ++i)
+            png[end + i] = uint8_t(crc >> (24 - 8 * i));
+        at = end + 4;
+    }
+    return png;
+}
+
+}  // namespace
+
 int Png(const uint8_t* data, size_t size) {
-    checkDib(lh::win32::dibFromPng(data, size));
+    const auto png = withChunkChecksums(data, size);
+    checkDib(lh::win32::dibFromPng(png.data(), png.size()));
     return 0;
 }
 

@@ -78,6 +78,17 @@ def emf_state():
     return e.bytes()
 
 
+def emf_pen_extremes():
+    # Pens as wide as a record can say: a geometric pen of 2^32 - 1 and 2^31, a plain pen
+    # of INT_MIN and INT_MAX, each drawing a line.
+    e = Emf(16, 16)
+    e.rec(95, 1, 0, 0, 0, 0, 0x10000, 0xFFFFFFFF, 0, 0x0000FF, 0, 0).rec(37, 1).rec(27, 1, 1).rec(54, 14, 3)
+    e.rec(95, 2, 0, 0, 0, 0, 0x10000, 0x80000000, 0, 0x00FF00, 0, 0).rec(37, 2).rec(54, 3, 14)
+    e.rec(38, 3, 0, 0x80000000, 0, 0xFF0000).rec(37, 3).rec(54, 8, 8)
+    e.rec(38, 4, 0, 0x7FFFFFFF, 0, 0x00FFFF).rec(37, 4).rec(54, 1, 14)
+    return e.bytes()
+
+
 def emf_text_and_bitmaps():
     e = Emf(48, 48)
     face = 'DejaVu Sans'.encode('utf-16-le').ljust(64, b'\0')
@@ -162,6 +173,7 @@ def main():
         'emf/shapes.emf': emf_shapes(),
         'emf/state_paths_clip.emf': emf_state(),
         'emf/text_bitmaps.emf': emf_text_and_bitmaps(),
+        'emf/pen_extremes.emf': emf_pen_extremes(),
         'wmf/shapes.wmf': wmf_shapes(),
         'wmf/text_bitmaps.wmf': wmf_text_and_bitmaps(False),
         'wmf/placeable.wmf': wmf_text_and_bitmaps(True),

@@ -49,6 +49,29 @@ void childName(const ControlPanelItem* parent, int index, char* out) {
     std::snprintf(out, 260, "%.240s_%d", base.c_str(), index);
 }
 
+// Deepest item level read from a file: deeper branches stay unloaded, so no
+// file, however it nests, can take the readers' recursion further.
+constexpr int kMaxLevel = 64;
+
+// The element an item was read from. The root's is the first "controlpanel"
+// element; every other item's is found among its parent's element's children:
+// the first with the item's tag and caption (so siblings of one caption share
+// the first one's element). An item can never resolve to an ancestor's element.
+msxml::DOMNode elementOf(msxml::DOMDocument& doc, const ControlPanelItem* item) {
+    if (!item->parent)
+        return doc.getElementsByTagName(kRootTag).item(0);
+    msxml::DOMNode parent = elementOf(doc, item->parent);
+    if (!parent.valid())
+        return {};
+    msxml::DOMNodeList children = parent.childNodes();
+    for (long i = 0; i < children.length(); ++i) {
+        msxml::DOMNode c = children.item(i);
+        if (c.nodeName() == item->tag && c.attributes().valid() && attribute(c.attributes(), "cbuf") == item->text)
+            return c;
+    }
+    return {};
+}
+
 std::unique_ptr<msxml::DOMDocument> openDocument(const char* path) {
     auto doc = msxml::CreateDOMDocument("MSXML.DOMDocument");
     if (doc)
@@ -82,21 +105,13 @@ uint32_t ControlPanelXml::LoadRoot() {
 }
 
 uint32_t ControlPanelXml::LoadChildren(ControlPanelItem* item) {
-    if (!(item->style & ControlPanelItem::kCanExpand) || (item->state & ControlPanelItem::kLoaded))
+    if (!(item->style & ControlPanelItem::kCanExpand) || (item->state & ControlPanelItem::kLoaded) ||
+        item->level >= kMaxLevel)
         return 0;
     auto doc = openDocument(path_);
     if (!doc)
         return 0;
-    // The item's element: the first of its tag whose caption is the item's.
-    msxml::DOMNodeList candidates = doc->getElementsByTagName(item->tag);
-    msxml::DOMNode element;
-    for (long i = 0; i < candidates.length(); ++i) {
-        msxml::DOMNode c = candidates.item(i);
-        if (attribute(c.attributes(), "cbuf") == item->text) {
-            element = c;
-            break;
-        }
-    }
+    msxml::DOMNode element = elementOf(*doc, item);
     if (!element.valid())
         return 0;
     ControlPanelItem* last = nullptr;

@@ -373,7 +373,9 @@ HGLOBAL SkinButtonLayout::RenderPart(HGLOBAL background, const RECT* rect, int p
     ImagePair* pair = GetPartPair(part);
     if (!p || !pair)
         return nullptr;
-    return RenderResampleHMaskPair(background, pair, rect, p->stretch);
+    // The table keeps the row bands bottom first; the top-down render takes the top one first.
+    const int bands[4] = {p->stretch[0], p->stretch[3], p->stretch[2], p->stretch[1]};
+    return RenderResampleHMaskPair(background, pair, rect, bands);
 }
 
 HGLOBAL SkinButtonLayout::ResizePartImage(int part, const SIZE* size, int useMask) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,6 +129,40 @@ TEST(ControlPanelXml, SiblingsOfTheSameTextShareTheFirstOnesChildren) {
     ASSERT_NE(second->firstChild, nullptr);
     EXPECT_STREQ(second->firstChild->text, "first");
     EXPECT_STREQ(second->firstChild->name, "PANELBUTTON01_0");
+}
+
+// A child repeating its ancestor's tag and caption is read from its own element,
+// not its ancestor's: the tree ends where the file does.
+TEST(ControlPanelXml, AChildRepeatingAnAncestorReadsItsOwnElement) {
+    const char xml[] = R"(<controlpanel canexpand="1"><G cbuf="A" canexpand="1"><G cbuf="A" canexpand="1">)"
+                       R"(<G cbuf="A" canexpand="1"><L cbuf="leaf"/></G></G></G></controlpanel>)";
+    ControlPanelXml panel(writePanel("repeat.xml", xml).c_str());
+    ASSERT_EQ(panel.LoadTree(), 1);
+    std::vector<std::pair<std::string, int>> items;
+    for (ControlPanelItem* i = panel.Root(); i; i = panel.NextItem(i, 1))
+        items.emplace_back(i->text, i->level);
+    EXPECT_EQ(items, (std::vector<std::pair<std::string, int>>{{"", 0}, {"A", 1}, {"A", 2}, {"A", 3}, {"leaf", 4}}));
+}
+
+// However deep a file nests, loading stops at a fixed depth.
+TEST(ControlPanelXml, DeepNestingStopsAtABoundedLevel) {
+    std::string xml = "<controlpanel canexpand=\"1\">";
+    for (int i = 0; i < 3000; ++i)
+        xml += "<G cbuf=\"" + std::to_string(i) + "\" canexpand=\"1\">";
+    for (int i = 0; i < 3000; ++i)
+        xml += "</G>";
+    xml += "</controlpanel>";
+    ControlPanelXml panel(writePanel("deep.xml", xml).c_str());
+    ASSERT_EQ(panel.LoadTree(), 1);
+    int deepest = 0;
+    for (ControlPanelItem* i = panel.Root(); i; i = panel.NextItem(i, 1))
+        deepest = std::max(deepest, i->level);
+    EXPECT_GE(deepest, 16);   // real panels nest a few levels: those all load
+    EXPECT_LE(deepest, 100);  // and no file takes it much further
+    ControlPanelItem* last = panel.Root();
+    while (last->firstChild)
+        last = last->firstChild;
+    EXPECT_EQ(panel.ExpandItem(last), 0u);
 }
 
 TEST(ControlPanelXml, LongestVisibleText) {

@@ -308,6 +308,42 @@ TEST_F(SkinTablesTest, ButtonLayoutParts) {
     GlobalFree(dst);
 }
 
+// A part whose top band (5 rows) differs from its bottom band (2 rows): rendered,
+// drawn in place and resized, each keeps the same bands at the same edges.
+TEST_F(SkinTablesTest, PartBandsKeepTheirEdgesInEveryDrawing) {
+    static const SkinNameRecord images[] = {{"band", 1}};
+    static const SkinPartRow parts[] = {{0, 0, {0, 2, 0, 5}, {0, 0, 0, 0}}};
+    static const SkinModuleTables tables{images, 1, parts, 1, nullptr, 0, nullptr, 0,
+                                         nullptr, 0, nullptr, 0, nullptr, 0};
+    SetSkinModuleTables(&tables);
+    // Row y of the picture carries y in its green.
+    entries["band.bmp"] = bytesOf(dibtest::make(10, 10, 24, [](int, int y) { return DWORD(RGB(0, y, 7)); }));
+    mask("bandm.bmp", 10, 10);
+    load();
+    auto rows = [](HGLOBAL dib) {
+        std::vector<int> out;
+        for (int y = 0; y < dibtest::size(dib).cy; ++y)
+            out.push_back(GetGValue(at(dib, 0, y)));
+        return out;
+    };
+    const std::vector<int> expected{0, 1, 2, 3, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 9};
+    SkinButtonLayout& b = TheSkinButtonLayout();
+    HGLOBAL background = dibtest::solid24(10, 16, RGB(255, 0, 0));
+    RECT whole = {0, 0, 10, 16};
+    HGLOBAL rendered = b.RenderPart(background, &whole, 0);
+    ASSERT_NE(rendered, nullptr);
+    EXPECT_EQ(rows(rendered), expected) << "RenderPart";
+    ASSERT_EQ(b.DrawPartStretched(background, &whole, 0), background);
+    EXPECT_EQ(rows(background), expected) << "DrawPartStretched";
+    SIZE size = {10, 16};
+    HGLOBAL resized = b.ResizePartImage(0, &size, 0);
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(rows(resized), expected) << "ResizePartImage";
+    GlobalFree(rendered);
+    GlobalFree(resized);
+    GlobalFree(background);
+}
+
 TEST_F(SkinTablesTest, StateTableNamesAndItems) {
     standardSkin();
     load();

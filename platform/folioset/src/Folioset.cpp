@@ -108,7 +108,8 @@ FOLIOSET_API int FoliosetReadAlbum(int, const char* albumFile, AlbumFileInfo* in
             GlobalFree(table);
             return 0;
         }
-        std::memcpy(p, r.data(), r.size());
+        if (!r.empty())  // an empty record has no bytes to copy (and no data pointer)
+            std::memcpy(p, r.data(), r.size());
         GlobalUnlock(record);
         uint32_t ref = FoliosetRecordRef(record);
         std::memcpy(refs + i * kAlbumRecordRefBytes, &ref, 4);
@@ -217,11 +218,14 @@ FOLIOSET_API int FLS_GetFileNameList(int, const char* albumFile, int* count, cha
     for (std::size_t i = 0; i < n; ++i) {
         const auto& r = album->records[i];
         char* entry = buffer + i * static_cast<std::size_t>(entrySize);
-        std::size_t avail = r.size() > kAlbumRecordPathOffset ? r.size() - kAlbumRecordPathOffset : 0;
-        const char* path = reinterpret_cast<const char*>(r.data()) + kAlbumRecordPathOffset;
-        std::size_t len = avail ? strnlen(path, std::min(avail, kAlbumRecordPathBytes - 1)) : 0;
-        len = std::min(len, static_cast<std::size_t>(entrySize - 1));
-        std::memcpy(entry, path, len);
+        // A record too short to reach the path (an empty one included) gives an empty entry.
+        std::size_t len = 0;
+        if (r.size() > kAlbumRecordPathOffset) {
+            const char* path = reinterpret_cast<const char*>(r.data()) + kAlbumRecordPathOffset;
+            len = strnlen(path, std::min(r.size() - kAlbumRecordPathOffset, kAlbumRecordPathBytes - 1));
+            len = std::min(len, static_cast<std::size_t>(entrySize - 1));
+            std::memcpy(entry, path, len);
+        }
         entry[len] = '\0';
     }
     *count = static_cast<int>(n);

@@ -255,8 +255,10 @@ TEST(AlbumFormat, FieldsOutOfRangeAreRefusedEvenWithAGoodChecksum) {
     }
 }
 
-// The fuzz target's seed corpus: whatever the reader accepts writes back the same.
-TEST(AlbumFormat, FuzzCorpusReadsCleanly) {
+// The fuzz target's seed corpus: whatever the reader accepts writes back the
+// same, and reads and lists through the library's calls.
+TEST_F(FoliosetTest, FuzzCorpusReadsCleanly) {
+    albumFolder();
     int files = 0, accepted = 0;
     for (auto& e : fs::directory_iterator(LH_FLS_CORPUS)) {
         std::ifstream in(e.path(), std::ios::binary);
@@ -266,6 +268,14 @@ TEST(AlbumFormat, FuzzCorpusReadsCleanly) {
             ++accepted;
             auto again = folioset::encodeAlbum(*a);
             EXPECT_EQ(again, bytes) << e.path();
+            fs::copy_file(e.path(), albumsHost() + "/Seed.fls", fs::copy_options::overwrite_existing);
+            AlbumFileInfo info{};
+            ASSERT_EQ(FoliosetReadAlbum(0, album("Seed").c_str(), &info), 1) << e.path();
+            EXPECT_EQ(info.count, a->records.size()) << e.path();
+            freeInfo(info);
+            int count = static_cast<int>(a->records.size());
+            std::vector<char> names(a->records.size() * 32 + 1);
+            EXPECT_EQ(FLS_GetFileNameList(0, album("Seed").c_str(), &count, names.data(), 32), 1) << e.path();
         }
     }
     EXPECT_GT(files, 0);
@@ -330,6 +340,36 @@ TEST_F(FoliosetTest, FileNameListGivesRecordPathsWithinItsEntries) {
     std::vector<char> one(256, '#');
     ASSERT_EQ(FLS_GetFileNameList(0, album("Paths").c_str(), &count, one.data(), 256), 1);
     EXPECT_EQ(count, 1);
+}
+
+// The format allows a record of size 0: it reads as an empty record (a one-byte
+// zero block, as a block cannot be empty) and lists as an empty path.
+TEST_F(FoliosetTest, AnEmptyRecordReadsAndListsAsEmpty) {
+    albumFolder();
+    folioset::AlbumData a;
+    a.title = "E";
+    a.records = {{}, recordBytes("Z:\\p\\b.jpg", 0, 2), {}};
+    auto bytes = folioset::encodeAlbum(a);
+    {
+        std::ofstream out(albumsHost() + "/Empty.fls", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    AlbumFileInfo back{};
+    ASSERT_EQ(FoliosetReadAlbum(0, album("Empty").c_str(), &back), 1);
+    ASSERT_EQ(back.count, 3u);
+    auto records = recordsOf(back);
+    EXPECT_EQ(records[0], std::vector<uint8_t>(1, 0));
+    EXPECT_EQ(records[1], a.records[1]);
+    EXPECT_EQ(records[2], std::vector<uint8_t>(1, 0));
+    freeInfo(back);
+
+    int count = 3;
+    std::vector<char> buf(3 * 64, '#');
+    ASSERT_EQ(FLS_GetFileNameList(0, album("Empty").c_str(), &count, buf.data(), 64), 1);
+    EXPECT_EQ(count, 3);
+    EXPECT_STREQ(buf.data(), "");
+    EXPECT_STREQ(buf.data() + 64, "Z:\\p\\b.jpg");
+    EXPECT_STREQ(buf.data() + 128, "");
 }
 
 TEST(FoliosetLibrary, LoadsByNameAsTheSameLibrary) {

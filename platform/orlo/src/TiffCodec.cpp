@@ -96,7 +96,15 @@ std::optional<Decoded> readTiff(std::span<const uint8_t> data) {
     if (sizeAllowed(w, h) && TIFFRGBAImageOK(tif, emsg)) {
         std::vector<uint32_t> raster(size_t(w) * size_t(h));
         if (TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_BOTLEFT, 0)) {
-            bool grey = spp == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+            bool greyKind = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+            bool grey = spp == 1 && greyKind;
+            // The RGBA interface premultiplies colour by an unassociated alpha, except for
+            // grey pictures, whose grey it hands over as stored.
+            uint16_t extraCount = 0;
+            uint16_t* extra = nullptr;
+            bool premultiplied = true;
+            if (greyKind && TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 && extra)
+                premultiplied = extra[0] != EXTRASAMPLE_UNASSALPHA;
             Decoded out;
             out.image = *makeImage(int(w), int(h), grey ? 8 : 24);
             bool anyAlpha = false;
@@ -106,9 +114,8 @@ std::optional<Decoded> readTiff(std::span<const uint8_t> data) {
                 const uint32_t* src = raster.data() + size_t(y) * w;
                 for (uint32_t x = 0; x < w; ++x) {
                     uint32_t v = src[x];
-                    // The RGBA interface premultiplies colour by alpha; the
-                    // decoded picture keeps colour and alpha apart.
-                    if (uint32_t a = TIFFGetA(v); a && a < 255) {
+                    // The decoded picture keeps colour and alpha apart.
+                    if (uint32_t a = TIFFGetA(v); premultiplied && a && a < 255) {
                         auto straight = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
                         v = (a << 24) | (straight(TIFFGetB(v)) << 16) | (straight(TIFFGetG(v)) << 8) | straight(TIFFGetR(v));
                     }

@@ -58,6 +58,12 @@ const Made kMade[] = {
     // Palette entries are 16-bit in the file; rounding to 8 bits may differ by one.
     {"pal.tif", "-colors 50 -type Palette TIFF:", 1},
     {"deep.tif", "-depth 16 TIFF:", 0},
+    // Unassociated alpha, as other programs write it: the colour is kept as stored.
+    {"greyalpha.tif", "-colorspace Gray -alpha set -channel A -evaluate set 60% +channel -type GrayscaleAlpha TIFF:", 0},
+    {"rgbalpha.tif", "-alpha set -channel A -evaluate set 60% +channel -type TrueColorAlpha TIFF:", 1},
+    {"greyassociated.tif",
+     "-colorspace Gray -alpha set -channel A -evaluate set 60% +channel -type GrayscaleAlpha -define tiff:alpha=associated TIFF:",
+     1},
     {"pic.jpg", "-quality 92 JPEG:", 3},
     {"grey.jpg", "-colorspace Gray JPEG:", 3},
     {"progressive.jpg", "-interlace JPEG JPEG:", 3},

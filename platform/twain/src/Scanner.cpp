@@ -61,7 +61,9 @@ void setNumber(SANE_Handle h, const char* name, int value) {
         w = SANE_FIX(value);
     else
         return;
-    sane_control_option(h, i, SANE_ACTION_SET_VALUE, &w, nullptr);
+    // The backend reads the option's whole size: an array option gets the value in every word.
+    std::vector<SANE_Word> words((size_t(d->size) + sizeof(SANE_Word) - 1) / sizeof(SANE_Word), w);
+    sane_control_option(h, i, SANE_ACTION_SET_VALUE, words.data(), nullptr);
 }
 
 int getNumber(SANE_Handle h, const char* name, int fallback) {

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -707,7 +709,41 @@ struct X11Presenter::Connection {
     }
 };
 
-std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why, bool useShm) {
+namespace {
+
+// XOpenDisplay waits as long as the server takes to answer the connection's
+// set-up. It runs on a thread of its own here; when no answer comes within the
+// wait, the caller goes on without the display and the thread, once the server
+// answers or drops the connection, closes what it got.
+Display* openDisplayWithin(const char* name, int waitMs, bool& timedOut) {
+    struct Pending {
+        std::mutex m;
+        std::condition_variable cv;
+        Display* dpy = nullptr;
+        bool done = false;
+        bool abandoned = false;
+    };
+    auto p = std::make_shared<Pending>();
+    std::thread([p, display = std::string(name)] {
+        Display* d = XOpenDisplay(display.c_str());
+        std::lock_guard g(p->m);
+        if (p->abandoned && d)
+            XCloseDisplay(d);
+        else
+            p->dpy = d;
+        p->done = true;
+        p->cv.notify_all();
+    }).detach();
+    std::unique_lock l(p->m);
+    timedOut = !p->cv.wait_for(l, std::chrono::milliseconds(std::max(waitMs, 1)), [&] { return p->done; });
+    if (timedOut)
+        p->abandoned = true;
+    return p->dpy;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why, bool useShm, int connectWaitMs) {
     auto fail = [&](const std::string& reason) {
         if (why)
             *why = reason;
@@ -717,7 +753,11 @@ std::unique_ptr<X11Presenter> X11Presenter::open(std::string* why, bool useShm) 
     if (!name || !*name)
         return fail("DISPLAY is not set");
     auto c = std::make_unique<Connection>();
-    c->dpy = XOpenDisplay(name);
+    bool timedOut = false;
+    c->dpy = openDisplayWithin(name, connectWaitMs, timedOut);
+    if (timedOut)
+        return fail(std::string("the X server at DISPLAY=") + name + " took the connection but did not answer within " +
+                    std::to_string((connectWaitMs + 999) / 1000) + " s");
     if (!c->dpy)
         return fail(std::string("no X server answers at DISPLAY=") + name);
     XSetErrorHandler(ignoreXError);

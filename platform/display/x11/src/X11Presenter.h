@@ -27,9 +27,11 @@ namespace lh::display::x11 {
 class X11Presenter final : public win32::Presenter {
 public:
     // Opens the display DISPLAY names. Null, with the reason in `why`, when
-    // there is none or it has no 24-bit true-colour visual.
+    // there is none, it does not answer within `connectWaitMs` milliseconds
+    // (a server that accepts and never replies) or it has no 24-bit true-colour visual.
     // Window pixels go through MIT-SHM when the server offers it, unless `useShm` is false.
-    static std::unique_ptr<X11Presenter> open(std::string* why, bool useShm = true);
+    static constexpr int kConnectWaitMs = 10000;
+    static std::unique_ptr<X11Presenter> open(std::string* why, bool useShm = true, int connectWaitMs = kConnectWaitMs);
     // Whether window pixels go through shared memory.
     bool usesSharedMemory() const;
     // Returns once everything the hooks asked for until now is on the X server.

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -545,6 +550,57 @@ TEST(X11Display, AClickOutsideClosesAnOpenDropDown) {
         return free;
     }));
     DestroyWindow(main);
+}
+
+}  // namespace lh::display::x11
+
+namespace lh::display::x11 {
+
+namespace {
+
+// A "server" that takes connections (the kernel completes them) and never says a word.
+struct SilentServer {
+    int fd = -1;
+    int display = -1;
+    SilentServer() {
+        for (int n = 60; n < 100 && display < 0; ++n) {
+            fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(uint16_t(6000 + n));
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && listen(fd, 4) == 0) {
+                display = n;
+            } else {
+                close(fd);
+                fd = -1;
+            }
+        }
+    }
+    ~SilentServer() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+}  // namespace
+
+TEST(X11Display, AServerThatNeverAnswersIsGivenUpOnWithAReason) {
+    SilentServer server;
+    ASSERT_GE(server.display, 0) << "no free port for the silent server";
+    const char* before = std::getenv("DISPLAY");
+    const std::string saved = before ? before : "";
+    const std::string name = "127.0.0.1:" + std::to_string(server.display);
+    setenv("DISPLAY", name.c_str(), 1);
+    std::string why;
+    auto p = X11Presenter::open(&why, true, 300);
+    if (before)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_FALSE(p);
+    EXPECT_NE(why.find("did not answer"), std::string::npos) << why;
+    EXPECT_NE(why.find(name), std::string::npos) << why;
 }
 
 }  // namespace lh::display::x11

@@ -377,7 +377,8 @@ void settle(HWND hwnd, Tree& t) {
 enum class By { Message, User };
 
 // Expands, collapses or toggles; through a message an item expanded once before sends no
-// notifications, as documented. Answers whether anything changed.
+// notifications, as documented: neither for an expansion nor for a collapse, the collapse
+// that resets the mark included. Answers whether anything changed.
 bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by) {
     if (slot < 0)
         return false;
@@ -393,7 +394,7 @@ bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by) {
         return false;
     if (op == TVE_EXPAND && !hasChildren(hwnd, t, slot))
         return false;
-    bool quiet = by == By::Message && (item(t, slot).state & TVIS_EXPANDEDONCE) && op == TVE_EXPAND;
+    bool quiet = by == By::Message && (item(t, slot).state & TVIS_EXPANDEDONCE);
     HTREEITEM h = handleOf(t, slot);
     if (!quiet) {
         NMTREEVIEWA nm{};

@@ -714,7 +714,10 @@ int WINAPI EnumFontFamiliesExA(HDC hdc, LPLOGFONTA font, FONTENUMPROCA proc, LPA
     if (wanted.empty()) {
         // The whole list also names each Windows face that maps to an installed family, once.
         std::vector<std::string> listed = families;
-        for (const auto& [name, family] : windowsFaceAliases()) {
+        for (const auto& alias : windowsFaceAliases()) {
+            // Plain references: the lambdas below capture them, which structured bindings do not allow everywhere.
+            const std::string& name = alias.first;
+            const std::string& family = alias.second;
             auto same = [&](const std::string& f) { return strcasecmp(f.c_str(), family.c_str()) == 0; };
             auto named = [&](const std::string& f) { return strcasecmp(f.c_str(), name.c_str()) == 0; };
             if (name.size() < LF_FACESIZE && std::any_of(families.begin(), families.end(), same) &&

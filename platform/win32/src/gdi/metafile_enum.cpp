@@ -52,19 +52,21 @@ HGDIOBJ MetaObject::gdiHandle() {
     case Kind::Pen: {
         if (liveOr(gdi))
             return gdi;
-        // Made (again, when a stranger deleted it) from the description.
+        // Made (again, when a stranger deleted it) from the description. A record's width
+        // may be anything up to 2^32 - 1: it is held to the widest pen the layer draws
+        // before it becomes an integer.
         gdi = nullptr;
+        int width = static_cast<int>(std::clamp(penWidth, 0.0, static_cast<double>(kMaxCoordinate)));
         if (extended) {
             bool geometric = (extStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
             LOGBRUSH lb{geometric ? extBrushStyle : static_cast<UINT>(BS_SOLID), colour, extHatch};
             bool user = (extStyle & PS_STYLE_MASK) == PS_USERSTYLE;
-            gdi = ExtCreatePen(extStyle, geometric ? static_cast<DWORD>(std::max(0.0, penWidth)) : 1, &lb,
+            gdi = ExtCreatePen(extStyle, geometric ? static_cast<DWORD>(width) : 1, &lb,
                                user ? static_cast<DWORD>(extEntries.size()) : 0, user ? extEntries.data() : nullptr);
         }
         if (!gdi) {
             int style = penStyle & PS_STYLE_MASK;
-            gdi = CreatePen(style > PS_INSIDEFRAME ? PS_SOLID : style, penCosmetic ? 0 : static_cast<int>(penWidth),
-                            colour);
+            gdi = CreatePen(style > PS_INSIDEFRAME ? PS_SOLID : style, penCosmetic ? 0 : width, colour);
         }
         ownsGdi = gdi != nullptr;
         return gdi;

@@ -181,6 +181,41 @@ TEST_F(TreeView, ExpandAndSelectNotifyInOrderAndCanBeVetoed) {
     EXPECT_FALSE(SendMessageA(t, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(root), TVIS_EXPANDED));
 }
 
+// TVM_EXPAND step by step: once expanded, the item's later expansions and collapses
+// through messages are quiet, the resetting collapse too; after the reset the next
+// expansion notifies again.
+TEST_F(TreeView, MessagesToAnItemExpandedOnceAreQuietUntilReset) {
+    HWND t = makeTree(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
+    HTREEITEM root = add(t, TVI_ROOT, "Root");
+    add(t, root, "A");
+    notes.clear();
+    const std::vector<UINT> both{TVN_ITEMEXPANDINGA, TVN_ITEMEXPANDEDA}, none{};
+    struct Step {
+        const char* what;
+        UINT code;
+        std::vector<UINT> heard;
+        UINT state;  // expanded and expanded-once bits afterwards
+    } steps[] = {
+        {"first expansion", TVE_EXPAND, both, TVIS_EXPANDED | TVIS_EXPANDEDONCE},
+        {"collapse", TVE_COLLAPSE, none, TVIS_EXPANDEDONCE},
+        {"expansion again", TVE_EXPAND, none, TVIS_EXPANDED | TVIS_EXPANDEDONCE},
+        {"toggle closed", TVE_TOGGLE, none, TVIS_EXPANDEDONCE},
+        {"collapse with reset", TVE_COLLAPSE | TVE_COLLAPSERESET, {TVN_DELETEITEMA}, 0},  // its child goes
+    };
+    for (const auto& s : steps) {
+        SendMessageA(t, TVM_EXPAND, s.code, reinterpret_cast<LPARAM>(root));
+        EXPECT_EQ(codes(), s.heard) << s.what;
+        EXPECT_EQ(SendMessageA(t, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(root), TVIS_EXPANDED | TVIS_EXPANDEDONCE),
+                  static_cast<LRESULT>(s.state))
+            << s.what;
+    }
+    // The reset took the children; with a new one the next expansion is heard again.
+    add(t, root, "B");
+    codes();
+    EXPECT_TRUE(TreeView_Expand(t, root, TVE_EXPAND));
+    EXPECT_EQ(codes(), both);
+}
+
 TEST_F(TreeView, DeletedItemsAreStaleHandles) {
     HWND t = makeTree(TVS_HASBUTTONS);
     HTREEITEM root = add(t, TVI_ROOT, "Root");

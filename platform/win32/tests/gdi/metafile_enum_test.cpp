@@ -127,6 +127,56 @@ TEST(MetafileEnum, TheCallbackReadsAndChangesThePlaybackState) {
     DeleteEnhMetaFile(mf);
 }
 
+// Pen widths at the far end of what a record can hold reach the callback as the
+// widest pen the layer draws, never wrapped to a hairline or a negative width.
+TEST(MetafileEnum, PensOfExtremeWidthReachTheCallbackAsWidePens) {
+    struct Case {
+        const char* what;
+        uint32_t type;
+        uint32_t width;
+        int minWidth;
+    } cases[] = {
+        {"geometric ext pen, 2^32 - 1", EXTCREATEPEN, 0xFFFFFFFFu, 1 << 20},
+        {"geometric ext pen, 2^31", EXTCREATEPEN, 0x80000000u, 1 << 20},
+        {"pen, INT_MAX", CREATEPEN, 0x7FFFFFFFu, 1 << 20},
+        {"pen, negative", CREATEPEN, 0x80000000u, 0},
+    };
+    for (const auto& c : cases) {
+        EmfWriter w(20, 20);
+        if (c.type == EXTCREATEPEN)
+            w.rec(EXTCREATEPEN, {1, 0, 0, 0, 0, PS_GEOMETRIC | PS_SOLID, c.width, BS_SOLID, kBlueRef, 0, 0});
+        else
+            w.rec(CREATEPEN, {1, PS_SOLID, c.width, 0, kBlueRef});
+        w.rec(SELECTOBJECT, {1}).rec(MOVETOEX, {2, 2}).rec(LINETO, {15, 5});
+        HENHMETAFILE mf = load(w.finish());
+        ASSERT_NE(mf, nullptr) << c.what;
+        Canvas canvas(20, 20);
+        RECT dest{0, 0, 20, 20};
+        int seen = 0;
+        Handler h = [&](HDC dc, HANDLETABLE*, const ENHMETARECORD* r, int) -> bool {
+            if (r->iType != LINETO)
+                return false;
+            HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+            int width = -1;
+            if (GetObjectType(pen) == OBJ_EXTPEN) {
+                EXTLOGPEN lp{};
+                EXPECT_GT(GetObjectA(pen, sizeof lp, &lp), 0) << c.what;
+                width = static_cast<int>(lp.elpWidth);
+            } else {
+                LOGPEN lp{};
+                EXPECT_EQ(GetObjectA(pen, sizeof lp, &lp), static_cast<int>(sizeof lp)) << c.what;
+                width = lp.lopnWidth.x;
+            }
+            EXPECT_GE(width, c.minWidth) << c.what;
+            ++seen;
+            return true;
+        };
+        EXPECT_TRUE(EnumEnhMetaFile(canvas.dc, mf, dispatch, &h, &dest)) << c.what;
+        EXPECT_EQ(seen, 1) << c.what;
+        DeleteEnhMetaFile(mf);
+    }
+}
+
 TEST(MetafileEnum, HostileCallbacksLeaveTheDCUsable) {
     HENHMETAFILE mf = load(stateFixture());
     RECT dest{0, 0, 40, 40};
