@@ -2,6 +2,8 @@
 // recording project modules, and the module's activation with the photo book
 // loaded from the project-types folder.
 #include "FakeProjectModule.h"
+#include "ProjectTypeFuzz.h"
+#include "corpus_replay.h"
 #include "ProjectManagerModule.h"
 #include "SOBJProject.h"
 #include "ShellHost.h"
@@ -404,6 +406,20 @@ TEST_F(ProjectHost, ClosingTheFrameEndsThatWindowOnly) {
     EXPECT_FALSE(IsWindow(frame));
     EXPECT_FALSE(quitPosted()) << "the host's message loop goes on";
     EXPECT_EQ(SharedValue(kKeyGdiplusUsers), 0) << "the frame's GDI+ use ends with it";
+}
+
+TEST(ProjectTypeCorpus, EverySeedReplaysAndNamesItsType) {
+    lh::testing::replayCorpus(PM_CORPUS_DIR, "types", project_fuzz::fuzzProjectType);
+    struct Case {
+        const char* seed;
+        long type;
+    };
+    for (Case c : {Case{"calendar_zero.prj", 12}, Case{"photo_book.prj", 13}, Case{"krv.prj", 16},
+                   Case{"unmarked.prj", 0}, Case{"short.prj", 0}, Case{"empty.prj", 0}, Case{"long.prj", 12}}) {
+        SCOPED_TRACE(c.seed);
+        std::string host = std::string(PM_CORPUS_DIR) + "/types/" + c.seed;
+        EXPECT_EQ(project::ReadProjectTypeId(shell_test::WindowsPath(host).c_str()), c.type);
+    }
 }
 
 }  // namespace project_test
