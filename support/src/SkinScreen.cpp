@@ -35,6 +35,17 @@ HFONT ModuleFont0() {
     return CreateFontIndirectA(&lf);
 }
 
+// The desktop's icon view, or the desktop window when the shell has none.
+RECT DesktopViewRect() {
+    HWND view = nullptr;
+    if (HWND program = FindWindowA("Progman", "Program Manager"))
+        if (HWND shell = FindWindowExA(program, nullptr, "SHELLDLL_DefView", nullptr))
+            view = FindWindowExA(shell, nullptr, "SysListView32", nullptr);
+    RECT r{};
+    ::GetWindowRect(view ? view : GetDesktopWindow(), &r);
+    return r;
+}
+
 }  // namespace
 
 SkinScreen::SkinScreen(const char* name) { SetName(name); }
@@ -59,6 +70,29 @@ int SkinScreen::Minimize(int, int) {
 int SkinScreen::ToggleMaximize(int, int) {
     if (!IsAlive())
         return 1;
+    if (GetSupportVariant().maximizeOntoDesktop) {
+        if (state_ & kScreenMaximized) {
+            ShowWindow(window_, SW_SHOWNORMAL);
+            RECT r{};
+            ::GetWindowRect(window_, &r);
+            if (parent_) {
+                MoveWindow(parent_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+                SetActiveWindow(parent_);
+            }
+            TrlEnableScreenResize(name_, 1);
+            TrlEnableScreenDrag(name_, 1);
+        } else {
+            ShowWindow(window_, SW_SHOWMAXIMIZED);
+            const RECT r = DesktopViewRect();
+            if (parent_)
+                MoveWindow(parent_, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            TrlEnableScreenResize(name_, 0);
+            TrlEnableScreenDrag(name_, 0);
+        }
+        state_ ^= kScreenMaximized;
+        OnSize(0, 0);
+        return 1;
+    }
     TrlEnableScreenResize(name_, 1);
     TrlEnableScreenDrag(name_, 1);
     if (state_ & kScreenMaximized) {

@@ -81,6 +81,29 @@ TEST_F(SkinScreenTest, AScreenIsCreatedFromTheModuleLayout) {
     EXPECT_EQ(missing.IsAlive(), 0);
 }
 
+TEST_F(SkinScreenTest, MaximizeOntoTheDesktopMovesTheOwnerThere) {
+    SupportVariant variant = kDefaultSupportVariant;
+    variant.maximizeOntoDesktop = 1;
+    SetSupportVariant(&variant);
+    SkinScreen screen("sup_main");
+    HWND w = screen.CreateScreen(module, 20, 30);
+    ASSERT_TRUE(w);
+    screen.Show(SW_SHOW);
+    screen.ToggleMaximize(0, 0);
+    EXPECT_EQ(screen.GetState() & kScreenMaximized, kScreenMaximized);
+    EXPECT_TRUE(DWORD(GetWindowLongA(w, GWL_STYLE)) & WS_MAXIMIZE);
+    // No shell icon view here: the owner covers the desktop.
+    RECT desktop = windowRect(GetDesktopWindow()), owner = windowRect(module);
+    EXPECT_TRUE(EqualRect(&desktop, &owner));
+    screen.ToggleMaximize(0, 0);
+    EXPECT_EQ(screen.GetState() & kScreenMaximized, 0);
+    EXPECT_FALSE(DWORD(GetWindowLongA(w, GWL_STYLE)) & WS_MAXIMIZE);
+    RECT restored = windowRect(w);
+    owner = windowRect(module);
+    EXPECT_TRUE(EqualRect(&restored, &owner)) << "the owner follows the restored screen";
+    SetSupportVariant(nullptr);
+}
+
 TEST_F(SkinScreenTest, ToggleMaximizeTwiceRestoresTheScreen) {
     SkinScreen screen("sup_main");
     HWND w = screen.CreateScreen(module, 20, 30);

@@ -5,6 +5,7 @@
 #include "editing/BrushStrokeDriver.h"
 #include "editing/CanvasIds.h"
 #include "editing/DibConvert.h"
+#include "editing/MetafileShape.h"
 #include "editing/PhotoEditWnd.h"
 #include "EngineInternal.h"
 
@@ -368,39 +369,19 @@ int ClipLineToRect(POINT* p0, POINT* p1, int left, int top, int right, int botto
 HGLOBAL BitmapToPackedDib(HDC dc, HBITMAP bitmap, int bits) {
     if (bits != 1 && bits != 8)
         return nullptr;
-    BITMAP bm{};
-    if (!GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
-        return nullptr;
+    HGLOBAL dib = DdbToPackedDib(bitmap, nullptr, dc, bits);
+    auto* info = dib ? static_cast<BITMAPINFO*>(GlobalLock(dib)) : nullptr;
+    if (!info)
+        return dib;
+    // The canvas's masks carry no resolution, and the palette is ours, whatever the read-back wrote.
+    info->bmiHeader.biXPelsPerMeter = info->bmiHeader.biYPelsPerMeter = 0;
     const int colours = 1 << bits;
-    const int rowBytes = ((bm.bmWidth * bits + 31) / 32) * 4;
-    const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + sizeof(RGBQUAD) * colours;
-    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, headerBytes + SIZE_T(rowBytes) * bm.bmHeight);
-    if (!dib)
-        return nullptr;
-    auto* info = static_cast<BITMAPINFO*>(GlobalLock(dib));
-    BITMAPINFOHEADER& h = info->bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = bm.bmWidth;
-    h.biHeight = bm.bmHeight;
-    h.biPlanes = 1;
-    h.biBitCount = WORD(bits);
-    h.biCompression = BI_RGB;
-    h.biSizeImage = DWORD(rowBytes) * bm.bmHeight;
-    h.biClrUsed = DWORD(colours);
-    const int got = GetDIBits(dc, bitmap, 0, UINT(bm.bmHeight), reinterpret_cast<BYTE*>(info) + headerBytes, info,
-                              DIB_RGB_COLORS);
-    // The palette is ours, whatever the read-back wrote.
     RGBQUAD* table = reinterpret_cast<RGBQUAD*>(reinterpret_cast<BYTE*>(info) + sizeof(BITMAPINFOHEADER));
     for (int i = 0; i < colours; ++i) {
         const BYTE v = bits == 1 ? BYTE(i ? 255 : 0) : BYTE(i);
         table[i] = {v, v, v, 0};
     }
-    h.biClrUsed = DWORD(colours);
     GlobalUnlock(dib);
-    if (got <= 0) {
-        GlobalFree(dib);
-        return nullptr;
-    }
     return dib;
 }
 

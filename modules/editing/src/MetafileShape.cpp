@@ -2,6 +2,7 @@
 // combination into an image and a mask.
 #include "editing/MetafileShape.h"
 
+#include "dib/OrloExtention.h"
 #include "gdiplus/Gdiplus.h"
 #include "metaplay/SmoothPlayback.h"
 #include "orlo/OrloDLL.h"
@@ -366,22 +367,16 @@ HGLOBAL MetafileShape::DuplicateDib(HGLOBAL dib) {
     return copy;
 }
 
-HGLOBAL MetafileShape::BitmapToDib(HDC dc, HBITMAP bitmap, HPALETTE palette) {
+HGLOBAL DdbToPackedDib(HBITMAP bitmap, HPALETTE palette, HDC dc, int depth) {
     BITMAP bm{};
     if (!bitmap || GetObjectA(bitmap, sizeof bm, &bm) == 0 || bm.bmWidth <= 0 || bm.bmHeight <= 0)
         return nullptr;
-    int planeBits = bm.bmPlanes * bm.bmBitsPixel;
-    int bits = planeBits <= 1 ? 1 : planeBits <= 4 ? 4 : planeBits <= 8 ? 8 : planeBits == 16 ? 16 : 24;
     BITMAPINFOHEADER head{};
-    head.biSize = sizeof head;
-    head.biWidth = bm.bmWidth;
-    head.biHeight = bm.bmHeight;
-    head.biPlanes = 1;
-    head.biBitCount = static_cast<WORD>(bits);
     head.biCompression = BI_RGB;
-    std::size_t image = rowBytes(bm.bmWidth, bits) * static_cast<std::size_t>(bm.bmHeight);
-    head.biSizeImage = static_cast<DWORD>(image);
-    std::size_t table = static_cast<std::size_t>(DibNumColors(&head)) * sizeof(RGBQUAD);
+    InitBitmapInfoHeader(&head, bm.bmWidth, bm.bmHeight, depth ? depth : bm.bmPlanes * bm.bmBitsPixel);
+    const std::size_t table =
+        head.biBitCount <= 8 ? std::size_t(head.biClrUsed ? head.biClrUsed : 1u << head.biBitCount) * sizeof(RGBQUAD) : 0;
+    const std::size_t image = rowBytes(bm.bmWidth, head.biBitCount) * static_cast<std::size_t>(bm.bmHeight);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof head + table + image + 10);
     if (!block)
         return nullptr;
@@ -391,23 +386,32 @@ HGLOBAL MetafileShape::BitmapToDib(HDC dc, HBITMAP bitmap, HPALETTE palette) {
         return nullptr;
     }
     std::memcpy(p, &head, sizeof head);
-    HPALETTE old = SelectPalette(dc, palette ? palette : static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
-    RealizePalette(dc);
-    int got = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), p + sizeof head + table,
-                        reinterpret_cast<BITMAPINFO*>(p), DIB_RGB_COLORS);
+    HDC screen = dc ? nullptr : GetDC(nullptr);
+    HDC on = dc ? dc : screen;
+    HPALETTE old = palette ? SelectPalette(on, palette, FALSE) : nullptr;
+    if (palette)
+        RealizePalette(on);
+    const int got = GetDIBits(on, bitmap, 0, static_cast<UINT>(bm.bmHeight), p + sizeof head + table,
+                              reinterpret_cast<BITMAPINFO*>(p), DIB_RGB_COLORS);
     auto* h = reinterpret_cast<BITMAPINFOHEADER*>(p);
-    h->biClrUsed = static_cast<DWORD>(DibNumColors(h));
-    LONG ppm = (GetDeviceCaps(dc, LOGPIXELSX) * 10000 + 127) / 254;
+    h->biClrUsed = static_cast<DWORD>(table / sizeof(RGBQUAD));
+    const LONG ppm = (GetDeviceCaps(on, LOGPIXELSX) * 10000 + 127) / 254;
     h->biXPelsPerMeter = ppm;
     h->biYPelsPerMeter = ppm;
     if (old)
-        SelectPalette(dc, old, FALSE);
+        SelectPalette(on, old, FALSE);
+    if (screen)
+        ReleaseDC(nullptr, screen);
     GlobalUnlock(block);
     if (got == 0) {
         GlobalFree(block);
         return nullptr;
     }
     return block;
+}
+
+HGLOBAL MetafileShape::BitmapToDib(HDC dc, HBITMAP bitmap, HPALETTE palette) {
+    return DdbToPackedDib(bitmap, palette, dc, 0);
 }
 
 int MetafileShape::CombinePasses(HGLOBAL white, HGLOBAL black, HGLOBAL* image, HGLOBAL* mask) {

@@ -116,7 +116,7 @@ TEST(InitBitmapInfoHeader, PicksTheBitCountAndLeavesTheRest) {
     struct Case {
         int depth, bits;
         DWORD imageSize;
-    } cases[] = {{0, 1, 3 * 4}, {1, 1, 3 * 4}, {4, 4, 3 * 8}, {8, 8, 3 * 12}, {16, 24, 3 * 32}, {32, 24, 3 * 32}};
+    } cases[] = {{0, 1, 3 * 4}, {1, 1, 3 * 4}, {3, 4, 3 * 8}, {4, 4, 3 * 8}, {8, 8, 3 * 12}, {16, 24, 3 * 32}, {32, 24, 3 * 32}};
     for (const Case& c : cases) {
         BITMAPINFOHEADER header = {};
         header.biXPelsPerMeter = 77;

@@ -582,6 +582,11 @@ Status shape(GpGraphics* g, const GpBrush* brush, const GpPen* pen, bool ellipse
 
 }  // namespace
 
+void lh::gdiplus::composeTextCoverage(const DrawContext& d, const std::vector<uint8_t>& coverage, int stride,
+                                      const RECT& r, ARGB colour) {
+    composeCoverage(d, coverage, stride, r, d.clip, colour);
+}
+
 GDIPLUS_API Status WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** out) {
     if (!out || !hdc)
         return InvalidParameter;

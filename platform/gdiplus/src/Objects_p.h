@@ -50,6 +50,7 @@ class GpGraphics {
 public:
     HDC hdc = nullptr;
     SmoothingMode smoothing = SmoothingModeNone;
+    TextRenderingHint textHint = TextRenderingHintSystemDefault;
     std::vector<uint32_t> scratch;  // premultiplied ARGB of the rectangle being drawn
     std::vector<uint8_t> coverage;  // or its coverage alone, for a solid colour
 };
@@ -66,7 +67,16 @@ public:
 
 }  // namespace Gdiplus
 
+namespace lh::win32 {
+struct DrawContext;
+}
+
 namespace lh::gdiplus {
+
+// Composes one colour through an 8-bit coverage block (rectangle `r` of the target, rows
+// `stride` bytes apart) into the target inside its clip region, as solid fills are.
+void composeTextCoverage(const lh::win32::DrawContext& d, const std::vector<uint8_t>& coverage, int stride,
+                         const RECT& r, Gdiplus::ARGB colour);
 
 // Device-space figures of a path: flattened polylines and whether each is closed.
 struct Figures {

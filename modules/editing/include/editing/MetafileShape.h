@@ -14,6 +14,15 @@
 
 #include <cstddef>
 
+// A device-dependent bitmap (not selected into a DC) read back as a packed DIB
+// in movable memory (header, colour table, rows and 10 spare bytes; the
+// caller frees it), through `dc` or the screen's DC, with `palette` selected
+// and realised when given. `depth` 0 keeps the bitmap's planes x bits, 16
+// bits becoming 24; 1, 4, 8 or 24 read it at that depth. Colour count as the
+// table holds, resolution from the DC's horizontal dots per inch. Null
+// without a bitmap or when it cannot be read.
+HGLOBAL DdbToPackedDib(HBITMAP bitmap, HPALETTE palette, HDC dc = nullptr, int depth = 0);
+
 class MetafileShape {
 public:
     // Longest path kept, with its terminating zero; a longer one is refused.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "support/SkinTables.h"
+#include "support/SupportVariant.h"
 
 inline constexpr int kProjectSkinImageCount = 45;
 inline constexpr int kProjectSkinButtonCount = 4;
@@ -14,3 +15,7 @@ inline constexpr int kProjectSkinStateItemCount = 5;
 inline constexpr int kProjectSkinRegionCount = 17;
 
 const SkinModuleTables& ProjectModuleSkinTables();
+
+// How the support library behaves in the project modules: as by default, but
+// a screen's maximise takes the screen window to the desktop's icon view.
+inline constexpr SupportVariant kProjectSupportVariant = {0, 0, 60, 2, 1, 0, 600, 17, 1};

@@ -80,7 +80,7 @@ enum SmoothingMode {
     SmoothingModeAntiAlias = 4,
 };
 enum FlushIntention { FlushIntentionFlush = 0, FlushIntentionSync = 1 };
-enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2 };
+enum Unit { UnitWorld = 0, UnitDisplay = 1, UnitPixel = 2, UnitPoint = 3 };
 enum DashStyle {
     DashStyleSolid = 0,
     DashStyleDash = 1,
@@ -155,6 +155,23 @@ private:
 typedef BOOL(CALLBACK* EnumerateMetafileProc)(EmfPlusRecordType type, UINT flags, UINT dataSize, const BYTE* data,
                                               void* callbackData);
 
+enum TextRenderingHint {
+    TextRenderingHintSystemDefault = 0,
+    TextRenderingHintSingleBitPerPixelGridFit = 1,
+    TextRenderingHintSingleBitPerPixel = 2,
+    TextRenderingHintAntiAliasGridFit = 3,
+    TextRenderingHintAntiAlias = 4,
+    TextRenderingHintClearTypeGridFit = 5,
+};
+enum FontStyle {
+    FontStyleRegular = 0,
+    FontStyleBold = 1,
+    FontStyleItalic = 2,
+    FontStyleBoldItalic = 3,
+    FontStyleUnderline = 4,
+    FontStyleStrikeout = 8,
+};
+enum StringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };
 // Opaque objects of the flat calls.
 class GpGraphics;
 class GpPath;
@@ -162,6 +179,10 @@ class GpPen;
 class GpBrush;
 class GpMetafile;
 class GpImageAttributes;
+class GpFontFamily;
+class GpFont;
+class GpStringFormat;
+class GpFontCollection;
 typedef GpBrush GpSolidFill;
 typedef GpBrush GpHatch;
 
@@ -279,3 +300,37 @@ GDIPLUS_API Gdiplus::Status WINAPI GdipPlayMetafileRecord(const Gdiplus::GpMetaf
                                                           const BYTE* data);
 
 #include "gdiplus/GdiplusWrappers.h"
+
+// ---- text --------------------------------------------------------------------------------
+//
+// Families are the platform layer's faces: a Windows face name maps as GDI maps it ("Arial"
+// to a metric-compatible free face); a name that maps to no installed face answers
+// FontFamilyNotFound, so the caller can fall back to the generic sans-serif family. Text is
+// laid out in lines at line feeds (carriage returns are dropped) with the advances GDI gives
+// the same face, so widths agree with GetTextExtentPoint32A; it is drawn anti-aliased under
+// hints 3 and 4 and aliased otherwise.
+GDIPLUS_API Gdiplus::Status WINAPI GdipSetTextRenderingHint(Gdiplus::GpGraphics* g, Gdiplus::TextRenderingHint hint);
+GDIPLUS_API Gdiplus::Status WINAPI GdipGetTextRenderingHint(Gdiplus::GpGraphics* g, Gdiplus::TextRenderingHint* hint);
+GDIPLUS_API Gdiplus::Status WINAPI GdipCreateFontFamilyFromName(const WCHAR* name, Gdiplus::GpFontCollection* collection,
+                                                                Gdiplus::GpFontFamily** out);
+GDIPLUS_API Gdiplus::Status WINAPI GdipGetGenericFontFamilySansSerif(Gdiplus::GpFontFamily** out);
+GDIPLUS_API Gdiplus::Status WINAPI GdipDeleteFontFamily(Gdiplus::GpFontFamily* family);
+// emSize in the unit (UnitPoint: points at the drawing DC's vertical resolution; UnitPixel or
+// UnitWorld: logical units).
+GDIPLUS_API Gdiplus::Status WINAPI GdipCreateFont(const Gdiplus::GpFontFamily* family, Gdiplus::REAL emSize, INT style,
+                                                  Gdiplus::Unit unit, Gdiplus::GpFont** out);
+GDIPLUS_API Gdiplus::Status WINAPI GdipDeleteFont(Gdiplus::GpFont* font);
+GDIPLUS_API Gdiplus::Status WINAPI GdipCreateStringFormat(INT flags, WORD language, Gdiplus::GpStringFormat** out);
+GDIPLUS_API Gdiplus::Status WINAPI GdipSetStringFormatAlign(Gdiplus::GpStringFormat* format, Gdiplus::StringAlignment align);
+GDIPLUS_API Gdiplus::Status WINAPI GdipSetStringFormatLineAlign(Gdiplus::GpStringFormat* format,
+                                                                Gdiplus::StringAlignment align);
+GDIPLUS_API Gdiplus::Status WINAPI GdipDeleteStringFormat(Gdiplus::GpStringFormat* format);
+// length -1: up to the terminating zero. The layout rectangle's width and height place the
+// lines by the format's alignments; a zero width or height leaves that axis at the origin.
+GDIPLUS_API Gdiplus::Status WINAPI GdipDrawString(Gdiplus::GpGraphics* g, const WCHAR* text, INT length,
+                                                  const Gdiplus::GpFont* font, const Gdiplus::RectF* layout,
+                                                  const Gdiplus::GpStringFormat* format, const Gdiplus::GpBrush* brush);
+GDIPLUS_API Gdiplus::Status WINAPI GdipMeasureString(Gdiplus::GpGraphics* g, const WCHAR* text, INT length,
+                                                     const Gdiplus::GpFont* font, const Gdiplus::RectF* layout,
+                                                     const Gdiplus::GpStringFormat* format, Gdiplus::RectF* bounds,
+                                                     INT* codepointsFitted, INT* linesFilled);

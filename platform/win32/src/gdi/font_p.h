@@ -80,12 +80,12 @@ std::shared_ptr<FontFace> faceOf(const DCObject& dc);
 
 // The family a face name resolves to before fontconfig is asked
 // ("Arial" -> "Liberation Sans"); unknown names map by pitch and family.
-std::string substituteFamily(const char* faceName, BYTE pitchAndFamily);
+LHW32_API std::string substituteFamily(const char* faceName, BYTE pitchAndFamily);
 // The Windows face names the layer maps (name, family it resolves to), in a fixed order.
-std::vector<std::pair<std::string, std::string>> windowsFaceAliases();
+LHW32_API std::vector<std::pair<std::string, std::string>> windowsFaceAliases();
 
 // The families fontconfig offers, sorted, each once.
-std::vector<std::string> fontFamilies();
+LHW32_API std::vector<std::string> fontFamilies();
 // Host paths of the installed TrueType files (".ttf", ".ttc"), sorted.
 LHW32_API std::vector<std::string> trueTypeFontFiles();
 // 134 (GB2312) or 136 (Big5) for a family whose faces cover
@@ -99,6 +99,6 @@ bool addFontFile(const std::string& hostPath);
 
 // UTF-8 to code points; a byte that starts no valid sequence stands for itself
 // as U+FFFD. starts (optional) receives the byte offset of each code point.
-std::u32string decodeUtf8(const char* s, int length, std::vector<int>* starts = nullptr);
+LHW32_API std::u32string decodeUtf8(const char* s, int length, std::vector<int>* starts = nullptr);
 
 }  // namespace lh::win32
