@@ -29,6 +29,8 @@ long commandOwner() {
 
 HWND mainWindow() { return g_IDirector ? g_IDirector->GetMainWnd() : nullptr; }
 
+SOBJModuleHook::TransferFileHandler g_transferFileHandler = nullptr;
+
 }  // namespace
 
 long SOBJModuleHook::InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long recordValue) {
@@ -99,8 +101,14 @@ long SOBJModuleHook::InterfaceSelf(unsigned int message, unsigned int subCode, l
 
 // The host's "TransferFile" hand-over: the numbered files are opened, each
 // as the last of its batch; without files the folder goes to the mini browser.
+void SOBJModuleHook::SetTransferFileHandler(TransferFileHandler handler) { g_transferFileHandler = handler; }
+
 long SOBJModuleHook::OnTransferFile() {
     const char* ini = GetIniFilePath();
+    if (g_transferFileHandler) {
+        g_transferFileHandler(window_, ini);
+        return 0;
+    }
     int count = static_cast<int>(GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini));
     if (count != 0) {
         // The list ends at the first key that is not there: a damaged count
