@@ -40,6 +40,13 @@ uint32_t mix(uint32_t a, uint32_t b, double t) {
 }
 uint32_t pressed(uint32_t mark) { return mix(mark, kWhite, 0.2); }
 
+// The page view's plate: a grey a little bluer than it is red, shaded from
+// top to bottom (the browser's photo area there is white).
+bool pageViewGrey(uint32_t p) {
+    int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    return r >= 0x80 && r <= 0xD0 && g >= r && b >= g && b - r < 0x28;
+}
+
 POINT mainOrigin(int screenWidth, int screenHeight) {
     return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
                  (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
@@ -70,7 +77,8 @@ TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
     EXPECT_GE(findInBar(pixel, o, pressed(kPrintMark)).x, 0) << "the Print button is pressed";
     EXPECT_GE(findInBar(pixel, o, kBrowseMark).x, 0);
     // The print screen from its skin: the page view's plate, not the browser.
-    EXPECT_EQ(pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y), 0x9AA3AEu);
+    uint32_t view = pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y);
+    EXPECT_TRUE(pageViewGrey(view)) << std::hex << view;
     // File, Edit and View titles.
     for (int from : {8, 40, 72}) {
         bool text = false;
@@ -108,7 +116,7 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
     ASSERT_GE(printButton.x, 0) << readFile(p.outputFile);
     ASSERT_EQ(click(printButton), 0);
     ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kPrintMark)).x >= 0; })) << readFile(p.outputFile);
-    EXPECT_TRUE(waitFor([&] { return pixel(view.x, view.y) == 0x9AA3AEu; })) << std::hex << pixel(view.x, view.y);
+    EXPECT_TRUE(waitFor([&] { return pageViewGrey(pixel(view.x, view.y)); })) << std::hex << pixel(view.x, view.y);
     xs.screenshot("print_x11.png");
 
     ASSERT_EQ(click({o.x + kEditTitle.x, o.y + kEditTitle.y}), 0);
