@@ -9,7 +9,7 @@
 #include "support/Paths.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 namespace print {
 
@@ -276,17 +276,9 @@ void PrintTransferFile(HWND window, const char* ini) {
         SendMessageA(window, kPwOpenProject, 0, reinterpret_cast<LPARAM>(path));
         return;
     }
-    int count = static_cast<int>(GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini));
-    if (count != 0) {
-        // A damaged count sends no empty paths: the list ends at the first
-        // key that is not there.
-        for (int n = 0; n < count; ++n) {
-            char key[16], path[MAX_PATH] = "";
-            std::snprintf(key, sizeof key, "%d", n);
-            if (GetPrivateProfileStringA("TransferFile", key, "", path, MAX_PATH, ini) == 0)
-                break;
-            SendMessageA(window, kPwAddPhoto, 0, reinterpret_cast<LPARAM>(path));
-        }
+    if (GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini) != 0) {
+        for (const std::string& path : TransferFilePaths(ini))
+            SendMessageA(window, kPwAddPhoto, 0, reinterpret_cast<LPARAM>(path.c_str()));
         return;
     }
     char folder[MAX_PATH] = "";

@@ -153,6 +153,11 @@ private:
     long lastDeactivate_ = 0;
 };
 
+// The numbered files of the host's "TransferFile" section ("0" up to
+// "TotalNum" - 1), ending at the first key that is missing: a damaged count
+// yields no empty paths.
+std::vector<std::string> TransferFilePaths(const char* iniPath);
+
 // Never registered: subscribed at host object 9, it hears the host main
 // window's messages for the module.
 class SOBJModuleHook : public SharedObj {
