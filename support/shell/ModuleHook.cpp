@@ -29,6 +29,8 @@ long commandOwner() {
 
 HWND mainWindow() { return g_IDirector ? g_IDirector->GetMainWnd() : nullptr; }
 
+SOBJModuleHook::TransferFileHandler g_transferFileHandler = nullptr;
+
 }  // namespace
 
 long SOBJModuleHook::InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long recordValue) {
@@ -99,19 +101,30 @@ long SOBJModuleHook::InterfaceSelf(unsigned int message, unsigned int subCode, l
 
 // The host's "TransferFile" hand-over: the numbered files are opened, each
 // as the last of its batch; without files the folder goes to the mini browser.
+std::vector<std::string> TransferFilePaths(const char* ini) {
+    std::vector<std::string> paths;
+    int count = static_cast<int>(GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini));
+    for (int n = 0; n < count; ++n) {
+        char key[16], path[MAX_PATH] = "";
+        std::snprintf(key, sizeof key, "%d", n);
+        if (GetPrivateProfileStringA("TransferFile", key, "", path, MAX_PATH, ini) == 0)
+            break;
+        paths.emplace_back(path);
+    }
+    return paths;
+}
+
+void SOBJModuleHook::SetTransferFileHandler(TransferFileHandler handler) { g_transferFileHandler = handler; }
+
 long SOBJModuleHook::OnTransferFile() {
     const char* ini = GetIniFilePath();
-    int count = static_cast<int>(GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini));
-    if (count != 0) {
-        // The list ends at the first key that is not there: a damaged count
-        // opens no empty paths and does not keep the module busy.
-        for (int n = 0; n < count; ++n) {
-            char key[16], path[MAX_PATH] = "";
-            std::snprintf(key, sizeof key, "%d", n);
-            if (GetPrivateProfileStringA("TransferFile", key, "", path, MAX_PATH, ini) == 0)
-                break;
-            ModuleFrame::Open(path, 1);
-        }
+    if (g_transferFileHandler) {
+        g_transferFileHandler(window_, ini);
+        return 0;
+    }
+    if (GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini) != 0) {
+        for (const std::string& path : TransferFilePaths(ini))
+            ModuleFrame::Open(path.c_str(), 1);
         return 0;
     }
     char folder[MAX_PATH] = "";

@@ -53,6 +53,12 @@ long SendMiniBrowser(unsigned message, long w, long l) {
 }
 
 int AppShellAttach(HINSTANCE instance, const ModuleShellValues* values) {
+    AppShellBind(instance, values);
+    RegisterModuleOnce<AppModule>(values->moduleId);
+    return 1;
+}
+
+void AppShellBind(HINSTANCE instance, const ModuleShellValues* values) {
     g_instance = instance;
     g_values = values;
     UseDirectorForSharedObjects();
@@ -65,8 +71,6 @@ int AppShellAttach(HINSTANCE instance, const ModuleShellValues* values) {
     char path[MAX_PATH];
     resourceLibraryPath(path, values->resLibraryName);
     g_resourcesComplete = ResLibrary::Load(path);
-    RegisterModuleOnce<AppModule>(values->moduleId);
-    return 1;
 }
 
 void AppShellDetach() {
@@ -83,6 +87,7 @@ void AppShellDetach() {
     SetSupportVariant(nullptr);
     SetSkinModuleTables(nullptr);
     SetSharedObjectSender(nullptr);
+    SOBJModuleHook::SetTransferFileHandler(nullptr);
 }
 
 void HoldHandOverItem(long item, void (*release)(long item)) {

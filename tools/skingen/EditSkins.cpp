@@ -1,8 +1,8 @@
-// The editing modules' skin pictures (create and enhance): the plates their
+// The editing modules' skin pictures (create and enhance, and print's): the plates their
 // main screens are laid out with, the pictures of their skin archives (every
 // image their skin tables name, each state a picture with its 8-bit mask) and
 // the loose pictures beside their layouts ("RotateIco.800", "PIM.800", ...).
-//   skingen --create <folder> | skingen --enhance <folder>
+//   skingen --create <folder> | skingen --enhance <folder> | skingen --print <folder>
 // writes <folder>/*.bmp (layout plates), <folder>/archive/*.bmp and
 // <folder>/loose/*.800.
 #include "PaletteArt.h"
@@ -622,16 +622,21 @@ bool writeLayoutPlates(const fs::path& folder, const std::string& prefix, Colour
 
 }  // namespace
 
-// The skin pictures of the create or the enhance module ("create", "enhance").
+// The print module's archive pictures so far: its hide tabs and toolbar frame.
+const NamedPicture kPrintImages[] = {{"hideleft", 1}, {"hideright", 1}, {"toolbarframe", 1}};
+
+// The skin pictures of the create, enhance or print module ("create",
+// "enhance", "print").
 int drawEditingSkin(const std::string& which, const fs::path& folder) {
     bool create = which == "create";
-    if (!create && which != "enhance")
+    bool print = which == "print";
+    if (!create && !print && which != "enhance")
         return 2;
     std::error_code ec;
     fs::create_directories(folder / "archive", ec);
     fs::create_directories(folder / "loose", ec);
-    Colour accent = create ? Colour{0xE0, 0x8A, 0x3C} : Colour{0x3C, 0xA0, 0x8C};
-    bool ok = writeLayoutPlates(folder, create ? "cr" : "ed", accent);
+    Colour accent = create ? Colour{0xE0, 0x8A, 0x3C} : print ? Colour{0x8A, 0x93, 0x9F} : Colour{0x3C, 0xA0, 0x8C};
+    bool ok = writeLayoutPlates(folder, create ? "cr" : print ? "pt" : "ed", accent);
     auto writeAll = [&](const NamedPicture* list, size_t n) {
         for (size_t i = 0; i < n; ++i)
             ok = writeArchivePicture(folder / "archive", list[i], accent) && ok;
@@ -639,6 +644,8 @@ int drawEditingSkin(const std::string& which, const fs::path& folder) {
     if (create) {
         writeAll(kCreateImages, std::size(kCreateImages));
         writeAll(kCreateStates, std::size(kCreateStates));
+    } else if (print) {
+        writeAll(kPrintImages, std::size(kPrintImages));
     } else {
         for (const NamedPicture& picture : kEnhanceImages)
             if (!writeEnhancePanelPicture(folder / "archive", picture, accent))

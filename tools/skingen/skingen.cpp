@@ -10,7 +10,7 @@
 // With --glance it draws the mini browser's pictures the same way:
 // skingen --glance <folder>
 //
-// With --create or --enhance it draws an editing module's pictures
+// With --create, --enhance or --print it draws an editing module's pictures
 // (EditSkins.cpp): skingen --create <folder>; with --photobook the photo
 // book's; with --switch the command
 // bar's module-switch buttons (SwitchButtons.cpp): skingen --switch <folder>
@@ -900,7 +900,8 @@ int drawPhotoBookSkin(const std::filesystem::path& folder);
 int drawSwitchButtons(const std::filesystem::path& folder);
 
 int main(int argc, char** argv) {
-    if (argc == 3 && (std::string(argv[1]) == "--create" || std::string(argv[1]) == "--enhance"))
+    if (argc == 3 && (std::string(argv[1]) == "--create" || std::string(argv[1]) == "--enhance" ||
+                      std::string(argv[1]) == "--print"))
         return drawEditingSkin(argv[1] + 2, argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--photobook")
         return drawPhotoBookSkin(argv[2]);

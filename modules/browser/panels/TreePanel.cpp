@@ -60,7 +60,7 @@ int TreePanel::OnInit() {
     SetExtentIfVisible(1);
     combo_.Attach(window_, kTreeSourceCombo);
     combo_.AddStyle(kComboStyle);
-    combo_.SetMetric(kComboTextColour);
+    combo_.SetColor(kComboTextColour);
     combo_.SetMargin(0);
     LOGFONTA font = {};
     if (ResLibrary::GetLogFont(&font, 0))

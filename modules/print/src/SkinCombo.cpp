@@ -8,11 +8,7 @@
 int SkinCombo::Attach(HWND screen, const char* name) {
     screen_ = screen;
     lstrcpynA(name_, name ? name : "", kTrlNameSize);
-    int height = itemHeight_ + GetModuleTextOffset();
-    if (Bound() && height != itemHeight_) {
-        itemHeight_ = height;
-        TrlSetComboItemHeight(screen_, name_, height);
-    }
+    SetItemHeight(itemHeight_ + GetModuleTextOffset());
     return 1;
 }
 
@@ -22,7 +18,7 @@ int SkinCombo::AddStyle(int flags) {
     return TrlSetComboStyle(screen_, name_, TrlGetComboStyle(screen_, name_) | flags);
 }
 
-int SkinCombo::SetMetric(COLORREF colour) {
+int SkinCombo::SetColor(COLORREF colour) {
     if (!Bound())
         return 0;
     COLORREF first = 0, second = 0;
@@ -39,21 +35,43 @@ int SkinCombo::SetFont(LOGFONTA font) {
     return TrlSetComboFont(screen_, name_, font);
 }
 
+int SkinCombo::ResetContent() { return Bound() ? TrlComboResetContent(screen_, name_) : 0; }
+
 int SkinCombo::AddItem(const char* text) { return Bound() ? TrlComboAddString(screen_, name_, text) : 0; }
 
-int SkinCombo::SetCurSel(int index, int flag) {
+int SkinCombo::SelectItem(int index, int flag) {
     return Bound() ? TrlComboSetItemSelected(screen_, name_, index, flag) : 0;
 }
 
+int SkinCombo::GetSelection(char* buffer, int size) const {
+    return Bound() ? TrlComboGetSelection(screen_, name_, buffer, size) : -1;
+}
+
+int SkinCombo::SetText(const char* text) { return Bound() ? TrlSetComboText(screen_, name_, text ? text : "") : 0; }
+
+int SkinCombo::FindString(const char* text) const {
+    return Bound() && text ? TrlComboFindString(screen_, name_, text) : -1;
+}
+
 int SkinCombo::SetItemHeight(int height) {
+    if (!Bound())
+        return 0;
     if (height == itemHeight_)
         return 1;
     itemHeight_ = height;
-    return Bound() ? TrlSetComboItemHeight(screen_, name_, height) : 0;
+    return TrlSetComboItemHeight(screen_, name_, height);
 }
 
-int SkinCombo::GetCurSel() const {
-    return Bound() && IsWindow(screen_) ? TrlComboGetCount(screen_, name_) : 0;
+int SkinCombo::GetCount() const { return Bound() && IsWindow(screen_) ? TrlComboGetCount(screen_, name_) : 0; }
+
+void SkinCombo::Enable(int flag) {
+    if (HWND control = Bound() ? TrlFindControl(screen_, name_) : nullptr)
+        EnableWindow(control, flag ? TRUE : FALSE);
+}
+
+void SkinCombo::Show(int command) {
+    if (HWND control = Bound() ? TrlFindControl(screen_, name_) : nullptr)
+        ShowWindow(control, command);
 }
 
 HWND SkinCombo::GetListWindow() const { return Bound() ? TrlGetComboListWindow(screen_, name_) : nullptr; }

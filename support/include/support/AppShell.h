@@ -140,19 +140,33 @@ public:
     // the browser came next, else the next module's id).
     long LastDeactivateAnswer() const { return lastDeactivate_; }
 
+protected:
+    // A module class of its own (RegisterModuleOnce<T>) keeps its window and
+    // hook here, so the shell's destructor and test host see them.
+    SOBJModuleHook* hook_ = nullptr;
+    HWND window_ = nullptr;
+
 private:
     long OnMenu(unsigned int subCode, long w, long l);
     int MiniBrowserShown();
 
-    SOBJModuleHook* hook_ = nullptr;
-    HWND window_ = nullptr;
     long lastDeactivate_ = 0;
 };
+
+// The numbered files of the host's "TransferFile" section ("0" up to
+// "TotalNum" - 1), ending at the first key that is missing: a damaged count
+// yields no empty paths.
+std::vector<std::string> TransferFilePaths(const char* iniPath);
 
 // Never registered: subscribed at host object 9, it hears the host main
 // window's messages for the module.
 class SOBJModuleHook : public SharedObj {
 public:
+    // A module's own reading of the host's "TransferFile" section (the
+    // per-user settings file's path); null: the shell's.
+    using TransferFileHandler = void (*)(HWND window, const char* iniPath);
+    static void SetTransferFileHandler(TransferFileHandler handler);
+
     void SetWindow(HWND window) { window_ = window; }
     HWND Window() const { return window_; }
     long InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long record) override;
@@ -286,6 +300,9 @@ long ConsumeHostMessage(MSG* record, LRESULT result);
 // The library entry: keep the instance and values, bind the resource library
 // and register the module unless one with its id exists. Answers 1.
 int AppShellAttach(HINSTANCE instance, const ModuleShellValues* values);
+// The same without the registration, for a module of its own class, which
+// registers itself afterwards (RegisterModuleOnce<T>).
+void AppShellBind(HINSTANCE instance, const ModuleShellValues* values);
 void AppShellDetach();
 
 // The mini browser (shared object 20) messages the shell sends.

@@ -141,8 +141,8 @@ TEST_P(EditingScreenshot, ShowsTheModulesScreenItsButtonPressedAndItsMenus) {
             EXPECT_GE(findInBar(pixel, o, mark).x, 0) << std::hex << mark;
             EXPECT_LT(findInBar(pixel, o, pressed(mark)).x, 0) << std::hex << mark;
         }
-    // Modules that are not there (print, share) have no button.
-    for (uint32_t absent : {0x8A939Fu, 0xD05A78u})
+    // A module that is not there (share) has no button.
+    for (uint32_t absent : {0xD05A78u})
         EXPECT_LT(findInBar(pixel, o, absent).x, 0) << std::hex << absent;
     // Its screen, not the browser's: the canvas over the photo view is not white.
     uint32_t view = pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y);

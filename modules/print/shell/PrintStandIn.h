@@ -1,0 +1,24 @@
+// The print window's main screen until the print frame exists: a plain skin
+// dialog over "pt_screenprint" that answers the shell's window messages with
+// neutral values (left offset 0, every item greyed, leaving and closing
+// allowed) and keeps the print projects (2114) and photos (2116) it was
+// asked to open, in order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace print {
+
+void InstallPrintStandIn();
+void RemovePrintStandIn();
+
+// What the print window was asked to open since the module was attached.
+const std::vector<std::string>& StandInProjects();
+const std::vector<std::string>& StandInPhotos();
+// The print window's messages in the order they came, and the items of its
+// item commands (2069).
+const std::vector<unsigned>& StandInMessages();
+const std::vector<int>& StandInCommands();
+
+}  // namespace print

@@ -1,0 +1,139 @@
+// The suite with the print module: a headless screenshot started in module
+// 6, and under a private X server the Print button and the Edit menu, whose
+// items are all greyed while print has no layout frame.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XScreen.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// From the main window's top-left corner: the work area below the bars, the
+// command bar's band, the second menu title.
+constexpr int kWorkLeft = 6, kWorkTop = 70;
+constexpr int kBarTop = 26, kBarBottom = 68;
+constexpr POINT kEditTitle = {52, 12};
+constexpr POINT kViewArea = {300, 150};  // inside "pt_screenprint"'s "view"
+constexpr uint32_t kWhite = 0xFFFFFF, kMenuBackground = 0xF7F8FA;
+constexpr uint32_t kMenuText = 0x1F2A36, kMenuDisabled = 0xA0A6AE;
+constexpr uint32_t kPrintMark = 0x8A939F, kBrowseMark = 0x4FA3E0;
+
+uint32_t mix(uint32_t a, uint32_t b, double t) {
+    uint32_t out = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+        int u = int(a >> shift & 0xFF), v = int(b >> shift & 0xFF);
+        out |= uint32_t(uint8_t(u + (v - u) * t + 0.5)) << shift;
+    }
+    return out;
+}
+uint32_t pressed(uint32_t mark) { return mix(mark, kWhite, 0.2); }
+
+// The page view's plate: a grey a little bluer than it is red, shaded from
+// top to bottom (the browser's photo area there is white).
+bool pageViewGrey(uint32_t p) {
+    int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
+    return r >= 0x80 && r <= 0xD0 && g >= r && b >= g && b - r < 0x28;
+}
+
+POINT mainOrigin(int screenWidth, int screenHeight) {
+    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
+                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
+}
+
+POINT findInBar(const std::function<uint32_t(int, int)>& pixel, POINT o, uint32_t colour) {
+    for (int y = o.y + kBarTop; y < o.y + kBarBottom; ++y)
+        for (int x = o.x; x < o.x + host::kDefaultWidth; ++x)
+            if (pixel(x, y) == colour)
+                return POINT{x, y};
+    return POINT{-1, -1};
+}
+
+}  // namespace
+
+TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/print_shell.png";
+    fs::remove(shot);
+    Program p = start({"--headless", "--module", "6", "--screenshot", shot}, {{"LH_SCREEN", "1280x1024"}},
+                      (sandbox() / "print_shell.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    auto pixel = [&](int x, int y) { return pic.at(x, y); };
+    EXPECT_GE(findInBar(pixel, o, pressed(kPrintMark)).x, 0) << "the Print button is pressed";
+    EXPECT_GE(findInBar(pixel, o, kBrowseMark).x, 0);
+    // The print screen from its skin: the page view's plate, not the browser.
+    uint32_t view = pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y);
+    EXPECT_TRUE(pageViewGrey(view)) << std::hex << view;
+    // File, Edit and View titles.
+    for (int from : {8, 40, 72}) {
+        bool text = false;
+        for (int x = from; x < from + 26; ++x)
+            for (int y = 6; y < 18; ++y)
+                text |= (pic.at(o.x + x, o.y + y) & 0xFF) > 0xC0;
+        EXPECT_TRUE(text) << "a title at " << from;
+    }
+}
+
+TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;)
+            if (done())
+                return true;
+        return false;
+    };
+    auto click = [&](POINT q) {
+        return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
+                                       " click 1");
+    };
+    POINT o = mainOrigin(w, h);
+    POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "print_x11.log").string());
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
+
+    POINT printButton = findInBar(pixel, o, kPrintMark);
+    ASSERT_GE(printButton.x, 0) << readFile(p.outputFile);
+    ASSERT_EQ(click(printButton), 0);
+    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kPrintMark)).x >= 0; })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return pageViewGrey(pixel(view.x, view.y)); })) << std::hex << pixel(view.x, view.y);
+    xs.screenshot("print_x11.png");
+
+    ASSERT_EQ(click({o.x + kEditTitle.x, o.y + kEditTitle.y}), 0);
+    auto dropDown = [&](uint32_t colour) {
+        for (int y = o.y + 30; y < o.y + 220; ++y)
+            for (int x = o.x + 40; x < o.x + 260; ++x)
+                if (pixel(x, y) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor([&] { return dropDown(kMenuBackground); })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return dropDown(kMenuDisabled); }));
+    EXPECT_FALSE(dropDown(kMenuText)) << "every Edit item is greyed";
+    xs.screenshot("print_edit_menu_x11.png");
+    ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
+
+    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
