@@ -107,10 +107,13 @@ void AutoEnhancePanel::runVariations() {
     HWND owner = module && module->Window() ? module->Window() : GetModuleMainWindow();
     const int result = g_runner(owner, source, level_);
     GlobalFree(source);
+    // The variation chosen with OK is applied: one step of the history, kept
+    // when the user goes on to another tool, and taken back by Undo.
     if (result >= kMinLevel && result <= kMaxLevel) {
         level_ = result;
         pending_ = 1;
         preview();
+        Apply();
     }
 }
 

@@ -32,7 +32,7 @@ const ControlPanelItem* entryOf(ControlPanelXml* list, int index) {
     return nullptr;
 }
 
-// Where the panel's apply button and slider parts are on the screen, for a
+// Where the panel's buttons and slider parts are on the screen, for a
 // test that drives them with the pointer.
 void report(EnhanceOptionPanel* option) {
     if (!option)
@@ -42,7 +42,8 @@ void report(EnhanceOptionPanel* option) {
         if (w && GetWindowRect(w, &r))
             std::fprintf(stderr, "enhance panel script: %s %d %d %d %d\n", what, int(r.left), int(r.top), int(r.right), int(r.bottom));
     };
-    line("apply", TrlFindControl(option->GetHwnd(), "apply"));
+    for (const char* button : {"apply", "seevariation", "lighten", "darken"})
+        line(button, TrlFindControl(option->GetHwnd(), button));
     for (const char* slider : {"scr_op_brightness", "scr_op_contrast", "scr_op_hue", "scr_op_blur"})
         if (PanelSlider* s = option->FindSlider(slider)) {
             line((std::string(slider) + "_track").c_str(), s->bar.GetPart(kPartTrack));

@@ -545,18 +545,18 @@ TEST_F(EnhanceDialogs, TheAutoEnhancePanelsSeeVariationRunsTheDialogAndTakesItsL
     });
     Fire("ed_autoenhance", "seevariation", 273);
     EXPECT_EQ(opened, 5);
-    EXPECT_EQ(panel->Level(), 3);
-    EXPECT_EQ(panel->Pending(), 1);
-    EXPECT_EQ(Canvas()->HasPreEditCopy(), 1) << "level 3 is previewed on the photo";
+    EXPECT_EQ(panel->LastPreview().a, 3);
+    EXPECT_EQ(panel->Pending(), 0);
+    EXPECT_EQ(Canvas()->HasPreEditCopy(), 0) << "level 3 is applied to the photo";
     const std::vector<uint8_t> previewed = [&] {
         Bits b(layerImage(Canvas()->CurrentImage()));
         return std::vector<uint8_t>(b.at(0, b.height() - 1), b.at(0, b.height() - 1) + 3 * b.width());
     }();
 
-    // Cancel keeps the level and the preview.
+    // Cancel keeps the level and the photo.
     WhileDialogRuns([this] { Fire(enhance::kVariationsScreen, "cancel", 273); });
     Fire("ed_autoenhance", "seevariation", 273);
-    EXPECT_EQ(panel->Level(), 3);
+    EXPECT_EQ(panel->Level(), 5);
     Bits b(layerImage(Canvas()->CurrentImage()));
     EXPECT_EQ(std::vector<uint8_t>(b.at(0, b.height() - 1), b.at(0, b.height() - 1) + 3 * b.width()), previewed);
     EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);

@@ -6,6 +6,7 @@
 #include "AutoEnhancePanel.h"
 #include "BrightnessContrastPanel.h"
 #include "ColorAdjustPanel.h"
+#include "CropOptionsPanel.h"
 #include "EnhanceControlPanel.h"
 #include "EnhanceIds.h"
 #include "EnhanceOptionPanel.h"
@@ -283,6 +284,7 @@ TEST_F(EnhancePanels, TheVariationsDialogSetsTheLevelOnlyWithAnAnswerFrom1To9) {
 
     enhance::SetVariationsDialogRunner(&recordingRunner);
     g_runnerCalls = 0;
+    const std::vector<BYTE> original = layerBytes(doc, 0);
     Fire("ed_autoenhance", "lighten", 273);
     const std::vector<BYTE> previewed = layerBytes(doc, 0);
     const int previews = panel->PreviewCount();
@@ -298,11 +300,22 @@ TEST_F(EnhancePanels, TheVariationsDialogSetsTheLevelOnlyWithAnAnswerFrom1To9) {
     EXPECT_EQ(panel->PreviewCount(), previews) << "a cancelled dialog keeps the preview";
     EXPECT_EQ(layerBytes(doc, 0), previewed);
 
+    // The level chosen with OK is applied as one step, which another tool
+    // keeps and Undo takes back.
     g_runnerAnswer = 3;
     Fire("ed_autoenhance", "seevariation", 273);
-    EXPECT_EQ(panel->Level(), 3);
     EXPECT_EQ(panel->LastPreview().a, 3);
-    EXPECT_EQ(panel->Pending(), 1);
+    EXPECT_EQ(UndoSteps(), 1u);
+    EXPECT_EQ(LastStepType(), enhance::kToolAutoLevel);
+    EXPECT_EQ(panel->Level(), 5);
+    EXPECT_EQ(panel->Pending(), 0);
+    const std::vector<BYTE> applied = layerBytes(doc, 0);
+    EXPECT_NE(applied, original);
+    EXPECT_NE(applied, previewed) << "level 3, not the lightened preview";
+    Choose<enhance::CropOptionsPanel>(enhance::kPanelCrop);
+    EXPECT_EQ(layerBytes(doc, 0), applied);
+    Canvas()->OnCommand(enhance::kCmdUndo);
+    EXPECT_EQ(layerBytes(doc, 0), original);
     enhance::SetVariationsDialogRunner(nullptr);
 }
 
