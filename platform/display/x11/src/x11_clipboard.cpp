@@ -11,6 +11,16 @@ namespace lh::display::x11 {
 
 namespace {
 
+// Largest piece written at once, within what one request carries; more goes in pieces.
+constexpr std::size_t kPieceBytes = std::size_t(256) << 10;
+
+std::size_t pieceBytes(Display* dpy) {
+    const long words = std::max(XExtendedMaxRequestSize(dpy), XMaxRequestSize(dpy));
+    return std::min(kPieceBytes, static_cast<std::size_t>(words) * 4 - 1024);
+}
+// A requestor that takes no piece for this long is given up on.
+constexpr auto kPieceWait = std::chrono::seconds(10);
+
 // The targets that give each layer format, best first.
 std::vector<int> targetsFor(UINT format) {
     switch (format) {
@@ -115,6 +125,10 @@ void Selections::pump() {
     }
     for (auto& j : jobs)
         runJob(j);
+    // Pieces nobody takes any more are dropped.
+    for (std::size_t i = outgoing_.size(); i-- > 0;)
+        if (std::chrono::steady_clock::now() > outgoing_[i]->deadline)
+            dropOutgoing(i);
     // A program that never answers a conversion does not block the ones after it.
     if (!conversions_.empty() && conversions_.front()->started &&
         std::chrono::steady_clock::now() > conversions_.front()->deadline)
@@ -316,7 +330,7 @@ bool Selections::handle(const _XEvent& event) {
     }
     case PropertyNotify: {
         if (e.xproperty.window != helper_)
-            return false;
+            return sendNextPiece(event);
         if (e.xproperty.atom != atoms_[A_PROPERTY] || e.xproperty.state != PropertyNewValue || conversions_.empty() ||
             !conversions_.front()->incremental)
             return true;
@@ -375,6 +389,35 @@ std::vector<uint8_t> Selections::serveBytes(unsigned long target, unsigned long&
     return {};
 }
 
+bool Selections::sendNextPiece(const _XEvent& event) {
+    const XPropertyEvent& p = reinterpret_cast<const XEvent&>(event).xproperty;
+    for (std::size_t i = 0; i < outgoing_.size(); ++i) {
+        Outgoing& o = *outgoing_[i];
+        if (o.requestor != p.window || o.property != p.atom)
+            continue;
+        if (p.state != PropertyDelete)
+            return true;  // our own write, or the requestor's before it reads
+        const std::size_t n = std::min(pieceBytes(dpy_), o.bytes.size() - o.sent);
+        XChangeProperty(dpy_, o.requestor, o.property, o.type, 8, PropModeReplace, o.bytes.data() + o.sent,
+                        static_cast<int>(n));
+        o.sent += n;
+        o.deadline = std::chrono::steady_clock::now() + kPieceWait;
+        if (n == 0)
+            dropOutgoing(i);  // the empty piece was the last
+        XFlush(dpy_);
+        return true;
+    }
+    return false;
+}
+
+void Selections::dropOutgoing(std::size_t index) {
+    const ::Window requestor = outgoing_[index]->requestor;
+    outgoing_.erase(outgoing_.begin() + static_cast<std::ptrdiff_t>(index));
+    // The requestor's property changes are watched while any transfer to it runs.
+    if (std::none_of(outgoing_.begin(), outgoing_.end(), [&](const auto& o) { return o->requestor == requestor; }))
+        XSelectInput(dpy_, requestor, NoEventMask);
+}
+
 void Selections::serve(const _XEvent& event) {
     const XSelectionRequestEvent& r = reinterpret_cast<const XEvent&>(event).xselectionrequest;
     XSelectionEvent reply{};
@@ -401,12 +444,27 @@ void Selections::serve(const _XEvent& event) {
         } else {
             unsigned long type = 0;
             auto bytes = serveBytes(r.target, type);
-            // Data beyond one request is not sent in pieces here: it is refused.
-            std::size_t limit = static_cast<std::size_t>(
-                std::max(XExtendedMaxRequestSize(dpy_), XMaxRequestSize(dpy_)) * 4 - 1024);
-            if (!bytes.empty() && bytes.size() <= limit) {
+            if (!bytes.empty() && bytes.size() <= pieceBytes(dpy_)) {
                 XChangeProperty(dpy_, r.requestor, property, type, 8, PropModeReplace, bytes.data(),
                                 static_cast<int>(bytes.size()));
+                reply.property = property;
+            } else if (!bytes.empty()) {
+                // In pieces: the property says INCR and the size; the pieces follow as the
+                // requestor deletes the property, so its deletions are watched.
+                for (std::size_t i = outgoing_.size(); i-- > 0;)
+                    if (outgoing_[i]->requestor == r.requestor && outgoing_[i]->property == property)
+                        dropOutgoing(i);
+                XSelectInput(dpy_, r.requestor, PropertyChangeMask);
+                long size = static_cast<long>(std::min<std::size_t>(bytes.size(), 0x7FFFFFFF));
+                XChangeProperty(dpy_, r.requestor, property, atoms_[A_INCR], 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&size), 1);
+                auto o = std::make_unique<Outgoing>();
+                o->requestor = r.requestor;
+                o->property = property;
+                o->type = type;
+                o->bytes = std::move(bytes);
+                o->deadline = std::chrono::steady_clock::now() + kPieceWait;
+                outgoing_.push_back(std::move(o));
                 reply.property = property;
             }
         }

@@ -52,6 +52,7 @@ private:
     struct Job;
     struct Conversion;
     struct Drag;
+    struct Outgoing;
 
     std::shared_ptr<Job> submit(std::shared_ptr<Job> job);
     void runJob(const std::shared_ptr<Job>& job);
@@ -61,6 +62,8 @@ private:
     void finishConversion(bool ok);
     bool readProperty(std::vector<uint8_t>& into, unsigned long& type, bool& incremental);
     void serve(const _XEvent& e);
+    bool sendNextPiece(const _XEvent& e);
+    void dropOutgoing(std::size_t index);
     std::vector<uint8_t> serveBytes(unsigned long target, unsigned long& type);
     bool handleDnd(const _XEvent& e);
     void sendToSource(unsigned long type, long l1, long l2, long l3, long l4);
@@ -79,6 +82,7 @@ private:
     // Presenter thread only.
     std::vector<unsigned long> lastTargets_;
     std::deque<std::unique_ptr<Conversion>> conversions_;
+    std::vector<std::unique_ptr<Outgoing>> outgoing_;
     std::unique_ptr<Drag> drag_;
 };
 

@@ -62,6 +62,17 @@ struct Selections::Conversion {
     std::vector<uint8_t> bytes;
 };
 
+// Content larger than one piece, going to another program in pieces (INCR):
+// each time the requestor deletes the property, the next piece is written; an
+// empty piece ends the transfer.
+struct Selections::Outgoing {
+    ::Window requestor = 0;
+    Atom property = 0, type = 0;
+    std::vector<uint8_t> bytes;
+    std::size_t sent = 0;
+    std::chrono::steady_clock::time_point deadline;
+};
+
 struct Selections::Drag {
     ::Window source = 0;
     ::Window target = 0;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -201,6 +202,54 @@ TEST(X11Clipboard, PicturesArriveAsDibsAtExactPixels) {
     ASSERT_FALSE(back.empty());
     for (auto& e : expect)
         EXPECT_EQ(pixel(back, e.x, e.y), e.colour) << e.x << "," << e.y;
+    p->close();
+}
+
+// A photo far larger than one X request (24 megapixels, 72 MB as BMP) reaches
+// another program whole, sent in pieces.
+TEST(X11Clipboard, ALargePhotoPastesIntoAnotherProgramInPieces) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xclip"))
+        GTEST_SKIP() << "xclip is missing";
+    std::string why;
+    auto p = X11Presenter::open(&why);
+    ASSERT_TRUE(p) << why;
+    const int w = 6000, h = 4000;
+    const std::size_t stride = std::size_t(w) * 3;
+    std::vector<uint8_t> dib(40 + stride * h);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biPlanes = 1;
+    bi.biBitCount = 24;
+    std::memcpy(dib.data(), &bi, sizeof bi);
+    // Every pixel its own: blue and green from x, red from y.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* px = dib.data() + 40 + std::size_t(h - 1 - y) * stride + 3 * std::size_t(x);
+            px[0] = uint8_t(x), px[1] = uint8_t(x >> 8), px[2] = uint8_t(y);
+        }
+    putClipboard(CF_DIB, dib);
+    const std::string file = sandbox() + "/large.bmp";
+    std::vector<uint8_t> back;
+    EXPECT_TRUE(waitFor([&] {
+        lh::testing::runCommand("xclip -selection clipboard -o -t image/bmp > " + file);
+        std::error_code ec;
+        std::vector<uint8_t> bmp(std::filesystem::file_size(file, ec));
+        std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bmp.data()), std::streamsize(bmp.size()));
+        back = win32::dibFromBmpFile(bmp.data(), bmp.size());
+        return !back.empty();
+    }));
+    ASSERT_GE(back.size(), dib.size());
+    BITMAPINFOHEADER got;
+    std::memcpy(&got, back.data(), sizeof got);
+    EXPECT_EQ(got.biWidth, w);
+    EXPECT_EQ(got.biHeight, h);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{w - 1, 0}, std::pair{1234, 2345}, std::pair{0, h - 1},
+                        std::pair{w - 1, h - 1}})
+        EXPECT_EQ(pixel(back, x, y), (uint32_t(uint8_t(y)) << 16) | (uint32_t(uint8_t(x >> 8)) << 8) | uint8_t(x))
+            << x << "," << y;
     p->close();
 }
 
