@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -87,6 +88,25 @@ TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
                 text |= (pic.at(o.x + x, o.y + y) & 0xFF) > 0xC0;
         EXPECT_TRUE(text) << "a title at " << from;
     }
+}
+
+TEST(PrintProgram, APrintProjectOnTheCommandLineStartsThePrintModule) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    fs::path folder = sandbox() / "ppd";
+    fs::create_directories(folder);
+    std::ofstream(folder / "layout.ppd") << "layout";
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/print_ppd.png";
+    fs::remove(shot);
+    Program p = start({"--headless", (folder / "layout.ppd").string(), "--screenshot", shot},
+                      {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "print_ppd.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    auto pixel = [&](int x, int y) { return pic.at(x, y); };
+    EXPECT_GE(findInBar(pixel, o, pressed(kPrintMark)).x, 0) << readFile(p.outputFile);
+    EXPECT_LT(findInBar(pixel, o, pressed(kBrowseMark)).x, 0);
 }
 
 TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
