@@ -10,6 +10,7 @@
 #include "win32/headless_input.h"
 #include "win32/sync.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -135,6 +136,8 @@ inline void recordFromFile(const fs::path& raw) {
     fs::create_directories(config);
     std::ofstream(config / "asoundrc") << "pcm.lh_capture {\n  type file\n  slave.pcm null\n  file \"/dev/null\"\n"
                                        << "  infile \"" << raw.string() << "\"\n  format raw\n}\n";
+    // ALSA keeps the configuration it read first; a file written since is read on the next open.
+    snd_config_update_free_global();
     setenv("LH_ALSA_DEVICE", "lh_capture", 1);
 }
 
