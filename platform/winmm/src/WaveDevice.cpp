@@ -406,6 +406,8 @@ void WaveDevice::trouble(std::unique_lock<std::mutex>& lock, long error, std::ve
     ++troubles_;
     lock.unlock();
     int recovered = troubles_ > 1 ? -1 : stream_->recover(static_cast<int>(error));
+    if (recovered == 0 && direction_ == Direction::Capture)
+        stream_->start();  // a recovered recording stands prepared, not running
     lock.lock();
     if (recovered == 0)
         return;

@@ -3,6 +3,7 @@
 // ALSA devices over files in the test's sandbox, and tones made and measured.
 #pragma once
 
+#include "PcmStream.h"
 #include "winmm/acm.h"
 #include "winmm/winmm.h"
 
@@ -229,6 +230,53 @@ inline WAVEFORMATEX pcm(DWORD rate, WORD channels, WORD bits) {
     return f;
 }
 
+// A stream in place of ALSA's: it fails a given number of times first, then
+// takes or gives every frame at once, keeping what is played when asked to.
+class FakeStream : public lh::winmm::PcmStream {
+public:
+    struct Options {
+        unsigned rate = 8000;
+        unsigned channels = 1;
+        int failures = 0;
+        long error = -EPIPE;
+        bool recoverable = true;
+        std::vector<short>* heard = nullptr;  // 16-bit samples written
+        int* starts = nullptr;                // counts start()
+    };
+    explicit FakeStream(const Options& o) : o_(o) {}
+    long transfer(void* buffer, unsigned long frames) override {
+        if (o_.failures > 0) {
+            --o_.failures;
+            return o_.error;
+        }
+        if (o_.heard) {
+            auto* s = static_cast<short*>(buffer);
+            o_.heard->insert(o_.heard->end(), s, s + frames * o_.channels);
+        }
+        return static_cast<long>(frames);
+    }
+    long pending() override { return 0; }
+    int recover(int error) override { return o_.recoverable ? 0 : error; }
+    void start() override {
+        if (o_.starts)
+            ++*o_.starts;
+    }
+    void drop() override {}
+    void pause(bool) override {}
+    unsigned rate() const override { return o_.rate; }
+    unsigned channels() const override { return o_.channels; }
+
+private:
+    Options o_;
+};
+
+// Every stream opened from now on is a FakeStream made from the options the function gives.
+inline void useFakeStreams(std::function<FakeStream::Options(const lh::winmm::PcmRequest&)> options) {
+    lh::winmm::setPcmFactoryForTesting([options](const lh::winmm::PcmRequest& r, int*) {
+        return std::make_unique<FakeStream>(options(r));
+    });
+}
+
 // A fixture with a window of its own and the message record cleared.
 class SoundTest : public ::testing::Test {
 protected:
@@ -246,6 +294,7 @@ protected:
         pumpOnce();
         lh::win32::useVirtualClock(false);
         lh::win32::headless::setAnswerHook({});
+        lh::winmm::setPcmFactoryForTesting({});
     }
     HWND window = nullptr;
 };

@@ -1,19 +1,12 @@
 // Music through the media control interface, played into a file device.
 #include "SoundTesting.h"
 
-#include "PcmStream.h"
-
 using namespace soundtest;
 
 namespace {
 
 class Mci : public SoundTest {
 protected:
-    void TearDown() override {
-        lh::winmm::setPcmFactoryForTesting({});
-        SoundTest::TearDown();
-    }
-
     MCIERROR open(const fs::path& file, bool asWaveaudio, MCIDEVICEID* id) {
         std::string element = windowsPath(file);
         MCI_OPEN_PARMSA p{};
@@ -173,37 +166,14 @@ TEST_F(Mci, OpeningRefusesWhatCannotPlay) {
 
 // A device that breaks once is recovered; one that keeps failing ends the
 // play with a failure notice, and the stream is opened again for the next.
-class BrokenStream : public lh::winmm::PcmStream {
-public:
-    BrokenStream(unsigned rate, unsigned channels, int failures) : rate_(rate), channels_(channels), left_(failures) {}
-    long transfer(void*, unsigned long frames) override {
-        if (left_ > 0) {
-            --left_;
-            return -EPIPE;
-        }
-        return static_cast<long>(frames);
-    }
-    long pending() override { return 0; }
-    int recover(int) override { return 0; }
-    void start() override {}
-    void drop() override {}
-    void pause(bool) override {}
-    unsigned rate() const override { return rate_; }
-    unsigned channels() const override { return channels_; }
-
-private:
-    unsigned rate_, channels_;
-    int left_;
-};
-
 TEST_F(Mci, DeviceTroubleIsRecoveredOnceElseThePlayFails) {
     fs::path music = sandbox() / "trouble.wav";
     ASSERT_TRUE(writeSound(music, tone(kToneRate, 0.2), kToneRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
     for (int failures : {1, 2}) {
         SCOPED_TRACE(failures);
         notices().clear();
-        lh::winmm::setPcmFactoryForTesting([failures](const lh::winmm::PcmRequest& r, int*) {
-            return std::make_unique<BrokenStream>(r.rate, r.channels, failures);
+        useFakeStreams([failures](const lh::winmm::PcmRequest& r) {
+            return FakeStream::Options{r.rate, r.channels, failures};
         });
         MCIDEVICEID id = 0;
         ASSERT_EQ(open(music, true, &id), 0u);
@@ -214,9 +184,7 @@ TEST_F(Mci, DeviceTroubleIsRecoveredOnceElseThePlayFails) {
         if (failures == 2) {
             // Plays again on a fresh stream.
             notices().clear();
-            lh::winmm::setPcmFactoryForTesting([](const lh::winmm::PcmRequest& r, int*) {
-                return std::make_unique<BrokenStream>(r.rate, r.channels, 0);
-            });
+            useFakeStreams([](const lh::winmm::PcmRequest& r) { return FakeStream::Options{r.rate, r.channels}; });
             ASSERT_EQ(command(id, MCI_SEEK, MCI_SEEK_TO_START | MCI_WAIT), 0u);
             ASSERT_EQ(play(id), 0u);
             ASSERT_TRUE(pumpUntil([&] { return !results(id).empty(); }));
@@ -225,29 +193,6 @@ TEST_F(Mci, DeviceTroubleIsRecoveredOnceElseThePlayFails) {
         EXPECT_EQ(command(id, MCI_CLOSE), 0u);
     }
 }
-
-// A device that takes other rates and channels than the file's keeps what it gets.
-class RecordingStream : public lh::winmm::PcmStream {
-public:
-    RecordingStream(unsigned rate, unsigned channels, std::vector<short>* into)
-        : rate_(rate), channels_(channels), into_(into) {}
-    long transfer(void* buffer, unsigned long frames) override {
-        auto* s = static_cast<short*>(buffer);
-        into_->insert(into_->end(), s, s + frames * channels_);
-        return static_cast<long>(frames);
-    }
-    long pending() override { return 0; }
-    int recover(int) override { return 0; }
-    void start() override {}
-    void drop() override {}
-    void pause(bool) override {}
-    unsigned rate() const override { return rate_; }
-    unsigned channels() const override { return channels_; }
-
-private:
-    unsigned rate_, channels_;
-    std::vector<short>* into_;
-};
 
 TEST_F(Mci, MusicIsConvertedToTheRateAndChannelsTheDeviceTook) {
     struct Case {
@@ -263,9 +208,12 @@ TEST_F(Mci, MusicIsConvertedToTheRateAndChannelsTheDeviceTook) {
         auto samples = tone(c.fileRate);
         ASSERT_TRUE(writeSound(music, samples, c.fileRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16, c.fileChannels));
         std::vector<short> heard;
-        lh::winmm::setPcmFactoryForTesting([&](const lh::winmm::PcmRequest& r, int*) {
+        // The device takes other rates and channels than the file's.
+        useFakeStreams([&](const lh::winmm::PcmRequest& r) {
             EXPECT_FALSE(r.exact) << "music takes what the device has";
-            return std::make_unique<RecordingStream>(c.deviceRate, c.deviceChannels, &heard);
+            FakeStream::Options o{c.deviceRate, c.deviceChannels};
+            o.heard = &heard;
+            return o;
         });
         MCIDEVICEID id = 0;
         ASSERT_EQ(open(music, true, &id), 0u);

@@ -2,8 +2,6 @@
 // layer's virtual clock so that the devices move only when a test lets them.
 #include "SoundTesting.h"
 
-#include "PcmStream.h"
-
 #include <algorithm>
 #include <random>
 
@@ -16,10 +14,6 @@ protected:
     void SetUp() override {
         SoundTest::SetUp();
         lh::win32::useVirtualClock(true);
-    }
-    void TearDown() override {
-        lh::winmm::setPcmFactoryForTesting({});
-        SoundTest::TearDown();
     }
     static void tick() { lh::win32::advanceVirtualClock(20); }
 
@@ -251,30 +245,6 @@ TEST_F(Wave, OpenRefusesFormatsDevicesAndCallbacksItCannotServe) {
     }
 }
 
-// A stream that fails as often as it is told, then plays at once.
-class FailingStream : public lh::winmm::PcmStream {
-public:
-    FailingStream(int failures, bool recoverable) : left_(failures), recoverable_(recoverable) {}
-    long transfer(void*, unsigned long frames) override {
-        if (left_ > 0) {
-            --left_;
-            return -ENODEV;
-        }
-        return static_cast<long>(frames);
-    }
-    long pending() override { return 0; }
-    int recover(int error) override { return recoverable_ ? 0 : error; }
-    void start() override {}
-    void drop() override {}
-    void pause(bool) override {}
-    unsigned rate() const override { return 8000; }
-    unsigned channels() const override { return 1; }
-
-private:
-    int left_;
-    bool recoverable_;
-};
-
 TEST_F(Wave, TroubleIsRecoveredOnceElseTheDeviceEndsAsIfClosed) {
     struct Case {
         const char* name;
@@ -291,8 +261,12 @@ TEST_F(Wave, TroubleIsRecoveredOnceElseTheDeviceEndsAsIfClosed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         notices().clear();
-        lh::winmm::setPcmFactoryForTesting([c](const lh::winmm::PcmRequest&, int*) {
-            return std::make_unique<FailingStream>(c.failures, c.recoverable);
+        useFakeStreams([c](const lh::winmm::PcmRequest&) {
+            FakeStream::Options o;
+            o.failures = c.failures;
+            o.error = -ENODEV;
+            o.recoverable = c.recoverable;
+            return o;
         });
         HWAVEOUT dev = nullptr;
         ASSERT_EQ(waveOutOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW), 0u);
@@ -314,6 +288,42 @@ TEST_F(Wave, TroubleIsRecoveredOnceElseTheDeviceEndsAsIfClosed) {
         ASSERT_TRUE(pumpUntil([&] { return count(MM_WOM_CLOSE) == 1; }));
         pumpOnce();
         EXPECT_EQ(count(MM_WOM_CLOSE), 1u) << "one close notice, however the device ended";
+    }
+    // Recording the same way; a recovered recording is started again.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("input: ") + c.name);
+        notices().clear();
+        int starts = 0;
+        useFakeStreams([&](const lh::winmm::PcmRequest&) {
+            FakeStream::Options o;
+            o.failures = c.failures;
+            o.error = -EPIPE;
+            o.recoverable = c.recoverable;
+            o.starts = &starts;
+            return o;
+        });
+        HWAVEIN dev = nullptr;
+        ASSERT_EQ(waveInOpen(&dev, WAVE_MAPPER, &f, reinterpret_cast<DWORD_PTR>(window), 0, CALLBACK_WINDOW), 0u);
+        std::vector<char> a(4000), b(4000);
+        WAVEHDR headers[2]{};
+        headers[0].lpData = a.data();
+        headers[1].lpData = b.data();
+        for (auto& h : headers) {
+            h.dwBufferLength = 4000;
+            ASSERT_EQ(waveInPrepareHeader(dev, &h, sizeof h), 0u);
+            ASSERT_EQ(waveInAddBuffer(dev, &h, sizeof h), 0u);
+        }
+        ASSERT_EQ(waveInStart(dev), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return count(MM_WIM_DATA) == 2; }));
+        if (c.ends) {
+            ASSERT_TRUE(pumpUntil([&] { return count(MM_WIM_CLOSE) == 1; }));
+        } else {
+            EXPECT_EQ(headers[1].dwBytesRecorded, 4000u);
+            EXPECT_EQ(starts, 2) << "waveInStart, then once more after the recovery";
+        }
+        ASSERT_EQ(waveInReset(dev), 0u);
+        ASSERT_EQ(waveInClose(dev), 0u);
+        ASSERT_TRUE(pumpUntil([&] { return count(MM_WIM_CLOSE) == 1; }));
     }
 }
 
