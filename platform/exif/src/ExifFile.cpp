@@ -20,7 +20,7 @@
 #include <vector>
 
 // After the C++ headers: libjpeg needs FILE declared, ALSA pulls in much of libc.
-#include <alsa/asoundlib.h>
+#include "winmm/winmm.h"
 #include <jpeglib.h>
 
 CExifFile g_ExifFile;
@@ -89,67 +89,74 @@ std::optional<std::vector<uint8_t>> noteOf(const char* path) {
 
 // ---- playback ----
 
+// Plays a note through the layer's wave output (the process's one audio path,
+// on the device LH_ALSA_DEVICE names): the whole note in one buffer, its end
+// seen by the buffer coming back done.
 struct Player {
     std::mutex mutex;
-    std::thread thread;
-    std::atomic<bool> stop{false};
-    std::atomic<bool> playing{false};
+    HWAVEOUT device = nullptr;
+    WAVEHDR header{};
+    std::vector<uint8_t> wave;
     std::string path;
 
     void halt() {
-        std::thread t;
-        {
-            std::lock_guard lock(mutex);
-            stop = true;
-            t.swap(thread);
-        }
-        if (t.joinable())
-            t.join();
-        playing = false;
+        std::lock_guard lock(mutex);
+        closeDevice();
     }
 
-    bool start(const std::string& photo, std::vector<uint8_t> wave) {
-        halt();
-        auto w = exif_voice::parseWave(wave.data(), wave.size());
+    // Whether the note still plays; a note that has ended frees the device.
+    bool playing() {
+        if (!device)
+            return false;
+        if (!(__atomic_load_n(&header.dwFlags, __ATOMIC_ACQUIRE) & WHDR_DONE))
+            return true;
+        closeDevice();
+        return false;
+    }
+
+    bool start(const std::string& photo, std::vector<uint8_t> note) {
+        std::lock_guard lock(mutex);
+        closeDevice();
+        auto w = exif_voice::parseWave(note.data(), note.size());
         if (!w)
             return false;
-        const char* env = std::getenv("LH_ALSA_DEVICE");
-        std::string device = env && *env ? env : "default";
-        snd_pcm_t* pcm = nullptr;
-        if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0)
-            return false;
-        if (snd_pcm_set_params(pcm, w->bits == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_U8,
-                               SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(w->channels),
-                               static_cast<unsigned>(w->rate), 1, 200000) < 0) {
-            snd_pcm_close(pcm);
+        WAVEFORMATEX format{};
+        format.wFormatTag = WAVE_FORMAT_PCM;
+        format.nChannels = static_cast<WORD>(w->channels);
+        format.nSamplesPerSec = static_cast<DWORD>(w->rate);
+        format.wBitsPerSample = static_cast<WORD>(w->bits);
+        format.nBlockAlign = static_cast<WORD>(w->channels * w->bits / 8);
+        format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
+        if (waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR) {
+            device = nullptr;
             return false;
         }
-        std::lock_guard lock(mutex);
-        stop = false;
-        playing = true;
+        std::size_t offset = static_cast<std::size_t>(w->samples - note.data());
+        std::size_t bytes = w->sampleBytes;
+        wave = std::move(note);
+        header = {};
+        header.lpData = reinterpret_cast<LPSTR>(wave.data() + offset);
+        header.dwBufferLength = static_cast<DWORD>(bytes);
+        if (waveOutPrepareHeader(device, &header, sizeof header) != MMSYSERR_NOERROR ||
+            waveOutWrite(device, &header, sizeof header) != MMSYSERR_NOERROR) {
+            closeDevice();
+            return false;
+        }
         path = photo;
-        std::size_t offset = static_cast<std::size_t>(w->samples - wave.data());
-        std::size_t frame = static_cast<std::size_t>(w->channels) * (w->bits / 8);
-        std::size_t frames = w->sampleBytes / frame;
-        thread = std::thread([this, pcm, wave = std::move(wave), offset, frame, frames] {
-            std::size_t done = 0;
-            while (!stop && done < frames) {
-                snd_pcm_uframes_t n = std::min<std::size_t>(frames - done, 1024);
-                snd_pcm_sframes_t r = snd_pcm_writei(pcm, wave.data() + offset + done * frame, n);
-                if (r < 0)
-                    r = snd_pcm_recover(pcm, static_cast<int>(r), 1) < 0 ? -1 : 0;
-                if (r < 0)
-                    break;
-                done += static_cast<std::size_t>(r);
-            }
-            if (stop)
-                snd_pcm_drop(pcm);
-            else
-                snd_pcm_drain(pcm);
-            snd_pcm_close(pcm);
-            playing = false;
-        });
         return true;
+    }
+
+private:
+    // Caller holds the mutex.
+    void closeDevice() {
+        if (device) {
+            waveOutReset(device);
+            waveOutUnprepareHeader(device, &header, sizeof header);
+            waveOutClose(device);
+            device = nullptr;
+        }
+        wave.clear();
+        path.clear();
     }
 };
 
@@ -409,7 +416,7 @@ int CExifFile::CheckExifJPEGWithAudio(const char* path) { return noteOf(path) ? 
 int CExifFile::CheckIsPlayingExifJPEGAudio(const char* path) {
     auto& p = player();
     std::lock_guard lock(p.mutex);
-    return p.playing && samePath(p.path, path) ? 1 : 0;
+    return samePath(p.path, path) && p.playing() ? 1 : 0;
 }
 
 int CExifFile::PlaybackExifJPEGAudio(const char* path, int) {

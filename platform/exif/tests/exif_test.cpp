@@ -200,6 +200,31 @@ TEST_F(ExifTest, PlaybackOnTheNullDeviceStartsAndStops) {
     EXPECT_EQ(g_ExifFile.PlaybackExifJPEGAudio(win("missing.jpg").c_str(), 1), 0);
 }
 
+TEST_F(ExifTest, ANotePlayedIntoTheFileDeviceHoldsItsSamples) {
+    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 40 + 4);
+    BITMAPINFOHEADER h{};
+    h.biSize = 40, h.biWidth = 1, h.biHeight = 1, h.biPlanes = 1, h.biBitCount = 24;
+    std::memcpy(GlobalLock(dib), &h, sizeof h);
+    GlobalUnlock(dib);
+    auto note = wave(0.25, 3);
+    save(host("short.wav"), note);
+    ASSERT_EQ(g_ExifFile.CreateNewExifJPEGWithAudio(win("short.jpg").c_str(), dib, 90, win("short.wav").c_str()), 1);
+    GlobalFree(dib);
+    std::string out = host("heard.wav");
+    setenv("LH_ALSA_DEVICE", ("file:FILE=" + out + ",FORMAT=wav").c_str(), 1);
+    std::string photo = win("short.jpg");
+    ASSERT_EQ(g_ExifFile.PlaybackExifJPEGAudio(photo.c_str(), 1), 1);
+    EXPECT_EQ(g_ExifFile.CheckIsPlayingExifJPEGAudio(photo.c_str()), 1);
+    // The note ends by itself; the limit only stops a broken run.
+    for (int i = 0; i < 30000 && g_ExifFile.CheckIsPlayingExifJPEGAudio(photo.c_str()); ++i)
+        Sleep(2);
+    EXPECT_EQ(g_ExifFile.CheckIsPlayingExifJPEGAudio(photo.c_str()), 0);
+    std::ifstream in(out, std::ios::binary);
+    std::vector<uint8_t> heard((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(heard.size(), 44u);
+    EXPECT_EQ(std::vector<uint8_t>(heard.begin() + 44, heard.end()), std::vector<uint8_t>(note.begin() + 44, note.end()));
+}
+
 TEST_F(ExifTest, ACameraSoundFileBesideThePhotoCounts) {
     HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 44);
     BITMAPINFOHEADER h{};

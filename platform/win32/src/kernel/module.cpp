@@ -39,6 +39,8 @@ std::recursive_mutex& loaderLock() {
 struct Registry {
     std::map<const void*, std::shared_ptr<ModuleObject>> byLinkMap;
     std::map<int, std::function<void(HMODULE)>> unloadListeners;
+    // Libraries beside the layer that answer for system library names too.
+    std::vector<std::shared_ptr<ModuleObject>> companions;
     int nextListener = 1;
 };
 
@@ -52,7 +54,7 @@ Registry& registry() {
 constexpr const char* kSystemLibraries[] = {
     "kernel32.dll", "user32.dll",  "gdi32.dll",   "shell32.dll",  "advapi32.dll", "ole32.dll",
     "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "version.dll", "winmm.dll",    "shfolder.dll",
-    "shlwapi.dll",
+    "shlwapi.dll",  "msacm32.dll",
 };
 
 bool equalsIgnoringCase(const std::string& a, const std::string& b) {
@@ -422,6 +424,24 @@ void* moduleOwnSymbol(const ModuleObject& module, const char* name) {
     return symbol && linkMapOf(symbol) == module.linkMap ? symbol : nullptr;
 }
 
+void addLayerCompanion(const void* addressInside) {
+    std::lock_guard lock(loaderLock());
+    if (auto rec = recordOfAddress(addressInside))
+        registry().companions.push_back(rec);
+}
+
+void* companionSymbol(const char* name) {
+    std::vector<std::shared_ptr<ModuleObject>> companions;
+    {
+        std::lock_guard lock(loaderLock());
+        companions = registry().companions;
+    }
+    for (auto& rec : companions)
+        if (void* symbol = moduleOwnSymbol(*rec, name))
+            return symbol;
+    return nullptr;
+}
+
 int addModuleUnloadListener(std::function<void(HMODULE)> listener) {
     std::lock_guard lock(loaderLock());
     int id = registry().nextListener++;
@@ -494,6 +514,8 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
         return nullptr;
     }
     void* symbol = moduleOwnSymbol(*rec, lpProcName);
+    if (!symbol && rec->origin == ModuleOrigin::Layer)
+        symbol = companionSymbol(lpProcName);
     if (!symbol) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;

@@ -32,6 +32,12 @@ LHW32_API std::shared_ptr<ModuleObject> moduleObject(HMODULE module);
 // The address of a symbol the module itself defines and exports (never one of
 // its dependencies), or null.
 LHW32_API void* moduleOwnSymbol(const ModuleObject& module, const char* name);
+// A library of the layer's family registers itself (by an address inside it)
+// so that GetProcAddress on a system library's handle finds its calls too:
+// the sound library answers "winmm.dll" and "msacm32.dll" this way.
+LHW32_API void addLayerCompanion(const void* addressInside);
+// A companion's own symbol of that name, or null.
+void* companionSymbol(const char* name);
 // Called with each module's handle just before its library is unloaded (after
 // DllMain's detach), so areas can drop what belongs to it (shared cursors,
 // window classes). Answers an id for removeModuleUnloadListener.
