@@ -277,36 +277,7 @@ HGLOBAL BlurDib(HGLOBAL dib, int n) {
     return out;
 }
 
-HGLOBAL GreyDib(HGLOBAL dib) {
-    DibView src(dib);
-    if (!src || !(paletteDepth(src.bitCount) || src.bitCount == 24 || src.bitCount == 32))
-        return nullptr;
-    BYTE tr[256], tg[256], tb[256];
-    for (int i = 0; i < 256; ++i) {
-        tr[i] = BYTE((76 * i + 127) / 255);
-        tg[i] = BYTE((150 * i + 127) / 255);
-        tb[i] = BYTE((29 * i + 127) / 255);
-    }
-    auto grey = [&](int r, int g, int b) { return BYTE(std::min(255, tr[r] + tg[g] + tb[b])); };
-    RGBQUAD palette[256];
-    for (int i = 0; i < 256; ++i)
-        palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-    HGLOBAL out = newDib(src, src.width, src.height, 8, palette, 256);
-    DibView dst(out);
-    if (!dst)
-        return out ? GlobalFree(out) : nullptr;
-    BYTE mapped[256] = {};
-    for (int i = 0; i < src.colourCount && i < 256; ++i)
-        mapped[i] = grey(src.colours[i].rgbRed, src.colours[i].rgbGreen, src.colours[i].rgbBlue);
-    const int step = src.bitCount / 8;
-    for (int r = 0; r < src.height; ++r) {
-        const BYTE* s = src.row(r);
-        BYTE* d = dst.row(r);
-        for (int x = 0; x < src.width; ++x)
-            d[x] = step >= 3 ? grey(s[step * x + 2], s[step * x + 1], s[step * x]) : mapped[getIndex(s, x, src.bitCount)];
-    }
-    return out;
-}
+HGLOBAL GreyDib(HGLOBAL dib) { return ConvertDibToGray8(dib); }
 
 int NearestPaletteIndex(HGLOBAL dib, COLORREF colour) {
     DibView v(dib);
