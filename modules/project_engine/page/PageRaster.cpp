@@ -225,28 +225,6 @@ HGLOBAL RotateDibAny(HGLOBAL dib, double degrees, COLORREF background, SIZE* out
     return out;
 }
 
-namespace {
-
-// One pass of the box blur over `count` samples `stride` bytes apart:
-// window [i - n/2, i - n/2 + n), edges repeated.
-void boxPass(const BYTE* in, BYTE* out, int count, ptrdiff_t stride, int n, const std::vector<BYTE>& quotient,
-             std::vector<BYTE>& line) {
-    line.resize(size_t(count));
-    for (int i = 0; i < count; ++i)
-        line[size_t(i)] = in[i * stride];
-    const int before = n / 2;
-    auto at = [&](int i) { return int(line[size_t(std::clamp(i, 0, count - 1))]); };
-    int sum = 0;
-    for (int k = -before; k < n - before; ++k)
-        sum += at(k);
-    for (int i = 0; i < count; ++i) {
-        out[i * stride] = quotient[size_t(sum)];
-        sum += at(i - before + n) - at(i - before);
-    }
-}
-
-}  // namespace
-
 HGLOBAL BlurDib(HGLOBAL dib, int n) {
     DibView src(dib);
     if (!src || !(src.bitCount == 24 || identityGrey(src)))
@@ -261,49 +239,45 @@ HGLOBAL BlurDib(HGLOBAL dib, int n) {
     std::vector<BYTE> quotient(size_t(255) * n + 1);
     for (size_t sum = 0; sum < quotient.size(); ++sum)
         quotient[sum] = BYTE((sum + size_t(n / 2)) / size_t(n));
-    const int channels = src.bitCount / 8;
-    std::vector<BYTE> line;
-    for (int r = 0; r < src.height; ++r)
-        for (int ch = 0; ch < channels; ++ch)
-            boxPass(src.row(r) + ch, dst.row(r) + ch, src.width, channels, n, quotient, line);
-    for (int x = 0; x < src.width; ++x)
-        for (int ch = 0; ch < channels; ++ch) {
-            BYTE* column = dst.row(0) + x * channels + ch;
-            boxPass(column, column, src.height, dst.rowBytes, n, quotient, line);
+    const int C = src.bitCount / 8, W = src.width, H = src.height, before = n / 2;
+    const size_t line = size_t(W) * C;
+    // Rows first, into a tight buffer; then columns from it, all columns of a
+    // row at once, so both passes walk memory in order. Windows run from
+    // n/2 before the pixel; edge pixels repeat.
+    std::vector<BYTE> across(line * size_t(H));
+    std::vector<int> sums(line);
+    for (int r = 0; r < H; ++r) {
+        const BYTE* s = src.row(r);
+        BYTE* d = across.data() + line * size_t(r);
+        for (int ch = 0; ch < C; ++ch) {
+            int sum = 0;
+            for (int k = -before; k < n - before; ++k)
+                sum += s[std::clamp(k, 0, W - 1) * C + ch];
+            for (int x = 0; x < W; ++x) {
+                d[x * C + ch] = quotient[size_t(sum)];
+                sum += s[std::min(x - before + n, W - 1) * C + ch] - s[std::max(x - before, 0) * C + ch];
+            }
         }
+    }
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int k = -before; k < n - before; ++k) {
+        const BYTE* a = across.data() + line * size_t(std::clamp(k, 0, H - 1));
+        for (size_t i = 0; i < line; ++i)
+            sums[i] += a[i];
+    }
+    for (int r = 0; r < H; ++r) {
+        BYTE* d = dst.row(r);
+        for (size_t i = 0; i < line; ++i)
+            d[i] = quotient[size_t(sums[i])];
+        const BYTE* add = across.data() + line * size_t(std::min(r - before + n, H - 1));
+        const BYTE* sub = across.data() + line * size_t(std::max(r - before, 0));
+        for (size_t i = 0; i < line; ++i)
+            sums[i] += int(add[i]) - int(sub[i]);
+    }
     return out;
 }
 
-HGLOBAL GreyDib(HGLOBAL dib) {
-    DibView src(dib);
-    if (!src || !(paletteDepth(src.bitCount) || src.bitCount == 24 || src.bitCount == 32))
-        return nullptr;
-    BYTE tr[256], tg[256], tb[256];
-    for (int i = 0; i < 256; ++i) {
-        tr[i] = BYTE((76 * i + 127) / 255);
-        tg[i] = BYTE((150 * i + 127) / 255);
-        tb[i] = BYTE((29 * i + 127) / 255);
-    }
-    auto grey = [&](int r, int g, int b) { return BYTE(std::min(255, tr[r] + tg[g] + tb[b])); };
-    RGBQUAD palette[256];
-    for (int i = 0; i < 256; ++i)
-        palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-    HGLOBAL out = newDib(src, src.width, src.height, 8, palette, 256);
-    DibView dst(out);
-    if (!dst)
-        return out ? GlobalFree(out) : nullptr;
-    BYTE mapped[256] = {};
-    for (int i = 0; i < src.colourCount && i < 256; ++i)
-        mapped[i] = grey(src.colours[i].rgbRed, src.colours[i].rgbGreen, src.colours[i].rgbBlue);
-    const int step = src.bitCount / 8;
-    for (int r = 0; r < src.height; ++r) {
-        const BYTE* s = src.row(r);
-        BYTE* d = dst.row(r);
-        for (int x = 0; x < src.width; ++x)
-            d[x] = step >= 3 ? grey(s[step * x + 2], s[step * x + 1], s[step * x]) : mapped[getIndex(s, x, src.bitCount)];
-    }
-    return out;
-}
+HGLOBAL GreyDib(HGLOBAL dib) { return ConvertDibToGray8(dib); }
 
 int NearestPaletteIndex(HGLOBAL dib, COLORREF colour) {
     DibView v(dib);

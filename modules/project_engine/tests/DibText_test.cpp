@@ -101,6 +101,28 @@ TEST(DibTextBlock, PlacesTheTextByTheAlignmentBits) {
     }
 }
 
+TEST(DibTextBlock, TheOnePixelFlagMovesTheTextRightAndDown) {
+    LOGFONTA font = {};
+    font.lfHeight = -16;
+    std::strcpy(font.lfFaceName, "Arial");
+    auto inkCorner = [&](int onePixel) {
+        HGLOBAL dib = OrloDibNew(80, 40, 24, 0, RGB(255, 255, 255));
+        DibDrawTextBlock(dib, "Hi", &font, nullptr, onePixel);
+        POINT corner = {80, 40};
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (GetRValue(pixel(dib, x, y)) < 128) {
+                    corner.x = std::min<LONG>(corner.x, x);
+                    corner.y = std::min<LONG>(corner.y, y);
+                }
+        GlobalFree(dib);
+        return corner;
+    };
+    const POINT plain = inkCorner(0), moved = inkCorner(1);
+    EXPECT_EQ(moved.x, plain.x + 1);
+    EXPECT_EQ(moved.y, plain.y + 1);
+}
+
 TEST(DibTextBlock, DefaultsNullsAndTextLargerThanTheDib) {
     TextBlockStyle style;
     GetDefaultTextStyle(&style);

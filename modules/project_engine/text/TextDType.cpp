@@ -2,6 +2,7 @@
 
 #include "dib/PackedDib.h"
 #include "dtype/DType.h"
+#include "project_engine/TextLayer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -169,6 +170,12 @@ bool InitDTypeEngine() {
     DTypeEngineSetOption(s.engine, 0, 1.0);
     buildTable(s);
     return true;
+}
+
+bool UseDTypeFromSettings(const char* settingsFile) {
+    if (!IsTextDTypePath() && settingsFile && GetPrivateProfileIntA("USER", "UseDType", 0, settingsFile) != 0)
+        SetTextDTypePath(InitDTypeEngine());
+    return IsTextDTypePath();
 }
 
 void ShutdownDTypeEngine() {

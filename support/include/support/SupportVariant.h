@@ -26,11 +26,11 @@ struct SupportVariant {
     // owner onto the desktop's icon view (the whole desktop when there is
     // none); restoring moves the owner back onto the restored screen. 0: the
     // owner is maximised and the screen laid over it.
-    int maximizeOntoDesktop;
+    int maximizeOntoDesktop = 0;
 };
 
 // The create module's settings, which hold until a module chooses others.
-inline constexpr SupportVariant kDefaultSupportVariant = {0, 0, 60, 2, 1, 0, 600, 17, 0};
+inline constexpr SupportVariant kDefaultSupportVariant = {0, 0, 60, 2, 1, 0, 600, 17};
 
 // Keeps a copy; null restores the defaults.
 void SetSupportVariant(const SupportVariant* variant);

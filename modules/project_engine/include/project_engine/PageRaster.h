@@ -29,7 +29,8 @@ HGLOBAL RotateDibAny(HGLOBAL dib, double degrees, COLORREF background, SIZE* out
 HGLOBAL BlurDib(HGLOBAL dib, int n);
 // 8-bit grey copy with the 256-entry grey palette:
 // (76R + 127)/255 + (150G + 127)/255 + (29B + 127)/255, each term rounded
-// down. 1-, 4-, 8-bit palette pictures map their palette; 24 and 32 bits.
+// down; 1-, 4-, 8-bit palette pictures map their palette (the layer code's
+// ConvertDibToGray8, one body for both).
 HGLOBAL GreyDib(HGLOBAL dib);
 // The palette index nearest the colour: for the identity grey palette
 // round(0.3R + 0.59G + 0.11B), for other palettes the smallest sum of

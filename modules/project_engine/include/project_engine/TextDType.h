@@ -18,6 +18,10 @@ inline constexpr int kTextFontTableSize = 2000;
 // Starts the engine once per process from "DType\dtype.inf" beside the host
 // program and builds the font table; false when the engine cannot start.
 bool InitDTypeEngine();
+// The module's switch: when the path is not yet on and key "UseDType" of
+// section "USER" of the settings file is nonzero, starts the engine and turns
+// the path on when it started. Answers whether the path is on.
+bool UseDTypeFromSettings(const char* settingsFile);
 // Stops the engine and forgets the table (for tests; the engine otherwise
 // lives until the process ends).
 void ShutdownDTypeEngine();

@@ -12,9 +12,11 @@
 namespace {
 
 // Writes a skin archive with one picture into the module's button folder.
-void writeArchive(const char* name, HGLOBAL dib) {
+// `cut` bytes are left off the picture's end.
+void writeArchive(const char* name, HGLOBAL dib, size_t cut = 0) {
     std::vector<unsigned char> data(GlobalSize(dib));
     std::memcpy(data.data(), GlobalLock(dib), data.size());
+    data.resize(data.size() - cut);
     GlobalUnlock(dib);
     std::vector<unsigned char> out(120 + 268, 0);
     auto put32 = [&](size_t at, uint32_t v) {
@@ -59,6 +61,12 @@ TEST(CompartWnd, LoadsSkinImagesAtItsSizeAndRefusesMissingOnes) {
     EXPECT_EQ(dibtest::size(compart.Image()).cx, 40);
     EXPECT_EQ(dibtest::size(compart.Image()).cy, 20);
     EXPECT_EQ(dibtest::at(compart.Image(), 39, 19), RGB(30, 60, 90));
+    // An entry shorter than its header claims is refused; the image shown stays.
+    HGLOBAL shortPicture = dibtest::solid24(10, 10, RGB(1, 1, 1));
+    writeArchive("short.bmp", shortPicture, 40);
+    GlobalFree(shortPicture);
+    EXPECT_EQ(compart.LoadImage("short.bmp"), 0);
+    EXPECT_EQ(dibtest::at(compart.Image(), 0, 0), RGB(30, 60, 90));
     DestroyWindow(parent);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -78,6 +79,18 @@ TEST_F(TextDTypeTest, UntitledFallsBackToArial) {
         EXPECT_FALSE(LastDTypeRender().symbolShift);
         GlobalFree(mask);
     }
+}
+
+TEST_F(TextDTypeTest, TheSettingSwitchesThePathOn) {
+    char temp[MAX_PATH] = {};
+    GetTempPathA(sizeof temp, temp);
+    const std::string set = std::string(temp) + "Folivra.set";
+    WritePrivateProfileStringA("USER", "UseDType", "0", set.c_str());
+    EXPECT_FALSE(UseDTypeFromSettings(set.c_str()));
+    WritePrivateProfileStringA("USER", "UseDType", "1", set.c_str());
+    EXPECT_TRUE(UseDTypeFromSettings(set.c_str()));
+    EXPECT_TRUE(IsTextDTypePath());
+    SetTextDTypePath(false);
 }
 
 TEST(DTypeText, SymbolFontsMoveLatinCodesUnlessCjkIsPresent) {
