@@ -102,6 +102,11 @@ int SpinSlider::SetPage(int page, int force) {
     return TrlSetScrollPage(screen_, name_, page);
 }
 
+void SpinSlider::SetAnchors(unsigned bits) {
+    for (unsigned& a : anchors_)
+        a = bits;
+}
+
 void SpinSlider::CaptureLayout() {
     RECT owner{};
     GetWindowRect(owner_, &owner);

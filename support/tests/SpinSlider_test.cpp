@@ -191,3 +191,30 @@ TEST_F(SpinSliderTest, PartsFollowTheirOwnerWhenItIsResized) {
     EXPECT_EQ(bar.NeedsImage(kPartInc), 1);
     EXPECT_EQ(bar.NeedsImage(kPartTrack), 1);
 }
+
+// Anchored as one piece (left and bottom), every part keeps its place and size
+// against the owner's left and bottom edges, the increment part and the track too.
+TEST_F(SpinSliderTest, OneAnchorForTheWholeBarMovesItAsOnePiece) {
+    SpinSlider bar;
+    bar.Attach(screen, "bar", 0, 0, 1, nullptr);
+    bar.SetAnchors(kAnchorLeft | kAnchorBottom);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(bar.GetAnchors(i), 9u) << i;
+    bar.Show(SW_SHOW);
+    bar.CaptureLayout();
+    RECT before[3];
+    for (int i = 0; i < 3; ++i)
+        bar.GetPartRect(i, &before[i], nullptr);
+    RECT w{};
+    GetWindowRect(screen, &w);
+    MoveWindow(screen, w.left, w.top, w.right - w.left + 20, w.bottom - w.top + 50, TRUE);
+    bar.ApplyLayout();
+    for (int i = 0; i < 3; ++i) {
+        RECT r{};
+        bar.GetPartRect(i, &r, nullptr);
+        EXPECT_EQ(r.left, before[i].left) << "part " << i << " keeps its distance from the left";
+        EXPECT_EQ(r.top, before[i].top + 50) << "part " << i << " keeps its distance from the bottom";
+        EXPECT_EQ(r.right - r.left, before[i].right - before[i].left) << "part " << i;
+        EXPECT_EQ(r.bottom - r.top, before[i].bottom - before[i].top) << "part " << i << " keeps its size";
+    }
+}

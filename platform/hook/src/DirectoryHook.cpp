@@ -3,7 +3,8 @@
 //
 // Events are read under one lock. While the layer's own SHFileOperationA runs
 // the worker leaves the queue alone; the operation's end drains it, dropping
-// what the operation itself caused, so that only other programs' changes are
+// what the operation itself caused (changes at or under the folders it worked
+// on, which the layer tells), so that only other programs' changes are
 // reported. The start of an operation first reports what was already queued.
 #include "hook/Hook.h"
 
@@ -51,6 +52,7 @@ public:
         stopping_ = false;
         listenerCookie_ = LhAddFolderListener(&DirectoryHook::folderListed, this);
         fileOpCookie_ = LhAddFileOperationListener(&DirectoryHook::fileOperation, this);
+        folderOpCookie_ = LhAddFileOperationFolderListener(&DirectoryHook::operationFolder, this);
         worker_ = std::thread([this] { run(); });
         return true;
     }
@@ -63,6 +65,7 @@ public:
                 return;
             LhRemoveFolderListener(listenerCookie_);
             LhRemoveFileOperationListener(fileOpCookie_);
+            LhRemoveFileOperationFolderListener(folderOpCookie_);
             window_ = nullptr;
             stopping_ = true;
             const char byte = 1;
@@ -86,6 +89,39 @@ private:
 
     static void CALLBACK fileOperation(BOOL starting, void* self) {
         static_cast<DirectoryHook*>(self)->ownOperation(starting != FALSE);
+    }
+
+    static void CALLBACK operationFolder(UINT, LPCSTR source, LPCSTR destination, void* self) {
+        static_cast<DirectoryHook*>(self)->ownFolder(source, destination);
+    }
+
+    // A folder the running operation works on: what changes at or under it (or under
+    // where it goes) is the operation's own.
+    void ownFolder(const char* source, const char* destination) {
+        std::lock_guard g(lock_);
+        if (fd_ < 0 || ownOperations_ == 0)
+            return;
+        for (const char* p : {source, destination})
+            if (p && *p)
+                if (auto host = lh::win32::toHostPath(p))
+                    ownFolders_.push_back(*host);
+    }
+
+    bool isOwnPath(const std::string& windowsPath) const {
+        const auto host = lh::win32::toHostPath(windowsPath.c_str());
+        if (!host)
+            return false;
+        for (const std::string& own : ownFolders_)
+            if (host->compare(0, own.size(), own) == 0 && (host->size() == own.size() || (*host)[own.size()] == '/'))
+                return true;
+        return false;
+    }
+
+    // A notice the operation's own changes explain: its folder (a move's or
+    // rename's source) lies at or under a folder the operation worked on.
+    bool isOwnNotice(const Notice& n) const {
+        const std::size_t arrow = n.text.find("***");
+        return isOwnPath(arrow == std::string::npos ? n.text : n.text.substr(0, arrow));
     }
 
     void watch(const std::string& windowsPath) {
@@ -112,9 +148,14 @@ private:
                     readEvents(before, 0);
                 window = window_;
             } else {
-                std::vector<Notice> dropped;
-                readEvents(dropped, 0);
-                --ownOperations_;
+                std::vector<Notice> during;
+                readEvents(during, 0);
+                for (Notice& n : during)
+                    if (!isOwnNotice(n))
+                        before.push_back(std::move(n));
+                if (--ownOperations_ == 0)
+                    ownFolders_.clear();
+                window = window_;
             }
         }
         send(window, before);
@@ -238,6 +279,7 @@ private:
         }
         fd_ = -1;
         folders_.clear();
+        ownFolders_.clear();
         ownOperations_ = 0;
     }
 
@@ -246,11 +288,13 @@ private:
     int wake_[2] = {-1, -1};
     HWND window_ = nullptr;
     std::map<int, std::string> folders_;  // watch → the folder's Windows path
+    std::vector<std::string> ownFolders_;  // host paths the running operations work on
     std::atomic<int> ownOperations_{0};
     std::atomic<bool> stopping_{false};
     std::atomic<bool> finished_{false};
     DWORD listenerCookie_ = 0;
     DWORD fileOpCookie_ = 0;
+    DWORD folderOpCookie_ = 0;
     std::thread worker_;
 };
 

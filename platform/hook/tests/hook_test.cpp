@@ -183,3 +183,53 @@ TEST_F(HookTest, LeavesTheLayersOwnOperationsToTheCopyHook) {
     waitFor(1);
     EXPECT_EQ(g_notices, (std::vector<Notice>{notice(kHookAppeared, listed + "\\after")}));
 }
+
+namespace {
+
+// Stands in for another program that changes the listed folder while our operation runs.
+void CALLBACK makeOutsideFolder(BOOL starting, void* path) {
+    if (starting)
+        fs::create_directories(*static_cast<fs::path*>(path));
+}
+
+}  // namespace
+
+TEST_F(HookTest, ChangesOfOthersDuringOurOwnOperationAreStillReported) {
+    ASSERT_EQ(hook_(1, window_), 1);
+    const std::string listed = listFolder(root_ / "listed");
+    fs::create_directories(root_ / "listed/mine/inner");
+    waitFor(1);
+    g_notices.clear();
+
+    fs::path outside = root_ / "listed/outside";
+    const DWORD cookie = LhAddFileOperationListener(makeOutsideFolder, &outside);
+    struct Step {
+        const char* what;
+        UINT func;
+        std::string from, to;
+    } steps[] = {
+        {"rename", FO_RENAME, listed + "\\mine", listed + "\\ours"},
+        {"copy", FO_COPY, listed + "\\ours", listed + "\\copied"},
+        {"delete", FO_DELETE, listed + "\\copied", ""},
+    };
+    for (const auto& s : steps) {
+        g_notices.clear();
+        if (fs::remove(outside))
+            waitFor(1);  // the outside folder's removal, before the operation
+        g_notices.clear();
+        const std::string from = s.from + '\0' + '\0';
+        const std::string to = s.to + '\0' + '\0';
+        SHFILEOPSTRUCTA op{};
+        op.wFunc = s.func;
+        op.pFrom = from.c_str();
+        op.pTo = s.to.empty() ? nullptr : to.c_str();
+        op.fFlags = FOF_NOCONFIRMATION | FOF_SILENT | FOF_NOERRORUI;
+        ASSERT_EQ(SHFileOperationA(&op), 0) << s.what;
+        waitFor(1);
+        // The operation's own changes are left out; the other program's folder is told.
+        EXPECT_EQ(g_notices, (std::vector<Notice>{notice(kHookAppeared, listed + "\\outside")})) << s.what;
+    }
+    LhRemoveFileOperationListener(cookie);
+    EXPECT_TRUE(fs::exists(root_ / "listed/ours/inner"));
+    EXPECT_FALSE(fs::exists(root_ / "listed/copied"));
+}

@@ -40,6 +40,11 @@ public:
     int SetPos(int pos, int force);
     int GetPos();
     int SetPage(int page, int force);
+    // One set of anchor bits (left 1, right 2, top 4, bottom 8) for the
+    // decrement, increment and track parts alike, in place of the per-part
+    // ones Attach sets; ApplyLayout then moves the bar as one piece.
+    void SetAnchors(unsigned bits);
+    unsigned GetAnchors(int index) const { return index >= 0 && index < 3 ? anchors_[index] : 0; }
     void CaptureLayout();
     void ApplyLayout();
     int Place(const RECT* rect, int repaint);

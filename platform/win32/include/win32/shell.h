@@ -285,12 +285,20 @@ protected:
 // starts (TRUE) and when it has ended (FALSE), so that watchers of the file
 // system can tell the layer's own changes from those of other programs.
 typedef void(CALLBACK* LHFILEOPLISTENER)(BOOL starting, void* context);
+// Layer extension: told on the operation's thread before SHFileOperationA works on
+// a folder, where the copy hooks are asked: the operation (FO_COPY ...), the folder
+// and where it goes (null for a delete), so that watchers can tell which changes
+// the operation itself makes.
+typedef void(CALLBACK* LHFILEOPFOLDERLISTENER)(UINT func, LPCSTR source, LPCSTR destination, void* context);
 
 extern "C" {
 LHW32_API extern const IID IID_IShellCopyHookA;
 // Answers a cookie for LhRemoveFileOperationListener (0 when `listener` is null).
 LHW32_API DWORD WINAPI LhAddFileOperationListener(LHFILEOPLISTENER listener, void* context);
 LHW32_API BOOL WINAPI LhRemoveFileOperationListener(DWORD cookie);
+// Answers a cookie for LhRemoveFileOperationFolderListener (0 when `listener` is null).
+LHW32_API DWORD WINAPI LhAddFileOperationFolderListener(LHFILEOPFOLDERLISTENER listener, void* context);
+LHW32_API BOOL WINAPI LhRemoveFileOperationFolderListener(DWORD cookie);
 }
 
 // ---- File information and icons (shell_fileinfo.cpp, icon.cpp) ----

@@ -28,28 +28,48 @@ DWORD attributesOf(const char* path) {
     return a == INVALID_FILE_ATTRIBUTES ? 0 : a;
 }
 
-struct FileOperationListeners {
+template <class Listener>
+struct Listeners {
     std::mutex lock;
-    std::map<DWORD, std::pair<LHFILEOPLISTENER, void*>> byCookie;
+    std::map<DWORD, std::pair<Listener, void*>> byCookie;
     DWORD next = 1;
+
+    DWORD add(Listener listener, void* context) {
+        if (!listener)
+            return 0;
+        std::lock_guard g(lock);
+        const DWORD cookie = next++;
+        byCookie[cookie] = {listener, context};
+        return cookie;
+    }
+    BOOL remove(DWORD cookie) {
+        std::lock_guard g(lock);
+        return byCookie.erase(cookie) ? TRUE : FALSE;
+    }
+    // The listeners as they stand, called without the lock.
+    std::vector<std::pair<Listener, void*>> now() {
+        std::lock_guard g(lock);
+        std::vector<std::pair<Listener, void*>> out;
+        for (const auto& [cookie, entry] : byCookie)
+            out.push_back(entry);
+        return out;
+    }
 };
 
-FileOperationListeners& fileOperationListeners() {
-    static auto* l = new FileOperationListeners;
+Listeners<LHFILEOPLISTENER>& fileOperationListeners() {
+    static auto* l = new Listeners<LHFILEOPLISTENER>;
+    return *l;
+}
+
+Listeners<LHFILEOPFOLDERLISTENER>& folderListeners() {
+    static auto* l = new Listeners<LHFILEOPFOLDERLISTENER>;
     return *l;
 }
 
 }  // namespace
 
 void tellFileOperationListeners(bool starting) {
-    auto& l = fileOperationListeners();
-    std::vector<std::pair<LHFILEOPLISTENER, void*>> now;
-    {
-        std::lock_guard g(l.lock);
-        for (const auto& [cookie, entry] : l.byCookie)
-            now.push_back(entry);
-    }
-    for (const auto& [listener, context] : now)
+    for (const auto& [listener, context] : fileOperationListeners().now())
         listener(starting ? TRUE : FALSE, context);
 }
 
@@ -81,6 +101,8 @@ CopyHooks::~CopyHooks() {
 }
 
 UINT CopyHooks::ask(HWND owner, UINT func, UINT flags, const char* source, const char* destination) {
+    for (const auto& [listener, context] : folderListeners().now())
+        listener(func, source, destination, context);
     const DWORD sourceAttributes = attributesOf(source);
     const DWORD destinationAttributes = attributesOf(destination);
     for (ICopyHookA* hook : hooks_) {
@@ -99,19 +121,15 @@ using namespace lh::win32;
 extern "C" {
 
 DWORD WINAPI LhAddFileOperationListener(LHFILEOPLISTENER listener, void* context) {
-    if (!listener)
-        return 0;
-    auto& l = fileOperationListeners();
-    std::lock_guard g(l.lock);
-    const DWORD cookie = l.next++;
-    l.byCookie[cookie] = {listener, context};
-    return cookie;
+    return fileOperationListeners().add(listener, context);
 }
 
-BOOL WINAPI LhRemoveFileOperationListener(DWORD cookie) {
-    auto& l = fileOperationListeners();
-    std::lock_guard g(l.lock);
-    return l.byCookie.erase(cookie) ? TRUE : FALSE;
+BOOL WINAPI LhRemoveFileOperationListener(DWORD cookie) { return fileOperationListeners().remove(cookie); }
+
+DWORD WINAPI LhAddFileOperationFolderListener(LHFILEOPFOLDERLISTENER listener, void* context) {
+    return folderListeners().add(listener, context);
 }
+
+BOOL WINAPI LhRemoveFileOperationFolderListener(DWORD cookie) { return folderListeners().remove(cookie); }
 
 }  // extern "C"
