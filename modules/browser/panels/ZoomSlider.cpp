@@ -22,7 +22,9 @@ SpinSlider* MakeZoomSlider(HWND panel, const char* name) {
     slider->SetPos(kZoomOneToOne, 1);
     slider->SetPartsState(0);
     TrlEnableScroll(panel, name, 0);
-    // The parts keep their distances from the panel's left and bottom edges.
+    // Every part keeps its distance from the panel's left and bottom edges, so
+    // the bar moves as one piece when the panel widens.
+    slider->SetAnchors(kAnchorLeft | kAnchorBottom);
     slider->CaptureLayout();
     slider->Show(SW_SHOW);
     slider->RaiseParts();
