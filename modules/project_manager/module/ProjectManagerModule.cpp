@@ -2,6 +2,7 @@
 
 #include "ProjectMainScreen.h"
 #include "SOBJProject.h"
+#include "wizard/ProjectWizard.h"
 
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
@@ -38,6 +39,11 @@ int g_fullWizard = 0;
 int g_returnToPrevious = 0;
 int g_skipSaveQuestion = 0;
 int g_wizardShownByActivation = 0;
+// 1 while ActivateSelf runs: a wizard it shows may ask to go back.
+int g_activating = 0;
+// The activation's wizard waits for the message loop, and where the user came from.
+int g_wizardPending = 0;
+Module* g_pendingPrevious = nullptr;
 // Photos handed over while no project module was current: the default
 // project receives them once it is made.
 int g_handOverPending = 0;
@@ -476,14 +482,7 @@ void ProjectManagerModule::CreateFrameAndHook(HWND work) {
     hook_->Interface(IFM_WNDMSG, WNDMSG_DELIVER, 2, asLong(&size));
 }
 
-// The wizard screens come with the wizard; until then the wizard of the
-// current type stands in for them, as when the user chose never to see it.
-void ProjectManagerModule::RunWizard(HWND) {
-    SelectProjectSkin();
-    if (ProjectModule* current = CurrentProjectModule())
-        if (!g_wizardShownByActivation)
-            current->StartProjectWizard();
-}
+void ProjectManagerModule::RunWizard(HWND owner) { RunProjectWizard(owner, g_fullWizard); }
 
 void ProjectManagerModule::ActivateSelf(Module* previous) {
     g_forVelquor = int(GetPrivateProfileIntA("USER", "IsForVelquor", 0, ProjectSetPath()));
@@ -560,7 +559,17 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
         }
         if (ProjectMainScreen* screen = TheMainScreen())
             screen->HideTabs();
-        RunWizard(work);
+        // Before the main window shows (the program starting in Projects)
+        // the wizard waits for the message loop.
+        HWND main = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
+        if (main && !IsWindowVisible(main) && frame) {
+            g_wizardPending = 1;
+            g_pendingPrevious = previous;
+        } else {
+            g_activating = 1;
+            RunWizard(work);
+            g_activating = 0;
+        }
     }
     if (g_returnToPrevious) {
         g_returnToPrevious = 0;
@@ -641,6 +650,8 @@ int ProjectManagerModule::AllowDeactivate(Module* next) {
 }
 
 void ProjectManagerModule::DeactivateSelf(Module* next) {
+    g_wizardPending = 0;
+    g_pendingPrevious = nullptr;
     if (HWND frame = ProjectFrameWindow()) {
         SendMessageA(frame, kFrameDeactivate, 0, 0);
         ShowWindow(frame, SW_HIDE);
@@ -667,15 +678,32 @@ int ApplicationClosing() { return g_closing; }
 
 void ReopenWizard() {
     g_wizardShownByActivation = 0;
-    if (ProjectManagerModule* module = TheModule()) {
-        SelectProjectSkin();
-        if (ProjectModule* current = CurrentProjectModule())
-            current->StartProjectWizard();
-        (void)module;
-    }
+    g_fullWizard = int(GetPrivateProfileIntA("WIZARD", "apps", 0, ProjectSetPath()));
+    if (HWND screen = MainScreenWindow())
+        RunProjectWizard(screen, g_fullWizard);
+}
+
+int WizardShownByActivation() { return g_wizardShownByActivation; }
+
+void RequestReturnToPrevious() {
+    if (g_wizardShownByActivation && g_activating)
+        g_returnToPrevious = 1;
 }
 
 void SelectDefaultAfterActivation() {
+    if (g_wizardPending) {
+        g_wizardPending = 0;
+        Module* previous = g_pendingPrevious;
+        g_pendingPrevious = nullptr;
+        g_activating = 1;
+        RunProjectWizard(g_IDirector ? g_IDirector->GetWorkWnd() : nullptr, g_fullWizard);
+        g_activating = 0;
+        if (g_returnToPrevious) {
+            g_returnToPrevious = 0;
+            if (g_IDirector && previous && g_IDirector->SwitchModule(previous))
+                return;
+        }
+    }
     ProjectManagerModule* module = TheModule();
     SOBJProject* projects = module ? module->Projects() : nullptr;
     if (!projects)

@@ -98,6 +98,11 @@ HWND CreateProjectFrame(HWND work);
 void DestroyProjectFrame();
 // Re-selects the project manager's skin before a modal screen runs.
 void SelectProjectSkin();
+// 1 while the wizard on screen (or last shown) came with this activation.
+int WizardShownByActivation();
+// The wizard's close asks for the return to the module the user came from;
+// only the activation that showed it acts on that.
+void RequestReturnToPrevious();
 // The control panel's wizard button: the wizard of the current wizard kind.
 void ReopenWizard();
 // The end of an activation, once it has returned: the default project type
