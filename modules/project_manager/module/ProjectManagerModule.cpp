@@ -134,8 +134,7 @@ void buildPaths() {
     lstrcpynA(g_projectSet, g_moduleFolder, MAX_PATH);
     lstrcatA(g_projectSet, "Project.set");
     char folder[MAX_PATH] = "";
-    BuildUserDataFolder(folder);
-    lstrcatA(folder, "Projects\\");
+    lstrcpynA(folder, UserDataPath("Projects\\").c_str(), MAX_PATH);
     CreateFolderChain(folder);
     lstrcpynA(g_projectsIni, folder, MAX_PATH);
     lstrcatA(g_projectsIni, "Projects.ini");
@@ -157,6 +156,15 @@ void HandedPhotoList::Add(const char* path) {
         pointers.push_back(p.data());
 }
 
+std::string UserDataPath(const char* relative) {
+    char folder[MAX_PATH] = "";
+    BuildUserDataFolder(folder);
+    std::string path = folder;
+    if (!path.empty() && path.back() != '\\')
+        path += '\\';
+    return path + (relative ? relative : "");
+}
+
 HINSTANCE LibraryInstance() { return g_instance; }
 ProjectManagerModule* TheModule() { return g_module; }
 HandedPhotoList& HandedPhotos() {
@@ -165,6 +173,7 @@ HandedPhotoList& HandedPhotos() {
 }
 const char* ProjectsIniPath() { return g_projectsIni; }
 const char* ProjectSetPath() { return g_projectSet; }
+void SetProjectSetPath(const char* path) { lstrcpynA(g_projectSet, path ? path : "", MAX_PATH); }
 int ResourcesComplete() { return g_resourcesComplete; }
 
 ProjectModule* CurrentProjectModule() {
@@ -447,8 +456,7 @@ void ProjectManagerModule::WriteFromModule() {
     };
     for (Type t : {Type{"Fv", "Folivra"}, Type{"Calendar", "Calendar"}, Type{"Vtx", "Cardsmith"}, Type{"KRV", "KRV"}}) {
         char path[MAX_PATH] = "";
-        BuildUserDataFolder(path);
-        lstrcatA(path, t.folder);
+        lstrcpynA(path, UserDataPath(t.folder).c_str(), MAX_PATH - 16);
         lstrcatA(path, "\\");
         CreateFolderChain(path);
         lstrcatA(path, t.name);
@@ -598,8 +606,7 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
         PostMessageA(frame, kFrameSelectDefault, 0, 0);
     }
     char forPrint[MAX_PATH] = "";
-    BuildUserDataFolder(forPrint);
-    lstrcatA(forPrint, "Projects\\ForPrint\\");
+    lstrcpynA(forPrint, UserDataPath("Projects\\ForPrint\\").c_str(), MAX_PATH);
     char kept[MAX_PATH] = "";
     GetCurrentDirectoryA(MAX_PATH, kept);
     CreateFolderChain(forPrint);

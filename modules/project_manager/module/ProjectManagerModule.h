@@ -82,7 +82,11 @@ ProjectManagerModule* TheModule();
 HandedPhotoList& HandedPhotos();
 // "Projects.ini" in the per-user "Projects" folder and "Project.set" beside the module.
 const char* ProjectsIniPath();
+// A path under the per-user data folder: the folder, a backslash and `relative`.
+std::string UserDataPath(const char* relative);
 const char* ProjectSetPath();
+// Reads the defaults from another file from now on (tests give their own).
+void SetProjectSetPath(const char* path);
 int ResourcesComplete();
 // The current project module, asked of SOBJProject; null without one.
 ProjectModule* CurrentProjectModule();

@@ -591,9 +591,7 @@ std::string TypeSettingsFile(ProjectModule* module) {
         folder = name = "KRV";
     if (!folder)
         return {};
-    char path[MAX_PATH] = "";
-    BuildUserDataFolder(path);
-    return std::string(path) + folder + "\\" + name + ".ini";
+    return UserDataPath(folder) + "\\" + name + ".ini";
 }
 
 int OnWizardCalendar(WPARAM, LPARAM) { return typeButton(kCalendarModuleId); }
