@@ -697,7 +697,12 @@ void ProjectMainScreen::watchControlPanel(POINT p) {
     const bool shown = IsWindowVisible(panel_->GetHwnd()) != 0;
     RECT area = PartRect(kPanelPart);
     RECT c = clientOf(window_);
-    if (shown && !PtInRect(&area, p)) {
+
+    // The panel and the edge strip right of it keep a shown panel open: the
+    // pointer that brought it out at the edge must not hide it again.
+    RECT kept = area;
+    kept.right = c.right;
+    if (shown && !PtInRect(&kept, p)) {
         panel_->Show(SW_HIDE);
         if (edge_)
             edge_->Show(SW_HIDE);

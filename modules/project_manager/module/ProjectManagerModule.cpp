@@ -490,7 +490,12 @@ void ProjectManagerModule::CreateFrameAndHook(HWND work) {
     hook_->Interface(IFM_WNDMSG, WNDMSG_DELIVER, 2, asLong(&size));
 }
 
-void ProjectManagerModule::RunWizard(HWND owner) { RunProjectWizard(owner, g_fullWizard); }
+void ProjectManagerModule::RunWizard(HWND owner) {
+    // The click that brought us here may still hold the mouse: the wizard takes it.
+    if (GetCapture())
+        ReleaseCapture();
+    RunProjectWizard(owner, g_fullWizard);
+}
 
 void ProjectManagerModule::ActivateSelf(Module* previous) {
     g_forVelquor = int(GetPrivateProfileIntA("USER", "IsForVelquor", 0, ProjectSetPath()));

@@ -13,6 +13,7 @@
 #include "dib/PackedDib.h"
 #include "support/DibUtils.h"
 #include "trellui/TrelluiDriver.h"
+#include "win32/headless.h"
 #include "win32/headless_input.h"
 
 #include <unistd.h>
@@ -292,6 +293,23 @@ TEST_F(WizardHost, TheOutlineCutsTheCornersInStepsForBothSizes) {
         DeleteObject(want);
         EXPECT_TRUE(same);
     }
+}
+
+TEST_F(WizardHost, TheShortWizardOffersTheFurtherTypesAndNoCreatorStrip) {
+    useSettings("[WIZARD]\napps=0\n");
+    bool written = false;
+    withWizard([&] { Enter(); },
+               [&](HWND dialog) {
+                   EXPECT_EQ(project::WizardCreatorGrid(), nullptr);
+                   EXPECT_TRUE(IsWindowEnabled(TrlFindControl(dialog, "KRV")));
+                   EXPECT_FALSE(IsWindowEnabled(TrlFindControl(dialog, "ZPT")));
+                   shell_test::Pump();
+                   std::filesystem::create_directories(LH_SCREENSHOT_DIR);
+                   written = lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/project_wizard_mini.png");
+                   click(dialog, "KRV");
+               });
+    EXPECT_TRUE(written);
+    EXPECT_EQ(Current(), Stub(16));
 }
 
 TEST_F(WizardHost, TypeSettingsFilesFollowTheTypeNames) {
