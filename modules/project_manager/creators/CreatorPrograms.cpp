@@ -45,6 +45,29 @@ bool appNameValue(HKEY key, DWORD index, char* data, LSTATUS* status) {
     return data[0] != 0;
 }
 
+// Opens each subkey in order (but one named `skip`, ignoring case) and hands
+// it to `visit`, closing it after; stops when `visit` answers true, which is
+// then the answer.
+template <class Visit>
+bool eachSubkey(HKEY key, const char* skip, Visit visit) {
+    for (DWORD i = 0;; ++i) {
+        char name[MAX_PATH] = "";
+        DWORD length = MAX_PATH;
+        LSTATUS status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA)
+            continue;
+        if (status != ERROR_SUCCESS)
+            return false;
+        HKEY sub = nullptr;
+        if (!name[0] || (skip && lstrcmpiA(name, skip) == 0) || RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS)
+            continue;
+        const bool done = visit(sub);
+        RegCloseKey(sub);
+        if (done)
+            return true;
+    }
+}
+
 // Depth and count bounds of one walk over outside data.
 struct WalkBudget {
     int keys = 0;
@@ -66,22 +89,7 @@ bool findIn(HKEY key, int depth, WalkBudget& budget, char* found) {
         if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA && status != ERROR_NO_MORE_ITEMS)
             break;
     }
-    for (DWORD i = 0;; ++i) {
-        char name[MAX_PATH] = "";
-        DWORD length = MAX_PATH;
-        status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_MORE_DATA)
-            continue;
-        if (status != ERROR_SUCCESS)
-            return false;
-        HKEY sub = nullptr;
-        if (!name[0] || RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS)
-            continue;
-        const bool hit = findIn(sub, depth + 1, budget, found);
-        RegCloseKey(sub);
-        if (hit)
-            return true;
-    }
+    return eachSubkey(key, nullptr, [&](HKEY sub) { return findIn(sub, depth + 1, budget, found); });
 }
 
 // A program's folder (drive and folder, no final backslash).
@@ -109,21 +117,10 @@ void listIn(HKEY key, int depth, WalkBudget& budget, const std::string& hostFold
         if (isFile(data))
             out.push_back(data);
     }
-    for (DWORD i = 0; int(out.size()) < limit; ++i) {
-        char name[MAX_PATH] = "";
-        DWORD length = MAX_PATH;
-        status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_MORE_DATA)
-            continue;
-        if (status != ERROR_SUCCESS)
-            return;
-        HKEY sub = nullptr;
-        if (!name[0] || lstrcmpiA(name, kGreetingCardKey) == 0 ||
-            RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS)
-            continue;
+    eachSubkey(key, kGreetingCardKey, [&](HKEY sub) {
         listIn(sub, depth + 1, budget, hostFolder, limit, out);
-        RegCloseKey(sub);
-    }
+        return int(out.size()) >= limit;
+    });
 }
 
 // A top-level window of a running instance, by the title and class pairs of the program's section.
