@@ -4,6 +4,7 @@
 #include "ProjectMainScreen.h"
 #include "ProjectManagerModule.h"
 #include "SOBJProject.h"
+#include "wizard/ProjectWizard.h"
 
 #include "commons/SharedObjectIds.h"
 #include "project_engine/FrameClass.h"
@@ -86,37 +87,36 @@ int onListClosed(WPARAM, LPARAM) {
     return 1;
 }
 
-// The wizard's rows wait for the wizard screens; until then they do nothing.
 const EventRowSpec kRows[] = {
     {kWizardScreen, "", 3024, &EventRowDefault},
     {kWizardScreen, "", 3025, &EventRowDefault},
-    {kWizardScreen, "", 3026, &EventRowDefault},
-    {kWizardScreen, "Close", 273, &EventRowDefault},
-    {kWizardScreen, "Calendar", 273, &EventRowDefault},
-    {kWizardScreen, "Folivra", 273, &EventRowDefault},
-    {kWizardScreen, "Cardsmith", 273, &EventRowDefault},
-    {kWizardScreen, "Montagist", 273, &EventRowDefault},
+    {kWizardScreen, "", 3026, &OnWizardClosed},
+    {kWizardScreen, "Close", 273, &OnWizardClose},
+    {kWizardScreen, "Calendar", 273, &OnWizardCalendar},
+    {kWizardScreen, "Folivra", 273, &OnWizardPhotoBook},
+    {kWizardScreen, "Cardsmith", 273, &OnWizardGreetingCard},
+    {kWizardScreen, "Montagist", 273, &OnWizardCollage},
     {kWizardScreen, "Previouse", 273, &EventRowDefault},
     {kWizardScreen, "Next", 273, &EventRowDefault},
-    {kWizardScreen, "Left", 273, &EventRowDefault},
-    {kWizardScreen, "Right", 273, &EventRowDefault},
-    {kWizardScreen, "Backward", 273, &EventRowDefault},
-    {kWizardScreen, "Forward", 273, &EventRowDefault},
-    {kWizardScreen, "NoShow", 3104, &EventRowDefault},
+    {kWizardScreen, "Left", 273, &OnWizardLeft},
+    {kWizardScreen, "Right", 273, &OnWizardRight},
+    {kWizardScreen, "Backward", 273, &OnWizardBackward},
+    {kWizardScreen, "Forward", 273, &OnWizardForward},
+    {kWizardScreen, "NoShow", 3104, &OnWizardNoShow},
     {kWizardMiniScreen, "", 3024, &EventRowDefault},
     {kWizardMiniScreen, "", 3025, &EventRowDefault},
-    {kWizardMiniScreen, "", 3026, &EventRowDefault},
-    {kWizardMiniScreen, "Calendar", 273, &EventRowDefault},
-    {kWizardMiniScreen, "Folivra", 273, &EventRowDefault},
-    {kWizardMiniScreen, "Cardsmith", 273, &EventRowDefault},
-    {kWizardMiniScreen, "Montagist", 273, &EventRowDefault},
+    {kWizardMiniScreen, "", 3026, &OnWizardClosed},
+    {kWizardMiniScreen, "Calendar", 273, &OnWizardCalendar},
+    {kWizardMiniScreen, "Folivra", 273, &OnWizardPhotoBook},
+    {kWizardMiniScreen, "Cardsmith", 273, &OnWizardGreetingCard},
+    {kWizardMiniScreen, "Montagist", 273, &OnWizardCollage},
     {kWizardMiniScreen, "Previouse", 273, &EventRowDefault},
     {kWizardMiniScreen, "Next", 273, &EventRowDefault},
-    {kWizardMiniScreen, "Left", 273, &EventRowDefault},
-    {kWizardMiniScreen, "Right", 273, &EventRowDefault},
-    {kWizardMiniScreen, "NoShow", 3104, &EventRowDefault},
-    {kWizardMiniScreen, "Close", 273, &EventRowDefault},
-    {kWizardMiniScreen, "KRV", 273, &EventRowDefault},
+    {kWizardMiniScreen, "Left", 273, &OnWizardLeft},
+    {kWizardMiniScreen, "Right", 273, &OnWizardRight},
+    {kWizardMiniScreen, "NoShow", 3104, &OnWizardNoShow},
+    {kWizardMiniScreen, "Close", 273, &OnWizardClose},
+    {kWizardMiniScreen, "KRV", 273, &OnWizardKrv},
     {kWizardMiniScreen, "ZPT", 273, &EventRowDefault},
     {kPanelScreen, "", 3024, &EventRowDefault},
     {kPanelScreen, "", 3025, &EventRowDefault},
@@ -131,8 +131,8 @@ const EventRowSpec kRows[] = {
     {kMainScreen, "", 3024, &onMainCreated},
     {kMainScreen, "", 3025, &EventRowDefault},
     {kMainScreen, "", 3026, &EventRowDefault},
-    {kWizardScreen, "", 3224, &EventRowDefault},
-    {kWizardMiniScreen, "", 3224, &EventRowDefault},
+    {kWizardScreen, "", 3224, &OnWizardCreated},
+    {kWizardMiniScreen, "", 3224, &OnWizardMiniCreated},
 };
 constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
 static_assert(kRowCount == 45);

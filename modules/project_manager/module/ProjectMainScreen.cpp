@@ -43,6 +43,8 @@ constexpr int kElementWizardButton = 2, kElementFolderTab = 9, kElementRightTab 
 constexpr COLORREF kWizardTextColour = 0x92493C, kWizardTextLit = 0xAD3838;
 constexpr int kItemRowHeight = 24, kItemIndent = 12;
 constexpr COLORREF kStripColour = RGB(0xB4, 0xC3, 0xDC);
+// The docked folder panel starts this far right in the work window.
+constexpr int kFolderPanelLeft = 11;
 
 ProjectMainScreen* g_screen = nullptr;
 
@@ -435,6 +437,7 @@ ProjectMainScreen::~ProjectMainScreen() {
     delete edge_;
     delete folderTab_;
     delete rightTab_;
+    delete leftStrip_;
     if (g_screen == this)
         g_screen = nullptr;
 }
@@ -511,6 +514,15 @@ void ProjectMainScreen::build() {
     rightTab_ = new PictureWnd();
     rightTab_->Create(window_, &none, "", 0);
     rightTab_->Show(SW_HIDE);
+    if (HWND work = workWindow()) {
+        leftStrip_ = new PictureWnd();
+        RECT strip{0, 0, kFolderPanelLeft, std::max<LONG>(clientOf(work).bottom, 1)};
+        leftStrip_->Create(work, &strip, "", 0);
+        if (HGLOBAL plain = CreateFilledDib(kFolderPanelLeft, 8, kStripColour, 0))
+            if (HGLOBAL old = leftStrip_->SetImage(plain))
+                GlobalFree(old);
+        placeLeftStrip();
+    }
     for (PictureWnd* top : {edge_, static_cast<PictureWnd*>(nullptr)})
         if (top && top->GetHwnd())
             SetWindowPos(top->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -538,9 +550,27 @@ void ProjectMainScreen::Activate() {
         mini(kMiniHide);
     else
         mini(kMiniShow);
+    placeLeftStrip();
+}
+
+// Shown over the work window's full height while the panel is docked and
+// the frame starts right of it; hidden otherwise.
+void ProjectMainScreen::placeLeftStrip() {
+    HWND work = workWindow();
+    if (!leftStrip_ || !leftStrip_->GetHwnd() || !work)
+        return;
+    if (!docked_ || autoHide_ || !managerCurrent()) {
+        leftStrip_->Show(SW_HIDE);
+        return;
+    }
+    RECT strip{0, 0, kFolderPanelLeft, clientOf(work).bottom};
+    leftStrip_->MoveTo(&strip, 1);
+    leftStrip_->Show(SW_SHOW);
 }
 
 void ProjectMainScreen::Deactivate() {
+    if (leftStrip_)
+        leftStrip_->Show(SW_HIDE);
     setSharedValue(kKeyFolderPanel, (autoHide_ ? 2 : 0) | (docked_ ? 1 : 0) | long(width_) << 16);
 }
 
@@ -625,6 +655,7 @@ void ProjectMainScreen::Relayout() {
         RECT e = PartRect(kEdgePart);
         edge_->MoveTo(&e, 1);
     }
+    placeLeftStrip();
     // A project module's windows come later than these and would cover them.
     for (PictureWnd* piece : {static_cast<PictureWnd*>(separator_), edge_, folderTab_, rightTab_})
         if (piece && piece->GetHwnd())
@@ -666,7 +697,12 @@ void ProjectMainScreen::watchControlPanel(POINT p) {
     const bool shown = IsWindowVisible(panel_->GetHwnd()) != 0;
     RECT area = PartRect(kPanelPart);
     RECT c = clientOf(window_);
-    if (shown && !PtInRect(&area, p)) {
+
+    // The panel and the edge strip right of it keep a shown panel open: the
+    // pointer that brought it out at the edge must not hide it again.
+    RECT kept = area;
+    kept.right = c.right;
+    if (shown && !PtInRect(&kept, p)) {
         panel_->Show(SW_HIDE);
         if (edge_)
             edge_->Show(SW_HIDE);

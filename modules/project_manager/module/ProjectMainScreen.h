@@ -99,6 +99,7 @@ public:
     PictureWnd* FolderTab() const { return folderTab_; }
     PictureWnd* RightTab() const { return rightTab_; }
     PictureWnd* Edge() const { return edge_; }
+    PictureWnd* LeftStrip() const { return leftStrip_; }
     // A layout entry's rectangle for the screen's current size.
     RECT PartRect(int part) const;
     enum Part : int { kSeparatorPart = 0, kEdgePart = 1, kPanelPart = 2, kParts = 3 };
@@ -112,6 +113,7 @@ private:
     void placeTab(PictureWnd* tab, int element, const RECT& rect);
     void watchControlPanel(POINT p);
     void watchFolderPanel();
+    void placeLeftStrip();
 
     LayoutOffsets offsets_[kParts] = {};
     SIZE sizes_[kParts] = {};
@@ -120,6 +122,9 @@ private:
     PictureWnd* edge_ = nullptr;
     PictureWnd* folderTab_ = nullptr;
     PictureWnd* rightTab_ = nullptr;
+    // The work window's strip left of the docked folder panel: the work
+    // window paints no background of its own.
+    PictureWnd* leftStrip_ = nullptr;
     int docked_ = 1;
     int autoHide_ = 0;
     int width_ = 150;

@@ -2,6 +2,7 @@
 
 #include "ProjectMainScreen.h"
 #include "SOBJProject.h"
+#include "wizard/ProjectWizard.h"
 
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
@@ -38,6 +39,11 @@ int g_fullWizard = 0;
 int g_returnToPrevious = 0;
 int g_skipSaveQuestion = 0;
 int g_wizardShownByActivation = 0;
+// 1 while ActivateSelf runs: a wizard it shows may ask to go back.
+int g_activating = 0;
+// The activation's wizard waits for the message loop, and where the user came from.
+int g_wizardPending = 0;
+Module* g_pendingPrevious = nullptr;
 // Photos handed over while no project module was current: the default
 // project receives them once it is made.
 int g_handOverPending = 0;
@@ -128,8 +134,7 @@ void buildPaths() {
     lstrcpynA(g_projectSet, g_moduleFolder, MAX_PATH);
     lstrcatA(g_projectSet, "Project.set");
     char folder[MAX_PATH] = "";
-    BuildUserDataFolder(folder);
-    lstrcatA(folder, "Projects\\");
+    lstrcpynA(folder, UserDataPath("Projects\\").c_str(), MAX_PATH);
     CreateFolderChain(folder);
     lstrcpynA(g_projectsIni, folder, MAX_PATH);
     lstrcatA(g_projectsIni, "Projects.ini");
@@ -151,6 +156,15 @@ void HandedPhotoList::Add(const char* path) {
         pointers.push_back(p.data());
 }
 
+std::string UserDataPath(const char* relative) {
+    char folder[MAX_PATH] = "";
+    BuildUserDataFolder(folder);
+    std::string path = folder;
+    if (!path.empty() && path.back() != '\\')
+        path += '\\';
+    return path + (relative ? relative : "");
+}
+
 HINSTANCE LibraryInstance() { return g_instance; }
 ProjectManagerModule* TheModule() { return g_module; }
 HandedPhotoList& HandedPhotos() {
@@ -159,6 +173,7 @@ HandedPhotoList& HandedPhotos() {
 }
 const char* ProjectsIniPath() { return g_projectsIni; }
 const char* ProjectSetPath() { return g_projectSet; }
+void SetProjectSetPath(const char* path) { lstrcpynA(g_projectSet, path ? path : "", MAX_PATH); }
 int ResourcesComplete() { return g_resourcesComplete; }
 
 ProjectModule* CurrentProjectModule() {
@@ -441,8 +456,7 @@ void ProjectManagerModule::WriteFromModule() {
     };
     for (Type t : {Type{"Fv", "Folivra"}, Type{"Calendar", "Calendar"}, Type{"Vtx", "Cardsmith"}, Type{"KRV", "KRV"}}) {
         char path[MAX_PATH] = "";
-        BuildUserDataFolder(path);
-        lstrcatA(path, t.folder);
+        lstrcpynA(path, UserDataPath(t.folder).c_str(), MAX_PATH - 16);
         lstrcatA(path, "\\");
         CreateFolderChain(path);
         lstrcatA(path, t.name);
@@ -476,13 +490,11 @@ void ProjectManagerModule::CreateFrameAndHook(HWND work) {
     hook_->Interface(IFM_WNDMSG, WNDMSG_DELIVER, 2, asLong(&size));
 }
 
-// The wizard screens come with the wizard; until then the wizard of the
-// current type stands in for them, as when the user chose never to see it.
-void ProjectManagerModule::RunWizard(HWND) {
-    SelectProjectSkin();
-    if (ProjectModule* current = CurrentProjectModule())
-        if (!g_wizardShownByActivation)
-            current->StartProjectWizard();
+void ProjectManagerModule::RunWizard(HWND owner) {
+    // The click that brought us here may still hold the mouse: the wizard takes it.
+    if (GetCapture())
+        ReleaseCapture();
+    RunProjectWizard(owner, g_fullWizard);
 }
 
 void ProjectManagerModule::ActivateSelf(Module* previous) {
@@ -560,7 +572,17 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
         }
         if (ProjectMainScreen* screen = TheMainScreen())
             screen->HideTabs();
-        RunWizard(work);
+        // Before the main window shows (the program starting in Projects)
+        // the wizard waits for the message loop.
+        HWND main = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
+        if (main && !IsWindowVisible(main) && frame) {
+            g_wizardPending = 1;
+            g_pendingPrevious = previous;
+        } else {
+            g_activating = 1;
+            RunWizard(work);
+            g_activating = 0;
+        }
     }
     if (g_returnToPrevious) {
         g_returnToPrevious = 0;
@@ -589,8 +611,7 @@ void ProjectManagerModule::ActivateSelf(Module* previous) {
         PostMessageA(frame, kFrameSelectDefault, 0, 0);
     }
     char forPrint[MAX_PATH] = "";
-    BuildUserDataFolder(forPrint);
-    lstrcatA(forPrint, "Projects\\ForPrint\\");
+    lstrcpynA(forPrint, UserDataPath("Projects\\ForPrint\\").c_str(), MAX_PATH);
     char kept[MAX_PATH] = "";
     GetCurrentDirectoryA(MAX_PATH, kept);
     CreateFolderChain(forPrint);
@@ -641,6 +662,8 @@ int ProjectManagerModule::AllowDeactivate(Module* next) {
 }
 
 void ProjectManagerModule::DeactivateSelf(Module* next) {
+    g_wizardPending = 0;
+    g_pendingPrevious = nullptr;
     if (HWND frame = ProjectFrameWindow()) {
         SendMessageA(frame, kFrameDeactivate, 0, 0);
         ShowWindow(frame, SW_HIDE);
@@ -667,15 +690,32 @@ int ApplicationClosing() { return g_closing; }
 
 void ReopenWizard() {
     g_wizardShownByActivation = 0;
-    if (ProjectManagerModule* module = TheModule()) {
-        SelectProjectSkin();
-        if (ProjectModule* current = CurrentProjectModule())
-            current->StartProjectWizard();
-        (void)module;
-    }
+    g_fullWizard = int(GetPrivateProfileIntA("WIZARD", "apps", 0, ProjectSetPath()));
+    if (HWND screen = MainScreenWindow())
+        RunProjectWizard(screen, g_fullWizard);
+}
+
+int WizardShownByActivation() { return g_wizardShownByActivation; }
+
+void RequestReturnToPrevious() {
+    if (g_wizardShownByActivation && g_activating)
+        g_returnToPrevious = 1;
 }
 
 void SelectDefaultAfterActivation() {
+    if (g_wizardPending) {
+        g_wizardPending = 0;
+        Module* previous = g_pendingPrevious;
+        g_pendingPrevious = nullptr;
+        g_activating = 1;
+        RunProjectWizard(g_IDirector ? g_IDirector->GetWorkWnd() : nullptr, g_fullWizard);
+        g_activating = 0;
+        if (g_returnToPrevious) {
+            g_returnToPrevious = 0;
+            if (g_IDirector && previous && g_IDirector->SwitchModule(previous))
+                return;
+        }
+    }
     ProjectManagerModule* module = TheModule();
     SOBJProject* projects = module ? module->Projects() : nullptr;
     if (!projects)

@@ -82,7 +82,11 @@ ProjectManagerModule* TheModule();
 HandedPhotoList& HandedPhotos();
 // "Projects.ini" in the per-user "Projects" folder and "Project.set" beside the module.
 const char* ProjectsIniPath();
+// A path under the per-user data folder: the folder, a backslash and `relative`.
+std::string UserDataPath(const char* relative);
 const char* ProjectSetPath();
+// Reads the defaults from another file from now on (tests give their own).
+void SetProjectSetPath(const char* path);
 int ResourcesComplete();
 // The current project module, asked of SOBJProject; null without one.
 ProjectModule* CurrentProjectModule();
@@ -98,6 +102,11 @@ HWND CreateProjectFrame(HWND work);
 void DestroyProjectFrame();
 // Re-selects the project manager's skin before a modal screen runs.
 void SelectProjectSkin();
+// 1 while the wizard on screen (or last shown) came with this activation.
+int WizardShownByActivation();
+// The wizard's close asks for the return to the module the user came from;
+// only the activation that showed it acts on that.
+void RequestReturnToPrevious();
 // The control panel's wizard button: the wizard of the current wizard kind.
 void ReopenWizard();
 // The end of an activation, once it has returned: the default project type

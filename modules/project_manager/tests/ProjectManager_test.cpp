@@ -66,6 +66,9 @@ protected:
         project::ProjectAttach(GetModuleHandleA(nullptr));
         attachedProject_ = true;
         ASSERT_NE(project::TheModule(), nullptr);
+        // These cases are about hosting the photo book, not the wizard, which
+        // would wait for a user on every activation.
+        WritePrivateProfileStringA("Wizard Panel", "NeverShow", "1", project::ProjectsIniPath());
     }
     void TearDown() override {
         ShellHost::TearDown();

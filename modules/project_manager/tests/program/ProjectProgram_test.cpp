@@ -6,11 +6,17 @@
 #include "XScreen.h"
 #include "XvfbRun.h"
 
+#include "orlo/OrloDLL.h"
+#include "project_engine/LayerInfoList.h"
+#include "project_engine/PageModel.h"
+#include "project_engine/ProjectFile.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -40,6 +46,46 @@ POINT mainOrigin(int screenWidth, int screenHeight) {
                  (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
 }
 
+// The program's per-user "Projects.ini" in this sandbox.
+fs::path projectsIni() { return sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini"; }
+
+void writeProjectsIni(const std::string& text) {
+    fs::create_directories(projectsIni().parent_path());
+    std::ofstream(projectsIni()) << text;
+}
+
+// Photo-book project files whose previews are one colour each, listed as recent projects.
+std::string recentProjects(const std::vector<COLORREF>& colours) {
+    const fs::path dir = sandbox() / "projects";
+    fs::create_directories(dir);
+    std::string section = "[Recent Project]\n";
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const std::string path = windowsPath(dir / ("book" + std::to_string(i) + ".prj"));
+        ProjectFileWriter w(path.c_str(), 13, true, false);
+        HGLOBAL picture = OrloDibNew(60, 45, 24, 0, colours[i]);
+        w.AddThumbnail(picture, 1, 1);
+        GlobalFree(picture);
+        EXPECT_EQ(w.Close(), 1) << path;
+        section += "File" + std::to_string(i) + "=" + path + "\n";
+    }
+    return section;
+}
+
+// The wizard's top-left corner: the last row of its title band, 29 pixels
+// down, is the title colour from x = 1 to 420; {-1, -1} when it is not shown.
+constexpr uint32_t kWizardTitle = 0x335275;
+POINT findWizard(const Picture& s, POINT work) {
+    for (int y = std::max(0, work.y); y + 1 < s.height; ++y)
+        for (int x = std::max(0, work.x); x + 421 < s.width; ++x)
+            if (s.at(x, y) == kWizardTitle && s.at(x + 419, y) == kWizardTitle && s.at(x + 200, y) == kWizardTitle &&
+                s.at(x, y + 1) != kWizardTitle)
+                return POINT{x - 1, y - 29};
+    return POINT{-1, -1};
+}
+// In the wizard: the first recent-project tile's middle and the photo-book button's.
+constexpr POINT kFirstRecent = {61, 236}, kPhotoBookButton = {172, 119}, kWizardClose = {365, 392},
+                kNoShowBox = {134, 392};
+
 bool near(uint32_t v, uint32_t colour, int tolerance = 12) {
     for (int shift : {16, 8, 0})
         if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > tolerance)
@@ -68,6 +114,7 @@ TEST(ProjectProgram, TheProjectManagerShowsTheFolderPanelTheProjectAreaAndTheCon
     fs::create_directories(LH_SCREENSHOT_DIR);
     std::string shot = std::string(LH_SCREENSHOT_DIR) + "/project_manager_photo_book.png";
     fs::remove(shot);
+    writeProjectsIni("[Wizard Panel]\nNeverShow=1\n");
     Program p = start({"--headless", "--module", "9", "--screenshot", shot}, {{"LH_SCREEN", "1280x1024"}},
                       (sandbox() / "project_manager.log").string());
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
@@ -89,7 +136,31 @@ TEST(ProjectProgram, TheProjectManagerShowsTheFolderPanelTheProjectAreaAndTheCon
     }
 }
 
-TEST(ProjectProgram, TheProjectButtonShowsTheWorkspaceAndBrowseBringsTheBrowserBackOnX11) {
+TEST(ProjectProgram, TheFirstSwitchToProjectsShowsTheWizardWithTheRecentProjects) {
+    const std::vector<COLORREF> colours{RGB(200, 40, 40), RGB(40, 160, 60), RGB(40, 60, 200)};
+    writeProjectsIni(recentProjects(colours));
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/project_wizard.png";
+    fs::remove(shot);
+    Program p = start({"--headless", "--module", "9", "--screenshot", shot}, {{"LH_SCREEN", "1280x1024"}},
+                      (sandbox() / "project_wizard.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    POINT wizard = findWizard(pic, POINT{o.x + kWorkLeft, o.y + kWorkTop});
+    ASSERT_GE(wizard.x, 0) << "the wizard shows";
+    // The first tile shows the first recent project's preview.
+    const uint32_t first = pic.at(wizard.x + kFirstRecent.x, wizard.y + kFirstRecent.y);
+    EXPECT_TRUE(near(first, 0xC82828, 16)) << std::hex << first;
+}
+
+// On a private X server: the project button from the browser shows the wizard;
+// its photo-book button, the control panel's wizard button, a recent
+// project's double click, the never-show box; then the control panel's
+// auto-hide and the album separator; Browse brings the browser back.
+TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
@@ -106,15 +177,25 @@ TEST(ProjectProgram, TheProjectButtonShowsTheWorkspaceAndBrowseBringsTheBrowserB
         }
         return false;
     };
-    auto click = [&](POINT q) {
-        return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
-                                       " click 1");
+    auto xdo = [&](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
+    auto click = [&](POINT q) { return xdo("mousemove " + at(q) + " click 1"); };
+    auto inWork = [&](int x, int y) { return POINT{work.x + x, work.y + y}; };
+    auto shoot = [&](const char* name) {
+        // The last paints of what was waited for land first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, xs.grab())) << name;
     };
-    auto inside = [&](POINT p) { return work.x + p.x < w && work.y + p.y < h; };
-    ASSERT_TRUE(inside(kControlPanel) && inside(kPageView)) << "the screen is too small for the checks";
+    // The control panel's right-anchored parts in the work area of the default window size.
+    const int panelLeft = host::kDefaultWidth - 2 * kWorkLeft - 196;
+    const POINT wizardButton = inWork(panelLeft + 95, 107), autoHideBox = inWork(panelLeft + 20, 18),
+                rightEdge = inWork(host::kDefaultWidth - 2 * kWorkLeft - 3, 400),
+                pageArea = inWork(kPageView.x, 300);
+    ASSERT_TRUE(work.x + host::kDefaultWidth < w + kWorkLeft && work.y + 400 < h) << "the screen is too small";
 
-    Program p = start({}, {{"LH_DISPLAY", ""}},
-                      (sandbox() / "project_x11.log").string());
+    writeProjectsIni(recentProjects({RGB(200, 40, 40)}));
+    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "project_x11.log").string());
     Picture screen;
     POINT project{-1, -1}, browse{-1, -1};
     ASSERT_TRUE(waitFor(
@@ -126,18 +207,93 @@ TEST(ProjectProgram, TheProjectButtonShowsTheWorkspaceAndBrowseBringsTheBrowserB
         &screen))
         << readFile(p.outputFile);
     auto workspace = [&](const Picture& s) { return showsProjectManager(s, work); };
+    POINT wizard{-1, -1};
+    auto wizardShown = [&](const Picture& s) {
+        wizard = findWizard(s, work);
+        return wizard.x >= 0;
+    };
+    auto wizardGone = [&](const Picture& s) { return findWizard(s, work).x < 0 && workspace(s); };
     EXPECT_FALSE(workspace(screen)) << "the browser comes first";
+
+    // The first activation shows the wizard; the photo-book button closes it onto the photo book.
     ASSERT_EQ(click(project), 0);
-    EXPECT_TRUE(waitFor(workspace, &screen)) << "the project button shows the main screen";
+    ASSERT_TRUE(waitFor(wizardShown, &screen)) << "the first switch shows the wizard";
+    EXPECT_TRUE(waitFor(
+        [&](const Picture& s) {
+            return wizardShown(s) && near(s.at(wizard.x + kFirstRecent.x, wizard.y + kFirstRecent.y), 0xC82828, 16);
+        },
+        &screen))
+        << "the recent project's preview";
+    shoot("project_wizard_x11.png");
+    ASSERT_EQ(click(POINT{wizard.x + kPhotoBookButton.x, wizard.y + kPhotoBookButton.y}), 0);
+    EXPECT_TRUE(waitFor(wizardGone, &screen)) << "the photo-book button starts the photo book";
     EXPECT_GE(findInBar(screen, o, kProjectMarkPressed).x, 0);
+    shoot("project_shell_x11.png");
+
+    // The control panel's wizard button opens it again; a recent project's double click opens it.
+    ASSERT_EQ(click(wizardButton), 0);
+    ASSERT_TRUE(waitFor(wizardShown, &screen)) << "the control panel reopens the wizard";
+    shoot("project_wizard_reopened_x11.png");
+    ASSERT_EQ(xdo("mousemove " + at(POINT{wizard.x + kFirstRecent.x, wizard.y + kFirstRecent.y}) +
+                  " click --repeat 2 --delay 60 1"),
+              0);
+    EXPECT_TRUE(waitFor(wizardGone, &screen)) << "the double click opens the project in its module";
+
+    // Never show again, then Close: back in the browser, and Projects opens without the wizard.
+    ASSERT_EQ(click(browse), 0);
+    ASSERT_TRUE(waitFor([&](const Picture& s) { return !workspace(s); }, &screen));
+    ASSERT_EQ(click(project), 0);
+    ASSERT_TRUE(waitFor(wizardShown, &screen)) << "every activation shows the wizard";
+    ASSERT_EQ(click(POINT{wizard.x + kNoShowBox.x, wizard.y + kNoShowBox.y}), 0);
+    for (auto end = Clock::now() + kPatience; Clock::now() < end && readFile(projectsIni()).find("NeverShow=1") ==
+                                                                     std::string::npos;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(readFile(projectsIni()).find("NeverShow=1"), std::string::npos) << readFile(projectsIni());
+    ASSERT_EQ(click(POINT{wizard.x + kWizardClose.x, wizard.y + kWizardClose.y}), 0);
+    EXPECT_TRUE(waitFor([&](const Picture& s) { return findWizard(s, work).x < 0 && !workspace(s); }, &screen))
+        << "Close with nothing started goes back to the browser";
+    ASSERT_EQ(click(project), 0);
+    EXPECT_TRUE(waitFor(workspace, &screen));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/project_shell_x11.png", xs.grab()));
+    EXPECT_LT(findWizard(xs.grab(), work).x, 0) << "never shown again";
+
+    // Auto-hide: away from the panel it collapses to its tab, at the right edge it comes back.
+    auto panelShown = [&](const Picture& s) {
+        return near(s.at(work.x + kControlPanel.x, work.y + kControlPanel.y), kControlPanelColour, 4);
+    };
+    ASSERT_EQ(click(autoHideBox), 0);
+    ASSERT_EQ(xdo("mousemove " + at(pageArea)), 0);
+    EXPECT_TRUE(waitFor([&](const Picture& s) { return !panelShown(s); }, &screen)) << "the panel collapses";
+    shoot("project_autohide_x11.png");
+    ASSERT_EQ(xdo("mousemove " + at(POINT{rightEdge.x - 2, rightEdge.y}) + " sleep 0.1 mousemove " + at(rightEdge)), 0);
+    EXPECT_TRUE(waitFor(panelShown, &screen)) << "the panel shows at the right edge";
+    ASSERT_EQ(click(autoHideBox), 0);
+
+    EXPECT_TRUE(waitFor(workspace, &screen)) << "without auto-hide the panel stays";
+
+    // The separator drags the project area with it: the page view's left
+    // end in the separator's row (work area) moves right.
+    auto pageStart = [&](const Picture& s) {
+        for (int x = kSeparator.x + 3; x < kPageView.x; ++x)
+            if (near(s.at(work.x + x, work.y + kSeparator.y), kPageViewColour, 4))
+                return x;
+        return -1;
+    };
+    const int before = pageStart(xs.grab());
+    ASSERT_GT(before, kSeparator.x);
+    const POINT from = inWork(kSeparator.x + 1, kSeparator.y);
+    ASSERT_EQ(xdo("mousemove " + at(from) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
+                  at(POINT{from.x + 10, from.y}) + " sleep 0.1 mousemove " + at(POINT{from.x + 30, from.y}) +
+                  " sleep 0.1 mouseup 1"),
+              0);
+    EXPECT_TRUE(waitFor([&](const Picture& s) { return pageStart(s) >= before + 20; }, &screen))
+        << "the project area follows the separator: " << before << " " << pageStart(screen);
+    shoot("project_separator_x11.png");
 
     ASSERT_EQ(click(browse), 0);
     EXPECT_TRUE(waitFor([&](const Picture& s) { return !workspace(s); }, &screen)) << "Browse brings the browser back";
 
-    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
     stop(p);
 }
