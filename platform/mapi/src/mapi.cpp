@@ -132,6 +132,21 @@ std::string mailbox(const std::string& name, const std::string& address) {
     return n + " <" + address + ">";
 }
 
+// %XX for every byte but letters, digits and the characters of `keep`.
+std::string percentEncode(const std::string& s, const char* keep = "-._~/@:") {
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || (c && std::strchr(keep, c))) {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
 // filename parameters: quoted ASCII, or RFC 2231 percent-encoding for other text.
 std::string fileNameParameter(const char* key, const std::string& name) {
     std::string safe;
@@ -146,17 +161,7 @@ std::string fileNameParameter(const char* key, const std::string& name) {
         }
         return std::string(key) + "=\"" + quoted + "\"";
     }
-    std::string enc;
-    for (unsigned char c : safe) {
-        if (std::isalnum(c) || std::strchr("-._~", c)) {
-            enc += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            enc += hex;
-        }
-    }
-    return std::string(key) + "*=UTF-8''" + enc;
+    return std::string(key) + "*=UTF-8''" + percentEncode(safe, "-._~");
 }
 
 std::string rfc5322Date(std::time_t t) {
@@ -314,20 +319,6 @@ std::vector<std::string> execArguments(const std::string& file) {
     if (have)
         args.push_back(current);
     return args;
-}
-
-std::string percentEncode(const std::string& s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || std::strchr("-._~/@:", c)) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", c);
-            out += hex;
-        }
-    }
-    return out;
 }
 
 std::string mailtoAddress(const std::string& subject, const std::string& text, const std::vector<Recipient>& recipients,

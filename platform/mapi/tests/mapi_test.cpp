@@ -4,6 +4,7 @@
 #include "mapi32.h"
 
 #include "win32.h"
+#include "paths_p.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,7 @@ namespace fs = std::filesystem;
 using lh::testing::PathFront;
 using lh::testing::Recorder;
 
-std::string windowsPath(const fs::path& host) {
-    std::string s = "Z:" + host.string();
-    for (char& c : s)
-        if (c == '/')
-            c = '\\';
-    return s;
-}
+std::string windowsPath(const fs::path& host) { return lh::win32::toWindowsPath(host.string()); }
 
 struct Mapi {
     HMODULE module = nullptr;

@@ -19,6 +19,16 @@ using lh::testing::LoopbackServer;
 using lh::testing::ScriptedReply;
 using Clock = std::chrono::steady_clock;
 
+// The machine's proxy settings would send the loopback requests elsewhere.
+class NoProxies : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(v);
+    }
+};
+const auto* const kNoProxies = ::testing::AddGlobalTestEnvironment(new NoProxies);
+
 struct Handles {
     HINTERNET session = nullptr, connection = nullptr;
     ~Handles() {

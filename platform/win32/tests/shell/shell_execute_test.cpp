@@ -2,6 +2,7 @@
 // texts of system error codes.
 #include "ProgramRecorder.h"
 #include "win32.h"
+#include "paths_p.h"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +21,7 @@ namespace fs = std::filesystem;
 using lh::testing::PathFront;
 using lh::testing::Recorder;
 
-std::string windowsPath(const fs::path& host) {
-    std::string s = "Z:" + host.string();
-    for (char& c : s)
-        if (c == '/')
-            c = '\\';
-    return s;
-}
+std::string windowsPath(const fs::path& host) { return lh::win32::toWindowsPath(host.string()); }
 
 TEST(ShellExecute, AddressReachesTheOpenerAsOneArgument) {
     Recorder opener("xdg-open");
