@@ -310,9 +310,9 @@ TEST(WinInet, ConnectToClosedPortFailsAtOnce) {
     HINTERNET s = InternetOpenA("t", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     DWORD ms = 2000;
     ASSERT_TRUE(InternetSetOptionA(s, INTERNET_OPTION_CONNECT_TIMEOUT, &ms, sizeof ms));
+    lh::testing::ClosedPort closed;
     auto start = Clock::now();
-    EXPECT_EQ(InternetConnectA(s, "127.0.0.1", LoopbackServer::closedPort(), "", "", INTERNET_SERVICE_HTTP, 0, 0),
-              nullptr);
+    EXPECT_EQ(InternetConnectA(s, "127.0.0.1", closed.port(), "", "", INTERNET_SERVICE_HTTP, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     InternetCloseHandle(s);

@@ -243,6 +243,8 @@ std::vector<std::string> splitPath(const std::string& path) {
     return parts;
 }
 
+// The key at the path, made where missing; every key on the way becomes the
+// store's own (also one that was only part of a computed view).
 Key* ensurePath(Key& root, const std::vector<std::string>& path) {
     Key* k = &root;
     for (const auto& name : path) {
@@ -253,6 +255,7 @@ Key* ensurePath(Key& root, const std::vector<std::string>& path) {
             c = fresh.get();
             k->children[upperName(name)] = std::move(fresh);
         }
+        c->computed = false;
         k = c;
     }
     return k;
