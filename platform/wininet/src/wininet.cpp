@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 static_assert(sizeof(INTERNET_BUFFERSA) == 56);
@@ -109,6 +110,13 @@ struct Header {
     std::string name, value;
 };
 
+// Clears a text that may have held a secret, in a way the compiler keeps.
+void wipe(std::string& s) {
+    if (!s.empty())
+        explicit_bzero(s.data(), s.size());
+    s.clear();
+}
+
 bool sameName(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -183,7 +191,14 @@ std::string caFileSetting() {
 class RequestObject : public InternetObject {
 public:
     RequestObject() : InternetObject(Type::Request) {}
-    ~RequestObject() override { finish(); }
+    ~RequestObject() override {
+        finish();
+        // The address, the headers and the reply may carry a session or a password.
+        wipe(url);
+        for (auto& h : headers)
+            wipe(h.value);
+        wipe(received);
+    }
 
     enum class State { Opened, Sending, AwaitingHead, Body, Done, Failed };
 
@@ -236,8 +251,7 @@ public:
         multi = nullptr;
         headerList = nullptr;
         // The caller's bytes are not kept once the request ends.
-        std::fill(pending.begin(), pending.end(), '\0');
-        pending.clear();
+        wipe(pending);
     }
 
     void fail(DWORD error) {
@@ -262,8 +276,7 @@ public:
         r->given += take;
         r->progress += take;
         if (r->pendingPos == r->pending.size()) {
-            std::fill(r->pending.begin(), r->pending.end(), '\0');
-            r->pending.clear();
+            wipe(r->pending);
             r->pendingPos = 0;
         }
         return take;
@@ -496,6 +509,7 @@ public:
                 receivedPos += take;
                 got += static_cast<DWORD>(take);
                 if (receivedPos > kReceiveHold || receivedPos == received.size()) {
+                    explicit_bzero(received.data(), receivedPos);
                     received.erase(0, receivedPos);
                     receivedPos = 0;
                 }

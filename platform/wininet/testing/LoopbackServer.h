@@ -68,12 +68,24 @@ public:
     // How many TLS handshakes failed (a client that refused our certificate).
     int failedHandshakes() const;
 
-    // A port on 127.0.0.1 where nothing listens.
-    static uint16_t closedPort();
-
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+};
+
+// A port on 127.0.0.1 that refuses connections: bound, so nobody else takes it
+// while it lives, but not listening.
+class ClosedPort {
+public:
+    ClosedPort();
+    ~ClosedPort();
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
 };
 
 }  // namespace lh::testing

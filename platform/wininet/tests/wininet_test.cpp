@@ -19,6 +19,16 @@ using lh::testing::LoopbackServer;
 using lh::testing::ScriptedReply;
 using Clock = std::chrono::steady_clock;
 
+// The machine's proxy settings would send the loopback requests elsewhere.
+class NoProxies : public ::testing::Environment {
+public:
+    void SetUp() override {
+        for (const char* v : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+            unsetenv(v);
+    }
+};
+const auto* const kNoProxies = ::testing::AddGlobalTestEnvironment(new NoProxies);
+
 struct Handles {
     HINTERNET session = nullptr, connection = nullptr;
     ~Handles() {
@@ -300,9 +310,9 @@ TEST(WinInet, ConnectToClosedPortFailsAtOnce) {
     HINTERNET s = InternetOpenA("t", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     DWORD ms = 2000;
     ASSERT_TRUE(InternetSetOptionA(s, INTERNET_OPTION_CONNECT_TIMEOUT, &ms, sizeof ms));
+    lh::testing::ClosedPort closed;
     auto start = Clock::now();
-    EXPECT_EQ(InternetConnectA(s, "127.0.0.1", LoopbackServer::closedPort(), "", "", INTERNET_SERVICE_HTTP, 0, 0),
-              nullptr);
+    EXPECT_EQ(InternetConnectA(s, "127.0.0.1", closed.port(), "", "", INTERNET_SERVICE_HTTP, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT));
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(20));
     InternetCloseHandle(s);

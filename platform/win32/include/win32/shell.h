@@ -14,6 +14,8 @@
 #include "win32/structs.h"
 #include "win32/objbase.h"
 
+#include <cstdarg>
+
 #define CSIDL_DESKTOP 0x0000
 #define CSIDL_INTERNET 0x0001
 #define CSIDL_PROGRAMS 0x0002
@@ -337,5 +339,64 @@ LHW32_API DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes
                                           UINT uFlags);
 // The icon of an ".ico" file (index 0; -1 asks how many: 1 or 0); null otherwise.
 LHW32_API HICON WINAPI ExtractIconA(HINSTANCE hInst, LPCSTR pszExeFileName, UINT nIconIndex);
+
+}  // extern "C"
+
+// ---- Programs, addresses and system messages (docs/platform-shell.md) ----
+//
+// ShellExecuteA opens a target with the desktop's program for it: "xdg-open"
+// with the target as one argument, started without a shell, so blanks, quotes
+// and "&" in an address or path stay part of it. A target that is an
+// executable file is started itself, with lpParameters as its command-line
+// arguments. Which addresses a caller may open is the caller's rule.
+#define SE_ERR_FNF 2
+#define SE_ERR_PNF 3
+#define SE_ERR_ACCESSDENIED 5
+#define SE_ERR_OOM 8
+#define SE_ERR_NOASSOC 31
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200u
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400u
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800u
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000u
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000u
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FFu
+#ifndef ERROR_BAD_FORMAT
+#define ERROR_BAD_FORMAT 11L
+#endif
+#ifndef ERROR_MR_MID_NOT_FOUND
+#define ERROR_MR_MID_NOT_FOUND 317L
+#endif
+
+// Layer extension: a test's stand-in for starting programs. When set,
+// ShellExecuteA hands it the call (verb, target, parameters, folder, show)
+// and answers what it answers, starting nothing.
+typedef HINSTANCE(CALLBACK* LHSHELLEXECUTEHOOK)(LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory,
+                                                INT show);
+
+extern "C" {
+
+// Verbs "open" (or none) and "explore"; others answer SE_ERR_NOASSOC. Above 32
+// when the program was started; SE_ERR_FNF for a file that does not exist,
+// SE_ERR_NOASSOC when no opener is installed.
+LHW32_API HINSTANCE WINAPI ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                                         LPCSTR lpDirectory, INT nShowCmd);
+LHW32_API void WINAPI LhSetShellExecuteHook(LHSHELLEXECUTEHOOK hook);
+// CreateProcessA of the command line (the program path quoted when it holds
+// blanks): above 31 when started, else ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+// or ERROR_BAD_FORMAT.
+LHW32_API UINT WINAPI WinExecA(LPCSTR lpCmdLine, UINT uCmdShow);
+// FORMAT_MESSAGE_FROM_SYSTEM: our text for the Win32 error codes the layer
+// sets, ended by CR LF, in any language asked for; FORMAT_MESSAGE_FROM_STRING:
+// lpSource. Inserts %1..%99 (as strings: "!s!" or none) come from Arguments
+// (a va_list*, or with FORMAT_MESSAGE_ARGUMENT_ARRAY an array of pointers)
+// unless FORMAT_MESSAGE_IGNORE_INSERTS; %n is a line break, %0 ends the text.
+// With FORMAT_MESSAGE_ALLOCATE_BUFFER *(LPSTR*)lpBuffer receives a fixed local
+// block's address, freed with LocalFree(GlobalHandle(p)). Answers the length
+// written without the terminator; 0 with ERROR_MR_MID_NOT_FOUND for a code
+// without a text, ERROR_INSUFFICIENT_BUFFER when nSize is too small.
+LHW32_API DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                                      LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
 
 }  // extern "C"

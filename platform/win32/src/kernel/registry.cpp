@@ -22,8 +22,16 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace lh::win32 {
 
@@ -43,10 +51,12 @@ struct Value {
     std::string name;
     DWORD type;
     std::string data;
+    bool computed = false;  // part of a view the layer computes: never stored
 };
 
 struct Key {
     std::string name;
+    bool computed = false;
     std::vector<Value> values;
     std::map<std::string, std::unique_ptr<Key>> children;  // by upper-case name: enumeration order
 
@@ -233,6 +243,8 @@ std::vector<std::string> splitPath(const std::string& path) {
     return parts;
 }
 
+// The key at the path, made where missing; every key on the way becomes the
+// store's own (also one that was only part of a computed view).
 Key* ensurePath(Key& root, const std::vector<std::string>& path) {
     Key* k = &root;
     for (const auto& name : path) {
@@ -243,6 +255,7 @@ Key* ensurePath(Key& root, const std::vector<std::string>& path) {
             c = fresh.get();
             k->children[upperName(name)] = std::move(fresh);
         }
+        c->computed = false;
         k = c;
     }
     return k;
@@ -289,11 +302,28 @@ void parseStore(const std::string& text, Key& root) {
     }
 }
 
+// Whether a key holds anything of the store's own (not only a computed view).
+bool holdsStored(const Key& k) {
+    if (!k.computed)
+        return true;
+    for (const auto& v : k.values)
+        if (!v.computed)
+            return true;
+    for (const auto& [upper, child] : k.children)
+        if (holdsStored(*child))
+            return true;
+    return false;
+}
+
 void serialiseKey(const Key& k, const std::string& path, std::string& out) {
-    if (!path.empty() || !k.values.empty()) {
+    if (!holdsStored(k))
+        return;
+    bool storedValues = std::any_of(k.values.begin(), k.values.end(), [](const Value& v) { return !v.computed; });
+    if ((!path.empty() && !k.computed) || storedValues) {
         out += "[" + path + "]\n";
         for (const auto& v : k.values)
-            out += valueLine(v) + "\n";
+            if (!v.computed)
+                out += valueLine(v) + "\n";
     }
     for (const auto& [upper, child] : k.children) {
         std::string childPath = (path.empty() ? "" : path + "\\") + escape(child->name, kNameSpecial);
@@ -309,6 +339,7 @@ const char* const kRootFiles[RootCount] = {"HKEY_CLASSES_ROOT.reg", "HKEY_CURREN
 struct Hive {
     Key root;
     bool loaded = false;
+    std::string viewStamp;  // of the computed view merged into root
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
@@ -338,6 +369,261 @@ std::string registryFolder() {
 
 std::string storeFile(int root) { return registryFolder() + "/" + kRootFiles[root]; }
 
+// ---- the mail-program view ----
+//
+// HKEY_LOCAL_MACHINE\Software\Clients\mail shows one subkey per desktop mail
+// program (a desktop entry handling x-scheme-handler/mailto), named by the
+// entry's Name, with the desktop id ("DesktopEntry") and file ("DesktopFile"),
+// and the desktop's default mail program (xdg-mime) as the key's default
+// value. The view is computed, never stored; keys and values the store holds
+// stand beside it and win over it.
+
+struct MailProgram {
+    std::string name, id, file;
+};
+
+struct MailView {
+    std::string stamp;
+    std::vector<MailProgram> programs;
+    std::string defaultName;
+};
+
+std::string envOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? v : fallback;
+}
+
+std::vector<std::string> applicationFolders() {
+    std::vector<std::string> out{envOr("XDG_DATA_HOME", homeFolder() + "/.local/share") + "/applications"};
+    std::string dirs = envOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
+    std::size_t i = 0;
+    while (i <= dirs.size()) {
+        auto j = dirs.find(':', i);
+        if (j == std::string::npos)
+            j = dirs.size();
+        if (j > i && dirs[i] == '/')
+            out.push_back(dirs.substr(i, j - i) + "/applications");
+        i = j + 1;
+    }
+    return out;
+}
+
+// What the view depends on: the desktop entries and the default lists, each
+// by identity, size and time (a folder's own time can stay the same when a
+// file is replaced within one clock tick).
+std::string mailViewStamp() {
+    std::string stamp;
+    auto add = [&](const std::string& f) {
+        struct stat st;
+        stamp += f;
+        if (stat(f.c_str(), &st) == 0)
+            stamp += ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+                     std::to_string(st.st_mtim.tv_nsec) + ":" + std::to_string(st.st_size);
+        stamp += ';';
+    };
+    std::string config = envOr("XDG_CONFIG_HOME", homeFolder() + "/.config");
+    add(config + "/mimeapps.list");
+    add("/etc/xdg/mimeapps.list");
+    for (const auto& folder : applicationFolders()) {
+        add(folder + "/mimeapps.list");
+        add(folder + "/defaults.list");
+        DIR* d = opendir(folder.c_str());
+        if (!d)
+            continue;
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 8 && n.compare(n.size() - 8, 8, ".desktop") == 0)
+                names.push_back(n);
+        }
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        for (const auto& n : names)
+            add(folder + "/" + n);
+    }
+    return stamp;
+}
+
+// Name and whether it handles mailto, from a desktop entry.
+std::optional<std::string> mailEntryName(const std::string& file) {
+    DWORD error;
+    auto text = readWholeFile(file, error);
+    if (!text)
+        return std::nullopt;
+    bool inEntry = false, mailto = false, hidden = false, application = false;
+    std::string name;
+    std::size_t i = 0;
+    while (i < text->size()) {
+        auto j = text->find('\n', i);
+        if (j == std::string::npos)
+            j = text->size();
+        std::string line = text->substr(i, j - i);
+        i = j + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[') {
+            inEntry = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry)
+            continue;
+        auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        while (!value.empty() && value.front() == ' ')
+            value.erase(0, 1);
+        if (key == "Name")
+            name = value;
+        else if (key == "Type")
+            application = value == "Application";
+        else if (key == "Hidden")
+            hidden = value == "true";
+        else if (key == "MimeType")
+            mailto = (";" + value + ";").find(";x-scheme-handler/mailto;") != std::string::npos;
+    }
+    if (!mailto || hidden || !application || name.empty())
+        return std::nullopt;
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return name;
+}
+
+// The desktop's default mailto handler as xdg-mime answers it, or empty.
+std::string defaultMailEntry() {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    char arg0[] = "xdg-mime", arg1[] = "query", arg2[] = "default", arg3[] = "x-scheme-handler/mailto";
+    char* argv[] = {arg0, arg1, arg2, arg3, nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, "xdg-mime", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string answer;
+    if (rc == 0) {
+        char buf[512];
+        ssize_t n;
+        while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0 && answer.size() < 4096)
+                answer.append(buf, static_cast<std::size_t>(n));
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(out[0]);
+    while (!answer.empty() && (answer.back() == '\n' || answer.back() == '\r' || answer.back() == ' '))
+        answer.pop_back();
+    return answer.find('\n') == std::string::npos ? answer : std::string();
+}
+
+const MailView& mailView() {
+    static auto* view = new MailView;
+    std::string stamp = mailViewStamp();
+    if (stamp == view->stamp)
+        return *view;
+    MailView fresh;
+    fresh.stamp = stamp;
+    std::vector<std::string> seenIds;
+    for (const auto& folder : applicationFolders()) {
+        DIR* d = opendir(folder.c_str());
+        if (!d)
+            continue;
+        std::vector<std::string> names;
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n.size() > 8 && n.compare(n.size() - 8, 8, ".desktop") == 0)
+                names.push_back(n);
+        }
+        closedir(d);
+        std::sort(names.begin(), names.end());
+        for (const auto& id : names) {
+            // An entry of an earlier folder hides the same id further on.
+            if (std::find(seenIds.begin(), seenIds.end(), id) != seenIds.end())
+                continue;
+            seenIds.push_back(id);
+            auto name = mailEntryName(folder + "/" + id);
+            if (!name)
+                continue;
+            bool taken = std::any_of(fresh.programs.begin(), fresh.programs.end(),
+                                     [&](const MailProgram& p) { return namesEqualIgnoringCase(p.name, *name); });
+            if (!taken)
+                fresh.programs.push_back({*name, id, folder + "/" + id});
+        }
+    }
+    if (!fresh.programs.empty()) {
+        std::string id = defaultMailEntry();
+        for (const auto& p : fresh.programs)
+            if (p.id == id)
+                fresh.defaultName = p.name;
+    }
+    *view = std::move(fresh);
+    return *view;
+}
+
+void dropComputed(Key& k) {
+    k.values.erase(std::remove_if(k.values.begin(), k.values.end(), [](const Value& v) { return v.computed; }),
+                   k.values.end());
+    for (auto it = k.children.begin(); it != k.children.end();) {
+        dropComputed(*it->second);
+        if (it->second->computed && !holdsStored(*it->second))
+            it = k.children.erase(it);
+        else
+            ++it;
+    }
+}
+
+Key* ensureComputedPath(Key& root, const std::vector<std::string>& path) {
+    Key* k = &root;
+    for (const auto& name : path) {
+        Key* c = k->child(name);
+        if (!c) {
+            auto fresh = std::make_unique<Key>();
+            fresh->name = name;
+            fresh->computed = true;
+            c = fresh.get();
+            k->children[upperName(name)] = std::move(fresh);
+        }
+        k = c;
+    }
+    return k;
+}
+
+void addComputedValue(Key& k, const std::string& name, const std::string& text) {
+    if (k.value(name))
+        return;  // the store's own value wins
+    k.values.push_back({name, REG_SZ, text + '\0', true});
+}
+
+void mergeMailView(Hive& h) {
+    const MailView& view = mailView();
+    if (h.viewStamp == view.stamp)
+        return;
+    dropComputed(h.root);
+    h.viewStamp = view.stamp;
+    if (view.programs.empty())
+        return;
+    Key* mail = ensureComputedPath(h.root, {"Software", "Clients", "mail"});
+    if (!view.defaultName.empty())
+        addComputedValue(*mail, "", view.defaultName);
+    for (const auto& p : view.programs) {
+        Key* k = ensureComputedPath(*mail, {p.name});
+        addComputedValue(*k, "", p.name);
+        addComputedValue(*k, "DesktopEntry", p.id);
+        addComputedValue(*k, "DesktopFile", p.file);
+    }
+}
+
 // The hive of a root, read again when its file changed on disk.
 Hive& hive(int root) {
     std::string file = storeFile(root);
@@ -347,9 +633,13 @@ Hive& hive(int root) {
     bool same = h.loaded && (exists ? (h.dev == st.st_dev && h.ino == st.st_ino && h.size == st.st_size &&
                                        h.mtime.tv_sec == st.st_mtim.tv_sec && h.mtime.tv_nsec == st.st_mtim.tv_nsec)
                                     : h.ino == 0);
-    if (same)
+    if (same) {
+        if (root == LocalMachine)
+            mergeMailView(h);
         return h;
+    }
     h.root = Key{};
+    h.viewStamp.clear();
     h.loaded = true;
     h.dev = 0;
     h.ino = 0;
@@ -362,6 +652,8 @@ Hive& hive(int root) {
         h.size = st.st_size;
         h.mtime = st.st_mtim;
     }
+    if (root == LocalMachine)
+        mergeMailView(h);
     return h;
 }
 
@@ -676,6 +968,7 @@ LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType
     if (Value* v = key->value(name)) {
         v->type = dwType;  // the value keeps the spelling of its name
         v->data = std::move(data);
+        v->computed = false;
     } else {
         key->values.push_back({name, dwType, std::move(data)});
     }
