@@ -8,6 +8,7 @@
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
 #include "editing/text/TextEffects.h"
+#include "exif/ExifFile.h"
 #include "pim/Pim.h"
 #include "pixcraft/Pixcraft.h"
 #include "support/ModuleShell.h"
@@ -21,6 +22,19 @@
 using namespace canvas_ids;
 
 namespace {
+
+bool isJpegName(const char* path) {
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
+    if (!dot)
+        return false;
+    for (const char* ext : {".jpg", ".jpeg", ".jpe", ".jfif"})
+        if (_stricmp(dot, ext) == 0)
+            return true;
+    return false;
+}
+
+// The quality of the utility library's JPEG writer.
+constexpr int kJpegQuality = 85;
 
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
@@ -473,10 +487,31 @@ int PhotoEditWnd::saveDocument(EditDocument* doc, int saveAs) {
         }
         std::snprintf(target, sizeof target, "%s", chosen);
     }
+    // A photo's camera data (its Exif segment) go with it into a JPEG: a copy
+    // of the source, taken before the source may be overwritten, keeps them,
+    // and the picture is encoded over the copy, which then replaces the file.
+    std::string keeper;
+    if (isJpegName(target) && isJpegName(doc->path) && g_ExifFile.CheckIsExifJPEG(doc->path) == 0) {
+        keeper = std::string(target) + ".exif~";
+        if (!CopyFileA(doc->path, keeper.c_str(), FALSE))
+            keeper.clear();
+    }
     // Live text objects stay: the text steps of the history still need them.
     if (!OrloSaveFileAsImage(doc->image, target, 0, nullptr)) {
+        if (!keeper.empty())
+            DeleteFileA(keeper.c_str());
         canvasBox(hwnd_, GetCanvasResources().cannotSave, nullptr, MB_ICONHAND);
         return 0;
+    }
+    if (!keeper.empty()) {
+        // Without them the photo is still saved, as written above.
+        HGLOBAL flat = OrloImageFlatten(doc->image, RGB(255, 255, 255));
+        const bool kept = flat && g_ExifFile.SaveBackExifJPEGEx(keeper.c_str(), flat, 160, 120, kJpegQuality) &&
+                          MoveFileExA(keeper.c_str(), target, MOVEFILE_REPLACE_EXISTING);
+        if (flat)
+            GlobalFree(flat);
+        if (!kept)
+            DeleteFileA(keeper.c_str());
     }
     std::snprintf(doc->path, sizeof doc->path, "%s", target);
     doc->modified = 0;
