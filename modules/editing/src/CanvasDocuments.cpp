@@ -418,7 +418,7 @@ int PhotoEditWnd::AdoptDocuments(const EditDocument* records, int count) {
 
 // ---- saving ----
 
-int PhotoEditWnd::ChooseSaveFile(char* path) {
+int PhotoEditWnd::ChooseSaveFile(char* path, int layers) {
     const int noGif = int(GetPrivateProfileIntA("USER", "NoGif", 1, GetSetFilePath()));
     char filter[2048] = {};
     const int n = ResLibrary::LoadString(noGif ? GetCanvasResources().saveFilter : GetCanvasResources().saveFilterGif, filter, sizeof filter - 2);
@@ -426,15 +426,25 @@ int PhotoEditWnd::ChooseSaveFile(char* path) {
     for (int i = 0; i < n; ++i)
         if (filter[i] == '|')
             filter[i] = '\0';
-    path[0] = '\0';
+    // The dialog opens in the photo's folder with its name: a photo of one
+    // layer as a JPEG (the filter's first entry), a layered one in the
+    // layered format.
+    char drive[MAX_PATH] = "", dir[MAX_PATH] = "", stem[MAX_PATH] = "";
+    if (path[0])
+        _splitpath(path, drive, dir, stem, nullptr);
+    const std::string folder = std::string(drive) + dir;
+    const bool flat = layers <= 1;
+    const std::string offered = stem[0] ? std::string(stem) + (flat ? ".jpg" : ".vlf") : std::string();
+    lstrcpynA(path, offered.c_str(), MAX_PATH);
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd_;
     ofn.lpstrFilter = n > 0 ? filter : nullptr;
-    ofn.nFilterIndex = noGif ? 6 : 7;
+    ofn.nFilterIndex = flat ? 1 : noGif ? 6 : 7;
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrDefExt = "VLF";
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = flat ? "jpg" : "VLF";
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLESIZING;
     return GetSaveFileNameA(&ofn);
 }
@@ -470,8 +480,11 @@ int PhotoEditWnd::saveDocument(EditDocument* doc, int saveAs) {
     std::snprintf(target, sizeof target, "%s", doc->path);
     if (saveAs) {
         char chosen[MAX_PATH] = {};
-        if (!ChooseSaveFile(chosen)) {
-            if (chosen[0])
+        std::snprintf(chosen, sizeof chosen, "%s", doc->path);
+        if (!ChooseSaveFile(chosen, layers)) {
+            // The buffer starts with the offered name: only a failure of the
+            // dialog (not a cancel) is reported.
+            if (chosen[0] && CommDlgExtendedError() != 0)
                 canvasBox(hwnd_, GetCanvasResources().badFileName, nullptr, MB_ICONHAND);
             return 0;
         }
