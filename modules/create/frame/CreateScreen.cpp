@@ -948,8 +948,14 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
             toolbar_->EnableItem(3, static_cast<int>(wParam));
             toolbar_->EnableItem(4, static_cast<int>(lParam));
         }
-        if (canvas_)
-            canvas_->SetModified(1);
+        // A step that only changes the selection or which layer is active
+        // leaves the photo as it is saved: no question on leaving for it.
+        if (canvas_) {
+            const UndoManager* undo = canvas_->Undo();
+            const int type = undo ? undo->LastType() : 0;
+            if (type != kUndoSelection && type != kUndoActiveChanged)
+                canvas_->SetModified(1);
+        }
         return 1;
     case 2054:
         if (second && wParam >= 1 && wParam <= 13)

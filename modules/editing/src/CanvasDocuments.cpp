@@ -8,6 +8,7 @@
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
 #include "editing/text/TextEffects.h"
+#include "exif/ExifFile.h"
 #include "pim/Pim.h"
 #include "pixcraft/Pixcraft.h"
 #include "support/ModuleShell.h"
@@ -21,6 +22,19 @@
 using namespace canvas_ids;
 
 namespace {
+
+bool isJpegName(const char* path) {
+    const char* dot = path ? std::strrchr(path, '.') : nullptr;
+    if (!dot)
+        return false;
+    for (const char* ext : {".jpg", ".jpeg", ".jpe", ".jfif"})
+        if (_stricmp(dot, ext) == 0)
+            return true;
+    return false;
+}
+
+// The quality of the utility library's JPEG writer.
+constexpr int kJpegQuality = 85;
 
 int width(const RECT& r) { return r.right - r.left; }
 int height(const RECT& r) { return r.bottom - r.top; }
@@ -404,7 +418,7 @@ int PhotoEditWnd::AdoptDocuments(const EditDocument* records, int count) {
 
 // ---- saving ----
 
-int PhotoEditWnd::ChooseSaveFile(char* path) {
+int PhotoEditWnd::ChooseSaveFile(char* path, int layers) {
     const int noGif = int(GetPrivateProfileIntA("USER", "NoGif", 1, GetSetFilePath()));
     char filter[2048] = {};
     const int n = ResLibrary::LoadString(noGif ? GetCanvasResources().saveFilter : GetCanvasResources().saveFilterGif, filter, sizeof filter - 2);
@@ -412,15 +426,25 @@ int PhotoEditWnd::ChooseSaveFile(char* path) {
     for (int i = 0; i < n; ++i)
         if (filter[i] == '|')
             filter[i] = '\0';
-    path[0] = '\0';
+    // The dialog opens in the photo's folder with its name: a photo of one
+    // layer as a JPEG (the filter's first entry), a layered one in the
+    // layered format.
+    char drive[MAX_PATH] = "", dir[MAX_PATH] = "", stem[MAX_PATH] = "";
+    if (path[0])
+        _splitpath(path, drive, dir, stem, nullptr);
+    const std::string folder = std::string(drive) + dir;
+    const bool flat = layers <= 1;
+    const std::string offered = stem[0] ? std::string(stem) + (flat ? ".jpg" : ".vlf") : std::string();
+    lstrcpynA(path, offered.c_str(), MAX_PATH);
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = hwnd_;
     ofn.lpstrFilter = n > 0 ? filter : nullptr;
-    ofn.nFilterIndex = noGif ? 6 : 7;
+    ofn.nFilterIndex = flat ? 1 : noGif ? 6 : 7;
     ofn.lpstrFile = path;
     ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrDefExt = "VLF";
+    ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    ofn.lpstrDefExt = flat ? "jpg" : "VLF";
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLESIZING;
     return GetSaveFileNameA(&ofn);
 }
@@ -456,8 +480,11 @@ int PhotoEditWnd::saveDocument(EditDocument* doc, int saveAs) {
     std::snprintf(target, sizeof target, "%s", doc->path);
     if (saveAs) {
         char chosen[MAX_PATH] = {};
-        if (!ChooseSaveFile(chosen)) {
-            if (chosen[0])
+        std::snprintf(chosen, sizeof chosen, "%s", doc->path);
+        if (!ChooseSaveFile(chosen, layers)) {
+            // The buffer starts with the offered name: only a failure of the
+            // dialog (not a cancel) is reported.
+            if (chosen[0] && CommDlgExtendedError() != 0)
                 canvasBox(hwnd_, GetCanvasResources().badFileName, nullptr, MB_ICONHAND);
             return 0;
         }
@@ -473,10 +500,31 @@ int PhotoEditWnd::saveDocument(EditDocument* doc, int saveAs) {
         }
         std::snprintf(target, sizeof target, "%s", chosen);
     }
+    // A photo's camera data (its Exif segment) go with it into a JPEG: a copy
+    // of the source, taken before the source may be overwritten, keeps them,
+    // and the picture is encoded over the copy, which then replaces the file.
+    std::string keeper;
+    if (isJpegName(target) && isJpegName(doc->path) && g_ExifFile.CheckIsExifJPEG(doc->path) == 0) {
+        keeper = std::string(target) + ".exif~";
+        if (!CopyFileA(doc->path, keeper.c_str(), FALSE))
+            keeper.clear();
+    }
     // Live text objects stay: the text steps of the history still need them.
     if (!OrloSaveFileAsImage(doc->image, target, 0, nullptr)) {
+        if (!keeper.empty())
+            DeleteFileA(keeper.c_str());
         canvasBox(hwnd_, GetCanvasResources().cannotSave, nullptr, MB_ICONHAND);
         return 0;
+    }
+    if (!keeper.empty()) {
+        // Without them the photo is still saved, as written above.
+        HGLOBAL flat = OrloImageFlatten(doc->image, RGB(255, 255, 255));
+        const bool kept = flat && g_ExifFile.SaveBackExifJPEGEx(keeper.c_str(), flat, 160, 120, kJpegQuality) &&
+                          MoveFileExA(keeper.c_str(), target, MOVEFILE_REPLACE_EXISTING);
+        if (flat)
+            GlobalFree(flat);
+        if (!kept)
+            DeleteFileA(keeper.c_str());
     }
     std::snprintf(doc->path, sizeof doc->path, "%s", target);
     doc->modified = 0;

@@ -255,6 +255,7 @@ void UndoManager::exchangeBlock(UndoRecord& r, int& block, uint32_t& field) {
 
 bool UndoManager::push(UndoRecord* record) {
     undo_.push_back(record);
+    lastType_ = record->type;
     ClearRedo();
     notify(1, 0);
     return true;
@@ -840,6 +841,7 @@ int UndoManager::Undo(HGLOBAL* document, LayerTransformList* transforms, int dis
         PimIntact() = r->pim;
     undo_.pop_back();
     const int type = r->type;
+    lastType_ = type;
     const bool chained = r->chained != 0;
     if (discard) {
         deleteRecord(r);
@@ -865,6 +867,7 @@ int UndoManager::Redo(HGLOBAL* document, LayerTransformList* transforms) {
         PimSteps()->count = std::min(PimSteps()->count + 1, PimStepRecords(PimSteps()));
     redo_.pop_back();
     undo_.push_back(r);
+    lastType_ = r->type;
     notify(1, CanRedo());
     if (!redo_.empty() && redo_.back()->chained)
         Redo(document, transforms);
@@ -895,6 +898,7 @@ int UndoManager::RevertPendingGroup(HGLOBAL* document, LayerTransformList* trans
                 base->transforms = nullptr;
             }
             PimIntact() = base->pim;
+            lastType_ = base->type;
             deleteRecord(base);
             undo_.pop_back();
         }

@@ -132,6 +132,35 @@ TEST_F(CanvasDocuments, AFlatFormatWithLayersAsksAndNoOpensTheSaveDialog) {
     EXPECT_EQ(dialog.calls.size(), 2u);
 }
 
+// Save As opens in the photo's folder with its name, a photo of one layer
+// offered as a JPEG and a layered one in the layered format.
+TEST_F(CanvasDocuments, SaveAsOffersThePhotosNameFolderAndType) {
+    struct Case {
+        const char* name;
+        int layers;
+        const char* offered;
+        DWORD filter;
+    } cases[] = {{"one.png", 1, "one.jpg", 1}, {"two.jpg", 2, "two.vlf", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = TempPath(c.name);
+        Open(path, 40, 30);
+        if (c.layers > 1)
+            testdoc::AddLayer(canvas->CurrentImage(), 10, 10, 0, 0, "second");
+        SaveDialog dialog;
+        BoxTexts().clear();
+        EXPECT_EQ(canvas->Save(1), 0);
+        EXPECT_TRUE(BoxTexts().empty()) << "a cancel is no error";
+        ASSERT_EQ(dialog.calls.size(), 1u);
+        EXPECT_EQ(dialog.calls[0].fileName, c.offered);
+        EXPECT_EQ(dialog.calls[0].filterIndex, c.filter);
+        std::string folder = dialog.calls[0].initialFolder;
+        while (!folder.empty() && folder.back() == '\\')
+            folder.pop_back();
+        EXPECT_EQ(folder, path.substr(0, path.rfind('\\')));
+    }
+}
+
 TEST_F(CanvasDocuments, FormatsThatAreNeverWrittenInPlaceAlwaysOpenTheDialog) {
     Open(TempPath("plain.png"), 20, 20);
     SaveDialog dialog;

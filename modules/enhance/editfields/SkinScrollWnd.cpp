@@ -2,6 +2,8 @@
 
 #include "support/UserWnd.h"
 
+#include <cstring>
+
 namespace {
 int nativeBar(int bar) { return bar ? SB_VERT : SB_HORZ; }
 }  // namespace
@@ -44,8 +46,9 @@ LRESULT SkinScrollWnd::ScrollTo(int bar, int position) {
 int SkinScrollWnd::AutoScrollForDrag(HTREEITEM item) {
     if (!window_ || !item)
         return -1;
+    // The message takes the item in the rectangle's first bytes.
     RECT row = {};
-    *reinterpret_cast<HTREEITEM*>(&row) = item;
+    std::memcpy(&row, &item, sizeof item);
     if (!SendMessageA(window_, TVM_GETITEMRECT, FALSE, reinterpret_cast<LPARAM>(&row)))
         return -1;
     RECT client = {};

@@ -319,6 +319,20 @@ TEST_F(EnhancePanels, TheVariationsDialogSetsTheLevelOnlyWithAnAnswerFrom1To9) {
     enhance::SetVariationsDialogRunner(nullptr);
 }
 
+// A selection made or dropped, or another layer picked, changes nothing that
+// is saved: the photo is not marked modified. A change of its pixels is.
+TEST_F(EnhancePanels, OnlyStepsThatChangeThePhotoMarkItModified) {
+    HGLOBAL doc = GivePhoto(40, 30);
+    UndoManager* undo = Canvas()->Undo();
+    ASSERT_NE(undo, nullptr);
+    ASSERT_EQ(undo->PushSelectionState(&doc, Canvas()->Transforms(), 0), 1);
+    ASSERT_EQ(undo->PushLayerIndex(0, kUndoActiveChanged), 1);
+    undo->Undo(&doc, Canvas()->Transforms(), 1);  // a gesture rolled back
+    EXPECT_EQ(Canvas()->CurrentDocument()->modified, 0);
+    ASSERT_EQ(undo->PushOperation(&doc, Canvas()->Transforms(), enhance::kToolBrightnessContrast, 0, 0), 1);
+    EXPECT_EQ(Canvas()->CurrentDocument()->modified, 1);
+}
+
 TEST_F(EnhancePanels, BrightnessAndContrastAtFiftyRecordNothingElseCommitAndSnapBack) {
     GivePhoto(40, 30);
     auto* panel = Choose<enhance::BrightnessContrastPanel>(enhance::kPanelBrightContrast);

@@ -3,6 +3,7 @@
 #include "exif/ExifFile.h"
 
 #include "ExifRead.h"
+#include "ExifUpdate.h"
 #include "VoiceNote.h"
 #include "clipboard_p.h"
 #include "fileio/WholeFile.h"
@@ -256,6 +257,79 @@ std::optional<exif_voice::JpegParts> encodeDib(HGLOBAL dib, int quality) {
     return parts;
 }
 
+// The picture's width and height from its packed DIB's header.
+SIZE pictureSize(HGLOBAL dib) {
+    SIZE size{};
+    const SIZE_T bytes = dib ? GlobalSize(dib) : 0;
+    const auto* h = bytes >= sizeof(BITMAPINFOHEADER) ? static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
+    if (h) {
+        size = {h->biWidth, h->biHeight < 0 ? -h->biHeight : h->biHeight};
+        GlobalUnlock(dib);
+    }
+    return size;
+}
+
+// The picture reduced to fit into w x h (keeping its proportions), as a
+// baseline JPEG without markers of its own; empty when it cannot be made.
+std::vector<uint8_t> thumbnailOf(HGLOBAL dib, int w, int h) {
+    SIZE_T size = dib ? GlobalSize(dib) : 0;
+    const auto* p = size ? static_cast<const uint8_t*>(GlobalLock(dib)) : nullptr;
+    if (!p)
+        return {};
+    std::vector<uint8_t> flat;
+    {
+        auto png = lh::win32::pngFromDib(p, size);
+        GlobalUnlock(dib);
+        flat = lh::win32::dibFromPng(png.data(), png.size());
+    }
+    if (flat.size() < sizeof(BITMAPINFOHEADER))
+        return {};
+    BITMAPINFOHEADER src;
+    std::memcpy(&src, flat.data(), sizeof src);
+    const int sw = src.biWidth, sh = src.biHeight, bytesPer = src.biBitCount / 8;
+    if (sw <= 0 || sh <= 0 || bytesPer < 3)
+        return {};
+    const std::size_t srcStride = ((static_cast<std::size_t>(sw) * src.biBitCount + 31) / 32) * 4;
+    int tw = w, th = h;
+    if (int64_t(sw) * h > int64_t(sh) * w)
+        th = std::max(1, int(int64_t(sh) * w / sw));
+    else
+        tw = std::max(1, int(int64_t(sw) * h / sh));
+    const std::size_t stride = (static_cast<std::size_t>(tw) * 3 + 3) / 4 * 4;
+    HGLOBAL small = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + stride * th);
+    auto* out = small ? static_cast<uint8_t*>(GlobalLock(small)) : nullptr;
+    if (!out) {
+        if (small)
+            GlobalFree(small);
+        return {};
+    }
+    BITMAPINFOHEADER head{};
+    head.biSize = sizeof head;
+    head.biWidth = tw;
+    head.biHeight = th;
+    head.biPlanes = 1;
+    head.biBitCount = 24;
+    std::memcpy(out, &head, sizeof head);
+    // Each thumbnail pixel is the mean of the source pixels it covers.
+    for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+            const int x0 = int(int64_t(x) * sw / tw), x1 = std::max(x0 + 1, int(int64_t(x + 1) * sw / tw));
+            const int y0 = int(int64_t(y) * sh / th), y1 = std::max(y0 + 1, int(int64_t(y + 1) * sh / th));
+            uint64_t sum[3] = {};
+            for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += flat[src.biSize + yy * srcStride + std::size_t(xx) * bytesPer + c];
+            const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+            for (int c = 0; c < 3; ++c)
+                out[sizeof head + y * stride + std::size_t(x) * 3 + c] = uint8_t(sum[c] / n);
+        }
+    GlobalUnlock(small);
+    auto parts = encodeDib(small, 75);
+    GlobalFree(small);
+    return parts ? exif_voice::joinJpeg(*parts) : std::vector<uint8_t>{};
+}
+
 bool waveOk(const std::vector<uint8_t>& wave) { return exif_voice::parseWave(wave.data(), wave.size()).has_value(); }
 
 // ---- the information window ----
@@ -463,26 +537,42 @@ int CExifFile::CreateNewExifJPEG(const char* path, HGLOBAL dib, int quality) {
     return CreateNewExifJPEGWithAudio(path, dib, quality, nullptr);
 }
 
-int CExifFile::SaveBackExifJPEG(const char* path, HGLOBAL dib, int quality) {
+namespace {
+
+// Re-encodes the photo at `path` as the picture, keeping its Exif segment (or
+// a new one) and its note. The segment follows the picture: orientation 1,
+// its pixel size, and with a thumbnail size a new thumbnail fitted into it.
+int saveBack(const char* path, HGLOBAL dib, int quality, int thumbWidth, int thumbHeight) {
     auto old = jpegOf(path);
     auto parts = encodeDib(dib, quality);
     if (!old || !parts)
         return 0;
-    // The old Exif segment (or a new one) and the note come along.
+    const SIZE size = pictureSize(dib);
+    std::vector<uint8_t> thumbnail;
+    if (thumbWidth > 0 && thumbHeight > 0)
+        thumbnail = thumbnailOf(dib, thumbWidth, thumbHeight);
     std::vector<exif_voice::Segment> kept;
     for (auto& s : old->segments)
         if (s.marker == 0xE1 && s.payload.size() >= 6 && std::memcmp(s.payload.data(), "Exif\0\0", 6) == 0)
             kept.push_back(s);
     if (kept.empty())
         kept.push_back(newExifSegment());
+    for (auto& s : kept)
+        exif_update::updatePayload(s.payload, uint32_t(size.cx), uint32_t(size.cy), thumbnail.empty() ? nullptr : &thumbnail);
     parts->segments.insert(parts->segments.begin(), kept.begin(), kept.end());
     if (auto note = exif_voice::readNote(*old))
         exif_voice::putNote(*parts, *note);
     return replaceFile(path, exif_voice::joinJpeg(*parts)) ? 1 : 0;
 }
 
-int CExifFile::SaveBackExifJPEGEx(const char* path, HGLOBAL dib, int, int, int quality) {
-    return SaveBackExifJPEG(path, dib, quality);
+}  // namespace
+
+int CExifFile::SaveBackExifJPEG(const char* path, HGLOBAL dib, int quality) {
+    return saveBack(path, dib, quality, 0, 0);
+}
+
+int CExifFile::SaveBackExifJPEGEx(const char* path, HGLOBAL dib, int thumbWidth, int thumbHeight, int quality) {
+    return saveBack(path, dib, quality, thumbWidth, thumbHeight);
 }
 
 int CExifFile::GetExifVer(const char* path, char* text) {

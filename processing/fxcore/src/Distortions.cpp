@@ -144,7 +144,7 @@ HGLOBAL Jitter(const Input& in, const int* p) {
         return nullptr;
     int chance = 5 * clampInt(p[0], 1, 100);
     int w = in.width(), h = in.height(), ch = in.channels();
-    BYTE bg[3];
+    BYTE bg[3] = {};  // a grey image fills only the first
     backgroundOf(in, static_cast<uint32_t>(p[1]), bg);
     Output out = Output::like(in);
     if (!out)
@@ -286,7 +286,7 @@ HGLOBAL Wave(const Input& in, const int* p) {
     int w = in.width(), h = in.height(), ch = in.channels();
     int64_t band = int64_t(p[1]) * h * 3 / 400;
     double k = p[0] * 0.1 / w;
-    BYTE bg[3];
+    BYTE bg[3] = {};  // a grey image fills only the first
     backgroundOf(in, static_cast<uint32_t>(p[2]), bg);
     std::vector<int64_t> shift(static_cast<SIZE_T>(w));
     for (int x = 0; x < w; ++x)

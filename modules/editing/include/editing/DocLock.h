@@ -25,7 +25,12 @@ public:
     LayeredImage& operator*() const { return *doc_; }
     // The number of layers the slots can hold, whatever the count says.
     int count() const { return doc_ ? std::clamp(doc_->layerCount, 0, kOrloLayerSlots) : 0; }
-    tagLAYER* layer(int index) const { return index >= 0 && index < count() ? &doc_->layers[index] : nullptr; }
+    // Compared unsigned, a negative index is out of range at once (and the
+    // compiler sees that no slot before the first is reached).
+    tagLAYER* layer(int index) const {
+        const auto i = static_cast<unsigned>(index);
+        return i < static_cast<unsigned>(count()) ? doc_->layers + i : nullptr;
+    }
 
 private:
     HGLOBAL handle_;

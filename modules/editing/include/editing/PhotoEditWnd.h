@@ -172,7 +172,8 @@ public:
     // Moves the records out (images included) for a hand-over; the vector empties.
     std::vector<EditDocument> TakeReleasedDocuments();
     int Save(int saveAs);
-    int ChooseSaveFile(char* path);
+    // `path` holds the photo's path on entry (or is empty) and the chosen one after.
+    int ChooseSaveFile(char* path, int layers);
     int QuerySaveAll();
     int OnCommand(int command);
     int RotateImage(int kind);

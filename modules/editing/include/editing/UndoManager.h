@@ -96,6 +96,8 @@ public:
     int CanUndo() const { return undo_.empty() ? 0 : 1; }
     int CanRedo() const { return redo_.empty() ? 0 : 1; }
     int IsPending() const { return pending_; }
+    // The type of the step last pushed, undone, redone or reverted (0 before any).
+    int LastType() const { return lastType_; }
 
     // 1 pushed; 0 for no document or active layer, no memory, a bitmap that
     // can be neither parked nor kept, or a type it does not handle.
@@ -146,6 +148,7 @@ private:
     std::vector<UndoRecord*> redo_;
     int pending_ = 0;
     TempBlockStore* store_ = nullptr;
+    int lastType_ = 0;
 };
 
 // Deletes layer `index` keeping its bitmaps in an undo step; 1, or 0.
