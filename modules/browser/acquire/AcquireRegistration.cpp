@@ -147,6 +147,11 @@ SkinScreen* makeWizardDialog(int slot) {
 struct Registration {
     Registration() {
         AcquireHooks hooks;
+        hooks.runGetPhotosForDrive = [](HWND moduleWindow, const char* path) {
+            SkinWizardSteps steps(moduleWindow);
+            GetPhotosResult result = RunGetPhotosFlow(path, steps, true);
+            return !result.ran || result.completed ? 1 : 0;
+        };
         hooks.onDeviceChange = &onDeviceChange;
         hooks.onAcquiredImage = &onAcquiredImage;
         hooks.onAcquireFailed = &onAcquireFailed;
