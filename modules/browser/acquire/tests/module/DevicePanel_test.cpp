@@ -601,6 +601,39 @@ TEST_F(DevicePanelTest, StatusModesShowOrHideTheCollectionControls) {
     EXPECT_FALSE(IsWindowVisible(TrlFindControl(panel->Window(), "import")));
 }
 
+namespace {
+// A tree panel that counts the re-layouts it is asked for.
+struct CountingTreePanel : SkinPanel {
+    CountingTreePanel() : SkinPanel(kScreenTreeView) {}
+    int OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kMsgTreeRelayout)
+            return SkinPanel::OnBrowserMessage(window, message, wParam, lParam);
+        ++relayouts;
+        return 1;
+    }
+    int relayouts = 0;
+};
+CountingTreePanel* g_countingTree = nullptr;
+}  // namespace
+
+// A change of devices while the browser is current lays the tree panel out
+// again (a drive's node may have come or gone).
+TEST_F(DevicePanelTest, ADeviceChangeLaysTheTreePanelOutAgain) {
+    SetPanelMaker(kScreenTreeView, [](const char*) -> SkinPanel* { return g_countingTree = new CountingTreePanel(); });
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main && g_countingTree && main->TreePanel() == g_countingTree);
+    g_countingTree->relayouts = 0;
+    // The drives there now are known: no card is new, no wizard is offered.
+    char known[MAX_PATH] = "";
+    RefreshDeviceList(nullptr, known, 0, DriveTables());
+    SendMessageA(g_BrowserFrame, kMsgDeviceScan, 0, 0);
+    Pump();
+    EXPECT_GE(g_countingTree->relayouts, 1);
+    SetPanelMaker(kScreenTreeView, nullptr);
+    g_countingTree = nullptr;
+}
+
 // The status strip stands on the screen's bottom margin whatever its panel's
 // height; the photo area ends above it and takes the room a shrunken panel leaves.
 TEST_F(DevicePanelTest, ThePhotoAreaEndsAboveTheStatusStripInEveryStatusMode) {
