@@ -130,7 +130,11 @@ void onAcquiredImage(HWND, HGLOBAL dib) {
         return;
     if (!ModuleAcquireSettings().FilePath[0])
         ReadAcquireSettings(&ModuleAcquireSettings());
-    OnAcquiredImage(dib, currentNaming(), nullptr);
+    const AcquireNaming naming = currentNaming();
+    std::string written;
+    // Each picture written shows its folder with it, as the end of the acquisition does.
+    if (OnAcquiredImage(dib, naming, &written) && !written.empty())
+        OnAcquireEnded(naming, written.c_str());
 }
 
 void onAcquireEnded(HWND, const char* file) {
