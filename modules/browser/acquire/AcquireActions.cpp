@@ -43,7 +43,7 @@ DeviceChoice companion(DeviceChoiceContext& c, const DeviceEntry& device, int fo
     if (line.empty()) {
         if (folderCreated)
             RemoveDirectoryA(c.naming.folder);
-        ShowAcquireMessage(c.owner, kStrCommandTooLong, nullptr, MB_ICONEXCLAMATION);
+        ShowAcquireMessage(c.owner, kStrCommandTooLong, device.name.c_str(), MB_ICONEXCLAMATION);
         return kChoiceTooLong;
     }
     char exeFolder[MAX_PATH] = "";

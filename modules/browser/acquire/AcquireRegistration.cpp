@@ -91,8 +91,13 @@ void onDeviceChange(HWND moduleWindow, WPARAM reportAll) {
         if (auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0)))
             main->Refresh(1, 0, 0);
     int current = BrowserIsCurrent();
-    if (!current)
+    if (!current) {
         InterfaceOBJ(kMiniBrowserId, kMiniBrowserRefresh, 0, 0, 0);
+    } else if (auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0))) {
+        // A drive came or went: the tree panel lays its tree and bars out again.
+        if (SkinPanel* tree = main->TreePanel(); tree && tree->Window())
+            tree->OnBrowserMessage(tree->Window(), kMsgTreeRelayout, 0, 0);
+    }
     InterfaceMOD(kShareModuleId, IFM_SHAREMODULE, 0, 0, 0);
     // No wizard over a modal dialog, for another module, without a new drive or while one runs.
     if (ScreenSet().ActiveIndex() != 0 || !current || !drive[0] || !GetPhotosGate().Open())
@@ -125,7 +130,11 @@ void onAcquiredImage(HWND, HGLOBAL dib) {
         return;
     if (!ModuleAcquireSettings().FilePath[0])
         ReadAcquireSettings(&ModuleAcquireSettings());
-    OnAcquiredImage(dib, currentNaming(), nullptr);
+    const AcquireNaming naming = currentNaming();
+    std::string written;
+    // Each picture written shows its folder with it, as the end of the acquisition does.
+    if (OnAcquiredImage(dib, naming, &written) && !written.empty())
+        OnAcquireEnded(naming, written.c_str());
 }
 
 void onAcquireEnded(HWND, const char* file) {
@@ -147,6 +156,11 @@ SkinScreen* makeWizardDialog(int slot) {
 struct Registration {
     Registration() {
         AcquireHooks hooks;
+        hooks.runGetPhotosForDrive = [](HWND moduleWindow, const char* path) {
+            SkinWizardSteps steps(moduleWindow);
+            GetPhotosResult result = RunGetPhotosFlow(path, steps, true);
+            return !result.ran || result.completed ? 1 : 0;
+        };
         hooks.onDeviceChange = &onDeviceChange;
         hooks.onAcquiredImage = &onAcquiredImage;
         hooks.onAcquireFailed = &onAcquireFailed;
@@ -167,8 +181,10 @@ struct Registration {
         SetPanelMaker(kScreenImportStatus, &makeImportPanel);
         SetPanelMaker(kScreenInternetStatus, &makeSyncPanel);
         // Cards present when the module loads are known, not new: only one
-        // that arrives later brings the wizard.
-        RefreshDeviceList(nullptr, nullptr, 0, DriveTables());
+        // that arrives later brings the wizard. The look asks for new drives,
+        // so that the old table takes them in.
+        char present[MAX_PATH] = "";
+        RefreshDeviceList(nullptr, present, 0, DriveTables());
     }
     ~Registration() {
         CurrentScan().Close();

@@ -121,6 +121,31 @@ HGLOBAL dropAlpha(const DibView& v) {
     return out;
 }
 
+// 16 bits per channel down to 8: the high byte of each channel.
+HGLOBAL deepToTrueColour(HGLOBAL dib) {
+    void* locked = GlobalLock(dib);
+    DibView v;
+    HGLOBAL out = nullptr;
+    if (view(dib, locked, &v) && v.depth == 48) {
+        uint8_t* bits;
+        RGBQUAD* table;
+        std::size_t stride;
+        out = newDib(v.width, v.height, 24, 0, &bits, &table, &stride);
+        std::size_t rows = static_cast<std::size_t>(v.height < 0 ? -v.height : v.height);
+        for (std::size_t y = 0; out && y < rows; ++y) {
+            const uint8_t* in = v.bits + y * v.stride;
+            uint8_t* o = bits + y * stride;
+            for (int x = 0; x < 3 * v.width; ++x)
+                o[x] = in[2 * x + 1];
+        }
+        if (out)
+            GlobalUnlock(out);
+    }
+    if (locked)
+        GlobalUnlock(dib);
+    return out;
+}
+
 bool isGreyTable(const DibView& v) {
     if (v.colourCount != 256)
         return false;
@@ -235,6 +260,14 @@ int WriteAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* wr
     if (format == ORLO_FMT_PNG)
         options.compression = 1;
     int ok = OrloSaveFile(dib, path.c_str(), format, &options);
+    if (!ok) {
+        // A picture of 16 bits per channel that the file writer refuses is kept
+        // at 8 bits per channel rather than lost.
+        if (HGLOBAL shallow = deepToTrueColour(dib)) {
+            ok = OrloSaveFile(shallow, path.c_str(), format, &options);
+            GlobalFree(shallow);
+        }
+    }
     GlobalFree(dib);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!ok || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||

@@ -115,8 +115,9 @@ void RefreshDeviceList(DeviceList* devices, char* newDrive, int reportAll, Photo
                 newDrive[3] = '\0';
             }
         }
+        // Only a look that asks for new drives moves the old table on.
+        std::memcpy(tables.oldFlags, tables.newFlags, sizeof tables.oldFlags);
     }
-    std::memcpy(tables.oldFlags, tables.newFlags, sizeof tables.oldFlags);
 }
 
 std::vector<std::string> FindPhotosBelow(const char* folder) {

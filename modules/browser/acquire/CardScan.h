@@ -22,7 +22,7 @@ PhotoDriveTables& DriveTables();
 // than A: with a "DCIM" folder, named by that folder, "G:\DCIM"). With a
 // `newDrive` buffer (MAX_PATH) it receives "" or the root ("G:\") of the
 // first drive that arrived since the last look, or of any present one with
-// `reportAll` set. The old table follows the new one.
+// `reportAll` set; only then does the old table follow the new one.
 void RefreshDeviceList(DeviceList* devices, char* newDrive, int reportAll, PhotoDriveTables& tables);
 
 // The photos below `folder` (recursively, in name order within each folder;

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kCombo = "cmb_collection";
 constexpr int kStrNewFolder = 101;
 constexpr int kStrNewCollection = 111;
-constexpr int kStrImportFailed = 1552;
+constexpr int kStrImportFailed = 1560;
 constexpr WPARAM kFolderFromShow = 0x10001;
 constexpr int kStrImportText = 109;
 constexpr int kBoldFont = 1;

@@ -56,7 +56,7 @@ class PhotoList;
 
 // Command 500: the collection `name` (null or empty: the one shown) is selected in the panel and
 // the list's selected photos (all when none is selected) are copied into it under numbered
-// names; a name that is not one clean folder name shows message 1552 and copies nothing. The
+// names; a name that is not one clean folder name shows message 1560 and copies nothing. The
 // collection's folder is shown afterwards. 1 when copied.
 int ImportIntoShownCollection(HWND moduleWindow, ImportPanel& panel, PhotoList& list, const char* name);
 

@@ -23,6 +23,11 @@ FolderWatcher* GetFolderWatcher() {
     return g_Watcher;
 }
 
+void ReleaseFolderWatcher() {
+    delete g_Watcher;
+    g_Watcher = nullptr;
+}
+
 CompletionPortWatcher::~CompletionPortWatcher() { Stop(); }
 
 int CompletionPortWatcher::Start(const WatchRequest* request) {

@@ -75,7 +75,9 @@ private:
 };
 
 // The process's watcher, made on the first call (null when that failed; the
-// next call tries again). It lives until the process ends.
+// next call tries again). It lives until the module is unloaded.
 FolderWatcher* GetFolderWatcher();
+// Stops and frees the watcher (the module's unloading: its thread runs the module's code).
+void ReleaseFolderWatcher();
 
 }  // namespace browser

@@ -2,6 +2,7 @@
 // line with the disk afterwards.
 #include "model/PathList.h"
 #include "model/PhotoList.h"
+#include "model/SourcePluginHost.h"
 
 #include "support/ModuleShell.h"
 #include "util/BrowserFolders.h"
@@ -25,6 +26,8 @@ constexpr unsigned kPasteFlags = 0x200;  // FOF_NOCONFIRMMKDIR
 constexpr int kStrFolderCount = 6098;
 constexpr int kStrAlbumCount = 6099;
 constexpr int kStrSearchCount = 7000;
+// The display name of the source plug-in whose tree node opens after a copy.
+constexpr int kStrMyPicturesSource = 91;
 
 bool exists(const char* path) { return path && *path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
@@ -240,6 +243,13 @@ int PhotoList::CopyToFolder(const char* folder) {
     if (!g_copyPhotos)
         return 0;
     g_copyPhotos(sources, target.c_str(), 1);
+    // The pictures' source node opens, so that the copies' folder can be seen in the tree.
+    char name[MAX_PATH] = "";
+    ResLibrary::LoadString(kStrMyPicturesSource, name, sizeof name);
+    HWND tree = host_ ? host_->FolderTreeWindow() : nullptr;
+    SourcePluginHost& plugins = SourcePlugins();
+    if (SourcePlugin* plugin = name[0] && tree ? plugins.At(plugins.FindByName(name)) : nullptr; plugin && plugin->rootItem)
+        SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(plugin->rootItem));
     return 1;
 }
 

@@ -8,6 +8,9 @@
 namespace browser {
 
 struct AcquireHooks {
+    // The host handed over a removable drive (`path` on it): the get-photos flow for it;
+    // 0 when the wizard was not completed, 1 when it was or nothing was to be done.
+    int (*runGetPhotosForDrive)(HWND moduleWindow, const char* path) = nullptr;
     // 2095: devices changed (wParam = report every photo drive, not only new ones).
     void (*onDeviceChange)(HWND moduleWindow, WPARAM reportAll) = nullptr;
     // 1024: a scanner's image (a packed DIB the receiver owns); 1025: the acquisition failed.

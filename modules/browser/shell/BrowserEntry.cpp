@@ -12,6 +12,7 @@
 #include "panels/TaskPanel.h"
 #include "panels/ThumbTitlePanel.h"
 #include "panels/ProgressDialog.h"
+#include "model/FolderWatcher.h"
 #include "panels/TreePanel.h"
 
 #include "win32.h"
@@ -30,6 +31,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
         browser::BrowserDetach();
         browser::RemoveBrowserFileHooks();
         browser::ReleaseSourcePlugins();
+        browser::ReleaseFolderWatcher();
     }
     return TRUE;
 }

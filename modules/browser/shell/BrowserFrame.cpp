@@ -172,9 +172,11 @@ LRESULT CALLBACK BrowserFrameProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-int RunGetPhotosForDrive(const char*) {
-    // The main screen has no get-photos flow yet.
-    return 0;
+int RunGetPhotosForDrive(const char* path) {
+    // The flow belongs to the main screen; without it, or without the acquisition, nothing runs.
+    if (!ScreenSet().GetScreen(0) || !GetAcquireHooks().runGetPhotosForDrive)
+        return 0;
+    return GetAcquireHooks().runGetPhotosForDrive(g_BrowserFrame, path);
 }
 
 }  // namespace browser

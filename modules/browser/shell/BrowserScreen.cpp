@@ -459,7 +459,10 @@ void BrowserScreen::ApplyData(int a, int b) {
         if (panelOpen(status))
             status->GetSize(nullptr, &height);
         r.right = std::min<int>(r.left + regions_[kRegionStatus].size.cx, CutRight(client));
-        r.bottom = r.top + height;
+        // The strip keeps its bottom edge: a panel that shrinks (the import panel
+        // without its collection controls) gives its upper part to the photo area,
+        // which grows down by as much.
+        r.top = r.bottom - height;
         for (SkinPanel* panel : statusPanels_)
             if (panelOpen(panel))
                 panel->MoveIfChanged(&r, 0);

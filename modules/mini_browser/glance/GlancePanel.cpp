@@ -353,8 +353,7 @@ void hideTreeTip() {
 
 // Takes the files selected in the module (object 21) as the mini album's selection.
 void takeSelectedFiles() {
-    std::vector<std::string>& selection = SelectionList();
-    selection.clear();
+    std::vector<std::string> selection;
     long count = InterfaceOBJ(SOBJID_SELECTEDFILE, FLM_COUNT, 0, 0, 0);
     for (long i = 0; i >= 0 && i < count && i < 100000; ++i) {
         char path[MAX_PATH] = "";
@@ -362,6 +361,8 @@ void takeSelectedFiles() {
         if (path[0])
             selection.emplace_back(path);
     }
+    std::lock_guard<std::mutex> lock(SharedListsLock());
+    SelectionList().swap(selection);
 }
 
 // The pane's screen window in the host; null when the skin has no such screen.

@@ -61,6 +61,7 @@ std::string myDocuments() {
 
 // The selection list keeps each path once.
 void selectPath(const std::string& path, int on) {
+    std::lock_guard<std::mutex> lock(SharedListsLock());
     std::vector<std::string>& list = SelectionList();
     auto found = std::find(list.begin(), list.end(), path);
     if (on && found == list.end() && !path.empty())
@@ -70,6 +71,7 @@ void selectPath(const std::string& path, int on) {
 }
 
 void dropMissingSelections() {
+    std::lock_guard<std::mutex> lock(SharedListsLock());
     std::vector<std::string>& list = SelectionList();
     list.erase(std::remove_if(list.begin(), list.end(), [](const std::string& p) { return !exists(p); }), list.end());
 }
@@ -226,7 +228,7 @@ void MiniAlbumModel::Load() {
     if (folder.empty()) {
         if (HWND panel = panel_)
             PostMessageA(panel, kMsgAlbumLayout, 0, 0);
-    } else if (!ReadFolder(folder, 0)) {
+    } else if (!ReadFolder(folder, 0) || !ThumbnailPass(false)) {
         ClearItems();
     }
     requested_ = 0;
@@ -290,10 +292,12 @@ bool MiniAlbumModel::ReadFolder(std::string folder, int depth) {
         includeSubfolders = includeSubfolders_;
     }
     bool whole = true;
+    // The cells shown get their thumbnails before the next folder is read;
+    // the rest come once every folder is listed.
     if (Count() > static_cast<int>(before)) {
         if (HWND panel = panel_)
             PostMessageA(panel, kMsgAlbumLayout, 1, 0);
-        whole = ThumbnailPass(before);
+        whole = ThumbnailPass(true);
     }
     if (whole && includeSubfolders && depth < kMaxDepth) {
         do {
@@ -318,28 +322,29 @@ bool MiniAlbumModel::ReadFolder(std::string folder, int depth) {
     return whole;
 }
 
-// Loads the thumbnails of the items from `from` on, beginning at the top
-// shown and wrapping round; starts again at a new top. False when the load
-// was interrupted.
-bool MiniAlbumModel::ThumbnailPass(size_t from) {
+bool MiniAlbumModel::ThumbnailPass(bool shownOnly) {
     bool useClipboard = lstrcmpiA(withBackslash(Folder()).c_str(), (tempFolder() + "SelectFiles\\").c_str()) == 0;
     for (;;) {
         restartPass_ = 0;
         size_t count = static_cast<size_t>(Count());
-        if (count <= from)
+        if (count == 0)
             return true;
-        size_t span = count - from;
         size_t top = static_cast<size_t>(std::max(0, top_.load()));
-        size_t start = top > from && top < count ? top - from : 0;
+        if (top >= count)
+            top = 0;
+        // The view may lay the grid out while the pass runs: the count shown is read at each step.
+        auto span = [&] {
+            return shownOnly ? std::min(count - top, static_cast<size_t>(std::max(1, visible_.load()))) : count;
+        };
         bool restarted = false;
-        for (size_t step = 0; step < span; ++step) {
+        for (size_t step = 0; step < span(); ++step) {
             if (Interrupted())
                 return false;
             if (restartPass_.load()) {
                 restarted = true;
                 break;
             }
-            size_t position = from + (start + step) % span;
+            size_t position = (top + step) % count;
             MiniItem item = Item(static_cast<int>(position));
             if (item.loaded || !item.album)
                 continue;
@@ -352,8 +357,12 @@ bool MiniAlbumModel::ThumbnailPass(size_t from) {
             }
             char path[MAX_PATH] = "";
             myGetAlbumItemProperty(item.album, item.index, ALBUM_ITEM_PATH, path, MAX_PATH);
-            const std::vector<std::string>& list = useClipboard ? MiniClipboard() : SelectionList();
-            int selected = std::find(list.begin(), list.end(), std::string(path)) != list.end() ? 1 : 0;
+            int selected = 0;
+            {
+                std::lock_guard<std::mutex> lists(SharedListsLock());
+                const std::vector<std::string>& list = useClipboard ? MiniClipboard() : SelectionList();
+                selected = std::find(list.begin(), list.end(), std::string(path)) != list.end() ? 1 : 0;
+            }
             HWND cell = nullptr;
             {
                 std::lock_guard<std::mutex> lock(itemsLock_);
@@ -508,6 +517,7 @@ int PasteInto(const std::string& folder) {
     std::string to = target;
     if (MiniClipboardIsCut()) {
         shellOperation(FO_MOVE, list, &to, FOF_NOCONFIRMMKDIR);
+        std::lock_guard<std::mutex> lock(SharedListsLock());
         clipboard.clear();
         MiniClipboardIsCut() = 0;
     } else {
@@ -556,6 +566,8 @@ MiniAlbumView::~MiniAlbumView() {
 void MiniAlbumView::Open(const std::string& folder, int includeSubfolders) {
     dropMissingSelections();
     folder_ = folder;
+    includeSubfolders_ = includeSubfolders;
+    cleared_ = 0;
     anchor_ = focus_ = 0;
     // The grid is cleared before the new load.
     for (HWND cell : cells_)
@@ -563,6 +575,8 @@ void MiniAlbumView::Open(const std::string& folder, int includeSubfolders) {
     cells_.clear();
     shownTop_ = -1;
     ready_ = 0;
+    // The loader fills the cells that fit first; it is told how many before it starts.
+    Measure();
     model_->SetFolder(folder, includeSubfolders);
     model_->RequestLoad();
 }
@@ -580,6 +594,8 @@ void MiniAlbumView::StopCells() {
 void MiniAlbumView::CancelLoad() {
     model_->Cancel();
     model_->Clear();
+    StopCells();
+    cleared_ = 1;
     Layout();
 }
 
@@ -589,9 +605,8 @@ void MiniAlbumView::Layout() {
     RECT client = {};
     GetClientRect(hwnd_, &client);
     int width = client.right, height = client.bottom;
-    int count = model_->Count();
-    columns_ = std::max(1, (width - 4) / (cell_.cx + 4));
-    rows_ = std::max(1, (height - 5) / (cell_.cy + 5));
+    int count = cleared_ ? 0 : model_->Count();
+    Measure();
     barShown_ = rows_ * columns_ < count ? 1 : 0;
     int vertical = (height - rows_ * cell_.cy) / (rows_ + 1);
     int horizontal = (width - columns_ * cell_.cx) / (columns_ + 1);
@@ -605,7 +620,6 @@ void MiniAlbumView::Layout() {
     int lastTop = ((count - 1) / columns_ - rows_ + 1) * columns_;
     top = std::max(0, std::min(top, lastTop));
     model_->SetTop(top);
-    model_->SetVisibleCount(rows_ * columns_);
     if (SpinSlider* bar = AlbumBar()) {
         if (barShown_ != bar->IsTrackShown())
             bar->Show(barShown_ ? SW_SHOW : SW_HIDE);
@@ -622,8 +636,16 @@ void MiniAlbumView::Layout() {
             PostMessageA(panel, kMsgRedrawThumbArea, 0, 0);
 }
 
+void MiniAlbumView::Measure() {
+    RECT client = {};
+    GetClientRect(hwnd_, &client);
+    columns_ = std::max(1, (client.right - 4) / (cell_.cx + 4));
+    rows_ = std::max(1, (client.bottom - 5) / (cell_.cy + 5));
+    model_->SetVisibleCount(rows_ * columns_);
+}
+
 void MiniAlbumView::UpdateCells() {
-    int count = model_->Count();
+    int count = cleared_ ? 0 : model_->Count();
     int top = model_->Top();
     // A cell repaints when it is new or shows another item; a thumbnail that
     // arrives repaints its own cell (2048).
@@ -652,7 +674,7 @@ void MiniAlbumView::UpdateCells() {
                 InvalidateRect(cells_[static_cast<size_t>(k)], nullptr, TRUE);
         }
     }
-    for (int i = 0; i < count; ++i)
+    for (int i = 0, items = model_->Count(); i < items; ++i)
         model_->SetCell(i, i >= top && i < top + shown ? cells_[static_cast<size_t>(i - top)] : nullptr);
 }
 
@@ -881,8 +903,9 @@ void MiniAlbumView::OnKeyDown(WPARAM key) {
 }
 
 void MiniAlbumView::CopySelected(bool cut) {
-    std::vector<std::string>& clipboard = MiniClipboard();
-    clipboard = model_->SelectedPaths();
+    std::vector<std::string> paths = model_->SelectedPaths();
+    std::lock_guard<std::mutex> lock(SharedListsLock());
+    MiniClipboard().swap(paths);
     MiniClipboardIsCut() = cut ? 1 : 0;
 }
 
@@ -900,8 +923,8 @@ void MiniAlbumView::DeleteSelected() {
     if (answer != 0)
         return;
     SelectAll(0);
-    SelectionList().clear();
-    Open(folder_, 0);
+    ClearSelectionList();
+    Open(folder_, includeSubfolders_);
     if (g_IDirector && g_IDirector->GetWorkWnd())
         SendMessageA(g_IDirector->GetWorkWnd(), kMsgFilesDeleted, 0, 0);
 }
@@ -1010,9 +1033,15 @@ LRESULT MiniAlbumView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (message == WM_LBUTTONUP && GetCapture() == hwnd_)
             ReleaseCapture();
-        if (dragged && message == WM_LBUTTONUP) {
-            POINT screen = point;
+        // A lost capture ends the drag as a button up where the pointer is.
+        POINT screen = point;
+        if (message == WM_CAPTURECHANGED) {
+            ShowTip(-3);
+            GetCursorPos(&screen);
+        } else {
             ClientToScreen(hwnd_, &screen);
+        }
+        if (dragged) {
             RECT pane;
             GetClientRect(pane_, &pane);
             MapWindowPoints(pane_, nullptr, reinterpret_cast<POINT*>(&pane), 2);
@@ -1072,17 +1101,21 @@ LRESULT CALLBACK MiniAlbumView::CellProc(HWND hwnd, UINT message, WPARAM wParam,
         MapWindowPoints(hwnd, parent, &point, 1);
         return SendMessageA(parent, message, wParam, MAKELPARAM(point.x, point.y));
     }
-    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || message >= 1524)
-        return SendMessageA(parent, message, wParam, lParam);
-    switch (message) {
-    case kMsgCellShow:
+    // The loader's notices are the cell's own; every other message from 1524 up
+    // belongs to the view.
+    if (message == kMsgCellShow) {
         // A notice of a load that was cleared names an album no longer open.
         if (view->model_->HasItem(static_cast<int32_t>(wParam), reinterpret_cast<Album*>(lParam)))
             InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case kMsgCellSelected:
+    }
+    if (message == kMsgCellSelected) {
         InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
+    }
+    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || message >= 1524)
+        return SendMessageA(parent, message, wParam, lParam);
+    switch (message) {
     case WM_ERASEBKGND:
         return 1;
     case WM_PAINT: {

@@ -75,7 +75,10 @@ private:
     void Run();
     void Load();
     bool ReadFolder(std::string folder, int depth);
-    bool ThumbnailPass(size_t from);
+    // Loads thumbnails from the top shown, wrapping round, and starts again
+    // at a new top; with `shownOnly`, only those of the cells shown. False
+    // when the load was interrupted.
+    bool ThumbnailPass(bool shownOnly);
     // Looks at what the host asked meanwhile: true when the load must stop.
     bool Interrupted();
     void ClearItems();
@@ -154,6 +157,8 @@ private:
     void DeleteSelected();
     void CopySelected(bool cut);
     void UpdateCells();
+    // The columns and rows that fit the window; the loader is told their count.
+    void Measure();
     // The rubber band: drawn (and undrawn) in XOR; selects the items whose
     // cells it meets, toggling their first states with Ctrl.
     void DrawBand();
@@ -179,7 +184,11 @@ private:
     int ready_ = 0;
     int shownTop_ = -1;
     int tipItem_ = -2;  // -2 none shown, -1 the empty album's tip
+    // Set by a cancel: the grid shows no cells until the next folder opens,
+    // though the loader clears the items only later.
+    int cleared_ = 0;
     std::string folder_;
+    int includeSubfolders_ = 0;
 };
 
 // The album pane's view, null while there is none.

@@ -84,6 +84,16 @@ std::vector<std::string>& SelectionList() {
     return list;
 }
 
+std::mutex& SharedListsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void ClearSelectionList() {
+    std::lock_guard<std::mutex> lock(SharedListsLock());
+    SelectionList().clear();
+}
+
 HINSTANCE GlanceInstance() { return g_instance; }
 
 SOBJMiniAlbum* RegisteredMiniAlbum() {
@@ -108,7 +118,7 @@ void GlanceAttach(HINSTANCE instance) {
 }
 
 void GlanceDetach() {
-    SelectionList().clear();
+    ClearSelectionList();
     ResLibrary::Unload();
 }
 
@@ -189,7 +199,7 @@ void SOBJMiniAlbum::SaveSelection() {
     std::vector<std::string>& selection = SelectionList();
     for (size_t i = 0; i < selection.size(); ++i)
         putEntry(SOBJID_SELECTEDFILE, static_cast<long>(i), selection[i].c_str());
-    selection.clear();
+    ClearSelectionList();
     InterfaceOBJ(SOBJID_FILELIST, FLM_REMOVEALL, 0, 0, 0);
     char text[64];
     std::snprintf(text, sizeof text, "IncludeSubFolder=%d", includeSubfolders_);

@@ -9,6 +9,7 @@
 #include "win32.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,5 +87,10 @@ inline constexpr DWORD kLoaderWaitMs = 2000;
 
 // The mini album's selected paths, saved into object 21 on detach.
 std::vector<std::string>& SelectionList();
+// Guards the selection list and the mini album's file clipboard: the album's
+// loader reads them while the host's thread changes them. The host's thread
+// changes them only under it; its own reads need no lock.
+std::mutex& SharedListsLock();
+void ClearSelectionList();
 
 }  // namespace glance

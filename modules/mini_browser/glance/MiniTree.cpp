@@ -148,7 +148,7 @@ LRESULT MiniFolderTree::OnMiniNotify(NMHDR* header) {
         break;
     case TVN_SELCHANGEDA:
         if (skipOnce_) {
-            SelectionList().clear();
+            ClearSelectionList();
             OnMiniSelChanged(nm);
             OnAlbumLeft(nm);
         } else {
@@ -193,11 +193,32 @@ int MiniFolderTree::OnMiniSelChanged(NMTREEVIEWA* notification) {
     return 1;
 }
 
+namespace {
+
+// The path lies below the folder the mini album shows (compared without case).
+bool insideAlbumFolder(const std::string& path) {
+    char folder[MAX_PATH] = "";
+    InterfaceOBJ(kMiniAlbumObjectId, kGetFolder, 0, static_cast<long>(reinterpret_cast<intptr_t>(folder)), 0);
+    std::string prefix = folder;
+    if (prefix.empty())
+        return false;
+    if (prefix.back() != '\\')
+        prefix += '\\';
+    return path.size() > prefix.size() && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, path.c_str(),
+                                                         static_cast<int>(prefix.size()), prefix.c_str(),
+                                                         static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+}  // namespace
+
 LRESULT MiniFolderTree::OnMiniShellChange(WPARAM code, char* text) {
     bool hidden = !IsWindowVisible(hwnd_);
+    // The notice's text is freed by its handling.
+    const std::string appeared = text ? text : "";
     LRESULT answer = OnShellChange(code, text);
-    // A folder appeared while the tree is not shown: the album reloads.
-    if (code == browser::kCopyNoticeAppeared && hidden)
+    // A folder appeared inside the album's folder while the tree is not shown:
+    // the album reloads. Folders made elsewhere cannot change it.
+    if (code == browser::kCopyNoticeAppeared && hidden && insideAlbumFolder(appeared))
         if (HWND panel = PanelWindow())
             SendMessageA(panel, kMsgOpenFolder, browser::kCopyNoticeAppeared, 0);
     return answer;

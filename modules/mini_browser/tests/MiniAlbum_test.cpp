@@ -333,6 +333,89 @@ TEST_F(MiniAlbumTest, DeleteSendsTheSelectedFilesToTheTrashAndReopensTheFolder) 
     unsetenv("XDG_DATA_HOME");
 }
 
+TEST_F(MiniAlbumTest, DeleteReopensTheFolderWithItsSubfolders) {
+    setenv("XDG_DATA_HOME", (sandbox() / "xdg-data").c_str(), 1);
+    pictures(sandbox() / "Tree", 2, "t");
+    pictures(sandbox() / "Tree" / "Sub", 1, "u");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Tree", 1));
+    ASSERT_EQ(Names(), (std::vector<std::string>{"t0.jpg", "t1.jpg", "u0.jpg"}));
+    View()->SetSelected(0, 1);
+    Key(VK_DELETE);
+    ASSERT_TRUE(WaitReady());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"t1.jpg", "u0.jpg"}));
+    unsetenv("XDG_DATA_HOME");
+}
+
+// A cancel from the panel (as a module switch sends it mid-load) leaves no
+// cell window behind, though the loader clears the items only later.
+TEST_F(MiniAlbumTest, ACancelledLoadLeavesNoCells) {
+    pictures(sandbox() / "Stop", 40, "s");
+    View()->Open(winPath(sandbox() / "Stop"), 0);
+    for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && View()->CellCount() == 0;)
+        pumpSome();
+    ASSERT_GT(View()->CellCount(), 0);
+    SendMessageA(PanelWindow(), kMsgCancelLoad, 0, 0);
+    for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && LoaderBusy().load();)
+        pumpSome();
+    Pump();
+    EXPECT_EQ(View()->CellCount(), 0);
+    EXPECT_EQ(GetWindow(View()->Window(), GW_CHILD), nullptr);
+    // The next folder fills the grid again.
+    pictures(sandbox() / "Again", 2, "a");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Again"));
+    EXPECT_EQ(View()->CellCount(), 2);
+}
+
+// A drag of an item out of the pane hands the selection to the module when the
+// button comes up, and also when the capture is taken away mid-drag.
+TEST_F(MiniAlbumTest, ADragOutOfThePaneEndedByALostCaptureHandsTheSelectionOver) {
+    pictures(sandbox() / "Drag", 2, "g");
+    ASSERT_TRUE(OpenAndWait(sandbox() / "Drag"));
+    HWND view = View()->Window();
+    std::vector<Seen>& panel = Record(PanelWindow());
+    RECT cell = {};
+    GetWindowRect(GetDlgItem(view, 0), &cell);
+    MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&cell), 2);
+    LPARAM on = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, on);
+    SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(600, 300));
+    ASSERT_EQ(GetCapture(), view);
+    RECT panelRect = {};
+    GetWindowRect(PanelWindow(), &panelRect);
+    lh::win32::headless::mouseMove(panelRect.right + 300, panelRect.top + 200);
+    SetCapture(main_);
+    ReleaseCapture();
+    std::vector<Seen> handed = Only(panel, kMsgUseSelection);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].wParam, 1u);
+    EXPECT_EQ(View()->Model().Selected(0), 1);
+}
+
+// With include-subfolders, a subfolder's pictures are listed once the cells
+// shown have their thumbnails, not after every thumbnail of the folder above.
+TEST_F(MiniAlbumTest, SubfolderPicturesComeOnceTheShownCellsHaveThumbnails) {
+    pictures(sandbox() / "Deep", 60, "d");
+    pictures(sandbox() / "Deep" / "Sub", 1, "s");
+    View()->Open(winPath(sandbox() / "Deep"), 1);
+    int loadedWhenListed = -1;
+    for (auto end = Clock::now() + std::chrono::seconds(60); Clock::now() < end;) {
+        pumpSome();
+        if (View()->Model().Count() == 61) {
+            loadedWhenListed = 0;
+            for (int i = 0; i < 60; ++i)
+                loadedWhenListed += View()->Model().Item(i).loaded;
+            break;
+        }
+    }
+    ASSERT_GE(loadedWhenListed, 0) << "the subfolder's picture never came";
+    int shown = View()->Rows() * View()->Columns();
+    EXPECT_GE(loadedWhenListed, shown);
+    EXPECT_LT(loadedWhenListed, 60);
+    ASSERT_TRUE(WaitReady());
+    for (int i = 0; i < 61; ++i)
+        EXPECT_EQ(View()->Model().Item(i).loaded, 1) << i;
+}
+
 TEST_F(MiniAlbumTest, PastingIntoSelectFilesMakesNumberedShortcuts) {
     pictures(sandbox() / "Source", 1, "a");
     char temp[MAX_PATH] = "";
@@ -421,6 +504,70 @@ TEST_F(MiniAlbumTest, TheScrollBarFollowsTheGridScrollsItAndWearsTheTablesPictur
     EXPECT_EQ(View()->BarShown(), 0);
     for (int part = 0; part < kPartCount; ++part)
         EXPECT_FALSE(IsWindowVisible(bar->GetPart(part))) << part;
+}
+
+// The loader looks each thumbnail's path up in the selection list while the
+// host's thread changes it: the module's long selection is taken as the list,
+// then the album's items are selected and unselected over and over, each
+// unselection moving the entries behind it. The sanitizer build catches a
+// look-up reading an entry as it moves.
+TEST_F(MiniAlbumTest, SelectingWhileTheLoaderReadsTheSelectionListIsSafe) {
+    pictures(sandbox() / "Churn", 80, "c");
+    selected_->entries.clear();
+    for (int i = 0; i < 3000; ++i)
+        selected_->entries.push_back(winPath(sandbox() / "Churn" / ("c" + std::to_string(i % 80) + ".jpg")));
+    const std::string folder = winPath(sandbox() / "Churn");
+    SendMessageA(PanelWindow(), kMsgTakeSelection, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    ASSERT_EQ(SelectionList().size(), 3000u);
+    for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && View()->Model().Count() == 0;)
+        pumpSome();
+    ASSERT_GT(View()->Model().Count(), 0);
+    int rounds = 0;
+    for (auto end = Clock::now() + std::chrono::seconds(60);
+         Clock::now() < end && (LoaderBusy().load() || View()->Model().LoadRequested()); ++rounds) {
+        View()->SelectAll(1);
+        View()->SelectAll(0);
+        pumpSome();
+    }
+    EXPECT_GT(rounds, 0);
+    ASSERT_TRUE(WaitReady());
+    View()->SelectAll(1);
+    EXPECT_EQ(View()->Model().CountSelected(), 80);
+    for (const std::string& path : SelectionList())
+        EXPECT_EQ(path.rfind(folder + "\\c", 0), 0u) << path;
+}
+
+// Cells are laid out and painted before the loader has their thumbnails; each
+// thumbnail that arrives later must reach its cell by the loader's notice to
+// that cell. Once the cells stand, the panel's re-layouts (which repaint the
+// pane as a side effect) are held back, and nothing forces a redraw: what the
+// screen shows is what the cells painted on their own.
+TEST_F(MiniAlbumTest, ThumbnailsThatArriveAfterTheCellsFirstPaintAreDrawn) {
+    pictures(sandbox() / "Late", 10, "late");
+    View()->Open(winPath(sandbox() / "Late"), 0);
+    for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && View()->CellCount() < 10;)
+        pumpSome();
+    ASSERT_EQ(View()->CellCount(), 10);
+    auto pumpCellsOnly = [&] {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.hwnd == PanelWindow() && msg.message == kMsgAlbumLayout)
+                continue;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    };
+    for (auto end = Clock::now() + std::chrono::seconds(20);
+         Clock::now() < end && (!View()->Ready() || LoaderBusy().load() || View()->Model().LoadRequested());) {
+        pumpCellsOnly();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    pumpCellsOnly();
+    for (int k = 0; k < 10; ++k) {
+        ASSERT_EQ(View()->Model().Item(k).loaded, 1) << k;
+        COLORREF middle = middleOf(GetDlgItem(View()->Window(), k)) & 0xFFFFFF;
+        EXPECT_NE(middle, RGB(0xF4, 0xF6, 0xF8)) << "cell " << k << " shows no thumbnail";
+    }
 }
 
 TEST_F(MiniAlbumTest, ScreenshotOfTheMiniBrowserWithTwoPicturesSelected) {

@@ -242,21 +242,36 @@ TEST_F(MiniTreeTest, ATreeMadeLaterBorrowsTheControlWithItsItems) {
     other.reset();
 }
 
-TEST_F(MiniTreeTest, AFolderAppearingWhileTheTreeIsHiddenReloadsTheAlbum) {
+// Only a folder appearing inside the album's folder can change the album:
+// folders made elsewhere (on a busy machine, all the time) leave it loading.
+TEST_F(MiniTreeTest, AFolderAppearingInTheAlbumsFolderWhileTheTreeIsHiddenReloadsTheAlbum) {
     fs::create_directories(drive() / "Photos");
     MiniFolderTree* tree = ShowTree();
     ASSERT_NE(Control(), nullptr);
     SendMessageA(PanelWindow(), kMsgSelectPane, 0, 0);
     ASSERT_FALSE(IsWindowVisible(tree->GetHwnd()));
+    char album[] = "C:\\Photos";
+    SendPtr(kSetFolder, album);
     std::vector<Seen>& seen = Record(PanelWindow());
-    std::string notice = "C:\\Photos\\New";
-    char* copy = new char[notice.size() + 1];
-    std::memcpy(copy, notice.c_str(), notice.size() + 1);
-    EXPECT_EQ(SendMessageA(tree->GetHwnd(), browser::kMsgShellChange, 5, reinterpret_cast<LPARAM>(copy)), 1);
-    std::vector<Seen> opened = Only(seen, kMsgOpenFolder);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].wParam, 5u);
-    EXPECT_EQ(opened[0].lParam, 0);
+    struct Case {
+        const char* appeared;
+        bool reloads;
+    } cases[] = {{"C:\\Photos\\New", true},       {"c:\\photos\\Sub\\Deeper", true},
+                 {"C:\\Elsewhere\\New", false},   {"C:\\PhotosOther", false},
+                 {"C:\\Photos", false}};
+    for (const Case& c : cases) {
+        seen.clear();
+        std::string notice = c.appeared;
+        char* copy = new char[notice.size() + 1];
+        std::memcpy(copy, notice.c_str(), notice.size() + 1);
+        EXPECT_EQ(SendMessageA(tree->GetHwnd(), browser::kMsgShellChange, 5, reinterpret_cast<LPARAM>(copy)), 1);
+        std::vector<Seen> opened = Only(seen, kMsgOpenFolder);
+        ASSERT_EQ(opened.size(), c.reloads ? 1u : 0u) << c.appeared;
+        if (c.reloads) {
+            EXPECT_EQ(opened[0].wParam, 5u);
+            EXPECT_EQ(opened[0].lParam, 0);
+        }
+    }
 }
 
 }  // namespace glance_test

@@ -141,3 +141,40 @@ TEST(AcquiredImage, NamesNeverReplaceAFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scanner's picture of 16 bits per channel is written as a TIFF that reads
+// back with its colours, whatever the format chosen; it is never dropped.
+TEST(AcquiredImage, DeepScansAreWrittenAsTiff) {
+    fs::path folder = sandbox() / "deep";
+    fs::remove_all(folder);
+    AcquireNaming naming;
+    lstrcpynA(naming.format, "JPEG", MAX_PATH);
+    lstrcpynA(naming.folder, windowsPath(folder).c_str(), MAX_PATH);
+    HGLOBAL deep = makeDib(3, 2, 48);
+    uint8_t* bits = static_cast<uint8_t*>(GlobalLock(deep)) + sizeof(BITMAPINFOHEADER);
+    // Every pixel blue 0x1234, green 0x80FF, red 0xFE01 (little-endian words).
+    const std::size_t stride = ((3 * 48 + 31) / 32) * 4;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t pixel[6] = {0x34, 0x12, 0xFF, 0x80, 0x01, 0xFE};
+            std::memcpy(bits + y * stride + 6 * x, pixel, 6);
+        }
+    GlobalUnlock(deep);
+    std::string written;
+    ASSERT_EQ(WriteAcquiredImage(deep, naming, &written), 1);
+    EXPECT_EQ(written, windowsPath(folder) + "\\Sample_0.TIF");
+    HGLOBAL back = OrloOpenFile(written.c_str(), 0, 0);
+    ASSERT_TRUE(back);
+    int w = 0, h = 0;
+    OrloDibGetSize(back, &w, &h);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    Header b = inspect(back, 3);
+    ASSERT_EQ(b.depth, 24);
+    EXPECT_EQ(b.firstRow, (std::vector<uint8_t>{0x12, 0x80, 0xFE}));
+    GlobalFree(back);
+}
+
+}  // namespace

@@ -81,6 +81,17 @@ TEST_F(Card, ArrivalIsReportedOnceUnlessEveryDriveIsAskedFor) {
     EXPECT_EQ(refresh(0), "X:\\");
 }
 
+// A rebuild of the list that asks for no new drive (the device panel shown)
+// does not count as a look: the card that came meanwhile is still new after it.
+TEST_F(Card, AListOnlyRebuildLeavesAnArrivalToBeReported) {
+    addPhotos(1);
+    DeviceList devices;
+    RefreshDeviceList(&devices, nullptr, 0, tables);
+    ASSERT_GE(devices.IndexOfDevice("X:\\DCIM"), 0);
+    EXPECT_EQ(refresh(0), "X:\\");
+    EXPECT_EQ(refresh(0), "");
+}
+
 TEST_F(Card, DrivesThatAreNotPhotoCardsAreNotListed) {
     struct Case {
         const char* type;

@@ -377,3 +377,26 @@ TEST_F(Scanner, TheCompanionsEndReachesTheOwnerWithItsLastFile) {
     EXPECT_EQ(Owner::failures, 1);
     EXPECT_TRUE(Owner::ended.empty());
 }
+
+TEST_F(Scanner, ACommandTooLongForTheScanningProgramNamesTheDeviceAndLeavesNoFolder) {
+    DeviceList devices;
+    // A name the scanning program is asked for, so long that its command cannot be formed.
+    const std::string name = "EPSON " + std::string(230, 'x');
+    ASSERT_EQ(devices.AddDevice(name.c_str(), kDeviceTwain), 1);
+    const fs::path made = sandbox() / "long scans";
+    DeviceChoiceContext context;
+    context.owner = owner_;
+    context.devices = &devices;
+    lstrcpynA(context.naming.format, "JPEG", MAX_PATH);
+    lstrcpynA(context.naming.folder, windowsPath(made).c_str(), MAX_PATH);
+    lstrcpynA(context.naming.prefix, "p", MAX_PATH);
+    headless::clearPromptCalls();
+    EXPECT_EQ(OnDeviceChosen(context, name.c_str()), kChoiceTooLong);
+    EXPECT_FALSE(fs::exists(made)) << "the folder made for the scan stays";
+    std::vector<std::string> told;
+    for (const auto& call : headless::promptCalls())
+        if (call.kind == headless::PromptKind::MessageBox)
+            told.push_back(call.text);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(name), std::string::npos) << told[0];
+}

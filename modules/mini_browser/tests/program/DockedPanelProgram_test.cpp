@@ -29,8 +29,15 @@ constexpr POINT kFolderTab = {26, 14};
 // Photo i of the folder: one flat colour that JPEG keeps within a few steps.
 uint32_t photoColour(int i) { return static_cast<uint32_t>((30 * i) << 16 | 100 << 8 | (220 - 30 * i)); }
 
+// The photos lie outside the shared temporary folder: the docked tree opens the
+// folder's ancestors and follows every folder made in them, and on a busy
+// machine other tests make folders in the temporary folder all the time.
+fs::path quietFolder(const std::string& name) {
+    return fs::path(LH_SCREENSHOT_DIR).parent_path() / "program_photos" / (name + "_" + sandbox().filename().string());
+}
+
 fs::path photoFolder(const std::string& name, int count) {
-    const fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
+    const fs::path folder = quietFolder(name), ppm = sandbox() / (name + ".ppm");
     fs::create_directories(folder);
     for (int i = 1; i <= count; ++i) {
         const uint32_t c = photoColour(i);
@@ -56,14 +63,18 @@ struct Module {
 }  // namespace
 
 TEST(DockedMiniBrowser, ThumbnailsAndTheChosenFolderShowWholeInTheStripOnX11) {
-    // About one run in two, one cell of the docked album stays blank: a thumbnail that
-    // finishes loading while its cell is bound is never drawn. Off until that is mended.
-    GTEST_SKIP() << "the docked mini album sometimes leaves one thumbnail undrawn";
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
     constexpr int kPhotos = 6;
     const fs::path folder = photoFolder("docked", kPhotos);
+    struct Removed {
+        fs::path path;
+        ~Removed() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } removed{folder};
     XScreen xs;
     ASSERT_TRUE(xs.open());
     const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
@@ -101,6 +112,9 @@ TEST(DockedMiniBrowser, ThumbnailsAndTheChosenFolderShowWholeInTheStripOnX11) {
             EXPECT_LT(b.right, right - 4) << "a thumbnail runs out of the strip";
         }
         xs.screenshot(std::string(m.name) + "_mini_browser_x11.png");
+        // The album as its cells drew the thumbnails when they arrived: nothing here repaints it.
+        if (std::string(m.name) == "create")
+            xs.screenshot("glance_mini_album_late_x11.png");
 
         // The folder tab: the tree, scrolled so that the chosen folder's
         // highlighted label stands inside the strip.
@@ -117,7 +131,10 @@ TEST(DockedMiniBrowser, ThumbnailsAndTheChosenFolderShowWholeInTheStripOnX11) {
             }
             return false;
         };
-        EXPECT_TRUE(waitFor(labelShown)) << "no folder label in the tree";
+        if (!waitFor(labelShown)) {
+            xs.screenshot(std::string(m.name) + "_mini_browser_tree_failed_x11.png");
+            ADD_FAILURE() << "no folder label in the tree\n" << readFile(p.outputFile);
+        }
         EXPECT_LT(label.right, right - 16);
         for (int i = 1; i <= kPhotos; ++i)
             EXPECT_TRUE(nearBox(pic, photoColour(i), left, top, right, bottom, 6).empty()) << "the album stays shown";

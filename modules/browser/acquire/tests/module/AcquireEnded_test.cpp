@@ -1,7 +1,8 @@
 // The end of an acquisition in the running browser: a scan through the SANE
 // test device's own window into a folder other than the one shown moves the
-// browser to that folder with the new picture in the path list; the end
-// message's other cases are sent to the main screen directly. (The SANE test
+// browser to that folder with the new picture in the path list, as soon as
+// the picture is written; the end message's other cases are sent to the main
+// screen directly. (The SANE test
 // backend is kept loaded, and its leak set aside, by the device panel's tests
 // in this binary.)
 #include "ShellFixture.h"
@@ -143,7 +144,10 @@ TEST_F(AcquireEndedTest, AScanIntoAnotherFolderShowsThatFolderWithTheNewPicture)
     };
     PumpUntil([&] { return !pictures().empty(); });
     ASSERT_EQ(pictures().size(), 1u);
-    EXPECT_EQ(ShownFolder(), WindowsPath(shown_)) << "the folder changes when the acquisition ends, not before";
+    // The picture written shows its folder at once, with it in the path list.
+    Settle();
+    EXPECT_EQ(ShownFolder(), WindowsPath(target_)) << "the picture's folder is not shown after it was written";
+    EXPECT_EQ(pathList(), pictures());
     SendMessageA(source, WM_COMMAND, IDCANCEL, 0);
     PumpUntil([] { return !CurrentScan().IsOpen(); });
     Settle();

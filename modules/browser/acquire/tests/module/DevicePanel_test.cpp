@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 // SANE's test backend itself now and then leaks a block when a scan ends.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
@@ -600,6 +601,66 @@ TEST_F(DevicePanelTest, StatusModesShowOrHideTheCollectionControls) {
     EXPECT_FALSE(IsWindowVisible(TrlFindControl(panel->Window(), "import")));
 }
 
+namespace {
+// A tree panel that counts the re-layouts it is asked for.
+struct CountingTreePanel : SkinPanel {
+    CountingTreePanel() : SkinPanel(kScreenTreeView) {}
+    int OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kMsgTreeRelayout)
+            return SkinPanel::OnBrowserMessage(window, message, wParam, lParam);
+        ++relayouts;
+        return 1;
+    }
+    int relayouts = 0;
+};
+CountingTreePanel* g_countingTree = nullptr;
+}  // namespace
+
+// A change of devices while the browser is current lays the tree panel out
+// again (a drive's node may have come or gone).
+TEST_F(DevicePanelTest, ADeviceChangeLaysTheTreePanelOutAgain) {
+    SetPanelMaker(kScreenTreeView, [](const char*) -> SkinPanel* { return g_countingTree = new CountingTreePanel(); });
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main && g_countingTree && main->TreePanel() == g_countingTree);
+    g_countingTree->relayouts = 0;
+    // The drives there now are known: no card is new, no wizard is offered.
+    char known[MAX_PATH] = "";
+    RefreshDeviceList(nullptr, known, 0, DriveTables());
+    SendMessageA(g_BrowserFrame, kMsgDeviceScan, 0, 0);
+    Pump();
+    EXPECT_GE(g_countingTree->relayouts, 1);
+    SetPanelMaker(kScreenTreeView, nullptr);
+    g_countingTree = nullptr;
+}
+
+// The status strip stands on the screen's bottom margin whatever its panel's
+// height; the photo area ends above it and takes the room a shrunken panel leaves.
+TEST_F(DevicePanelTest, ThePhotoAreaEndsAboveTheStatusStripInEveryStatusMode) {
+    SetPanelMaker(kScreenImportStatus, [](const char*) -> SkinPanel* { return new ImportPanel(); });
+    Activate();
+    auto* main = dynamic_cast<BrowserScreen*>(ScreenSet().GetScreen(0));
+    ASSERT_TRUE(main);
+    RECT client = {};
+    GetClientRect(main->Window(), &client);
+    std::map<int, RECT> areas;
+    for (int mode : {kStatusImport, kStatusImportHidden, kStatusSync}) {
+        main->SetStatusMode(mode);
+        SkinPanel* panel = main->StatusPanel(mode == kStatusSync ? 1 : 0);
+        ASSERT_TRUE(panel && panel->Window()) << mode;
+        RECT strip = {};
+        GetWindowRect(panel->Window(), &strip);
+        MapWindowPoints(nullptr, main->Window(), reinterpret_cast<POINT*>(&strip), 2);
+        const RECT area = main->PhotoAreaRect();
+        EXPECT_GT(strip.bottom, strip.top) << mode;
+        EXPECT_LE(strip.bottom, client.bottom) << mode;
+        EXPECT_LE(area.bottom, strip.top) << "the photo area runs over the status strip in mode " << mode;
+        areas[mode] = area;
+    }
+    // The strip's bottom margin is the same in every mode; only its top moves.
+    EXPECT_GT(areas[kStatusImportHidden].bottom, areas[kStatusImport].bottom);
+}
+
 // Command 500 copies the selected photos into the collection it names and shows it; a name
 // that is not one clean folder name copies nothing and says so; the list opening refills the
 // collections and keeps the name shown.
@@ -644,15 +705,22 @@ TEST_F(DevicePanelTest, ImportCopiesTheSelectionIntoTheNamedCollection) {
     Pump();
     EXPECT_NE(std::string(list->Folder()).find("Trip"), std::string::npos) << list->Folder();
 
-    // Names that are no single clean folder name: message 1552 with the name, nothing made.
+    // Names that are no single clean folder name: a message with the name, nothing made;
+    // it is the import's own, not the search's text about a missing folder.
+    char searchFormat[MAX_PATH] = "";
+    ResLibrary::LoadString(1552, searchFormat, MAX_PATH);
     for (const char* bad : {"..", "a\\b", " Trip"}) {
         lh::win32::headless::clearPromptCalls();
         open(folder);
         main->OnCommand(500, 0, reinterpret_cast<LPARAM>(bad));
+        char searchText[2 * MAX_PATH] = "";
+        std::snprintf(searchText, sizeof searchText, searchFormat, bad);
         bool told = false;
         for (const auto& call : lh::win32::headless::promptCalls())
-            told = told || (call.kind == lh::win32::headless::PromptKind::MessageBox &&
-                            call.text.find(bad) != std::string::npos);
+            if (call.kind == lh::win32::headless::PromptKind::MessageBox && call.text.find(bad) != std::string::npos) {
+                told = true;
+                EXPECT_NE(call.text, searchText) << bad;
+            }
         EXPECT_TRUE(told) << bad;
     }
     EXPECT_FALSE(fs::exists(pictures / "a"));

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 #include "LabelPixels.h"
 
+#include "BrowserFrame.h"
 #include "BrowserIds.h"
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
@@ -287,6 +288,30 @@ TEST_F(WizardTest, AnArrivedCardIsOfferedChosenFromAndCopied) {
     answers_.slots.clear();
     arrive();
     EXPECT_TRUE(answers_.slots.empty());
+}
+
+// The host program hands a removable drive over (its "TransferFile" keys); the
+// frame's next paint runs the wizard on it.
+TEST_F(WizardTest, ADriveTheHostHandsOverIsOfferedAtTheNextPaint) {
+    setenv("LH_DRIVES", ("X=" + card_.string() + ":removable").c_str(), 1);
+    Activate();
+    ASSERT_TRUE(g_BrowserFrame);
+    Pump();
+    WriteIni("TransferFile", "TotalNum", "1");
+    WriteIni("TransferFile", "0", "X:\\DCIM\\100ABCDE\\IMG_0001.JPG");
+    WriteIni("TransferFile", "Directory", "X:\\DCIM\\100ABCDE");
+    WriteIni("TransferFile", "RemoveDriver", "1");
+    g_TransferFromRemovable = 1;
+    UINT_PTR timer = SetTimer(nullptr, 0, 20, &answer);
+    InvalidateRect(g_BrowserFrame, nullptr, FALSE);
+    UpdateWindow(g_BrowserFrame);
+    KillTimer(nullptr, timer);
+    Pump();
+    std::erase(answers_.slots, 3);
+    EXPECT_EQ(answers_.slots, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(WizardCopied(), 6);
+    EXPECT_EQ(g_TransferFromRemovable, 0);
+    EXPECT_EQ(GetPrivateProfileIntA("TransferFile", "RemoveDriver", 9, IniPath().c_str()), 0);
 }
 
 TEST_F(WizardTest, ACardWithoutPhotosEndsSilently) {
