@@ -141,6 +141,7 @@ struct LoopbackServer::Impl {
     std::function<ScriptedReply(const RecordedRequest&)> handler;
     std::vector<int> connections;
     int failedHandshakes = 0;
+    bool holdBodies = false;
     std::atomic<bool> stopping{false};
     std::thread acceptor;
     std::vector<std::thread> workers;
@@ -281,6 +282,13 @@ struct LoopbackServer::Impl {
                 requests.back().bodyComplete = want == 0;
                 changed.notify_all();
             }
+            {
+                std::unique_lock lock(mutex);
+                if (holdBodies && want > 0) {
+                    changed.wait(lock, [&] { return stopping.load(); });
+                    break;
+                }
+            }
             // The body, recorded as it arrives.
             uint64_t got = 0;
             auto take = [&](std::size_t n) {
@@ -381,7 +389,11 @@ LoopbackServer::LoopbackServer(Mode mode) : impl_(std::make_unique<Impl>()) {
 }
 
 LoopbackServer::~LoopbackServer() {
-    impl_->stopping = true;
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+        impl_->changed.notify_all();
+    }
     ::shutdown(impl_->listenFd, SHUT_RDWR);
     impl_->acceptor.join();
     ::close(impl_->listenFd);
@@ -411,6 +423,11 @@ const std::string& LoopbackServer::otherCaFile() const { return impl_->otherCaFi
 void LoopbackServer::queue(ScriptedReply reply) {
     std::lock_guard lock(impl_->mutex);
     impl_->replies.push_back(std::move(reply));
+}
+
+void LoopbackServer::holdBodies() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->holdBodies = true;
 }
 
 void LoopbackServer::setHandler(std::function<ScriptedReply(const RecordedRequest&)> handler) {

@@ -59,6 +59,9 @@ public:
     // 200 "OK". A handler, when set, answers instead.
     void queue(ScriptedReply reply);
     void setHandler(std::function<ScriptedReply(const RecordedRequest&)> handler);
+    // From now on, read no request body: a client's body fills the socket's
+    // buffers and its writes stall.
+    void holdBodies();
 
     std::vector<RecordedRequest> requests() const;
     // Wait until `count` requests have arrived (their heads), or until the

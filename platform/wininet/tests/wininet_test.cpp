@@ -306,6 +306,28 @@ TEST(WinInet, SilentServerFailsWithinTheReceiveTimeout) {
     EXPECT_TRUE(server.waitForEnd(0));
 }
 
+TEST(WinInet, StalledBodyFailsWithinTheDataSendTimeout) {
+    LoopbackServer server;
+    server.holdBodies();
+    Handles h = open(server.port());
+    DWORD ms = 300;
+    ASSERT_TRUE(InternetSetOptionA(h.connection, INTERNET_OPTION_DATA_SEND_TIMEOUT, &ms, sizeof ms));
+    HINTERNET r = HttpOpenRequestA(h.connection, "POST", "/up", nullptr, nullptr, nullptr, 0, 0);
+    INTERNET_BUFFERSA buffers{};
+    buffers.dwStructSize = sizeof buffers;
+    buffers.dwBufferTotal = 0xF0000000u;
+    ASSERT_TRUE(HttpSendRequestExA(r, &buffers, nullptr, HSR_INITIATE, 0)) << GetLastError();
+    // The socket's buffers take some megabytes; then the writes stall.
+    const std::string piece(1 << 20, 'x');
+    BOOL ok = TRUE;
+    DWORD written = 0;
+    for (int i = 0; i < 512 && ok; ++i)
+        ok = InternetWriteFile(r, piece.data(), static_cast<DWORD>(piece.size()), &written);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+    InternetCloseHandle(r);
+}
+
 TEST(WinInet, ConnectToClosedPortFailsAtOnce) {
     HINTERNET s = InternetOpenA("t", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
     DWORD ms = 2000;

@@ -17,16 +17,23 @@ bool noStrip(const SplitterWnd& s) {
     return IsRectEmpty(&r) != 0;
 }
 
+// A 4-pixel splitter at x = 200 of the screen, shown, draggable up to x = 320.
+bool placed(SplitterWnd& s, HWND parent) {
+    RECT at = {200, 40, 204, 400};
+    if (!s.Create(parent, &at))
+        return false;
+    ShowWindow(s.GetHwnd(), SW_SHOW);
+    s.SetMaxPoint(POINT{320, 40});
+    return true;
+}
+
 void send(SplitterWnd& s, UINT message, WPARAM keys, int x, int y) {
     SendMessageA(s.GetHwnd(), message, keys, MAKELPARAM(x, y));
 }
 
 TEST_F(SplitterTest, AClickReportsNothingAndADragStopsAtBothEnds) {
     SplitterWnd splitter;
-    RECT at = {200, 40, 204, 400};
-    ASSERT_NE(splitter.Create(screen, &at), nullptr);
-    ShowWindow(splitter.GetHwnd(), SW_SHOW);
-    splitter.SetMaxPoint(POINT{320, 40});
+    ASSERT_TRUE(placed(splitter, screen));
 
     // Hovering: the hot state; a press and release without moving sends no 2036.
     send(splitter, WM_MOUSEMOVE, 0, 2, 10);
@@ -77,10 +84,7 @@ TEST_F(SplitterTest, AClickReportsNothingAndADragStopsAtBothEnds) {
 // a drop moves it; an abandoned drag and a plain click leave it where it was.
 TEST_F(SplitterTest, OnlyADropMovesTheDragPoint) {
     SplitterWnd splitter;
-    RECT at = {200, 40, 204, 400};
-    ASSERT_NE(splitter.Create(screen, &at), nullptr);
-    ShowWindow(splitter.GetHwnd(), SW_SHOW);
-    splitter.SetMaxPoint(POINT{320, 40});
+    ASSERT_TRUE(placed(splitter, screen));
     auto dragPoint = [&] {
         POINT p = {};
         splitter.GetDragPoint(&p);

@@ -408,6 +408,22 @@ std::vector<std::string> applicationFolders() {
     return out;
 }
 
+// The desktop entries of a folder, by name.
+std::vector<std::string> desktopEntryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* d = opendir(folder.c_str());
+    if (!d)
+        return names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n.size() > 8 && n.compare(n.size() - 8, 8, ".desktop") == 0)
+            names.push_back(n);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // What the view depends on: the desktop entries and the default lists, each
 // by identity, size and time (a folder's own time can stay the same when a
 // file is replaced within one clock tick).
@@ -427,18 +443,7 @@ std::string mailViewStamp() {
     for (const auto& folder : applicationFolders()) {
         add(folder + "/mimeapps.list");
         add(folder + "/defaults.list");
-        DIR* d = opendir(folder.c_str());
-        if (!d)
-            continue;
-        std::vector<std::string> names;
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 8 && n.compare(n.size() - 8, 8, ".desktop") == 0)
-                names.push_back(n);
-        }
-        closedir(d);
-        std::sort(names.begin(), names.end());
-        for (const auto& n : names)
+        for (const auto& n : desktopEntryNames(folder))
             add(folder + "/" + n);
     }
     return stamp;
@@ -536,18 +541,7 @@ const MailView& mailView() {
     fresh.stamp = stamp;
     std::vector<std::string> seenIds;
     for (const auto& folder : applicationFolders()) {
-        DIR* d = opendir(folder.c_str());
-        if (!d)
-            continue;
-        std::vector<std::string> names;
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 8 && n.compare(n.size() - 8, 8, ".desktop") == 0)
-                names.push_back(n);
-        }
-        closedir(d);
-        std::sort(names.begin(), names.end());
-        for (const auto& id : names) {
+        for (const auto& id : desktopEntryNames(folder)) {
             // An entry of an earlier folder hides the same id further on.
             if (std::find(seenIds.begin(), seenIds.end(), id) != seenIds.end())
                 continue;
