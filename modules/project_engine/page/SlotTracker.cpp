@@ -439,6 +439,7 @@ int LayerTracker::TrackRotate(int, HWND window, POINT point) {
     if (GetCapture())
         return 0;
     const double startAngle = angle_;
+    rotateBase_ = angle_;
     lastRotatePoint_ = point;
     ::SetCapture(window);
     bool quit = false, escaped = false, released = false;
@@ -460,21 +461,22 @@ int LayerTracker::TrackRotate(int, HWND window, POINT point) {
         const POINT c = GetRectCenter(&rect_);
         if (!firstRotateStep_)
             drawRotated(window, drawnAngle_);
-        angle_ += std::atan2(double(c.y - pt.y), double(c.x - pt.x)) -
-                  std::atan2(double(c.y - lastRotatePoint_.y), double(c.x - lastRotatePoint_.x));
-        const double snappedAngle = SnapAngle(angle_);
-        firstRotateStep_ = final;
-        if (!final) {
-            drawnAngle_ = snappedAngle;
-            drawRotated(window, drawnAngle_);
-        }
-        if (!snapped_)
+        // The angle follows the pointer from the last point that did not
+        // snap, so a snapped step is measured again from there.
+        const double raw = rotateBase_ + std::atan2(double(c.y - pt.y), double(c.x - pt.x)) -
+                           std::atan2(double(c.y - lastRotatePoint_.y), double(c.x - lastRotatePoint_.x));
+        angle_ = SnapAngle(raw);
+        if (!snapped_) {
+            rotateBase_ = raw;
             lastRotatePoint_ = pt;
+        }
+        firstRotateStep_ = final;
         if (final) {
-            angle_ = snappedAngle;
             released = true;
             break;
         }
+        drawnAngle_ = angle_;
+        drawRotated(window, drawnAngle_);
     }
     // A step drawn and not followed by a release is still on screen.
     if (!firstRotateStep_ && IsWindow(window))
@@ -558,7 +560,9 @@ int SlotTracker::TrackRotate(int handle, HWND window, POINT point) {
     if (angle_ == before || !owner_)
         return 0;
     owner_->BeginUndoGroup();
-    int degrees = int(angle_ * -kTrackDegreesPerRadian);
+    // Rounded: the degree factors are not exact inverses, so a snapped
+    // quarter turn would truncate to 89.
+    int degrees = int(std::lround(angle_ * -kTrackDegreesPerRadian));
     if (degrees < 0)
         degrees += 360;
     owner_->RotateSlotPhoto(degrees % 360);

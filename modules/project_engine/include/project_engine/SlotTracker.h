@@ -127,6 +127,7 @@ protected:
     bool outlineDrawn_ = false;
     RECT outlineArea_{};
     double drawnAngle_ = 0;
+    double rotateBase_ = 0;
     unsigned handleMask_ = 255;
 };
 
