@@ -118,6 +118,9 @@ bool FitPhotoScale(int photoWidth, int photoHeight, int frameWidth, int frameHei
 ProjectEditWnd::ProjectEditWnd() = default;
 
 ProjectEditWnd::~ProjectEditWnd() {
+    // The window goes first, so no handler of this class runs on a half-destroyed object.
+    if (hwnd_ && IsWindow(hwnd_))
+        DestroyWindow(hwnd_);
     ClosePage(0);
     ReleasePageView(view_);
 }

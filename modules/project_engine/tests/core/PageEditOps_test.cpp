@@ -15,17 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace headless = lh::win32::headless;
 using page_fixture::addLayer;
+using page_fixture::dibSizeOf;
 using page_fixture::Locked;
 using page_fixture::makePage;
 using project_fixture::freshFolder;
 using project_fixture::winPath;
 using project_fixture::writePicture;
-
-SIZE sizeOf(uint32_t field) {
-    int w = 0, h = 0;
-    OrloDibGetSize(OrloHandleFromField(field), &w, &h);
-    return {w, h};
-}
 
 TEST(PhotoFit, ScaleCoversTheFrameOnlyWhenLargerBothWays) {
     struct Case {
@@ -109,22 +104,22 @@ TEST_F(PageEditTest, LoadPageMakesSlotsWithOneNodePerLayer) {
 TEST_F(PageEditTest, PhotosAreFittedAndCentredOnTheSlotFrame) {
     ASSERT_EQ(view.PlacePhoto(photo("wide.bmp", 3000, 2000).c_str(), 2, 1, 1, -1), 1);
     tagLAYER& l = layer(2);
-    EXPECT_EQ(sizeOf(l.image).cx, 900);
-    EXPECT_EQ(sizeOf(l.image).cy, 600);
-    EXPECT_EQ(sizeOf(l.mask).cx, 900);
+    EXPECT_EQ(dibSizeOf(l.image).cx, 900);
+    EXPECT_EQ(dibSizeOf(l.image).cy, 600);
+    EXPECT_EQ(dibSizeOf(l.mask).cx, 900);
     EXPECT_EQ(l.x, 100 - 150);
     EXPECT_EQ(l.y, 800 - 700);
     const LayerInfoNode* n = view.Layers()->GetAt(3);
     EXPECT_DOUBLE_EQ(n->zoom, 0.3);
-    EXPECT_EQ(sizeOf(OrloFieldFromHandle(n->sourcePicture)).cx, 3000) << "the unscaled photo is kept";
+    EXPECT_EQ(dibSizeOf(OrloFieldFromHandle(n->sourcePicture)).cx, 3000) << "the unscaled photo is kept";
     EXPECT_STREQ(n->sourcePath, winPath(dir / "wide.bmp").c_str());
     EXPECT_FALSE(IsSlotEmpty(view.Page(), view.Layers(), 2));
     ASSERT_NE(view.Tracker(), nullptr) << "a placed photo shows the tracker";
     EXPECT_EQ(view.Tracker()->Rect().right - view.Tracker()->Rect().left, 450);
 
     ASSERT_EQ(view.PlacePhoto(photo("tall.bmp", 500, 2000).c_str(), 2, 1, 1, -1), 1);
-    EXPECT_EQ(sizeOf(layer(2).image).cx, 500);
-    EXPECT_EQ(sizeOf(layer(2).image).cy, 2000);
+    EXPECT_EQ(dibSizeOf(layer(2).image).cx, 500);
+    EXPECT_EQ(dibSizeOf(layer(2).image).cy, 2000);
     EXPECT_EQ(layer(2).x, 150);
     EXPECT_EQ(layer(2).y, 100 - 700);
     EXPECT_DOUBLE_EQ(view.Layers()->GetAt(3)->zoom, 1.0);
@@ -162,7 +157,7 @@ TEST_F(PageEditTest, DroppedPhotosFillTheNextEmptySlotsAndAProjectPlacesNone) {
     EXPECT_EQ(view.PlaceDroppedFiles({a, b, c}), 2) << "two slots, the third photo finds none";
     EXPECT_STREQ(view.Layers()->GetAt(3)->sourcePath, a.c_str());
     EXPECT_STREQ(view.Layers()->GetAt(6)->sourcePath, b.c_str());
-    EXPECT_EQ(sizeOf(layer(5).image).cx, 200) << "fitted into the small slot";
+    EXPECT_EQ(dibSizeOf(layer(5).image).cx, 200) << "fitted into the small slot";
 }
 
 TEST_F(PageEditTest, InsertionStopsAtOneHundredLayers) {
@@ -181,12 +176,12 @@ TEST_F(PageEditTest, InsertionStopsAtOneHundredLayers) {
 }
 
 TEST_F(PageEditTest, DeletePutsTheLayoutSampleBackOnce) {
-    const SIZE sample = sizeOf(layer(2).image);
+    const SIZE sample = dibSizeOf(layer(2).image);
     ASSERT_EQ(view.PlacePhoto(photo("p.bmp", 1200, 1200).c_str(), 2, 1, 1, -1), 1);
     view.SetCurrentLayer(2);
     EXPECT_EQ(view.RemoveCurrent(), 1);
     EXPECT_TRUE(IsSlotEmpty(view.Page(), view.Layers(), 2));
-    EXPECT_EQ(sizeOf(layer(2).image).cx, sample.cx);
+    EXPECT_EQ(dibSizeOf(layer(2).image).cx, sample.cx);
     EXPECT_EQ(layer(2).x, 100);
     EXPECT_EQ(count(), 7);
 

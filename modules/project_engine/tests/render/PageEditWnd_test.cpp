@@ -7,6 +7,7 @@
 #include "project_engine/PageModel.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/SlotTracker.h"
+#include "project_engine/TextLayer.h"
 #include "support/ModuleShell.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
@@ -15,24 +16,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
 
 namespace fs = std::filesystem;
 namespace hl = lh::win32::headless;
+using page_fixture::dibSizeOf;
 using page_fixture::Locked;
 using project_fixture::freshFolder;
 using project_fixture::winPath;
 using project_fixture::writePicture;
 
 constexpr int kViewW = 500, kViewH = 400;
-
-SIZE sizeOf(uint32_t field) {
-    int w = 0, h = 0;
-    OrloDibGetSize(OrloHandleFromField(field), &w, &h);
-    return {w, h};
-}
 
 bool sameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != 0; }
 
@@ -48,7 +45,13 @@ int pump() {
     return -1;
 }
 
-LRESULT CALLBACK hostProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); }
+// Messages 302 (open the dropped project) the screen received.
+int g_openProjectMessages = 0;
+LRESULT CALLBACK hostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == 302)
+        ++g_openProjectMessages;
+    return DefWindowProcA(h, m, w, l);
+}
 
 // A 1000 x 800 page (a 600 x 600 slot at (100, 100), a 200 x 200 one at
 // (750, 100)) at zoom 0.5 in a 500 x 400 view at the screen's top-left, the
@@ -210,8 +213,8 @@ TEST_F(EditWndTest, CornerDragsScaleTheLayerKeepingItsProportions) {
         hl::mouseMove(c.toX, c.toY);
         hl::mouseUp(c.toX, c.toY);
         pump();
-        EXPECT_EQ(sizeOf(layer(2).image).cx, c.width) << c.toX;
-        EXPECT_EQ(sizeOf(layer(2).image).cy, c.width) << c.toX;
+        EXPECT_EQ(dibSizeOf(layer(2).image).cx, c.width) << c.toX;
+        EXPECT_EQ(dibSizeOf(layer(2).image).cy, c.width) << c.toX;
         EXPECT_EQ(layer(2).x, 100) << "the top-left corner stays";
         EXPECT_EQ(GetCapture(), nullptr);
         expectNoStrayOutline("after a corner drag");
@@ -230,7 +233,7 @@ TEST_F(EditWndTest, EscapeDuringADragLeavesLayerTrackerAndScreenAsBefore) {
     hl::keyUp(VK_ESCAPE);
     hl::mouseUp(420, 390);
     pump();
-    EXPECT_EQ(sizeOf(layer(2).image).cx, 600);
+    EXPECT_EQ(dibSizeOf(layer(2).image).cx, 600);
     EXPECT_TRUE(sameRect(tracker, trackerRect()));
     EXPECT_EQ(view.RecordedSteps(), steps);
     EXPECT_EQ(GetCapture(), nullptr);
@@ -246,7 +249,7 @@ TEST_F(EditWndTest, AReleaseOutsideTheMainWindowAppliesTheLastRectangle) {
     hl::mouseMove(900, 750);  // outside the 800 x 700 main window: ignored
     hl::mouseUp(900, 750);
     pump();
-    EXPECT_EQ(sizeOf(layer(2).image).cx, 700);
+    EXPECT_EQ(dibSizeOf(layer(2).image).cx, 700);
     expectNoStrayOutline("after a release outside");
     DestroyWindow(other);
 }
@@ -263,6 +266,24 @@ TEST_F(EditWndTest, TurningTheKnobByAboutEightyFiveDegreesSnapsToNinety) {
     EXPECT_EQ(view.Layers()->GetAt(3)->rotation, 270) << "a quarter turn clockwise on screen";
     EXPECT_EQ(GetCapture(), nullptr);
     expectNoStrayOutline("after turning");
+}
+
+TEST_F(EditWndTest, DroppedFilesFillEmptySlotsUnlessAProjectIsAmongThem) {
+    writePicture(dir / "drop.bmp", 400, 400, RGB(10, 90, 160));
+    const std::string photo = winPath(dir / "drop.bmp");
+    g_openProjectMessages = 0;
+    ASSERT_EQ(hl::dropFiles(100, 100, {photo, winPath(dir / "Trip.Prj")}), view.GetHwnd());
+    pump();
+    EXPECT_EQ(g_openProjectMessages, 1);
+    EXPECT_EQ(view.DroppedProject(), winPath(dir / "Trip.Prj"));
+    EXPECT_TRUE(IsSlotEmpty(view.Page(), view.Layers(), 5)) << "no photo placed";
+
+    ASSERT_EQ(hl::dropFiles(100, 100, {photo, photo}), view.GetHwnd());
+    pump();
+    EXPECT_FALSE(IsSlotEmpty(view.Page(), view.Layers(), 5)) << "the next empty slot took the first";
+    EXPECT_EQ(dibSizeOf(layer(5).image).cx, 200);
+    EXPECT_EQ(dibSizeOf(layer(2).image).cx, 600) << "the filled slot kept its photo";
+    EXPECT_EQ(g_openProjectMessages, 1);
 }
 
 TEST_F(EditWndTest, EdgeHandlesStartNoDrag) {
@@ -317,7 +338,7 @@ TEST_F(EditWndTest, NestedDragLoopsEndOnLostCaptureDestructionAndQuit) {
         EXPECT_EQ(GetCapture(), nullptr) << c.what;
         hl::mouseUp(from.x + 30, from.y + 20);
         pump();
-        EXPECT_EQ(sizeOf(layer(2).image).cx, 600) << c.what;
+        EXPECT_EQ(dibSizeOf(layer(2).image).cx, 600) << c.what;
         EXPECT_EQ(view.Layers()->GetAt(3)->rotation, 0) << c.what;
         if (c.action != 1)
             expectNoStrayOutline(c.what);
@@ -421,6 +442,49 @@ TEST(TrackerRules, HandleSizesAndSizeRules) {
     EXPECT_EQ(box.top, 100);
     SlotTracker none(nullptr, nullptr, 210);
     EXPECT_DOUBLE_EQ(none.Ratio(), 1.875);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoadPageText, CaptionsShowThePlaceholderCentredWhereTheyWere) {
+    const fs::path dir = freshFolder("page_edit_text");
+    HGLOBAL page = layout_fixture::MakeLayoutImage(layout_fixture::TwoSlotLayout(800, 600));
+    LOGFONTA font{};
+    font.lfHeight = -32;
+    font.lfWeight = 700;
+    std::strcpy(font.lfFaceName, "Arial");
+    tagLAYER text{};
+    text.text = OrloFieldFromHandle(OrloTextNew(0, 0, "Hi", 24, &font, RGB(0, 0, 0)));
+    text.type = ORLO_LAYER_TEXT;
+    text.visible = 1;
+    text.opacity = 100;
+    text.y = 100;
+    std::strcpy(text.name, "Caption-3");
+    ASSERT_EQ(RenderTextLayer(&text, 0), 1);
+    text.x = 300;
+    const int oldWidth = dibSizeOf(text.image).cx;
+    ASSERT_EQ(InsertImageLayer(text, page, 0), 0);
+    const std::string path = winPath(dir / "Text.vlf");
+    ASSERT_NE(OrloSaveFileAsImage(page, path.c_str(), ORLO_FMT_BY_EXTENSION, nullptr), 0);
+    OrloImageDelete(page);
+
+    ProjectEditWnd view;
+    ASSERT_EQ(view.LoadPage(path.c_str(), 0), 1);
+    Locked p(view.Page());
+    ASSERT_EQ(p->layers[0].type, ORLO_LAYER_TEXT);
+    char string[64] = {};
+    OrloTextGetString(OrloHandleFromField(p->layers[0].text), string, sizeof string);
+    EXPECT_STREQ(string, kCaptionPlaceholder);
+    const int newWidth = dibSizeOf(p->layers[0].image).cx;
+    EXPECT_GT(newWidth, oldWidth);
+    EXPECT_EQ(p->layers[0].x, 300 + (oldWidth - newWidth) / 2) << "centred where the old text was";
+    LOGFONTA now{};
+    OrloTextGetFont(OrloHandleFromField(p->layers[0].text), &now);
+    EXPECT_EQ(now.lfWeight, 400);
+    EXPECT_STREQ(view.Layers()->GetAt(1)->sourcePath, "") << "text layers name no file";
+    EXPECT_STREQ(view.Layers()->GetAt(2)->sourcePath, path.c_str());
 }
 
 }  // namespace
