@@ -45,6 +45,13 @@ inline int addLayer(HGLOBAL page, const char* name, int w, int h, int x = 0, int
     return i;
 }
 
+// The size of the DIB a layer field holds (0 x 0 for none).
+inline SIZE dibSizeOf(uint32_t field) {
+    int w = 0, h = 0;
+    OrloDibGetSize(OrloHandleFromField(field), &w, &h);
+    return {w, h};
+}
+
 struct Locked {
     explicit Locked(HGLOBAL h) : handle(h), image(static_cast<LayeredImage*>(GlobalLock(h))) {}
     ~Locked() { GlobalUnlock(handle); }

@@ -1,0 +1,188 @@
+// The page edit window: the current page of a project, shown at a fitted or
+// fixed zoom, with the tracker over the current layer. It owns the page and
+// its layer list while the page is open, places photos into slots, inserts
+// clip art and carries out the layer operations (remove, reset, order,
+// nudge). The operations work without a window too; they then only skip the
+// repaint.
+#pragma once
+
+#include "project_engine/LayerInfoList.h"
+#include "orlo/OrloDLL.h"
+#include "project_engine/PageView.h"
+#include "support/UserWnd.h"
+#include "win32.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class SlotTracker;
+
+// Strings of the module's resource library the window shows.
+inline constexpr int kStringFileCannotOpen = 1608;  // "The file: %s can't be opened, ..."
+inline constexpr int kStringOnlyTextOrClipRemovable = 1547;
+inline constexpr int kStringMaximumLayers = 1620;
+inline constexpr int kStringCaptionPlaceholder = 1575;  // "Double-click here"
+inline constexpr char kCaptionPlaceholder[] = "Double-click here";
+
+// Undo step types the operations record.
+enum : int {
+    kStepModified = 0,
+    kStepInserted = 1,
+    kStepRemoved = 2,
+    kStepReplacedFile = 3,
+    kStepReplacedMemory = 4,
+    kStepMovedUp = 5,
+    kStepMovedDown = 6,
+};
+
+// The size a picture of w x h takes at `scale`, truncated, computed in
+// doubles; false when it would be empty or pass kDibMaxDimension or
+// kDibMaxPixels.
+bool ScaledPictureSize(int width, int height, double scale, SIZE* out);
+// The fit of a photo into a slot frame: when the photo is larger than the
+// frame both ways, the scale that just covers the frame, else 1. The new
+// size in `out`; false when the frame or the result passes the picture
+// limits (the caller then leaves the slot as it is).
+bool FitPhotoScale(int photoWidth, int photoHeight, int frameWidth, int frameHeight, bool fit, double* scale,
+                   SIZE* out);
+
+class ProjectEditWnd : public UserWnd {
+public:
+    ProjectEditWnd();
+    ~ProjectEditWnd() override;
+
+    // ---- the window ----
+    // Class "PROJECTEDITWND", a child of `parent` at `rect` that accepts
+    // dropped files. Null when it cannot be made.
+    HWND CreateView(HWND parent, const RECT* rect, HBRUSH background);
+    int Draw(HDC dc, const PAINTSTRUCT* ps) override;
+    LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    const MessageMap* GetMessageMap() const override;
+    static const MessageMap messageMap;
+
+    LRESULT OnLButtonDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLButtonUp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKeyDown(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKeyUp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAutoScroll(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
+    // The cursor's zone round the client area: 0 inside, 1 above, 2 below,
+    // 3 left, 4 right, 5 above-left, 6 above-right, 7 below-left, 8 below-right.
+    int HitTestMargin(POINT windowPoint) const;
+    // One auto-scroll tick towards the zone; 1 when the origin moved.
+    int AutoScrollStep(int zone);
+    // Moves the origin by (dx, dy), kept within the page; 1 when it moved.
+    int PanBy(int dx, int dy);
+    // The view box of fixed zoom (the client area); the overflow per axis.
+    POINT Overflow() const;
+
+    // ---- the page ----
+    // Opens a layout page file: names made into slots, a node per layer,
+    // captions showing the placeholder; with `fit` fitted to the window and the
+    // tracker over the active layer. 1 when a page is open afterwards (0 when
+    // one was open already, no path is given or the file cannot be read).
+    int LoadPage(const char* layoutFile, int fit);
+    // Takes over an open page (for pages read from a project file); the old one is closed.
+    void SetPage(HGLOBAL page, std::unique_ptr<LayerInfoList> layers);
+    void ClosePage(int repaint);
+    HGLOBAL Page() const { return page_; }
+    LayerInfoList* Layers() const { return layers_.get(); }
+    PageViewState& View() { return view_; }
+    int CurrentLayer() const;
+    void SetCurrentLayer(int index);
+    // Fit mode on the client area (or `box` when given).
+    void FitToView(const RECT* box = nullptr);
+    bool IsPageChanged() const { return pageChanged_; }
+    void MarkPageChanged() { pageChanged_ = true; }
+
+    // ---- placing photos ----
+    int PlacePhoto(const char* path, int slot, int fit, int withUndo, int sourceLayer);
+    // Fits the picture and mask (taken over only on success) into the slot
+    // (-1: the current layer). 1, or 0 with the slot unchanged.
+    int FitPhotoToSlot(HGLOBAL picture, HGLOBAL mask, int slot, int fit);
+    // The file as a new layer at `position` (-1: the current layer). Its index, or -1.
+    int InsertFileLayer(int sourceLayer, const char* path, int position, int withUndo, int cascade);
+    // The slot (taken over on success) and a node at `position`; the index,
+    // or -1 with the page unchanged when it holds 100 layers.
+    int InsertLayer(const tagLAYER& layer, int position, int withUndo);
+    // Scales the current layer to the screen rectangle; 1 when it changed.
+    int ZoomSlotPhoto(const RECT& screenRect, int withUndo);
+    // Turns the current layer to `degrees` (0..359) keeping its centre.
+    int RotateSlotPhoto(int degrees);
+    // Places each file into the next empty photo slot from the current layer
+    // on; a ".prj" among them is stored as the dropped project and nothing is
+    // placed. The number of photos placed.
+    int PlaceDroppedFiles(const std::vector<std::string>& paths);
+    const std::string& DroppedProject() const { return droppedProject_; }
+
+    // ---- layer operations ----
+    int RemoveLayer(int index, int withUndo);
+    int RemoveCurrent();
+    int BringForward(int index, int withUndo);
+    int SendBack(int index, int withUndo);
+    int CanBringForward() const;
+    int CanSendBack() const;
+    // One page pixel in the arrow's direction; 1 when the layer moved.
+    int NudgeLayer(UINT vk);
+    void EndNudgeRun();
+
+    // ---- selection ----
+    int SelectNextLayer();
+    int SelectNextSlot(int after);
+    int SelectNextEmptySlot();
+    int SelectFirstSlot();
+    int SelectNextCaption();
+    int SelectNextPhotoSlot();
+    int SelectNextVisibleLayer();
+    int SelectLayerAt(POINT windowPoint);
+    // Rebuilds the tracker over the current layer.
+    void UpdateSelection(int withAspect);
+    SlotTracker* Tracker() const { return tracker_.get(); }
+
+    // ---- undo hooks: the history keeps what they record ----
+    void BeginUndoGroup() { groupCounter_ = 0; }
+    void RecordStep(int index, int type);
+    void CommitStep();
+    int RecordedSteps() const { return recordedSteps_; }
+
+    // String id of the last message box the window showed, 0 for none.
+    int LastMessage() const { return lastMessage_; }
+
+    // ---- screen <-> page ----
+    RECT PageToScreen(const RECT& pageRect) const;
+    POINT ScreenToPage(POINT windowPoint) const;
+
+private:
+    void showMessage(int id, const char* argument = nullptr);
+    void repaint();
+    bool isPlacedPhoto(int index) const;
+    int nodePosition(int index) const { return index + 1; }
+    LayerInfoNode* node(int index) const;
+    int selectWhere(int from, bool wrap, bool (*test)(const ProjectEditWnd&, int));
+
+    void endBodyDrag(POINT pt);
+    void beginPan(POINT pt);
+
+    HGLOBAL page_ = nullptr;
+    int pressedHit_ = -2;
+    bool panning_ = false;
+    bool clickSelect_ = false;
+    bool bodyMoved_ = false;
+    bool spaceHeld_ = false;
+    bool timerOn_ = false;
+    POINT pressPoint_{};
+    POINT lastPoint_{};
+    RECT dragRect_{};
+    std::unique_ptr<LayerInfoList> layers_;
+    std::unique_ptr<SlotTracker> tracker_;
+    PageViewState view_;
+    bool pageChanged_ = false;
+    bool nudging_ = false;
+    int groupCounter_ = 0;
+    int recordedSteps_ = 0;
+    int lastMessage_ = 0;
+    std::string droppedProject_;
+};
