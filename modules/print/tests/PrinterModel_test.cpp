@@ -1,0 +1,170 @@
+// The printer model over the spooler: "Print to PDF" (always there), a
+// private cupsd's queues, and template files the tests write.
+#include <gtest/gtest.h>
+
+#include "CupsFixture.h"
+#include "PrinterModel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace print {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kGeneric[] = "Printer Papers";
+
+std::string WindowsFolder(const fs::path& host) {
+    std::string path = "Z:" + host.string() + "/";
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+std::string Cells(const char* left, const char* top, const char* w, const char* h, const char* hp, const char* vp,
+                  const char* across, const char* down) {
+    return std::string("<Cells><LeftOffset>") + left + "</LeftOffset><TopOffset>" + top + "</TopOffset><Width>" + w +
+           "</Width><Height>" + h + "</Height><HorizontalPitch>" + hp + "</HorizontalPitch><VerticalPitch>" + vp +
+           "</VerticalPitch><NumberAcross>" + across + "</NumberAcross><NumberDown>" + down +
+           "</NumberDown></Cells>";
+}
+
+std::string Paper(const char* brand, const char* name, const char* w, const char* h, const std::string& layouts) {
+    return std::string("<PaperDefinition Unit=\"inch\"><Brand>") + brand + "</Brand><Name>" + name +
+           "</Name><Size><PaperWidth>" + w + "</PaperWidth><PaperHeight>" + h + "</PaperHeight></Size>" + layouts +
+           "</PaperDefinition>";
+}
+
+std::string Layout(const char* name, const std::string& cells) {
+    return std::string("<Layout LayoutName=\"") + name + "\">" + cells + "</Layout>";
+}
+
+class Model : public testing::Test {
+protected:
+    void SetUp() override {
+        spoolertest::useNoCups();
+        std::string pattern = (fs::temp_directory_path() / "print_model_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        host_ = pattern;
+        // Smallest cell first in the file: the model sorts them largest first.
+        Write("Harbor.xml",
+              "<PaperTemplates>" +
+                  Paper("Harbor", "4 x 6 in", "4", "6",
+                        Layout("4 photos", Cells("0.25", "0.25", "1.688", "2.688", "1.812", "2.812", "2", "2")) +
+                            Layout("1 photo", Cells("0.25", "0.25", "3.5", "5.5", "3.625", "5.625", "1", "1")) +
+                            Layout("2 photos", Cells("0.25", "0.25", "3.5", "2.688", "3.625", "2.812", "1", "2"))) +
+                  "</PaperTemplates>");
+        // The printer's own letter paper with a full-page layout (the same
+        // as the single cell the model makes) and a two-photo one.
+        Write("Generic.xml",
+              "<PaperTemplates>" +
+                  Paper(kGeneric, "Letter", "8.5", "11",
+                        Layout("full", Cells("0", "0", "8.5", "11", "8.5", "11", "1", "1")) +
+                            Layout("two", Cells("0.5", "0.5", "7.5", "4.5", "7.5", "5", "1", "2"))) +
+                  "</PaperTemplates>");
+        catalog_ = std::make_unique<PaperCatalog>(WindowsFolder(host_).c_str(), kGeneric);
+        catalog_->ListBrands();
+    }
+    void TearDown() override {
+        catalog_.reset();
+        fs::remove_all(host_);
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(host_ / name) << text; }
+    fs::path host_;
+    std::unique_ptr<PaperCatalog> catalog_;
+};
+
+TEST(PaperList, NamesAreSqueezedAndAnEmptyLastNameIsDropped) {
+    const WORD ids[] = {1, 9, 300};
+    const POINT sizes[] = {{2159, 2794}, {2100, 2970}, {1016, 1524}};
+    char names[3 * kPaperNameSize] = {};
+    std::memcpy(names, "Let\0ter", 7);  // a NUL inside the driver's field
+    std::memcpy(names + kPaperNameSize, "A4", 2);
+    auto papers = BuildPaperList(ids, sizes, names, 3);
+    ASSERT_EQ(papers.size(), 2u);
+    EXPECT_STREQ(papers[0].name, "Letter");
+    EXPECT_NEAR(papers[0].width, 8.5, 0.001);
+    EXPECT_NEAR(papers[0].height, 11.0, 0.001);
+    EXPECT_EQ(papers[1].id, 9);
+    // A name filling its whole field stays inside the record.
+    char full[kPaperNameSize];
+    std::memset(full, 'x', sizeof full);
+    auto one = BuildPaperList(ids, sizes, full, 1);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(std::strlen(one[0].name), size_t(kPaperNameSize - 1));
+    EXPECT_TRUE(BuildPaperList(ids, sizes, names, 0).empty());
+}
+
+TEST_F(Model, WithoutAnOpenPrinterThePageIsLetterAt600Dpi) {
+    PrinterModel model(catalog_.get(), kGeneric);
+    EXPECT_EQ(model.GetResolution().cx, 600);
+    EXPECT_EQ(model.GetResolution().cy, 600);
+    RECT r = model.GetPrintableRect();
+    EXPECT_EQ(r.right - r.left, 4800);
+    EXPECT_EQ(r.bottom - r.top, 6120);
+    EXPECT_EQ(model.GetPageSizePixels().cx, 5100);
+    EXPECT_EQ(model.GetPageSizePixels().cy, 6600);
+    EXPECT_EQ(model.SetCopies(3), 0);  // no DEVMODE to change
+    EXPECT_EQ(model.SetPaper(9, 0), 0);
+}
+
+TEST_F(Model, APdfPrinterTakesTheTemplatePaperAndSortsLayoutsByCellArea) {
+    PrinterModel model(catalog_.get(), kGeneric);
+    ASSERT_GE(model.GetPrinterCount(), 1);
+    EXPECT_STREQ(model.GetCurrentPrinterName(), LH_PDF_PRINTER_NAME);
+    ASSERT_EQ(model.OpenPrinter(0), 1);
+    EXPECT_GT(model.GetPaperCount(), 3);
+    EXPECT_GE(model.IndexOfPaperName("4x6"), 0);
+
+    ASSERT_EQ(model.SelectPaper("Harbor", "4 x 6 in", 0), 1);
+    EXPECT_EQ(model.IsUserSizedPage(), 0);  // the printer has a 4x6 paper
+    EXPECT_EQ(model.GetPageSize600().cx, 2400);
+    EXPECT_EQ(model.GetPageSize600().cy, 3600);
+    EXPECT_STREQ(model.GetPaperName(model.GetCurrentPaper()), "4x6");
+    ASSERT_EQ(model.GetLayoutCount(), 3);
+    EXPECT_STREQ(model.GetLayout(0)->name, "1 photo");
+    EXPECT_STREQ(model.GetLayout(1)->name, "2 photos");
+    EXPECT_STREQ(model.GetLayout(2)->name, "4 photos");
+    EXPECT_EQ(model.GetPhotosPerPage(2), 4);
+    char text[64];
+    ASSERT_EQ(model.GetLayoutSizeText(text, sizeof text, 0, 100), 1);
+    EXPECT_TRUE(std::string(text) == "3.5 x 5.5 in" || std::string(text) == "8.89 x 13.97 cm") << text;
+
+    EXPECT_EQ(model.SetCopies(2), 1);
+    EXPECT_EQ(model.GetCopies(), 2);
+}
+
+TEST_F(Model, TheGenericFullPageLayoutIsNotListedTwice) {
+    PrinterModel model(catalog_.get(), kGeneric);
+    ASSERT_EQ(model.OpenPrinter(0), 1);
+    ASSERT_EQ(model.SelectPaper(kGeneric, "Letter", 0), 1);
+    EXPECT_STREQ(model.GetPaperName(model.GetCurrentPaper()), "Letter");
+    ASSERT_EQ(model.GetLayoutCount(), 2);
+    EXPECT_EQ(model.GetLayout(0)->photosPerPage, 1);  // the single cell the model made
+    EXPECT_STREQ(model.GetLayout(1)->name, "two");
+    // In landscape the layouts are made again on the turned page.
+    EXPECT_EQ(model.SetOrientation(0), 1);
+    EXPECT_EQ(model.IsPortrait(), 0);
+    EXPECT_EQ(model.GetPageSizePixels().cx, 6600);
+    EXPECT_EQ(model.GetLayoutCount(), 2);
+}
+
+struct WithCupsModel : spoolertest::WithCups {};
+
+TEST_F(WithCupsModel, ADefaultPrinterWhoseDeviceNameIsCutStillMatches) {
+    const std::string name = "Lumenharbor Photo Printer In The Study";  // 38 characters
+    ASSERT_TRUE(cups.run("lpadmin -p Long_Q -D '" + name + "' -v file:///dev/null -P " + cups.ppd() + " -E"));
+    ASSERT_TRUE(cups.run("lpadmin -d Long_Q"));
+    PrinterModel model(nullptr, kGeneric);
+    ASSERT_GE(model.GetPrinterCount(), 3);
+    EXPECT_EQ(model.GetCurrentPrinterName(), name);
+    EXPECT_EQ(model.GetPrinterName(model.GetDefaultPrinterIndex()), name);
+    ASSERT_EQ(model.OpenPrinter(0), 1);
+    EXPECT_GT(model.GetPaperCount(), 2);
+}
+
+}  // namespace
+}  // namespace print
