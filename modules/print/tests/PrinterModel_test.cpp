@@ -166,5 +166,63 @@ TEST_F(WithCupsModel, ADefaultPrinterWhoseDeviceNameIsCutStillMatches) {
     EXPECT_GT(model.GetPaperCount(), 2);
 }
 
+// A file queue like the fixture's that offers Letter and A4 only: no 4x6,
+// no sizes of one's own.
+std::string LetterOnlyPpd(const std::string& from, const fs::path& to) {
+    std::ifstream in(from);
+    std::ofstream out(to);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("*Default", 0) == 0 && line.find("w288h432") != std::string::npos)
+            line = line.substr(0, line.find("w288h432")) + "Letter";
+        else if (line.find("w288h432") != std::string::npos || line.find("Custom") != std::string::npos ||
+                 line.find("VariablePaperSize") != std::string::npos || line.find("MaxMedia") != std::string::npos)
+            continue;
+        out << line << "\n";
+    }
+    return to.string();
+}
+
+struct WithCupsTemplates : spoolertest::WithCups {
+    void SetUp() override {
+        spoolertest::WithCups::SetUp();
+        if (IsSkipped())
+            return;
+        std::string pattern = (fs::temp_directory_path() / "print_model_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        host_ = pattern;
+        std::ofstream(host_ / "Harbor.xml")
+            << "<PaperTemplates>" +
+                   Paper("Harbor", "4 x 6 in", "4", "6",
+                         Layout("1 photo", Cells("0.25", "0.25", "3.5", "5.5", "3.625", "5.625", "1", "1"))) +
+                   "</PaperTemplates>";
+        catalog_ = std::make_unique<PaperCatalog>(WindowsFolder(host_).c_str(), kGeneric);
+        catalog_->ListBrands();
+    }
+    void TearDown() override {
+        catalog_.reset();
+        if (!host_.empty())
+            fs::remove_all(host_);
+    }
+    fs::path host_;
+    std::unique_ptr<PaperCatalog> catalog_;
+};
+
+TEST_F(WithCupsTemplates, ATemplateTheLetterPrinterDoesNotOfferGetsAPageOfItsOwnSize) {
+    std::string ppd = LetterOnlyPpd(cups.ppd(), host_ / "letter.ppd");
+    ASSERT_TRUE(cups.run("lpadmin -p Letter_Q -D 'Letter Q' -v file:///dev/null -P " + ppd + " -E"));
+    PrinterModel model(catalog_.get(), kGeneric);
+    ASSERT_EQ(model.SelectPrinterByName("Letter Q"), 1);
+    EXPECT_LT(model.IndexOfPaperName("4x6"), 0);
+    EXPECT_EQ(model.GetPaperId(model.GetPaperCount() - 1) == kPaperUser, false);
+    ASSERT_EQ(model.SelectPaper("Harbor", "4 x 6 in", 0), 1);
+    EXPECT_EQ(model.IsUserSizedPage(), 1);
+    ASSERT_NE(model.DevMode(), nullptr);
+    EXPECT_EQ(model.DevMode()->dmPaperSize, DMPAPER_LETTER);
+    EXPECT_EQ(model.GetPageSize600().cx, 2400);
+    EXPECT_EQ(model.GetPageSize600().cy, 3600);
+    EXPECT_EQ(model.GetLayoutCount(), 1);
+}
+
 }  // namespace
 }  // namespace print
