@@ -2,6 +2,7 @@
 
 #include "LayoutGeometry.h"
 #include "PrintBitmap.h"
+#include "pim/Epdi.h"
 
 #include <algorithm>
 #include <cstring>
@@ -348,6 +349,7 @@ int PrinterModel::ShowProperties(HWND owner) {
     if (const char* name = GetPaperName(currentPaper_))
         paperName_ = name;
     layoutsDirty_ = 1;
+    pimState_ = -1;
     return 1;
 }
 
@@ -408,6 +410,56 @@ SIZE PrinterModel::GetPageSize600() const {
     return {Bounded(int64_t(px.cx) * 600 / dpiX_), Bounded(int64_t(px.cy) * 600 / dpiY_)};
 }
 
+// Opens the driver's print-matching interface on `devmode` and, when the
+// driver offers print matching, switches it on and makes a device context
+// on the driver's DEVMODE.
+HDC PrinterModel::OpenPim(DEVMODEA* devmode) {
+    pimActive_ = 0;
+    const PRINTER_INFO_2A* found = nullptr;
+    for (const PRINTER_INFO_2A* p : printers_)
+        if (p->pPrinterName && CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, p->pPrinterName, -1,
+                                              printerName_.substr(0, MAX_PATH - 1).c_str(), -1) == CSTR_EQUAL) {
+            found = p;
+            break;
+        }
+    if (!found)
+        return nullptr;
+    EPDI_PIM pim(printerName_.c_str());
+    pimLoaded_ = pim.Init();
+    if (!pimLoaded_ || pim.Open(2, devmode) != 0) {
+        pimState_ = 0;
+        return nullptr;
+    }
+    pimState_ = 1;
+    HDC dc = nullptr;
+    if (pim.Is_AutoColor() && pim.Is_ExistPIM() && pim.SetData(kEpdmItemPim, kEpdmPimOn) == 0 && pim.GetDevMode()) {
+        dc = CreateDCA(found->pDriverName, printerName_.c_str(), found->pPortName, pim.DevMode());
+        pimActive_ = dc ? 1 : 0;
+    }
+    pim.Close();
+    return dc;
+}
+
+HDC PrinterModel::CreatePimDc() {
+    DEVMODEA* dm = info_ ? info_->pDevMode : nullptr;
+    if (!printer_ || !dm)
+        return nullptr;
+    return OpenPim(dm);
+}
+
+int PrinterModel::TestPim(DEVMODEA* devmode) {
+    HDC dc = OpenPim(devmode);
+    if (dc)
+        DeleteDC(dc);
+    return pimActive_;
+}
+
+int PrinterModel::IsPimCapable() {
+    if (pimState_ == -1)
+        TestPim(info_ ? info_->pDevMode : nullptr);
+    return pimActive_;
+}
+
 bool PrinterModel::IsGeneric(const char* brand) const {
     return brand && lstrcmpiA(brand, genericBrand_.c_str()) == 0;
 }
@@ -417,6 +469,7 @@ void PrinterModel::SetBrand(const char* brand) {
         return;
     brand_ = brand;
     layoutsDirty_ = layoutListDirty_ = 1;
+    pimState_ = -1;
 }
 
 void PrinterModel::SetPaperName(const char* name) {
@@ -424,6 +477,7 @@ void PrinterModel::SetPaperName(const char* name) {
         return;
     paperName_ = name;
     layoutsDirty_ = 1;
+    pimState_ = -1;
 }
 
 int PrinterModel::SelectPaper(const char* brand, const char* paperName, int applyCanon) {

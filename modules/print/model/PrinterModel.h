@@ -87,6 +87,15 @@ public:
     RECT GetPrintableRect() const;
     SIZE GetPageSize600() const;
     int IsPortrait() const { return portrait_; }
+
+    // ---- Print matching: a device context with the driver's print
+    // matching switched on (null when the printer cannot), the test behind
+    // it on a DEVMODE, and the remembered answer.
+    HDC CreatePimDc();
+    int TestPim(DEVMODEA* devmode);
+    int IsPimCapable();
+    int PimState() const { return pimState_; }
+    int PimInterfaceLoaded() const { return pimLoaded_; }
     int IsUserSizedPage() const { return userSized_; }
 
     // ---- Paper template and layouts.
@@ -111,6 +120,7 @@ private:
     int ApplyDevMode();
     int ChangeDevMode(DWORD field, void (*write)(DEVMODEA*, int), int value);
     PRINTER_INFO_2A* Info() const;
+    HDC OpenPim(DEVMODEA* devmode);
 
     PaperCatalog* catalog_;
     std::string genericBrand_;
@@ -135,6 +145,9 @@ private:
     int colour_ = -1;
     int userSized_ = 0;
     double userWidth_ = 0, userHeight_ = 0;
+    int pimLoaded_ = 0;
+    int pimActive_ = 0;
+    int pimState_ = -1;  // -1 not yet tested, 0 not available, 1 driver interface opened
 };
 
 }  // namespace print

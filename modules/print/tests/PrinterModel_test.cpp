@@ -4,6 +4,7 @@
 
 #include "CupsFixture.h"
 #include "PrinterModel.h"
+#include "pim/Epdi.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -150,6 +151,68 @@ TEST_F(Model, TheGenericFullPageLayoutIsNotListedTwice) {
     EXPECT_EQ(model.IsPortrait(), 0);
     EXPECT_EQ(model.GetPageSizePixels().cx, 6600);
     EXPECT_EQ(model.GetLayoutCount(), 2);
+}
+
+// The driver folder of "Print to PDF" (made when asked for).
+std::string PdfDriverFolder() {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterA(LH_PDF_PRINTER_NAME, &printer, nullptr))
+        return "";
+    DWORD needed = 0;
+    GetPrinterDriverA(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    std::string folder;
+    if (needed && GetPrinterDriverA(printer, nullptr, 2, buffer.data(), needed, &needed)) {
+        folder = reinterpret_cast<DRIVER_INFO_2A*>(buffer.data())->pDriverPath;
+        folder.resize(folder.rfind('\\') + 1);
+    }
+    ClosePrinter(printer);
+    return folder;
+}
+
+TEST_F(Model, APrinterWithThePrintMatchingDriverIsCapable) {
+    const std::string folder = PdfDriverFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string library = folder + kEpdiLibraryName;
+    DeleteFileA(library.c_str());
+    {
+        EPDI_PIM none(LH_PDF_PRINTER_NAME);
+        EXPECT_EQ(none.Init(), 0) << "no interface library beside the driver";
+        PrinterModel model(catalog_.get(), kGeneric);
+        ASSERT_EQ(model.OpenPrinter(0), 1);
+        EXPECT_EQ(model.IsPimCapable(), 0);
+        EXPECT_EQ(model.PimInterfaceLoaded(), 0);
+        EXPECT_EQ(model.CreatePimDc(), nullptr);
+    }
+    std::string source = "Z:" EPSET32_PATH;
+    std::replace(source.begin(), source.end(), '/', '\\');
+    ASSERT_TRUE(CopyFileA(source.c_str(), library.c_str(), FALSE)) << source << " -> " << library;
+    {
+        EPDI_PIM pim(LH_PDF_PRINTER_NAME);
+        ASSERT_EQ(pim.Init(), 1);
+        EXPECT_STREQ(pim.LibraryPath(), library.c_str());
+        EXPECT_STREQ(pim.PortName(), "PDF:");
+        ASSERT_EQ(pim.GetDefaultDevMode(), 1);
+        ASSERT_EQ(pim.Open(2, pim.DevMode()), 0);
+        EXPECT_EQ(pim.Is_AutoColor(), 1);
+        EXPECT_EQ(pim.Is_ExistPIM(), 1);
+        EXPECT_EQ(pim.Is_AvailablePIM(), 1);
+        EXPECT_EQ(pim.SetData(kEpdmItemPim, kEpdmPimOn), 0);
+        EXPECT_EQ(pim.GetDevMode(), 1);
+        // A copy holds references of its own: both destructors run cleanly.
+        EPDI copy(pim);
+        EXPECT_STREQ(copy.PrinterName(), LH_PDF_PRINTER_NAME);
+        EXPECT_EQ(pim.Close(), 0);
+    }
+    PrinterModel model(catalog_.get(), kGeneric);
+    ASSERT_EQ(model.OpenPrinter(0), 1);
+    EXPECT_EQ(model.IsPimCapable(), 1);
+    EXPECT_EQ(model.PimState(), 1);
+    HDC dc = model.CreatePimDc();
+    EXPECT_NE(dc, nullptr);
+    if (dc)
+        DeleteDC(dc);
+    DeleteFileA(library.c_str());
 }
 
 struct WithCupsModel : spoolertest::WithCups {};
