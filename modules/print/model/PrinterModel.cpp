@@ -57,9 +57,11 @@ std::vector<PrinterPaper> BuildPaperList(const WORD* ids, const POINT* sizes, co
     return papers;
 }
 
-PrinterModel::PrinterModel(PaperCatalog* catalog, const char* genericBrand)
+PrinterModel::PrinterModel(PaperCatalog* catalog, const char* genericBrand, int borderlessPrinting)
     : catalog_(catalog), genericBrand_(genericBrand ? genericBrand : "") {
     SetDefaults();
+    if (borderlessPrinting)
+        bj_ = std::make_unique<BjDriverExtension>();
     EnumeratePrinters();
 }
 
@@ -210,6 +212,11 @@ int PrinterModel::OpenPrinter(int keepSettings) {
     ReadPaperList(nullptr);
     if (HDC dc = CreatePrinterDc())
         DeleteDC(dc);
+    if (bj_) {
+        bj_->Bind(printer_, info_);
+        if (bj_->IsBjDriver(printerName_.c_str()))
+            bj_->Borderless(0);
+    }
     if (!keepSettings && info_->pDevMode && (info_->pDevMode->dmFields & DM_ORIENTATION) &&
         (info_->pDevMode->dmOrientation == DMORIENT_PORTRAIT) != (previousPortrait == 1)) {
         portrait_ = -1;  // forces the write
@@ -481,7 +488,6 @@ void PrinterModel::SetPaperName(const char* name) {
 }
 
 int PrinterModel::SelectPaper(const char* brand, const char* paperName, int applyCanon) {
-    (void)applyCanon;  // no printer here carries the borderless extension
     if (!brand || !paperName)
         return 0;
     int32_t width = 0, height = 0;
@@ -506,6 +512,37 @@ int PrinterModel::SelectPaper(const char* brand, const char* paperName, int appl
     }
     SetBrand(brand);
     SetPaperName(paperName);
+    if (bj_ && bj_->IsBj() && std::strcmp(brand, "Canon") == 0 && applyCanon) {
+        SIZE px = GetPageSizePixels();
+        const int w = Bounded(int64_t(px.cx) * 254 / dpiX_), l = Bounded(int64_t(px.cy) * 254 / dpiY_);
+        if (bj_->SetUp(printerName_.c_str(), w, l)) {
+            if (HDC dc = CreatePrinterDc())
+                DeleteDC(dc);
+            ReloadPaperList();
+        }
+        if (!bj_->GetBorderless()) {
+            userSized_ = 0;
+            ChoosePaperForSize(width / 600.0, height / 600.0);
+        }
+    }
+    return 1;
+}
+
+int PrinterModel::SetBorderless(int on) {
+    on = on ? 1 : 0;
+    if (!bj_ || !bj_->IsBj() || bj_->GetBorderless() == on)
+        return 0;
+    bj_->SetBorderlessField(on);
+    bj_->CopyDevMode();
+    if (!bj_->Borderless(1) || !bj_->ApplyDevMode())
+        return 0;
+    layoutsDirty_ = 1;
+    if (HDC dc = CreatePrinterDc())
+        DeleteDC(dc);
+    SetBrand(genericBrand_.c_str());
+    if (const char* name = GetPaperName(currentPaper_))
+        SetPaperName(name);
+    pimState_ = -1;
     return 1;
 }
 

@@ -9,6 +9,7 @@
 // sizes from drivers are computed in 64 bits and bounded before use.
 #pragma once
 
+#include "BjDriverExtension.h"
 #include "PaperCatalog.h"
 #include "PaperLayout.h"
 
@@ -16,6 +17,7 @@
 #include "win32/winspool.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,9 @@ std::vector<PrinterPaper> BuildPaperList(const WORD* ids, const POINT* sizes, co
 class PrinterModel {
 public:
     // `catalog` (not owned) answers the paper templates; `genericBrand` is
-    // the name of the printer's own papers.
-    PrinterModel(PaperCatalog* catalog, const char* genericBrand);
+    // the name of the printer's own papers. The borderless extension exists
+    // only when `borderlessPrinting` (the option) is non-zero.
+    PrinterModel(PaperCatalog* catalog, const char* genericBrand, int borderlessPrinting = 0);
     virtual ~PrinterModel();
     PrinterModel(const PrinterModel&) = delete;
     PrinterModel& operator=(const PrinterModel&) = delete;
@@ -112,6 +115,11 @@ public:
     int GetLayoutSizeText(char* text, int size, int index, int percentage);
     int LoadLayouts();
 
+    // ---- The borderless driver extension (null without the option).
+    BjDriverExtension* Extension() const { return bj_.get(); }
+    int HasBjExtension() const { return bj_ && bj_->IsBj() ? 1 : 0; }
+    int SetBorderless(int on);
+
 private:
     bool IsGeneric(const char* brand) const;
     void SetDefaults();
@@ -145,6 +153,7 @@ private:
     int colour_ = -1;
     int userSized_ = 0;
     double userWidth_ = 0, userHeight_ = 0;
+    std::unique_ptr<BjDriverExtension> bj_;
     int pimLoaded_ = 0;
     int pimActive_ = 0;
     int pimState_ = -1;  // -1 not yet tested, 0 not available, 1 driver interface opened

@@ -215,6 +215,95 @@ TEST_F(Model, APrinterWithThePrintMatchingDriverIsCapable) {
     DeleteFileA(library.c_str());
 }
 
+// "Print to PDF" with the borderless test driver as its driver library.
+class BjModel : public Model {
+protected:
+    void SetUp() override {
+        Model::SetUp();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, LH_PRINTING_KEY "\\Printers\\" LH_PDF_PRINTER_NAME, 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const char lib[] = "BJTEST.DLL";
+        RegSetValueExA(key, "Driver", 0, REG_SZ, reinterpret_cast<const BYTE*>(lib), sizeof lib);
+        RegCloseKey(key);
+        library_ = PdfDriverFolder() + lib;
+        std::string source = "Z:" BJTEST_PATH;
+        std::replace(source.begin(), source.end(), '/', '\\');
+        ASSERT_TRUE(CopyFileA(source.c_str(), library_.c_str(), FALSE));
+    }
+    void TearDown() override {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, LH_PRINTING_KEY "\\Printers\\" LH_PDF_PRINTER_NAME, 0, KEY_WRITE, &key) ==
+            ERROR_SUCCESS) {
+            RegDeleteValueA(key, "Driver");
+            RegCloseKey(key);
+        }
+        unsetenv("LH_BJ_TEST_VERSION");
+        Model::TearDown();
+    }
+    std::string library_;
+};
+
+TEST_F(BjModel, WithoutTheOptionTheDriverIsNeverLoaded) {
+    PrinterModel model(catalog_.get(), kGeneric, 0);
+    ASSERT_EQ(model.OpenPrinter(0), 1);
+    EXPECT_EQ(model.Extension(), nullptr);
+    EXPECT_EQ(model.HasBjExtension(), 0);
+    EXPECT_EQ(GetModuleHandleA("BJTEST.DLL"), nullptr);
+    EXPECT_EQ(model.SetBorderless(1), 0);
+}
+
+TEST_F(BjModel, TheDriverQualifiesByItsVersionAndKeepsBorderless) {
+    struct Case {
+        const char* version;
+        int qualifies;
+    } cases[] = {{"10001", 1}, {"1FFFF", 1}, {"20000", 0}, {"FFFF", 0}};
+    for (const Case& c : cases) {
+        setenv("LH_BJ_TEST_VERSION", c.version, 1);
+        PrinterModel model(catalog_.get(), kGeneric, 1);
+        ASSERT_EQ(model.OpenPrinter(0), 1);
+        ASSERT_NE(model.Extension(), nullptr);
+        EXPECT_EQ(model.Extension()->SystemMode(), 3);  // the layer is NT 5.1
+        EXPECT_EQ(model.HasBjExtension(), c.qualifies) << c.version;
+        if (!c.qualifies)
+            continue;
+        EXPECT_EQ(model.SetBorderless(1), 1);
+        EXPECT_EQ(model.SetBorderless(1), 0) << "unchanged";
+        ASSERT_EQ(model.Extension()->Borderless(0), 1);
+        EXPECT_EQ(model.Extension()->GetBorderless(), 1);
+        EXPECT_EQ(model.Extension()->Media(1, kBjMediaPhoto), 1);
+        int32_t media = 0;
+        EXPECT_EQ(model.Extension()->Item(kBjRead, kBjItemMedia, &media), 0);
+        EXPECT_EQ(media, kBjMediaPhoto);
+        EXPECT_EQ(model.Extension()->Item(kBjRead, kBjItemVersion, &media), kBjFailed) << "items 1 and 2 are refused";
+        EXPECT_EQ(model.SetBorderless(0), 1);
+    }
+}
+
+TEST(BjDevMode, TheWideFormKeepsEveryFieldAndTheDriverBytes) {
+    std::vector<BYTE> ansi(sizeof(DEVMODEA) + 6, 0);
+    auto* dm = reinterpret_cast<DEVMODEA*>(ansi.data());
+    std::memcpy(dm->dmDeviceName, "Print to PDF", 12);
+    std::memcpy(dm->dmFormName, "4x6", 3);
+    dm->dmSize = sizeof(DEVMODEA);
+    dm->dmDriverExtra = 6;
+    dm->dmPaperSize = 9;
+    dm->dmCopies = 3;
+    dm->dmPanningHeight = 77;
+    std::memcpy(ansi.data() + sizeof(DEVMODEA), "driver", 6);
+    std::vector<BYTE> wide = WidenDevMode(dm);
+    ASSERT_EQ(wide.size(), sizeof(DevModeWide) + 6);
+    auto* w = reinterpret_cast<DevModeWide*>(wide.data());
+    EXPECT_EQ(w->dmSize, sizeof(DEVMODEA) + 64);
+    EXPECT_EQ(w->dmDeviceName[0], u'P');
+    EXPECT_EQ(w->dmFormName[2], u'6');
+    EXPECT_EQ(w->dmPaperSize, 9);
+    std::vector<BYTE> back = NarrowDevMode(w, wide.size());
+    EXPECT_EQ(back, ansi);
+    EXPECT_TRUE(NarrowDevMode(w, wide.size() - 1).empty()) << "driver bytes past the buffer";
+}
+
 struct WithCupsModel : spoolertest::WithCups {};
 
 TEST_F(WithCupsModel, ADefaultPrinterWhoseDeviceNameIsCutStillMatches) {
