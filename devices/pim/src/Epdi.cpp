@@ -4,9 +4,46 @@
 #include "win32/winspool.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
 namespace {
+
+// The spooler's calls, taken from the spooler library the printing caller
+// has loaded. Linking it here would load it (and the printer provider it
+// installs into the layer) into every module that only asks CheckIsPIM;
+// without a loaded spooler no printer is reached and Init answers 0.
+struct Spooler {
+    decltype(&::OpenPrinterA) open = nullptr;
+    decltype(&::ClosePrinter) close = nullptr;
+    decltype(&::GetPrinterA) get = nullptr;
+    decltype(&::GetPrinterDriverA) driver = nullptr;
+    bool ok() const { return open && close && get && driver; }
+};
+
+const Spooler& Spool() {
+    // Asked again until the spooler is there; once found it stays loaded.
+    static Spooler s;
+    if (s.ok())
+        return s;
+    void* library = dlopen("liblhspooler.so", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+        return s;
+    s.open = reinterpret_cast<decltype(s.open)>(dlsym(library, "OpenPrinterA"));
+    s.close = reinterpret_cast<decltype(s.close)>(dlsym(library, "ClosePrinter"));
+    s.get = reinterpret_cast<decltype(s.get)>(dlsym(library, "GetPrinterA"));
+    s.driver = reinterpret_cast<decltype(s.driver)>(dlsym(library, "GetPrinterDriverA"));
+    return s;
+}
+
+BOOL OpenPrinterNamed(const char* name, HANDLE* printer) {
+    return Spool().ok() ? Spool().open(name, printer, nullptr) : FALSE;
+}
+
+void ClosePrinterHandle(HANDLE printer) {
+    if (Spool().ok())
+        Spool().close(printer);
+}
 
 void CopyText(char* to, const char* from) {
     std::strncpy(to, from ? from : "", MAX_PATH - 1);
@@ -16,15 +53,17 @@ void CopyText(char* to, const char* from) {
 // A spooler record of `level`, sized by a first call.
 bool ReadPrinterRecord(HANDLE printer, DWORD level, std::vector<BYTE>& buffer, bool driver) {
     DWORD needed = 0;
+    if (!Spool().ok())
+        return false;
     if (driver)
-        GetPrinterDriverA(printer, nullptr, level, nullptr, 0, &needed);
+        Spool().driver(printer, nullptr, level, nullptr, 0, &needed);
     else
-        GetPrinterA(printer, level, nullptr, 0, &needed);
+        Spool().get(printer, level, nullptr, 0, &needed);
     if (needed == 0 || needed > (1u << 24))
         return false;
     buffer.assign(needed, 0);
-    return driver ? GetPrinterDriverA(printer, nullptr, level, buffer.data(), needed, &needed)
-                  : GetPrinterA(printer, level, buffer.data(), needed, &needed);
+    return driver ? Spool().driver(printer, nullptr, level, buffer.data(), needed, &needed)
+                  : Spool().get(printer, level, buffer.data(), needed, &needed);
 }
 
 template <class T>
@@ -43,7 +82,7 @@ EPDI::~EPDI() {
     if (library_)
         FreeLibrary(library_);
     if (printer_)
-        ::ClosePrinter(printer_);
+        ClosePrinterHandle(printer_);
 }
 
 // A copy takes references of its own to the printer and the library and
@@ -58,11 +97,11 @@ EPDI& EPDI::operator=(const EPDI& other) {
     if (library_)
         FreeLibrary(library_);
     if (printer_)
-        ::ClosePrinter(printer_);
+        ClosePrinterHandle(printer_);
     HANDLE printer = nullptr;
     HMODULE library = nullptr;
     if (other.printer_)
-        ::OpenPrinterA(other.printerName_, &printer, nullptr);
+        OpenPrinterNamed(other.printerName_, &printer);
     if (other.library_)
         library = LoadLibraryA(other.libraryPath_);
     std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(EPDI));
@@ -79,7 +118,7 @@ EPDI& EPDI::operator=(const EPDI& other) {
 int EPDI::OpenPrinterA() {
     if (printer_)
         return 1;
-    return ::OpenPrinterA(printerName_, &printer_, nullptr) ? 1 : 0;
+    return OpenPrinterNamed(printerName_, &printer_) ? 1 : 0;
 }
 
 int EPDI::GetEPDIDLLPath() {
