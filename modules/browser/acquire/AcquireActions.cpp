@@ -117,7 +117,7 @@ DeviceChoice OnDeviceChosen(DeviceChoiceContext& c, const char* name) {
     }
     if (NeedsCompanionAcquire(device->name.c_str()))
         return companion(c, *device, created);
-    int started = CurrentScan().Start(c.owner, device->name.c_str(), c.scan);
+    int started = CurrentScan().Start(c.owner, device->name.c_str(), c.scan, device->device.c_str());
     if (started != 1) {
         ShowAcquireMessage(c.owner, kStrScanFailed, nullptr, MB_ICONEXCLAMATION);
         return kChoiceScanFailed;

@@ -16,6 +16,7 @@
 #include "DevicePanel.h"
 #include "ImportPanel.h"
 #include "model/PhotoList.h"
+#include "tree/FolderTree.h"
 #include "ScanSession.h"
 #include "WizardDialogs.h"
 #include "director/Module.h"
@@ -103,7 +104,11 @@ void onDeviceChange(HWND moduleWindow, WPARAM reportAll) {
     if (ScreenSet().ActiveIndex() != 0 || !current || !drive[0] || !GetPhotosGate().Open())
         return;
     SkinWizardSteps steps(moduleWindow);
-    RunGetPhotosFlow(drive, steps, true);
+    // Turned down while no folder is shown: the tree's item is chosen again, so
+    // the photo area shows its folder rather than staying empty.
+    if (RunGetPhotosFlow(drive, steps, true).declined)
+        if (FolderTree* tree = CurrentFolderTree())
+            tree->ReselectCurrent();
 }
 
 void onDeviceRadio(HWND moduleWindow, const char* name) {

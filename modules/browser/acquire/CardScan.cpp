@@ -11,8 +11,7 @@ namespace browser {
 
 namespace {
 
-constexpr int kSourceStride = 260;
-constexpr SIZE_T kSourceBlock = 0x41000;
+constexpr std::size_t kMostSources = 0x41000 / 260;
 
 bool isDotName(const char* name) { return !std::strcmp(name, ".") || !std::strcmp(name, ".."); }
 
@@ -27,30 +26,42 @@ bool isPhotoName(const char* name) {
     return false;
 }
 
-void addTwainSources(DeviceList* devices) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kSourceBlock);
-    if (!block)
-        return;
-    char defaultSource[MAX_PATH] = "";
-    int count = ListTwainSources(block, kSourceStride, defaultSource);
-    int most = static_cast<int>(kSourceBlock / kSourceStride);
-    if (count > most)
-        count = most;
-    if (auto* names = static_cast<char*>(GlobalLock(block))) {
-        for (int i = 0; i < count; ++i) {
-            char* name = names + i * kSourceStride;
-            name[kSourceStride - 1] = '\0';
-            if (!*name)
-                continue;
-            // Two devices of one make and model share a name: the later ones
-            // are told apart by their position, so every device shows once.
-            std::string shown = name;
-            for (int n = 2; !devices->AddDevice(shown.c_str(), kDeviceTwain) && n < 100; ++n)
-                shown = std::string(name) + " (" + std::to_string(n) + ")";
-        }
-        GlobalUnlock(block);
+struct ListedSource {
+    std::string name;    // the source's product name
+    std::string device;  // its device name, which the manager puts in the version text
+};
+
+// The manager's sources in its order, at most as many as the old name block held.
+std::vector<ListedSource> listTwainSources() {
+    std::vector<ListedSource> out;
+    TW_IDENTITY app;
+    std::memcpy(&app, TwainCurrentIdentity(), sizeof app);
+    // No parent given: a session already open keeps its own.
+    if (DSM_Entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr) != TWRC_SUCCESS)
+        return out;
+    TW_IDENTITY source{};
+    for (TW_UINT16 step = MSG_GETFIRST;
+         out.size() < kMostSources && DSM_Entry(&app, nullptr, DG_CONTROL, DAT_IDENTITY, step, &source) == TWRC_SUCCESS;
+         step = MSG_GETNEXT) {
+        source.ProductName[sizeof source.ProductName - 1] = '\0';
+        source.Version.Info[sizeof source.Version.Info - 1] = '\0';
+        out.push_back({source.ProductName, source.Version.Info});
     }
-    GlobalFree(block);
+    DSM_Entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr);
+    return out;
+}
+
+void addTwainSources(DeviceList* devices) {
+    for (const ListedSource& source : listTwainSources()) {
+        if (source.name.empty())
+            continue;
+        // Two devices of one make and model share a name: the later ones are
+        // shown with their position, so every device shows once, and each
+        // entry keeps its own device name to be opened by.
+        std::string shown = source.name;
+        for (int n = 2; !devices->AddDevice(shown.c_str(), kDeviceTwain, source.device.c_str()) && n < 100; ++n)
+            shown = source.name + " (" + std::to_string(n) + ")";
+    }
 }
 
 void walk(const std::string& folder, std::vector<std::string>& out) {

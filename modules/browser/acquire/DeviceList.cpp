@@ -4,12 +4,13 @@
 
 namespace browser {
 
-int DeviceList::AddDevice(const char* name, int kind) {
+int DeviceList::AddDevice(const char* name, int kind, const char* device) {
     if (!name || !*name || FindDevice(name))
         return 0;
     auto entry = std::make_unique<DeviceEntry>();
     entry->name = name;
     entry->kind = kind;
+    entry->device = device ? device : "";
     devices_.push_back(std::move(entry));
     return 1;
 }

@@ -16,13 +16,16 @@ enum : int { kDeviceTwain = 0, kDeviceDrive = 1 };
 struct DeviceEntry {
     std::string name;  // source name, or the drive's photo folder ("G:\DCIM"); the radio's control name
     int kind = kDeviceTwain;
+    // A source's own device name from the source manager's listing ("test:1"): it
+    // tells apart devices of one make and model, which share the source name.
+    std::string device;
     HWND radio = nullptr;
 };
 
 class DeviceList {
 public:
     // 1 when added, 0 when an entry of that name (case-sensitive) exists already.
-    int AddDevice(const char* name, int kind);
+    int AddDevice(const char* name, int kind, const char* device = nullptr);
     int IndexOfDevice(const char* name) const;
     DeviceEntry* FindDevice(const char* name) const;
     DeviceEntry* At(int index) const;

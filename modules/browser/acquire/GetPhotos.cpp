@@ -88,8 +88,10 @@ GetPhotosResult RunGetPhotosFlow(const char* path, GetPhotosSteps& steps, bool u
     } leave{useGate};
 
     result.ran = 1;
-    if (!steps.Offer())
+    if (!steps.Offer()) {
+        result.declined = 1;
         return result;
+    }
     ImportJob job;
     std::string remembered = ReadRemoveCopyFolder();
     lstrcpynA(job.targetFolder, remembered.c_str(), MAX_PATH);

@@ -76,6 +76,7 @@ WizardGate& GetPhotosGate();
 
 struct GetPhotosResult {
     int ran = 0;       // the offer was shown
+    int declined = 0;  // the user turned the offer down
     int completed = 0; // the copy ran to its end
     int copied = 0;    // photos actually copied
 };

@@ -20,7 +20,7 @@ void ScanSession::setOne(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 item) {
     GlobalFree(c.hContainer);
 }
 
-int ScanSession::Start(HWND owner, const char* sourceName, const ScanOptions& options) {
+int ScanSession::Start(HWND owner, const char* sourceName, const ScanOptions& options, const char* device) {
     if (open_)
         Close();
     std::memcpy(&app_, TwainCurrentIdentity(), sizeof app_);
@@ -40,6 +40,8 @@ int ScanSession::Start(HWND owner, const char* sourceName, const ScanOptions& op
     std::memset(&source_, 0, sizeof source_);
     if (sourceName)
         lstrcpynA(source_.ProductName, sourceName, sizeof source_.ProductName);
+    if (device)
+        lstrcpynA(source_.Version.Info, device, sizeof source_.Version.Info);
     if (dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &source_) != TWRC_SUCCESS) {
         Close();
         return -1;

@@ -30,7 +30,9 @@ public:
     // 1 when the acquisition started (the owner is disabled while the
     // source's window shows), 0 when the manager cannot be opened or the
     // source not enabled, -1 when the source cannot be opened.
-    int Start(HWND owner, const char* sourceName, const ScanOptions& options);
+    // `device`, when given, is the source's device name from the manager's
+    // listing: it picks that one among sources that share `sourceName`.
+    int Start(HWND owner, const char* sourceName, const ScanOptions& options, const char* device = nullptr);
     // 1 when the message was the source's event (then handled).
     int ProcessEvent(const MSG* message);
     bool IsOpen() const { return open_; }

@@ -545,6 +545,8 @@ int BrowserScreen::OnNewCurrentFolder(WPARAM wParam, const char* folder) {
             SetIncludeSubfolders(1);
         }
     }
+    // The tree reads the same flag: it chooses its item again only while a folder is shown.
+    g_NotAFolderShown = g_BrowserMenuDisabled;
     SetPhotoAreaMode(kind);
     if (auto* title = dynamic_cast<TitleModeTarget*>(titlePanels_[0]))
         if (title->SetTitleMode(kind == kAreaDevice ? kTitleModeDevice : kTitleModePhotos))

@@ -108,7 +108,9 @@ void flattenCubic(PointD p0, PointD p1, PointD p2, PointD p3, std::vector<PointD
     constexpr double kFlatness = 0.05;
     double dd = std::max(std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y),
                          std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y));
-    int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * dd / kFlatness))), 1, 1024);
+    // Clamped while still a double: far-flung control points ask for more segments than an int holds.
+    double wanted = std::ceil(std::sqrt(0.75 * dd / kFlatness));
+    int n = std::isnan(wanted) ? 1 : static_cast<int>(std::clamp(wanted, 1.0, 1024.0));
     for (int i = 1; i <= n; ++i) {
         double t = static_cast<double>(i) / n, u = 1 - t;
         double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;

@@ -349,6 +349,22 @@ TEST_F(Started, BadInputAnswersAStatusAndDrawsNothing) {
     EXPECT_EQ(none.GetLastStatus(), InvalidParameter);
 }
 
+// A curve whose control points lie far beyond the target asks for more segments than an
+// int holds: it is cut into the most segments drawn, and never shows as the straight
+// chord between its ends.
+TEST_F(Started, AFarFlungCurveIsNotDrawnAsItsChord) {
+    for (REAL far : {1e18f, 3e38f}) {
+        SCOPED_TRACE(far);
+        Dib d(20, 20);
+        Pen pen(Color(0, 0, 0), 2);
+        Graphics g(d.dc);
+        GraphicsPath path;
+        ASSERT_EQ(path.AddBezier(PointF(2, 14), PointF(far, far), PointF(-far, -far), PointF(18, 14)), Ok);
+        EXPECT_EQ(g.DrawPath(&pen, &path), Ok);
+        EXPECT_EQ(d.at(6, 14), kWhite);
+    }
+}
+
 TEST(GdiplusNotStarted, CallsAnswerNotInitialized) {
     GpGraphics* g = nullptr;
     HDC dc = CreateCompatibleDC(nullptr);

@@ -312,3 +312,48 @@ TEST_F(Enumerate, BadArguments) {
     EXPECT_EQ(none.GetLastStatus(), InvalidParameter);
     DeleteEnhMetaFile(emf);
 }
+
+// Paths read back under origins and extents at the ends of the 32-bit range play without
+// arithmetic overflow (the sanitizer build stops on it) and leave the DC as it was.
+TEST_F(Enumerate, ExtremeCoordinatesPlayWithoutOverflow) {
+    constexpr int32_t kLow = INT32_MIN + 1, kHigh = INT32_MAX;
+    const Fixture cases[] = {
+        {"a path read back through a viewport origin at the far right",
+         [](EmfWriter& w) {
+             w.rec(SETMAPMODE, {MM_ANISOTROPIC})
+                 .rec(SETWINDOWEXTEX, {1, 1})
+                 .rec(SETVIEWPORTEXTEX, {1000, 1000})
+                 .rec(SETWINDOWORGEX, {static_cast<uint32_t>(-5), static_cast<uint32_t>(-5)})
+                 .rec(SETVIEWPORTORGEX, {static_cast<uint32_t>(kHigh), static_cast<uint32_t>(kHigh)});
+             w.rec(BEGINPATH, {});
+             w.poly(POLYGON, {{kLow, kLow}, {kLow, 10}, {10, kLow}});
+             w.rec(ENDPATH, {});
+             w.rec(FILLPATH, {0, 0, 0, 0});
+         }},
+        {"a path read back through a window extent larger than the viewport's",
+         [](EmfWriter& w) {
+             w.rec(SETMAPMODE, {MM_ANISOTROPIC})
+                 .rec(SETWINDOWEXTEX, {1000, 1000})
+                 .rec(SETVIEWPORTEXTEX, {1, 1})
+                 .rec(SETWINDOWORGEX, {static_cast<uint32_t>(-1000), static_cast<uint32_t>(-1000)});
+             w.rec(BEGINPATH, {});
+             w.poly(POLYGON, {{kHigh, kHigh}, {kHigh, 10}, {10, kHigh}});
+             w.rec(ENDPATH, {});
+             w.rec(STROKEANDFILLPATH, {0, 0, 0, 0});
+         }},
+    };
+    for (const Fixture& f : cases) {
+        EmfWriter w(64, 64);
+        f.records(w);
+        std::vector<uint8_t> bytes = w.finish();
+        HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+        ASSERT_NE(emf, nullptr) << f.name;
+        Surface s(64);
+        lh::metaplay::playSmoothed(s.dc, emf, 64, 64);
+        EXPECT_EQ(GetMapMode(s.dc), MM_TEXT) << f.name;
+        POINT vo{1, 1};
+        GetViewportOrgEx(s.dc, &vo);
+        EXPECT_EQ(vo.x, 0) << f.name;
+        DeleteEnhMetaFile(emf);
+    }
+}

@@ -2,8 +2,10 @@
 // brush and path conversions.
 #include "metaplay/SmoothPlayback.h"
 
+#include "gdi_p.h"
 #include "gdiplus/Gdiplus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -219,9 +221,16 @@ std::unique_ptr<GraphicsPath> readPath(HDC dc) {
     if (n > 0)
         n = GetPath(dc, pts.data(), types.data(), n);
     if (viaDevice) {
+        // Worked out in double, as the origins and extents may lie anywhere in the
+        // 32-bit range, and held to the layer's coordinates before they become integers.
+        auto logical = [](LONG device, LONG viewportOrg, LONG windowExt, LONG viewportExt, LONG windowOrg) {
+            double v = (static_cast<double>(device) - viewportOrg) * windowExt / viewportExt + windowOrg;
+            constexpr double kLimit = lh::win32::kMaxCoordinate;
+            return static_cast<LONG>(std::clamp(v, -kLimit, kLimit));
+        };
         for (POINT& p : pts) {
-            p.x = static_cast<LONG>((p.x - vo.x) * static_cast<double>(we.cx) / ve.cx + wo.x);
-            p.y = static_cast<LONG>((p.y - vo.y) * static_cast<double>(we.cy) / ve.cy + wo.y);
+            p.x = logical(p.x, vo.x, we.cx, ve.cx, wo.x);
+            p.y = logical(p.y, vo.y, we.cy, ve.cy, wo.y);
         }
         RestoreDC(dc, saved);
     }

@@ -87,12 +87,24 @@ TW_UINT16 identityCall(TW_UINT16 message, TW_IDENTITY* id) {
         if (source.isOpen())
             return fail(TWCC_SEQERROR);
         const auto devices = m.sane ? m.sane->devices() : std::vector<DeviceInfo>{};
-        // By product name when one is given, else by the id the listing gave.
+        // Devices of one make and model share a product name: the device's own SANE
+        // name, which the listing puts in the version text, picks one of them.
+        // Without a known SANE name the product name decides, else the listing's id.
+        auto byDevice = [&](const TW_IDENTITY& candidate) {
+            return std::strncmp(candidate.Version.Info, id->Version.Info, sizeof(TW_STR32)) == 0;
+        };
+        bool known = false;
+        for (size_t i = 0; i < devices.size() && !known; ++i) {
+            TW_IDENTITY candidate;
+            fillIdentity(candidate, devices[i], i);
+            known = id->Version.Info[0] != '\0' && byDevice(candidate);
+        }
         for (size_t i = 0; i < devices.size(); ++i) {
             TW_IDENTITY candidate;
             fillIdentity(candidate, devices[i], i);
             const bool named = id->ProductName[0] != '\0';
-            if (named ? !sameName(candidate.ProductName, id->ProductName) : candidate.Id != id->Id)
+            if (known ? !byDevice(candidate)
+                      : named ? !sameName(candidate.ProductName, id->ProductName) : candidate.Id != id->Id)
                 continue;
             if (!source.open(devices[i], candidate, m.parent))
                 return fail(TWCC_OPERATIONERROR);

@@ -220,6 +220,44 @@ TEST_F(SaneScan, ListsTheDevicesUnderTheirCutNames) {
     closeManager();
 }
 
+TEST_F(SaneScan, DevicesOfOneModelOpenByTheirSaneName) {
+    writeFile(config_ / "test.conf", "number_of_devices 2\n");
+    openManager();
+    TW_IDENTITY listed[2];
+    ASSERT_EQ(dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &listed[0]), TWRC_SUCCESS);
+    ASSERT_EQ(dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETNEXT, &listed[1]), TWRC_SUCCESS);
+    EXPECT_STREQ(listed[0].Version.Info, "test:0");
+    EXPECT_STREQ(listed[1].Version.Info, "test:1");
+    struct Case {
+        const char* product;
+        const char* saneName;
+        TW_UINT32 opened;  // 0: none
+    } cases[] = {
+        {kTestName, "test:1", 2},
+        {kTestName, "test:0", 1},
+        {"", "test:1", 2},
+        // A SANE name no device has leaves the product name to decide.
+        {kTestName, "test:9", 1},
+        {"Other model", "test:9", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saneName);
+        TW_IDENTITY id{};
+        std::strcpy(id.ProductName, c.product);
+        std::strcpy(id.Version.Info, c.saneName);
+        if (!c.opened) {
+            EXPECT_EQ(dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &id), TWRC_FAILURE);
+            EXPECT_EQ(condition(), TWCC_NODS);
+            continue;
+        }
+        ASSERT_EQ(dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, &id), TWRC_SUCCESS);
+        EXPECT_EQ(id.Id, c.opened);
+        EXPECT_STREQ(id.Version.Info, listed[c.opened - 1].Version.Info);
+        EXPECT_EQ(dsm(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_CLOSEDS, &id), TWRC_SUCCESS);
+    }
+    closeManager();
+}
+
 TEST(SourceNames, AreCutToTheirFieldsAndTerminated) {
     struct Case {
         lhtwain::DeviceInfo device;

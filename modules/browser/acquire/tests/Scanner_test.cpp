@@ -247,6 +247,23 @@ TEST_F(Scanner, BothTestDevicesAreListedOnceEach) {
     EXPECT_EQ(devices.At(0)->name, "Noname frontend-tester");
 }
 
+TEST_F(Scanner, TheSecondDeviceOfAModelOpensAsItself) {
+    DeviceList devices;
+    OnDeviceChange(&devices, 0, nullptr);
+    ASSERT_EQ(devices.Count(), 2);
+    EXPECT_EQ(devices.At(1)->name, "Noname frontend-tester (2)");
+    EXPECT_EQ(devices.At(0)->device, "test:0");
+    EXPECT_EQ(devices.At(1)->device, "test:1");
+    // Each entry opens its own device; the shown name alone matches no source.
+    for (int index : {1, 0}) {
+        SCOPED_TRACE(index);
+        ASSERT_EQ(choose(devices, index, TWPT_GRAY), kChoiceScan);
+        pumpUntil([] { return !CurrentScan().IsOpen(); });
+    }
+    EXPECT_EQ(Owner::written.size(), 2u);
+    EXPECT_EQ(Owner::failures, 0);
+}
+
 TEST_F(Scanner, LineArtIsWrittenAsGreyUnderFreeSampleNames) {
     DeviceList devices;
     OnDeviceChange(&devices, 0, nullptr);

@@ -11,6 +11,9 @@
 #include "ProgressProtocol.h"
 #include "acquire/CardScan.h"
 #include "acquire/WizardDialogs.h"
+#include "model/PhotoList.h"
+#include "tree/FolderTree.h"
+#include "tree/TreeEnvironment.h"
 #include "support/ModuleShell.h"
 #include "util/ShellOps.h"
 #include "win32/devices.h"
@@ -88,6 +91,7 @@ struct Answers {
     std::vector<COLORREF> placesAtFirst, placesAfterScroll;
     int emptyPlaceCheckShown = -1;
     bool screenshot = false;
+    bool declineOffer = false;  // the offer's "cancel" is pressed
     // Per step: the texts its labels draw, and whether the title and one
     // text line show in their colours.
     std::map<std::string, std::string> labels;
@@ -130,7 +134,9 @@ void CALLBACK answer(HWND, UINT, UINT_PTR, DWORD) {
     HWND window = set.GetActiveWindow();
     if (a.slots.empty() || a.slots.back() != slot)
         a.slots.push_back(slot);
-    if (slot == 1 || slot == 4) {
+    if (slot == 1 && a.declineOffer) {
+        set.SendCommand(slot, 7, 0, 0);
+    } else if (slot == 1 || slot == 4) {
         readLabels(a, window, slot, slot == 1 ? "layer0" : "jobcomplete", slot == 1 ? 0x006B615E : 0x00403E3E);
         fs::create_directories(LH_SCREENSHOT_DIR);
         lh::win32::headless::writeWindowPng(window, slot == 1 ? LH_SCREENSHOT_DIR "/browser_get_photos_offer.png"
@@ -312,6 +318,44 @@ TEST_F(WizardTest, ADriveTheHostHandsOverIsOfferedAtTheNextPaint) {
     EXPECT_EQ(WizardCopied(), 6);
     EXPECT_EQ(g_TransferFromRemovable, 0);
     EXPECT_EQ(GetPrivateProfileIntA("TransferFile", "RemoveDriver", 9, IniPath().c_str()), 0);
+}
+
+// An offer turned down while the photo area shows no folder: the tree takes the
+// focus and chooses its item again; while a device is shown it is left alone.
+TEST_F(WizardTest, ADeclinedOfferChoosesTheTreesItemAgain) {
+    Activate();
+    ASSERT_TRUE(g_BrowserFrame);
+    FolderTree folders;
+    RECT box{0, 0, 200, 300};
+    ASSERT_TRUE(folders.PictureWnd::Create(g_BrowserFrame, &box, "", 0));
+    HWND tree = folders.CreateTree(WS_CHILD | WS_VISIBLE, &box, 100);
+    ASSERT_EQ(CurrentFolderTree(), &folders);
+    ASSERT_TRUE(tree);
+    // The tree fills itself with the desktop's roots: the first is chosen.
+    auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    ASSERT_TRUE(item);
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    struct Case {
+        const char* name;
+        int notAFolder;
+        bool chosenAgain;
+    } cases[] = {{"no folder shown", 0, true}, {"a device shown", 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_ScanFolder[0] = '\0';
+        g_NotAFolderShown = c.notAFolder;
+        SetFocus(g_BrowserFrame);
+        DriveTables() = PhotoDriveTables{};
+        answers_.slots.clear();
+        answers_.ticks = 0;
+        answers_.declineOffer = true;
+        arrive();
+        EXPECT_EQ(answers_.slots, (std::vector<int>{1}));
+        EXPECT_EQ(GetFocus() == tree, c.chosenAgain);
+        EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), item);
+        g_NotAFolderShown = 0;
+    }
+    DestroyWindow(GetParent(tree));
 }
 
 TEST_F(WizardTest, ACardWithoutPhotosEndsSilently) {
