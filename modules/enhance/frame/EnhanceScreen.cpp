@@ -60,6 +60,7 @@ bool startsWith(const char* name, const char* prefix) {
 }  // namespace
 
 void InstallEnhanceFrame() {
+    SetPimHintRunner(&create::RunPimHintScreen);
     create::FrameModuleId() = kEnhanceModuleId;
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInCanvas);
