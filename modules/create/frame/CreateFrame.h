@@ -24,6 +24,9 @@ namespace create {
 // Makes the module's own main screen the frame's slot 0 (called before the
 // module is attached).
 void InstallCreateFrame();
+// Runs the print-matching notice screen over the module's window with the
+// module's skin current (the canvas's hint runner of both editing modules).
+void RunPimHintScreen(const char* screen);
 
 // The event table of every create screen: 186 rows and the zero row.
 const TrlEventRow* CreateEventRows();

@@ -84,7 +84,14 @@ void openInCanvas(const char* path, int last) {
 
 }  // namespace
 
+void RunPimHintScreen(const char* screen) {
+    SelectModuleSkin();
+    AppModule* module = ShellModule();
+    TrlRunDialog(module && module->Window() ? module->Window() : GetModuleMainWindow(), screen);
+}
+
 void InstallCreateFrame() {
+    SetPimHintRunner(&RunPimHintScreen);
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInCanvas);
     ModuleFrame::SetScreenAnswersMessages(1);

@@ -90,8 +90,12 @@ constexpr CanvasResources kCreateResources = {
     kStrSaveFilter,  kStrSaveFilterGif,   kStrMergeLayers, kStrNoPhoto,     kStrStatusFormat,
     kStrBackgroundLayer, kStrCannotSave,
     kMenuCanvas,     kDlgPimNotice,       kDlgPimCheckBox, kCursorPan,      kCursorRotate,
+    "cr_pimmsg",
 };
 const CanvasResources* g_resources = &kCreateResources;
+
+// Installed by the module (which runs its skinned screens); none, no notice.
+PimHintRunner g_pimHintRunner = nullptr;
 
 int readNoPim() {
     return int(GetPrivateProfileIntA("USER", "NoPim", 1, GetSetFilePath()));
@@ -102,6 +106,7 @@ int readNoPim() {
 const MessageMap PhotoEditWnd::messageMap = {&UserWnd::messageMap, kEntries};
 
 const CanvasResources& GetCanvasResources() { return *g_resources; }
+void SetPimHintRunner(PimHintRunner runner) { g_pimHintRunner = runner; }
 void SetCanvasResources(const CanvasResources* resources) { g_resources = resources ? resources : &kCreateResources; }
 
 int& NoPimSwitch() {
@@ -606,6 +611,9 @@ LRESULT PhotoEditWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
         RECT screen = pim;
         MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&screen), 2);
         SetHintAnchorRect(&screen);
+        // The notice pops up from the indicator while the pointer rests on it.
+        if (const char* notice = GetCanvasResources().pimHintScreen; notice && g_pimHintRunner)
+            g_pimHintRunner(notice);
         return 0;
     }
     if (!image_ || !PtInRect(&inside, p)) {

@@ -43,6 +43,7 @@ TEST(PtrVector, CountsElements) {
 
 #include "CanvasFixture.h"
 #include "editing/CanvasIds.h"
+#include "support/ModuleShell.h"
 #include "win32/headless.h"
 
 namespace {
@@ -208,6 +209,54 @@ TEST_F(CanvasView, EmptyCanvasShowsItsTextAndNothingElse) {
         for (int x = 150; x < 450 && !text; ++x)
             text = hl::screenPixel(x, y) == 0x6B615E;
     EXPECT_TRUE(text);
+}
+
+}  // namespace
+
+// ---- the print-matching notice ----
+
+namespace {
+
+std::vector<std::string> g_hints;
+void recordHint(const char* screen) { g_hints.push_back(screen); }
+
+// The pointer resting on the indicator (bottom-right of the canvas) runs the
+// notice screen, anchored at the indicator; only while the photo's data are
+// intact, and not during a drag.
+TEST_F(CanvasView, ThePointerOnThePrintMatchingIndicatorRunsTheNotice) {
+    Open(canvastest::TempPath("pim.png"), 60, 40);
+    canvas->CurrentDocument()->hasPim = 1;
+    SetPimHintRunner(&recordHint);
+    g_hints.clear();
+    const int x = canvas->CanvasWidth() - 10, y = canvas->CanvasHeight() - 10;
+    struct Case {
+        int intact;
+        WPARAM buttons;
+        POINT at;
+        bool runs;
+    } cases[] = {
+        {1, 0, {x, y}, true},
+        {0, 0, {x, y}, false},
+        {1, MK_LBUTTON, {x, y}, false},
+        {1, 0, {x - 20, y}, false},
+    };
+    for (const Case& c : cases) {
+        PimIntact() = c.intact;
+        g_hints.clear();
+        SendMessageA(canvas->GetHwnd(), WM_MOUSEMOVE, c.buttons, MAKELPARAM(c.at.x, c.at.y));
+        EXPECT_EQ(g_hints.size(), c.runs ? 1u : 0u) << c.at.x << "," << c.intact << "," << c.buttons;
+    }
+    PimIntact() = 1;
+    g_hints.clear();
+    SendMessageA(canvas->GetHwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    ASSERT_EQ(g_hints.size(), 1u);
+    EXPECT_EQ(g_hints[0], "cr_pimmsg");
+    RECT indicator{canvas->CanvasWidth() - 18, canvas->CanvasHeight() - 18, canvas->CanvasWidth() - 2,
+                   canvas->CanvasHeight() - 2};
+    MapWindowPoints(canvas->GetHwnd(), nullptr, reinterpret_cast<POINT*>(&indicator), 2);
+    EXPECT_TRUE(EqualRect(GetHintAnchorRect(), &indicator));
+    SetPimHintRunner(nullptr);
+    PimIntact() = 0;
 }
 
 }  // namespace

@@ -114,6 +114,13 @@ struct UndoTest : testing::Test {
         PimIntact() = 0;
     }
     tagLAYER& Active() { return Doc(doc).layer(Doc(doc)->activeLayer); }
+    // A 6 x 4 rectangle selected on the document.
+    void Select() {
+        Doc d(doc);
+        d->selectionRect = {3, 22, 9, 26};
+        d->selectionMask = OrloFieldFromHandle(fullSelection(6, 4));
+        d->selectionKind = 1;
+    }
 
     HWND module = nullptr;
     HGLOBAL doc = nullptr;
@@ -219,12 +226,8 @@ TEST_F(UndoTest, EveryKindOfStepIsUndoneAndRedoneExactly) {
         TearDown();
         undo = std::make_unique<UndoManager>();
         SetUp();
-        if (std::string(c.what) == "selected area deleted") {
-            Doc d(doc);
-            d->selectionRect = {3, 22, 9, 26};
-            d->selectionMask = OrloFieldFromHandle(fullSelection(6, 4));
-            d->selectionKind = 1;
-        }
+        if (std::string(c.what) == "selected area deleted")
+            Select();
         const std::string before = snapshot(doc);
         ASSERT_TRUE(c.step(*this));
         const std::string after = snapshot(doc);
@@ -340,12 +343,7 @@ TEST_F(UndoTest, ALayerBelowAFloatingOneKeepsItsTransform) {
         TearDown();
         undo = std::make_unique<UndoManager>();
         SetUp();
-        {
-            Doc d(doc);
-            d->selectionRect = {3, 22, 9, 26};
-            d->selectionMask = OrloFieldFromHandle(fullSelection(6, 4));
-            d->selectionKind = 1;
-        }
+        Select();
         FloatSelection(doc);  // top, floating, middle, background
         ASSERT_EQ(Doc(doc).layer(1).type, ORLO_LAYER_FLOATING);
         ASSERT_EQ(transforms.Count(), 3);
@@ -366,12 +364,7 @@ TEST_F(UndoTest, ALayerBelowAFloatingOneKeepsItsTransform) {
 // The merge of a floating layer may move and grow its source layer; Undo
 // puts the source back where it was.
 TEST_F(UndoTest, UndoingAFloatMergeRestoresTheSourcesPlace) {
-    {
-        Doc d(doc);
-        d->selectionRect = {3, 22, 9, 26};
-        d->selectionMask = OrloFieldFromHandle(fullSelection(6, 4));
-        d->selectionKind = 1;
-    }
+    Select();
     FloatSelection(doc);
     const std::string before = snapshot(doc);
     ASSERT_EQ(undo->PushSelectionState(&doc, &transforms, 1), 1);

@@ -29,6 +29,7 @@ constexpr CanvasResources kEnhanceResources = {
     359, 360, 292, 356, 253,  // save filters, merge question, empty state, status text
     366, 372,                 // background layer, failed write
     kMenuCanvas, kDialogPimWarning, kDialogPimCheck, 903, 905,
+    "ed_pimmsg",
 };
 constexpr int kStrCannotApply = 338;
 

@@ -3,6 +3,7 @@
 #include "EnhanceControlPanel.h"
 #include "EnhanceDialogs.h"
 #include "EnhanceIds.h"
+#include "EnhanceOps.h"
 #include "EnhancePhotoWnd.h"
 #include "RedEyePanel.h"
 #include "editing/CanvasIds.h"
@@ -57,9 +58,16 @@ bool startsWith(const char* name, const char* prefix) {
     return name && std::strncmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
+// An operation that would run out of memory says so before it changes the photo.
+void reportNoMemory() {
+    ResLibrary::MessageBox(kStrNotEnoughMemory, GetModuleMainWindow(), canvas_ids::kStrCaption, MB_ICONHAND);
+}
+
 }  // namespace
 
 void InstallEnhanceFrame() {
+    SetPimHintRunner(&create::RunPimHintScreen);
+    SetNoMemoryReporter(&reportNoMemory);
     create::FrameModuleId() = kEnhanceModuleId;
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInCanvas);

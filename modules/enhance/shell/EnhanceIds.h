@@ -19,6 +19,7 @@ inline constexpr int kStrOpenFilterGif = 362;  // the same with GIF
 inline constexpr int kStrSaveFilter = 359;
 inline constexpr int kStrSaveFilterGif = 360;
 inline constexpr int kStrPimHint = 358;
+inline constexpr int kStrNotEnoughMemory = 53;
 // Menu item captions, items 0 to 20 (15 is the mini browser's).
 inline constexpr int kItemCaptions[21] = {310, 311, 312, 314, 315, 316, 317, 318, 319, 320, 321,
                                           323, 324, 325, 326, 54,  329, 330, 331, 332, 333};

@@ -25,6 +25,7 @@
 #include "support/ModuleShell.h"
 #include "support/OrloExtention.h"
 #include "support/SkinTables.h"
+#include "win32/headless_input.h"
 
 #include <algorithm>
 #include <string>
@@ -599,6 +600,26 @@ TEST_F(ResizePanelTest, AUnitChangeKeepsBothSidesWithinTheirLimits) {
     ChooseUnit(panel, 0);
     EXPECT_EQ(Width(panel), "9992");
     EXPECT_EQ(Height(panel), "9996");
+}
+
+// A size the photo cannot take in memory is refused with the module's
+// message, before anything changes.
+TEST_F(ResizePanelTest, AResizeBeyondTheMemoryIsRefusedWithTheMessage) {
+    ResizePanel* panel = Open(800, 600);
+    ASSERT_NE(panel, nullptr);
+    namespace hl = lh::win32::headless;
+    hl::clearPromptCalls();
+    hl::setAnswerHook([](const hl::PromptCall&) { return IDOK; });
+    EXPECT_EQ(Canvas()->ResizeImage(30000, 30000), 0);
+    hl::setAnswerHook({});
+    int w = 0, h = 0;
+    QueryImageSize(Canvas()->CurrentImage(), &h, &w);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(UndoSteps(), 0u);
+    bool told = false;
+    for (const hl::PromptCall& c : hl::promptCalls())
+        told |= c.kind == hl::PromptKind::MessageBox && c.text == resString(53);
+    EXPECT_TRUE(told) << "Not enough memories!";
 }
 
 TEST_F(ResizePanelTest, ApplyResizesThePhotoOrBeepsForAnEmptySide) {

@@ -71,14 +71,21 @@ TEST(TextOverEffectProgram, ATextLayerKeepsItsWordsThroughAnEffectBelowItUndoRed
     Program p = start(photo, "text_over_effect_1.log");
     ASSERT_EQ(words(), 0);
     ASSERT_EQ(click(810, 227), 0);  // "Text"
-    ASSERT_EQ(xdo("sleep 0.5"), 0);
+    // The text panel is up once its orange "New Text" bar shows.
+    ASSERT_TRUE(waitFor([&] {
+        const uint32_t v = screen.pixel(ox + 888, oy + 255);
+        const int r = v >> 16 & 0xFF, g = v >> 8 & 0xFF, b = v & 0xFF;
+        return r > 200 && g > 140 && g < 210 && b < 170;
+    })) << "the text panel shows";
     ASSERT_EQ(click(868, 506), 0);  // the panel's text field
-    ASSERT_EQ(xdo("sleep 0.3 type --delay 60 'Hello Leaf'"), 0);
+    ASSERT_EQ(xdo("sleep 0.5 type --delay 60 'Hello Leaf'"), 0);
     ASSERT_TRUE(waitFor([&] { return words() > 60; })) << "the words show";
     const int typed = words();
 
     ASSERT_EQ(click(168, 356), 0);  // the photo layer, away from the words
+    const uint32_t textPanel = screen.pixel(ox + 832, oy + 364);
     ASSERT_EQ(click(810, 183), 0);  // "Effects"
+    ASSERT_TRUE(waitFor([&] { return screen.pixel(ox + 832, oy + 364) != textPanel; })) << "the album shows";
     ASSERT_EQ(xdo("sleep 0.5"), 0);
     const uint32_t before = photoPixel();
     ASSERT_EQ(click(832, 364), 0);  // the album's third effect: it darkens the photo
@@ -99,9 +106,13 @@ TEST(TextOverEffectProgram, ATextLayerKeepsItsWordsThroughAnEffectBelowItUndoRed
 
     // Save: two layers go into the layered file the dialog offers beside the photo.
     ASSERT_EQ(click(474, 94), 0);
+    ASSERT_TRUE(waitFor([&] {
+        const uint32_t v = screen.pixel(ox + 688, oy + 134);  // the dialog's title bar, beside the photo
+        return (v & 0xFF) > 90 && (v >> 16 & 0xFF) < 60;
+    })) << "the save dialog opens";
     const fs::path layered = photo.parent_path() / "bands.vlf";
-    for (auto end = Clock::now() + std::chrono::seconds(20); Clock::now() < end && !fs::exists(layered);)
-        xdo("sleep 0.5 key Return");
+    ASSERT_EQ(xdo("sleep 0.5 key Return"), 0);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(layered); })) << "written where the dialog offered";
     ASSERT_TRUE(fs::exists(layered)) << readFile(p.outputFile);
     quit(p, "n");
 

@@ -97,6 +97,7 @@ struct CanvasResources {
     int saveFilter, saveFilterGif, mergeLayers, noPhoto, statusFormat;
     int backgroundLayer, cannotSave;
     int menu, pimNotice, pimCheckBox, cursorPan, cursorRotate;
+    const char* pimHintScreen;  // the print-matching notice shown over the indicator
 };
 const CanvasResources& GetCanvasResources();
 // Null restores the create module's numbers.
@@ -327,6 +328,10 @@ int& NoPimSwitch();
 // or null; the create module installs its own. Without one, effects do nothing.
 using CanvasEffectRunner = HGLOBAL (*)(HGLOBAL dib, int code, int level, int threaded);
 void SetCanvasEffectRunner(CanvasEffectRunner runner);
+// Runs the print-matching notice screen modally (its anchor is the hint
+// rectangle of the module shell); the module installs it.
+using PimHintRunner = void (*)(const char* screen);
+void SetPimHintRunner(PimHintRunner runner);
 
 // The canvas of the module's active screen (null when none).
 PhotoEditWnd* GetCurrentCanvas();

@@ -2,6 +2,7 @@
 // panel open over a photo (headless screenshots), and on a private X server
 // the brightness slider dragged with the pointer and applied.
 #include "MainWindow.h"
+#include "PanelScriptLog.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
@@ -24,6 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
+using enhance_program::reported;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
@@ -96,16 +98,6 @@ TEST(EnhancePanelsProgram, EachPanelShowsOverThePhotoAndBrightnessBrightensIt) {
     EXPECT_GT(brightness["brightcontrast"], brightness["autoenhance"] + 20) << "the brightness preview shows";
 }
 
-// The screen rectangle the program's panel script reported for `what`.
-bool reported(const std::string& log, const std::string& what, RECT* r) {
-    std::istringstream in(log);
-    std::string line;
-    const std::string key = "enhance panel script: " + what + " ";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::sscanf(line.c_str() + key.size(), "%d %d %d %d", &r->left, &r->top, &r->right, &r->bottom) == 4;
-    return false;
-}
 
 TEST(EnhancePanelsProgram, DraggingTheBrightnessSliderBrightensAndApplyLeavesOneStepOnX11) {
     LH_RUN_UNDER_XVFB();

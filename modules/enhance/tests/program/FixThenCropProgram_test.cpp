@@ -2,6 +2,7 @@
 // applied, and stays when the user goes on to crop the photo and saves it on
 // leaving: the saved file is the framed part of the fixed photo.
 #include "MainWindow.h"
+#include "PanelScriptLog.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
@@ -21,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
+using enhance_program::reported;
 using Clock = std::chrono::steady_clock;
 
 // From the main window's corner: the variations dialog's last cell (level 9)
@@ -87,15 +89,6 @@ double bestDifference(const Picture& part, const Picture& whole, int x, int y) {
     return best;
 }
 
-bool reported(const std::string& log, const std::string& what, RECT* r) {
-    std::istringstream in(log);
-    std::string line;
-    const std::string key = "enhance panel script: " + what + " ";
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::sscanf(line.c_str() + key.size(), "%d %d %d %d", &r->left, &r->top, &r->right, &r->bottom) == 4;
-    return false;
-}
 
 POINT centre(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 std::string at(POINT p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
