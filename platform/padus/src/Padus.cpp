@@ -636,10 +636,9 @@ PADUS_API int PadusGetSpeedCount(int) {
 
 PADUS_API void PadusGetSpeedList(int* speeds, int) {
     std::lock_guard g(gLock);
+    // Fills as many entries as the last PadusGetSpeedCount reported.
     if (!speeds)
         return;
-    if (gState.speeds.empty())
-        loadSpeeds(gState);
     int base = baseSpeed(gState);
     for (size_t i = 0; i < gState.speeds.size(); ++i)
         speeds[i] = std::max(1, (gState.speeds[i] + base / 2) / base);
