@@ -403,8 +403,13 @@ bool publishNumbered(const std::string& temp, const std::string& folder, const s
 }
 
 bool burnImage(const Writer& w, BurnSource* source, int overwrite, PadusProgressCallback cb, void* ctx) {
-    if (w.kind == WriterKind::ImageFile && imageDiscStatus(w) != PADUS_DISC_BLANK && !overwrite)
-        return false;
+    // A written image is replaced only with the overwrite flag; a file that is
+    // no image is never replaced.
+    if (w.kind == WriterKind::ImageFile) {
+        int status = imageDiscStatus(w);
+        if (status == PADUS_DISC_UNSUITABLE || (status != PADUS_DISC_BLANK && !overwrite))
+            return false;
+    }
     std::string folder = w.kind == WriterKind::ImageFolder ? w.address : parentOf(w.address);
     if (!isDirectory(folder))
         return false;
@@ -412,6 +417,7 @@ bool burnImage(const Writer& w, BurnSource* source, int overwrite, PadusProgress
     int fd = mkstemp(temp.data());
     if (fd < 0)
         return false;
+    fchmod(fd, 0644);  // an image others may read, as a copied file would be
     close(fd);
     bool good = false;
     burn_drive_info* info = nullptr;

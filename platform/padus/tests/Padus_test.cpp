@@ -330,6 +330,17 @@ TEST_F(PadusTest, WrittenImageTargetIsOverwrittenOnlyWithTheFlag) {
     ASSERT_TRUE(PadusSetCurrentWriter(fileIndex + 1));
     EXPECT_EQ(PadusGetDiscStatus(), PADUS_DISC_BLANK);
     EXPECT_NE(PadusGetSessionState(), 0);
+
+    // A file that holds no image is unsuitable and is not replaced, even with the flag.
+    fs::path notes = root_ / "notes.txt";
+    writeFile(notes, "keep me");
+    setSetting("ImageTargets", notes.string());
+    PadusRefreshWriters();
+    ASSERT_GE(select("file"), 0);
+    EXPECT_EQ(PadusGetDiscStatus(), PADUS_DISC_UNSUITABLE);
+    EXPECT_EQ(PadusCheckSession(), 0);
+    EXPECT_EQ(burnSmall("Newer"), 0);
+    EXPECT_EQ(readAll(notes), "keep me");
 }
 
 TEST_F(PadusTest, CancelledOrFailedBurnLeavesNoImage) {
