@@ -301,8 +301,11 @@ TEST_F(PhotoListTest, ThumbSizeChangesWhileTheScanOpensFolders) {
     list->includeSubfolders = 1;
     list->SetFolder(windowsPath(folder).c_str());
     list->StartScan(1);
+    // Each change reloads every item's thumbnail under the item lock, which
+    // holds the scan back: the changes stop after a few seconds and the scan
+    // is left to end on its own.
     int changes = 0;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
          list->IsScanning() && std::chrono::steady_clock::now() < end; ++changes) {
         list->SetThumbSize(changes % 2 ? 100 : 90, 70);
         pump();
