@@ -60,30 +60,6 @@ void paintThroughMask(HGLOBAL canvas, HGLOBAL mask, int left, int top, COLORREF 
 
 }  // namespace
 
-HGLOBAL MakeRedEyeTip(int size) {
-    if (size < kRedEyeSizeMin || size > kRedEyeSizeMax)
-        return nullptr;
-    const int side = 2 * size + 1;
-    HGLOBAL tip = OrloDibNew(side, side, 8, 72, RGB(255, 255, 255));
-    if (!tip)
-        return nullptr;
-    DibView v(tip);
-    if (!v.depth(8)) {
-        GlobalFree(tip);
-        return nullptr;
-    }
-    const double sigma = 0.32 * size;
-    for (int r = 0; r < side; ++r) {
-        BYTE* row = v.rowFromTop(r);
-        for (int c = 0; c < side; ++c) {
-            const double d2 = double(r - size) * (r - size) + double(c - size) * (c - size);
-            const double level = 255.0 - 2000.0 * std::exp(-d2 / (2 * sigma * sigma));
-            row[c] = static_cast<BYTE>(std::clamp(level, 0.0, 255.0));
-        }
-    }
-    return tip;
-}
-
 RedEyePanel::RedEyePanel() : EnhanceOptionPanel("ed_redeye", &kTables) {}
 
 RedEyePanel::~RedEyePanel() { DeleteFileA(RedEyeTipPath().c_str()); }

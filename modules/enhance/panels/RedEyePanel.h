@@ -6,18 +6,12 @@
 #pragma once
 
 #include "EnhanceOptionPanel.h"
+#include "RedEyeBrushTool.h"
 
 namespace enhance {
 
-inline constexpr int kRedEyeSizeMin = 1;
-inline constexpr int kRedEyeSizeMax = 20;
 // The colour the preview paints the tip in.
 inline constexpr COLORREF kRedEyePreviewColour = 0x00A37373;
-
-// The tip for brush size s: an 8-bit grey DIB of (2s + 1) x (2s + 1), black
-// where the brush works fully, white where not at all. Null for a size
-// outside 1..20 or without memory; the caller frees it.
-HGLOBAL MakeRedEyeTip(int size);
 
 class RedEyePanel : public EnhanceOptionPanel {
 public:

@@ -15,6 +15,14 @@ inline constexpr const char* kRedEyeTipFile = "RedeyeBrush.bmp";
 // The brush library's red-eye tool.
 inline constexpr int kRedEyeBrushKind = 17;
 inline constexpr int kRedEyeBrushSizeDefault = 5;
+inline constexpr int kRedEyeSizeMin = 1;
+inline constexpr int kRedEyeSizeMax = 20;
+
+// The tip for brush size s: an 8-bit grey DIB of (2s + 1) x (2s + 1), black
+// where the brush works fully, white where not at all. Null for a size
+// outside 1..20 or without memory; the caller frees it. The panel writes it
+// to the tip file; the print-time replay draws its strokes with it too.
+HGLOBAL MakeRedEyeTip(int size);
 
 // The brush size of the module (1..20): the panel sets it, a stroke reads it.
 int& RedEyeBrushSize();

@@ -5,7 +5,6 @@
 #include "PrintBitmap.h"
 #include "RedEyeBrushTool.h"
 #include "RedEyeDetector.h"
-#include "RedEyePanel.h"
 #include "brush/Brush.h"
 #include "editing/BrushStrokeDriver.h"
 #include "editing/DibConvert.h"

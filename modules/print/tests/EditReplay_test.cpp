@@ -5,7 +5,7 @@
 #include "EditReplay.h"
 
 #include "PimStepLog.h"
-#include "RedEyePanel.h"
+#include "RedEyeBrushTool.h"
 #include "dib/PackedDib.h"
 #include "editing/DocumentOps.h"
 #include "orlo/OrloDLL.h"
