@@ -40,7 +40,8 @@ constexpr DialogLabelRow kLabels[8] = {
 };
 constexpr int kFirstSourceLabel = 1, kLastSourceLabel = 5;
 constexpr int kStrClose = 1506;
-constexpr int kRegionPart = 6;  // "DialogRgn"
+constexpr int kRegionPart = 6;      // "DialogRgn"
+constexpr int kAlbumFramePart = 5;  // "albumframe"
 
 constexpr long kHelpTopicSources = 991;
 
@@ -91,6 +92,13 @@ void AcquireSourceDialog::fillRecentPhotos() {
         return;
     }
     strip_->Strip()->SetNotifyTarget(g_BrowserFrame);
+    // The strip stands on the dialog's album frame, stretched to its size.
+    RECT stripClient = {};
+    ::GetClientRect(strip_->Window(), &stripClient);
+    const SIZE stripSize = {stripClient.right, stripClient.bottom};
+    if (HGLOBAL frame = TheSkinRegionTable().ResizePart(kAlbumFramePart, &stripSize))
+        if (HGLOBAL old = strip_->SetBackground(frame))
+            GlobalFree(old);
     RECT cell = {};
     ::GetClientRect(strip_->Strip()->GetHwnd(), &cell);
     int side = cell.bottom - cell.top > 0 ? cell.bottom - cell.top : 48;

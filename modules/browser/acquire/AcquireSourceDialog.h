@@ -21,6 +21,8 @@ public:
 
     // The text drawn for label `control` ("" for none).
     const char* LabelText(const char* control) const;
+    // The strip of recent photos, null until the dialog is attached.
+    class FileListPanel* RecentPhotos() const { return strip_; }
 
     // Enables or disables source button 0..4.
     void EnableSource(int index, int enable);

@@ -2,10 +2,12 @@
 
 #include "AcquireActions.h"
 #include "BrowserIds.h"
+#include "BrowserSkinTables.h"
 #include "Collections.h"
 #include "model/PhotoList.h"
 #include "support/ImagePair.h"
 #include "support/ModuleShell.h"
+#include "support/SkinTables.h"
 #include "util/BrowserFolders.h"
 #include "util/PathTests.h"
 
@@ -26,6 +28,7 @@ constexpr int kBoldFont = 1;
 constexpr COLORREF kImportTextColour = 0x00AD3838;
 constexpr const char* kLabelPlace = "importtext";
 constexpr const char* kButton = "import";
+constexpr int kButtonImage = 74;  // the composed "import" button, caption included
 constexpr unsigned kLeftTop = kAnchorLeft | kAnchorTop;
 
 LOGFONTA boldFont() {
@@ -80,6 +83,13 @@ int ImportPanel::OnInit() {
     if (HWND button = TrlFindControl(window_, kButton)) {
         ::GetWindowRect(button, &place);
         MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+        // The button's pictures are built at their measured size; the button takes it.
+        const SIZE measured = MeasureSkinButton(kButtonImage, place.right - place.left, place.bottom - place.top);
+        if (measured.cx > 0 && measured.cy > 0) {
+            place.right = place.left + measured.cx;
+            place.bottom = place.top + measured.cy;
+        }
+        MoveWindowIfChanged(button, &place, 0);
         CaptureLayout(&buttonOffsets_, &buttonSize_, &place, &client);
         haveButton_ = 1;
     }
@@ -169,6 +179,8 @@ void ImportPanel::ShowCollection(int showCommand) {
             ShowWindow(control, showCommand);
     if (label_ && label_->GetHwnd())
         ShowWindow(label_->GetHwnd(), showCommand);
+    if (shown_)
+        paintButton();
 }
 
 void ImportPanel::GetSize(int* width, int* height) {
@@ -180,6 +192,12 @@ void ImportPanel::GetSize(int* width, int* height) {
 int ImportPanel::MoveIfChanged(const RECT* rect, int repaint) {
     const int moved = SkinPanel::MoveIfChanged(rect, repaint);
     placeLabel();
+    if (HWND button = haveButton_ ? TrlFindControl(window_, kButton) : nullptr) {
+        RECT client = {}, place = {};
+        ::GetClientRect(window_, &client);
+        AnchorRect(&place, &buttonSize_, &buttonOffsets_, &client, kLeftTop);
+        MoveWindowIfChanged(button, &place, repaint);
+    }
     for (const char* name : {"cmb_collection", "cmb_collection_edt", "cmb_collection_tgl", "cmb_collection_list"})
         if (HWND part = TrlFindControl(window_, name))
             InvalidateRect(part, nullptr, FALSE);
@@ -207,8 +225,32 @@ HGLOBAL ImportPanel::SetBackground(HGLOBAL dib) {
     if (!window_)
         return nullptr;
     HGLOBAL previous = SkinPanel::SetBackground(dib);
+    if (shown_)
+        paintButton();
     paintLabel();
     return previous;
+}
+
+// The button's normal, pointer-over and pressed pictures, each composed over
+// the part of the background under the button.
+void ImportPanel::paintButton() {
+    HWND button = TrlFindControl(window_, kButton);
+    if (!button || !background_)
+        return;
+    static const int kWhole[4] = {0, 0, 0, 0};
+    RECT place = {};
+    ::GetWindowRect(button, &place);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+    for (int state = 0; state <= 2; ++state) {
+        ImagePair* picture = TheSkinImageTable().Find(kButtonImage, state);
+        if (!picture)
+            continue;
+        if (HGLOBAL face = RenderResampleHMaskPair(background_, picture, &place, kWhole)) {
+            SetButtonStateImage(kButton, state, 1, face);
+            GlobalFree(face);
+        }
+    }
+    InvalidateRect(button, nullptr, FALSE);
 }
 
 // The text, bold, left-aligned and vertically centred, drawn into the part of

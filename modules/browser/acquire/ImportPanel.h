@@ -41,6 +41,7 @@ public:
 private:
     void placeLabel();
     void paintLabel();
+    void paintButton();
 
     int shown_ = 1;
     HWND edit_ = nullptr;

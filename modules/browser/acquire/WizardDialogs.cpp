@@ -15,6 +15,7 @@
 #include "util/PathTests.h"
 #include "util/ShellOps.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +65,24 @@ constexpr LabelTable kLabelTables[5] = {{nullptr, 0},
                                         {kChooseLabels, 4},
                                         {kCopyLabels, 2},
                                         {kDoneLabels, 3}};
+// Each step's buttons: control, anchor, dialog picture (its face carries the caption).
+struct WizardButtonRow {
+    const char* control;
+    unsigned anchor;
+    int image;
+};
+constexpr unsigned kRightTop = kAnchorRight | kAnchorTop;
+constexpr int kOkImage = 15, kCancelImage = 14;
+constexpr WizardButtonRow kOfferButtons[] = {{"ok", kRightTop, kOkImage}, {"cancel", kLeftTop, kCancelImage}};
+constexpr WizardButtonRow kCopyButtons[] = {{"cancel", kLeftTop, kCancelImage}};
+constexpr WizardButtonRow kDoneButtons[] = {{"ok", kLeftTop, kOkImage}};
+struct ButtonTable {
+    const WizardButtonRow* rows;
+    int count;
+};
+constexpr ButtonTable kButtonTables[5] = {
+    {nullptr, 0}, {kOfferButtons, 2}, {kOfferButtons, 2}, {kCopyButtons, 1}, {kDoneButtons, 1}};
+constexpr int kPushButton = 1;
 constexpr COLORREF kPathField = 0x00FFFFFF;
 constexpr int kPathInset = 3;
 constexpr const char* kScrollBar = "scr_dlg_thumb";
@@ -112,6 +131,7 @@ public:
             return result;
         setRegion();
         setUpLabels();
+        setUpButtons();
         if (slot_ == 2 || slot_ == 3)
             SetWindowLongA(window_, GWL_STYLE, GetWindowLongA(window_, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
         if (slot_ == 2) {
@@ -216,6 +236,39 @@ private:
             const RECT place = labels_.Place(hint);
             if (place.left + labels_.TextWidth(hint) > button.left)
                 labels_.SetRight(hint, place.right - (button.right - button.left));
+        }
+    }
+
+    // The buttons take the measured size of their dialog picture (never smaller
+    // than the layout), keep their anchored place and show the picture's states.
+    void setUpButtons() {
+        RECT client = {};
+        ::GetClientRect(window_, &client);
+        SkinStateTable& pictures = TheSkinStateTable();
+        for (int i = 0; i < kButtonTables[slot_].count; ++i) {
+            const WizardButtonRow& row = kButtonTables[slot_].rows[i];
+            HWND button = TrlFindControl(window_, row.control);
+            if (!button)
+                continue;
+            RECT place = {};
+            ::GetWindowRect(button, &place);
+            MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+            LayoutOffsets offsets{};
+            SIZE size{};
+            CaptureLayout(&offsets, &size, &place, &client);
+            const SIZE measured = pictures.MeasureItem(row.image, size.cx, size.cy);
+            size.cx = std::max(size.cx, measured.cx);
+            size.cy = std::max(size.cy, measured.cy);
+            TrlSetCaptionFormat(window_, row.control, 4);
+            TrlSetCaptionStyle(window_, row.control, 0);
+            AnchorRect(&place, &size, &offsets, &client, row.anchor);
+            MoveWindowIfChanged(button, &place, 0);
+            if (!pictures.Find(row.image, 0))
+                continue;
+            for (int state = 0; state < 3; ++state)
+                if (HGLOBAL picture = pictures.Find(row.image, state))
+                    SetButtonStateImage(row.control, state, kPushButton, picture);
+            InvalidateRect(button, nullptr, TRUE);
         }
     }
 

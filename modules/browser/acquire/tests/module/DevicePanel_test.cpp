@@ -17,8 +17,10 @@
 #include "acquire/DevicePanel.h"
 #include "acquire/FileListPanel.h"
 #include "acquire/ImportPanel.h"
+#include "LabelPixels.h"
 #include "support/DibUtils.h"
 #include "support/ImagePair.h"
+#include "support/SkinTables.h"
 #include "support/Paths.h"
 #include "util/BrowserFolders.h"
 #include "util/ShellOps.h"
@@ -53,21 +55,6 @@ void CALLBACK decline(HWND, UINT, UINT_PTR, DWORD) {
         g_offers += slot == 1 ? 1 : 0;
         ScreenSet().SendCommand(slot, 7, 0, 0);
     }
-}
-
-// A pixel of a 24- or 32-bit packed DIB as 0x00BBGGRR.
-COLORREF dibPixel(HGLOBAL dib, int x, int y) {
-    auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
-    if (!h)
-        return CLR_INVALID;
-    int height = h->biHeight < 0 ? -h->biHeight : h->biHeight;
-    int row = h->biHeight > 0 ? height - 1 - y : y;
-    std::size_t stride = ((static_cast<std::size_t>(h->biWidth) * h->biBitCount + 31) / 32) * 4;
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(h) + h->biSize + h->biClrUsed * sizeof(RGBQUAD) +
-                       static_cast<std::size_t>(row) * stride + static_cast<std::size_t>(x) * (h->biBitCount / 8);
-    COLORREF c = RGB(p[2], p[1], p[0]);
-    GlobalUnlock(dib);
-    return c;
 }
 
 class DevicePanelTest : public ShellFixture {
@@ -579,6 +566,26 @@ TEST_F(DevicePanelTest, ImportPanelSizeAndTextFollowTheCollectionArea) {
             drawn = GetPixel(dc, x, y) == 0x00AD3838;
     ReleaseDC(text, dc);
     EXPECT_TRUE(drawn);
+
+    // The import button is as large as its composed picture, and each of its
+    // three states shows that picture over the strip's background.
+    HWND import = TrlFindControl(window, "import");
+    RECT face = {};
+    GetClientRect(import, &face);
+    ImagePair* picture = TheSkinImageTable().Find(74, 0);
+    ASSERT_TRUE(picture);
+    const SIZE pictureSize = dibSize(picture->image);
+    EXPECT_EQ(face.right, pictureSize.cx);
+    EXPECT_EQ(face.bottom, pictureSize.cy);
+    HGLOBAL under = panel->CropBackground(&button);
+    ASSERT_TRUE(under);
+    static const int kWhole[4] = {0, 0, 0, 0};
+    for (int state = 0; state < 3; ++state) {
+        HGLOBAL expected = RenderResampleHMaskPair(under, TheSkinImageTable().Find(74, state), &face, kWhole);
+        EXPECT_TRUE(samePicture(TrlGetButtonImage(window, "import", state), expected)) << state;
+        GlobalFree(expected);
+    }
+    GlobalFree(under);
     fs::create_directories(LH_SCREENSHOT_DIR);
     lh::win32::headless::writeWindowPng(window, LH_SCREENSHOT_DIR "/browser_import_panel.png");
 }

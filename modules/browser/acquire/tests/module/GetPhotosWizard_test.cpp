@@ -15,6 +15,7 @@
 #include "tree/FolderTree.h"
 #include "tree/TreeEnvironment.h"
 #include "support/ModuleShell.h"
+#include "support/SkinTables.h"
 #include "util/ShellOps.h"
 #include "win32/devices.h"
 #include "trellui/TrelluiDriver.h"
@@ -77,6 +78,18 @@ std::string resource(int id) {
     char text[1024] = "";
     ::ResLibrary::LoadString(id, text, sizeof text);
     return text;
+}
+
+// Whether a button shows its dialog picture in its normal, pointer-over and
+// pressed states, the button as large as the picture.
+bool showsPicture(HWND dialog, const char* button, int picture) {
+    bool all = true;
+    for (int state = 0; state < 3; ++state)
+        all = all && samePicture(TrlGetButtonImage(dialog, button, state), TheSkinStateTable().Find(picture, state));
+    RECT r = {};
+    GetClientRect(TrlFindControl(dialog, button), &r);
+    const SIZE size = dibSize(TheSkinStateTable().Find(picture, 0));
+    return all && size.cx > 0 && r.right == size.cx && r.bottom == size.cy;
 }
 
 std::string placeName(int place) { return "thumb" + std::to_string(place); }
@@ -367,6 +380,34 @@ TEST_F(WizardTest, ACardWithoutPhotosEndsSilently) {
     EXPECT_TRUE(fs::is_empty(answers_.target));
 }
 
+// "ok" and "cancel" wear the skin's dialog pictures (their captions drawn in),
+// sized as measured.
+TEST_F(WizardTest, TheStepsButtonsWearTheirDialogPicturesAtTheirMeasuredSize) {
+    Activate();
+    ImportJob job;
+    job.Add(WindowsPath(photo(1)).c_str(), 1);
+    lstrcpynA(job.targetFolder, WindowsPath(answers_.target).c_str(), MAX_PATH);
+    PhotoChoice choice(job);
+    std::map<std::string, bool> shown;
+    lh::trellui::setModalLoopHook([&](HWND dialog, const char* name) {
+        for (auto [button, picture] : {std::pair{"ok", 15}, std::pair{"cancel", 14}})
+            if (TrlFindControl(dialog, button))
+                shown[std::string(name) + ":" + button] = showsPicture(dialog, button, picture);
+        TrlEndDialogWith(name, 0);
+    });
+    SkinWizardSteps steps(g_BrowserFrame);
+    steps.Offer();
+    steps.Choose(job, choice);
+    steps.Result(1);
+    lh::trellui::setModalLoopHook(nullptr);
+    const std::map<std::string, bool> expected = {{"bs_wizstep1:ok", true},
+                                                  {"bs_wizstep1:cancel", true},
+                                                  {"bs_wizstep2:ok", true},
+                                                  {"bs_wizstep2:cancel", true},
+                                                  {"bs_wizstep3b:ok", true}};
+    EXPECT_EQ(shown, expected);
+}
+
 TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
     Activate();
     ImportJob job;
@@ -375,12 +416,13 @@ TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
     lstrcpynA(job.targetFolder, WindowsPath(answers_.target).c_str(), MAX_PATH);
     std::vector<COLORREF> previews;
     std::vector<std::string> states;
-    bool stateDrawn = false;
+    bool stateDrawn = false, cancelPicture = false;
     lh::trellui::setModalLoopHook([&](HWND dialog, const char* name) {
         if (std::string(name) != slotName(3)) {
             TrlEndDialogWith(name, 0);
             return;
         }
+        cancelPicture = showsPicture(dialog, "cancel", 14);
         // The worker has posted its notice before each copy; the dialog takes them one by one.
         for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
              !fs::exists(answers_.target / "Pic002.JPG") && std::chrono::steady_clock::now() < end;)
@@ -410,6 +452,7 @@ TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
     std::snprintf(second, sizeof second, resource(1563).c_str(), 2, 2);
     EXPECT_EQ(states, (std::vector<std::string>{first, second}));
     EXPECT_TRUE(stateDrawn);
+    EXPECT_TRUE(cancelPicture);
 }
 
 namespace {

@@ -11,6 +11,8 @@
 #include "BrowserUtilities.h"
 #include "acquire/AcquireSourceDialog.h"
 #include "acquire/CardScan.h"
+#include "acquire/FileListPanel.h"
+#include "support/SkinTables.h"
 #include "support/ModuleShell.h"
 #include "commons/SharedObjectIds.h"
 #include "views/ViewManager.h"
@@ -200,6 +202,39 @@ TEST_F(StartWizardTest, TheSourceDialogDrawsItsLabels) {
         EXPECT_TRUE(row.drawn) << row.label;
     }
     EXPECT_TRUE(region) << "the skin's dialog outline";
+}
+
+// The recent strip stands on the dialog's album frame: outside its own
+// thumbnail frame, its background is that frame stretched to the strip.
+TEST_F(StartWizardTest, TheRecentStripStandsOnTheAlbumFrame) {
+    bool checked = false, same = false;
+    Start([&](HWND) {
+        auto* source = dynamic_cast<AcquireSourceDialog*>(ScreenSet().GetScreen(7));
+        FileListPanel* strip = source ? source->RecentPhotos() : nullptr;
+        if (!strip) {
+            ScreenSet().SendCommand(7, 2, 0, 0);
+            return;
+        }
+        RECT client = {};
+        GetClientRect(strip->Window(), &client);
+        const SIZE size = {client.right, client.bottom};
+        HGLOBAL frame = TheSkinRegionTable().ResizePart(5, &size);
+        HGLOBAL shown = strip->CropBackground(&client);
+        const RECT inner = strip->ThumbArea();
+        checked = frame && shown;
+        same = checked;
+        for (int y = 0; checked && y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x) {
+                const POINT at = {x, y};
+                if (!PtInRect(&inner, at) && dibPixel(frame, x, y) != dibPixel(shown, x, y))
+                    same = false;
+            }
+        GlobalFree(frame);
+        GlobalFree(shown);
+        ScreenSet().SendCommand(7, 2, 0, 0);
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(same);
 }
 
 TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
