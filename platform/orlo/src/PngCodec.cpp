@@ -85,6 +85,29 @@ bool readRows(png_structp png, png_bytepp rows) {
     return true;
 }
 
+// A read in progress: libpng's structures, freed on every way out, and what
+// the header said.
+struct PngRead {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    MemRead src;
+    Kind kind = Kind::Rgb;
+    png_uint_32 w = 0, h = 0;
+    size_t rowLen = 0;
+
+    explicit PngRead(std::span<const uint8_t> data) : src{data, 0} {
+        if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8)) return;
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
+        if (png) info = png_create_info_struct(png);
+    }
+    ~PngRead() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+    PngRead(const PngRead&) = delete;
+    PngRead& operator=(const PngRead&) = delete;
+    bool header(bool rowwise) { return info && readHeader(png, info, &src, &kind, &w, &h, &rowLen, rowwise); }
+};
+
 // Sums of the source pixels falling into each cell of one output row.
 struct Reduction {
     const uint8_t* row = nullptr;  // the source row libpng just wrote
@@ -164,57 +187,45 @@ bool pngSize(std::span<const uint8_t> data, int& width, int& height) {
 }
 
 std::optional<Decoded> readPngReduced(std::span<const uint8_t> data, int factor) {
-    if (factor < 1 || data.size() < 8 || png_sig_cmp(data.data(), 0, 8)) return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    MemRead src{data, 0};
-    Kind kind = Kind::Rgb;
-    png_uint_32 w = 0, h = 0;
-    size_t rowLen = 0;
+    if (factor < 1) return std::nullopt;
+    PngRead in(data);
     Decoded out;
     Bytes row;
     std::vector<uint32_t> sums;
-    bool ok = info && readHeader(png, info, &src, &kind, &w, &h, &rowLen, true);
-    int channels = kind == Kind::Rgba ? 4 : kind == Kind::Rgb ? 3 : 1;
+    bool ok = in.header(true);
+    const png_uint_32 w = in.w, h = in.h;
+    int channels = in.kind == Kind::Rgba ? 4 : in.kind == Kind::Rgb ? 3 : 1;
     if (ok) {
         int outW = int((w + png_uint_32(factor) - 1) / png_uint_32(factor));
         int outH = int((h + png_uint_32(factor) - 1) / png_uint_32(factor));
         auto made = makeImage(outW, outH, channels == 1 ? 8 : 24);
-        ok = made && rowLen >= size_t(w) * size_t(channels);
+        ok = made && in.rowLen >= size_t(w) * size_t(channels);
         if (ok) {
             out.image = std::move(*made);
             if (channels == 4) out.alpha.assign(size_t(outW) * size_t(outH), 255);
-            row.assign(rowLen, 0);
+            row.assign(in.rowLen, 0);
             sums.assign(size_t(outW) * size_t(channels), 0);
             Reduction r{row.data(), sums.data(), int(w), channels, factor};
             ReducedOut target{&out, &sums, int(w), channels, factor};
-            ok = readReducedRows(png, h, &r, flushReduced, &target);
+            ok = readReducedRows(in.png, h, &r, flushReduced, &target);
         }
     }
-    if (ok) {
-        out.image.resX = int32_t(png_get_x_pixels_per_meter(png, info) / png_uint_32(factor));
-        out.image.resY = int32_t(png_get_y_pixels_per_meter(png, info) / png_uint_32(factor));
-    }
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!ok) return std::nullopt;
+    out.image.resX = int32_t(png_get_x_pixels_per_meter(in.png, in.info) / png_uint_32(factor));
+    out.image.resY = int32_t(png_get_y_pixels_per_meter(in.png, in.info) / png_uint_32(factor));
     if (std::all_of(out.alpha.begin(), out.alpha.end(), [](uint8_t v) { return v == 255; })) out.alpha.clear();
     return out;
 }
 
 std::optional<Decoded> readPng(std::span<const uint8_t> data) {
-    if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8)) return std::nullopt;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, quietError, quietWarning);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    MemRead src{data, 0};
-    Kind kind = Kind::Rgb;
-    png_uint_32 w = 0, h = 0;
-    size_t rowLen = 0;
+    PngRead in(data);
     Decoded out;
     Bytes raw;
     std::vector<png_bytep> rows;
-    bool ok = info && readHeader(png, info, &src, &kind, &w, &h, &rowLen);
+    bool ok = in.header(false);
+    const Kind kind = in.kind;
+    const png_uint_32 w = in.w, h = in.h;
+    const size_t rowLen = in.rowLen;
     if (ok) {
         auto made = makeImage(int(w), int(h), kind == Kind::Rgb || kind == Kind::Rgba ? 24 : 8);
         ok = made && rowLen >= size_t(w) * (kind == Kind::Rgba ? 4 : kind == Kind::Rgb ? 3 : 1);
@@ -223,23 +234,22 @@ std::optional<Decoded> readPng(std::span<const uint8_t> data) {
             raw.assign(rowLen * h, 0);
             rows.resize(h);
             for (png_uint_32 y = 0; y < h; ++y) rows[y] = raw.data() + y * rowLen;
-            ok = readRows(png, rows.data());
+            ok = readRows(in.png, rows.data());
         }
     }
-    if (ok) {
+    if (!ok) return std::nullopt;
+    {
         Image& im = out.image;
         if (kind == Kind::Palette) {
             png_colorp pal = nullptr;
             int n = 0;
-            png_get_PLTE(png, info, &pal, &n);
+            png_get_PLTE(in.png, in.info, &pal, &n);
             im.palette.assign(256, Rgb{});
             for (int i = 0; i < n && i < 256; ++i) im.palette[size_t(i)] = Rgb{pal[i].blue, pal[i].green, pal[i].red, 0};
         }
-        im.resX = int32_t(png_get_x_pixels_per_meter(png, info));
-        im.resY = int32_t(png_get_y_pixels_per_meter(png, info));
+        im.resX = int32_t(png_get_x_pixels_per_meter(in.png, in.info));
+        im.resY = int32_t(png_get_y_pixels_per_meter(in.png, in.info));
     }
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    if (!ok) return std::nullopt;
     // Move the top-down decoded rows into the bottom-up picture.
     Image& im = out.image;
     bool rgba = kind == Kind::Rgba;
