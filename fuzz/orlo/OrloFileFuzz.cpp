@@ -58,6 +58,7 @@ int FileReader(const uint8_t* data, size_t size) {
     touch(OrloOpenFileThumbnail(path, 40, 30, 0, 0));
     touch(OrloLoadBmpFileThumbnail(path, 16, 16));
     int w = 0, h = 0;
+    OrloGetFileImageSize(path, &w, &h);
     if (GetJpgSize(path, &w, &h))
         touch(OrloLoadJpgFileThumbnail(path, 16, 16));
     return 0;

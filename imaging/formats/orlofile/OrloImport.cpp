@@ -368,9 +368,20 @@ QimBlockInfo* ResampleDib(HGLOBAL dib, int32_t w, int32_t h, bool grey) {
 }
 
 void OrloInfo(QimView* view) {
-    OrloImport(view);
-    QimPicture* picture = qimGetViewPicture(view);
+    QimPicture* picture = view ? qimGetViewPicture(view) : nullptr;
+    if (!picture)
+        qimThrow(QERR_NOOBJECT);
     const std::string path = picturePath(picture);
+    // A picture above the pixel limit cannot be opened whole: its size comes
+    // from the header and its thumbnail from a reduced read.
+    int fullW = 0, fullH = 0;
+    if (OrloGetFileImageSize(path.c_str(), &fullW, &fullH) && int64_t(fullW) * fullH > kOrloMaxPixels) {
+        setPictureInt(picture, QPP_WIDTH, fullW);
+        setPictureInt(picture, QPP_HEIGHT, fullH);
+        setPictureInt(picture, QPP_DEPTH, 24);
+    } else {
+        OrloImport(view);
+    }
     OwnedDib dib;
     dib.h = OrloOpenFileThumbnail(path.c_str(), 320, 240, 0, 0);
     if (!dib.h)

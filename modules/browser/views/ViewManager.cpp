@@ -8,7 +8,10 @@
 #include "views/PhotoViewWnd.h"
 #include "views/ReadAhead.h"
 
+#include "orlo/OrloDLL.h"
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -22,6 +25,7 @@ namespace {
 constexpr int kStrCaption = 51;
 constexpr int kStrNotAPhoto = 1544;
 constexpr int kStrFileMissing = 10000;
+constexpr int kStrPhotoTooLarge = 1548;
 
 SpinSlider* makeBar(HWND parent, const char* name, int trackPart, int buttons, int vertical) {
     auto* bar = new (std::nothrow) SpinSlider;
@@ -390,26 +394,39 @@ int ViewManager::CheckPhotoViewable(int mode) {
     char path[MAX_PATH] = "";
     list->GetItemPath(path, list->currentIndex);
     HWND owner = GetModuleMainWindow();
-    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
-        char format[1024] = "", text[1024 + MAX_PATH] = "", caption[1024] = "";
-        ResLibrary::LoadString(kStrFileMissing, format, sizeof format);
-        ResLibrary::LoadString(kStrCaption, caption, sizeof caption);
-        std::snprintf(text, sizeof text, "%s", format);
-        if (const char* at = std::strstr(format, "%s")) {
-            // Only the path goes in: the format is the library's, the path the user's.
-            std::string filled = std::string(format, static_cast<size_t>(at - format)) + path + (at + 2);
-            std::snprintf(text, sizeof text, "%s", filled.c_str());
-        }
+    char caption[1024] = "";
+    ResLibrary::LoadString(kStrCaption, caption, sizeof caption);
+    auto tell = [&](const char* text) {
         const bool wasEnabled = owner && IsWindowEnabled(owner);
         if (wasEnabled)
             EnableWindow(owner, FALSE);
         MessageBoxA(owner, text, caption, MB_OK);
         if (wasEnabled)
             EnableWindow(owner, TRUE);
+    };
+    if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) {
+        char format[1024] = "", text[1024 + MAX_PATH] = "";
+        ResLibrary::LoadString(kStrFileMissing, format, sizeof format);
+        std::snprintf(text, sizeof text, "%s", format);
+        if (const char* at = std::strstr(format, "%s")) {
+            // Only the path goes in: the format is the library's, the path the user's.
+            std::string filled = std::string(format, static_cast<size_t>(at - format)) + path + (at + 2);
+            std::snprintf(text, sizeof text, "%s", filled.c_str());
+        }
+        tell(text);
         return 1;
     }
     int width = 0, height = 0;
     list->GetItemImageSize(list->currentIndex, &width, &height);
+    if (width && height && static_cast<int64_t>(width) * height > kOrloMaxPixels) {
+        // A good photo, only too large to hold whole: say so, with its size and the limit.
+        char format[1024] = "", text[1200] = "";
+        ResLibrary::LoadString(kStrPhotoTooLarge, format, sizeof format);
+        std::snprintf(text, sizeof text, format[0] ? format : "%d x %d pixels (limit %lld)", width, height,
+                      static_cast<long long>(kOrloMaxPixels));
+        tell(text);
+        return 1;
+    }
     if (width && height)
         return 0;
     ResLibrary::MessageBox(kStrNotAPhoto, owner, kStrCaption, MB_OK);

@@ -26,6 +26,12 @@ std::optional<Bytes> writeBmp(const Image& image);
 
 std::optional<Decoded> readPng(std::span<const uint8_t> data);
 std::optional<Bytes> writePng(const Image& image, const Bytes* alpha, int compression);
+// The picture at 1/factor of its size each way (rounded up), each pixel the
+// mean of its factor x factor block. Only one source row is held, so this
+// reads pictures above the pixel limit; interlaced files are refused.
+std::optional<Decoded> readPngReduced(std::span<const uint8_t> data, int factor);
+// Width and height from the header, within the dimension limit.
+bool pngSize(std::span<const uint8_t> data, int& width, int& height);
 
 std::optional<Decoded> readGif(std::span<const uint8_t> data);
 std::optional<Bytes> writeGif(const Image& image);

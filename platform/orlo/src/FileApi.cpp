@@ -157,12 +157,23 @@ HGLOBAL OrloOpenFileThumbnail(const char* path, int width, int height, int, int)
     auto data = load(path, format);
     if (!data) return nullptr;
     std::optional<Decoded> d;
+    int w = 0, h = 0;
     if (format == FileFormat::Jpeg) {
-        // JPEGs decode at the smallest fraction that still covers the box.
-        int denom = 1, w = 0, h = 0;
-        if (width > 0 && height > 0 && jpegSize(*data, w, h))
-            while (denom < 8 && w / (denom * 2) >= width && h / (denom * 2) >= height) denom *= 2;
+        // JPEGs decode at the smallest fraction that still covers the box,
+        // and small enough to stay within the pixel limit.
+        int denom = 1;
+        if (jpegSize(*data, w, h))
+            while (denom < 8 && ((width > 0 && height > 0 && w / (denom * 2) >= width && h / (denom * 2) >= height) ||
+                                 !sizeAllowed((w + denom - 1) / denom, (h + denom - 1) / denom)))
+                denom *= 2;
         d = readJpeg(*data, denom);
+    } else if (format == FileFormat::Png && pngSize(*data, w, h) && !sizeAllowed(w, h)) {
+        // Too many pixels to hold whole: read averaged down by the largest
+        // factor that still covers the box, at least enough to fit the limit.
+        int factor = 2;
+        while (!sizeAllowed((w + factor - 1) / factor, (h + factor - 1) / factor)) ++factor;
+        if (width > 0 && height > 0) factor = std::max(factor, std::min(w / width, h / height));
+        d = readPngReduced(*data, factor);
     } else if (format == FileFormat::Vlf) {
         d = openFlat(path);
     } else {
@@ -193,6 +204,17 @@ HGLOBAL OrloLoadJpgFileThumbnailEx(const char* path, int width, int height, Orlo
     if (hook.block && width <= 0 && height <= 0) return hook.block;
     freeBlock(hook.block);
     return dibOf(fitted(std::move(d->image), width, height));
+}
+
+int OrloGetFileImageSize(const char* path, int* width, int* height) {
+    FileFormat format;
+    auto data = load(path, format);
+    int w = 0, h = 0;
+    if (!data || !((format == FileFormat::Png && pngSize(*data, w, h)) || (format == FileFormat::Jpeg && jpegSize(*data, w, h))))
+        return 0;
+    if (width) *width = w;
+    if (height) *height = h;
+    return 1;
 }
 
 int GetJpgSize(const char* path, int* width, int* height) {

@@ -1,18 +1,25 @@
 // Codecs over memory: round trips, BMP details and malformed input.
 #include "Codecs.h"
+#include "FlatPng.h"
 #include "TestImages.h"
 #include "Vlf.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 namespace orlo {
 namespace {
 
+namespace fs = std::filesystem;
+using test::gradient;
 using test::pattern;
+using test::readBytes;
 using test::sameColours;
+using test::scratch;
+using test::writeFlatPng;
 
 struct Codec {
     const char* name;
@@ -94,6 +101,60 @@ TEST(OrloCodecs, PngAlphaSurvives) {
     auto back = readPng(*writePng(src, &alpha, 0));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->alpha, alpha);
+}
+
+// The reduced read against the mean of each block of the full read, partial
+// blocks at the right and bottom edges included.
+TEST(OrloCodecs, ReducedPngReadAveragesEachBlock) {
+    Image src = pattern(7, 5, 24);
+    Bytes alpha(35);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 7);
+    Image grey = gradient(7, 5, 8);
+    Image palette = pattern(7, 5, 8);
+    struct Case {
+        const char* name;
+        Bytes file;
+        int factor;
+    } cases[] = {{"rgb by 3", *writePng(src, nullptr, 0), 3},   {"rgba by 2", *writePng(src, &alpha, 0), 2},
+                 {"rgb by 1", *writePng(src, nullptr, 0), 1},   {"grey by 4", *writePng(grey, nullptr, 0), 4},
+                 {"palette by 2", *writePng(palette, nullptr, 0), 2}, {"by more than the size", *writePng(src, &alpha, 0), 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto full = readPng(c.file);
+        auto reduced = readPngReduced(c.file, c.factor);
+        ASSERT_TRUE(full && reduced);
+        Image fullColour = full->image.bits == 8 && !isGreyRamp(full->image.palette) ? toTrueColor(full->image) : full->image;
+        const Image& r = reduced->image;
+        ASSERT_EQ(r.width, (7 + c.factor - 1) / c.factor);
+        ASSERT_EQ(r.height, (5 + c.factor - 1) / c.factor);
+        ASSERT_EQ(r.bits, fullColour.bits);
+        const int channels = r.bits / 8;
+        EXPECT_EQ(reduced->alpha.empty(), full->alpha.empty());
+        for (int oy = 0; oy < r.height; ++oy)
+            for (int ox = 0; ox < r.width; ++ox)
+                for (int ch = 0; ch <= channels; ++ch) {
+                    if (ch == channels && full->alpha.empty()) continue;
+                    int sum = 0, n = 0;
+                    for (int y = oy * c.factor; y < std::min(5, (oy + 1) * c.factor); ++y)
+                        for (int x = ox * c.factor; x < std::min(7, (ox + 1) * c.factor); ++x, ++n)
+                            sum += ch < channels ? fullColour.topRow(y)[x * channels + ch]
+                                                 : full->alpha[size_t(4 - y) * 7 + size_t(x)];
+                    int got = ch < channels ? r.topRow(oy)[ox * channels + ch]
+                                            : reduced->alpha[size_t(r.height - 1 - oy) * size_t(r.width) + size_t(ox)];
+                    EXPECT_NEAR(got, double(sum) / n, 0.5) << "at " << ox << "," << oy << " channel " << ch;
+                }
+    }
+}
+
+TEST(OrloCodecs, ReducedPngReadRefusesWhatItCannotReadRowByRow) {
+    Bytes file = *writePng(pattern(4, 4, 24), nullptr, 0);
+    EXPECT_FALSE(readPngReduced(file, 0));
+    Bytes cut(file.begin(), file.begin() + long(file.size() / 2));
+    EXPECT_FALSE(readPngReduced(cut, 2));
+    // An interlaced picture cannot be read one row at a time.
+    fs::path path = scratch() / "interlaced.png";
+    ASSERT_TRUE(writeFlatPng(path, 16, 16, 0x102030, true));
+    EXPECT_FALSE(readPngReduced(readBytes(path), 2));
 }
 
 // A BMP header in front of the given info header and data.

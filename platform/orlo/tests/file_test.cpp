@@ -2,6 +2,7 @@
 #include "orlo/OrloDLL.h"
 
 #include "Codecs.h"
+#include "FlatPng.h"
 #include "TestImages.h"
 
 #include "win32/memory.h"
@@ -161,6 +162,35 @@ TEST(OrloFiles, ThumbnailsFitTheBox) {
     EXPECT_EQ(h, 400);
     EXPECT_FALSE(GetJpgSize(winPath(dir / "t.png").c_str(), &w, &h));
     GlobalFree(big);
+}
+
+// 12000 x 12000 is above the pixel limit: the picture is refused whole, but
+// its size is read from the header and its thumbnail comes from a reduced read.
+TEST(OrloFiles, PicturesAboveThePixelLimitGiveTheirSizeAndAThumbnail) {
+    fs::path dir = orlo::test::scratch();
+    std::string path = winPath(dir / "huge.png");
+    ASSERT_TRUE(orlo::test::writeFlatPng(dir / "huge.png", 12000, 12000, 0x3080C0));
+    EXPECT_FALSE(OrloOpenFile(path.c_str(), 0, 0));
+    int w = 0, h = 0;
+    EXPECT_TRUE(OrloGetFileImageSize(path.c_str(), &w, &h));
+    EXPECT_EQ(w, 12000);
+    EXPECT_EQ(h, 12000);
+    HGLOBAL t = OrloOpenFileThumbnail(path.c_str(), 160, 120, 0, 0);
+    ASSERT_TRUE(t);
+    Image im = pictureOf(t);
+    GlobalFree(t);
+    EXPECT_EQ(im.width, 120);
+    EXPECT_EQ(im.height, 120);
+    ASSERT_EQ(im.bits, 24);
+    const uint8_t* centre = im.topRow(im.height / 2) + 3 * (im.width / 2);
+    EXPECT_EQ(RGB(centre[2], centre[1], centre[0]), RGB(0x30, 0x80, 0xC0));
+    // Other formats and broken headers have no size here.
+    HGLOBAL small = blockOf(orlo::test::pattern(8, 8, 24));
+    ASSERT_TRUE(OrloSaveFile(small, winPath(dir / "s.bmp").c_str(), 0, nullptr));
+    EXPECT_FALSE(OrloGetFileImageSize(winPath(dir / "s.bmp").c_str(), &w, &h));
+    orlo::test::writeBytes(dir / "cut.png", orlo::Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+    EXPECT_FALSE(OrloGetFileImageSize(winPath(dir / "cut.png").c_str(), &w, &h));
+    GlobalFree(small);
 }
 
 int g_rows;

@@ -3,11 +3,16 @@
 // print-matching test.
 #include "ViewsFixture.h"
 
+#include "FlatPng.h"
+
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
+#include "shell/BrowserIds.h"
 #include "views/PreviewCell.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -144,6 +149,35 @@ TEST_F(PreviewCellTest, TheScanHandsEachCellItsThumbnailAsItIsLoaded) {
     // A late notice for an item the cell no longer holds (the page moved on) changes nothing.
     SendMessageA(Album()->Cell(1)->GetHwnd(), PhotoList::kMsgSetCell, 4, 0);
     EXPECT_EQ(Album()->Cell(1)->ItemIndex(), 1);
+}
+
+TEST_F(PreviewCellTest, APhotoAboveThePixelLimitShowsItsThumbnailAndThePhotoViewNamesItsSize) {
+    using namespace lh::win32::headless;
+    fs::path folder = fs::path(std::getenv("LH_SANDBOX")) / "photos" / "huge";
+    fs::create_directories(folder);
+    ASSERT_TRUE(orlo::test::writeFlatPng(folder / "huge.png", 12000, 12000, 0x3080C0));
+    MakeView(3, 80, 80, RECT{220, 40, 220 + 600, 40 + 175});
+    Open(folder);
+    ASSERT_EQ(Album()->CellCount(), 1);
+    int width = 0, height = 0;
+    List()->GetItemImageSize(0, &width, &height);
+    EXPECT_EQ(width, 12000);
+    EXPECT_EQ(height, 12000);
+    PreviewCell* cell = Album()->Cell(0);
+    paint(cell);
+    const RECT b = cell->ThumbBox();
+    EXPECT_PRED3(Near, cellPixel(cell, (b.left + b.right) / 2, (b.top + b.bottom) / 2), RGB(0x30, 0x80, 0xC0), 2);
+
+    List()->currentIndex = 0;
+    clearPromptCalls();
+    EXPECT_EQ(ViewManager::CheckPhotoViewable(1), 1);
+    std::vector<PromptCall> calls = promptCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].text.find("12000 x 12000"), std::string::npos) << calls[0].text;
+    EXPECT_NE(calls[0].text.find("134217728"), std::string::npos) << calls[0].text;
+    char broken[MAX_PATH] = "";
+    ResLibrary::LoadString(kStrNotAPhoto, broken, MAX_PATH);
+    EXPECT_EQ(calls[0].text.find(broken), std::string::npos);
 }
 
 TEST_F(PreviewCellTest, ThePhotoAreaAsAPersonSeesIt) {

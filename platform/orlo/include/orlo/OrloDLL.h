@@ -329,6 +329,10 @@ ORLO_API HGLOBAL OrloLoadJpgFileThumbnailEx(const char* path, int width, int hei
                                             int reserved);
 // Size of a JPEG from its frame header; nonzero on success.
 ORLO_API int GetJpgSize(const char* path, int* width, int* height);
+// A PNG's or JPEG's width and height from its header, without decoding; 0 for
+// other formats or a header that cannot be read. Pictures above
+// kOrloMaxPixels have a size here and a thumbnail, but OrloOpenFile refuses them.
+ORLO_API int OrloGetFileImageSize(const char* path, int* width, int* height);
 // Saves return nonzero on success and leave no file behind on failure.
 ORLO_API int OrloSaveFile(HGLOBAL dib, const char* path, int format, const OrloSaveOptions* options);
 ORLO_API int OrloSaveFileAsImage(HGLOBAL image, const char* path, int format, const OrloSaveOptions* options);
