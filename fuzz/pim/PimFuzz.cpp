@@ -1,5 +1,6 @@
 #include "PimFuzz.h"
 
+#include "../FuzzInputFile.h"
 #include "pim/Pim.h"
 #include "win32.h"
 
@@ -11,17 +12,7 @@ namespace pim_fuzz {
 namespace {
 
 std::string writeInput(const uint8_t* data, std::size_t size, bool tiff) {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    std::string path = std::string(temp) + (tiff ? "pim_fuzz.tif" : "pim_fuzz.jpg");
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return {};
-    DWORD done = 0;
-    if (size)
-        WriteFile(f, data, DWORD(size), &done, nullptr);
-    CloseHandle(f);
-    return path;
+    return lh_fuzz::WriteInputFile(lh_fuzz::TempFolder() + (tiff ? "pim_fuzz.tif" : "pim_fuzz.jpg"), data, size);
 }
 
 void check(HGLOBAL dib, int mode) {

@@ -1,5 +1,6 @@
 #include "CatalogFuzz.h"
 
+#include "../FuzzInputFile.h"
 #include "LayoutGeometry.h"
 #include "PaperCatalog.h"
 #include "win32.h"
@@ -17,17 +18,10 @@ constexpr int32_t kTargetWidth = 255, kTargetHeight = 330;
 
 // A folder of its own in the temp folder holding only the input, as "Fuzz.xml".
 std::string writeInput(const uint8_t* data, std::size_t size) {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "print_catalog_fuzz\\";
+    std::string folder = lh_fuzz::TempFolder() + "print_catalog_fuzz\\";
     CreateDirectoryA(folder.c_str(), nullptr);
-    HANDLE f = CreateFileA((folder + "Fuzz.xml").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
+    if (lh_fuzz::WriteInputFile(folder + "Fuzz.xml", data, size).empty())
         return {};
-    DWORD done = 0;
-    if (size)
-        WriteFile(f, data, DWORD(size), &done, nullptr);
-    CloseHandle(f);
     return folder;
 }
 

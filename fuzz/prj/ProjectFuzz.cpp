@@ -1,5 +1,6 @@
 #include "ProjectFuzz.h"
 
+#include "../FuzzInputFile.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/PageModel.h"
@@ -14,17 +15,7 @@ namespace {
 
 // A file of the input's bytes in the temp folder; its Windows path.
 std::string writeInput(const char* name, const uint8_t* data, std::size_t size) {
-    char folder[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + name;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE)
-        return {};
-    DWORD done = 0;
-    if (size)
-        WriteFile(f, data, DWORD(size), &done, nullptr);
-    CloseHandle(f);
-    return path;
+    return lh_fuzz::WriteInputFile(lh_fuzz::TempFolder() + name, data, size);
 }
 
 // Files named by the input stand in as a small two-layer picture, except
