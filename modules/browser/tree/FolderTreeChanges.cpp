@@ -19,8 +19,17 @@ using namespace tree_detail;
 namespace {
 
 constexpr const char* kSeparator = "***";
-// The shell finishes its operation before the tree looks at the folders.
+// The shell finishes its operation before the tree looks at the folders: a
+// notice is handled no sooner than this after it was posted. A notice that
+// has already waited that long in the queue is handled at once, so a burst of
+// changes does not hold the window thread for a pause each.
 constexpr DWORD kSettleMs = 100;
+
+void settle() {
+    const DWORD age = GetTickCount() - static_cast<DWORD>(GetMessageTime());
+    if (age < kSettleMs)
+        Sleep(kSettleMs - age);
+}
 
 std::string specialFolder(int csidl) {
     char path[MAX_PATH] = "";
@@ -162,7 +171,7 @@ void FolderTree::RemovePath(const char* path) {
 
 LRESULT FolderTree::OnShellChange(WPARAM code, char* text) {
     std::unique_ptr<char[]> owned(text);
-    Sleep(kSettleMs);
+    settle();
     if (!text)
         return 1;
     if (code < 1 || code > 5)

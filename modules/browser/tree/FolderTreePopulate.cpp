@@ -180,8 +180,15 @@ void DeleteTreeItem(HWND tree, HTREEITEM item, int free) {
         child = following;
     }
     if (free) {
-        FreeNodeRecord(RecordOf(tree, item));
+        // The item lets go of its record before it goes: deleting the selected
+        // item selects another, and what that runs may walk the tree's records.
+        TreeNodeRecord* record = RecordOf(tree, item);
+        TVITEMA detach = {};
+        detach.mask = TVIF_HANDLE | TVIF_PARAM;
+        detach.hItem = item;
+        SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&detach));
         SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
+        FreeNodeRecord(record);
     }
 }
 

@@ -233,6 +233,29 @@ TEST_F(TreeEditingTest, RenamesThatChangeNothingOrCannotBeMadeKeepTheFolder) {
     }
 }
 
+// Renaming the chosen folder deletes its item, and the tree chooses another:
+// what that choice runs (the photo area's folder change serves every waiting
+// message) may read the paths of the tree's items, the going one too.
+TEST_F(TreeEditingTest, WhatTheChoiceRunsWhileTheRenamedItemGoesReadsEveryItemsPath) {
+    HTREEITEM photos = Photos({"Trip", "Taken"});
+    Select(Child(photos, "Trip"));
+    int walks = 0;
+    On2038() = [&] {
+        ++walks;
+        for (HTREEITEM item = Child(photos, "Taken"); item;
+             item = reinterpret_cast<HTREEITEM>(SendMessageA(Control(), TVM_GETNEXTITEM, TVGN_NEXT,
+                                                             reinterpret_cast<LPARAM>(item)))) {
+            char path[MAX_PATH] = "";
+            Tree()->GetItemPath(path, item, 0);
+        }
+    };
+    Rename(Child(photos, "Trip"), "Journey");
+    On2038() = nullptr;
+    EXPECT_GE(walks, 1);
+    EXPECT_TRUE(fs::is_directory(DriveC() / "Photos" / "Journey"));
+    EXPECT_EQ(ChildTexts(photos), (std::vector<std::string>{"Journey", "Taken"}));
+}
+
 TEST_F(TreeEditingTest, CutAndPasteMovesCopyKeepsTheClipboardAndUselessPastesClearIt) {
     HTREEITEM photos = Photos({"A/Inner", "B", "C/Z"});
     HTREEITEM a = Child(photos, "A");

@@ -40,10 +40,22 @@ long hostSender(long object, unsigned long message, unsigned long subCode, long 
     return kNotHandled;
 }
 
+}  // namespace
+
+std::function<void()>& On2038() {
+    static std::function<void()> run;
+    return run;
+}
+
+namespace {
+
 int screenHook(HWND, UINT msg, WPARAM wParam, LPARAM lParam, void* context) {
     auto* sent = static_cast<std::vector<Sent>*>(context);
-    if (msg == browser::kMsgNewCurrentFolder)
+    if (msg == browser::kMsgNewCurrentFolder) {
         sent->push_back({msg, wParam, lParam ? reinterpret_cast<const char*>(lParam) : ""});
+        if (On2038())
+            On2038()();
+    }
     if (msg == browser::kMsgShellChange) {
         sent->push_back({msg, wParam, lParam ? reinterpret_cast<const char*>(lParam) : ""});
         delete[] reinterpret_cast<char*>(lParam);
@@ -107,6 +119,7 @@ void TreeFixture::SetUp() {
 }
 
 void TreeFixture::TearDown() {
+    On2038() = nullptr;
     if (panel_ && panel_->Window())
         DestroyWindow(panel_->Window());
     panel_.reset();

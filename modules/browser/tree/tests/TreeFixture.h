@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ struct HostState {
     int busyOn = 0, busyOff = 0;
 };
 HostState& Host();
+// Run whenever the panel's screen is told of a new current folder (2038).
+std::function<void()>& On2038();
 
 class TreeFixture : public testing::Test {
 protected:
