@@ -48,6 +48,17 @@ SkinScreen* makeScreen(int slot, const char*) {
     return nullptr;
 }
 
+// The strip window's own procedure, and the one that gives the screen its
+// keys first: a strip with the focus takes Left, Right and Delete.
+WNDPROC g_stripProc = nullptr;
+HWND g_stripWindow = nullptr;
+
+LRESULT CALLBACK stripKeys(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_KEYDOWN && g_screen && g_screen->FileList() && g_screen->FileList()->OnKey(static_cast<UINT>(wParam)))
+        return 0;
+    return CallWindowProcA(g_stripProc, window, msg, wParam, lParam);
+}
+
 void openInView(const char* path, int last) {
     if (g_screen && g_screen->View())
         g_screen->View()->AddPhoto(path, last);
@@ -100,6 +111,10 @@ ShareEmailPanel* ShareControlPanel::EmailPanel() const { return dynamic_cast<Sha
 ShareScreen::ShareScreen() : CreateScreen("sh_screenedit") { g_screen = this; }
 
 ShareScreen::~ShareScreen() {
+    if (g_stripWindow && IsWindow(g_stripWindow) && g_stripProc)
+        SetWindowLongPtrA(g_stripWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_stripProc));
+    g_stripWindow = nullptr;
+    g_stripProc = nullptr;
     if (g_screen == this)
         g_screen = nullptr;
 }
@@ -120,6 +135,13 @@ create::FrameImages ShareScreen::BackgroundImages() const { return {-1, -1, -1, 
 
 int ShareScreen::OnCreate() {
     CreateScreen::OnCreate();
+    // Keys pressed while the strip has the focus reach it, not the view.
+    if (FileList() && FileList()->OwnsStrip() && FileList()->Strip() && FileList()->Strip()->GetHwnd() &&
+        !g_stripWindow) {
+        g_stripWindow = FileList()->Strip()->GetHwnd();
+        g_stripProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(g_stripWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&stripKeys)));
+    }
     if (FileList() && FileList()->GetHwnd()) {
         char caption[256] = "";
         ResLibrary::LoadString(kStrRemove, caption, sizeof caption);
@@ -207,6 +229,12 @@ void ShareScreen::dropPages() {
 
 int ShareScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_KEYDOWN:
+        // The strip keeps the keys while it has the focus (Left, Right,
+        // Delete); the others go the create screen's way, to the view.
+        if (FileList() && FileList()->OnKey(static_cast<UINT>(wParam)))
+            return 0;
+        return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
     case 2053:
         if (View())
             View()->RemoveCurrentPhoto();
