@@ -6,7 +6,7 @@
 #include "ShareIds.h"
 #include "crt/crt.h"
 #include "editing/DocLock.h"
-#include "mapi32.h"
+#include "MailMessage.h"
 #include "support/ImagePair.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -248,26 +248,13 @@ int ShareEmailPanel::sendThroughMapi(const std::string& program, const std::stri
         const std::string base = !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
         for (int k = 1; k <= count; ++k)
             paths.push_back(base + "LH5Send" + std::to_string(k) + ".Jpg");
-        std::vector<MapiFileDesc> files(paths.size());
-        for (size_t i = 0; i < paths.size(); ++i) {
-            files[i].nPosition = static_cast<ULONG>(-1);
-            files[i].lpszPathName = paths[i].data();
-        }
-        MapiRecipDesc recipient = {};
-        recipient.ulRecipClass = MAPI_TO;
-        recipient.lpszName = const_cast<LPSTR>("Input Address");
-        MapiMessage message = {};
-        message.nRecipCount = 1;
-        message.lpRecips = &recipient;
-        message.nFileCount = static_cast<ULONG>(files.size());
-        message.lpFiles = files.data();
+        MailMessage mail(std::move(paths));
         if (setClient)
             setClient(program.c_str());
         HWND host = mainWindow();
         if (host)
             EnableWindow(host, FALSE);
-        const ULONG answer = send(0, reinterpret_cast<ULONG_PTR>(window_), &message,
-                                  MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG, 0);
+        const ULONG answer = send(0, reinterpret_cast<ULONG_PTR>(window_), &mail.message, kMailFlags, 0);
         if (host)
             EnableWindow(host, TRUE);
         if (setClient)

@@ -2,7 +2,7 @@
 // "Outlook". Its one argument is a folder of outgoing copies; it hands that
 // folder's "LH5Send<k>.Jpg" files, in number order, to the mail composer as
 // the attachments of a new message through "MAPI32.DLL" beside it.
-#include "mapi32.h"
+#include "MailMessage.h"
 #include "win32.h"
 #include "crt/crt.h"
 
@@ -64,20 +64,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> paths;
     for (int k : numbers)
         paths.push_back(folder + "LH5Send" + std::to_string(k) + ".Jpg");
-    std::vector<MapiFileDesc> files(paths.size());
-    for (size_t i = 0; i < paths.size(); ++i) {
-        files[i].nPosition = static_cast<ULONG>(-1);
-        files[i].lpszPathName = paths[i].data();
-    }
-    MapiRecipDesc recipient = {};
-    recipient.ulRecipClass = MAPI_TO;
-    recipient.lpszName = const_cast<LPSTR>("Input Address");
-    MapiMessage message = {};
-    message.nRecipCount = 1;
-    message.lpRecips = &recipient;
-    message.nFileCount = static_cast<ULONG>(files.size());
-    message.lpFiles = files.data();
-    const ULONG answer = send(0, 0, &message, MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG, 0);
+    share::MailMessage mail(std::move(paths));
+    const ULONG answer = send(0, 0, &mail.message, share::kMailFlags, 0);
     FreeLibrary(mapi);
     if (answer != SUCCESS_SUCCESS && answer != MAPI_USER_ABORT) {
         std::fprintf(stderr, "Sendmail.exe: the mail composer answered %lu\n", static_cast<unsigned long>(answer));

@@ -2,11 +2,9 @@
 // through the mail stand-in (its composer a recording xdg-email), through the
 // AOL program's library and through the helper for programs named like
 // "Outlook".
-#include "ShellHost.h"
+#include "ShareTestHost.h"
 
 #include "ProgramRecorder.h"
-#include "ShareFrame.h"
-#include "ShareValues.h"
 #include "mapi32.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
@@ -20,8 +18,6 @@
 #include <string>
 
 namespace shell_test {
-
-std::string WriteSharePhoto(const std::string& name, int w, int h, COLORREF fill, int layers = 1);
 
 namespace {
 
@@ -58,7 +54,7 @@ std::string readAll(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class ShareEmail : public ShellHost {
+class ShareEmail : public ShareTestHost {
 protected:
     void SetUp() override {
         // No desktop mail program of this machine joins the registry's list.
@@ -70,24 +66,10 @@ protected:
         for (const char* program : {"MSN Explorer", "Outlook Express", "Mailer", "aol"})
             setValue(std::string(kMailKey) + "\\" + program, program);
         setValue(kMailKey, "MSN Explorer");
-        ShellHost::SetUp();
-        share::ShareShellAttach(GetModuleHandleA(nullptr), &share::kValues);
-        attached_ = true;
-        director_->FinishLoad();
-        Pump();
+        ShareTestHost::SetUp();
         ASSERT_EQ(Activate(), 1);
         ASSERT_NE(Panel(), nullptr);
     }
-    void TearDown() override {
-        headless::setAnswerHook({});
-        ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
-        create::FrameModuleId() = 10;
-        share::ShareEmailPanel::SetHelperPath(nullptr);
-    }
-    share::ShareScreen* Main() { return dynamic_cast<share::ShareScreen*>(ModuleFrame::Screen(0)); }
-    share::SharePhotoWnd* View() { return Main()->View(); }
     share::ShareEmailPanel* Panel() { return Main() ? Main()->EmailPanel() : nullptr; }
     HWND PanelWindow() { return Panel()->GetHwnd(); }
     std::vector<std::string> Programs() {
@@ -207,6 +189,34 @@ TEST_F(ShareEmail, AFailedSendShowsAMessageAndAnEmptyListSendsNothing) {
     EXPECT_EQ(Panel()->SendMail(), 0);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("error"), std::string::npos) << boxes[0];
+}
+
+}  // namespace shell_test
+
+namespace shell_test {
+
+// The helper on its own: the folder's copies, in number order, become the
+// attachments of one message to the composer.
+TEST(ShareSendmail, TheHelperAttachesTheFoldersCopiesInNumberOrder) {
+    Recorder composer("xdg-email");
+    PathFront path(composer.folder());
+    const fs::path folder = fs::path(std::getenv("TEST_TMPDIR")) / "Sendfile" / "mail 1";
+    fs::create_directories(folder);
+    for (int k : {10, 2, 1})
+        std::ofstream(folder / ("LH5Send" + std::to_string(k) + ".Jpg"), std::ios::binary) << "\xFF\xD8\xFF\xD9";
+    std::ofstream(folder / "notes.txt") << "not a copy";
+    const std::string command = std::string("'") + LH_SENDMAIL + "' '" + WindowsPath(folder.string()) + "\\'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::vector<std::string> attached;
+    const std::vector<std::string> args = composer.waitForArguments();
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--attach")
+            attached.push_back(fs::path(args[i + 1]).filename().string());
+    EXPECT_EQ(attached, (std::vector<std::string>{"LH5Send1.Jpg", "LH5Send2.Jpg", "LH5Send10.Jpg"}));
+    // Without copies it sends nothing and says so.
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    EXPECT_NE(std::system(command.c_str()), 0);
 }
 
 }  // namespace shell_test

@@ -1,18 +1,14 @@
 // The share module in the shell's test host: how photos reach it, the
 // hand-over of its list to the next module and back, closing, the project
 // pages it adopts, the separator and the control panel's last sub-panel.
-#include "ShellHost.h"
+#include "ShareTestHost.h"
 
-#include "ShareFrame.h"
 #include "ShareIds.h"
 #include "ShareModule.h"
-#include "ShareValues.h"
 #include "TestDocument.h"
 #include "commons/SharedObjectIds.h"
 #include "support/Paths.h"
 #include "support/UiSettings.h"
-#include "win32/headless.h"
-#include "win32/headless_input.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -41,8 +37,7 @@ private:
 
 }  // namespace
 
-// A photo of `layers` layers written where the view can open it; its Windows path.
-std::string WriteSharePhoto(const std::string& name, int w, int h, COLORREF fill, int layers = 1) {
+std::string WriteSharePhoto(const std::string& name, int w, int h, COLORREF fill, int layers) {
     std::string host = testing::TempDir() + "share_" + name;
     HGLOBAL doc = testdoc::NewDocument(w, h);
     for (int i = 0; i < layers; ++i)
@@ -53,28 +48,13 @@ std::string WriteSharePhoto(const std::string& name, int w, int h, COLORREF fill
     return windows;
 }
 
-class ShareHost : public ShellHost {
+class ShareHost : public ShareTestHost {
 protected:
-    void SetUp() override {
-        ShellHost::SetUp();
-        share::ResetPageCounters();
-        share::ShareShellAttach(GetModuleHandleA(nullptr), &share::kValues);
-        attached_ = true;
-        director_->FinishLoad();
-        Pump();
-    }
     void TearDown() override {
-        headless::setAnswerHook({});
-        ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
-        create::FrameModuleId() = 10;
+        ShareTestHost::TearDown();
         for (const char* key : {"TotalNum", "0", "1", "Directory"})
             WriteIni("TransferFile", key, nullptr);
-        share::ShareEmailPanel::SetHelperPath(nullptr);
     }
-    ShareScreen* Main() { return dynamic_cast<ShareScreen*>(ModuleFrame::Screen(0)); }
-    SharePhotoWnd* View() { return Main() ? Main()->View() : nullptr; }
     LRESULT Send(UINT message, WPARAM w = 0, LPARAM l = 0) {
         return ModuleFrame::RouteScreenMessage(ModuleWindow(), message, w, l);
     }

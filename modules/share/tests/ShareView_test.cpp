@@ -1,10 +1,8 @@
 // The share list in the photo view: adding, zoom, removing with the save
 // question, the outgoing copies and their estimate.
-#include "ShellHost.h"
+#include "ShareTestHost.h"
 
-#include "ShareFrame.h"
 #include "ShareIds.h"
-#include "ShareValues.h"
 #include "TestDocument.h"
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
@@ -18,8 +16,6 @@
 #include <string>
 
 namespace shell_test {
-
-std::string WriteSharePhoto(const std::string& name, int w, int h, COLORREF fill, int layers = 1);
 
 namespace {
 
@@ -39,26 +35,13 @@ fs::path hostPath(const std::string& windows) {
     return p;
 }
 
-class ShareView : public ShellHost {
+class ShareView : public ShareTestHost {
 protected:
     void SetUp() override {
-        ShellHost::SetUp();
-        share::ShareShellAttach(GetModuleHandleA(nullptr), &share::kValues);
-        attached_ = true;
-        director_->FinishLoad();
-        Pump();
+        ShareTestHost::SetUp();
         ASSERT_EQ(Activate(), 1);
         ASSERT_NE(View(), nullptr);
     }
-    void TearDown() override {
-        headless::setAnswerHook({});
-        ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
-        create::FrameModuleId() = 10;
-    }
-    share::ShareScreen* Main() { return dynamic_cast<share::ShareScreen*>(ModuleFrame::Screen(0)); }
-    SharePhotoWnd* View() { return Main() ? Main()->View() : nullptr; }
     // The message boxes shown, answered in turn from `answers` (then IDOK).
     std::vector<std::string> boxes_;
     std::vector<int> answers_;
