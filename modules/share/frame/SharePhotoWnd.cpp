@@ -22,7 +22,7 @@ namespace {
 constexpr CanvasResources kShareResources = {
     kStrBadFileName, 0, kStrSaveChanges, kStrCannotOpen, 0,
     kStrSaveFilter, kStrSaveFilterGif, kStrMergeLayers, kStrNoPhoto, kStrStatus,
-    0, kStrCannotSave,
+    0, kStrBadFileName,  // a save that fails shows the same message as a bad name
     0, 0, 0, kCursorPan, 0,
     nullptr,
 };

@@ -235,6 +235,12 @@ int ShareScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (FileList() && FileList()->OnKey(static_cast<UINT>(wParam)))
             return 0;
         return CreateScreen::OnMessage(hwnd, msg, wParam, lParam);
+    case 2032:
+        // During a drag from the mini browser: the drop cursor over the view
+        // or the strip, else the one that takes nothing.
+        if (HCURSOR cursor = ResLibrary::LoadCursor(IsCursorOverDropArea() ? kCursorDrop : kCursorNoDrop))
+            SetCursor(cursor);
+        return 1;
     case 2053:
         if (View())
             View()->RemoveCurrentPhoto();

@@ -39,7 +39,6 @@ inline constexpr int kStrNoPhoto = 335;
 inline constexpr int kStrSaveFilter = 337;
 inline constexpr int kStrSaveFilterGif = 338;
 inline constexpr int kStrStatus = 340;        // "%d", "%s"
-inline constexpr int kStrCannotSave = 341;
 inline constexpr int kStrMailFailed = 342;    // "%d"
 inline constexpr int kStrHelperFailed = 343;
 inline constexpr int kStrViewMenu = 505;
@@ -55,7 +54,7 @@ inline constexpr int kCursorPan = 5914;
 // Every string and cursor id the module loads (the resource test's list).
 inline constexpr int kStringIds[] = {51,  111, 112, 117, 250, 255, 256, 291, 292, 293, 294, 295, 296, 297,
                                      298, 299, 300, 305, 306, 307, 308, 309, 327, 329, 334, 335, 337, 338,
-                                     340, 341, 342, 343, 500, 501, 502, 503, 504, 505, 506};
+                                     340, 342, 343, 500, 501, 502, 503, 504, 505, 506};
 inline constexpr int kCursorIds[] = {kCursorNoDrop, kCursorDrop, kCursorPan};
 
 }  // namespace share

@@ -7,6 +7,7 @@
 #include "ShareModule.h"
 #include "TestDocument.h"
 #include "commons/SharedObjectIds.h"
+#include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/UiSettings.h"
 
@@ -203,6 +204,22 @@ TEST_F(ShareHost, TheSeparatorHoldsTheWindowsLeftEdgeBetween116And200) {
         EXPECT_EQ(Send(2025, 0, delta), 1);
         EXPECT_EQ(WindowLeft(), left) << delta;
     }
+}
+
+TEST_F(ShareHost, ADragFromTheMiniBrowserShowsTheDropCursorOnlyOverTheViewAndTheStrip) {
+    ASSERT_EQ(Activate(), 1);
+    RECT view = {}, module = {};
+    GetWindowRect(View()->GetHwnd(), &view);
+    GetWindowRect(ModuleWindow(), &module);
+    const HCURSOR drop = ResLibrary::LoadCursor(share::kCursorDrop);
+    const HCURSOR none = ResLibrary::LoadCursor(share::kCursorNoDrop);
+    ASSERT_TRUE(drop && none);
+    SetCursorPos((view.left + view.right) / 2, (view.top + view.bottom) / 2);
+    Send(2032);
+    EXPECT_EQ(GetCursor(), drop);
+    SetCursorPos(module.right - 20, module.top + 20);  // over the control panel
+    Send(2032);
+    EXPECT_EQ(GetCursor(), none);
 }
 
 TEST_F(ShareHost, LeavingWithThreePhotosAndComingBackRestoresThemAndTheSelectedOne) {

@@ -138,7 +138,7 @@ TEST_F(ShareView, APhotoWhoseSaveFailsStaysInTheListWithItsFlag) {
     EXPECT_EQ(View()->DocumentCount(), 1);
     EXPECT_EQ(View()->CurrentDocument()->modified, 1);
     ASSERT_EQ(boxes_.size(), 2u) << "the question, then the failure";
-    EXPECT_EQ(boxes_[1], text(share::kStrCannotSave));
+    EXPECT_EQ(boxes_[1], text(share::kStrBadFileName));
 }
 
 TEST(ShareCopies, TheTargetSizeKeepsSidesUpToTheLimitAndScalesTheLongerOneToIt) {
