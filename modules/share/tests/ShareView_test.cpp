@@ -3,6 +3,8 @@
 #include "ShareTestHost.h"
 
 #include "ShareIds.h"
+#include "ShareSkinTables.h"
+#include "support/SkinTables.h"
 #include "TestDocument.h"
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
@@ -231,6 +233,20 @@ TEST_F(ShareView, TheResourceLibraryHoldsEveryStringAndCursorTheModuleUses) {
         EXPECT_EQ(ResLibrary::GetLogFont(&lf, font), 1) << font;
         EXPECT_NE(lf.lfHeight, 0) << font;
     }
+}
+
+// Every image and state the skin tables name came from the module's skin
+// package, and the composed buttons were drawn from its parts.
+TEST_F(ShareView, TheSkinPackageHoldsEveryImageOfTheSkinTables) {
+    const SkinModuleTables& tables = share::ShareModuleSkinTables();
+    ASSERT_EQ(tables.imageCount, 66);
+    ASSERT_EQ(tables.buttonCount, 7);
+    ASSERT_EQ(tables.buttonPartCount, 56);
+    for (int id = 0; id < tables.imageCount; ++id)
+        for (int state = 0; state < tables.images[id].stateCount; ++state)
+            EXPECT_NE(TheSkinImageTable().Find(id, state), nullptr) << tables.images[id].name << " " << state;
+    for (int id = tables.imageCount; id < tables.imageCount + tables.buttonCount; ++id)
+        EXPECT_NE(TheSkinImageTable().Find(id, 0), nullptr) << "composed image " << id;
 }
 
 }  // namespace shell_test
