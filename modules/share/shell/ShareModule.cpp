@@ -1,6 +1,8 @@
 #include "ShareModule.h"
 
 #include "ShareIds.h"
+#include "commons/SharedObjectIds.h"
+#include "support/ModuleShell.h"
 
 namespace share {
 
@@ -8,6 +10,16 @@ namespace {
 constexpr unsigned kPendingFile = 0x80000008u;
 constexpr unsigned kListDrivesAgain = 0x8000000Fu;
 }  // namespace
+
+void ShareModule::FinishLoad() {
+    struct {
+        int32_t module;
+        char caption[MAX_PATH];
+    } entry{static_cast<int32_t>(kShareModuleId), {}};
+    ResLibrary::LoadString(kStrDoWhat, entry.caption, MAX_PATH);
+    InterfaceOBJ(SOBJID_DOWHAT, IFM_DOWHAT, 0, reinterpret_cast<long>(&entry), 0);
+    AppModule::FinishLoad();
+}
 
 void ShareModule::ActivateSelf(Module* previous) {
     AppModule::ActivateSelf(previous);

@@ -12,6 +12,8 @@ namespace share {
 
 class ShareModule : public AppModule {
 public:
+    // The shell's, after the module's "do what" entry (string 117) went to object 16.
+    void FinishLoad() override;
     void ActivateSelf(Module* previous) override;
     long Interface(unsigned int message, unsigned int subCode, long w, long l) override;
 

@@ -106,6 +106,23 @@ TEST_F(ShareHost, RegistersModuleElevenWithItsMenuItemsAndLeastSize) {
     char title[MAX_PATH] = "";
     EXPECT_EQ(Module()->Interface(IFM_MENU, 14, 15, reinterpret_cast<long>(title)), 0);
     EXPECT_STREQ(title, "&View");
+
+    // The "do what" entry: the module's id and string 117.
+    struct DoWhat : SharedObj {
+        std::vector<std::pair<int32_t, std::string>> seen;
+        long GetRegID() override { return SOBJID_DOWHAT; }
+        long InterfaceSelf(unsigned int message, unsigned int, long w, long) override {
+            if (message == IFM_DOWHAT && w)
+                seen.emplace_back(*reinterpret_cast<const int32_t*>(w), reinterpret_cast<const char*>(w) + 4);
+            return 0;
+        }
+    };
+    auto* entries = new DoWhat;  // the director keeps it
+    ASSERT_EQ(entries->Register(), 1);
+    Module()->FinishLoad();
+    ASSERT_EQ(entries->seen.size(), 1u);
+    EXPECT_EQ(entries->seen[0].first, kId);
+    EXPECT_EQ(entries->seen[0].second, "Share photos by e-mail, online or on a memory card");
 }
 
 TEST_F(ShareHost, TransferFileOpensTheFolderWithoutPhotosAndAddsNumberedPhotosTheLastSelected) {
