@@ -109,6 +109,14 @@ TEST_F(ShareView, RemovingTheLastOfThreeMakesTheSecondCurrentAndTheOnlyOneClears
     EXPECT_FALSE(status.CallsOf(2, 0).empty()) << "the status text is cleared";
     EXPECT_EQ(View()->RemoveCurrentPhoto(), 1) << "nothing to remove";
     bar->SetDelegate(nullptr);
+
+    // The strip's "delthumb" (command 402) and message 2053 remove the current photo too.
+    View()->AddPhoto(WriteSharePhoto("rm_d.bmp", 40, 30, RGB(90, 90, 90)).c_str(), 1);
+    View()->AddPhoto(WriteSharePhoto("rm_e.bmp", 40, 30, RGB(90, 90, 90)).c_str(), 1);
+    EXPECT_EQ(ModuleFrame::SendCommand(0, 402, 0, 0), 1);
+    EXPECT_EQ(View()->DocumentCount(), 1);
+    ModuleFrame::RouteScreenMessage(ModuleWindow(), 2053, 0, 0);
+    EXPECT_EQ(View()->DocumentCount(), 0);
 }
 
 TEST_F(ShareView, ALayeredPhotoUnderAJpegNameAsksTheMergeQuestionBeforeSaving) {

@@ -34,7 +34,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 constexpr RECT kView = {136, 76, 740, 566};
 constexpr POINT kMiddle = {860, 270};
 constexpr POINT kSend = {942, 483};
-constexpr POINT kFirstCell = {196, 624};
+constexpr POINT kFirstCell = {254, 624};
 constexpr uint32_t kRed = 0xC83C3C, kGreen = 0x3CA03C, kBlue = 0x3C3CC8;
 
 POINT mainOrigin(int screenWidth, int screenHeight) {
