@@ -82,6 +82,22 @@ int count(const Picture& s, RECT area, uint32_t colour) {
     return n;
 }
 
+// The command bar's band, the module buttons' marks and a pressed button's tint.
+constexpr int kBarTop = 26, kBarBottom = 68;
+constexpr uint32_t kShareMark = 0xD05A78, kCreateMark = 0xE08A3C;
+uint32_t pressed(uint32_t mark) {
+    auto mix = [](int a, int b) { return uint32_t(a + (b - a) * 0.2 + 0.5); };
+    return mix(mark >> 16 & 0xFF, 0xFF) << 16 | mix(mark >> 8 & 0xFF, 0xFF) << 8 | mix(mark & 0xFF, 0xFF);
+}
+// The first point of the command bar's band showing the colour, or {-1, -1}.
+POINT findInBar(const Picture& s, POINT o, uint32_t colour) {
+    for (int y = o.y + kBarTop; y < std::min(s.height, o.y + kBarBottom); ++y)
+        for (int x = std::max<int>(0, o.x); x < std::min(s.width, int(o.x) + host::kDefaultWidth); ++x)
+            if (s.at(x, y) == colour)
+                return POINT{x, y};
+    return POINT{-1, -1};
+}
+
 RECT offset(RECT r, POINT o) { return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y}; }
 
 // A JPEG file's width and height from its frame header; {0, 0} when unreadable.
@@ -211,6 +227,65 @@ TEST(ShareMainScreen, RightInTheStripSelectsTheNextPhotoAndMiddleCopiesReachTheC
         EXPECT_LE(height, 500) << a;
     }
     save("share_sent_x11.png");
+
+    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
+    stop(p);
+}
+
+// A photo opened in the create module goes to share with the module switch and
+// comes back: both modules read and write the one record of open photos.
+TEST(ShareMainScreen, APhotoOpenedInCreateGoesToShareAndBackOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path folder = sandbox() / "share_create";
+    fs::create_directories(folder);
+    ASSERT_TRUE(writePng((folder / "red.png").string(), plain(400, 300, kRed)));
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
+    // The photo shows at 1:1 in either module's view, left of its control panel.
+    const RECT area = offset(RECT{136, 76, 600, 560}, o);
+    // The control panel's title bar: share's is blue, create's orange.
+    const POINT title = {o.x + 828, o.y + 86};
+    auto titleIs = [&](const Picture& s, bool blue) {
+        const uint32_t v = s.at(title.x, title.y);
+        const int r = int(v >> 16 & 0xFF), b = int(v & 0xFF);
+        return blue ? b > r + 60 : r > b + 60;
+    };
+    // Share's view starts at the top of its window, where create has its toolbar.
+    const POINT top = {o.x + 300, o.y + 90};
+    Picture screen;
+    auto waitFor = [&](uint32_t ownMark) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            screen = xs.grab();
+            if (!screen.pixels.empty() && count(screen, area, kRed) > 1000 &&
+                findInBar(screen, o, pressed(ownMark)).x >= 0 && titleIs(screen, ownMark == kShareMark) &&
+                near(screen.at(top.x, top.y), kRed) == (ownMark == kShareMark))
+                return true;
+        }
+        return false;
+    };
+    auto click = [&](POINT q) {
+        return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
+                                       " click 1");
+    };
+    Program p = start({(folder / "red.png").string(), "--module", "10"}, {{"LH_DISPLAY", ""}},
+                      (sandbox() / "share_create_x11.log").string());
+    ASSERT_TRUE(waitFor(kCreateMark)) << readFile(p.outputFile);
+    const POINT share = findInBar(screen, o, kShareMark);
+    ASSERT_GE(share.x, 0);
+    ASSERT_EQ(click(share), 0);
+    EXPECT_TRUE(waitFor(kShareMark)) << "share shows the photo create had open";
+    // The screenshot once the last repaints of the switch have landed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/share_from_create_x11.png", xs.grab()));
+    const POINT create = findInBar(screen, o, kCreateMark);
+    ASSERT_GE(create.x, 0);
+    ASSERT_EQ(click(create), 0);
+    EXPECT_TRUE(waitFor(kCreateMark)) << "and create has it back";
 
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
     EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
