@@ -57,48 +57,74 @@ void UiSettings::LoadEmailSettings() {
     readIni("PATH", "EMAILALBUMPATH", "", emailAlbumPath);
 }
 
-void UiSettings::SetShowNavigation(int v) { writeIni("CUSTOMUI", "ShowNavigation", showNavigation = v); }
-void UiSettings::SetIconMethod(int v) { writeIni("CUSTOMUI", "IconMethod", iconMethod = v); }
-void UiSettings::SetViewFullScreen(int v) { writeIni("SYSTEMSET", "ViewFullScreen", viewFullScreen = v); }
-void UiSettings::SetNavigatePos(int v) { writeIni("CUSTOMUI", "NavigatePos", navigatePos = v); }
-void UiSettings::SetStartMethod(int v) { writeIni("CUSTOMUI", "StartMethod", startMethod = v); }
+void UiSettings::SetShowNavigation(int v) {
+    changed_ |= kShowNavigation;
+    writeIni("CUSTOMUI", "ShowNavigation", showNavigation = v);
+}
+void UiSettings::SetIconMethod(int v) {
+    changed_ |= kIconMethod;
+    writeIni("CUSTOMUI", "IconMethod", iconMethod = v);
+}
+void UiSettings::SetViewFullScreen(int v) {
+    changed_ |= kViewFullScreen;
+    writeIni("SYSTEMSET", "ViewFullScreen", viewFullScreen = v);
+}
+void UiSettings::SetNavigatePos(int v) {
+    changed_ |= kNavigatePos;
+    writeIni("CUSTOMUI", "NavigatePos", navigatePos = v);
+}
+void UiSettings::SetStartMethod(int v) {
+    changed_ |= kStartMethod;
+    writeIni("CUSTOMUI", "StartMethod", startMethod = v);
+}
 
 void UiSettings::SetViewCtrlItems(const char* v) {
+    changed_ |= kViewCtrlItems;
     store(viewCtrlItems, v);
     writeIni("CUSTOMUI", "ViewCtrlItems", viewCtrlItems);
 }
 
 void UiSettings::SetViewTexture(const char* v) {
+    changed_ |= kViewTexture;
     store(viewTexture, v);
     writeIni("CUSTOMUI", "ViewTexture", viewTexture);
 }
 
 void UiSettings::SetEmailBackground(const char* v) {
+    changed_ |= kEmailBackground;
     store(emailBackground, v);
     writeIni("SCREENEMAIL", "BackGroundFile", emailBackground);
 }
 
 void UiSettings::SetUiSubFolder(const char* v) {
+    changed_ |= kUiSubFolder;
     store(uiSubFolder, v);
     writeIni("CUSTOMUI", "UiSubFolder", uiSubFolder);
 }
 
 void UiSettings::WriteBack() {
-    // Setters copy through a temporary, since they are handed their own fields.
-    char text[MAX_PATH];
-    SetShowNavigation(showNavigation);
-    SetIconMethod(iconMethod);
-    lstrcpynA(text, viewCtrlItems, MAX_PATH);
-    SetViewCtrlItems(text);
-    SetViewFullScreen(viewFullScreen);
-    SetNavigatePos(navigatePos);
-    SetStartMethod(startMethod);
-    lstrcpynA(text, viewTexture, MAX_PATH);
-    SetViewTexture(text);
-    lstrcpynA(text, emailBackground, MAX_PATH);
-    SetEmailBackground(text);
-    lstrcpynA(text, uiSubFolder, MAX_PATH);
-    SetUiSubFolder(text);
+    // Every module keeps a settings object of its own: writing a key this one
+    // never changed would undo what another module set since this one read
+    // the file. Only the keys changed here go back, over the file as it is now.
+    const unsigned changed = changed_;
+    if (changed & kShowNavigation)
+        writeIni("CUSTOMUI", "ShowNavigation", showNavigation);
+    if (changed & kIconMethod)
+        writeIni("CUSTOMUI", "IconMethod", iconMethod);
+    if (changed & kViewCtrlItems)
+        writeIni("CUSTOMUI", "ViewCtrlItems", viewCtrlItems);
+    if (changed & kViewFullScreen)
+        writeIni("SYSTEMSET", "ViewFullScreen", viewFullScreen);
+    if (changed & kNavigatePos)
+        writeIni("CUSTOMUI", "NavigatePos", navigatePos);
+    if (changed & kStartMethod)
+        writeIni("CUSTOMUI", "StartMethod", startMethod);
+    if (changed & kViewTexture)
+        writeIni("CUSTOMUI", "ViewTexture", viewTexture);
+    if (changed & kEmailBackground)
+        writeIni("SCREENEMAIL", "BackGroundFile", emailBackground);
+    if (changed & kUiSubFolder)
+        writeIni("CUSTOMUI", "UiSubFolder", uiSubFolder);
 }
 
 UiSettings* TheUiSettings() { return g_settings; }

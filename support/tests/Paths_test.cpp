@@ -132,7 +132,7 @@ TEST_F(PathsTest, DiskFreeBytes) {
     EXPECT_GT(GetDiskFreeBytes("Z:\\tmp\\a.jpg"), 0u);
 }
 
-TEST(UiSettings, DefaultsAndWriteBackOfAllNineKeys) {
+TEST(UiSettings, DefaultsAndWriteBackOfTheChangedKeysOnly) {
     support_testing::ResetPathCaches();
     SupportModuleAttach();
     UiSettings* s = TheUiSettings();
@@ -154,10 +154,15 @@ TEST(UiSettings, DefaultsAndWriteBackOfAllNineKeys) {
                              {"CUSTOMUI", "NavigatePos"},    {"CUSTOMUI", "StartMethod"},
                              {"CUSTOMUI", "ViewTexture"},    {"SCREENEMAIL", "BackGroundFile"},
                              {"CUSTOMUI", "UiSubFolder"}};
+    // Only the key this object changed is in the file; the others were never
+    // written, so another module's values for them would have stayed.
     for (auto& k : keys) {
         char value[MAX_PATH];
         GetPrivateProfileStringA(k[0], k[1], "<missing>", value, MAX_PATH, ini.c_str());
-        EXPECT_STRNE(value, "<missing>") << k[1];
+        if (std::string(k[1]) == "NavigatePos")
+            EXPECT_STREQ(value, "7");
+        else
+            EXPECT_STREQ(value, "<missing>") << k[1];
     }
     char never[MAX_PATH];
     GetPrivateProfileStringA("USER", "NoGif", "<missing>", never, MAX_PATH, ini.c_str());
@@ -166,4 +171,21 @@ TEST(UiSettings, DefaultsAndWriteBackOfAllNineKeys) {
     SupportModuleAttach();
     EXPECT_EQ(TheUiSettings()->navigatePos, 7);
     SupportModuleDetach();
+}
+
+// Two modules' settings objects live at once; each writes back only what it
+// changed, so the one unloaded last does not undo the other's change.
+TEST(UiSettings, TheLastObjectWrittenBackKeepsAnotherObjectsChange) {
+    support_testing::ResetPathCaches();
+    std::string ini = GetIniFilePath();
+    WritePrivateProfileStringA("CUSTOMUI", "ShowNavigation", "2", ini.c_str());
+    WritePrivateProfileStringA("CUSTOMUI", "IconMethod", "0", ini.c_str());
+    auto* first = new UiSettings;
+    auto* second = new UiSettings;
+    first->SetShowNavigation(0);
+    second->SetIconMethod(3);
+    delete first;
+    delete second;  // read ShowNavigation 2 before the first changed it
+    EXPECT_EQ(GetPrivateProfileIntA("CUSTOMUI", "ShowNavigation", -1, ini.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileIntA("CUSTOMUI", "IconMethod", -1, ini.c_str()), 3u);
 }

@@ -3,6 +3,7 @@
 // image their skin tables name, each state a picture with its 8-bit mask) and
 // the loose pictures beside their layouts ("RotateIco.800", "PIM.800", ...).
 //   skingen --create <folder> | skingen --enhance <folder> | skingen --print <folder>
+//   | skingen --share <folder>
 // writes <folder>/*.bmp (layout plates), <folder>/archive/*.bmp and
 // <folder>/loose/*.800.
 #include "PaletteArt.h"
@@ -625,18 +626,42 @@ bool writeLayoutPlates(const fs::path& folder, const std::string& prefix, Colour
 // The print module's archive pictures so far: its hide tabs and toolbar frame.
 const NamedPicture kPrintImages[] = {{"hideleft", 1}, {"hideright", 1}, {"toolbarframe", 1}};
 
-// The skin pictures of the create, enhance or print module ("create",
-// "enhance", "print").
+// The share module's archive pictures: the 66 images of its skin tables and
+// its progress screen's store.
+const NamedPicture kShareImages[] = {
+    {"optionbuttonborder", 3}, {"lbuttonborder", 3}, {"Scr_Scale", 1}, {"Scr_Scale_Slider", 2},
+    {"controlborder", 1}, {"dowhatline", 1}, {"linevert", 1}, {"crop", 3}, {"fix", 3}, {"adjust", 3},
+    {"submenu_middle", 3}, {"submenu_down", 3}, {"submenu_top", 3}, {"toolbarframe", 1}, {"albumframe", 2},
+    {"Scr_H2", 1}, {"Scr_H2_Slider", 2}, {"Scr_V2", 1}, {"Scr_V2_Slider", 2}, {"sel_container", 1},
+    {"ae_frame", 1}, {"Checkbox", 4}, {"radiobutton", 4}, {"downbutton", 3}, {"selectbutton", 3},
+    {"doneicon", 3}, {"scrollcontrol", 3}, {"signscroll_dec", 3}, {"signscroll_inc", 3}, {"subclose", 3},
+    {"button1-", 4}, {"button2-", 4}, {"button3-", 4}, {"button4-", 4}, {"button5-", 4}, {"button6-", 4},
+    {"button7-", 4}, {"button8-", 4}, {"button9-", 4}, {"fileclose", 4}, {"prevthumb", 3}, {"nextthumb", 3},
+    {"Scr_H2_Dec", 3}, {"Scr_H2_Inc", 3}, {"Scr_V2_Dec", 3}, {"Scr_V2_Inc", 3}, {"setool1-", 4},
+    {"setool2-", 4}, {"setool3-", 4}, {"setool4-", 4}, {"setool5-", 4}, {"setool6-", 4}, {"bright", 1},
+    {"contrast", 1}, {"hue", 1}, {"saturation", 1}, {"sharp-icon", 2}, {"Zoom", 1}, {"send", 4}, {"upload", 4},
+    {"share-back", 1}, {"sign", 3}, {"save", 4}, {"point", 1}, {"hideleft", 1}, {"hideright", 1},
+};
+const NamedPicture kShareStates[] = {
+    {"fileablum", 1}, {"brushback", 1}, {"DialogRgn", 1}, {"fuview-bg", 1}, {"loadingbk", 2}, {"dialogbutton", 3},
+};
+
+// The skin pictures of the create, enhance, print or share module
+// ("create", "enhance", "print", "share").
 int drawEditingSkin(const std::string& which, const fs::path& folder) {
     bool create = which == "create";
     bool print = which == "print";
-    if (!create && !print && which != "enhance")
+    bool share = which == "share";
+    if (!create && !print && !share && which != "enhance")
         return 2;
     std::error_code ec;
     fs::create_directories(folder / "archive", ec);
     fs::create_directories(folder / "loose", ec);
-    Colour accent = create ? Colour{0xE0, 0x8A, 0x3C} : print ? Colour{0x8A, 0x93, 0x9F} : Colour{0x3C, 0xA0, 0x8C};
-    bool ok = writeLayoutPlates(folder, create ? "cr" : print ? "pt" : "ed", accent);
+    Colour accent = create  ? Colour{0xE0, 0x8A, 0x3C}
+                    : print ? Colour{0x8A, 0x93, 0x9F}
+                    : share ? Colour{0x4A, 0x78, 0xB8}
+                            : Colour{0x3C, 0xA0, 0x8C};
+    bool ok = writeLayoutPlates(folder, create ? "cr" : print ? "pt" : share ? "sh" : "ed", accent);
     auto writeAll = [&](const NamedPicture* list, size_t n) {
         for (size_t i = 0; i < n; ++i)
             ok = writeArchivePicture(folder / "archive", list[i], accent) && ok;
@@ -646,6 +671,9 @@ int drawEditingSkin(const std::string& which, const fs::path& folder) {
         writeAll(kCreateStates, std::size(kCreateStates));
     } else if (print) {
         writeAll(kPrintImages, std::size(kPrintImages));
+    } else if (share) {
+        writeAll(kShareImages, std::size(kShareImages));
+        writeAll(kShareStates, std::size(kShareStates));
     } else {
         for (const NamedPicture& picture : kEnhanceImages)
             if (!writeEnhancePanelPicture(folder / "archive", picture, accent))

@@ -10,7 +10,7 @@
 // With --glance it draws the mini browser's pictures the same way:
 // skingen --glance <folder>
 //
-// With --create, --enhance or --print it draws an editing module's pictures
+// With --create, --enhance, --print or --share it draws an editing module's pictures
 // (EditSkins.cpp): skingen --create <folder>; with --photobook the photo
 // book's; with --switch the command
 // bar's module-switch buttons (SwitchButtons.cpp): skingen --switch <folder>
@@ -901,7 +901,7 @@ int drawSwitchButtons(const std::filesystem::path& folder);
 
 int main(int argc, char** argv) {
     if (argc == 3 && (std::string(argv[1]) == "--create" || std::string(argv[1]) == "--enhance" ||
-                      std::string(argv[1]) == "--print"))
+                      std::string(argv[1]) == "--print" || std::string(argv[1]) == "--share"))
         return drawEditingSkin(argv[1] + 2, argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--photobook")
         return drawPhotoBookSkin(argv[2]);

@@ -32,13 +32,7 @@ void RunPimHintScreen(const char* screen);
 const TrlEventRow* CreateEventRows();
 
 // The open photos while no module holds them (key 0 of the shared values).
-// The owner module frees the items.
-struct HandOverRecord {
-    long owner = 0;
-    long current = -1;
-    std::vector<EditDocument*> items;
-    ThumbListWnd* strip = nullptr;  // the file list's thumbnail strip (its maker keeps it), or null
-};
+using ::HandOverRecord;
 HandOverRecord* HandOverInKey();
 void SetHandOverInKey(HandOverRecord* record);
 // Frees an item of a record this module made (its image too, unless taken).
@@ -126,6 +120,11 @@ public:
 
     DoWhatPanel() : SkinPanel("cr_dowhat") {}
     explicit DoWhatPanel(const char* screen) : SkinPanel(screen) {}
+    // Another module's option host: its list file beside the module and the
+    // screens of its option panels (kOptionPanelCount entries, null: none);
+    // both are kept by pointer (constant tables).
+    DoWhatPanel(const char* screen, const char* listFile, const char* const* panelScreens)
+        : SkinPanel(screen), listFile_(listFile), panelScreens_(panelScreens) {}
     ~DoWhatPanel() override;
     int OnCreate() override;
     // 200 applies the current option panel; 201..299 go to its OnCommand.
@@ -190,6 +189,8 @@ private:
     int listBottom_ = 0;
     int laidOut_ = 0;
     std::vector<std::pair<const char*, HWND>> reports_;
+    const char* listFile_ = nullptr;
+    const char* const* panelScreens_ = nullptr;
 };
 
 // The thumbnail strip of the open photos: one cell per photo, in opening order.

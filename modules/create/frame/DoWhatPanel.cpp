@@ -160,7 +160,7 @@ int DoWhatPanel::OnCreate() {
 
     char path[MAX_PATH] = "";
     GetModuleFolder(path);
-    std::strncat(path, kListFile, sizeof path - std::strlen(path) - 1);
+    std::strncat(path, listFile_ ? listFile_ : kListFile, sizeof path - std::strlen(path) - 1);
     list_ = new ControlPanelXml(path);
     list_->LoadTree();
 
@@ -442,7 +442,7 @@ int DoWhatPanel::SelectPanel(int index) {
         return 0;
     OptionPanel*& panel = panels_[index];
     if (!panel) {
-        panel = MakeOptionPanel(kScreens[index]);
+        panel = MakeOptionPanel(panelScreens_ ? panelScreens_[index] : kScreens[index]);
         if (panel && !panel->CreateScreen(window_, 0, listBottom_)) {
             delete panel;
             panel = nullptr;

@@ -464,7 +464,7 @@ int PhotoEditWnd::Draw(HDC dc, const PAINTSTRUCT*) {
         // The library takes its offsets in image pixels.
         OrloImageDisplay(mem, &area, image_, -1, toImage(scrollX_, zoom_), toImage(scrollY_, zoom_), display, zoom_,
                          0, 0);
-        if (tracker_)
+        if (tracker_ && !viewingOnly_)
             tracker_->Draw(mem, 0);
         SelectClipRgn(mem, nullptr);
         DeleteObject(clip);
@@ -562,6 +562,17 @@ LRESULT PhotoEditWnd::OnLButtonDown(WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     SetFocus();
+    if (viewingOnly_) {
+        // A view without tools only pans, and only while a bar shows.
+        if (!hBar_.shown && !vBar_.shown)
+            return 0;
+        SetCursor(cursorFor(GetCanvasResources().cursorPan));
+        UserWnd::SetCapture();
+        panAnchor_ = p;
+        ClientToScreen(hwnd_, &panAnchor_);
+        panMoved_ = 0;
+        return 0;
+    }
     if (tracker_ && tracker_->HitMoveGrip(p.x, p.y)) {
         RevertPendingEdit();
         tracker_->StartMove(undo_);
@@ -620,7 +631,9 @@ LRESULT PhotoEditWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
         SetCursor(LoadCursorA(nullptr, IDC_ARROW));
         return 0;
     }
-    if (tracker_ && tracker_->HitMoveGrip(p.x, p.y))
+    if (viewingOnly_)
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    else if (tracker_ && tracker_->HitMoveGrip(p.x, p.y))
         SetCursor(LoadCursorA(nullptr, IDC_SIZEALL));
     else if (tracker_ && tracker_->HitRotateIcon(p.x, p.y))
         SetCursor(cursorFor(GetCanvasResources().cursorRotate));
@@ -639,6 +652,10 @@ LRESULT PhotoEditWnd::OnLButtonUp(WPARAM wParam, LPARAM lParam) {
         return 0;
     panAnchor_.x = -1;
     UserWnd::ReleaseCapture();
+    if (viewingOnly_) {
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        return 0;
+    }
     if (!panMoved_) {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
         ClientToImage(&p, 1);
@@ -675,7 +692,7 @@ void PhotoEditWnd::SelectLayerAt(POINT point) {
 LRESULT PhotoEditWnd::OnRButtonDown(WPARAM, LPARAM lParam) {
     const POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     const RECT inside{0, 0, CanvasWidth(), CanvasHeight()};
-    if (!PtInRect(&inside, p) || toolDrag_)
+    if (!PtInRect(&inside, p) || toolDrag_ || viewingOnly_)
         return 0;
     HMENU menu = ResLibrary::LoadMenu(GetCanvasResources().menu);
     if (!menu)

@@ -28,7 +28,9 @@ public:
     void SetEmailBackground(const char* v);
     void SetUiSubFolder(const char* v);
 
-    // Writes the nine user-changeable keys back, as the destructor does.
+    // Writes back, as the destructor does, those of the nine user-changeable
+    // keys that a setter of this object changed; the rest of the file stays
+    // as other modules left it.
     void WriteBack();
 
     int showNavigation;
@@ -44,6 +46,14 @@ public:
     char emailAlbumPath[MAX_PATH];
     char uiSubFolder[MAX_PATH];
     int noGif;
+
+private:
+    enum : unsigned {
+        kShowNavigation = 1u << 0, kIconMethod = 1u << 1, kViewCtrlItems = 1u << 2, kViewFullScreen = 1u << 3,
+        kNavigatePos = 1u << 4, kStartMethod = 1u << 5, kViewTexture = 1u << 6, kEmailBackground = 1u << 7,
+        kUiSubFolder = 1u << 8,
+    };
+    unsigned changed_ = 0;
 };
 
 // The module's settings object; null before SupportModuleAttach and after SupportModuleDetach.

@@ -135,15 +135,12 @@ TEST_P(EditingScreenshot, ShowsTheModulesScreenItsButtonPressedAndItsMenus) {
     auto pixel = [&](int x, int y) { return pic.at(x, y); };
     // Its own button is pressed; the others are plain.
     EXPECT_GE(findInBar(pixel, o, pressed(s.ownMark)).x, 0) << "own button pressed";
-    // The project manager's button (0xA06CD0) is there too.
-    for (uint32_t mark : {kBrowseMark, kEnhanceMark, kCreateMark, 0xA06CD0u})
+    // The project manager's (0xA06CD0) and the share module's (0xD05A78) buttons are there too.
+    for (uint32_t mark : {kBrowseMark, kEnhanceMark, kCreateMark, 0xA06CD0u, 0xD05A78u})
         if (mark != s.ownMark) {
             EXPECT_GE(findInBar(pixel, o, mark).x, 0) << std::hex << mark;
             EXPECT_LT(findInBar(pixel, o, pressed(mark)).x, 0) << std::hex << mark;
         }
-    // A module that is not there (share) has no button.
-    for (uint32_t absent : {0xD05A78u})
-        EXPECT_LT(findInBar(pixel, o, absent).x, 0) << std::hex << absent;
     // Its screen, not the browser's: the canvas over the photo view is not white.
     uint32_t view = pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y);
     EXPECT_NE(view, kWhite);

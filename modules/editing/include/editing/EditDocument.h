@@ -10,6 +10,7 @@
 #include "win32.h"
 
 #include <cstdint>
+#include <vector>
 
 struct EditDocument {
     char path[MAX_PATH] = {};
@@ -25,14 +26,17 @@ struct EditDocument {
     PimStep* pimSteps = nullptr;
 };
 
-// What a canvas hands to the other editing module: the owner's module id,
-// the current index, the records and the thumbnail strip (the frame's).
-struct EditHandOver {
-    int32_t ownerModule = 0;
-    int32_t current = -1;
-    int32_t count = 0;
-    EditDocument* documents = nullptr;  // `count` records, new[]
-    void* thumbnailStrip = nullptr;
+class ThumbListWnd;
+
+// The open photos handed from one module to the next (key 0 of the shared
+// values): the owner module's id, the current index, the owner's records
+// and the thumbnail strip its file list used (its maker keeps it), or null.
+// The owner frees an item when it is sent 0x8000000e with the item's id.
+struct HandOverRecord {
+    long owner = 0;
+    long current = -1;
+    std::vector<EditDocument*> items;
+    ThumbListWnd* strip = nullptr;
 };
 
 // How a path is saved: -1 no path, 1 the layered format (".vlf"), 2 formats

@@ -189,6 +189,10 @@ public:
     LayerTransformList* Transforms() const { return transforms_; }
     // Set by the frame while it closes every photo: no print-matching notice then.
     void SetClosingAll(int on) { closingAll_ = on; }
+    // A view without tools: no transform frame, no layer picking, no paint
+    // tools, no context menu; the mouse only pans while a scroll bar shows.
+    void SetViewingOnly(int on) { viewingOnly_ = on; }
+    int ViewingOnly() const { return viewingOnly_; }
     // Marks the current photo modified (the frame does it on message 2053).
     void SetModified(int value);
 
@@ -305,6 +309,7 @@ private:
     RECT imageRect_ = {};
     RECT canvasRect_ = {};
     int closingAll_ = 0;
+    int viewingOnly_ = 0;
     int borrowedWindow_ = 0;
     HGLOBAL copyImage_ = nullptr;
     HGLOBAL copyMask_ = nullptr;
