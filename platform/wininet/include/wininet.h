@@ -48,6 +48,11 @@ typedef WORD INTERNET_PORT;
 #define INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT 6
 #define INTERNET_OPTION_DATA_SEND_TIMEOUT 7
 #define INTERNET_OPTION_DATA_RECEIVE_TIMEOUT 8
+// Our own option, set on an internet session before its connections are
+// made: the PEM file (Windows or host path, dwBufferLength bytes at most)
+// that their HTTPS requests verify servers against instead of the user's
+// "CAFile" setting. An empty text goes back to that setting.
+#define INTERNET_OPTION_LH_CA_FILE 0x4C480001u
 
 #define HTTP_QUERY_CONTENT_TYPE 1
 #define HTTP_QUERY_CONTENT_LENGTH 5

@@ -35,6 +35,7 @@ Settings Settings::Read() {
     s.secure = !(scheme.size() == 4 && strncasecmp(scheme.c_str(), "http", 4) == 0);
     int port = LeadingNumber(readSetting("Port").c_str());
     s.port = port > 0 && port < 65536 ? static_cast<INTERNET_PORT>(port) : 0;
+    s.caFile = readSetting("CAFile");
     return s;
 }
 
@@ -103,7 +104,14 @@ Client& Client::Instance() {
 }
 
 HINTERNET Client::OpenInternet(const char* agent) {
-    return InternetOpenA(agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    HINTERNET internet = InternetOpenA(agent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (internet && !settings.caFile.empty() &&
+        !InternetSetOptionA(internet, INTERNET_OPTION_LH_CA_FILE, settings.caFile.data(),
+                            static_cast<DWORD>(settings.caFile.size()))) {
+        InternetCloseHandle(internet);
+        return nullptr;
+    }
+    return internet;
 }
 
 HINTERNET Client::Connect(HINTERNET internet, const char* host) {

@@ -24,6 +24,7 @@ struct Settings {
     std::string webHost;
     bool secure = true;        // "Scheme": "https" (default) or "http"
     INTERNET_PORT port = 0;    // 0: the scheme's own port
+    std::string caFile;        // "CAFile": servers are verified against it instead of the user's store
 
     static Settings Read();
     INTERNET_PORT Port() const {

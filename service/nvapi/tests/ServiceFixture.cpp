@@ -11,16 +11,6 @@ namespace nvtest {
 
 namespace {
 
-void setCaFile(const std::string& path) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Lumenharbor\\Internet", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExA(key, "CAFile", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                   static_cast<DWORD>(path.size() + 1));
-    RegCloseKey(key);
-}
-
 // The machine's proxy settings would send the loopback requests elsewhere.
 // The test server's TLS writes to a client that hung up (a cancelled upload)
 // raise SIGPIPE, which must not end the test program.
@@ -91,9 +81,8 @@ std::vector<std::string> FilesIn(const std::string& folder) {
 ServiceTest::ServiceTest(LoopbackServer::Mode mode) : server(mode) {}
 
 void ServiceTest::SetUp() {
-    if (!server.caFile().empty())
-        setCaFile(server.caFile());
     WritePrivateProfileStringA("NvApi", nullptr, nullptr, GetIniFilePath());
+    Setting("CAFile", server.caFile());
     Setting("Scheme", server.caFile().empty() ? "http" : "https");
     Setting("Port", Port());
     Setting("KioskHost", "127.0.0.1");

@@ -136,6 +136,15 @@ TEST_F(Session, RepliesCutIntoSingleBytesReadTheSame) {
     NvDisconnect(&s);
 }
 
+TEST_F(Session, TheServerIsVerifiedAgainstTheConfiguredCa) {
+    Setting("CAFile", server.otherCaFile());
+    NvSession s = Account();
+    EXPECT_EQ(NvConnect(&s, "127.0.0.1", "LH5 Test"), NV_ERR_NO_ANSWER);
+    EXPECT_EQ(s.internet, 0u);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_GE(server.failedHandshakes(), 1);
+}
+
 TEST_F(PlainSession, PlainHttpReachesLoopbackHostsOnly) {
     NvSession s = Connected();
     EXPECT_NE(s.internet, 0u);
