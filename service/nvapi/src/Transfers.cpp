@@ -14,7 +14,10 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr char kBoundary[] = "-------------741214A990710";
-constexpr DWORD kUploadPiece = 512;
+// Each write goes out before it returns, so pieces of 512 bytes spent more time
+// in the calls than on the wire; 16 KiB keeps cancel and progress as frequent
+// as a person notices.
+constexpr DWORD kUploadPiece = 16384;
 constexpr DWORD kPhotoPiece = 16384;
 constexpr DWORD kFilePiece = 512;
 constexpr int kDefaultPhotoTotal = 102400;
