@@ -32,6 +32,13 @@ TEST_F(Kiosk, OrderListJoinsTheIds) {
     EXPECT_EQ(count, 0);
     EXPECT_EQ(untouched, reinterpret_cast<HGLOBAL>(0x1));
 
+    // A count past any kiosk's orders is held to a limit before the block is made.
+    Reply("com.api.kiosk.GetOrder", Line("0/count:2000000000") + Line("0/id:A1"));
+    ASSERT_EQ(NvKioskGetOrder("k", "c", &count, &orders), NV_OK);
+    EXPECT_EQ(GlobalSize(orders), 10000u * 260u);
+    EXPECT_EQ(count, 1);
+    GlobalFree(orders);
+
     // A reply that ends early gives the ids it had.
     Reply("com.api.kiosk.GetOrder", Line("0/count:4") + Line("0/id:A1"));
     ASSERT_EQ(NvKioskGetOrder("k", "c", &count, &orders), NV_OK);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -242,6 +243,29 @@ TEST_F(Queries, RecordedPathsAndNvGetURL) {
     NvGetPhotoCount(&s);
     EXPECT_EQ(Url(), LastTarget());
     EXPECT_EQ(Url(), "");
+}
+
+TEST_F(Queries, CallsFromTwoThreadsEachGetTheirOwnReply) {
+    // Each album's count comes back from its own request; with a shared reply
+    // buffer and no lock, the threads would read each other's lines.
+    NvSession other = Connected();
+    server.setHandler([](const RecordedRequest& r) {
+        const std::string id = r.target.substr(r.target.find("albumid=") + 8);
+        return ScriptedReply::http(200, Line("0/" + std::to_string(id.size()) + ":" + id)).byteByByte();
+    });
+    std::vector<int> wrong(2, 0);
+    auto run = [&](NvSession* session, int which) {
+        for (int i = 0; i < 15; ++i) {
+            const std::string id = std::to_string(which * 1000 + i);
+            if (NvAlbumGetPhotoCount(session, id.c_str()) != which * 1000 + i)
+                ++wrong[which - 1];
+        }
+    };
+    std::thread a(run, &s, 1), b(run, &other, 2);
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong, (std::vector<int>{0, 0}));
+    NvDisconnect(&other);
 }
 
 TEST_F(Queries, EveryQueryNeedsAConnectedSession) {
