@@ -101,6 +101,10 @@ std::optional<RequestText> FormatRequestPath(int index, std::initializer_list<st
     // requests made without a session.
     const bool rawSession = index != 0 && (index < 19 || index > 24);
     RequestText text;
+    // Room for the longest account up front, so no growing copy of a
+    // password is left behind in freed memory.
+    if (t.body)
+        text.body.reserve(2048);
     const std::string_view* next = values.begin();
     if (!expand(t.path, rawSession, next, values.end(), text.path))
         return std::nullopt;
