@@ -14,7 +14,7 @@
 // HTTPS (INTERNET_FLAG_SECURE) always verifies the server's certificate and
 // host name against the system's certificate store, or against the PEM file
 // named by the "CAFile" value of HKEY_CURRENT_USER\Software\Lumenharbor\Internet
-// when it is set. Proxies: INTERNET_OPEN_TYPE_PRECONFIG takes them from the
+// when it is set, or by the session's INTERNET_OPTION_LH_CA_FILE. Proxies: INTERNET_OPEN_TYPE_PRECONFIG takes them from the
 // environment (http_proxy, https_proxy, no_proxy). Nothing here logs a
 // request, a header or a body.
 #pragma once
