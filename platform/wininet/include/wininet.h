@@ -14,7 +14,7 @@
 // HTTPS (INTERNET_FLAG_SECURE) always verifies the server's certificate and
 // host name against the system's certificate store, or against the PEM file
 // named by the "CAFile" value of HKEY_CURRENT_USER\Software\Lumenharbor\Internet
-// when it is set. Proxies: INTERNET_OPEN_TYPE_PRECONFIG takes them from the
+// when it is set, or by the session's INTERNET_OPTION_LH_CA_FILE. Proxies: INTERNET_OPEN_TYPE_PRECONFIG takes them from the
 // environment (http_proxy, https_proxy, no_proxy). Nothing here logs a
 // request, a header or a body.
 #pragma once
@@ -48,6 +48,11 @@ typedef WORD INTERNET_PORT;
 #define INTERNET_OPTION_CONTROL_RECEIVE_TIMEOUT 6
 #define INTERNET_OPTION_DATA_SEND_TIMEOUT 7
 #define INTERNET_OPTION_DATA_RECEIVE_TIMEOUT 8
+// Our own option, set on an internet session before its connections are
+// made: the PEM file (Windows or host path, dwBufferLength bytes at most)
+// that their HTTPS requests verify servers against instead of the user's
+// "CAFile" setting. An empty text goes back to that setting.
+#define INTERNET_OPTION_LH_CA_FILE 0x4C480001u
 
 #define HTTP_QUERY_CONTENT_TYPE 1
 #define HTTP_QUERY_CONTENT_LENGTH 5

@@ -95,6 +95,7 @@ public:
     SessionObject() : InternetObject(Type::Session) {}
     std::string agent;
     Proxy proxy;
+    std::string caFile;  // INTERNET_OPTION_LH_CA_FILE, guarded by mutex
 };
 
 class ConnectionObject : public InternetObject {
@@ -104,6 +105,7 @@ public:
     Proxy proxy;
     std::string host;
     INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
+    std::string caFile;
 };
 
 struct Header {
@@ -171,6 +173,14 @@ DWORD errorOfCurl(CURLcode code) {
     }
 }
 
+// A CA file named by a Windows or host path, as a host path.
+std::string hostCaPath(const std::string& path) {
+    if (path.empty() || path[0] == '/')
+        return path;
+    auto host = toHostPath(path.c_str());
+    return host ? *host : std::string();
+}
+
 // The CA file named by the user's setting, as a host path, or empty.
 std::string caFileSetting() {
     HKEY key = nullptr;
@@ -182,10 +192,7 @@ std::string caFileSetting() {
     RegCloseKey(key);
     if (e != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ) || !buf[0])
         return {};
-    if (buf[0] == '/')
-        return buf;
-    auto host = toHostPath(buf);
-    return host ? *host : std::string();
+    return hostCaPath(buf);
 }
 
 class RequestObject : public InternetObject {
@@ -206,6 +213,7 @@ public:
     std::string verb;
     std::string agent;
     Proxy proxy;
+    std::string caFile;  // the session's own CA file, else the user's setting
     bool secure = false;
     std::vector<Header> headers;
 
@@ -403,7 +411,7 @@ public:
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
         if (secure) {
-            if (std::string ca = caFileSetting(); !ca.empty())
+            if (std::string ca = caFile.empty() ? caFileSetting() : hostCaPath(caFile); !ca.empty())
                 curl_easy_setopt(easy, CURLOPT_CAINFO, ca.c_str());
         }
         applyProxy(easy, proxy);
@@ -712,6 +720,7 @@ HINTERNET WINAPI InternetConnectA(HINTERNET hInternet, LPCSTR lpszServerName, IN
     {
         std::lock_guard lock(s->mutex);
         c->timeouts = s->timeouts;
+        c->caFile = s->caFile;
     }
     // One real attempt within the connect timeout, so that an unreachable host
     // is known now and a caller's fallback hosts mean something.
@@ -764,6 +773,7 @@ HINTERNET WINAPI HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb, LPCSTR lp
     r->secure = (dwFlags & INTERNET_FLAG_SECURE) != 0;
     r->agent = c->agent;
     r->proxy = c->proxy;
+    r->caFile = c->caFile;
     r->url = std::string(r->secure ? "https://" : "http://") + hostForUrl(c->host) + ":" + std::to_string(c->port) + object;
     {
         std::lock_guard lock(c->mutex);
@@ -1012,6 +1022,16 @@ BOOL WINAPI InternetQueryOptionA(HINTERNET hInternet, DWORD dwOption, LPVOID lpB
 }
 
 BOOL WINAPI InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength) {
+    if (dwOption == INTERNET_OPTION_LH_CA_FILE) {
+        auto s = lookupInternet<SessionObject>(hInternet, Type::Session);
+        if (!s)
+            return failWith(lookupAny(hInternet) ? ERROR_INTERNET_INCORRECT_HANDLE_TYPE : ERROR_INVALID_HANDLE);
+        const char* text = static_cast<const char*>(lpBuffer);
+        std::string path = text ? std::string(text, strnlen(text, dwBufferLength)) : std::string();
+        std::lock_guard lock(s->mutex);
+        s->caFile = path;
+        return TRUE;
+    }
     if (!Timeouts{}.find(dwOption))
         return failWith(ERROR_INTERNET_INVALID_OPTION);
     if (!lpBuffer || dwBufferLength != sizeof(DWORD))

@@ -289,6 +289,27 @@ TEST(WinInet, CertificatesAreVerified) {
     EXPECT_GE(server.failedHandshakes(), 1);
 }
 
+TEST(WinInet, ASessionsOwnCaFileTakesThePlaceOfTheSetting) {
+    LoopbackServer server(LoopbackServer::Mode::Tls);
+    setCaFile(server.otherCaFile());
+    for (bool own : {true, false}) {
+        SCOPED_TRACE(own ? "session's CA file" : "setting");
+        server.queue(ScriptedReply::http(200, "page"));
+        HINTERNET session = InternetOpenA("LH5 Test", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+        std::string ca = own ? server.caFile() : "";
+        ASSERT_TRUE(InternetSetOptionA(session, INTERNET_OPTION_LH_CA_FILE, ca.data(), static_cast<DWORD>(ca.size())));
+        HINTERNET c = InternetConnectA(session, "127.0.0.1", server.port(), "", "", INTERNET_SERVICE_HTTP, 0, 0);
+        ASSERT_NE(c, nullptr);
+        // Only a session takes the option.
+        EXPECT_FALSE(InternetSetOptionA(c, INTERNET_OPTION_LH_CA_FILE, ca.data(), static_cast<DWORD>(ca.size())));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INCORRECT_HANDLE_TYPE));
+        HINTERNET r = HttpOpenRequestA(c, "GET", "/s", nullptr, nullptr, nullptr, INTERNET_FLAG_SECURE, 0);
+        EXPECT_EQ(HttpSendRequestA(r, nullptr, 0, nullptr, 0) != FALSE, own) << GetLastError();
+        InternetCloseHandle(session);
+    }
+    setCaFile("");
+}
+
 TEST(WinInet, SilentServerFailsWithinTheReceiveTimeout) {
     LoopbackServer server;
     server.queue(ScriptedReply::silent());
