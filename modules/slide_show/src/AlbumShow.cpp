@@ -1,6 +1,7 @@
 #include "slide_show/AlbumShow.h"
 
 #include "slide_show/SlideShowWnd.h"
+#include "slide_show/Transitions.h"
 
 #include "orlo/OrloDLL.h"
 #include "util/BrowserFolders.h"
@@ -194,6 +195,7 @@ void AlbumPageTurn(HDC dc, const AlbumGeometry& g, HGLOBAL oldLeft, HGLOBAL oldR
             PageCurlFrame(dc, g, i, n, pages[3], pages[1]);
         else
             PageCurlFrame(dc, g, i, n, pages[0], pages[2]);
+        WatchTransitionFrame(i, 2 * n);
     }
     for (HGLOBAL b : blanks)
         if (b)

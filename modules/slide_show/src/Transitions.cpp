@@ -1182,7 +1182,19 @@ int EscapeKeyState() {
     return GetAsyncKeyState(VK_ESCAPE) != 0 ? 1 : 0;
 }
 
+namespace {
+std::function<void(int, int)> g_frameWatch;
+}  // namespace
+
+void SetTransitionFrameWatchForTesting(std::function<void(int k, int n)> watch) { g_frameWatch = std::move(watch); }
+
+void WatchTransitionFrame(int k, int n) {
+    if (g_frameWatch)
+        g_frameWatch(k, n);
+}
+
 void TransitionFrameDelay(int k, int n) {
+    WatchTransitionFrame(k, n);
     if (n <= 0)
         return;
     const int d = static_cast<int>((int64_t(k) + 1) * TRANSITION_BUDGET_MS / n - int64_t(k) * TRANSITION_BUDGET_MS / n);

@@ -234,6 +234,51 @@ TEST_F(PlayerTest, SystemCommandsAreSwallowedAndEscapeOrAClickCloses) {
     ASSERT_TRUE(pumpUntil([&] { return !running(); }));
 }
 
+// A photo worth looking at: a sky, a sun and a hill.
+COLORREF landscape(int x, int y, int w, int h) {
+    const int dx = x - w * 3 / 4, dy = y - h / 4;
+    if (dx * dx + dy * dy < (h / 10) * (h / 10))
+        return RGB(255, 214, 64);
+    const int hill = h * 2 / 3 + static_cast<int>(std::sin(x * 6.0 / w) * h / 12);
+    if (y > hill)
+        return RGB(40, 120 + (y - hill) * 60 / std::max(1, h - hill), 50);
+    return RGB(90 + y * 80 / h, 150 + y * 60 / h, 235);
+}
+
+// Screenshots halfway through a transition and a page turn, on the player's screen.
+TEST_F(PlayerTest, ScreenshotsHalfwayThroughABlockFloodAndAPageTurn) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    struct Case {
+        int entry;
+        const char* file;
+        std::vector<std::string> photos;
+        int eighths;  // the frame shot, in eighths of the frames
+    };
+    const std::string first = writePhoto("sky1.bmp", 960, 640, [](int x, int y) { return landscape(x, y, 960, 640); });
+    const std::string second = writePhoto("sky2.bmp", 400, 300, [](int x, int y) { return landscape(y, x, 400, 300); });
+    const std::string third = writePhoto("sky3.bmp", 300, 400, [](int x, int y) { return landscape(x, y, 300, 400); });
+    const Case cases[] = {
+        {9, "slideshow_blockflood.png", {first}, 4},
+        // The right page curling away, three eighths into the turn.
+        {kTransitionAlbumShow, "slideshow_album.png", {first, second, third}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        lstrcpynA(options.effectName, session->TransitionName(c.entry), sizeof options.effectName);
+        bool written = false;
+        const std::string path = std::string(LH_SCREENSHOT_DIR) + "/" + c.file;
+        SetTransitionFrameWatchForTesting([&](int k, int n) {
+            if (!written && n > 1 && k == n * c.eighths / 8)
+                written = hl::writeScreenPng(path.c_str());
+        });
+        start(c.photos);
+        ASSERT_TRUE(pumpUntil([&] { return written; }));
+        SetTransitionFrameWatchForTesting({});
+        DestroyWindow(window());
+        EXPECT_GT(fs::file_size(path), 1000u);
+    }
+}
+
 // ---- music ----
 
 bool writeTone(const fs::path& path, int format, double seconds) {

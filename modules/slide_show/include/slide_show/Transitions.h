@@ -5,6 +5,8 @@
 
 #include "win32.h"
 
+#include <functional>
+
 // Entries of the transition-name table (strings 6050 on of the browser's resources).
 enum : int {
     kTransitionRandom = 0,
@@ -22,6 +24,9 @@ int EscapeKeyState();
 // Paces frame k of n: waits so that the n frames take the budget in all. On a
 // test's standing clock it returns at once, so effects run unpaced there.
 void TransitionFrameDelay(int k, int n);
+// Tests watch the frames of effects and page turns (frame k of n) through this.
+void SetTransitionFrameWatchForTesting(std::function<void(int k, int n)> watch);
+void WatchTransitionFrame(int k, int n);
 
 // Paints the black margins around the photo's rectangle and runs the effect
 // the session's effect name chooses: the random choice for an empty name or

@@ -440,8 +440,22 @@ HCURSOR WINAPI GetCursor(void) {
 }
 
 int WINAPI ShowCursor(BOOL show) {
+    int count;
+    HCURSOR cursor;
+    {
+        auto lock = lockWm();
+        count = show ? ++wm().cursorCount : --wm().cursorCount;
+        cursor = wm().cursor;
+    }
+    // Crossing below 0 hides the pointer on the display, back to 0 shows it.
+    if ((show && count == 0) || (!show && count == -1))
+        cursorChanged(cursor);
+    return count;
+}
+
+bool cursorHidden() {
     auto lock = lockWm();
-    return show ? ++wm().cursorCount : --wm().cursorCount;
+    return wm().cursorCount < 0;
 }
 
 BOOL WINAPI ClipCursor(const RECT* rect) {
