@@ -453,10 +453,6 @@ int WINAPI ShowCursor(BOOL show) {
     return count;
 }
 
-bool cursorHidden() {
-    auto lock = lockWm();
-    return wm().cursorCount < 0;
-}
 
 BOOL WINAPI ClipCursor(const RECT* rect) {
     auto lock = lockWm();
@@ -526,3 +522,10 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT t) {
 }
 
 }  // extern "C"
+
+namespace lh::win32 {
+bool cursorHidden() {
+    auto lock = lockWm();
+    return wm().cursorCount < 0;
+}
+}  // namespace lh::win32
