@@ -3,6 +3,7 @@
 #include "slide_show/SlideShowWnd.h"
 #include "slide_show/Transitions.h"
 
+#include "gdi_p.h"
 #include "orlo/OrloDLL.h"
 #include "util/BrowserFolders.h"
 
@@ -195,6 +196,7 @@ void AlbumPageTurn(HDC dc, const AlbumGeometry& g, HGLOBAL oldLeft, HGLOBAL oldR
             PageCurlFrame(dc, g, i, n, pages[3], pages[1]);
         else
             PageCurlFrame(dc, g, i, n, pages[0], pages[2]);
+        lh::win32::presentWindowDC(dc);  // each frame reaches the display as it is drawn
         WatchTransitionFrame(i, 2 * n);
     }
     for (HGLOBAL b : blanks)

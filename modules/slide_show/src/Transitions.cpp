@@ -4,9 +4,11 @@
 #include "slide_show/SlideShowSession.h"
 
 #include "crt/crt.h"
+#include "gdi_p.h"
 #include "win32/sync.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -1184,6 +1186,7 @@ int EscapeKeyState() {
 
 namespace {
 std::function<void(int, int)> g_frameWatch;
+thread_local HDC t_transitionScreen = nullptr;  // the screen DC of the effect running on this thread
 }  // namespace
 
 void SetTransitionFrameWatchForTesting(std::function<void(int k, int n)> watch) { g_frameWatch = std::move(watch); }
@@ -1194,6 +1197,17 @@ void WatchTransitionFrame(int k, int n) {
 }
 
 void TransitionFrameDelay(int k, int n) {
+    // The frames reach the display as they are drawn, not when the paint
+    // ends: at most every few milliseconds, so that effects of thousands of
+    // one-pixel frames do not push the window for each.
+    if (t_transitionScreen) {
+        static thread_local std::chrono::steady_clock::time_point lastPush;
+        auto now = std::chrono::steady_clock::now();
+        if (now - lastPush >= std::chrono::milliseconds(8) || k + 1 >= n) {
+            lastPush = now;
+            lh::win32::presentWindowDC(t_transitionScreen);
+        }
+    }
     WatchTransitionFrame(k, n);
     if (n <= 0)
         return;
@@ -1301,8 +1315,10 @@ void RunTransition(HDC screen, HDC picture, int width, int height, int w, int h)
         effect = TransitionEffectOf(kTransitionPlainCut);
         variant = 0;
     }
+    t_transitionScreen = screen;
     if (w > 0 && h > 0)
         effect(screen, picture, x, y, w, h, variant);
+    t_transitionScreen = nullptr;
     SelectObject(screen, oldPen);
     SelectObject(screen, oldBrush);
 }

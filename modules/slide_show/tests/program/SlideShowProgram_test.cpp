@@ -82,6 +82,11 @@ TEST(SlideShowProgram, TheButtonPlaysThePhotosFullScreenWithoutThePointerOnX11) 
                pic.at(x - 2, y + 2) == 0 && pic.at(5, 5) == 0 && pic.at(w - 5, h - 5) == 0;
     };
 
+    // A stored show: the grid lines between the photos, a long delay, no loop.
+    fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[BrwoseWizard]\nCHECKWIZARD1=0\n[SLIDESHOW]\nLoopShow=1\nDelaySeconds=60\nEffectName=Grid Lines\n";
+
     Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "show.log").string());
     // The browser shows the folder: its first thumbnail's grey is in the photo area.
     const bool browsing = waitUntil([&](const Picture& pic) {
