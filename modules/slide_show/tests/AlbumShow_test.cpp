@@ -108,16 +108,6 @@ TEST_F(AlbumTest, APhotoIsShrunkByAWholeFactorAndCentred) {
     }
 }
 
-void pumpUntil(const std::function<bool()>& done) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done() && std::chrono::steady_clock::now() < limit) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&m);
-        Sleep(1);
-    }
-}
-
 TEST_F(AlbumTest, ThreePhotosTurnFromTheFirstSpreadToTheNext) {
     bindResources();
     hl::setScreenSize(1024, 768);
@@ -135,7 +125,7 @@ TEST_F(AlbumTest, ThreePhotosTurnFromTheFirstSpreadToTheNext) {
     lstrcpynA(options.effectName, session->TransitionName(kTransitionAlbumShow), sizeof options.effectName);
     session->SetOptions(options, nullptr);
     ASSERT_EQ(session->StartPlayer(), 1);
-    pumpUntil([] { return PlayerState().albumLeft != nullptr; });
+    ASSERT_TRUE(pumpUntil([] { return PlayerState().albumLeft != nullptr; }));
     ASSERT_NE(PlayerState().albumLeft, nullptr);
     // The spread (0, 1) turned over to (2, 0): the index wrapped.
     EXPECT_EQ(pagePixel(PlayerState().albumLeft, 240, 320), colours[2]);

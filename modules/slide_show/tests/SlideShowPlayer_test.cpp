@@ -21,32 +21,6 @@ namespace hl = lh::win32::headless;
 
 namespace {
 
-void pumpOnce() {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
-
-// Runs the queue until `done` holds; `step` runs between rounds (advancing the
-// test clock). The limit only stops a broken test.
-bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& step = {}) {
-    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        pumpOnce();
-        if (done())
-            break;
-        if (step)
-            step();
-        else
-            Sleep(1);
-    }
-    return true;
-}
-
 COLORREF solid(COLORREF c, int, int) { return c; }
 
 constexpr WPARAM kScreenSaverStart = 0xF140;  // the system command that starts the screen saver

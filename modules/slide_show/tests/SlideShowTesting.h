@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -115,6 +116,32 @@ private:
     HGDIOBJ old_ = nullptr;
     uint32_t* bits_ = nullptr;
 };
+
+inline void pumpOnce() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// Runs the queue until `done` holds; `step` runs between rounds (advancing the
+// test clock). The limit only stops a broken test.
+inline bool pumpUntil(const std::function<bool()>& done, const std::function<void()>& step = {}) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > limit)
+            return false;
+        pumpOnce();
+        if (done())
+            break;
+        if (step)
+            step();
+        else
+            Sleep(1);
+    }
+    return true;
+}
 
 // Binds the browser's resource library for the session's names.
 inline void bindResources() {
