@@ -196,7 +196,6 @@ HGLOBAL SlideShowWnd::LoadNextPhoto() {
             i = 0;
             advance();
         }
-        ShowCursor(TRUE);
         HGLOBAL dib = OrloOpenFile(photos[i].c_str(), 0, 0);
         if (dib) {
             if (HGLOBAL converted = browser::ConvertDibToTrueColor(dib)) {
@@ -216,7 +215,12 @@ int SlideShowWnd::DrawNextSlide(HDC dc) {
     if (state.busy)
         return 0;
     state.busy = 1;
+    // Hidden for the slide and shown again after it, however many photos the
+    // slide opened or dropped: the count stays where activation put it.
     ShowCursor(FALSE);
+    struct ShowAfter {
+        ~ShowAfter() { ShowCursor(TRUE); }
+    } showAfter;
     RECT client{};
     ::GetClientRect(hwnd_, &client);
     const int width = client.right, height = client.bottom;

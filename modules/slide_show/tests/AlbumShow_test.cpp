@@ -124,8 +124,13 @@ TEST_F(AlbumTest, ThreePhotosTurnFromTheFirstSpreadToTheNext) {
     options.loopShow = 1;
     lstrcpynA(options.effectName, session->TransitionName(kTransitionAlbumShow), sizeof options.effectName);
     session->SetOptions(options, nullptr);
+    const int pointer = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
     ASSERT_EQ(session->StartPlayer(), 1);
     ASSERT_TRUE(pumpUntil([] { return PlayerState().albumLeft != nullptr; }));
+    // Four photos opened for the first slide; the pointer stays hidden.
+    EXPECT_EQ(ShowCursor(TRUE) - 1, pointer - 1);
+    ShowCursor(FALSE);
     ASSERT_NE(PlayerState().albumLeft, nullptr);
     // The spread (0, 1) turned over to (2, 0): the index wrapped.
     EXPECT_EQ(pagePixel(PlayerState().albumLeft, 240, 320), colours[2]);

@@ -91,9 +91,14 @@ TEST_F(PlayerTest, MissingFilesLeaveTheListDuringTheFirstPass) {
     options.delaySeconds = 1;
     const std::string a = writePhoto("a.bmp", 8, 8), b = writePhoto("b.bmp", 8, 8), c = writePhoto("c.bmp", 8, 8);
     const std::string gone = windowsPath(sandbox() / "gone.bmp");
+    const int pointer = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
     start({a, gone, b, gone, c, gone});
     ASSERT_TRUE(pumpUntil([&] { return passes() >= 1; }, [] { lh::win32::advanceVirtualClock(1000); }));
     EXPECT_EQ(session->Photos(), (std::vector<std::string>{a, b, c}));
+    // The dropped photos did not bring the pointer back.
+    EXPECT_EQ(ShowCursor(TRUE) - 1, pointer - 1);
+    ShowCursor(FALSE);
     // One more pass counts one more wrap.
     ASSERT_TRUE(pumpUntil([&] { return passes() >= 2; }, [] { lh::win32::advanceVirtualClock(1000); }));
     EXPECT_EQ(session->Photos().size(), 3u);
