@@ -90,14 +90,19 @@ TEST_F(AlbumTest, APhotoIsShrunkByAWholeFactorAndCentred) {
         ASSERT_EQ(h, 640);
         // The photo's extent on the page: where the blue is.
         int left = w, right = -1, top = h, bottom = -1;
+        auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(page));
+        const uint8_t* bits = reinterpret_cast<const uint8_t*>(header) + header->biSize;
+        const int stride = ((w * 24 + 31) / 32) * 4;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                if (pagePixel(page, x, y) == RGB(0, 0, 250)) {
+                if (const uint8_t* p = bits + static_cast<size_t>(h - 1 - y) * stride + x * 3;
+                    p[0] == 250 && p[1] == 0 && p[2] == 0) {
                     left = std::min(left, x);
                     right = std::max(right, x);
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
+        GlobalUnlock(page);
         const int shownW = c.shownW, shownH = c.shownH;
         EXPECT_EQ(right - left + 1, shownW);
         EXPECT_EQ(bottom - top + 1, shownH);

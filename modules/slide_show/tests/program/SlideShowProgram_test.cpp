@@ -78,8 +78,14 @@ TEST(SlideShowProgram, TheButtonPlaysThePhotosFullScreenWithoutThePointerOnX11) 
     // The show: a black screen with the photo of that grey centred at its size.
     auto showing = [&](const Picture& pic, int g) {
         const int x = (w - kPhotoW) / 2, y = (h - kPhotoH) / 2;
-        return pic.width == w && pic.at(w / 2, h / 2) == grey(g) && pic.at(x + 2, y + 2) == grey(g) &&
-               pic.at(x - 2, y + 2) == 0 && pic.at(5, 5) == 0 && pic.at(w - 5, h - 5) == 0;
+        if (pic.width != w || pic.at(x - 2, y + 2) != 0 || pic.at(5, 5) != 0 || pic.at(w - 5, h - 5) != 0)
+            return false;
+        // The transition has ended: every pixel of the photo is in.
+        for (int py = y; py < y + kPhotoH; ++py)
+            for (int px = x; px < x + kPhotoW; ++px)
+                if (pic.at(px, py) != grey(g))
+                    return false;
+        return true;
     };
 
     // A stored show: the grid lines between the photos, a long delay, no loop.
