@@ -133,3 +133,26 @@ bool drawCellPictures(const std::filesystem::path& folder) {
                      folder.string().c_str());
     return ok;
 }
+
+// The album show's page backgrounds "page1.800" (left) and "page2.800"
+// (right): 480 x 640 cream paper, shaded towards the spine, with a thin rule
+// a few pixels inside the edge.
+bool drawAlbumPages(const std::filesystem::path& folder) {
+    constexpr int kWidth = 480, kHeight = 640;
+    auto page = [](bool left) {
+        return [left](int x, int y) {
+            const int fromSpine = left ? kWidth - 1 - x : x;
+            const int shade = fromSpine < 24 ? (24 - fromSpine) * 2 : 0;
+            const bool rule = (x == 8 || x == kWidth - 9 || y == 8 || y == kHeight - 9) && x >= 8 &&
+                              x <= kWidth - 9 && y >= 8 && y <= kHeight - 9;
+            Colour c = rule ? Colour{0xC8, 0xB8, 0x96}
+                            : Colour{uint8_t(0xF6 - shade), uint8_t(0xF0 - shade), uint8_t(0xE0 - shade)};
+            return rgb(c);
+        };
+    };
+    bool ok = writeBitmap(folder / "page1.800", kWidth, kHeight, 24, false, page(true));
+    ok = writeBitmap(folder / "page2.800", kWidth, kHeight, 24, false, page(false)) && ok;
+    if (!ok)
+        std::fprintf(stderr, "skingen: could not write the album pages into %s\n", folder.string().c_str());
+    return ok;
+}

@@ -28,6 +28,7 @@
 
 // The thumbnail cells' pictures (cells.cpp).
 bool drawCellPictures(const std::filesystem::path& folder);
+bool drawAlbumPages(const std::filesystem::path& folder);
 
 namespace {
 
@@ -724,6 +725,7 @@ int drawBrowser(const std::filesystem::path& folder) {
             ok &= dropFileHeader(archive / (entryName(a, state) + ".bmp"));
         }
     ok &= drawCellPictures(folder);
+    ok &= drawAlbumPages(folder);
     ok &= drawDeviceFaces(folder);
     ok &= drawSourceFaces(folder);
     if (!ok) {

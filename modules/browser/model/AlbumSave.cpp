@@ -10,7 +10,7 @@
 #include "shell/BrowserCommands.h"
 #include "shell/BrowserIds.h"
 #include "shell/ProgressProtocol.h"
-#include "slide_show/SlideShowSettings.h"
+#include "slide_show/Transitions.h"
 #include "support/ModuleShell.h"
 #include "util/BrowserFolders.h"
 #include "util/PathTests.h"
@@ -245,7 +245,7 @@ int PhotoList::BuildAlbumItems() {
         }
         GlobalFree(dib);
     };
-    auto stop = [&] { return g_withProgress && (IsEscapeDown() || IsProgressCancelled()); };
+    auto stop = [&] { return g_withProgress && (EscapeKeyState() || IsProgressCancelled()); };
     if (saveAll_) {
         for (int i = 0; i < count; ++i) {
             add(i);

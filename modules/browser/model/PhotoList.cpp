@@ -4,7 +4,7 @@
 #include "director/SharedObj.h"
 #include "exif/ExifFile.h"
 #include "model/PathList.h"
-#include "slide_show/SlideShowSettings.h"
+#include "slide_show/SlideShowSession.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "util/ShellOps.h"
@@ -157,7 +157,9 @@ PhotoList::PhotoList() : host_(nullptr), ownHost_(std::make_unique<PhotoListHost
     int key = static_cast<int>(GetPrivateProfileIntA("USER", "LastSortOrder", 0, GetIniFilePath()));
     sortKey_ = key >= 0 && key <= 3 ? key : 0;
     g_ScanFolder[0] = '\0';
-    GetSlideShowSettings();
+    // The slide show plays what the list shows, in its order.
+    SlideShowSession::Instance()->SetPhotoSource(
+        {[this] { return GetCount(); }, [this](int n, char* path) { return GetItemPath(path, n); }});
     if (!g_ItemLock)
         g_ItemLock = CreateMutexA(nullptr, FALSE, "LHT_Browser_SyncDelete");
     if (!g_AlbumLock)
@@ -192,10 +194,7 @@ PhotoList::~PhotoList() {
         std::snprintf(text, sizeof text, "%d", sortKey_);
         WritePrivateProfileStringA("USER", "LastSortOrder", text, GetIniFilePath());
     }
-    if (SlideShowSettings* s = GetSlideShowSettings()) {
-        SlideShowSettings::Release(s);
-        delete s;
-    }
+    SlideShowSession::Destroy();
     Clear();
     if (noticeWindow_) {
         // Notices still queued carry a path each.

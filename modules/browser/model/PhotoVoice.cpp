@@ -4,7 +4,7 @@
 #include "model/VoiceNotes.h"
 
 #include "exif/ExifFile.h"
-#include "slide_show/SlideShowSettings.h"
+#include "slide_show/SlideShowSession.h"
 #include "support/ModuleShell.h"
 #include "support/UserWnd.h"
 #include "trellui/Trellui.h"

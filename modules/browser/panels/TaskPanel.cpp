@@ -6,6 +6,7 @@
 #include "shell/BrowserCommands.h"
 #include "shell/BrowserIds.h"
 #include "shell/BrowserModule.h"
+#include "shell/BrowserSettings.h"
 #include "shell/BrowserSkinTables.h"
 #include "support/DibUtils.h"
 #include "support/ImagePair.h"
@@ -14,6 +15,7 @@
 #include "support/SkinTables.h"
 #include "util/ShellOps.h"
 #include "views/PictureWnd.h"
+#include "slide_show/SlideShowSession.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,7 +58,6 @@ enum : int {
     kCmdSlideShow = 616,
     kCmdOptionLast = 699,
 };
-constexpr int kDialogDiscAnswer = 2;
 
 char g_TestFile[MAX_PATH] = "";
 
@@ -461,15 +462,14 @@ int TaskPanel::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     if (command == kCmdSlideShow) {
-        RunBrowserSkinDialog();
+        // Until the options dialog lands, the button plays the stored options at once.
         HWND owner = g_BrowserFrame ? g_BrowserFrame : parent_;
-        int answer = TrlRunDialog(owner, kScreenSlideShow);
-        while (answer == kDialogDiscAnswer) {
-            answer = TrlRunDialog(owner, kScreenWrite);
-            if (answer != kDialogDiscAnswer)
-                break;
-            answer = TrlRunDialog(owner, kScreenSlideShow);
-        }
+        SlideShowOptions options{};
+        ReadSlideShowOptions(&options);
+        options.loopAudio = 1;
+        SlideShowSession* session = SlideShowSession::Instance();
+        session->SetOptions(options, owner);
+        session->StartPlayer();
     }
     return 1;
 }

@@ -21,7 +21,7 @@ struct SlideShowOptions {
     char effectName[64];
     char audioFile[MAX_PATH];
     int playAudio;
-    int notStored;  // owned by the slide-show dialog; these functions leave it alone
+    int loopAudio;  // never stored: the slide-show dialog sets it; these functions leave it alone
     int loopShow;
 };
 

@@ -5,6 +5,9 @@
 #include "BrowserSettings.h"
 #include "support/Paths.h"
 
+#include <cstring>
+#include <string>
+
 namespace shell_test {
 
 namespace {
@@ -140,6 +143,27 @@ TEST_F(SettingsTest, TheWriteBackKeepsWhatTheUserChanged) {
     EXPECT_EQ(ReadIni("BrwoserInit", "LASTFOLDER"), "C:\\Photos\\");
     EXPECT_EQ(ReadIni("CUSTOMUI", "ShowNavigation"), "1");
     EXPECT_EQ(ReadIni("CUSTOMUI", "ViewCtrlItems"), "0123456789abcdefg");
+}
+
+TEST_F(SettingsTest, SlideShowOptionsDefaultsAndALongEffectName) {
+    // No section: the defaults; the never-stored field is left as it was.
+    SlideShowOptions read = {};
+    std::memset(&read, 'x', sizeof read);
+    read.loopAudio = 7;
+    ASSERT_EQ(ReadSlideShowOptions(&read), 1);
+    EXPECT_EQ(read.loopShow, 1);
+    EXPECT_EQ(read.playAudio, 0);
+    EXPECT_EQ(read.delaySeconds, 5);
+    EXPECT_STREQ(read.audioFile, "");
+    EXPECT_STREQ(read.effectName, "");
+    EXPECT_EQ(read.loopAudio, 7);
+
+    // Seventy characters are cut to 63 and do not reach the music path.
+    WriteIni("SLIDESHOW", "EffectName", std::string(70, 'E').c_str());
+    WriteIni("SLIDESHOW", "AudioFile", "C:\\m.mp3");
+    ASSERT_EQ(ReadSlideShowOptions(&read), 1);
+    EXPECT_EQ(std::string(read.effectName), std::string(63, 'E'));
+    EXPECT_STREQ(read.audioFile, "C:\\m.mp3");
 }
 
 TEST_F(SettingsTest, SlideShowOptionsRoundTrip) {

@@ -12,6 +12,7 @@
 #include "panels/SortOptionBar.h"
 #include "panels/SortPanel.h"
 #include "panels/TaskPanel.h"
+#include "slide_show/SlideShowSession.h"
 #include "panels/ThumbTitlePanel.h"
 #include "support/ModuleShell.h"
 #include "trellui/TrelluiDriver.h"
@@ -181,15 +182,22 @@ TEST_F(TaskPanelTest, RadiosHeadersAndTheLongestText) {
     EXPECT_FALSE(panel->State() & kStateAutoHide);
 }
 
-TEST_F(TaskPanelTest, TheSlideShowCommandRunsTheDialogsInTurn) {
+TEST_F(TaskPanelTest, TheSlideShowCommandPlaysTheStoredOptions) {
     Start(kTestPanel);
     std::vector<std::string> ran;
     lh::trellui::setModalLoopHook([&](HWND, const char* screen) {
         ran.emplace_back(screen);
-        TrlEndDialogWith(screen, ran.back() == kScreenSlideShow ? 2 : 1);
+        TrlEndDialogWith(screen, 1);
     });
+    SlideShowSession* session = SlideShowSession::Instance();
+    session->ClearPhotoList();
     Main()->OnCommand(616, 0, 0);
-    EXPECT_EQ(ran, (std::vector<std::string>{kScreenSlideShow, kScreenWrite}));
+    // No dialog; the stored options reach the session with the music looping.
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(session->Options().loopShow, 1);
+    EXPECT_EQ(session->Options().delaySeconds, 5);
+    EXPECT_EQ(session->Options().loopAudio, 1);
+    EXPECT_EQ(session->Player(), nullptr);  // nothing to show in an empty browser
 }
 
 TEST_F(TaskPanelTest, TheSortPanelShowsWhatTheListReports) {

@@ -129,6 +129,7 @@ struct X11Presenter::Connection {
     bool haveRender = false;
     bool useShm = false;  // MIT-SHM offered (and not declined): window copies lie in shared memory
     std::map<HCURSOR, ::Cursor> cursors;  // X cursors made from the layer's cursor pictures
+    ::Cursor blankCursor = 0;              // shown while the pointer is hidden
     ::Cursor currentCursor = 0;
     ::Window grabbed = 0;  // the pop-up holding the pointer grab
     bool grabRetry = false;
@@ -143,6 +144,8 @@ struct X11Presenter::Connection {
             dropWindow(w);
         for (auto& [handle, cursor] : cursors)
             XFreeCursor(dpy, cursor);
+        if (blankCursor)
+            XFreeCursor(dpy, blankCursor);
         if (gc)
             XFreeGC(dpy, gc);
         if (colormap)
@@ -251,6 +254,14 @@ struct X11Presenter::Connection {
             auto it = windows.find(owner);
             if (it != windows.end() && it->second.id)
                 XSetTransientForHint(dpy, w.id, it->second.id);
+        }
+        // A popup over the whole screen (the slide show) asks to be full screen, above panels.
+        if (!(GetWindowLongA(hwnd, GWL_STYLE) & WS_CAPTION) && position.x <= 0 && position.y <= 0 &&
+            width >= DisplayWidth(dpy, screen) && height >= DisplayHeight(dpy, screen)) {
+            Atom states[2] = {XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False),
+                              XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False)};
+            XChangeProperty(dpy, w.id, XInternAtom(dpy, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(states), 2);
         }
         resizeBacking(w, width, height);
         if (currentCursor)
@@ -426,8 +437,21 @@ struct X11Presenter::Connection {
         grabRetry = want && !grabbed;
     }
 
+    // An X cursor with no visible pixel, for while the layer hides the pointer.
+    ::Cursor invisibleCursor() {
+        if (!blankCursor) {
+            static char bits[1] = {0};
+            ::Window root = RootWindow(dpy, screen);
+            Pixmap empty = XCreateBitmapFromData(dpy, root, bits, 1, 1);
+            XColor black{};
+            blankCursor = XCreatePixmapCursor(dpy, empty, empty, &black, &black, 0, 0);
+            XFreePixmap(dpy, empty);
+        }
+        return blankCursor;
+    }
+
     void showCursor(HCURSOR handle) {
-        currentCursor = xCursorOf(handle);
+        currentCursor = win32::cursorHidden() ? invisibleCursor() : xCursorOf(handle);
         for (auto& [hwnd, w] : windows)
             if (w.id)
                 XDefineCursor(dpy, w.id, currentCursor);

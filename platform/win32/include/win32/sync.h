@@ -129,6 +129,8 @@ namespace lh::win32 {
 // so message loops can wake and fire what became due.
 LHW32_API uint64_t clockMillis();
 LHW32_API void useVirtualClock(bool on);
+// Whether a test has stood the clock still (busy waits on the tick count return at once then).
+LHW32_API bool virtualClockOn();
 LHW32_API void advanceVirtualClock(uint32_t ms);
 LHW32_API int addClockListener(std::function<void()> fn);
 LHW32_API void removeClockListener(int id);

@@ -359,6 +359,14 @@ HDC createScreenDC() {
     return insertDC(dc);
 }
 
+void presentWindowDC(HDC hdc) {
+    auto dc = dcOf(hdc);
+    HWND top = nullptr;
+    if (dc && dc->dcKind == DCKind::Window && presenter::windowOfSurface(dc->surface.get(), top) &&
+        !dc->visible.empty())
+        surfaceDirty(top, dc->visible.bounds());
+}
+
 bool releaseWindowDC(HDC hdc) {
     auto dc = dcOf(hdc);
     if (!dc || (dc->dcKind != DCKind::Window && dc->dcKind != DCKind::Screen))

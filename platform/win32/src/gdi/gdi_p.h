@@ -29,6 +29,9 @@ LHW32_API HDC createWindowDC(HWND hwnd, bool wholeWindow, const Region* extraCli
 LHW32_API HDC createScreenDC();
 // Frees a DC made by createWindowDC or createScreenDC (ReleaseDC, EndPaint). False for other DCs.
 LHW32_API bool releaseWindowDC(HDC hdc);
+// Hands what a window DC drew so far to the presenter, as a release would,
+// keeping the DC: drawing that spans many frames inside one paint shows as it goes.
+LHW32_API void presentWindowDC(HDC hdc);
 // The window a DC was made for (null for memory and screen DCs or invalid handles).
 LHW32_API HWND windowOfDC(HDC hdc);
 // The region object behind an HRGN (for SetWindowRgn, InvalidateRgn, ...), or null.

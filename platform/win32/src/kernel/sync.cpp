@@ -334,6 +334,12 @@ void useVirtualClock(bool on) {
     c.virtualOn = on;
 }
 
+bool virtualClockOn() {
+    auto& c = theClock();
+    std::lock_guard lock(c.mutex);
+    return c.virtualOn;
+}
+
 void advanceVirtualClock(uint32_t ms) {
     auto& c = theClock();
     std::vector<std::shared_ptr<std::function<void()>>> toCall;

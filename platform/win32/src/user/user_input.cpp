@@ -440,9 +440,19 @@ HCURSOR WINAPI GetCursor(void) {
 }
 
 int WINAPI ShowCursor(BOOL show) {
-    auto lock = lockWm();
-    return show ? ++wm().cursorCount : --wm().cursorCount;
+    int count;
+    HCURSOR cursor;
+    {
+        auto lock = lockWm();
+        count = show ? ++wm().cursorCount : --wm().cursorCount;
+        cursor = wm().cursor;
+    }
+    // Crossing below 0 hides the pointer on the display, back to 0 shows it.
+    if ((show && count == 0) || (!show && count == -1))
+        cursorChanged(cursor);
+    return count;
 }
+
 
 BOOL WINAPI ClipCursor(const RECT* rect) {
     auto lock = lockWm();
@@ -512,3 +522,10 @@ BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT t) {
 }
 
 }  // extern "C"
+
+namespace lh::win32 {
+bool cursorHidden() {
+    auto lock = lockWm();
+    return wm().cursorCount < 0;
+}
+}  // namespace lh::win32

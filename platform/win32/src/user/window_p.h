@@ -331,6 +331,8 @@ LHW32_API bool cursorPicture(HCURSOR cursor, CursorPicture& out);
 using CursorListener = void (*)(void* context, HCURSOR cursor);
 LHW32_API void setCursorListener(CursorListener listener, void* context);
 void cursorChanged(HCURSOR cursor);
+// Whether ShowCursor's display count is below 0: the pointer is not shown.
+LHW32_API bool cursorHidden();
 // The window holding the mouse capture (any thread's), or null; and one listener
 // told when SetCapture or ReleaseCapture change it (same rules as the cursor's).
 LHW32_API HWND captureWindow();

@@ -1,0 +1,125 @@
+// The slide show as a person starts it: under a private X server the
+// browser's slide-show button turns the screen black with the first photo and
+// no pointer, Enter shows the next and Escape brings the browser back.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "ProgramScreen.h"
+#include "XScreen.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// The slide-show button of the sort option bar, from the main window's top-left corner.
+constexpr POINT kSlideShowButton = {929, 278};
+constexpr int kPhotoW = 320, kPhotoH = 240;
+
+// Flat grey photos; grey survives JPEG coding exactly.
+fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
+    fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
+    fs::create_directories(folder);
+    for (size_t i = 0; i < greys.size(); ++i) {
+        std::ofstream(ppm, std::ios::binary) << "P6\n" << kPhotoW << " " << kPhotoH << "\n255\n"
+                                             << std::string(kPhotoW * kPhotoH * 3, char(greys[i]));
+        std::string file = (folder / ("p" + std::to_string(10 + i) + ".jpg")).string();
+        EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    return folder;
+}
+
+}  // namespace
+
+TEST(SlideShowProgram, TheButtonPlaysThePhotosFullScreenWithoutThePointerOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const std::vector<int> greys = {0x40, 0xA0};
+    fs::path folder = photoFolder("Show", greys);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    const POINT o = mainOrigin(w, h);
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            if (done(xs.grab()))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    // The pointer X shows: false when every pixel of its image is clear.
+    auto pointerVisible = [&] {
+        XFixesCursorImage* img = XFixesGetCursorImage(xs.display());
+        bool visible = false;
+        for (int i = 0; img && i < img->width * img->height; ++i)
+            visible = visible || (img->pixels[i] >> 24) != 0;
+        if (img)
+            XFree(img);
+        return visible;
+    };
+    // The show: a black screen with the photo of that grey centred at its size.
+    auto showing = [&](const Picture& pic, int g) {
+        const int x = (w - kPhotoW) / 2, y = (h - kPhotoH) / 2;
+        if (pic.width != w || pic.at(x - 2, y + 2) != 0 || pic.at(5, 5) != 0 || pic.at(w - 5, h - 5) != 0)
+            return false;
+        // The transition has ended: every pixel of the photo is in.
+        for (int py = y; py < y + kPhotoH; ++py)
+            for (int px = x; px < x + kPhotoW; ++px)
+                if (pic.at(px, py) != grey(g))
+                    return false;
+        return true;
+    };
+
+    // A stored show: the grid lines between the photos, a long delay, no loop.
+    fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[BrwoseWizard]\nCHECKWIZARD1=0\n[SLIDESHOW]\nLoopShow=1\nDelaySeconds=60\nEffectName=Grid Lines\n";
+
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "show.log").string());
+    // The browser shows the folder: its first thumbnail's grey is in the photo area.
+    const bool browsing = waitUntil([&](const Picture& pic) {
+        Box b = boxOf(pic, grey(greys[0]), o.x + 218, o.y + 76, o.x + 782, o.y + 645);
+        return !b.empty() && b.width() > 40;
+    });
+    xs.screenshot("slideshow_browser_x11.png");
+    ASSERT_TRUE(browsing) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("mousemove " + std::to_string(o.x + kSlideShowButton.x) + " " +
+                  std::to_string(o.y + kSlideShowButton.y) + " click 1"),
+              0);
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) { return showing(pic, greys[0]); })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return !pointerVisible(); }));
+    xs.screenshot("slideshow_first_x11.png");
+
+    ASSERT_EQ(xdo("key Return"), 0);
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) { return showing(pic, greys[1]); })) << readFile(p.outputFile);
+    xs.screenshot("slideshow_next_x11.png");
+
+    ASSERT_EQ(xdo("key Escape"), 0);
+    // The browser's white photo area is back.
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) { return pic.at(o.x + 500, o.y + 400) == 0xFFFFFF; }))
+        << readFile(p.outputFile);
+    EXPECT_TRUE(waitFor([&] { return pointerVisible(); }));
+    xs.screenshot("slideshow_back_x11.png");
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
