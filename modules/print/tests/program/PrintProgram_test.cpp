@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 constexpr int kBarTop = 26, kBarBottom = 68;
 constexpr POINT kEditTitle = {52, 12};
-constexpr POINT kViewArea = {300, 150};  // inside "pt_screenprint"'s "view"
+constexpr POINT kViewArea = {600, 150};  // inside "pt_screenprint"'s "view", right of the page
 constexpr uint32_t kWhite = 0xFFFFFF, kMenuBackground = 0xF7F8FA;
 constexpr uint32_t kMenuText = 0x1F2A36, kMenuDisabled = 0xA0A6AE;
 constexpr uint32_t kPrintMark = 0x8A939F, kBrowseMark = 0x4FA3E0;
@@ -88,6 +89,45 @@ TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
                 text |= (pic.at(o.x + x, o.y + y) & 0xFF) > 0xC0;
         EXPECT_TRUE(text) << "a title at " << from;
     }
+}
+
+// Photos named on the command line are laid out on the generic paper: one
+// photo per page over the printable area, the page of the last one added
+// showing.
+TEST(PrintProgram, PhotosOnTheCommandLineAreLaidOutOnThePage) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const fs::path folder = sandbox() / "print_photos";
+    fs::create_directories(folder);
+    const uint32_t colours[3] = {0xC83C28, 0x2878C8, 0x3CA03C};
+    std::vector<std::string> args = {"--headless", "--module", "6"};
+    for (int i = 0; i < 3; ++i) {
+        Picture pic{300, 200, std::vector<uint32_t>(300 * 200, colours[i])};
+        std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
+        ASSERT_TRUE(writePng(name, pic));
+        args.push_back(name);
+    }
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/print_canvas.png";
+    fs::remove(shot);
+    args.insert(args.end(), {"--screenshot", shot});
+    Program p = start(args, {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "print_canvas.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    // The view's top-left corner; the page starts 8 pixels inside it and the
+    // photo covers it ("Print to PDF" prints to the edges).
+    const int left = o.x + kWorkLeft + 10, top = o.y + kWorkTop + 52;
+    int last = 0, others = 0;
+    for (int y = top; y < top + 440; y += 4)
+        for (int x = left; x < left + 360; x += 4) {
+            uint32_t c = pic.at(x, y) & 0xFFFFFF;
+            last += c == colours[2];
+            others += c == colours[0] || c == colours[1];
+        }
+    EXPECT_GT(last, 5000) << "the last photo fills its cell";
+    EXPECT_EQ(others, 0) << "the others wait on their own pages";
+    EXPECT_TRUE(pageViewGrey(pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y)));
 }
 
 TEST(PrintProgram, APrintProjectOnTheCommandLineStartsThePrintModule) {
