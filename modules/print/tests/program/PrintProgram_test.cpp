@@ -197,3 +197,119 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
+
+// A person lays out and prints under a private X server, without a cupsd
+// ("Print to PDF" is then the only printer): a right click on the photo and
+// Copy, Ctrl+V (the copy badge shows), a drag of the photo's pan, and File >
+// Print, which leaves a PDF of both pages in the documents folder.
+TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool") || !lh::testing::haveProgram("pdfinfo") ||
+        !lh::testing::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "xdotool or poppler's tools are missing";
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
+    auto waitFor = [&](const std::function<bool()>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;)
+            if (done())
+                return true;
+        return false;
+    };
+    auto xdo = [&](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
+
+    // Twice as wide as high, red over blue once turned upright for the page.
+    const fs::path folder = sandbox() / "x11_print";
+    fs::create_directories(folder);
+    Picture photo{800, 400, std::vector<uint32_t>(800 * 400)};
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 800; ++x)
+            photo.pixels[size_t(y) * 800 + x] = x < 400 ? 0xD02020 : 0x2020D0;
+    ASSERT_TRUE(writePng((folder / "halves.png").string(), photo));
+    const fs::path docs = std::getenv("XDG_DOCUMENTS_DIR") ? fs::path(std::getenv("XDG_DOCUMENTS_DIR")) : fs::path();
+    ASSERT_FALSE(docs.empty());
+    fs::create_directories(docs);
+
+    POINT o = mainOrigin(w, h);
+    Program p = start({"--module", "6", (folder / "halves.png").string()},
+                      {{"LH_DISPLAY", ""}, {"CUPS_SERVER", (sandbox() / "no-cupsd.sock").string()}},
+                      (sandbox() / "print_x11_job.log").string());
+    // The page at the view's top-left: its cell shows the photo.
+    const POINT cell = {o.x + kWorkLeft + 10 + 8 + 150, o.y + kWorkTop + 52 + 8 + 200};
+    auto isRed = [](uint32_t c) { return (c >> 16 & 0xFF) > 0xA0 && (c & 0xFF) < 0x60; };
+    auto isBlue = [](uint32_t c) { return (c & 0xFF) > 0xA0 && (c >> 16 & 0xFF) < 0x60; };
+    ASSERT_TRUE(waitFor([&] { return isRed(pixel(cell.x, cell.y - 120)); })) << readFile(p.outputFile);
+    xs.screenshot("print_x11_canvas.png");
+
+    // Right click, Copy from the menu (by its mnemonic), then paste with the keys.
+    ASSERT_EQ(xdo("mousemove " + at(cell) + " click 3"), 0);
+    auto photoAt = [&](POINT q) { return isRed(pixel(q.x, q.y)) || isBlue(pixel(q.x, q.y)); };
+    const POINT inMenu = {cell.x + 30, cell.y + 10};
+    bool menuShown = waitFor([&] { return !photoAt(inMenu); });
+    xs.screenshot("print_x11_menu.png");
+    ASSERT_TRUE(menuShown) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key c"), 0);
+    ASSERT_TRUE(waitFor([&] { return photoAt(inMenu); }));
+    ASSERT_EQ(xdo("mousemove " + at(cell) + " click 1"), 0);
+    ASSERT_EQ(xdo("key ctrl+v"), 0);
+    // The badge at the cell's bottom-left corner while the mouse is over the photo.
+    const int pageBottom = o.y + kWorkTop + 52 + 8 + 436;
+    const int pageLeft = o.x + kWorkLeft + 10 + 8;
+    auto badge = [&] {
+        for (int y = pageBottom - 24; y < pageBottom + 2; ++y)
+            for (int x = pageLeft; x < pageLeft + 40; ++x)
+                if (pixel(x, y) == 0x335275)
+                    return true;
+        return false;
+    };
+    ASSERT_EQ(xdo("mousemove " + at({cell.x + 5, cell.y + 5})), 0);
+    EXPECT_TRUE(waitFor(badge)) << "the copy badge";
+    xs.screenshot("print_x11_badge.png");
+
+    // Drag the pan up: the lower, blue half comes to the cell's centre.
+    ASSERT_EQ(xdo("mousemove " + at(cell) + " mousedown 1"), 0);
+    for (int step = 1; step <= 10; ++step)
+        ASSERT_EQ(xdo("mousemove " + at({cell.x, cell.y - step * 20})), 0);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return isBlue(pixel(cell.x, cell.y)); })) << std::hex << pixel(cell.x, cell.y);
+    xs.screenshot("print_x11_pan.png");
+
+    // File > Print.
+    ASSERT_EQ(xdo("mousemove " + at({o.x + 16, o.y + 12}) + " click 1"), 0);
+    auto fileMenu = [&] {
+        for (int y = o.y + 30; y < o.y + 200; y += 2)
+            for (int x = o.x + 8; x < o.x + 200; x += 2)
+                if (pixel(x, y) == kMenuBackground)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(fileMenu)) << readFile(p.outputFile);
+    xs.screenshot("print_x11_file_menu.png");
+    // Print, the last item (the others are greyed until the print frame exists).
+    ASSERT_EQ(xdo("mousemove " + at({o.x + 45, o.y + 153}) + " click 1"), 0);
+    fs::path pdf;
+    ASSERT_TRUE(waitFor([&] {
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(docs, ec))
+            if (e.path().extension() == ".pdf" && fs::file_size(e.path(), ec) > 0)
+                pdf = e.path();
+        return !pdf.empty();
+    })) << readFile(p.outputFile);
+    ASSERT_TRUE(waitFor([&] {
+        return lh::testing::runCommand("pdfinfo '" + pdf.string() + "' | grep -q '^Pages: *2$'") == 0;
+    })) << "both pages";
+    // Page 1 has the pan: blue at its centre; page 2, the copy, is centred.
+    auto centre = [&](int page) {
+        fs::path stem = sandbox() / ("x11_page" + std::to_string(page));
+        lh::testing::runCommand("pdftoppm -r 20 -png -singlefile -f " + std::to_string(page) + " -l " +
+                                std::to_string(page) + " '" + pdf.string() + "' '" + stem.string() + "'");
+        Picture r = readPng(stem.string() + ".png");
+        return r.width > 0 ? r.at(r.width / 2, r.height / 2) : 0u;
+    };
+    EXPECT_TRUE(isBlue(centre(1))) << std::hex << centre(1);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
