@@ -176,6 +176,17 @@ void LayoutCanvas::UpdatePageCount() {
         currentPage_ = pageCount_ - 1;
 }
 
+// After slots change: the page count, the fill, pans that are not set, the
+// previews of the current page and the window.
+void LayoutCanvas::ContentChanged() {
+    UpdatePageCount();
+    ApplyFill();
+    if (crop_)
+        CentrePans();
+    RenderCurrentPage();
+    Changed();
+}
+
 void LayoutCanvas::Changed() {
     UpdateBadge();
     if (hwnd_ && IsWindow(hwnd_)) {
@@ -395,12 +406,7 @@ int LayoutCanvas::AddPhoto(const char* path, int duplicate, int inMemory, const 
     ++pool_[record].useCount;
     currentPage_ = slot / cellsPerPage_;
     currentCell_ = slot % cellsPerPage_;
-    UpdatePageCount();
-    ApplyFill();
-    if (crop_)
-        CentrePans();
-    RenderCurrentPage();
-    Changed();
+    ContentChanged();
     return 1;
 }
 
@@ -411,7 +417,8 @@ int LayoutCanvas::AddHandOver(long current) {
     if (handOver_) {
         for (size_t i = 0; i < handOver_->size(); ++i) {
             const EditDocument* d = (*handOver_)[i];
-            if (!d || !d->path[0])
+            // A path that fills its whole field has no room for its end: left out.
+            if (!d || !d->path[0] || strnlen(d->path, MAX_PATH) >= MAX_PATH)
                 continue;
             if (AddPhoto(d->path, 0, 1, nullptr, -1))
                 ++added;
@@ -465,12 +472,7 @@ int LayoutCanvas::InsertCopy(int slot, int rotation) {
     ++pool_[copy.photo].useCount;
     ReleaseSlot(target);
     slots_[size_t(target)] = copy;
-    UpdatePageCount();
-    ApplyFill();
-    if (crop_)
-        CentrePans();
-    RenderCurrentPage();
-    Changed();
+    ContentChanged();
     return 1;
 }
 
@@ -481,10 +483,7 @@ int LayoutCanvas::RemoveCopy(int slot) {
     int last = slot + (n - 1) * Stride();
     ClearFillCopies();
     RemoveAt(distinct_ ? last : last - last % cellsPerPage_, Stride());
-    UpdatePageCount();
-    ApplyFill();
-    RenderCurrentPage();
-    Changed();
+    ContentChanged();
     return 1;
 }
 
@@ -501,10 +500,7 @@ void LayoutCanvas::Delete() {
         RemoveAt(first, cellsPerPage_);
     else
         RemoveAt(slot, 1);
-    UpdatePageCount();
-    ApplyFill();
-    RenderCurrentPage();
-    Changed();
+    ContentChanged();
 }
 
 void LayoutCanvas::DeleteCurrentPage() {
@@ -519,10 +515,7 @@ void LayoutCanvas::DeleteCurrentPage() {
     }
     ClearFillCopies();
     RemoveAt(first, cellsPerPage_);
-    UpdatePageCount();
-    ApplyFill();
-    RenderCurrentPage();
-    Changed();
+    ContentChanged();
 }
 
 // ---- Fill -------------------------------------------------------------------
@@ -665,12 +658,7 @@ void LayoutCanvas::SetDistinctPhotos(int on) {
     Respace(Stride());
     fillMode_ = distinct_ ? 0 : 2;
     currentPage_ = currentCell_ = 0;
-    UpdatePageCount();
-    ApplyFill();
-    if (crop_)
-        CentrePans();
-    RenderCurrentPage();
-    Changed();
+    ContentChanged();
 }
 
 void LayoutCanvas::ApplyLayout(const PaperLayout* layout) {
@@ -946,10 +934,7 @@ void LayoutCanvas::Paste() {
     s.panX = 0;
     s.panY = 0;
     ++pool_[record].useCount;
-    UpdatePageCount();
-    ApplyFill();
-    RenderCurrentPage();
-    Changed();
+    ContentChanged();
 }
 
 // ---- Cell previews --------------------------------------------------------------

@@ -220,6 +220,7 @@ private:
     int ShownAngle(int slot, int cell) const;
     void ComputeGeometry();
     void Changed();
+    void ContentChanged();
     int CellAt(POINT client) const;
     void DrawCell(HDC dc, int cell, int translucent);
     void OnMouseMove(POINT p, WPARAM keys);

@@ -403,14 +403,29 @@ TEST_F(CanvasWindow, MenuCopyThenCtrlVMakesACopyAndAHeldKeyPastesOnce) {
     EXPECT_EQ(canvas_->RunLength(0), 3) << "the copy badge's number";
 }
 
+std::vector<std::string> g_projects;
+LRESULT CALLBACK RecordingHost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kCanvasOpenProject && lParam)
+        g_projects.emplace_back(reinterpret_cast<const char*>(lParam));
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 TEST_F(CanvasWindow, DroppedImagesAreAddedAndAProjectGoesToTheParent) {
-    std::string a = Photo("a");
+    SetWindowLongPtrA(host_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingHost));
+    g_projects.clear();
+    std::string a = Photo("a"), b = Photo("b");
     std::string text = WindowsPath(dir_ / "notes.txt");
     { std::ofstream(dir_ / "notes.txt") << "not a picture"; }
     POINT p = CellCentre(0);
     EXPECT_EQ(headless::dropFiles(p.x, p.y, {a, text, a}), canvas_->GetHwnd());
     Pump();
     EXPECT_EQ(Slots(3), (V{"a", "a", "-"})) << "duplicates are allowed in a drop";
+    // A print project goes to the parent and ends the drop.
+    std::string project = WindowsPath(dir_ / "layout.ppd");
+    headless::dropFiles(p.x, p.y, {project, b});
+    Pump();
+    EXPECT_EQ(g_projects, (std::vector<std::string>{project}));
+    EXPECT_EQ(Slots(3), (V{"a", "a", "-"}));
 }
 
 TEST_F(CanvasWindow, TheNextPageSlidesInOnTheLayersClock) {

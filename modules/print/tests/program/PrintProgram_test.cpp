@@ -49,6 +49,13 @@ bool pageViewGrey(uint32_t p) {
     return r >= 0x80 && r <= 0xD0 && g >= r && b >= g && b - r < 0x28;
 }
 
+bool waitUntil(const std::function<bool()>& done) {
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;)
+        if (done())
+            return true;
+    return false;
+}
+
 POINT mainOrigin(int screenWidth, int screenHeight) {
     return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
                  (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
@@ -157,12 +164,6 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
     ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
     auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
-    auto waitFor = [&](const std::function<bool()>& done) {
-        for (auto end = Clock::now() + kPatience; Clock::now() < end;)
-            if (done())
-                return true;
-        return false;
-    };
     auto click = [&](POINT q) {
         return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
                                        " click 1");
@@ -170,13 +171,13 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
     POINT o = mainOrigin(w, h);
     POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
     Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "print_x11.log").string());
-    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
+    ASSERT_TRUE(waitUntil([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
 
     POINT printButton = findInBar(pixel, o, kPrintMark);
     ASSERT_GE(printButton.x, 0) << readFile(p.outputFile);
     ASSERT_EQ(click(printButton), 0);
-    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kPrintMark)).x >= 0; })) << readFile(p.outputFile);
-    EXPECT_TRUE(waitFor([&] { return pageViewGrey(pixel(view.x, view.y)); })) << std::hex << pixel(view.x, view.y);
+    ASSERT_TRUE(waitUntil([&] { return findInBar(pixel, o, pressed(kPrintMark)).x >= 0; })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitUntil([&] { return pageViewGrey(pixel(view.x, view.y)); })) << std::hex << pixel(view.x, view.y);
     xs.screenshot("print_x11.png");
 
     ASSERT_EQ(click({o.x + kEditTitle.x, o.y + kEditTitle.y}), 0);
@@ -187,8 +188,8 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
                     return true;
         return false;
     };
-    EXPECT_TRUE(waitFor([&] { return dropDown(kMenuBackground); })) << readFile(p.outputFile);
-    EXPECT_TRUE(waitFor([&] { return dropDown(kMenuDisabled); }));
+    EXPECT_TRUE(waitUntil([&] { return dropDown(kMenuBackground); })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitUntil([&] { return dropDown(kMenuDisabled); }));
     EXPECT_FALSE(dropDown(kMenuText)) << "every Edit item is greyed";
     xs.screenshot("print_edit_menu_x11.png");
     ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
@@ -211,12 +212,6 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
     ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
     auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
-    auto waitFor = [&](const std::function<bool()>& done) {
-        for (auto end = Clock::now() + kPatience; Clock::now() < end;)
-            if (done())
-                return true;
-        return false;
-    };
     auto xdo = [&](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
     auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
 
@@ -240,18 +235,18 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
     const POINT cell = {o.x + kWorkLeft + 10 + 8 + 150, o.y + kWorkTop + 52 + 8 + 200};
     auto isRed = [](uint32_t c) { return (c >> 16 & 0xFF) > 0xA0 && (c & 0xFF) < 0x60; };
     auto isBlue = [](uint32_t c) { return (c & 0xFF) > 0xA0 && (c >> 16 & 0xFF) < 0x60; };
-    ASSERT_TRUE(waitFor([&] { return isRed(pixel(cell.x, cell.y - 120)); })) << readFile(p.outputFile);
+    ASSERT_TRUE(waitUntil([&] { return isRed(pixel(cell.x, cell.y - 120)); })) << readFile(p.outputFile);
     xs.screenshot("print_x11_canvas.png");
 
     // Right click, Copy from the menu (by its mnemonic), then paste with the keys.
     ASSERT_EQ(xdo("mousemove " + at(cell) + " click 3"), 0);
     auto photoAt = [&](POINT q) { return isRed(pixel(q.x, q.y)) || isBlue(pixel(q.x, q.y)); };
     const POINT inMenu = {cell.x + 30, cell.y + 10};
-    bool menuShown = waitFor([&] { return !photoAt(inMenu); });
+    bool menuShown = waitUntil([&] { return !photoAt(inMenu); });
     xs.screenshot("print_x11_menu.png");
     ASSERT_TRUE(menuShown) << readFile(p.outputFile);
     ASSERT_EQ(xdo("key c"), 0);
-    ASSERT_TRUE(waitFor([&] { return photoAt(inMenu); }));
+    ASSERT_TRUE(waitUntil([&] { return photoAt(inMenu); }));
     ASSERT_EQ(xdo("mousemove " + at(cell) + " click 1"), 0);
     ASSERT_EQ(xdo("key ctrl+v"), 0);
     // The badge at the cell's bottom-left corner while the mouse is over the photo.
@@ -265,7 +260,7 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
         return false;
     };
     ASSERT_EQ(xdo("mousemove " + at({cell.x + 5, cell.y + 5})), 0);
-    EXPECT_TRUE(waitFor(badge)) << "the copy badge";
+    EXPECT_TRUE(waitUntil(badge)) << "the copy badge";
     xs.screenshot("print_x11_badge.png");
 
     // Drag the pan up: the lower, blue half comes to the cell's centre.
@@ -273,7 +268,7 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
     for (int step = 1; step <= 10; ++step)
         ASSERT_EQ(xdo("mousemove " + at({cell.x, cell.y - step * 20})), 0);
     ASSERT_EQ(xdo("mouseup 1"), 0);
-    ASSERT_TRUE(waitFor([&] { return isBlue(pixel(cell.x, cell.y)); })) << std::hex << pixel(cell.x, cell.y);
+    ASSERT_TRUE(waitUntil([&] { return isBlue(pixel(cell.x, cell.y)); })) << std::hex << pixel(cell.x, cell.y);
     xs.screenshot("print_x11_pan.png");
 
     // File > Print.
@@ -285,19 +280,19 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
                     return true;
         return false;
     };
-    ASSERT_TRUE(waitFor(fileMenu)) << readFile(p.outputFile);
+    ASSERT_TRUE(waitUntil(fileMenu)) << readFile(p.outputFile);
     xs.screenshot("print_x11_file_menu.png");
     // Print, the last item (the others are greyed until the print frame exists).
     ASSERT_EQ(xdo("mousemove " + at({o.x + 45, o.y + 153}) + " click 1"), 0);
     fs::path pdf;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         std::error_code ec;
         for (auto& e : fs::directory_iterator(docs, ec))
             if (e.path().extension() == ".pdf" && fs::file_size(e.path(), ec) > 0)
                 pdf = e.path();
         return !pdf.empty();
     })) << readFile(p.outputFile);
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return lh::testing::runCommand("pdfinfo '" + pdf.string() + "' | grep -q '^Pages: *2$'") == 0;
     })) << "both pages";
     // Page 1 has the pan: blue at its centre; page 2, the copy, is centred.
