@@ -91,6 +91,19 @@ protected:
         canvas_->SetExifPrintLibrary(WindowsPath(dir_ / "BJEPMAN.dll"));  // absent
     }
     void Use(const PaperLayout& layout) { canvas_->ApplyLayout(&layout); }
+    // A 7.5 x 9 inch cell with actual size on and auto-rotate off: the photo
+    // printed alone, the page rendered at 300 dpi (half the device pixels).
+    spoolertest::Render PrintActualSize(HGLOBAL photo, int panX) {
+        PaperLayout layout;
+        Grid(&layout, 300, 300, 1, 1, 4500, 5400);
+        Use(layout);
+        canvas_->SetAutoRotate(0);
+        canvas_->SetActualSize(1);
+        canvas_->AddPhoto(Save(photo, "actual.bmp").c_str(), 0, 0, nullptr, -1);
+        canvas_->Pan(0, panX, 0);
+        EXPECT_EQ(canvas_->PrintAll(0), 1);
+        return spoolertest::renderPage(Pdf(), 1);
+    }
     std::string Save(HGLOBAL dib, const std::string& name) {
         std::string path = WindowsPath(dir_ / name);
         EXPECT_TRUE(OrloDumpBmpFile(path.c_str(), dib, 0));
@@ -205,17 +218,9 @@ RECT Inked(const spoolertest::Render& r) {
 TEST_F(Job, ActualSizePrintsAtTheDpiOptionAndCropsWhatPassesTheCell) {
     if (!spoolertest::havePoppler())
         GTEST_SKIP() << "pdfinfo and pdftoppm are not installed (package poppler-utils)";
-    // 7.5 x 9 inches: the photo (6000 x 4000 device pixels) passes it in width only.
-    PaperLayout layout;
-    Grid(&layout, 300, 300, 1, 1, 4500, 5400);
-    Use(layout);
-    canvas_->SetAutoRotate(0);
-    canvas_->SetActualSize(1);
-    canvas_->AddPhoto(Save(Halves(1800, 1200, RGB(200, 0, 0), RGB(0, 0, 200)), "big.bmp").c_str(), 0, 0, nullptr, -1);
-    // Panned to the right edge: the blue half fills most of the crop.
-    canvas_->Pan(0, 1000000, 0);
-    ASSERT_EQ(canvas_->PrintAll(0), 1);
-    spoolertest::Render r = spoolertest::renderPage(Pdf(), 1);
+    // 1800 x 1200 at 180 dpi is 6000 x 4000 device pixels: wider than the cell
+    // only. Panned to the right edge, the blue half fills most of the crop.
+    spoolertest::Render r = PrintActualSize(Halves(1800, 1200, RGB(200, 0, 0), RGB(0, 0, 200)), 1000000);
     ASSERT_GT(r.width, 0);
     RECT ink = Inked(r);
     RECT cell = canvas_->CellToDevice(canvas_->PrintCells()[0]);
@@ -225,21 +230,14 @@ TEST_F(Job, ActualSizePrintsAtTheDpiOptionAndCropsWhatPassesTheCell) {
     int midY = (ink.top + ink.bottom) / 2;
     EXPECT_TRUE(near(r.at(ink.right - 5, midY), 0x0000C8)) << "the right edge of the photo";
     EXPECT_TRUE(near(r.at(ink.left + 5, midY), 0xC80000)) << "1350 of 1800 columns: some red is left";
-}
 
-TEST_F(Job, AWholePhotoSmallerThanTheCellPrintsAtItsSizeOnPaper) {
-    if (!spoolertest::havePoppler())
-        GTEST_SKIP() << "pdfinfo and pdftoppm are not installed (package poppler-utils)";
-    PaperLayout layout;
-    Grid(&layout, 300, 300, 1, 1, 4500, 5400);
-    Use(layout);
-    canvas_->SetAutoRotate(0);
-    canvas_->SetActualSize(1);
-    canvas_->AddPhoto(Save(OrloDibNew(900, 600, 24, 0, RGB(0, 120, 0)), "small.bmp").c_str(), 0, 0, nullptr, -1);
-    ASSERT_EQ(canvas_->PrintAll(0), 1);
-    RECT ink = Inked(spoolertest::renderPage(Pdf(), 1));
-    EXPECT_NEAR(ink.right - ink.left, 3000 / 2, 2);
-    EXPECT_NEAR(ink.bottom - ink.top, 2000 / 2, 2);
+    // A photo that fits prints whole at its size on paper: 900 x 600 is 3000 x 2000.
+    for (auto& e : fs::directory_iterator(docs_))
+        fs::remove(e.path());
+    Open();
+    RECT small = Inked(PrintActualSize(OrloDibNew(900, 600, 24, 0, RGB(0, 120, 0)), kPanUnset));
+    EXPECT_NEAR(small.right - small.left, 3000 / 2, 2);
+    EXPECT_NEAR(small.bottom - small.top, 2000 / 2, 2);
 }
 
 // How many images the page of the PDF holds (pdfimages -list).
