@@ -210,6 +210,14 @@ HGLOBAL LayoutCanvas::LoadPhotoForPrint(int slot, int cellWidth, int cellHeight,
         GlobalFree(bitmap);
         bitmap = converted;
     }
+    if (bitmap && !colour_) {
+        // Printed grey as the preview shows it.
+        HGLOBAL grey = OrloDibConvertTrueColorToGrayScale(bitmap);
+        GlobalFree(bitmap);
+        bitmap = grey ? ConvertDibTo24(grey) : nullptr;
+        if (grey)
+            GlobalFree(grey);
+    }
     if (!bitmap)
         return nullptr;
     SIZE size = SizeOf(bitmap);

@@ -201,6 +201,18 @@ TEST_F(Job, AutoRotateTurnsALandscapePhotoForAPortraitCellBeforeCropping) {
     OrloDibGetSize(kept, &w, &h);
     EXPECT_EQ(w, 3000);
     GlobalFree(kept);
+    // With colour off the photo prints grey, still 24 bits.
+    canvas_->SetColour(0);
+    HGLOBAL grey = canvas_->LoadPhotoForPrint(0, 2400, 3600, 0);
+    ASSERT_TRUE(grey);
+    auto* g = static_cast<BITMAPINFOHEADER*>(GlobalLock(grey));
+    EXPECT_EQ(g->biBitCount, 24);
+    const BYTE* px = DibBitsPtr(g);
+    EXPECT_GT(px[0], 0);
+    EXPECT_EQ(px[0], px[1]);
+    EXPECT_EQ(px[1], px[2]);
+    GlobalUnlock(grey);
+    GlobalFree(grey);
 }
 
 // The rows and columns of the rendered page (300 dpi) that are not white.
