@@ -86,6 +86,10 @@ public:
     }
     int16_t PaperToApply() const { return applyId_; }
 
+protected:
+    // The list ReadPaperList fills (a driver with its own list fills it here).
+    std::vector<BjPaper>& PaperList() { return papers_; }
+
 private:
     void Release();
     std::string PortName() const;

@@ -638,4 +638,20 @@ int PrinterModel::GetLayoutSizeText(char* text, int size, int index, int percent
     return FormatPrintSize(text, size, a, &b, percentage);
 }
 
+void PrinterModel::SetPhotoPercentage(int percent) { photoPercentage_ = std::clamp(percent, 1, 100); }
+
+void PrinterModel::SetPositionOffset(int x, int y, int inPixels) {
+    offsetInPixels_ = inPixels ? 1 : 0;
+    if (offsetInPixels_)
+        offset_ = {std::clamp(x, -dpiX_, dpiX_), std::clamp(y, -dpiY_, dpiY_)};
+    else
+        offset_ = {std::clamp(x, -64, 64), std::clamp(y, -64, 64)};
+}
+
+POINT PrinterModel::PositionOffsetPixels() const {
+    if (offsetInPixels_)
+        return offset_;
+    return {LONG(int64_t(offset_.x) * dpiX_ / 64), LONG(int64_t(offset_.y) * dpiY_ / 64)};
+}
+
 }  // namespace print

@@ -115,6 +115,25 @@ public:
     int GetLayoutSizeText(char* text, int size, int index, int percentage);
     int LoadLayouts();
 
+    // ---- Print options the panels set and the print project stores.
+    int SizeByPercentage() const { return sizeByPercentage_; }
+    void SetSizeByPercentage(int on) { sizeByPercentage_ = on ? 1 : 0; }
+    int PhotoPercentage() const { return photoPercentage_; }
+    void SetPhotoPercentage(int percent);
+    int ActualSize() const { return actualSize_; }
+    void SetActualSize(int on) { actualSize_ = on ? 1 : 0; }
+    int CropToFill() const { return cropToFill_; }
+    void SetCropToFill(int on) { cropToFill_ = on ? 1 : 0; }
+    int DistinctPhotos() const { return distinctPhotos_; }
+    void SetDistinctPhotos(int on) { distinctPhotos_ = on ? 1 : 0; }
+    // The print position offset: device pixels (each within plus or minus
+    // the resolution) or 1/64 inch (each within -64..64).
+    void SetPositionOffset(int x, int y, int inPixels);
+    POINT PositionOffset() const { return offset_; }
+    int OffsetInPixels() const { return offsetInPixels_; }
+    // The offset in device pixels.
+    POINT PositionOffsetPixels() const;
+
     // ---- The borderless driver extension (null without the option).
     BjDriverExtension* Extension() const { return bj_.get(); }
     int HasBjExtension() const { return bj_ && bj_->IsBj() ? 1 : 0; }
@@ -154,6 +173,13 @@ private:
     int userSized_ = 0;
     double userWidth_ = 0, userHeight_ = 0;
     std::unique_ptr<BjDriverExtension> bj_;
+    int sizeByPercentage_ = 0;
+    int photoPercentage_ = 100;
+    int actualSize_ = 0;
+    int cropToFill_ = 1;
+    int distinctPhotos_ = 1;
+    POINT offset_ = {0, 0};
+    int offsetInPixels_ = 1;
     int pimLoaded_ = 0;
     int pimActive_ = 0;
     int pimState_ = -1;  // -1 not yet tested, 0 not available, 1 driver interface opened

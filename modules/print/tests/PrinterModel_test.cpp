@@ -281,6 +281,48 @@ TEST_F(BjModel, TheDriverQualifiesByItsVersionAndKeepsBorderless) {
     }
 }
 
+// A driver that offers the 4 x 6 paper only without borderless printing.
+class NarrowPaperDriver : public BjDriverExtension {
+public:
+    int ReadPaperList() override {
+        ++reads;
+        PaperList().clear();
+        PaperList().push_back({0, "Letter", DMPAPER_LETTER, 2159, 2794});
+        if (!GetBorderless())
+            PaperList().push_back({1, "4 x 6", 300, 1016, 1524});
+        return 1;
+    }
+    int reads = 0;
+};
+
+TEST_F(BjModel, APaperOfferedOnlyWithoutBorderlessEndsWithBorderlessOffAndThatPaper) {
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterA(const_cast<char*>(LH_PDF_PRINTER_NAME), &printer, nullptr));
+    DWORD needed = 0;
+    GetPrinterA(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterA(printer, 2, buffer.data(), needed, &needed));
+    auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer.data());
+    {
+        NarrowPaperDriver driver;
+        driver.Bind(printer, info);
+        driver.SetBorderlessField(1);
+        EXPECT_EQ(driver.SetUp(LH_PDF_PRINTER_NAME, 1016, 1524), 1) << "borderless went off";
+        EXPECT_EQ(driver.GetBorderless(), 0);
+        EXPECT_EQ(driver.reads, 2) << "the list is read again without borderless";
+        EXPECT_EQ(driver.PaperToApply(), 300);
+        int32_t borderless = -1;
+        EXPECT_EQ(driver.Item(kBjRead, kBjItemBorderless, &borderless), 0);
+        EXPECT_EQ(borderless, 0) << "the driver was told";
+        // A paper it offers with borderless keeps borderless on.
+        driver.SetBorderlessField(1);
+        EXPECT_EQ(driver.SetUp(LH_PDF_PRINTER_NAME, 2159, 2794), 0) << "unchanged";
+        EXPECT_EQ(driver.GetBorderless(), 1);
+        EXPECT_EQ(driver.PaperToApply(), DMPAPER_LETTER);
+    }
+    ClosePrinter(printer);
+}
+
 TEST(BjDevMode, TheWideFormKeepsEveryFieldAndTheDriverBytes) {
     std::vector<BYTE> ansi(sizeof(DEVMODEA) + 6, 0);
     auto* dm = reinterpret_cast<DEVMODEA*>(ansi.data());

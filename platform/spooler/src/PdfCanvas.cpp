@@ -150,6 +150,11 @@ public:
         }
         if (inPage_)
             endPage();
+        // A document without pages prints nothing: cairo would add a blank sheet.
+        if (pages_ == 0 && !failed()) {
+            discard();
+            return 1;
+        }
         cairo_destroy(cr_);
         cr_ = nullptr;
         cairo_surface_finish(surface_);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -265,6 +266,51 @@ std::string capture(const std::string& command) {
     while ((n = fread(buf, 1, sizeof buf, p)) > 0)
         out.append(buf, n);
     return pclose(p) == 0 ? out : std::string();
+}
+
+bool havePoppler() { return std::system("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null") == 0; }
+
+std::string pdfInfo(const std::string& file, const char* field) {
+    std::string out = capture("pdfinfo '" + file + "' 2>/dev/null");
+    std::size_t at = out.find(std::string(field) + ":");
+    if (at == std::string::npos)
+        return {};
+    std::size_t from = out.find_first_not_of(' ', at + std::strlen(field) + 1);
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+Render renderPage(const std::string& pdf, int page, int dpi) {
+    Render r;
+    const char* tmp = std::getenv("TEST_TMPDIR");
+    std::string prefix = fs::path(tmp ? tmp : "/tmp") / ("page" + std::to_string(getpid()) + "_" + std::to_string(page));
+    std::string cmd = "pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                      std::to_string(page) + " -singlefile '" + pdf + "' '" + prefix + "'";
+    if (std::system(cmd.c_str()) != 0)
+        return r;
+    std::ifstream in(prefix + ".ppm", std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> r.width >> r.height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255 || r.width <= 0 || r.height <= 0)
+        return Render{};
+    r.rgb.resize(static_cast<std::size_t>(r.width) * r.height * 3);
+    in.read(reinterpret_cast<char*>(r.rgb.data()), static_cast<std::streamsize>(r.rgb.size()));
+    in.close();
+    std::remove((prefix + ".ppm").c_str());
+    return r;
+}
+
+bool near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+std::string documentsFolder() {
+    const char* docs = std::getenv("XDG_DOCUMENTS_DIR");
+    return docs ? docs : "";
 }
 
 }  // namespace spoolertest

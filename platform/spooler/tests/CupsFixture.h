@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 namespace spoolertest {
@@ -51,5 +53,25 @@ struct WithCups : ::testing::Test {
 void useNoCups();
 // Runs a shell command and answers its standard output (empty when it fails).
 std::string capture(const std::string& command);
+
+// ---- PDF output, read back with poppler's tools.
+bool havePoppler();
+// A field of pdfinfo's answer ("Pages"), or empty.
+std::string pdfInfo(const std::string& file, const char* field);
+// A page rendered by pdftoppm, as RGB rows.
+struct Render {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    uint32_t at(int x, int y) const {
+        const uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+};
+Render renderPage(const std::string& pdf, int page, int dpi = 300);
+// Rendering and colour conversion may move a channel by a few steps; a wrong pixel is far off.
+inline constexpr int kChannelTolerance = 6;
+bool near(uint32_t a, uint32_t b, int tolerance = kChannelTolerance);
+// The folder "Print to PDF" writes into in the test sandbox (XDG_DOCUMENTS_DIR).
+std::string documentsFolder();
 
 }  // namespace spoolertest

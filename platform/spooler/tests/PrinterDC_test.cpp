@@ -85,57 +85,6 @@ HDC printerDC(const char* name, short copies = 0) {
     return CreateDCA(nullptr, name, nullptr, mode);
 }
 
-std::string pdfInfo(const std::string& file, const char* field) {
-    std::string out = capture("pdfinfo '" + file + "' 2>/dev/null");
-    std::size_t at = out.find(std::string(field) + ":");
-    if (at == std::string::npos)
-        return {};
-    std::size_t from = out.find_first_not_of(' ', at + std::strlen(field) + 1);
-    return out.substr(from, out.find('\n', from) - from);
-}
-
-bool havePoppler() { return std::system("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null") == 0; }
-
-// A page rendered by pdftoppm at 300 dpi, as RGB rows.
-struct Render {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t at(int x, int y) const {
-        const uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-        return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-};
-
-Render renderPage(const std::string& pdf, int page) {
-    Render r;
-    const char* tmp = std::getenv("TEST_TMPDIR");
-    std::string prefix = fs::path(tmp ? tmp : "/tmp") / ("page" + std::to_string(page));
-    std::string cmd = "pdftoppm -r 300 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" +
-                      pdf + "' '" + prefix + "'";
-    if (std::system(cmd.c_str()) != 0)
-        return r;
-    std::ifstream in(prefix + ".ppm", std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    in >> magic >> r.width >> r.height >> maxValue;
-    in.get();
-    if (magic != "P6" || maxValue != 255 || r.width <= 0 || r.height <= 0)
-        return Render{};
-    r.rgb.resize(static_cast<std::size_t>(r.width) * r.height * 3);
-    in.read(reinterpret_cast<char*>(r.rgb.data()), static_cast<std::streamsize>(r.rgb.size()));
-    return r;
-}
-
-// Rendering and colour conversion may move a channel by a few steps; a wrong pixel is far off.
-constexpr int kChannelTolerance = 6;
-
-bool near(uint32_t a, uint32_t b) {
-    for (int shift : {0, 8, 16})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > kChannelTolerance)
-            return false;
-    return true;
-}
-
 // The picture's quarters where page `page` drew it (300 dpi is half the device pixels), and white beside it.
 void expectPicture(const Render& r, int page) {
     const RECT& d = kPlaces[page];
@@ -162,10 +111,6 @@ std::set<std::string> filesIn(const fs::path& dir) {
     return out;
 }
 
-fs::path documentsFolder() {
-    const char* docs = std::getenv("XDG_DOCUMENTS_DIR");
-    return docs ? fs::path(docs) : fs::path();
-}
 
 
 }  // namespace

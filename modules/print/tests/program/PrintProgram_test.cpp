@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,7 +27,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 constexpr int kBarTop = 26, kBarBottom = 68;
 constexpr POINT kEditTitle = {52, 12};
-constexpr POINT kViewArea = {300, 150};  // inside "pt_screenprint"'s "view"
+constexpr POINT kViewArea = {600, 150};  // inside "pt_screenprint"'s "view", right of the page
 constexpr uint32_t kWhite = 0xFFFFFF, kMenuBackground = 0xF7F8FA;
 constexpr uint32_t kMenuText = 0x1F2A36, kMenuDisabled = 0xA0A6AE;
 constexpr uint32_t kPrintMark = 0x8A939F, kBrowseMark = 0x4FA3E0;
@@ -46,6 +47,13 @@ uint32_t pressed(uint32_t mark) { return mix(mark, kWhite, 0.2); }
 bool pageViewGrey(uint32_t p) {
     int r = int(p >> 16 & 0xFF), g = int(p >> 8 & 0xFF), b = int(p & 0xFF);
     return r >= 0x80 && r <= 0xD0 && g >= r && b >= g && b - r < 0x28;
+}
+
+bool waitUntil(const std::function<bool()>& done) {
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;)
+        if (done())
+            return true;
+    return false;
 }
 
 POINT mainOrigin(int screenWidth, int screenHeight) {
@@ -90,6 +98,45 @@ TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
     }
 }
 
+// Photos named on the command line are laid out on the generic paper: one
+// photo per page over the printable area, the page of the last one added
+// showing.
+TEST(PrintProgram, PhotosOnTheCommandLineAreLaidOutOnThePage) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const fs::path folder = sandbox() / "print_photos";
+    fs::create_directories(folder);
+    const uint32_t colours[3] = {0xC83C28, 0x2878C8, 0x3CA03C};
+    std::vector<std::string> args = {"--headless", "--module", "6"};
+    for (int i = 0; i < 3; ++i) {
+        Picture pic{300, 200, std::vector<uint32_t>(300 * 200, colours[i])};
+        std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
+        ASSERT_TRUE(writePng(name, pic));
+        args.push_back(name);
+    }
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/print_canvas.png";
+    fs::remove(shot);
+    args.insert(args.end(), {"--screenshot", shot});
+    Program p = start(args, {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "print_canvas.log").string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    POINT o = mainOrigin(1280, 1024);
+    // The view's top-left corner; the page starts 8 pixels inside it and the
+    // photo covers it ("Print to PDF" prints to the edges).
+    const int left = o.x + kWorkLeft + 10, top = o.y + kWorkTop + 52;
+    int last = 0, others = 0;
+    for (int y = top; y < top + 440; y += 4)
+        for (int x = left; x < left + 360; x += 4) {
+            uint32_t c = pic.at(x, y) & 0xFFFFFF;
+            last += c == colours[2];
+            others += c == colours[0] || c == colours[1];
+        }
+    EXPECT_GT(last, 5000) << "the last photo fills its cell";
+    EXPECT_EQ(others, 0) << "the others wait on their own pages";
+    EXPECT_TRUE(pageViewGrey(pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y)));
+}
+
 TEST(PrintProgram, APrintProjectOnTheCommandLineStartsThePrintModule) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     fs::path folder = sandbox() / "ppd";
@@ -117,12 +164,6 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
     ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
     auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
-    auto waitFor = [&](const std::function<bool()>& done) {
-        for (auto end = Clock::now() + kPatience; Clock::now() < end;)
-            if (done())
-                return true;
-        return false;
-    };
     auto click = [&](POINT q) {
         return lh::testing::runCommand("xdotool mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) +
                                        " click 1");
@@ -130,13 +171,13 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
     POINT o = mainOrigin(w, h);
     POINT view = {o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y};
     Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "print_x11.log").string());
-    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
+    ASSERT_TRUE(waitUntil([&] { return findInBar(pixel, o, pressed(kBrowseMark)).x >= 0; })) << readFile(p.outputFile);
 
     POINT printButton = findInBar(pixel, o, kPrintMark);
     ASSERT_GE(printButton.x, 0) << readFile(p.outputFile);
     ASSERT_EQ(click(printButton), 0);
-    ASSERT_TRUE(waitFor([&] { return findInBar(pixel, o, pressed(kPrintMark)).x >= 0; })) << readFile(p.outputFile);
-    EXPECT_TRUE(waitFor([&] { return pageViewGrey(pixel(view.x, view.y)); })) << std::hex << pixel(view.x, view.y);
+    ASSERT_TRUE(waitUntil([&] { return findInBar(pixel, o, pressed(kPrintMark)).x >= 0; })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitUntil([&] { return pageViewGrey(pixel(view.x, view.y)); })) << std::hex << pixel(view.x, view.y);
     xs.screenshot("print_x11.png");
 
     ASSERT_EQ(click({o.x + kEditTitle.x, o.y + kEditTitle.y}), 0);
@@ -147,13 +188,123 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
                     return true;
         return false;
     };
-    EXPECT_TRUE(waitFor([&] { return dropDown(kMenuBackground); })) << readFile(p.outputFile);
-    EXPECT_TRUE(waitFor([&] { return dropDown(kMenuDisabled); }));
+    EXPECT_TRUE(waitUntil([&] { return dropDown(kMenuBackground); })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitUntil([&] { return dropDown(kMenuDisabled); }));
     EXPECT_FALSE(dropDown(kMenuText)) << "every Edit item is greyed";
     xs.screenshot("print_edit_menu_x11.png");
     ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
 
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
+
+// A person lays out and prints under a private X server, without a cupsd
+// ("Print to PDF" is then the only printer): a right click on the photo and
+// Copy, Ctrl+V (the copy badge shows), a drag of the photo's pan, and File >
+// Print, which leaves a PDF of both pages in the documents folder.
+TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool") || !lh::testing::haveProgram("pdfinfo") ||
+        !lh::testing::haveProgram("pdftoppm"))
+        GTEST_SKIP() << "xdotool or poppler's tools are missing";
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
+    auto xdo = [&](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
+
+    // Twice as wide as high, red over blue once turned upright for the page.
+    const fs::path folder = sandbox() / "x11_print";
+    fs::create_directories(folder);
+    Picture photo{800, 400, std::vector<uint32_t>(800 * 400)};
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 800; ++x)
+            photo.pixels[size_t(y) * 800 + x] = x < 400 ? 0xD02020 : 0x2020D0;
+    ASSERT_TRUE(writePng((folder / "halves.png").string(), photo));
+    const fs::path docs = std::getenv("XDG_DOCUMENTS_DIR") ? fs::path(std::getenv("XDG_DOCUMENTS_DIR")) : fs::path();
+    ASSERT_FALSE(docs.empty());
+    fs::create_directories(docs);
+
+    POINT o = mainOrigin(w, h);
+    Program p = start({"--module", "6", (folder / "halves.png").string()},
+                      {{"LH_DISPLAY", ""}, {"CUPS_SERVER", (sandbox() / "no-cupsd.sock").string()}},
+                      (sandbox() / "print_x11_job.log").string());
+    // The page at the view's top-left: its cell shows the photo.
+    const POINT cell = {o.x + kWorkLeft + 10 + 8 + 150, o.y + kWorkTop + 52 + 8 + 200};
+    auto isRed = [](uint32_t c) { return (c >> 16 & 0xFF) > 0xA0 && (c & 0xFF) < 0x60; };
+    auto isBlue = [](uint32_t c) { return (c & 0xFF) > 0xA0 && (c >> 16 & 0xFF) < 0x60; };
+    ASSERT_TRUE(waitUntil([&] { return isRed(pixel(cell.x, cell.y - 120)); })) << readFile(p.outputFile);
+    xs.screenshot("print_x11_canvas.png");
+
+    // Right click, Copy from the menu (by its mnemonic), then paste with the keys.
+    ASSERT_EQ(xdo("mousemove " + at(cell) + " click 3"), 0);
+    auto photoAt = [&](POINT q) { return isRed(pixel(q.x, q.y)) || isBlue(pixel(q.x, q.y)); };
+    const POINT inMenu = {cell.x + 30, cell.y + 10};
+    bool menuShown = waitUntil([&] { return !photoAt(inMenu); });
+    xs.screenshot("print_x11_menu.png");
+    ASSERT_TRUE(menuShown) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key c"), 0);
+    ASSERT_TRUE(waitUntil([&] { return photoAt(inMenu); }));
+    ASSERT_EQ(xdo("mousemove " + at(cell) + " click 1"), 0);
+    ASSERT_EQ(xdo("key ctrl+v"), 0);
+    // The badge at the cell's bottom-left corner while the mouse is over the photo.
+    const int pageBottom = o.y + kWorkTop + 52 + 8 + 436;
+    const int pageLeft = o.x + kWorkLeft + 10 + 8;
+    auto badge = [&] {
+        for (int y = pageBottom - 24; y < pageBottom + 2; ++y)
+            for (int x = pageLeft; x < pageLeft + 40; ++x)
+                if (pixel(x, y) == 0x335275)
+                    return true;
+        return false;
+    };
+    ASSERT_EQ(xdo("mousemove " + at({cell.x + 5, cell.y + 5})), 0);
+    EXPECT_TRUE(waitUntil(badge)) << "the copy badge";
+    xs.screenshot("print_x11_badge.png");
+
+    // Drag the pan up: the lower, blue half comes to the cell's centre.
+    ASSERT_EQ(xdo("mousemove " + at(cell) + " mousedown 1"), 0);
+    for (int step = 1; step <= 10; ++step)
+        ASSERT_EQ(xdo("mousemove " + at({cell.x, cell.y - step * 20})), 0);
+    ASSERT_EQ(xdo("mouseup 1"), 0);
+    ASSERT_TRUE(waitUntil([&] { return isBlue(pixel(cell.x, cell.y)); })) << std::hex << pixel(cell.x, cell.y);
+    xs.screenshot("print_x11_pan.png");
+
+    // File > Print.
+    ASSERT_EQ(xdo("mousemove " + at({o.x + 16, o.y + 12}) + " click 1"), 0);
+    auto fileMenu = [&] {
+        for (int y = o.y + 30; y < o.y + 200; y += 2)
+            for (int x = o.x + 8; x < o.x + 200; x += 2)
+                if (pixel(x, y) == kMenuBackground)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(fileMenu)) << readFile(p.outputFile);
+    xs.screenshot("print_x11_file_menu.png");
+    // Print, the last item (the others are greyed until the print frame exists).
+    ASSERT_EQ(xdo("mousemove " + at({o.x + 45, o.y + 153}) + " click 1"), 0);
+    fs::path pdf;
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(docs, ec))
+            if (e.path().extension() == ".pdf" && fs::file_size(e.path(), ec) > 0)
+                pdf = e.path();
+        return !pdf.empty();
+    })) << readFile(p.outputFile);
+    ASSERT_TRUE(waitUntil([&] {
+        return lh::testing::runCommand("pdfinfo '" + pdf.string() + "' | grep -q '^Pages: *2$'") == 0;
+    })) << "both pages";
+    // Page 1 has the pan: blue at its centre; page 2, the copy, is centred.
+    auto centre = [&](int page) {
+        fs::path stem = sandbox() / ("x11_page" + std::to_string(page));
+        lh::testing::runCommand("pdftoppm -r 20 -png -singlefile -f " + std::to_string(page) + " -l " +
+                                std::to_string(page) + " '" + pdf.string() + "' '" + stem.string() + "'");
+        Picture r = readPng(stem.string() + ".png");
+        return r.width > 0 ? r.at(r.width / 2, r.height / 2) : 0u;
+    };
+    EXPECT_TRUE(isBlue(centre(1))) << std::hex << centre(1);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
