@@ -1,6 +1,6 @@
 // The system device enumerator: one moniker per capture device of the video
 // input category, each with a property bag holding its friendly name.
-#include "DeviceEnum.h"
+#include "Filters_p.h"
 
 #include "dshow/CaptureDevices.h"
 #include "win32/text.h"
@@ -106,15 +106,14 @@ public:
     HRESULT Save(IStream*, BOOL) override { return E_NOTIMPL; }
     HRESULT GetSizeMax(uint64_t*) override { return E_NOTIMPL; }
 
-    // The capture filter over the device. A device that cannot be opened fails;
-    // the filter object itself comes with the capture graph.
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID, void** out) override {
+    // The capture filter over the device; a device that cannot be opened fails.
+    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID riid, void** out) override {
         if (!out)
             return E_POINTER;
         *out = nullptr;
         if (!device_.bindable)
             return E_FAIL;
-        return E_NOTIMPL;
+        return createCaptureFilter(device_, riid, out);
     }
     HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** out) override {
         if (!out)

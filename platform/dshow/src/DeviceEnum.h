@@ -8,7 +8,7 @@
 namespace lh::dshow {
 
 // Objects of this library alive now (DllCanUnloadNow).
-extern std::atomic<int> gLiveObjects;
+LHDSHOW_API extern std::atomic<int> gLiveObjects;
 
 // Reference counting of the library's objects; each one counts as alive.
 template <class Base>

@@ -69,17 +69,11 @@ bool compressed(uint32_t fourcc) {
 
 }  // namespace
 
-bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
+bool packFrameRows(const FrameFormat& f, const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
     out.clear();
     if (!data || f.width < 1 || f.height < 1 || f.width > kMaxFrameSide || f.height > kMaxFrameSide)
         return false;
     const size_t w = static_cast<size_t>(f.width), h = static_cast<size_t>(f.height);
-    const size_t outRow = w * 3;
-
-    // Packed rows are checked and copied without their padding.
-    std::vector<uint8_t> tight;
-    const uint8_t* src = data;
-    size_t srcLength = length;
     if (int bpp = packedBytes(f.fourcc)) {
         if (bpp == 2 && (w % 2) != 0)
             return false;
@@ -87,19 +81,29 @@ bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std:
         const size_t stride = f.stride ? f.stride : row;
         if (stride < row || length < stride * (h - 1) + row)
             return false;
-        if (stride != row) {
-            tight.resize(row * h);
-            for (size_t y = 0; y < h; ++y)
-                std::memcpy(tight.data() + y * row, data + y * stride, row);
-            src = tight.data();
-        }
-        srcLength = row * h;
-    } else if (compressed(f.fourcc)) {
+        out.resize(row * h);
+        for (size_t y = 0; y < h; ++y)
+            std::memcpy(out.data() + y * row, data + y * stride, row);
+        return true;
+    }
+    if (compressed(f.fourcc)) {
         if (length < 4 || length > static_cast<size_t>(INT_MAX) || data[0] != 0xFF || data[1] != 0xD8)
             return false;
-    } else {
-        return false;
+        out.assign(data, data + length);
+        return true;
     }
+    return false;
+}
+
+bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
+    out.clear();
+    std::vector<uint8_t> tight;
+    if (!packFrameRows(f, data, length, tight))
+        return false;
+    const size_t w = static_cast<size_t>(f.width), h = static_cast<size_t>(f.height);
+    const size_t outRow = w * 3;
+    const uint8_t* src = tight.data();
+    const size_t srcLength = tight.size();
 
     std::vector<uint8_t> topDown(outRow * h);
     if (f.fourcc == V4L2_PIX_FMT_BGR24) {
