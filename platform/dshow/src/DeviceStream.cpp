@@ -57,7 +57,8 @@ public:
     explicit SyntheticStream(const CaptureDevice& d) : moving_(d.moving) {
         formats_.push_back({V4L2_PIX_FMT_BGR24, d.width, d.height});
         for (const FrameSize& s : d.moreSizes)
-            formats_.push_back({V4L2_PIX_FMT_BGR24, s.width, s.height});
+            if (s.width >= 1 && s.height >= 1 && s.width <= kMaxFrameSide && s.height <= kMaxFrameSide)
+                formats_.push_back({V4L2_PIX_FMT_BGR24, s.width, s.height});
         format_ = formats_.front();
         controls_.push_back({VideoProcAmp_Brightness, "Brightness", -100, 100, 1, 0, 0});
         controls_.push_back({VideoProcAmp_Contrast, "Contrast", 0, 200, 1, 100, 100});

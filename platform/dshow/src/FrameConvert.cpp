@@ -39,17 +39,27 @@ ssize_t noWrite(void*, int, const void*, size_t) {
 const libv4l_dev_ops kNoDevice = {nullptr, nullptr, noIoctl, noRead, noWrite, nullptr, nullptr,
                                   nullptr, nullptr, nullptr, nullptr, nullptr};
 
-// One converter per thread, made on first use.
-v4lconvert_data* converter() {
-    struct Holder {
-        v4lconvert_data* data = v4lconvert_create_with_dev_ops(-1, nullptr, &kNoDevice);
-        ~Holder() {
-            if (data)
-                v4lconvert_destroy(data);
-        }
-    };
-    thread_local Holder holder;
-    return holder.data;
+// One converter per thread, made on first use. The converter keeps state
+// from frame to frame (after a broken compressed frame it refuses good ones),
+// so a failed conversion makes the next one start on a fresh converter.
+struct ConverterHolder {
+    v4lconvert_data* data = nullptr;
+    v4lconvert_data* get() {
+        if (!data)
+            data = v4lconvert_create_with_dev_ops(-1, nullptr, &kNoDevice);
+        return data;
+    }
+    void reset() {
+        if (data)
+            v4lconvert_destroy(data);
+        data = nullptr;
+    }
+    ~ConverterHolder() { reset(); }
+};
+
+ConverterHolder& converter() {
+    thread_local ConverterHolder holder;
+    return holder;
 }
 
 // Bytes per pixel of the packed formats; 0 for compressed or unknown ones.
@@ -109,7 +119,7 @@ bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std:
     if (f.fourcc == V4L2_PIX_FMT_BGR24) {
         std::memcpy(topDown.data(), src, topDown.size());
     } else {
-        v4lconvert_data* conv = converter();
+        v4lconvert_data* conv = converter().get();
         if (!conv)
             return false;
         v4l2_format from{}, to{};
@@ -125,8 +135,10 @@ bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std:
         to.fmt.pix.sizeimage = static_cast<uint32_t>(topDown.size());
         int n = v4lconvert_convert(conv, &from, &to, const_cast<uint8_t*>(src), static_cast<int>(srcLength),
                                    topDown.data(), static_cast<int>(topDown.size()));
-        if (n != static_cast<int>(topDown.size()))
+        if (n != static_cast<int>(topDown.size())) {
+            converter().reset();
             return false;
+        }
     }
 
     out.resize(topDown.size());

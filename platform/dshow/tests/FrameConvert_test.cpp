@@ -1,11 +1,16 @@
 // Driver frames to bottom-up BGR rows: YUYV and MJPEG buffers made here from a
 // known picture, padded rows, and frames that do not fit their format.
 #include "dshow/FrameConvert.h"
+#include "frame_fuzz.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <jpeglib.h>
 #include <linux/videodev2.h>
 #include <string>
@@ -181,6 +186,31 @@ TEST(FrameConvertTest, BrokenCompressedFramesNeverGiveAWrongSize) {
         EXPECT_EQ(got.size(), size_t(kW * 2 * kH * 2 * 3));
     else
         EXPECT_TRUE(got.empty());
+    // The broken frames before it do not cost the next good one.
+    ASSERT_TRUE(convertFrame({V4L2_PIX_FMT_MJPEG, kW, kH, 0}, jpeg.data(), jpeg.size(), got));
+    EXPECT_EQ(got.size(), size_t(kW * kH * 3));
 }
 
 }  // namespace
+
+// The fuzz target's seeds through its entry: the good ones convert, the
+// broken ones are refused, none crashes.
+TEST(FrameConvertTest, FuzzSeedsConvertOrAreRefused) {
+    const std::map<std::string, int> expect = {
+        {"yuyv_4x2", 1},       {"uyvy_padded", 1},    {"rgb24_3x1", 1},  {"mjpeg_8x8", 1},
+        {"bgr24_short", 0},    {"unknown_format", 0}, {"odd_yuyv", 0},   {"mjpeg_truncated", -1},
+    };
+    size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(LH_DSHOW_FUZZ_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const int got = lh::dshow::fuzz::convertInput(bytes.data(), bytes.size());
+        const auto want = expect.find(entry.path().filename().string());
+        ASSERT_NE(want, expect.end()) << entry.path();
+        if (want->second >= 0) {  // a truncated JPEG may decode in part or be refused
+            EXPECT_EQ(got, want->second) << entry.path();
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, expect.size());
+}
