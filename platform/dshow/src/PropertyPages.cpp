@@ -411,12 +411,13 @@ void layOut(Frame& f) {
         for (const WCHAR* c = info.pszTitle; c && *c; ++c)
             title += *c < 0x80 ? char(*c) : '?';
         CoTaskMemFree(info.pszTitle);
-        CreateWindowExA(0, "BUTTON", title.c_str(), WS_CHILD | WS_VISIBLE | BS_GROUPBOX, kMargin, y,
-                        info.size.cx + 2 * kMargin, info.size.cy + 24, f.dialog, nullptr, libraryInstance(), nullptr);
-        RECT r{2 * kMargin, y + 18, 2 * kMargin + info.size.cx, y + 18 + info.size.cy};
+        // The page's title above it; nothing overlaps the page, which paints its own area.
+        CreateWindowExA(0, "STATIC", title.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT, kMargin, y, info.size.cx, 16,
+                        f.dialog, nullptr, libraryInstance(), nullptr);
+        RECT r{kMargin, y + 20, kMargin + info.size.cx, y + 20 + info.size.cy};
         p->Activate(f.dialog, &r, TRUE);
-        y += info.size.cy + 24 + kMargin;
-        width = std::max<int>(width, info.size.cx + 4 * kMargin);
+        y += info.size.cy + 20 + kMargin;
+        width = std::max<int>(width, info.size.cx + 2 * kMargin);
         if (f.caption.empty())
             f.caption = title;
     }
