@@ -459,4 +459,4 @@ LHDSHOW_API HRESULT WINAPI OleCreatePropertyFrame(HWND owner, UINT x, UINT y, LP
 
 // The media subtype of a driver's pixel format: its four-character code in the
 // first field of the base GUID, as a capture pin offers it.
-GUID lhFourccSubtype(uint32_t fourcc);
+LHDSHOW_API GUID lhFourccSubtype(uint32_t fourcc);
