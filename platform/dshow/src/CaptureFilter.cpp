@@ -18,6 +18,9 @@ namespace {
 
 constexpr int kWaitMs = 100;
 
+// The capture filter's own class id (it is made by binding a device moniker).
+constexpr CLSID kCaptureFilterClass = {0x6D1A2F3C, 0x8B41, 0x4E7A, {0x9C, 0x55, 0x3E, 0x2B, 0x71, 0x0D, 0xA4, 0x19}};
+
 VideoType driverType(const StreamFormat& f) {
     const int bytes = (f.fourcc == V4L2_PIX_FMT_RGB24 || f.fourcc == V4L2_PIX_FMT_BGR24) ? 3 : 2;
     const bool packed = f.fourcc != V4L2_PIX_FMT_MJPEG && f.fourcc != V4L2_PIX_FMT_JPEG;
@@ -116,7 +119,7 @@ private:
 
 class CaptureFilter final : public Filter, public IAMVideoProcAmp, public ISpecifyPropertyPages {
 public:
-    explicit CaptureFilter(std::unique_ptr<DeviceStream> stream) : Filter(CLSID_SystemDeviceEnum), stream_(std::move(stream)) {
+    explicit CaptureFilter(std::unique_ptr<DeviceStream> stream) : Filter(kCaptureFilterClass), stream_(std::move(stream)) {
         pin_ = static_cast<CapturePin*>(addPin(new CapturePin(*this, *stream_)));
     }
     ~CaptureFilter() override { stopping(); }

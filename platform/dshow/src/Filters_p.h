@@ -6,6 +6,7 @@
 #include "dshow/CaptureDevices.h"
 #include "dshow/filters.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -144,7 +145,8 @@ private:
     std::vector<Pin*> pins_;
     IFilterGraph* graph_ = nullptr;  // not held: the graph holds the filter
     std::u16string name_;
-    FILTER_STATE state_ = State_Stopped;
+    // Read by input pins on the streaming thread.
+    std::atomic<FILTER_STATE> state_{State_Stopped};
 };
 
 // A filter with one input and one output pin whose output is RGB24 of the
