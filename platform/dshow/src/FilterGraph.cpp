@@ -16,25 +16,9 @@ namespace {
 // Render goes no deeper than this many filters below the pin.
 constexpr int kMaxRenderDepth = 8;
 
-template <class T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() {
-        if (p)
-            p->Release();
-    }
-    T** put() { return &p; }
-    void** putVoid() { return reinterpret_cast<void**>(&p); }
-    T* operator->() const { return p; }
-    explicit operator bool() const { return p != nullptr; }
-};
-
 std::vector<IPin*> pinsOf(IBaseFilter* f, PIN_DIRECTION want) {
     std::vector<IPin*> out;
-    Ref<IEnumPins> list;
+    ComRef<IEnumPins> list;
     if (f->EnumPins(list.put()) != S_OK)
         return out;
     IPin* pin = nullptr;
@@ -80,21 +64,6 @@ void breakConnection(IPin* out) {
     }
     out->Disconnect();
 }
-
-template <class Base>
-class NoDispatch : public Base {
-public:
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-};
 
 class FilterGraph final : public Counted<IGraphBuilder>, public NoDispatch<IMediaControl>, public NoDispatch<IVideoWindow> {
 public:
@@ -267,7 +236,7 @@ public:
     // ---- IVideoWindow: the renderer's in the graph ----
 #define LH_FORWARD(call, ...)                                                                                   \
     {                                                                                                           \
-        Ref<IVideoWindow> window_;                                                                              \
+        ComRef<IVideoWindow> window_;                                                                              \
         if (!videoWindow(window_.put()))                                                                        \
             return E_NOINTERFACE;                                                                               \
         return window_->call(__VA_ARGS__);                                                                        \
@@ -380,7 +349,7 @@ private:
             if (tryFilter(out, f, depth))
                 return true;
         for (auto make : {createVideoRenderer, createDecompressor}) {
-            Ref<IBaseFilter> added;
+            ComRef<IBaseFilter> added;
             if (make(IID_IBaseFilter, added.putVoid()) != S_OK)
                 continue;
             const char16_t* name = make == createVideoRenderer ? u"Video Renderer" : u"AVI Decompressor";
@@ -455,7 +424,7 @@ public:
             return E_UNEXPECTED;
         if (category && !(*category == PIN_CATEGORY_CAPTURE) && !(*category == PIN_CATEGORY_PREVIEW))
             return E_INVALIDARG;
-        Ref<IBaseFilter> filter;
+        ComRef<IBaseFilter> filter;
         if (!source || source->QueryInterface(IID_IBaseFilter, filter.putVoid()) != S_OK)
             return E_INVALIDARG;
         IPin* pin = capturePin(filter.p);
@@ -479,7 +448,7 @@ private:
         for (IPin* p : outs) {
             if (found)
                 continue;
-            Ref<IEnumMediaTypes> types;
+            ComRef<IEnumMediaTypes> types;
             if (p->EnumMediaTypes(types.put()) != S_OK)
                 continue;
             AM_MEDIA_TYPE* mt = nullptr;

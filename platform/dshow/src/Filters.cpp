@@ -2,6 +2,7 @@
 #include "Filters_p.h"
 
 #include "dshow/FrameConvert.h"
+#include "win32/module.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,6 +34,24 @@ GUID lhFourccSubtype(uint32_t fourcc) {
 }
 
 namespace lh::dshow {
+
+HINSTANCE libraryInstance() {
+    HMODULE self = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&libraryInstance), &self);
+    return self;
+}
+
+void registerWindowClass(const char* name, WNDPROC proc) {
+    WNDCLASSA wc{};
+    if (GetClassInfoA(libraryInstance(), name, &wc))
+        return;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = libraryInstance();
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
 
 VideoType rgbType(int width, int height) {
     return VideoType{MEDIASUBTYPE_RGB24, width, height, 24, BI_RGB, DWORD(rgbStride(width) * size_t(height))};
@@ -153,112 +172,12 @@ private:
     LONG length_;
 };
 
-// A snapshot list of AddRef'd interface pointers (pins, filters).
-template <class Interface, class EnumInterface>
-class PointerList final : public Counted<EnumInterface> {
-public:
-    PointerList(std::vector<Interface*> items, const IID& iid, size_t at = 0) : items_(std::move(items)), iid_(iid), at_(at) {
-        for (Interface* i : items_)
-            i->AddRef();
-    }
-    ~PointerList() override {
-        for (Interface* i : items_)
-            i->Release();
-    }
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (riid == IID_IUnknown || riid == iid_) {
-            this->AddRef();
-            *out = static_cast<EnumInterface*>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    HRESULT Next(ULONG count, Interface** out, ULONG* fetched) override {
-        if (!out || (count > 1 && !fetched))
-            return E_POINTER;
-        ULONG n = 0;
-        while (n < count && at_ < items_.size()) {
-            out[n] = items_[at_++];
-            out[n++]->AddRef();
-        }
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override {
-        size_t left = items_.size() - at_;
-        at_ += std::min<size_t>(count, left);
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override {
-        at_ = 0;
-        return S_OK;
-    }
-    HRESULT Clone(EnumInterface** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = new (std::nothrow) PointerList(items_, iid_, at_);
-        return *out ? S_OK : E_OUTOFMEMORY;
-    }
-
-private:
-    std::vector<Interface*> items_;
-    IID iid_;
-    size_t at_;
+struct NewMediaTypes {
+    static void keep(const VideoType&) {}
+    static void drop(const VideoType&) {}
+    static AM_MEDIA_TYPE* give(const VideoType& v) { return newMediaType(v); }
 };
-
-class MediaTypeList final : public Counted<IEnumMediaTypes> {
-public:
-    MediaTypeList(std::vector<VideoType> types, size_t at = 0) : types_(std::move(types)), at_(at) {}
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IEnumMediaTypes) {
-            AddRef();
-            *out = static_cast<IEnumMediaTypes*>(this);
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    HRESULT Next(ULONG count, AM_MEDIA_TYPE** out, ULONG* fetched) override {
-        if (!out || (count > 1 && !fetched))
-            return E_POINTER;
-        ULONG n = 0;
-        while (n < count && at_ < types_.size()) {
-            AM_MEDIA_TYPE* mt = newMediaType(types_[at_]);
-            if (!mt)
-                break;
-            ++at_;
-            out[n++] = mt;
-        }
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override {
-        size_t left = types_.size() - at_;
-        at_ += std::min<size_t>(count, left);
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override {
-        at_ = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumMediaTypes** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = new (std::nothrow) MediaTypeList(types_, at_);
-        return *out ? S_OK : E_OUTOFMEMORY;
-    }
-
-private:
-    std::vector<VideoType> types_;
-    size_t at_;
-};
+using MediaTypeList = SnapshotList<IEnumMediaTypes, AM_MEDIA_TYPE*, VideoType, NewMediaTypes>;
 
 LPWSTR taskString(const std::u16string& s) {
     auto* out = static_cast<WCHAR*>(CoTaskMemAlloc((s.size() + 1) * sizeof(WCHAR)));
@@ -279,12 +198,13 @@ void copyName(const std::u16string& name, WCHAR* to) {
 
 HRESULT makePinList(const std::vector<Pin*>& pins, IEnumPins** out) {
     std::vector<IPin*> items(pins.begin(), pins.end());
-    *out = new (std::nothrow) PointerList<IPin, IEnumPins>(std::move(items), IID_IEnumPins);
+    *out = new (std::nothrow) SnapshotList<IEnumPins, IPin*, IPin*, HeldPointers<IPin>>(IID_IEnumPins, std::move(items));
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT makeFilterList(const std::vector<IBaseFilter*>& filters, IEnumFilters** out) {
-    *out = new (std::nothrow) PointerList<IBaseFilter, IEnumFilters>(filters, IID_IEnumFilters);
+    *out = new (std::nothrow)
+        SnapshotList<IEnumFilters, IBaseFilter*, IBaseFilter*, HeldPointers<IBaseFilter>>(IID_IEnumFilters, filters);
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -437,7 +357,7 @@ HRESULT Pin::QueryAccept(const AM_MEDIA_TYPE* mt) {
 HRESULT Pin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out)
         return E_POINTER;
-    *out = new (std::nothrow) MediaTypeList(offered());
+    *out = new (std::nothrow) MediaTypeList(IID_IEnumMediaTypes, offered());
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 

@@ -36,6 +36,48 @@ LHDSHOW_API AM_MEDIA_TYPE copyMediaType(const AM_MEDIA_TYPE& mt);
 // of a size the layer takes.
 LHDSHOW_API bool readVideoType(const AM_MEDIA_TYPE& mt, VideoType& out);
 
+// A held interface pointer, released when it goes.
+template <class T>
+struct ComRef {
+    T* p = nullptr;
+    ComRef() = default;
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+    ~ComRef() { reset(); }
+    void reset() {
+        if (p)
+            p->Release();
+        p = nullptr;
+    }
+    T** put() {
+        reset();
+        return &p;
+    }
+    void** putVoid() { return reinterpret_cast<void**>(put()); }
+    T* operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// IDispatch's calls, which no caller of the graph's interfaces makes.
+template <class Base>
+class NoDispatch : public Base {
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (count)
+            *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+};
+
+// This library's instance, and its window classes registered once.
+HINSTANCE libraryInstance();
+void registerWindowClass(const char* name, WNDPROC proc);
+
 class Filter;
 
 // A pin of a filter; its references are the filter's.

@@ -22,13 +22,6 @@ constexpr int kRowHeight = 28;
 constexpr int kPageWidth = 320;
 constexpr int kFirstControlId = 1000;
 
-HINSTANCE libraryInstance() {
-    HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&libraryInstance), &self);
-    return self;
-}
-
 LPOLESTR taskText(const char* text) {
     const size_t n = std::strlen(text);
     auto* out = static_cast<WCHAR*>(CoTaskMemAlloc((n + 1) * sizeof(WCHAR)));
@@ -59,7 +52,7 @@ public:
     HRESULT Activate(HWND parent, LPCRECT rect, BOOL) override {
         if (!rect)
             return E_POINTER;
-        registerClass();
+        registerWindowClass(kPageClass, pageProc);
         window_ = CreateWindowExA(WS_EX_CONTROLPARENT, kPageClass, "", WS_CHILD | WS_VISIBLE, rect->left, rect->top,
                                   rect->right - rect->left, rect->bottom - rect->top, parent, nullptr,
                                   libraryInstance(), nullptr);
@@ -140,16 +133,6 @@ private:
             return 1;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-    static void registerClass() {
-        WNDCLASSA wc{};
-        if (GetClassInfoA(libraryInstance(), kPageClass, &wc))
-            return;
-        wc.lpfnWndProc = pageProc;
-        wc.hInstance = libraryInstance();
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = kPageClass;
-        RegisterClassA(&wc);
     }
 
     IPropertyPageSite* site_ = nullptr;

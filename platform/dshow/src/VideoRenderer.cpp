@@ -18,31 +18,6 @@ namespace {
 constexpr const char* kWindowClass = "LHVideoRenderer";
 constexpr UINT kNewFrame = WM_APP + 0x41;
 
-HINSTANCE libraryInstance() {
-    HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&libraryInstance), &self);
-    return self;
-}
-
-class VideoRenderer;
-
-// IDispatch's calls, which no caller here makes.
-template <class Base>
-class NoDispatch : public Base {
-public:
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (count)
-            *count = 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-        return E_NOTIMPL;
-    }
-};
-
 class RendererInput final : public InputPin {
 public:
     explicit RendererInput(Filter& f) : InputPin(f, PINDIR_INPUT, u"Input") {}
@@ -58,7 +33,7 @@ class VideoRenderer final : public Filter, public NoDispatch<IVideoWindow> {
 public:
     VideoRenderer() : Filter(CLSID_VideoRenderer) {
         input_ = static_cast<InputPin*>(addPin(new RendererInput(*this)));
-        registerClass();
+        registerWindowClass(kWindowClass, windowProc);
         hwnd_ = CreateWindowExA(0, kWindowClass, "Video", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 240, 180, nullptr, nullptr, libraryInstance(), nullptr);
         if (hwnd_)
@@ -212,17 +187,6 @@ private:
         default: break;
         }
         return DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
-
-    static void registerClass() {
-        WNDCLASSA wc{};
-        if (GetClassInfoA(libraryInstance(), kWindowClass, &wc))
-            return;
-        wc.lpfnWndProc = windowProc;
-        wc.hInstance = libraryInstance();
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = kWindowClass;
-        RegisterClassA(&wc);
     }
 
     // The latest frame stretched to the client area; black before the first.

@@ -3,6 +3,8 @@
 // decompressor into the frame-grab filter and a video renderer, frames after
 // Run, the video window's pixels, the device controls and formats through
 // their property pages, and a teardown that leaves no object alive.
+#include "Filters_p.h"
+#include "TestServers.h"
 #include "dshow/CaptureDevices.h"
 #include "dshow/DeviceStream.h"
 #include "dshow/filters.h"
@@ -28,37 +30,12 @@ namespace fs = std::filesystem;
 namespace hl = lh::win32::headless;
 using lh::dshow::SyntheticDevice;
 
-extern "C" HRESULT WINAPI DllRegisterServer();
 extern "C" HRESULT WINAPI DllCanUnloadNow();
 
 namespace {
 
 template <class T>
-struct Ref {
-    T* p = nullptr;
-    Ref() = default;
-    Ref(const Ref&) = delete;
-    Ref& operator=(const Ref&) = delete;
-    ~Ref() { reset(); }
-    void reset() {
-        if (p)
-            p->Release();
-        p = nullptr;
-    }
-    T** put() {
-        reset();
-        return &p;
-    }
-    void** putVoid() { return reinterpret_cast<void**>(put()); }
-    T* operator->() const { return p; }
-};
-
-std::string hostToWindows(const std::string& host) {
-    std::string out = "Z:";
-    for (char c : host)
-        out += c == '/' ? '\\' : c;
-    return out;
-}
+using Ref = lh::dshow::ComRef<T>;
 
 const WCHAR* w(const char16_t* s) { return reinterpret_cast<const WCHAR*>(s); }
 
@@ -200,12 +177,7 @@ void pressButton(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, WPARAM(
 class CaptureGraphTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(DllRegisterServer(), S_OK);
-        grabLibrary_ = LoadLibraryA(hostToWindows(LH_EZRGB24_PATH).c_str());
-        ASSERT_NE(grabLibrary_, nullptr);
-        auto reg = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(grabLibrary_, "DllRegisterServer"));
-        ASSERT_NE(reg, nullptr);
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(lh::dshow::testing::registerCaptureServers());
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         const char* sandbox = std::getenv("LH_SANDBOX");
         ASSERT_NE(sandbox, nullptr);
@@ -310,7 +282,6 @@ protected:
     }
 
     HWND host_ = nullptr;
-    HMODULE grabLibrary_ = nullptr;
     Ref<IBaseFilter> capture_, grabFilter_, decompressor_, colour_;
     Ref<ICaptureGraphBuilder> builder_;
     Ref<IGraphBuilder> graph_;

@@ -3,6 +3,7 @@
 // same buffers pushed through the capture graph's decompressor into the
 // frame-grab filter.
 #include "Filters_p.h"
+#include "TestServers.h"
 #include "dshow/FrameConvert.h"
 #include "ezrgb24/FrameGrab.h"
 #include "frame_fuzz.h"
@@ -253,24 +254,10 @@ private:
     lh::dshow::Pin* pin_;
 };
 
-std::string hostToWindows(const std::string& host) {
-    std::string out = "Z:";
-    for (char c : host)
-        out += c == '/' ? '\\' : c;
-    return out;
-}
-
 }  // namespace
 
-extern "C" HRESULT WINAPI DllRegisterServer();
-
 TEST(FrameConvertTest, DriverFramesThroughTheDecompressorReachTheGrabFilter) {
-    ASSERT_EQ(DllRegisterServer(), S_OK);
-    HMODULE grabLibrary = LoadLibraryA(hostToWindows(LH_EZRGB24_PATH).c_str());
-    ASSERT_NE(grabLibrary, nullptr);
-    auto reg = reinterpret_cast<HRESULT(WINAPI*)()>(GetProcAddress(grabLibrary, "DllRegisterServer"));
-    ASSERT_NE(reg, nullptr);
-    ASSERT_EQ(reg(), S_OK);
+    ASSERT_NO_FATAL_FAILURE(lh::dshow::testing::registerCaptureServers());
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     const std::vector<uint8_t> want = expectedRows();
     struct Case {
