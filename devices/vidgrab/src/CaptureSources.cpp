@@ -20,21 +20,31 @@ public:
         if (running_)
             stream_->stop();
         running_ = false;
+        latest_ = Frame{};
     }
+    // The newest frame the device has, without waiting on the dialog's thread:
+    // when no new one has come, the last one again.
     bool frame(Frame& out) override {
-        lh::dshow::DriverFrame driver;
-        if (!running_ || !stream_->next(driver, kWaitMs) || !lh::dshow::convertDriverFrame(driver, out.rows))
+        if (!running_)
             return false;
-        out.width = driver.format.width;
-        out.height = driver.format.height;
+        lh::dshow::DriverFrame driver;
+        std::vector<uint8_t> rows;
+        if (stream_->next(driver, 0) && lh::dshow::convertDriverFrame(driver, rows)) {
+            latest_.width = driver.format.width;
+            latest_.height = driver.format.height;
+            latest_.rows = std::move(rows);
+        }
+        if (latest_.width <= 0)
+            return false;
+        out = latest_;
         return true;
     }
 
 private:
-    static constexpr int kWaitMs = 500;
     std::string name_;
     std::unique_ptr<lh::dshow::DeviceStream> stream_;
     bool running_ = false;
+    Frame latest_;
 };
 
 }  // namespace

@@ -517,3 +517,32 @@ TEST_F(CaptureGraphTest, PinsRefuseWrongConnections) {
     destroy();
     EXPECT_EQ(DllCanUnloadNow(), S_OK);
 }
+
+// The installation step registers the frame-grab filter like any server: its
+// class is found through the registry, in the user's store.
+TEST(FrameGrabRegistration, InstallStepRegistersTheFilter) {
+    auto queryText = [](const char* key) {
+        HKEY k = nullptr;
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &k) != ERROR_SUCCESS)
+            return std::string("<missing>");
+        char buf[2048] = "";
+        DWORD size = sizeof buf, type = 0;
+        const LSTATUS e = RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+        RegCloseKey(k);
+        return e == ERROR_SUCCESS && type == REG_SZ ? std::string(buf) : std::string("<bad>");
+    };
+    const char* key = "CLSID\\{40AF8200-4E6E-11D4-878D-00C0F6B0D1A7}\\InprocServer32";
+    ASSERT_EQ(std::system((std::string(LH_REGSVR_PATH) + " " + LH_EZRGB24_PATH).c_str()), 0);
+    const std::string path = queryText(key);
+    EXPECT_NE(path.find("ezrgb24.ax"), std::string::npos) << path;
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    IBaseFilter* filter = nullptr;
+    EXPECT_EQ(CoCreateInstance(CLSID_FrameGrabFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                               reinterpret_cast<void**>(&filter)),
+              S_OK);
+    if (filter)
+        filter->Release();
+    CoUninitialize();
+    ASSERT_EQ(std::system((std::string(LH_REGSVR_PATH) + " /u " + LH_EZRGB24_PATH).c_str()), 0);
+    EXPECT_EQ(queryText(key), "<missing>");
+}
