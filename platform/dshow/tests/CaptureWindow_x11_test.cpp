@@ -58,9 +58,10 @@ TEST(CaptureWindowX11, BrightnessSliderChangesTheFramesBehindTheFrame) {
         return g >= 0 && g < 16;
     })) << std::hex << screen.pixel(x, y);
 
-    // Clicks in the slider's trough right of its thumb step the brightness up.
+    // Clicks in the slider's trough right of its thumb step the brightness up (apart, so that no
+    // two make a double click).
     const int sx = int(slider.right) - 24, sy = int(slider.top + slider.bottom) / 2;
-    ASSERT_EQ(xdo("mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click --repeat 3 --delay 150 1"), 0);
+    ASSERT_EQ(xdo("mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " click --repeat 3 --delay 600 1"), 0);
     EXPECT_TRUE(waitFor([&] { return greyOf(screen.pixel(x, y)) >= 40; })) << std::hex << screen.pixel(x, y);
     screen.screenshot("platform_capture_properties.png");
 
