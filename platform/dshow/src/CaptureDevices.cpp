@@ -26,7 +26,7 @@ std::vector<SyntheticDevice> syntheticDevices() {
         return *gSynthetic;
     const char* v = std::getenv("LH_VIDGRAB_SOURCE");
     if (v && std::strcmp(v, "synthetic") == 0)
-        return {SyntheticDevice{"Synthetic test pattern", true, 320, 240}};
+        return {SyntheticDevice{"Synthetic test pattern", true, 320, 240, {}, false}};
     return {};
 }
 
@@ -50,7 +50,7 @@ std::optional<CaptureDevice> probe(const std::string& path) {
         return std::nullopt;
     char card[sizeof cap.card + 1] = {};
     std::memcpy(card, cap.card, sizeof cap.card);
-    return CaptureDevice{card[0] ? card : path, path, true, 0, 0};
+    return CaptureDevice{card[0] ? card : path, path, true, 0, 0, {}, false};
 }
 
 std::vector<CaptureDevice> v4l2Devices(const std::string& folder) {
@@ -81,7 +81,7 @@ std::vector<CaptureDevice> captureDevices() {
     }
     std::vector<CaptureDevice> out = v4l2Devices(folder);
     for (const SyntheticDevice& s : synthetic)
-        out.push_back({s.name, std::string(), s.bindable, s.width, s.height});
+        out.push_back({s.name, std::string(), s.bindable, s.width, s.height, s.moreSizes, s.moving});
     return out;
 }
 

@@ -1,6 +1,6 @@
 // The system device enumerator: one moniker per capture device of the video
 // input category, each with a property bag holding its friendly name.
-#include "DeviceEnum.h"
+#include "Filters_p.h"
 
 #include "dshow/CaptureDevices.h"
 #include "win32/text.h"
@@ -106,15 +106,14 @@ public:
     HRESULT Save(IStream*, BOOL) override { return E_NOTIMPL; }
     HRESULT GetSizeMax(uint64_t*) override { return E_NOTIMPL; }
 
-    // The capture filter over the device. A device that cannot be opened fails;
-    // the filter object itself comes with the capture graph.
-    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID, void** out) override {
+    // The capture filter over the device; a device that cannot be opened fails.
+    HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID riid, void** out) override {
         if (!out)
             return E_POINTER;
         *out = nullptr;
         if (!device_.bindable)
             return E_FAIL;
-        return E_NOTIMPL;
+        return createCaptureFilter(device_, riid, out);
     }
     HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID riid, void** out) override {
         if (!out)
@@ -169,53 +168,12 @@ private:
     CaptureDevice device_;
 };
 
-class MonikerList final : public Counted<IEnumMoniker> {
-public:
-    MonikerList(std::vector<CaptureDevice> devices, size_t at) : devices_(std::move(devices)), at_(at) {}
-
-    HRESULT QueryInterface(REFIID riid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        if (riid == IID_IUnknown || riid == IID_IEnumMoniker)
-            return hand(static_cast<IEnumMoniker*>(this), out);
-        return E_NOINTERFACE;
-    }
-    HRESULT Next(ULONG count, IMoniker** out, ULONG* fetched) override {
-        if (!out || (count > 1 && !fetched))
-            return E_POINTER;
-        ULONG n = 0;
-        while (n < count && at_ < devices_.size()) {
-            auto* m = new (std::nothrow) DeviceMoniker(devices_[at_]);
-            if (!m)
-                break;
-            out[n++] = m;
-            ++at_;
-        }
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Skip(ULONG count) override {
-        size_t left = devices_.size() - at_;
-        at_ += std::min<size_t>(count, left);
-        return count <= left ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override {
-        at_ = 0;
-        return S_OK;
-    }
-    HRESULT Clone(IEnumMoniker** out) override {
-        if (!out)
-            return E_POINTER;
-        *out = new (std::nothrow) MonikerList(devices_, at_);
-        return *out ? S_OK : E_OUTOFMEMORY;
-    }
-
-private:
-    std::vector<CaptureDevice> devices_;
-    size_t at_;
+struct MonikerOfDevice {
+    static void keep(const CaptureDevice&) {}
+    static void drop(const CaptureDevice&) {}
+    static IMoniker* give(const CaptureDevice& d) { return new (std::nothrow) DeviceMoniker(d); }
 };
+using MonikerList = SnapshotList<IEnumMoniker, IMoniker*, CaptureDevice, MonikerOfDevice>;
 
 class DeviceEnumerator final : public Counted<ICreateDevEnum> {
 public:
@@ -236,7 +194,7 @@ public:
         std::vector<CaptureDevice> devices = captureDevices();
         if (devices.empty())
             return S_FALSE;
-        *out = new (std::nothrow) MonikerList(std::move(devices), 0);
+        *out = new (std::nothrow) MonikerList(IID_IEnumMoniker, std::move(devices));
         return *out ? S_OK : E_OUTOFMEMORY;
     }
 };

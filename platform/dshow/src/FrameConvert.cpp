@@ -39,17 +39,27 @@ ssize_t noWrite(void*, int, const void*, size_t) {
 const libv4l_dev_ops kNoDevice = {nullptr, nullptr, noIoctl, noRead, noWrite, nullptr, nullptr,
                                   nullptr, nullptr, nullptr, nullptr, nullptr};
 
-// One converter per thread, made on first use.
-v4lconvert_data* converter() {
-    struct Holder {
-        v4lconvert_data* data = v4lconvert_create_with_dev_ops(-1, nullptr, &kNoDevice);
-        ~Holder() {
-            if (data)
-                v4lconvert_destroy(data);
-        }
-    };
-    thread_local Holder holder;
-    return holder.data;
+// One converter per thread, made on first use. The converter keeps state
+// from frame to frame (after a broken compressed frame it refuses good ones),
+// so a failed conversion makes the next one start on a fresh converter.
+struct ConverterHolder {
+    v4lconvert_data* data = nullptr;
+    v4lconvert_data* get() {
+        if (!data)
+            data = v4lconvert_create_with_dev_ops(-1, nullptr, &kNoDevice);
+        return data;
+    }
+    void reset() {
+        if (data)
+            v4lconvert_destroy(data);
+        data = nullptr;
+    }
+    ~ConverterHolder() { reset(); }
+};
+
+ConverterHolder& converter() {
+    thread_local ConverterHolder holder;
+    return holder;
 }
 
 // Bytes per pixel of the packed formats; 0 for compressed or unknown ones.
@@ -69,17 +79,11 @@ bool compressed(uint32_t fourcc) {
 
 }  // namespace
 
-bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
+bool packFrameRows(const FrameFormat& f, const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
     out.clear();
     if (!data || f.width < 1 || f.height < 1 || f.width > kMaxFrameSide || f.height > kMaxFrameSide)
         return false;
     const size_t w = static_cast<size_t>(f.width), h = static_cast<size_t>(f.height);
-    const size_t outRow = w * 3;
-
-    // Packed rows are checked and copied without their padding.
-    std::vector<uint8_t> tight;
-    const uint8_t* src = data;
-    size_t srcLength = length;
     if (int bpp = packedBytes(f.fourcc)) {
         if (bpp == 2 && (w % 2) != 0)
             return false;
@@ -87,25 +91,35 @@ bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std:
         const size_t stride = f.stride ? f.stride : row;
         if (stride < row || length < stride * (h - 1) + row)
             return false;
-        if (stride != row) {
-            tight.resize(row * h);
-            for (size_t y = 0; y < h; ++y)
-                std::memcpy(tight.data() + y * row, data + y * stride, row);
-            src = tight.data();
-        }
-        srcLength = row * h;
-    } else if (compressed(f.fourcc)) {
+        out.resize(row * h);
+        for (size_t y = 0; y < h; ++y)
+            std::memcpy(out.data() + y * row, data + y * stride, row);
+        return true;
+    }
+    if (compressed(f.fourcc)) {
         if (length < 4 || length > static_cast<size_t>(INT_MAX) || data[0] != 0xFF || data[1] != 0xD8)
             return false;
-    } else {
-        return false;
+        out.assign(data, data + length);
+        return true;
     }
+    return false;
+}
+
+bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
+    out.clear();
+    std::vector<uint8_t> tight;
+    if (!packFrameRows(f, data, length, tight))
+        return false;
+    const size_t w = static_cast<size_t>(f.width), h = static_cast<size_t>(f.height);
+    const size_t outRow = w * 3;
+    const uint8_t* src = tight.data();
+    const size_t srcLength = tight.size();
 
     std::vector<uint8_t> topDown(outRow * h);
     if (f.fourcc == V4L2_PIX_FMT_BGR24) {
         std::memcpy(topDown.data(), src, topDown.size());
     } else {
-        v4lconvert_data* conv = converter();
+        v4lconvert_data* conv = converter().get();
         if (!conv)
             return false;
         v4l2_format from{}, to{};
@@ -121,8 +135,10 @@ bool convertFrame(const FrameFormat& f, const uint8_t* data, size_t length, std:
         to.fmt.pix.sizeimage = static_cast<uint32_t>(topDown.size());
         int n = v4lconvert_convert(conv, &from, &to, const_cast<uint8_t*>(src), static_cast<int>(srcLength),
                                    topDown.data(), static_cast<int>(topDown.size()));
-        if (n != static_cast<int>(topDown.size()))
+        if (n != static_cast<int>(topDown.size())) {
+            converter().reset();
             return false;
+        }
     }
 
     out.resize(topDown.size());

@@ -1,11 +1,22 @@
 // Driver frames to bottom-up BGR rows: YUYV and MJPEG buffers made here from a
-// known picture, padded rows, and frames that do not fit their format.
+// known picture, padded rows, frames that do not fit their format, and the
+// same buffers pushed through the capture graph's decompressor into the
+// frame-grab filter.
+#include "Filters_p.h"
+#include "TestServers.h"
 #include "dshow/FrameConvert.h"
+#include "ezrgb24/FrameGrab.h"
+#include "frame_fuzz.h"
+#include "win32.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <jpeglib.h>
 #include <linux/videodev2.h>
 #include <string>
@@ -181,6 +192,130 @@ TEST(FrameConvertTest, BrokenCompressedFramesNeverGiveAWrongSize) {
         EXPECT_EQ(got.size(), size_t(kW * 2 * kH * 2 * 3));
     else
         EXPECT_TRUE(got.empty());
+    // The broken frames before it do not cost the next good one.
+    ASSERT_TRUE(convertFrame({V4L2_PIX_FMT_MJPEG, kW, kH, 0}, jpeg.data(), jpeg.size(), got));
+    EXPECT_EQ(got.size(), size_t(kW * kH * 3));
 }
 
 }  // namespace
+
+// The fuzz target's seeds through its entry: the good ones convert, the
+// broken ones are refused, none crashes.
+TEST(FrameConvertTest, FuzzSeedsConvertOrAreRefused) {
+    const std::map<std::string, int> expect = {
+        {"yuyv_4x2", 1},       {"uyvy_padded", 1},    {"rgb24_3x1", 1},  {"mjpeg_8x8", 1},
+        {"bgr24_short", 0},    {"unknown_format", 0}, {"odd_yuyv", 0},   {"mjpeg_truncated", -1},
+    };
+    size_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(LH_DSHOW_FUZZ_CORPUS)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const int got = lh::dshow::fuzz::convertInput(bytes.data(), bytes.size());
+        const auto want = expect.find(entry.path().filename().string());
+        ASSERT_NE(want, expect.end()) << entry.path();
+        if (want->second >= 0) {  // a truncated JPEG may decode in part or be refused
+            EXPECT_EQ(got, want->second) << entry.path();
+        }
+        ++seen;
+    }
+    EXPECT_EQ(seen, expect.size());
+}
+
+namespace {
+
+// A source of one driver format whose frames the test pushes itself.
+class TestSource final : public lh::dshow::Filter {
+public:
+    explicit TestSource(uint32_t fourcc) : Filter(CLSID_SystemDeviceEnum) {
+        const bool packed = fourcc != V4L2_PIX_FMT_MJPEG;
+        type_ = {lhFourccSubtype(fourcc), kW, kH, WORD(packed ? 16 : 24), fourcc, DWORD(packed ? kW * kH * 2 : 0)};
+        pin_ = addPin(new Out(*this));
+    }
+    IPin* pin() { return pin_; }
+    HRESULT push(const std::vector<uint8_t>& frame) { return pin_->deliver(frame.data(), frame.size()); }
+    HRESULT receive(lh::dshow::InputPin&, const uint8_t*, size_t) override { return E_UNEXPECTED; }
+
+private:
+    class Out final : public lh::dshow::Pin {
+    public:
+        explicit Out(TestSource& s) : Pin(s, PINDIR_OUTPUT, u"Capture"), source_(s) {}
+
+    protected:
+        std::vector<lh::dshow::VideoType> offered() override { return {source_.type_}; }
+        bool accepts(const AM_MEDIA_TYPE& mt) override {
+            lh::dshow::VideoType v;
+            return lh::dshow::readVideoType(mt, v) && v.subtype == source_.type_.subtype;
+        }
+
+    private:
+        TestSource& source_;
+    };
+    lh::dshow::VideoType type_;
+    lh::dshow::Pin* pin_;
+};
+
+}  // namespace
+
+TEST(FrameConvertTest, DriverFramesThroughTheDecompressorReachTheGrabFilter) {
+    ASSERT_NO_FATAL_FAILURE(lh::dshow::testing::registerCaptureServers());
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    const std::vector<uint8_t> want = expectedRows();
+    struct Case {
+        const char* what;
+        uint32_t fourcc;
+        std::vector<uint8_t> frame;
+    };
+    const std::vector<Case> cases = {{"YUYV", V4L2_PIX_FMT_YUYV, yuyv()}, {"MJPEG", V4L2_PIX_FMT_MJPEG, mjpeg()}};
+    for (const Case& c : cases) {
+        auto* source = new TestSource(c.fourcc);
+        IGraphBuilder* graph = nullptr;
+        IBaseFilter *grab = nullptr, *decompressor = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                   reinterpret_cast<void**>(&graph)),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_FrameGrabFilter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&grab)),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_AVIDec, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&decompressor)),
+                  S_OK);
+        graph->AddFilter(source, reinterpret_cast<LPCWSTR>(u"Video Device"));
+        graph->AddFilter(grab, reinterpret_cast<LPCWSTR>(u"Dib Filter"));
+        graph->AddFilter(decompressor, reinterpret_cast<LPCWSTR>(u"AVI Decompress"));
+        ASSERT_EQ(graph->Render(source->pin()), S_OK) << c.what;
+        IMediaControl* control = nullptr;
+        ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+        ASSERT_EQ(control->Run(), S_OK);
+        // A broken frame is dropped; the good one after it arrives.
+        std::vector<uint8_t> broken(c.frame.begin(), c.frame.begin() + long(c.frame.size() / 3));
+        EXPECT_EQ(source->push(broken), S_OK) << c.what;
+        EXPECT_EQ(source->push(c.frame), S_OK) << c.what;
+
+        IFrameGrab* frames = nullptr;
+        ASSERT_EQ(grab->QueryInterface(IID_IFrameGrab, reinterpret_cast<void**>(&frames)), S_OK);
+        HGLOBAL block = nullptr;
+        LONG width = 0, height = 0;
+        ASSERT_EQ(frames->GetFrame(&block, &width, &height), S_OK);
+        ASSERT_NE(block, nullptr) << c.what;
+        EXPECT_EQ(width, kW);
+        EXPECT_EQ(height, kH);
+        frames->Lock(1);
+        const auto* bits = static_cast<const uint8_t*>(GlobalLock(block));
+        const std::vector<uint8_t> got(bits, bits + want.size());
+        GlobalUnlock(block);
+        frames->Lock(0);
+        auto [mean, most] = difference(got, want);
+        EXPECT_LT(mean, 8.0) << c.what;
+        EXPECT_LT(most, 24) << c.what;
+
+        control->Stop();
+        control->Release();
+        frames->Release();
+        for (IBaseFilter* f : {static_cast<IBaseFilter*>(source), grab, decompressor}) {
+            graph->RemoveFilter(f);
+            f->Release();
+        }
+        graph->Release();
+    }
+    CoUninitialize();
+}

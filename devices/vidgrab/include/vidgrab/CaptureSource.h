@@ -29,12 +29,8 @@ public:
     virtual bool frame(Frame& out) = 0;
 };
 
-// The devices of every source that is on, in order.
+// The capture layer's devices that can be opened, in its order (V4L2 devices,
+// then the synthetic test pattern when LH_VIDGRAB_SOURCE=synthetic).
 std::vector<std::unique_ptr<CaptureDevice>> enumerateCaptureDevices();
-
-// The synthetic test pattern: eight colour bars (white, yellow, cyan, green,
-// magenta, red, blue, black) over the top three quarters of a 320 x 240 frame
-// and a grey ramp from black to white across the bottom quarter.
-std::unique_ptr<CaptureDevice> makeSyntheticDevice();
 
 }  // namespace vidgrab

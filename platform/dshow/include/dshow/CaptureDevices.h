@@ -9,11 +9,17 @@
 
 namespace lh::dshow {
 
+struct FrameSize {
+    int width = 0, height = 0;
+};
+
 struct SyntheticDevice {
     std::string name;
     // false: the device is listed but cannot be bound (a device that went away).
     bool bindable = true;
-    int width = 320, height = 240;
+    int width = 320, height = 240;  // the size it starts with
+    std::vector<FrameSize> moreSizes{};  // further sizes its format page offers
+    bool moving = false;  // the bars move one pixel right per frame
 };
 
 struct CaptureDevice {
@@ -21,6 +27,8 @@ struct CaptureDevice {
     std::string path;      // "/dev/videoN"; empty for a synthetic device
     bool bindable = true;
     int width = 0, height = 0;  // synthetic devices: the picture size
+    std::vector<FrameSize> moreSizes{};
+    bool moving = false;
 };
 
 // The devices as the enumerator lists them now.

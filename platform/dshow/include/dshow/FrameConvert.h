@@ -25,4 +25,9 @@ struct FrameFormat {
 // the buffer is shorter than the rows it must hold, or the data cannot be decoded.
 LHDSHOW_API bool convertFrame(const FrameFormat& format, const uint8_t* data, size_t length, std::vector<uint8_t>& out);
 
+// The frame with its rows packed (no padding between them) and as many bytes
+// as its rows hold; a compressed frame is copied as it is. False, with `out`
+// emptied, on the same faults convertFrame refuses before converting.
+LHDSHOW_API bool packFrameRows(const FrameFormat& format, const uint8_t* data, size_t length, std::vector<uint8_t>& out);
+
 }  // namespace lh::dshow
