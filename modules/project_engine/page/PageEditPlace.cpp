@@ -243,11 +243,15 @@ void ProjectEditWnd::sizeClipArt(int index, int cascade) {
     const SIZE pic = dibSize(l.image);
     if (pic.cx <= 0 || pic.cy <= 0)
         return;
-    const double scale = std::min(0.4 * p->width / pic.cx, 0.4 * p->height / pic.cy);
-    SIZE target{};
-    if (!ScaledPictureSize(pic.cx, pic.cy, scale, &target))
-        return;
+    // The zoom counts from the renderer's own size, as later redraws do.
     metafiles_->Load(n->sourcePath);
+    SIZE native{};
+    if (!metafiles_->GetNativeSize(&native) || native.cx <= 0 || native.cy <= 0)
+        native = pic;
+    const double scale = std::min(0.4 * p->width / native.cx, 0.4 * p->height / native.cy);
+    SIZE target{};
+    if (!ScaledPictureSize(native.cx, native.cy, scale, &target))
+        return;
     HGLOBAL image = metafiles_->GetImage(target.cx, target.cy);
     HGLOBAL mask = image ? metafiles_->GetMask() : nullptr;
     HGLOBAL shown = image ? OrloDibDuplicate(image) : nullptr;
