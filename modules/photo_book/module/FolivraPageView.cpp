@@ -68,7 +68,9 @@ void startScript() {
                      ::GetClientRect(g_view->GetHwnd(), &r);
                      POINT centre{r.right / 2, r.bottom / 2};
                      ClientToScreen(g_view->GetHwnd(), &centre);
-                     lh::win32::headless::dropFiles(centre.x, centre.y, photos);
+                     // On a real display the files are handed over as a drop would hand them.
+                     if (!lh::win32::headless::dropFiles(centre.x, centre.y, photos))
+                         g_view->PlaceDroppedFiles(photos);
                  });
 }
 
