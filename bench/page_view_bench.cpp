@@ -7,6 +7,7 @@
 //
 //   page_view_bench [runs]
 #include "LayoutFixture.h"
+#include "harness/BenchHarness.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/PageView.h"
@@ -17,7 +18,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,17 +30,6 @@ constexpr int kPageW = 2480, kPageH = 3508;
 constexpr int kPhotoW = 4000, kPhotoH = 3000;
 constexpr int kViewW = 1280, kViewH = 800;
 constexpr double kZoom = 0.3;
-
-double bestOf(int runs, const std::function<void()>& work) {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-    }
-    return best;
-}
 
 // A photo-like picture with some texture, different for each seed.
 HGLOBAL makePhoto(unsigned seed) {
@@ -155,18 +144,18 @@ int main(int argc, char** argv) {
     bool changed = true;
     PaintPageView(dc, box, view.Page(), view.View(), &changed, nullptr);
 
-    const double cached = bestOf(runs * 4, [&] {
+    const double cached = lhbench::bestMs(runs * 4, [&] {
         bool no = false;
         PaintPageView(dc, box, view.Page(), view.View(), &no, nullptr);
     });
-    const double first = bestOf(runs, [&] {
+    const double first = lhbench::bestMs(runs, [&] {
         bool yes = true;
         PaintPageView(dc, box, view.Page(), view.View(), &yes, nullptr);
     });
     // One step of a body drag: the old outline erased, the new one drawn.
     SlotTracker* tracker = view.Tracker();
     RECT r = tracker ? tracker->Rect() : RECT{100, 100, 400, 300};
-    const double step = bestOf(runs * 20, [&] {
+    const double step = lhbench::bestMs(runs * 20, [&] {
         if (!tracker)
             return;
         tracker->DrawTrackerRect(view.GetHwnd(), r);
@@ -178,7 +167,7 @@ int main(int argc, char** argv) {
 
     // cairo: the same four photos scaled and masked into a surface of the view's size.
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kViewW, kViewH);
-    const double cairoFirst = bestOf(runs, [&] {
+    const double cairoFirst = lhbench::bestMs(runs, [&] {
         cairo_t* cr = cairo_create(out);
         cairo_set_source_rgb(cr, 0.94, 0.92, 0.89);
         cairo_paint(cr);
