@@ -7,7 +7,6 @@
 #include "project_engine/PageRoutines.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectFile.h"
-#include "project_engine/ModuleFolders.h"
 #include "project_engine/ProjectFolders.h"
 #include "project_engine/SlotTracker.h"
 #include "support/ModuleShell.h"
@@ -373,9 +372,9 @@ int ProjectEditWnd::GetBackgroundFile(char* out) const {
 int ProjectEditWnd::FindLayoutFile(char* out) const {
     if (!layers_)
         return 0;
-    char program[MAX_PATH] = {};
-    GetProgramDir(program);
-    const std::string contents = std::string(program) + "Contents\\";
+    char folder[MAX_PATH] = {};
+    GetContentFolder(folder);
+    const std::string contents = folder;
     for (LayerInfoNode* n = layers_->Head(); n; n = n->next) {
         const char* base = std::strrchr(n->sourcePath, '\\');
         base = base ? base + 1 : n->sourcePath;

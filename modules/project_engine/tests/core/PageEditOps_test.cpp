@@ -6,7 +6,6 @@
 #include "ProjectFixture.h"
 #include "editing/MetafileShape.h"
 #include "gdiplus/Gdiplus.h"
-#include "project_engine/ModuleFolders.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/PageRoutines.h"
 #include "project_engine/ProjectEditWnd.h"
@@ -79,7 +78,10 @@ struct PageEditTest : testing::Test {
         ASSERT_EQ(view.LoadPage(layout.c_str(), 0), 1);
         view.View().zoom = 0.5;
     }
-    void TearDown() override { headless::setAnswerHook({}); }
+    void TearDown() override {
+        headless::setAnswerHook({});
+        SetContentFolder(nullptr);
+    }
 
     std::string photo(const char* name, int w, int h, COLORREF colour = RGB(200, 40, 40)) {
         writePicture(dir / name, w, h, colour);
@@ -261,26 +263,20 @@ TEST_F(PageEditTest, ArrowKeysNudgeWithinTenPixels) {
 
 // ---- decorations, layouts, clip art and visibility ----
 
-// A file under the running program's content folder (where frames and edges
-// are recognised), as its Windows path; the host path in `host`.
-std::string contentFile(const char* folder, const char* name, fs::path* host) {
-    char program[MAX_PATH] = {};
-    EXPECT_TRUE(GetProgramDir(program));
-    std::string win = std::string(program) + "Contents\\Project\\" + folder + "\\" + name;
-    std::string h = win.substr(2);
-    for (char& c : h)
-        if (c == '\\')
-            c = '/';
-    *host = h;
+// A file under the content folder (where frames and edges are recognised),
+// here the test's own, as its Windows path; the host path in `host`.
+std::string contentFile(const fs::path& dir, const char* folder, const char* name, fs::path* host) {
+    SetContentFolder((winPath(dir / "Contents") + "\\").c_str());
+    *host = dir / "Contents" / "Project" / folder / name;
     fs::create_directories(host->parent_path());
-    return win;
+    return winPath(*host);
 }
 
 // A frame: a one-layer file whose mask is opaque but for a 200 x 200 opening
 // in the middle of its 400 x 400.
-std::string writeFrame(const char* name) {
+std::string writeFrame(const fs::path& dir, const char* name) {
     fs::path host;
-    const std::string win = contentFile("Frames", name, &host);
+    const std::string win = contentFile(dir, "Frames", name, &host);
     HGLOBAL page = makePage(400, 400);
     addLayer(page, "frame", 400, 400, 0, 0, RGB(120, 80, 40));
     {
@@ -297,19 +293,19 @@ std::string writeFrame(const char* name) {
     return win;
 }
 
-std::string writeContentPicture(const char* folder, const char* name, int w, int h) {
+std::string writeContentPicture(const fs::path& dir, const char* folder, const char* name, int w, int h) {
     fs::path host;
-    const std::string win = contentFile(folder, name, &host);
+    const std::string win = contentFile(dir, folder, name, &host);
     writePicture(host, w, h, RGB(90, 90, 90));
     return win;
 }
 
 TEST_F(PageEditTest, EdgesFitInsideTheSlotMaskAndNoOptionRemovesOnlyItsOwnKind) {
     ASSERT_EQ(view.PlacePhoto(photo("p.bmp", 1200, 1200).c_str(), 2, 1, 1, -1), 1);
-    const std::string edge = writeContentPicture("Edges", "soft.bmp", 300, 150);
-    const std::string noEdge = writeContentPicture("Edges", "NoOption.jpg", 4, 4);
+    const std::string edge = writeContentPicture(dir, "Edges", "soft.bmp", 300, 150);
+    const std::string noEdge = writeContentPicture(dir, "Edges", "NoOption.jpg", 4, 4);
     fs::path host;
-    const std::string noFrame = contentFile("Frames", "NoOption.vlf", &host);
+    const std::string noFrame = contentFile(dir, "Frames", "NoOption.vlf", &host);
     writePicture(host, 4, 4, 0);
     const uint32_t photoImage = layer(2).image;
 
@@ -351,7 +347,7 @@ TEST_F(PageEditTest, EdgesFitInsideTheSlotMaskAndNoOptionRemovesOnlyItsOwnKind) 
 
 TEST_F(PageEditTest, AFrameOpeningIsScaledOverTheSlotMask) {
     ASSERT_EQ(view.PlacePhoto(photo("p.bmp", 1200, 1200).c_str(), 2, 1, 1, -1), 1);
-    const std::string frame = writeFrame("wood.vlf");
+    const std::string frame = writeFrame(dir, "wood.vlf");
     view.SetCurrentLayer(2);
     view.SetEdgeMode(false);
     ASSERT_EQ(view.ApplyFrame(frame.c_str()), 1);
@@ -371,7 +367,7 @@ TEST_F(PageEditTest, ChangingLayoutCarriesPhotosAndDropsExtraSlotsWithTheirDecor
     ASSERT_EQ(view.PlacePhoto(photo("b.bmp", 400, 400).c_str(), 5, 1, 1, -1), 1);
     view.SetCurrentLayer(5);
     view.SetEdgeMode(false);
-    ASSERT_EQ(view.ApplyFrame(writeFrame("oak.vlf").c_str()), 1);
+    ASSERT_EQ(view.ApplyFrame(writeFrame(dir, "oak.vlf").c_str()), 1);
     ASSERT_EQ(count(), 8);
 
     const int before = count();
