@@ -4,6 +4,7 @@
 #include "orlo/OrloDLL.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/PageModel.h"
+#include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectFile.h"
 #include "win32.h"
 
@@ -91,6 +92,32 @@ int fuzzLayoutNames(const uint8_t* data, std::size_t size) {
             GetLayerBounds(page, &r, i);
         }
         OrloImageDelete(page);
+    }
+    DeleteFileA(path.c_str());
+    return 0;
+}
+
+int fuzzLoadPage(const uint8_t* data, std::size_t size) {
+    const std::string path = writeInput("fuzz_page.vlf", data, size);
+    if (path.empty())
+        return 0;
+    {
+        ProjectEditWnd view;
+        if (view.LoadPage(path.c_str(), 1)) {
+            const RECT box{0, 0, 640, 480};
+            view.FitToView(&box);
+            view.UpdateSelection(1);
+            // The page is its own layout, so its slots stay "empty": walk them by number.
+            for (int n = 1; n <= 4; ++n)
+                if (const int slot = FindPhotoSlot(view.Page(), n); slot >= 0)
+                    view.PlacePhoto(path.c_str(), slot, 1, 1, -1);
+            view.SelectNextLayer();
+            view.SelectNextCaption();
+            view.SlotAtPoint({320, 240});
+            view.ChangeLayout(path.c_str());
+            view.SetCaptionsVisible(0, 1, 1);
+            view.RemoveCurrent();
+        }
     }
     DeleteFileA(path.c_str());
     return 0;

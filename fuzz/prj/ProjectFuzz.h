@@ -12,5 +12,9 @@ namespace prj_fuzz {
 int fuzzProjectReaders(const uint8_t* data, std::size_t size);
 // A layered layout page: opened, its names made into slots, its slots looked up.
 int fuzzLayoutNames(const uint8_t* data, std::size_t size);
+// A layout page opened in the page edit window (names normalised, fitted to
+// a view box), the page itself placed into its slots as a photo, the
+// selection moved through it and the page changed to its own layout.
+int fuzzLoadPage(const uint8_t* data, std::size_t size);
 
 }  // namespace prj_fuzz

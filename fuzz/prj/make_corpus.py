@@ -98,6 +98,15 @@ def layout():
     return b'VLF1' + struct.pack('<8i', 2, 200, 150, 24, 2835, 2835, 0, len(layers)) + b''.join(layers)
 
 
+def crafted_layout():
+    # A slot frame far past the picture limits in its name, and a caption
+    # far off the page.
+    layers = [vlf_layer(5000, -9000, 'Caption-1', 0, 30, 10), vlf_layer(10, 10, 'Mask-1', 1, 50, 40),
+              vlf_layer(10, 10, 'My Photo-1//1//r//Type_NoDel//0,0,40000,40000', 0, 50, 40),
+              vlf_layer(0, 0, 'background', 0, 120, 90)]
+    return b'VLF1' + struct.pack('<8i', 2, 120, 90, 24, 2835, 2835, 0, len(layers)) + b''.join(layers)
+
+
 def write(folder, name, data):
     os.makedirs(os.path.join(HERE, 'corpus', folder), exist_ok=True)
     with open(os.path.join(HERE, 'corpus', folder, name), 'wb') as f:
@@ -113,3 +122,6 @@ if __name__ == '__main__':
         write('readers', 'damaged_' + name + '.prj', data)
     write('layout', 'two_slots.vlf', layout())
     write('layout', 'truncated.vlf', layout()[:700])
+    write('load_page', 'two_slots.vlf', layout())
+    write('load_page', 'crafted_slot.vlf', crafted_layout())
+    write('load_page', 'truncated.vlf', layout()[:900])

@@ -50,6 +50,7 @@ LRESULT onCreate(HWND window) {
         return 0;
     }
     ShowWindow(screen, SW_SHOW);
+    CreatePageView(screen);
     TrlSetReady(1);
     return 1;
 }
@@ -68,8 +69,10 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             MoveWindow(window, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             return 0;
         }
-        if (g_workspace && g_workspace->IsAlive())
+        if (g_workspace && g_workspace->IsAlive()) {
             MoveWindow(g_workspace->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+            RelayPageView(g_workspace->GetHwnd());
+        }
         return 0;
     }
     case WM_PAINT:
@@ -96,6 +99,7 @@ const char* ImagePath() { return g_image; }
 int ModalScreenOpen() { return g_modal; }
 
 void CloseScreens() {
+    DestroyPageView();
     if (g_frame && IsWindow(g_frame))
         DestroyWindow(g_frame);
     g_frame = nullptr;

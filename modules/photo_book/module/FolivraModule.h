@@ -9,6 +9,7 @@
 #include "trellui/Trellui.h"
 #include "win32.h"
 
+class ProjectEditWnd;
 class SkinScreen;
 class SkinDialog;
 
@@ -112,6 +113,11 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // The workspace screen (a plain skin dialog of "folivra_screenproject" for now).
 SkinScreen* WorkspaceScreen();
 void CloseScreens();
+// The page edit window on the workspace screen (null until it is made).
+ProjectEditWnd* PageView();
+void CreatePageView(HWND screen);
+void RelayPageView(HWND screen);
+void DestroyPageView();
 // Makes the workspace screen object in place of the plain skin dialog (null
 // restores it); the module deletes what it makes.
 using WorkspaceMaker = SkinDialog* (*)(const char* name);

@@ -24,6 +24,12 @@ public:
     LayeredImage* get() const { return image_; }
     // The layer count clamped into 0..100, whatever the block says.
     int count() const { return image_ ? std::clamp(image_->layerCount, 0, kOrloMaxLayers) : 0; }
+    // Unlocks before the scope ends, for calls that lock the page themselves.
+    void release() {
+        if (image_)
+            GlobalUnlock(page_);
+        image_ = nullptr;
+    }
 
 private:
     HGLOBAL page_;

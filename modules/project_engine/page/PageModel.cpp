@@ -26,14 +26,16 @@ std::string firstField(const char* name) {
     return sep ? std::string(name, sep) : std::string(name);
 }
 
+std::string g_contentFolder;
+
 bool isUnderContentFolder(const char* path, const char* last) {
     if (!path || !*path)
         return false;
-    char program[MAX_PATH];
-    if (!GetProgramDir(program))
+    char contents[MAX_PATH];
+    if (!GetContentFolder(contents))
         return false;
     char folder[MAX_PATH * 2];
-    std::snprintf(folder, sizeof folder, "%s%s\\%s\\%s", program, "Contents", "Project", last);
+    std::snprintf(folder, sizeof folder, "%s%s\\%s", contents, "Project", last);
     return startsWithNoCase(path, folder);
 }
 
@@ -209,6 +211,22 @@ bool NameHasSlot(const char* name, const char* prefix, int number) {
     if (!startsWithNoCase(name, want))
         return false;
     return !std::isdigit(static_cast<unsigned char>(name[std::strlen(want)]));
+}
+
+void SetContentFolder(const char* folder) { g_contentFolder = folder ? folder : ""; }
+
+int GetContentFolder(char* out) {
+    if (!out)
+        return 0;
+    if (!g_contentFolder.empty()) {
+        std::snprintf(out, MAX_PATH, "%s", g_contentFolder.c_str());
+        return 1;
+    }
+    char program[MAX_PATH];
+    if (!GetProgramDir(program))
+        return 0;
+    std::snprintf(out, MAX_PATH, "%.*sContents\\", MAX_PATH - 10, program);
+    return 1;
 }
 
 int IsFramePath(const char* sourcePath) { return isUnderContentFolder(sourcePath, "Frames"); }

@@ -1,14 +1,17 @@
 #include "project_engine/ProjectEditWnd.h"
 
+#include "EditWnd_p.h"
 #include "PageLock_p.h"
 #include "dib/PackedDib.h"
 #include "editing/DibConvert.h"
+#include "editing/MetafileShape.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/PageRoutines.h"
 #include "project_engine/SlotTracker.h"
 #include "project_engine/TextLayer.h"
 #include "support/ModuleShell.h"
+#include "support/SpinSlider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +19,7 @@
 #include <cstring>
 #include <strings.h>
 
-namespace {
+namespace edit_wnd {
 
 // Page layers whose first name field the Delete key refuses.
 bool isProtectedName(const char* name) {
@@ -61,6 +64,21 @@ void freeDib(HGLOBAL dib) {
         GlobalFree(dib);
 }
 
+HGLOBAL opaqueMask(int width, int height) {
+    return width > 0 && height > 0 ? OrloDibNew(width, height, 8, 0, 0xFFFFFF) : nullptr;
+}
+
+namespace {
+int bitCount(HGLOBAL dib) {
+    auto* bi = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
+    if (!bi)
+        return 0;
+    const int bits = bi->biBitCount;
+    GlobalUnlock(dib);
+    return bits;
+}
+}  // namespace
+
 // The picture and mask a placement takes from an opened file: the given
 // layer copied, the only layer taken over, or all layers merged.
 bool takePicture(HGLOBAL image, int sourceLayer, HGLOBAL* picture, HGLOBAL* mask, int* usedLayer) {
@@ -89,7 +107,9 @@ bool takePicture(HGLOBAL image, int sourceLayer, HGLOBAL* picture, HGLOBAL* mask
     return *picture != nullptr;
 }
 
-}  // namespace
+}  // namespace edit_wnd
+
+using namespace edit_wnd;
 
 bool ScaledPictureSize(int width, int height, double scale, SIZE* out) {
     if (width <= 0 || height <= 0 || !(scale > 0) || !std::isfinite(scale))
@@ -159,8 +179,10 @@ int ProjectEditWnd::LoadPage(const char* layoutFile, int fit) {
     }
     SetPage(page, nullptr);
     NormalizeLayerNames(page_);
-    if (fit)
+    if (fit) {
+        zoomMode_ = kZoomFit;
         FitToView();
+    }
 
     char placeholder[256] = {};
     if (ResLibrary::LoadString(kStringCaptionPlaceholder, placeholder, sizeof placeholder) <= 0)
@@ -303,9 +325,16 @@ int ProjectEditWnd::PlacePhoto(const char* path, int slot, int fit, int withUndo
     int used = sourceLayer;
     const bool took = takePicture(image, sourceLayer, &picture, &mask, &used);
     OrloImageDelete(image);
+    const bool grey = took && bitCount(picture) == 8;
     if (took && !makeTrueColour(&picture)) {
         freeDib(picture);
         picture = nullptr;
+    }
+    if (grey && picture) {
+        // A grey picture shows whole.
+        freeDib(mask);
+        const SIZE s = dibSize(OrloFieldFromHandle(picture));
+        mask = opaqueMask(s.cx, s.cy);
     }
     if (!took || !picture || !mask) {
         freeDib(picture);
@@ -460,7 +489,8 @@ int ProjectEditWnd::InsertFileLayer(int sourceLayer, const char* path, int posit
     }
     layers_->InsertAt(path, used, nodePosition(index));
     SetCurrentLayer(index);
-    (void)cascade;
+    if (IsClipArtScreenOpen())
+        sizeClipArt(index, cascade);
     if (withUndo) {
         RecordStep(index, kStepInserted);
         CommitStep();
@@ -473,45 +503,23 @@ int ProjectEditWnd::InsertFileLayer(int sourceLayer, const char* path, int posit
 
 int ProjectEditWnd::ZoomSlotPhoto(const RECT& screenRect, int withUndo) {
     const int index = CurrentLayer();
-    LayerInfoNode* n = node(index);
-    if (!n)
+    if (!node(index))
         return 0;
-    HGLOBAL shown = nullptr, shownMask = nullptr;
+    SIZE pic{};
+    {
+        PageLock p(page_);
+        pic = dibSize(p->layers[index].image);
+    }
+    if (pic.cx <= 0 || pic.cy <= 0)
+        return 0;
+    const double nw = (screenRect.right - screenRect.left) / view_.zoom;
+    const double nh = (screenRect.bottom - screenRect.top) / view_.zoom;
+    const double d = std::max(nh / pic.cy, nw / pic.cx);
+    if ((d >= 0.99 && d <= 1) || !scaleLayer(index, d, withUndo, nw, nh))
+        return 0;
     {
         PageLock p(page_);
         tagLAYER& l = p->layers[index];
-        const SIZE pic = dibSize(l.image);
-        if (pic.cx <= 0 || pic.cy <= 0)
-            return 0;
-        const double nw = (screenRect.right - screenRect.left) / view_.zoom;
-        const double nh = (screenRect.bottom - screenRect.top) / view_.zoom;
-        const double d = std::max(nh / pic.cy, nw / pic.cx);
-        if (d >= 0.99 && d <= 1)
-            return 0;
-        HGLOBAL srcPic = n->sourcePicture ? n->sourcePicture : OrloHandleFromField(l.image);
-        HGLOBAL srcMask = n->sourcePicture ? n->sourceMask : OrloHandleFromField(l.mask);
-        const SIZE src = dibSize(OrloFieldFromHandle(srcPic));
-        SIZE target{};
-        // The new size is held to the picture limits before anything changes.
-        if (!ScaledPictureSize(src.cx, src.cy, n->zoom * d, &target))
-            return 0;
-        LayerInfoNode trial = {};
-        trial.zoom = n->zoom * d;
-        trial.rotation = n->rotation;
-        trial.mirrored = n->mirrored;
-        if (!TransformLayerDib(trial, srcPic, srcMask, &shown, &shownMask))
-            return 0;
-        if (withUndo) {
-            RecordStep(index, kStepModified);
-            CommitStep();
-        }
-        if (!n->sourcePicture)
-            n->SetSource(OrloDibDuplicate(srcPic), srcMask ? OrloDibDuplicate(srcMask) : nullptr);
-        n->zoom = trial.zoom;
-        freeDib(OrloHandleFromField(l.image));
-        freeDib(OrloHandleFromField(l.mask));
-        l.image = OrloFieldFromHandle(shown);
-        l.mask = OrloFieldFromHandle(shownMask);
         const SIZE now = dibSize(l.image);
         l.x = int(std::floor((screenRect.left - view_.origin.x) / view_.zoom));
         l.y = int(p->height - std::floor((screenRect.top - view_.origin.y) / view_.zoom) - now.cy);
@@ -599,6 +607,7 @@ int ProjectEditWnd::RemoveLayer(int index, int withUndo) {
                              }())));
     pageChanged_ = true;
     UpdateSelection(0);
+    UpdateFrameOptions();
     repaint();
     return 1;
 }
@@ -899,11 +908,14 @@ void ProjectEditWnd::UpdateSelection(int withAspect) {
         if (IsCaptionName(n) || (IsPhotoSlotName(n) && IsSlotEmpty(page_, layers_.get(), index)))
             wanted = false;
     }
+    const bool photoOptions = index >= 0 && IsLayerVisible(page_, index) && isPlacedPhoto(index);
     RECT bounds{};
     if (!wanted || !GetLayerBounds(page_, &bounds, index)) {
         tracker_.reset();
+        refreshControls(photoOptions, false);
         return;
     }
+    refreshControls(photoOptions, true);
     const RECT screen = PageToScreen(bounds);
     if (!tracker_) {
         RECT client{0, 0, 0, 0};
@@ -935,6 +947,7 @@ LRESULT callKeyDown(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<Project
 LRESULT callKeyUp(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<ProjectEditWnd*>(s)->OnKeyUp(w, l); }
 LRESULT callTimer(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<ProjectEditWnd*>(s)->OnAutoScroll(w, l); }
 LRESULT callDrop(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<ProjectEditWnd*>(s)->OnDropFiles(w, l); }
+LRESULT callDouble(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<ProjectEditWnd*>(s)->OnDoubleClick(w, l); }
 
 const MessageMapEntry kEditEntries[] = {
     {kMapHandler, 0, nullptr},
@@ -946,6 +959,7 @@ const MessageMapEntry kEditEntries[] = {
     {kMapHandler, WM_TIMER, callTimer},
     {kMapHandler, WM_KEYUP, callKeyUp},
     {kMapHandler, WM_DROPFILES, callDrop},
+    {kMapHandler, WM_LBUTTONDBLCLK, callDouble},
     {kMapEnd, 0, nullptr},
 };
 
@@ -988,6 +1002,8 @@ int ProjectEditWnd::Draw(HDC dc, const PAINTSTRUCT*) {
     RECT client{};
     ::GetClientRect(hwnd_, &client);
     PaintPageView(dc, client, page_, view_, &pageChanged_, nullptr);
+    if (hoveredSlot_ == kHoverOutside)
+        DrawCurrentOutline(dc);
     if (tracker_)
         tracker_->Draw(dc);
     return 1;
@@ -1095,6 +1111,7 @@ LRESULT ProjectEditWnd::OnLButtonDown(WPARAM, LPARAM lParam) {
     }
     pressedHit_ = -2;
     SelectLayerAt(pt);
+    UpdateFrameOptions();
     return 0;
 }
 

@@ -222,14 +222,16 @@ void LayerTracker::drawFrame(HDC dc, const RECT& r, int penStyle) const {
     DeleteObject(pen);
 }
 
-void LayerTracker::drawHandles(HDC dc, const RECT& r, int last) const {
+void LayerTracker::drawHandles(HDC dc, const RECT& r, int last, bool plain) const {
     if (!handlesShown())
         return;
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 255, 255));
-    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    // Plain handles are painted in black (XOR with black would not show),
+    // the knob hollow like the others.
+    HPEN pen = CreatePen(PS_SOLID, 1, plain ? RGB(0, 0, 0) : RGB(255, 255, 255));
+    HBRUSH red = plain ? nullptr : CreateSolidBrush(RGB(255, 0, 0));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    const int oldRop = SetROP2(dc, R2_XORPEN);
+    const int oldRop = SetROP2(dc, plain ? R2_COPYPEN : R2_XORPEN);
     for (int h = 0; h <= last; ++h) {
         if (!(handleMask_ & (1u << h)))
             continue;
@@ -238,7 +240,8 @@ void LayerTracker::drawHandles(HDC dc, const RECT& r, int last) const {
         RECT hr{};
         GetHandleRect(h, &hr, &r);
         if (h == kTrackRotate) {
-            SelectObject(dc, red);
+            if (red)
+                SelectObject(dc, red);
             Rectangle(dc, hr.left, hr.top, hr.right, hr.bottom);
             SelectObject(dc, GetStockObject(NULL_BRUSH));
             const int mid = (hr.left + hr.right) / 2;
@@ -251,8 +254,24 @@ void LayerTracker::drawHandles(HDC dc, const RECT& r, int last) const {
     SetROP2(dc, oldRop);
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldPen);
-    DeleteObject(red);
+    if (red)
+        DeleteObject(red);
     DeleteObject(pen);
+}
+
+void LayerTracker::DrawPlain(HDC dc) {
+    if (!shown_ || isEmpty(normalised(rect_)))
+        return;
+    drawFrame(dc, normalised(rect_), (style_ & kTrackDotted) ? PS_DOT : PS_SOLID);
+    drawHandles(dc, rect_, kTrackLeft, true);
+}
+
+void LayerTracker::FillInside(HDC dc, const RECT* rect) {
+    const RECT r = normalised(rect ? *rect : rect_);
+    if (!dc || r.right - r.left <= 2 || r.bottom - r.top <= 2)
+        return;
+    const RECT inner{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    FillRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
 
 void LayerTracker::Draw(HDC dc) {

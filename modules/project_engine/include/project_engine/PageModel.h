@@ -59,6 +59,12 @@ bool NameHasSlot(const char* name, const char* prefix, int number);
 // content folders "Contents\Project\Frames" and "Contents\Project\Edges".
 int IsFramePath(const char* sourcePath);
 int IsEdgePath(const char* sourcePath);
+// The content folder (with its trailing backslash) those lie in: the running
+// program's folder + "Contents\\" unless another is set; null or empty goes
+// back to the program's.
+void SetContentFolder(const char* folder);
+// The folder in use into `out` (MAX_PATH); 0 when the program's cannot be had.
+int GetContentFolder(char* out);
 
 // Copies the whole page block into `destination` (sizeof(LayeredImage)
 // bytes); 1, or 0 when either is null.

@@ -12,10 +12,13 @@
 #include "support/UserWnd.h"
 #include "win32.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class MetafileShape;
+class SkinScroller;
 class SlotTracker;
 
 // Strings of the module's resource library the window shows.
@@ -24,6 +27,22 @@ inline constexpr int kStringOnlyTextOrClipRemovable = 1547;
 inline constexpr int kStringMaximumLayers = 1620;
 inline constexpr int kStringCaptionPlaceholder = 1575;  // "Double-click here"
 inline constexpr char kCaptionPlaceholder[] = "Double-click here";
+inline constexpr int kStringEdgesMode = 1565;  // "Edges", the customise selector in edge mode
+
+// Zoom modes: fitted to the view, or a fixed zoom with scroll bars.
+enum : int { kZoomFit = 0, kZoomFixed = 2 };
+// Sent to the parent screen after every re-layout of the view.
+inline constexpr UINT kMsgViewRelaid = 2050;
+// Hovered-slot values of a photo drag besides a layer index.
+inline constexpr int kHoverNoSlot = -1;
+inline constexpr int kHoverOutside = -2;
+// Sent to the parent screen to open the dropped project.
+inline constexpr UINT kMsgOpenDroppedProject = 302;
+
+// Set while the clip-art screen is open: inserted clip art is then sized to
+// 40 % of the page and cascaded.
+void SetClipArtScreenOpen(bool open);
+bool IsClipArtScreenOpen();
 
 // Undo step types the operations record.
 enum : int {
@@ -56,6 +75,14 @@ public:
     // Class "PROJECTEDITWND", a child of `parent` at `rect` that accepts
     // dropped files. Null when it cannot be made.
     HWND CreateView(HWND parent, const RECT* rect, HBRUSH background);
+    // On the workspace screen at its skin control "View"; with the flag also
+    // the two skinned scroll bars on "scr_v" and "scr_h", both hidden, and
+    // the control "ScrollShowmode" hidden. Null when the screen has no "View".
+    HWND Create(HWND screen, int withScrollBars, HBRUSH background = nullptr);
+    LRESULT OnDoubleClick(WPARAM wParam, LPARAM lParam);
+    // What a double click on the current text layer runs (the text screen
+    // "folivra_text" when none is set).
+    void SetTextEditRunner(std::function<void()> runner) { textEditRunner_ = std::move(runner); }
     int Draw(HDC dc, const PAINTSTRUCT* ps) override;
     LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     const MessageMap* GetMessageMap() const override;
@@ -95,6 +122,20 @@ public:
     void SetCurrentLayer(int index);
     // Fit mode on the client area (or `box` when given).
     void FitToView(const RECT* box = nullptr);
+    // Fit mode on the view box (the window's place on its screen); with
+    // `relayout` the window moves there and the screen hears 2050. Nothing
+    // without a page when `needPage` is set.
+    void FitToView(int relayout, int needPage);
+    // Fixed zoom centred on the current layer; 0 when the zoom is the same.
+    int SetZoom(double zoom);
+    // Re-applies the zoom mode after the screen changed size.
+    void UpdateLayout();
+    // The origin from a scroll-bar position (origin = -position).
+    void ScrollPage(int vertical, int position, int refresh);
+    int ZoomMode() const { return zoomMode_; }
+    bool ScrollBarsShown() const { return scrollBarsShown_; }
+    // The scroll ranges of the fixed zoom (0 when that axis fits).
+    POINT ScrollRange() const { return scrollRange_; }
     bool IsPageChanged() const { return pageChanged_; }
     void MarkPageChanged() { pageChanged_ = true; }
 
@@ -117,6 +158,29 @@ public:
     // placed. The number of photos placed.
     int PlaceDroppedFiles(const std::vector<std::string>& paths);
     const std::string& DroppedProject() const { return droppedProject_; }
+    // A photo handed over in memory: its copy (merged for a layered image,
+    // with an opaque mask) into the slot; name field 2 takes the hand-over
+    // index and the node's path is emptied. 1, or 0 with the slot unchanged.
+    int PlaceHandedPhoto(HGLOBAL image, int slot, int handOverIndex, int fit, int withUndo);
+    // The current layer's source picture at its node zoom, centred on the
+    // layer, in screen pixels; 0 without one.
+    int GetUnrotatedRect(RECT* out) const;
+    // The edge or frame file on the current photo slot ("NoOption" removes
+    // the slot's decoration of that kind). 1 when the slot was changed.
+    int ApplyEdge(const char* path);
+    int ApplyFrame(const char* path);
+    // The customise panel's mode: edges (1) or frames (0). Read from its
+    // "Customize" selector when the panel exists, else the value set here.
+    void SetEdgeMode(bool on) { edgeMode_ = on; }
+    bool IsEdgeMode() const;
+    // Shows the current slot's decoration on the customise panel.
+    void UpdateFrameOptions();
+    // Changes the page to another layout, carrying the placed photos over.
+    // 1, or 0 with the page unchanged when the file cannot be read.
+    int ChangeLayout(const char* layoutFile);
+    // Moves (caption mode) or scales and moves a page layer onto a layer of
+    // a layout image. 1, or 0 when nothing could be done.
+    int FitLayerToSlot(HGLOBAL page, int index, HGLOBAL layout, int layoutIndex, int captionMode);
 
     // ---- layer operations ----
     int RemoveLayer(int index, int withUndo);
@@ -128,6 +192,15 @@ public:
     // One page pixel in the arrow's direction; 1 when the layer moved.
     int NudgeLayer(UINT vk);
     void EndNudgeRun();
+    // The layer's visible flag (and of the slot mask right above it).
+    int SetLayerVisible(int index, int visible, int withUndo);
+    // Shows or hides every caption; with `hidePlaceholders` the captions that
+    // still read the placeholder are hidden too (without undo).
+    void SetCaptionsVisible(int show, int hidePlaceholders, int withUndo);
+    int SetLayerOrigin(int index, int x, int y);
+    // After a text layer was rendered again: its node transform applied to
+    // the new rendering, then its place held on the page.
+    int FixLayerAfterRender(int index);
 
     // ---- selection ----
     int SelectNextLayer();
@@ -141,6 +214,34 @@ public:
     // Rebuilds the tracker over the current layer.
     void UpdateSelection(int withAspect);
     SlotTracker* Tracker() const { return tracker_.get(); }
+
+    // ---- photo drags and outlines ----
+    // The first layer from the top whose outline holds the window point: a
+    // photo slot's frame rectangle or a caption's bounds; -1 for none.
+    int SlotAtPoint(POINT windowPoint) const;
+    // The screen outline of a photo slot or caption; false for other layers.
+    bool SlotOutline(int index, RECT* out) const;
+    // Dotted XOR rectangles: drawing twice erases.
+    void DrawSlotOutline(HDC dc, int index) const;
+    void DrawCurrentOutline(HDC dc) const;
+    // During a photo drag over the view (cursor position from the system).
+    void OnDragOver(int dragKind);
+    int HoveredSlot() const { return hoveredSlot_; }
+    // After the drop: the hovered slot, else "My Photo-1", becomes current.
+    void ApplyPendingSelection();
+
+    // ---- queries ----
+    int IsCurrentPhotoSlot() const;
+    // The background layer's source file when it exists; its source layer, or -1.
+    int GetBackgroundFile(char* out) const;
+    // The page's layout file: a "Cover" content file, or a slot mask's source. 1 when found.
+    int FindLayoutFile(char* out) const;
+    int GetFirstPlacedPhoto(char* out) const;
+    // The current placed photo's file (a handed-over one by its index); 0 when none.
+    int GetCurrentSlotPhoto(char* out) const;
+    int GetCurrentDecoration(char* out) const;
+    void SetSlotHandOverIndex(int index, int handOver);
+    int GetSlotHandOverIndex(int index) const;
 
     // ---- undo hooks: the history keeps what they record ----
     void BeginUndoGroup() { groupCounter_ = 0; }
@@ -165,6 +266,21 @@ private:
 
     void endBodyDrag(POINT pt);
     void beginPan(POINT pt);
+    // The window's place on its parent (the view box of both zoom modes).
+    RECT viewBox() const;
+    void layoutScrollBars();
+    void notifyRelaid();
+    void refreshControls(bool photoOptions, bool remove) const;
+    // Draws the .emf of a node again at native size x zoom; false when it is no metafile.
+    bool renderMetafile(LayerInfoNode* n, double zoom, HGLOBAL* picture, HGLOBAL* mask);
+    int decorationIndexOf(int slot) const;
+    int placeDecoration(const char* path, int slot, bool edge);
+    // Fits an edge inside the slot mask, or a frame's opening over it.
+    void fitDecoration(int decoration, int mask, bool edge);
+    // Scales a layer by d: text drawn again at the new point size, metafiles
+    // drawn again, other pictures derived from their source. 1 when done.
+    int scaleLayer(int index, double d, int withUndo, double newWidth, double newHeight);
+    void sizeClipArt(int index, int cascade);
 
     HGLOBAL page_ = nullptr;
     int pressedHit_ = -2;
@@ -185,4 +301,14 @@ private:
     int recordedSteps_ = 0;
     int lastMessage_ = 0;
     std::string droppedProject_;
+    int zoomMode_ = kZoomFit;
+    bool scrollBarsShown_ = false;
+    POINT scrollRange_{0, 0};
+    std::unique_ptr<SkinScroller> vScroll_;
+    std::unique_ptr<SkinScroller> hScroll_;
+    std::unique_ptr<MetafileShape> metafiles_;
+    int hoveredSlot_ = kHoverOutside;
+    int highlighted_ = -1;
+    bool edgeMode_ = false;
+    std::function<void()> textEditRunner_;
 };

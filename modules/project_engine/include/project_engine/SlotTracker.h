@@ -63,6 +63,8 @@ public:
     virtual int TrackRotate(int handle, HWND window, POINT point);
     virtual int GetHandleSize(const RECT* rect) const;
     virtual int GetHandleRect(int handle, RECT* out, const RECT* rect) const;
+    // Fills the rectangle (the tracker's when null) less a 1-pixel border with white.
+    virtual void FillInside(HDC dc, const RECT* rect);
     virtual void Show(HWND) {}
     virtual void Hide(HWND) {}
 
@@ -80,6 +82,8 @@ public:
     bool IsShown() const { return shown_; }
     // Draws the frame and handles in XOR; drawing twice erases.
     void Draw(HDC dc);
+    // As Draw, with black handles and no red knob, painted rather than XORed.
+    void DrawPlain(HDC dc);
     void GetTrueRect(RECT* out) const;
     // The cursor for the point: sizing arrows on the corners, the turning
     // cursor on the knob, the move cursor in the middle, else the arrow.
@@ -98,7 +102,7 @@ public:
 protected:
     bool handlesShown() const;
     void drawFrame(HDC dc, const RECT& rect, int penStyle) const;
-    void drawHandles(HDC dc, const RECT& rect, int last) const;
+    void drawHandles(HDC dc, const RECT& rect, int last, bool plain = false) const;
     // The rotated outline of the rotation drag; drawing it again erases it.
     void drawRotated(HWND window, double radians);
     // The loop's ending conditions shared by both drags: a lost capture, the

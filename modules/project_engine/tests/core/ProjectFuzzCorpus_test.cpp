@@ -11,6 +11,7 @@
 TEST(ProjectFuzzCorpus, EverySeedReplaysCleanly) {
     lh::testing::replayCorpus(PRJ_CORPUS_DIR, "readers", prj_fuzz::fuzzProjectReaders);
     lh::testing::replayCorpus(PRJ_CORPUS_DIR, "layout", prj_fuzz::fuzzLayoutNames);
+    lh::testing::replayCorpus(PRJ_CORPUS_DIR, "load_page", prj_fuzz::fuzzLoadPage);
 }
 
 // The seeds are written by a script of their own: it and the decoders agree.

@@ -5,6 +5,7 @@
 #include "../core/ProjectFixture.h"
 #include "LayoutFixture.h"
 #include "project_engine/PageModel.h"
+#include "project_engine/ProjectFolders.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/SlotTracker.h"
 #include "project_engine/TextLayer.h"
@@ -47,9 +48,13 @@ int pump() {
 
 // Messages 302 (open the dropped project) the screen received.
 int g_openProjectMessages = 0;
+// Re-layout notices (2050) the screen received.
+int g_relaidMessages = 0;
 LRESULT CALLBACK hostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == 302)
         ++g_openProjectMessages;
+    if (m == kMsgViewRelaid)
+        ++g_relaidMessages;
     return DefWindowProcA(h, m, w, l);
 }
 
@@ -384,6 +389,128 @@ TEST_F(EditWndTest, SpacePanningStopsAtThePageEdgesAndAutoScrollSteps) {
     EXPECT_EQ(view.HitTestMargin({10, 10}), 0);
 }
 
+TEST_F(EditWndTest, FixedZoomCentresOnTheLayerAndKeepsTheOriginInRange) {
+    g_relaidMessages = 0;
+    // The box is the view less 23 pixels of scroll bar: 477 x 377. At 100 %
+    // the page overflows by 523 x 423; the photo's centre (400, 400) comes
+    // to the middle.
+    ASSERT_EQ(view.SetZoom(1.0), 1);
+    EXPECT_EQ(view.ZoomMode(), kZoomFixed);
+    EXPECT_TRUE(view.ScrollBarsShown());
+    EXPECT_EQ(view.ScrollRange().x, 523);
+    EXPECT_EQ(view.ScrollRange().y, 423);
+    EXPECT_EQ(view.View().origin.x, -162);
+    EXPECT_EQ(view.View().origin.y, -212);
+    EXPECT_EQ(view.View().margin.x, kScrollMargin);
+    EXPECT_EQ(trackerRect().left, 100 - 162) << "the tracker follows the origin";
+    EXPECT_EQ(view.SetZoom(1.0), 0) << "the same zoom changes nothing";
+    EXPECT_EQ(g_relaidMessages, 1);
+
+    struct Case {
+        int vertical, position, x, y;
+    } scrolls[] = {{1, 1000, -162, -423}, {0, -5, 0, -423}, {0, 300, -300, -423}, {1, 0, -300, 0}};
+    for (const Case& c : scrolls) {
+        view.ScrollPage(c.vertical, c.position, 1);
+        EXPECT_EQ(view.View().origin.x, c.x) << c.position;
+        EXPECT_EQ(view.View().origin.y, c.y) << c.position;
+    }
+
+    // A wider screen: the origin stays within the smaller range.
+    MoveWindow(view.GetHwnd(), 0, 0, 800, 700, TRUE);
+    view.UpdateLayout();
+    EXPECT_EQ(view.ScrollRange().x, 1000 - 777);
+    EXPECT_EQ(view.ScrollRange().y, 800 - 677);
+    EXPECT_EQ(view.View().origin.x, -223);
+    EXPECT_EQ(view.View().origin.y, 0);
+
+    // A page that fits: no scroll bars, the page at the corner.
+    ASSERT_EQ(view.SetZoom(0.25), 1);
+    EXPECT_FALSE(view.ScrollBarsShown());
+    EXPECT_EQ(view.View().origin.x, 0);
+    EXPECT_EQ(view.View().margin.x, kFitMargin);
+
+    view.FitToView(1, 1);
+    EXPECT_EQ(view.ZoomMode(), kZoomFit);
+    EXPECT_EQ(g_relaidMessages, 4);
+    paint();
+    expectNoStrayOutline("after the zoom changes");
+}
+
+TEST_F(EditWndTest, PhotoDragsHighlightTheSlotUnderTheCursorAndTheDropSelectsIt) {
+    paint();
+    const std::vector<COLORREF> before = pixels();
+    struct Step {
+        int x, y, hovered;
+    } steps[] = {
+        {400, 100, 5},             // over the second slot's frame
+        {450, 395, kHoverNoSlot},  // over the view, no slot
+        {200, 200, 2},             // the first slot, which holds the photo
+        {600, 600, kHoverOutside},
+        {400, 100, 5},
+    };
+    for (const Step& s : steps) {
+        SetCursorPos(s.x, s.y);
+        view.OnDragOver(0);
+        EXPECT_EQ(view.HoveredSlot(), s.hovered) << s.x << "," << s.y;
+    }
+    view.ApplyPendingSelection();
+    EXPECT_EQ(view.CurrentLayer(), 5);
+    EXPECT_EQ(view.HoveredSlot(), kHoverOutside);
+    paint();
+    // The empty slot that is now current shows its outline, drawn in XOR over the page.
+    const std::vector<COLORREF> after = pixels();
+    EXPECT_FALSE(after == before);
+    expectNoStrayOutline("after the drop");
+
+    // Only empty slots take photos in add mode 0.
+    char ini[MAX_PATH] = {};
+    GetProjectsIniPath(ini);
+    WritePrivateProfileStringA("AddPhotoMode", "Mode", "0", ini);
+    SetCursorPos(200, 200);
+    view.OnDragOver(0);
+    EXPECT_EQ(view.HoveredSlot(), kHoverNoSlot);
+    SetCursorPos(400, 100);
+    view.OnDragOver(0);
+    EXPECT_EQ(view.HoveredSlot(), 5);
+    WritePrivateProfileStringA("AddPhotoMode", "Mode", nullptr, ini);
+
+    // A drop over no slot while a caption is current picks "My Photo-1".
+    SetCursorPos(450, 395);
+    view.OnDragOver(0);
+    view.SetCurrentLayer(0);
+    view.ApplyPendingSelection();
+    EXPECT_EQ(view.CurrentLayer(), 2);
+}
+
+TEST_F(EditWndTest, ADoubleClickOnTheCurrentTextStartsEditingIt) {
+    int runs = 0;
+    view.SetTextEditRunner([&] { ++runs; });
+    LOGFONTA font{};
+    font.lfHeight = -40;
+    std::strcpy(font.lfFaceName, "Arial");
+    tagLAYER text{};
+    text.text = OrloFieldFromHandle(OrloTextNew(0, 0, "Hello", 30, &font, RGB(0, 0, 0)));
+    text.type = ORLO_LAYER_TEXT;
+    text.visible = 1;
+    text.opacity = 100;
+    text.x = 100;
+    text.y = 100;  // rows from the bottom: the text sits near (50, 350) on screen
+    std::strcpy(text.name, "Text");
+    ASSERT_EQ(RenderTextLayer(&text, 0), 1);
+    ASSERT_EQ(view.InsertLayer(text, 0, 0), 0);
+    RECT b{};
+    ASSERT_TRUE(GetLayerBounds(view.Page(), &b, 0));
+    const RECT s = view.PageToScreen(b);
+    const LPARAM inside = MAKELPARAM((s.left + s.right) / 2, (s.top + s.bottom) / 2);
+    SendMessageA(view.GetHwnd(), WM_LBUTTONDBLCLK, 0, inside);
+    EXPECT_EQ(runs, 1);
+    SendMessageA(view.GetHwnd(), WM_LBUTTONDBLCLK, 0, MAKELPARAM(s.right + 5, s.top));
+    EXPECT_EQ(runs, 1) << "outside the text";
+    view.SetCurrentLayer(3);
+    SendMessageA(view.GetHwnd(), WM_LBUTTONDBLCLK, 0, inside);
+    EXPECT_EQ(runs, 1) << "not a text layer";
+}
+
 TEST(EditWndKeys, TabWithOneSelectableLayerKeepsIt) {
     ProjectEditWnd view;
     HGLOBAL page = page_fixture::makePage(200, 100);
@@ -411,6 +538,39 @@ TEST(TrackerRules, AnglesSnapToRightAnglesWithinTenDegrees) {
         EXPECT_NEAR(r / kTrackRadiansPerDegree, c.out, 1e-6) << c.in;
         EXPECT_EQ(t.Snapped(), c.snapped) << c.in;
     }
+}
+
+TEST(TrackerRules, PlainDrawingPaintsBlackHandlesAndFillInsideLeavesTheBorder) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 120, 120);
+    HGDIOBJ was = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 120, 120};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const RECT r{20, 40, 100, 100};
+    LayerTracker t(&r, nullptr, kTrackHandlesOutside, 0);
+    t.FillInside(dc, nullptr);
+    EXPECT_EQ(GetPixel(dc, 20, 40) & 0xFFFFFF, 0u) << "the border stays";
+    EXPECT_EQ(GetPixel(dc, 21, 41) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 98, 98) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(GetPixel(dc, 99, 99) & 0xFFFFFF, 0u);
+
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    t.DrawPlain(dc);
+    RECT knob{}, corner{};
+    ASSERT_TRUE(t.GetHandleRect(kTrackRotate, &knob, nullptr));
+    ASSERT_TRUE(t.GetHandleRect(kTrackTopLeft, &corner, nullptr));
+    EXPECT_EQ(GetPixel(dc, corner.left, corner.top) & 0xFFFFFF, 0u) << "black handle outline";
+    bool red = false;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 120; ++x)
+            red = red || (GetPixel(dc, x, y) & 0xFFFFFF) == RGB(255, 0, 0);
+    EXPECT_FALSE(red) << "no red knob";
+    EXPECT_EQ(GetPixel(dc, (knob.left + knob.right) / 2, knob.top) & 0xFFFFFF, 0u) << "the knob is drawn hollow";
+    SelectObject(dc, was);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST(TrackerRules, HandleSizesAndSizeRules) {

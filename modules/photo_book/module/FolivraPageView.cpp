@@ -1,0 +1,105 @@
+// The page edit window on the plain workspace screen: made at its "View"
+// control with the scroll bars, showing the first page of the first theme.
+// Photos dropped on it go into the next empty slots. The scripted run of the
+// screenshot tests (LH_TEST_PAGE_EDIT = "PHOTO;PHOTO...", Windows paths)
+// drops the photos on the view once its page shows.
+#include "FolivraModule.h"
+
+#include "project_engine/ModuleFolders.h"
+#include "project_engine/ProjectEditWnd.h"
+#include "support/ScriptRun.h"
+#include "win32/headless_input.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace folivra {
+
+namespace {
+
+std::unique_ptr<ProjectEditWnd> g_view;
+
+// The names in `folder` matching `pattern`, sorted; folders or files only.
+std::vector<std::string> listSorted(const std::string& folder, const char* pattern, bool folders) {
+    std::vector<std::string> out;
+    WIN32_FIND_DATAA found{};
+    HANDLE h = FindFirstFileA((folder + pattern).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    do {
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (isFolder == folders && found.cFileName[0] != '.')
+            out.emplace_back(found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The first page file of the first landscape theme; empty when there is none.
+std::string firstThemePage() {
+    char program[MAX_PATH] = {};
+    if (!GetProgramDir(program))
+        return {};
+    const std::string themes = std::string(program) + "Contents\\Land\\Theme\\";
+    for (const std::string& theme : listSorted(themes, "*", true)) {
+        const std::vector<std::string> pages = listSorted(themes + theme + "\\", "*.vlf", false);
+        if (!pages.empty())
+            return themes + theme + "\\" + pages.front();
+    }
+    return {};
+}
+
+void startScript() {
+    const char* script = ScriptVariable("LH_TEST_PAGE_EDIT");
+    if (!script)
+        return;
+    std::vector<std::string> photos;
+    for (std::string rest = script; !rest.empty();) {
+        const std::size_t cut = rest.find(';');
+        photos.push_back(rest.substr(0, cut));
+        rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    RunWhenReady([] { return g_view && g_view->Page() && IsWindowVisible(g_view->GetHwnd()); },
+                 [photos] {
+                     RECT r{};
+                     ::GetClientRect(g_view->GetHwnd(), &r);
+                     POINT centre{r.right / 2, r.bottom / 2};
+                     ClientToScreen(g_view->GetHwnd(), &centre);
+                     // On a real display the files are handed over as a drop would hand them.
+                     if (!lh::win32::headless::dropFiles(centre.x, centre.y, photos))
+                         g_view->PlaceDroppedFiles(photos);
+                 });
+}
+
+}  // namespace
+
+ProjectEditWnd* PageView() { return g_view.get(); }
+
+void CreatePageView(HWND screen) {
+    if (g_view || !screen)
+        return;
+    g_view = std::make_unique<ProjectEditWnd>();
+    if (!g_view->Create(screen, 1)) {
+        g_view.reset();
+        return;
+    }
+    const std::string page = firstThemePage();
+    if (!page.empty())
+        g_view->LoadPage(page.c_str(), 1);
+    startScript();
+}
+
+void RelayPageView(HWND screen) {
+    RECT r{};
+    if (!g_view || !g_view->GetHwnd() || !TrlGetControlRect(screen, "View", &r))
+        return;
+    MoveWindow(g_view->GetHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+    g_view->UpdateLayout();
+}
+
+void DestroyPageView() { g_view.reset(); }
+
+}  // namespace folivra
