@@ -1,6 +1,7 @@
 #include "project_engine/ProjectEditWnd.h"
 
 #include "PageLock_p.h"
+#include "PagePictures_p.h"
 #include "dib/PackedDib.h"
 #include "editing/DibConvert.h"
 #include "orlo/OrloDLL.h"
@@ -38,8 +39,10 @@ SIZE dibSize(uint32_t field) {
     return {w, h};
 }
 
-// 8-bit pictures become 24-bit; the old one is freed. False when the
-// conversion fails (the picture is then left as it was).
+}  // namespace
+
+namespace page_pictures {
+
 bool makeTrueColour(HGLOBAL* picture) {
     auto* bi = *picture ? static_cast<BITMAPINFOHEADER*>(GlobalLock(*picture)) : nullptr;
     if (!bi)
@@ -61,8 +64,6 @@ void freeDib(HGLOBAL dib) {
         GlobalFree(dib);
 }
 
-// The picture and mask a placement takes from an opened file: the given
-// layer copied, the only layer taken over, or all layers merged.
 bool takePicture(HGLOBAL image, int sourceLayer, HGLOBAL* picture, HGLOBAL* mask, int* usedLayer) {
     PageLock p(image);
     if (!p)
@@ -89,7 +90,9 @@ bool takePicture(HGLOBAL image, int sourceLayer, HGLOBAL* picture, HGLOBAL* mask
     return *picture != nullptr;
 }
 
-}  // namespace
+}  // namespace page_pictures
+
+using namespace page_pictures;
 
 bool ScaledPictureSize(int width, int height, double scale, SIZE* out) {
     if (width <= 0 || height <= 0 || !(scale > 0) || !std::isfinite(scale))
@@ -123,6 +126,8 @@ ProjectEditWnd::~ProjectEditWnd() {
         DestroyWindow(hwnd_);
     ClosePage(0);
     ReleasePageView(view_);
+    UndoHistory::ReleaseSnapshot(&pending_);
+    FreeTextObject(editCopy_);
 }
 
 // ---- the page ----
@@ -274,19 +279,6 @@ void ProjectEditWnd::showMessage(int id, const char* argument) {
 
 bool ProjectEditWnd::isPlacedPhoto(int index) const {
     return IsPhotoSlotLayer(page_, index) && !IsSlotEmpty(page_, layers_.get(), index);
-}
-
-// ---- undo hooks ----
-
-void ProjectEditWnd::RecordStep(int, int) {
-    if (!page_ || !layers_)
-        return;
-    ++groupCounter_;
-}
-
-void ProjectEditWnd::CommitStep() {
-    ++recordedSteps_;
-    pageChanged_ = true;
 }
 
 // ---- placing photos ----
@@ -567,6 +559,7 @@ int ProjectEditWnd::PlaceDroppedFiles(const std::vector<std::string>& paths) {
             return 0;
         }
     int placed = 0;
+    BeginUndoGroup();
     for (const std::string& p : paths) {
         const int slot = SelectNextEmptySlot();
         if (slot < 0)
@@ -616,6 +609,7 @@ int ProjectEditWnd::RemoveCurrent() {
         showMessage(kStringOnlyTextOrClipRemovable);
         return 0;
     }
+    BeginUndoGroup();
     if (IsPhotoSlotName(name)) {
         if (!isPlacedPhoto(index))
             return 0;

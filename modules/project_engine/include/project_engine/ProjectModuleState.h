@@ -34,6 +34,10 @@ void SetProjectWorkspaceOpen(bool open);
 const char* GetCurrentProjectPath();
 void SetCurrentProjectPath(const char* path);
 
+// The project's unsaved-changes mark.
+int GetProjectModified();
+void SetProjectModified(int modified);
+
 // Slots of the working page files: "MaxPrjNum" of section "USER" of the
 // module's settings file (default 200; below 2 or above 2000 reads as 2000).
 int GetMaxProjectPageCount();
