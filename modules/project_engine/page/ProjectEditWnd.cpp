@@ -7,6 +7,7 @@
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/PageRoutines.h"
+#include "project_engine/ProjectModuleState.h"
 #include "project_engine/SlotTracker.h"
 #include "project_engine/TextLayer.h"
 #include "support/ModuleShell.h"
@@ -270,7 +271,9 @@ void ProjectEditWnd::repaint() {
 
 void ProjectEditWnd::showMessage(int id, const char* argument) {
     lastMessage_ = id;
-    const UINT style = id == kStringFileCannotOpen ? MB_ICONSTOP : MB_ICONEXCLAMATION;
+    const UINT style = id == kStringFileCannotOpen || id == GetProjectModuleNames().saveFailedString || id == 1622
+                           ? MB_ICONSTOP
+                           : MB_ICONEXCLAMATION;
     if (argument)
         ResLibrary::MessageBoxF(id, hwnd_, 51, style, argument);
     else

@@ -9,6 +9,7 @@
 #include "project_engine/LayerInfoList.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageView.h"
+#include "project_engine/ProjectRecords.h"
 #include "project_engine/UndoHistory.h"
 #include "support/UserWnd.h"
 #include "win32.h"
@@ -98,6 +99,25 @@ public:
     void FitToView(const RECT* box = nullptr);
     bool IsPageChanged() const { return pageChanged_; }
     void MarkPageChanged() { pageChanged_ = true; }
+
+    // ---- project files ----
+    // Page n (<= 0: the first) of a project file as the open page, with the
+    // project's settings unless told to keep the current ones, and photo
+    // slots lost under their masks put back from the layout. 0 for an empty
+    // path or a page that cannot be read ("damaged", the open page kept).
+    int OpenProjectPage(const char* path, int page, int keepSettings);
+    // The project (or only the page shown) written to `path` with
+    // thumbnails; 1, or 0 after "Failed to save file.".
+    int SaveProject(const char* path, int moduleId, int currentPageOnly);
+    // Save, save as project, save as picture(s), bring forward, send back. 1.
+    int OnFileCommand(int command);
+    // The workspace's page list: pages other than the one shown live in
+    // their working files (slot = page index).
+    void SetPageCount(int count) { pageCount_ = count > 0 ? count : 1; }
+    int PageCount() const { return pageCount_; }
+    // The project settings block the last opened project gave (the option
+    // panels' check boxes win where they exist).
+    ProjectSettings& Settings() { return settings_; }
 
     // ---- placing photos ----
     int PlacePhoto(const char* path, int slot, int fit, int withUndo, int sourceLayer);
@@ -194,6 +214,11 @@ private:
     int selectWhere(int from, bool wrap, bool (*test)(const ProjectEditWnd&, int));
 
     int undoRedo(bool redo);
+    void repairSlots();
+    void showCaptionsOnOpen(int show);
+    int savePicture(const char* path, HGLOBAL page, int pageIndex);
+    int saveCommand(int command);
+    int saveAsImages();
     void syncCaptionOption(int index);
     bool reinsertLayer(UndoSnapshot* step);
     void exchangeWithLower(int index);
@@ -221,6 +246,8 @@ private:
     int recordedSteps_ = 0;
     UndoSnapshot pending_{};
     bool pendingRecorded_ = false;
+    int pageCount_ = 1;
+    ProjectSettings settings_{};
     std::vector<std::unique_ptr<UndoHistory>> histories_;
     int currentPage_ = 0;
     HGLOBAL editCopy_ = nullptr;  // the text object kept while an existing text is edited

@@ -34,6 +34,15 @@ void SetProjectWorkspaceOpen(bool open);
 const char* GetCurrentProjectPath();
 void SetCurrentProjectPath(const char* path);
 
+// The workspace's page edit window, null while there is none.
+class ProjectEditWnd;
+ProjectEditWnd* GetWorkspaceEditWnd();
+void SetWorkspaceEditWnd(ProjectEditWnd* view);
+
+// The template mode of the project: 0 theme-based, 1 custom.
+int GetProjectTemplateMode();
+void SetProjectTemplateMode(int mode);
+
 // The project's unsaved-changes mark.
 int GetProjectModified();
 void SetProjectModified(int modified);

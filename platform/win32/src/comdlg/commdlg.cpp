@@ -638,6 +638,14 @@ public:
             command(cmb1, CBN_SELCHANGE);
         }
         if (paths.size() == 1) {
+            // The person goes to the file's folder first.
+            if (auto full = fullWindowsPath(paths[0].c_str())) {
+                const std::string folder = splitLastComponent(*full).first;
+                if (isFolder(folder) && !namesEqualIgnoringCase(folder, folder_)) {
+                    navigate(folder);
+                    notifyHook(CDN_FOLDERCHANGE);
+                }
+            }
             const std::string name = splitLastComponent(paths[0]).second;
             SetWindowTextA(name_, name.c_str());
             const auto& rows = list_->rows();
