@@ -473,8 +473,8 @@ public:
             }
             p = *full;
             const auto [folder, name] = splitLastComponent(p);
-            if (save_ && !defExt().empty() && name.find('.') == std::string::npos) {
-                p += "." + defExt();
+            if (save_ && !appendedExtension().empty() && name.find('.') == std::string::npos) {
+                p += "." + appendedExtension();
                 if (p.size() >= MAX_PATH) {
                     error_ = FNERR_INVALIDFILENAME;
                     return false;
@@ -504,6 +504,20 @@ public:
     bool hooked() const { return ofn_.Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE); }
 
     std::string defExt() const { return hasDefExt_ ? defExt_ : ofn_.lpstrDefExt ? ofn_.lpstrDefExt : ""; }
+
+    // What a bare name gets: with a default extension asked for, the chosen
+    // type's own ("*.png" gives "png") unless a hook set one; none without.
+    std::string appendedExtension() const {
+        if (hasDefExt_ || !ofn_.lpstrDefExt || !*ofn_.lpstrDefExt || filters_.empty())
+            return defExt();
+        std::string first = filters_[filterIndex_ - 1].patterns;
+        first = first.substr(0, first.find(';'));
+        while (!first.empty() && first.front() == ' ')
+            first.erase(0, 1);
+        if (first.size() > 2 && first.compare(0, 2, "*.") == 0 && first.find_first_of("*?", 2) == std::string::npos)
+            return first.substr(2);
+        return defExt();
+    }
 
     // A notice to the hook; its answer (the hook window's DWLP_MSGRESULT).
     LRESULT notifyHook(UINT code) {

@@ -148,6 +148,19 @@ TEST_F(CommonDialogTest, SaveAddsTheExtensionAndAsksBeforeReplacing) {
     EXPECT_STREQ(buf, "C:\\Photos\\beach.jpg");
     answer(hl::CommonDialogAnswer::Action::Ok, {"C:\\nowhere\\x.jpg"});
     EXPECT_FALSE(GetSaveFileNameA(&o));  // OFN_PATHMUSTEXIST
+
+    // The chosen type gives a bare name its extension; a type of any file, the default one.
+    const char types[] = "JPEG\0*.jpg\0PNG\0*.png\0All files\0*.*\0";
+    for (auto [index, expected] : {std::pair{2u, "C:\\Photos\\shot.png"}, {3u, "C:\\Photos\\shot.jpg"}}) {
+        OPENFILENAMEA t = ofn(buf, sizeof buf, OFN_PATHMUSTEXIST);
+        t.lpstrFilter = types;
+        t.lpstrDefExt = "jpg";
+        hl::setCommonDialogHook([index](const hl::CommonDialogCall&) {
+            return hl::CommonDialogAnswer{hl::CommonDialogAnswer::Action::Ok, {"shot"}, index};
+        });
+        ASSERT_TRUE(GetSaveFileNameA(&t));
+        EXPECT_STREQ(buf, expected);
+    }
 }
 
 // Runs `steps` on this thread once the dialog's own loop runs (a thread timer
