@@ -19,6 +19,7 @@
 #include "win32/commdlg.h"
 #include "win32/headless_input.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
@@ -455,6 +456,48 @@ TEST_F(ProjectFilesTest, TheOpenDialogPreviewsAProjectAndTheLastFolderIsKept) {
     SetLastPhotoFolder("");
     LoadLastPhotoPath();
     EXPECT_EQ(std::string(GetLastPhotoFolder()), winPath(books) + "\\");
+}
+
+// Runs the steps once the dialog's own loop runs (a thread timer fires only
+// there, after the dialog has the focus), so the keys reach it.
+std::function<void()> g_keys;
+void CALLBACK typeKeys(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    auto keys = std::move(g_keys);
+    g_keys = nullptr;
+    if (keys)
+        keys();
+}
+void whenShown(std::function<void()> keys) {
+    g_keys = std::move(keys);
+    SetTimer(nullptr, 0, 1, typeKeys);
+}
+void typeText(const std::string& text) {
+    for (char c : text)
+        hl::typeChar(static_cast<unsigned char>(c));
+}
+
+TEST_F(ProjectFilesTest, TheShownDialogsTakeTypedNames) {
+    SetLastPhotoFolder(winPath(dir).c_str());
+    SetProjectModified(1);
+    hl::setCommonDialogHook({});
+    whenShown([] {
+        typeText("Trip");
+        hl::keyPress(VK_RETURN);
+    });
+    view.OnFileCommand(40003);
+    EXPECT_TRUE(fs::is_regular_file(dir / "Trip.prj"));
+    EXPECT_TRUE(fs::is_directory(dir / "Trip"));
+    EXPECT_EQ(GetProjectModified(), 0);
+
+    // The open dialog with its template and hook, run for real.
+    whenShown([] {
+        typeText("Trip.prj");
+        hl::keyPress(VK_RETURN);
+    });
+    char path[MAX_PATH];
+    ASSERT_EQ(BrowseOpenProject(nullptr, path), 1);
+    EXPECT_EQ(std::string(path), winPath(dir / "Trip.prj"));
 }
 
 TEST(LayerLookups, NamesSplitAndReservedLayersAreFound) {

@@ -97,6 +97,9 @@ int ProjectEditWnd::OpenProjectPage(const char* path, int page, int keepSettings
         return 0;
     }
     SetPage(read, std::move(list));
+    // The steps recorded on the page that was shown do not apply to this one.
+    History()->Clear();
+    UpdateUndoButtons();
     if (!keepSettings) {
         ProjectSettings s{};
         if (ReadProjectSettings(path, &s)) {
