@@ -161,6 +161,27 @@ TEST_F(CanvasDocuments, SaveAsOffersThePhotosNameFolderAndType) {
     }
 }
 
+TEST_F(CanvasDocuments, SaveAsWritesTheTypePickedInTheList) {
+    const std::string path = TempPath("typed.jpg");
+    Open(path, 40, 30);
+    std::vector<hl::CommonDialogCall> calls;
+    const std::string bare = TempPath("picked");
+    hl::setCommonDialogHook([&](const hl::CommonDialogCall& c) {
+        calls.push_back(c);
+        // PNG picked from the type list, the name typed without an extension.
+        return hl::CommonDialogAnswer{hl::CommonDialogAnswer::Action::Ok, {bare}, 3};
+    });
+    EXPECT_EQ(canvas->Save(1), 1);
+    hl::setCommonDialogHook({});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_GE(calls[0].filters.size(), 6u) << "every type is offered";
+    EXPECT_EQ(std::string(canvas->CurrentDocument()->path), bare + ".png");
+    EXPECT_TRUE(std::filesystem::exists(hostPath(bare + ".png")));
+    int w = 0, h = 0;
+    EXPECT_EQ(OrloGetFileImageSize((bare + ".png").c_str(), &w, &h), 1) << "written as a PNG";
+    EXPECT_EQ(w, 40);
+}
+
 TEST_F(CanvasDocuments, FormatsThatAreNeverWrittenInPlaceAlwaysOpenTheDialog) {
     Open(TempPath("plain.png"), 20, 20);
     SaveDialog dialog;

@@ -3,6 +3,10 @@
 
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "project_engine/ProjectDialogs.h"
+#include "project_engine/ProjectEditWnd.h"
+#include "project_engine/ProjectModuleState.h"
+#include "project_engine/SavePrompt.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -19,8 +23,6 @@ namespace {
 HINSTANCE g_instance = nullptr;
 FolivraModule* g_module = nullptr;
 int g_resourcesComplete = 0;
-char g_projectPath[MAX_PATH] = "";
-int g_modified = 0;
 char g_lastPhoto[MAX_PATH] = "";
 int g_miniPanelState = 0;
 int g_panelFlag = 0;
@@ -42,9 +44,10 @@ long asLong(const void* p) { return reinterpret_cast<long>(p); }
 HINSTANCE LibraryInstance() { return g_instance; }
 FolivraModule* TheModule() { return g_module; }
 int ResourcesComplete() { return g_resourcesComplete; }
-const char* ProjectPath() { return g_projectPath; }
-void SetProjectPath(const char* path) { lstrcpynA(g_projectPath, path ? path : "", MAX_PATH); }
-int IsModified() { return g_modified; }
+// The project path and the modified mark are the page engine's, which saves and opens the pages.
+const char* ProjectPath() { return GetCurrentProjectPath(); }
+void SetProjectPath(const char* path) { SetCurrentProjectPath(path); }
+int IsModified() { return GetProjectModified(); }
 void SetLastPhotoPath(const char* path) { lstrcpynA(g_lastPhoto, path ? path : "", MAX_PATH); }
 int* MiniBrowserPanelState() { return &g_miniPanelState; }
 int PanelFlag() { return g_panelFlag; }
@@ -61,6 +64,10 @@ int FolivraAttach(HINSTANCE instance, const char* resLibrary) {
         lstrcpynA(path, resLibrary, MAX_PATH);
     // Without its whole library the module still registers; its texts are empty.
     g_resourcesComplete = ResLibrary::Load(path, ResLibrary::Binding::PhotoBook);
+    // The per-user folder of the working pages and settings, made when missing.
+    char ini[MAX_PATH];
+    GetModuleIniPath(ini);
+    LoadLastPhotoPath();
     if (!g_IDirector || g_IDirector->GetModule(kModuleId))
         return 1;
     auto* module = new FolivraModule;
@@ -78,6 +85,7 @@ FolivraModule::~FolivraModule() {
 }
 
 void FolivraDetach() {
+    SaveLastPhotoPath();
     CloseScreens();
     TheSkinImageTable().FreeAll();
     TheSkinStateTable().FreeAll();
@@ -268,37 +276,14 @@ int FolivraModule::GetLastPhotoPath(char* buffer) {
 int FolivraModule::OpenProject(const char*) { return 0; }
 
 int FolivraModule::QuerySaveChanges() {
-    if (!g_modified)
+    if (!IsModified())
         return 1;
-    char name[MAX_PATH] = "";
-    if (g_projectPath[0]) {
-        char ext[MAX_PATH];
-        SplitPath(g_projectPath, nullptr, nullptr, name, ext);
-        lstrcatA(name, ext);
-    } else {
-        ResLibrary::LoadString(kStrUntitled, name, MAX_PATH);
-    }
-    char prefix[MAX_PATH], suffix[MAX_PATH], text[3 * MAX_PATH];
-    ResLibrary::LoadString(kStrProjectPrefix, prefix, MAX_PATH);
-    ResLibrary::LoadString(kStrModifiedSuffix, suffix, MAX_PATH);
-    lstrcpynA(text, prefix, sizeof text);
-    lstrcatA(text, name);
-    lstrcatA(text, suffix);
-    char caption[MAX_PATH];
-    ResLibrary::LoadString(kStrTitle, caption, MAX_PATH);
-    HWND owner = g_IDirector ? g_IDirector->GetMainWnd() : nullptr;
-    if (owner)
-        EnableWindow(owner, FALSE);
-    int answer = MessageBoxA(owner, text, caption, MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (owner)
-        EnableWindow(owner, TRUE);
-    if (answer == IDCANCEL)
+    // Without a page view the question is still asked; Yes then cannot save and keeps the work.
+    const int answer = GetWorkspaceEditWnd() ? QuerySaveProject(nullptr) : AskSaveProject(nullptr);
+    if (answer == kSaveCancelled)
         return 0;
-    // A save that cannot be made keeps the project and its mark.
-    if (answer == IDYES && !CmdSave())
-        return 0;
-    g_modified = 0;
-    g_projectPath[0] = '\0';
+    SetProjectModified(0);
+    SetCurrentProjectPath("");
     return 1;
 }
 
@@ -306,12 +291,25 @@ int FolivraModule::StartProjectWizard() { return 0; }
 int FolivraModule::ExportPagesForOutput() { return 1; }
 int FolivraModule::CmdNew() { return 0; }
 int FolivraModule::CmdOpen() { return 0; }
-int FolivraModule::CmdSave() { return 0; }
-int FolivraModule::CmdSaveAsProject() { return 0; }
-int FolivraModule::CmdSaveAsImage() { return 0; }
-int FolivraModule::CmdSaveAsImages() { return 0; }
-int FolivraModule::CmdUndo() { return 0; }
-int FolivraModule::CmdRedo() { return 0; }
+// Until the workspace screen is built, its page view (when one is registered)
+// takes the File menu's save commands and the Edit menu's undo and redo.
+int FolivraModule::CmdSave() { return fileCommand(40002); }
+int FolivraModule::CmdSaveAsProject() { return fileCommand(40003); }
+int FolivraModule::CmdSaveAsImage() { return fileCommand(40004); }
+int FolivraModule::CmdSaveAsImages() { return fileCommand(40005); }
+int FolivraModule::CmdUndo() {
+    ProjectEditWnd* view = GetWorkspaceEditWnd();
+    return view ? view->Undo() : 0;
+}
+int FolivraModule::CmdRedo() {
+    ProjectEditWnd* view = GetWorkspaceEditWnd();
+    return view ? view->Redo() : 0;
+}
+
+int FolivraModule::fileCommand(int command) {
+    ProjectEditWnd* view = GetWorkspaceEditWnd();
+    return view ? view->OnFileCommand(command) : 0;
+}
 int FolivraModule::CmdAddText() { return 0; }
 int FolivraModule::CmdBringForward() { return 0; }
 int FolivraModule::CmdSendBack() { return 0; }
@@ -324,7 +322,7 @@ int FolivraModule::GetCommandState(int item, int* state) {
     *state = kCommandEnabled;
     switch (item) {
     case kItemSave:
-        if (g_projectPath[0] && !g_modified)
+        if (ProjectPath()[0] && !IsModified())
             *state = kCommandGreyed;
         break;
     case kItemUndo:
@@ -357,7 +355,7 @@ int FolivraModule::AddPhotos(char**, int) { return 0; }
 
 int FolivraModule::CloseDocument() { return 1; }
 
-void FolivraModule::SetModified(int flag) { g_modified = flag; }
+void FolivraModule::SetModified(int flag) { SetProjectModified(flag); }
 
 int FolivraModule::IsBusy() { return ModalScreenOpen(); }
 

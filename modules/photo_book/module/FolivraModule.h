@@ -64,6 +64,7 @@ private:
     long OnUiState(unsigned subCode, long w);
     long OnProject(unsigned subCode, long w, long l);
     int CreateFrame();
+    int fileCommand(int command);
 
     char displayName_[MAX_PATH] = "";
 };

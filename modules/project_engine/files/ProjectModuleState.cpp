@@ -11,6 +11,9 @@ int g_tempProjectMode = 0;
 bool g_workspaceOpen = false;
 char g_projectPath[MAX_PATH] = {};
 int g_maxPages = 200;
+int g_modified = 0;
+int g_templateMode = 0;
+ProjectEditWnd* g_workspaceView = nullptr;
 
 }  // namespace
 
@@ -28,6 +31,15 @@ void SetCurrentProjectPath(const char* path) {
     std::strncpy(g_projectPath, path ? path : "", MAX_PATH - 1);
     g_projectPath[MAX_PATH - 1] = '\0';
 }
+
+ProjectEditWnd* GetWorkspaceEditWnd() { return g_workspaceView; }
+void SetWorkspaceEditWnd(ProjectEditWnd* view) { g_workspaceView = view; }
+
+int GetProjectTemplateMode() { return g_templateMode; }
+void SetProjectTemplateMode(int mode) { g_templateMode = mode == 1 ? 1 : 0; }
+
+int GetProjectModified() { return g_modified; }
+void SetProjectModified(int modified) { g_modified = modified ? 1 : 0; }
 
 int GetMaxProjectPageCount() { return g_maxPages; }
 void SetMaxProjectPageCount(int count) { g_maxPages = count < 2 || count > 2000 ? 2000 : count; }

@@ -8,6 +8,7 @@
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/PageRoutines.h"
+#include "project_engine/ProjectModuleState.h"
 #include "project_engine/SlotTracker.h"
 #include "project_engine/TextLayer.h"
 #include "support/ModuleShell.h"
@@ -143,6 +144,8 @@ ProjectEditWnd::~ProjectEditWnd() {
         DestroyWindow(hwnd_);
     ClosePage(0);
     ReleasePageView(view_);
+    UndoHistory::ReleaseSnapshot(&pending_);
+    FreeTextObject(editCopy_);
 }
 
 // ---- the page ----
@@ -287,7 +290,9 @@ void ProjectEditWnd::repaint() {
 
 void ProjectEditWnd::showMessage(int id, const char* argument) {
     lastMessage_ = id;
-    const UINT style = id == kStringFileCannotOpen ? MB_ICONSTOP : MB_ICONEXCLAMATION;
+    const UINT style = id == kStringFileCannotOpen || id == GetProjectModuleNames().saveFailedString || id == 1622
+                           ? MB_ICONSTOP
+                           : MB_ICONEXCLAMATION;
     if (argument)
         ResLibrary::MessageBoxF(id, hwnd_, 51, style, argument);
     else
@@ -296,19 +301,6 @@ void ProjectEditWnd::showMessage(int id, const char* argument) {
 
 bool ProjectEditWnd::isPlacedPhoto(int index) const {
     return IsPhotoSlotLayer(page_, index) && !IsSlotEmpty(page_, layers_.get(), index);
-}
-
-// ---- undo hooks ----
-
-void ProjectEditWnd::RecordStep(int, int) {
-    if (!page_ || !layers_)
-        return;
-    ++groupCounter_;
-}
-
-void ProjectEditWnd::CommitStep() {
-    ++recordedSteps_;
-    pageChanged_ = true;
 }
 
 // ---- placing photos ----
@@ -575,6 +567,7 @@ int ProjectEditWnd::PlaceDroppedFiles(const std::vector<std::string>& paths) {
             return 0;
         }
     int placed = 0;
+    BeginUndoGroup();
     for (const std::string& p : paths) {
         const int slot = SelectNextEmptySlot();
         if (slot < 0)
@@ -625,6 +618,7 @@ int ProjectEditWnd::RemoveCurrent() {
         showMessage(kStringOnlyTextOrClipRemovable);
         return 0;
     }
+    BeginUndoGroup();
     if (IsPhotoSlotName(name)) {
         if (!isPlacedPhoto(index))
             return 0;

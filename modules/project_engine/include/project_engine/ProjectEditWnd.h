@@ -9,6 +9,8 @@
 #include "project_engine/LayerInfoList.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageView.h"
+#include "project_engine/ProjectRecords.h"
+#include "project_engine/UndoHistory.h"
 #include "support/UserWnd.h"
 #include "win32.h"
 
@@ -139,6 +141,25 @@ public:
     bool IsPageChanged() const { return pageChanged_; }
     void MarkPageChanged() { pageChanged_ = true; }
 
+    // ---- project files ----
+    // Page n (<= 0: the first) of a project file as the open page, with the
+    // project's settings unless told to keep the current ones, and photo
+    // slots lost under their masks put back from the layout. 0 for an empty
+    // path or a page that cannot be read ("damaged", the open page kept).
+    int OpenProjectPage(const char* path, int page, int keepSettings);
+    // The project (or only the page shown) written to `path` with
+    // thumbnails; 1, or 0 after "Failed to save file.".
+    int SaveProject(const char* path, int moduleId, int currentPageOnly);
+    // Save, save as project, save as picture(s), bring forward, send back. 1.
+    int OnFileCommand(int command);
+    // The workspace's page list: pages other than the one shown live in
+    // their working files (slot = page index).
+    void SetPageCount(int count) { pageCount_ = count > 0 ? count : 1; }
+    int PageCount() const { return pageCount_; }
+    // The project settings block the last opened project gave (the option
+    // panels' check boxes win where they exist).
+    ProjectSettings& Settings() { return settings_; }
+
     // ---- placing photos ----
     int PlacePhoto(const char* path, int slot, int fit, int withUndo, int sourceLayer);
     // Fits the picture and mask (taken over only on success) into the slot
@@ -243,11 +264,40 @@ public:
     void SetSlotHandOverIndex(int index, int handOver);
     int GetSlotHandOverIndex(int index) const;
 
-    // ---- undo hooks: the history keeps what they record ----
+    // ---- undo: one history per page, steps recorded before a change and
+    // committed after it; steps committed in one group undo as one ----
     void BeginUndoGroup() { groupCounter_ = 0; }
+    // Fills the pending snapshot from the layer (-1 or out of range: the current one).
     void RecordStep(int index, int type);
+    // Pushes the pending snapshot onto the current page's history.
     void CommitStep();
     int RecordedSteps() const { return recordedSteps_; }
+    // One group of steps; 1 when anything was undone (redone).
+    int Undo();
+    int Redo();
+    // Puts the page back into the recorded state; takes over the handles it
+    // uses (they are cleared in the snapshot), the caller releases the rest.
+    void ApplyStep(UndoSnapshot* step);
+    // "Undo" and "Redo" of the tool bar screen by the current history.
+    void UpdateUndoButtons();
+    UndoHistory* History();
+    int PageHistoryCount() const { return int(histories_.size()); }
+    int CurrentPageIndex() const { return currentPage_; }
+    // The page whose history undo uses; histories are made as needed.
+    void SetCurrentPageIndex(int page);
+    // A new empty history after the current page's; history a moved to place
+    // b; history n dropped (-1: all; the current page returns to 0 when
+    // history 0 or all go).
+    void AddPageHistory();
+    void MovePageHistory(int from, int to);
+    void DropPageHistories(int page);
+    // In-place text editing: an existing text layer records its state; a new
+    // text becomes a top layer in the current style. The edit ends by reading
+    // the layer's text object: empty removes the layer (undoably for an
+    // existing text), a new text records its insertion.
+    void BeginTextEdit(int newText);
+    void EndTextEdit(int cancel);
+    bool IsNewText() const { return newText_; }
 
     // String id of the last message box the window showed, 0 for none.
     int LastMessage() const { return lastMessage_; }
@@ -263,6 +313,17 @@ private:
     int nodePosition(int index) const { return index + 1; }
     LayerInfoNode* node(int index) const;
     int selectWhere(int from, bool wrap, bool (*test)(const ProjectEditWnd&, int));
+
+    int undoRedo(bool redo);
+    void repairSlots();
+    void showCaptionsOnOpen(int show);
+    int savePicture(const char* path, HGLOBAL page, int pageIndex);
+    int saveCommand(int command);
+    int saveAsImages();
+    void syncCaptionOption(int index);
+    bool reinsertLayer(UndoSnapshot* step);
+    void exchangeWithLower(int index);
+    bool restoreSource(UndoSnapshot* step, LayerInfoNode* node);
 
     void endBodyDrag(POINT pt);
     void beginPan(POINT pt);
@@ -299,6 +360,15 @@ private:
     bool nudging_ = false;
     int groupCounter_ = 0;
     int recordedSteps_ = 0;
+    UndoSnapshot pending_{};
+    bool pendingRecorded_ = false;
+    int pageCount_ = 1;
+    ProjectSettings settings_{};
+    std::vector<std::unique_ptr<UndoHistory>> histories_;
+    int currentPage_ = 0;
+    HGLOBAL editCopy_ = nullptr;  // the text object kept while an existing text is edited
+    bool newText_ = true;
+    bool textEditing_ = false;
     int lastMessage_ = 0;
     std::string droppedProject_;
     int zoomMode_ = kZoomFit;

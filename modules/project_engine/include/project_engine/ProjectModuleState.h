@@ -34,6 +34,19 @@ void SetProjectWorkspaceOpen(bool open);
 const char* GetCurrentProjectPath();
 void SetCurrentProjectPath(const char* path);
 
+// The workspace's page edit window, null while there is none.
+class ProjectEditWnd;
+ProjectEditWnd* GetWorkspaceEditWnd();
+void SetWorkspaceEditWnd(ProjectEditWnd* view);
+
+// The template mode of the project: 0 theme-based, 1 custom.
+int GetProjectTemplateMode();
+void SetProjectTemplateMode(int mode);
+
+// The project's unsaved-changes mark.
+int GetProjectModified();
+void SetProjectModified(int modified);
+
 // Slots of the working page files: "MaxPrjNum" of section "USER" of the
 // module's settings file (default 200; below 2 or above 2000 reads as 2000).
 int GetMaxProjectPageCount();

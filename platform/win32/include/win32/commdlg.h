@@ -10,6 +10,7 @@
 #pragma once
 
 #include "win32/base.h"
+#include "win32/commctrl.h"
 #include "win32/shell.h"
 #include "win32/structs.h"
 #include "win32/user.h"
@@ -86,6 +87,36 @@ typedef OPENFILENAMEA* LPOPENFILENAMEA;
 #define FNERR_INVALIDFILENAME 0x3002
 #define FNERR_BUFFERTOOSMALL 0x3003
 
+// Notices a hook gets (WM_NOTIFY with an OFNOTIFYA; code in hdr.code). A
+// nonzero DWLP_MSGRESULT of the hook's window answering CDN_FILEOK keeps the
+// dialog open.
+#define CDN_FIRST (0U - 601U)
+#define CDN_INITDONE (CDN_FIRST - 0x0000)
+#define CDN_SELCHANGE (CDN_FIRST - 0x0001)
+#define CDN_FOLDERCHANGE (CDN_FIRST - 0x0002)
+#define CDN_FILEOK (CDN_FIRST - 0x0005)
+#define CDN_TYPECHANGE (CDN_FIRST - 0x0006)
+
+struct OFNOTIFYA {
+    NMHDR hdr;
+    LPOPENFILENAMEA lpOFN;
+    LPSTR pszFile;
+};
+typedef OFNOTIFYA* LPOFNOTIFYA;
+
+// Messages a hook sends to the dialog (its window's parent).
+#define CDM_FIRST (WM_USER + 100)
+#define CDM_GETSPEC (CDM_FIRST + 0x0000)      // the name box's text; wParam size, lParam buffer
+#define CDM_GETFILEPATH (CDM_FIRST + 0x0001)  // the chosen file's full path; the length with its zero, < 0 when short
+#define CDM_GETFOLDERPATH (CDM_FIRST + 0x0002)
+#define CDM_SETDEFEXT (CDM_FIRST + 0x0006)  // lParam: the new default extension
+
+// Ids of the standard controls a hook may reach: the file-type combo box,
+// the file list and the name box.
+#define cmb1 0x0470
+#define lst1 0x0460
+#define edt1 0x0480
+
 typedef int(CALLBACK* BFFCALLBACK)(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data);
 
 struct BROWSEINFOA {
@@ -154,6 +185,16 @@ struct CommonDialogCall {
     std::string initialFolder;  // the folder it opened in
     std::string fileName;       // the initial name
     DWORD flags = 0;            // OFN_* or BIF_*
+    // With a hook or a template, answered Ok: the template's controls as they
+    // showed just before OK, by id.
+    struct Control {
+        int id = 0;
+        std::string className, text;
+        bool visible = false;
+        int checked = 0;    // buttons: BM_GETCHECK
+        int scrollPos = 0;  // scroll bars
+    };
+    std::vector<Control> templateControls;
 };
 
 // An answer given without showing the dialog. Ok chooses `paths` (full Windows
@@ -163,6 +204,17 @@ struct CommonDialogAnswer {
     enum class Action { Show, Ok, Cancel } action = Action::Show;
     std::vector<std::string> paths;
     DWORD filterIndex = 0;  // 0 keeps the dialog's
+    // For a dialog with a hook or a template: what the user does in the
+    // template before OK, in order. Check sets a button's state (and clicks
+    // it), Scroll drags a scroll bar's thumb to the value.
+    struct TemplateInput {
+        enum class Kind { Check, Scroll } kind = Kind::Check;
+        int id = 0;
+        int value = 0;
+    };
+    std::vector<TemplateInput> templateInput{};
+    // Host path of a PNG of the dialog as it shows just before OK; empty for none.
+    std::string screenshot{};
 };
 using CommonDialogHook = std::function<CommonDialogAnswer(const CommonDialogCall&)>;
 

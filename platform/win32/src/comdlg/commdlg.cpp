@@ -7,13 +7,16 @@
 #include "win32/commdlg.h"
 #include "win32/dialog.h"
 #include "win32/file.h"
+#include "win32/combobox.h"
 #include "win32/gdi.h"
+#include "win32/headless.h"
 #include "win32/memory.h"
 #include "win32/print.h"
 #include "win32/resources.h"
 #include "win32/text.h"
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -33,6 +36,13 @@ struct HookState {
 HookState& hookState() {
     static HookState* s = new HookState;
     return *s;
+}
+
+// Adds what the template showed to the call recorded last.
+void recordShownControls(std::vector<headless::CommonDialogCall::Control> controls) {
+    std::lock_guard lock(hookState().mutex);
+    if (!hookState().calls.empty())
+        hookState().calls.back().templateControls = std::move(controls);
 }
 
 headless::CommonDialogAnswer askHook(const headless::CommonDialogCall& call) {
@@ -172,7 +182,7 @@ commdlg::Row rootRow(const std::string& list) {
 
 // ---- the modal window shared by the dialogs ----
 
-constexpr int kTreeId = 1001, kListId = 1002, kNameId = 1003, kFilterId = 1004, kFolderTextId = 1005;
+constexpr int kTreeId = 1001, kListId = 1002, kNameId = 1003, kFolderTextId = 1005;
 
 class Dialog {
 public:
@@ -375,6 +385,35 @@ std::vector<std::string> typedNames(const std::string& text, bool multi) {
     return out;
 }
 
+// The caller's hook runs as the dialog procedure of the template's window; a
+// trampoline keeps the call in the hook's own type.
+thread_local LPOFNHOOKPROC t_creatingHook = nullptr;
+thread_local std::map<HWND, LPOFNHOOKPROC> t_hooks;
+
+INT_PTR CALLBACK hookTrampoline(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto it = t_hooks.find(hwnd);
+    if (it == t_hooks.end()) {
+        if (!t_creatingHook)
+            return FALSE;
+        it = t_hooks.emplace(hwnd, t_creatingHook).first;
+    }
+    const LPOFNHOOKPROC hook = it->second;
+    if (msg == WM_NCDESTROY)
+        t_hooks.erase(it);
+    return INT_PTR(hook(hwnd, msg, wParam, lParam));
+}
+
+INT_PTR CALLBACK emptyTemplateProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG ? TRUE : FALSE; }
+
+// A child template with no controls and no size, for a hook without a template of its own.
+std::vector<WORD> emptyChildTemplate() {
+    std::vector<WORD> t(sizeof(DLGTEMPLATE) / 2, 0);
+    auto* header = reinterpret_cast<DLGTEMPLATE*>(t.data());
+    header->style = WS_CHILD | DS_CONTROL;
+    t.insert(t.end(), {0, 0, 0});  // no menu, the default class, no title
+    return t;
+}
+
 class FileDialog : public Dialog {
 public:
     FileDialog(OPENFILENAMEA& ofn, bool save) : ofn_(ofn), save_(save), filters_(parseFilters(ofn.lpstrFilter)) {
@@ -434,8 +473,8 @@ public:
             }
             p = *full;
             const auto [folder, name] = splitLastComponent(p);
-            if (save_ && ofn_.lpstrDefExt && *ofn_.lpstrDefExt && name.find('.') == std::string::npos) {
-                p += std::string(".") + ofn_.lpstrDefExt;
+            if (save_ && !appendedExtension().empty() && name.find('.') == std::string::npos) {
+                p += "." + appendedExtension();
                 if (p.size() >= MAX_PATH) {
                     error_ = FNERR_INVALIDFILENAME;
                     return false;
@@ -456,7 +495,84 @@ public:
                             MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
                 return false;
         }
-        return write(paths);
+        if (!write(paths))
+            return false;
+        // The hook sees the chosen name and may keep the dialog open.
+        return notifyHook(CDN_FILEOK) == 0;
+    }
+
+    bool hooked() const { return ofn_.Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE); }
+
+    std::string defExt() const { return hasDefExt_ ? defExt_ : ofn_.lpstrDefExt ? ofn_.lpstrDefExt : ""; }
+
+    // What a bare name gets: with a default extension asked for, the chosen
+    // type's own ("*.png" gives "png") unless a hook set one; none without.
+    std::string appendedExtension() const {
+        if (hasDefExt_ || !ofn_.lpstrDefExt || !*ofn_.lpstrDefExt || filters_.empty())
+            return defExt();
+        std::string first = filters_[filterIndex_ - 1].patterns;
+        first = first.substr(0, first.find(';'));
+        while (!first.empty() && first.front() == ' ')
+            first.erase(0, 1);
+        if (first.size() > 2 && first.compare(0, 2, "*.") == 0 && first.find_first_of("*?", 2) == std::string::npos)
+            return first.substr(2);
+        return defExt();
+    }
+
+    // A notice to the hook; its answer (the hook window's DWLP_MSGRESULT).
+    LRESULT notifyHook(UINT code) {
+        if (!child_ || !(ofn_.Flags & OFN_ENABLEHOOK) || !ofn_.lpfnHook)
+            return 0;
+        OFNOTIFYA n{};
+        n.hdr.hwndFrom = hwnd;
+        n.hdr.idFrom = 0;
+        n.hdr.code = code;
+        n.lpOFN = &ofn_;
+        n.pszFile = ofn_.lpstrFile;
+        return SendMessageA(child_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+    }
+
+    // The path the name box (or the selected file) names now.
+    std::string currentPath() const {
+        char text[4 * MAX_PATH] = {};
+        if (name_)
+            GetWindowTextA(name_, text, sizeof text);
+        std::string n = text;
+        if (n.empty() && list_)
+            if (const commdlg::Row* r = list_->selectedRow(); r && !r->folder)
+                return r->path;
+        if (n.empty())
+            return "";
+        return n.size() >= 2 && n[1] == ':' ? n : joinWindows(folder_, n);
+    }
+
+    bool message(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        auto copyOut = [&](const std::string& text) {
+            auto* out = reinterpret_cast<char*>(lParam);
+            const size_t size = size_t(wParam);
+            if (out && size > text.size()) {
+                std::memcpy(out, text.c_str(), text.size() + 1);
+                result = LRESULT(text.size() + 1);
+            } else {
+                result = -LRESULT(text.size() + 1);
+            }
+        };
+        switch (msg) {
+        case CDM_GETFILEPATH: copyOut(currentPath()); return true;
+        case CDM_GETFOLDERPATH: copyOut(folder_); return true;
+        case CDM_GETSPEC: {
+            char text[4 * MAX_PATH] = {};
+            GetWindowTextA(name_, text, sizeof text);
+            copyOut(text);
+            return true;
+        }
+        case CDM_SETDEFEXT:
+            defExt_ = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+            hasDefExt_ = true;
+            result = TRUE;
+            return true;
+        default: return false;
+        }
     }
 
     // Fills the caller's buffers; FNERR_BUFFERTOOSMALL with the size needed in
@@ -496,9 +612,9 @@ public:
         std::memcpy(ofn_.lpstrFile, out.data(), needed);
         ofn_.nFileOffset = offset;
         ofn_.nFileExtension = extension;
-        if (save_ && ofn_.lpstrDefExt) {
+        if (save_ && (ofn_.lpstrDefExt || hasDefExt_)) {
             const std::string ext = extension && extension < paths[0].size() ? paths[0].substr(extension) : "";
-            if (!namesEqualIgnoringCase(ext, ofn_.lpstrDefExt))
+            if (!namesEqualIgnoringCase(ext, defExt()))
                 ofn_.Flags |= OFN_EXTENSIONDIFFERENT;
             else
                 ofn_.Flags &= ~DWORD(OFN_EXTENSIONDIFFERENT);
@@ -519,8 +635,122 @@ public:
     }
 
     bool runWindow() {
-        if (!createDialogWindow(*this, ofn_.hwndOwner && IsWindow(ofn_.hwndOwner) ? ofn_.hwndOwner : nullptr, title(), 620,
-                                430))
+        if (!build())
+            return false;
+        return runModal(*this, ofn_.hwndOwner, name_);
+    }
+
+    // An answer given for a dialog with a hook: the window is made and its
+    // hook hears the type, the selection and the template input as if typed,
+    // then OK. What the template showed is recorded with the call.
+    bool script(const headless::CommonDialogAnswer& answer, std::vector<std::string> paths) {
+        if (!build())
+            return false;
+        ShowWindow(hwnd, SW_SHOWNA);
+        if (answer.filterIndex >= 1 && answer.filterIndex <= filters_.size() && answer.filterIndex != filterIndex_) {
+            SendMessageA(combo_, CB_SETCURSEL, WPARAM(answer.filterIndex - 1), 0);
+            command(cmb1, CBN_SELCHANGE);
+        }
+        if (paths.size() == 1) {
+            // The person goes to the file's folder first.
+            if (auto full = fullWindowsPath(paths[0].c_str())) {
+                const std::string folder = splitLastComponent(*full).first;
+                if (isFolder(folder) && !namesEqualIgnoringCase(folder, folder_)) {
+                    navigate(folder);
+                    notifyHook(CDN_FOLDERCHANGE);
+                }
+            }
+            const std::string name = splitLastComponent(paths[0]).second;
+            SetWindowTextA(name_, name.c_str());
+            const auto& rows = list_->rows();
+            for (size_t i = 0; i < rows.size(); ++i)
+                if (!rows[i].folder && namesEqualIgnoringCase(rows[i].path, paths[0]))
+                    list_->select(int(i), false);
+            notifyHook(CDN_SELCHANGE);
+        }
+        for (const auto& in : answer.templateInput) {
+            HWND c = child_ ? GetDlgItem(child_, in.id) : nullptr;
+            if (!c)
+                continue;
+            if (in.kind == headless::CommonDialogAnswer::TemplateInput::Kind::Check) {
+                SendMessageA(c, BM_SETCHECK, WPARAM(in.value), 0);
+                SendMessageA(child_, WM_COMMAND, MAKEWPARAM(in.id, BN_CLICKED), reinterpret_cast<LPARAM>(c));
+            } else {
+                SetScrollPos(c, SB_CTL, in.value, TRUE);
+                const UINT bar = (GetWindowLongPtrA(c, GWL_STYLE) & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+                SendMessageA(child_, bar, MAKEWPARAM(SB_THUMBPOSITION, in.value), reinterpret_cast<LPARAM>(c));
+                SendMessageA(child_, bar, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
+            }
+        }
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        recordTemplate();
+        if (!answer.screenshot.empty())
+            headless::writeWindowPng(hwnd, answer.screenshot.c_str());
+        return finish(std::move(paths));
+    }
+
+    void recordTemplate() {
+        std::vector<headless::CommonDialogCall::Control> controls;
+        for (HWND c = child_ ? GetWindow(child_, GW_CHILD) : nullptr; c; c = GetWindow(c, GW_HWNDNEXT)) {
+            headless::CommonDialogCall::Control k;
+            k.id = GetDlgCtrlID(c);
+            char text[256] = {};
+            GetClassNameA(c, text, sizeof text);
+            k.className = text;
+            GetWindowTextA(c, text, sizeof text);
+            k.text = text;
+            k.visible = IsWindowVisible(c) != FALSE;
+            if (namesEqualIgnoringCase(k.className, "Button"))
+                k.checked = int(SendMessageA(c, BM_GETCHECK, 0, 0));
+            if (namesEqualIgnoringCase(k.className, "ScrollBar"))
+                k.scrollPos = GetScrollPos(c, SB_CTL);
+            controls.push_back(k);
+        }
+        std::sort(controls.begin(), controls.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        recordShownControls(std::move(controls));
+    }
+
+    // The caller's template (or an empty one for a bare hook) below the
+    // standard controls, its hook initialised with the OPENFILENAMEA.
+    bool createTemplate() {
+        if (!hooked())
+            return true;
+        const bool withHook = (ofn_.Flags & OFN_ENABLEHOOK) && ofn_.lpfnHook;
+        const DLGPROC proc = withHook ? hookTrampoline : emptyTemplateProc;
+        t_creatingHook = withHook ? ofn_.lpfnHook : nullptr;
+        if (ofn_.Flags & OFN_ENABLETEMPLATE) {
+            child_ = CreateDialogParamA(ofn_.hInstance, ofn_.lpTemplateName, hwnd, proc, reinterpret_cast<LPARAM>(&ofn_));
+        } else {
+            const std::vector<WORD> t = emptyChildTemplate();
+            child_ = CreateDialogIndirectParamA(nullptr, reinterpret_cast<LPCDLGTEMPLATEA>(t.data()), hwnd, proc,
+                                                reinterpret_cast<LPARAM>(&ofn_));
+        }
+        t_creatingHook = nullptr;
+        if (!child_) {
+            error_ = (ofn_.Flags & OFN_ENABLETEMPLATE) ? CDERR_NOTEMPLATE : CDERR_DIALOGFAILURE;
+            return false;
+        }
+        RECT r{};
+        GetWindowRect(child_, &r);
+        const int w = std::max<int>(kDialogWidth, r.right - r.left), h = r.bottom - r.top;
+        SetWindowPos(child_, nullptr, 0, kDialogHeight, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        ShowWindow(child_, SW_SHOWNA);
+        if (h > 0 || w > kDialogWidth) {
+            RECT frame{0, 0, w, kDialogHeight + h};
+            AdjustWindowRectEx(&frame, DWORD(GetWindowLongPtrA(hwnd, GWL_STYLE)), FALSE,
+                               DWORD(GetWindowLongPtrA(hwnd, GWL_EXSTYLE)));
+            const int fw = frame.right - frame.left, fh = frame.bottom - frame.top;
+            SetWindowPos(hwnd, nullptr, (GetSystemMetrics(SM_CXSCREEN) - fw) / 2, (GetSystemMetrics(SM_CYSCREEN) - fh) / 2,
+                         fw, fh, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return true;
+    }
+
+    static constexpr int kDialogWidth = 620, kDialogHeight = 430;
+
+    bool build() {
+        if (!createDialogWindow(*this, ofn_.hwndOwner && IsWindow(ofn_.hwndOwner) ? ofn_.hwndOwner : nullptr, title(),
+                                kDialogWidth, kDialogHeight))
             return false;
         child(hwnd, "Static", "Look in:", SS_LEFT, -1, 10, 12, 60, 18);
         folderText_ = child(hwnd, "Static", "", SS_LEFT, kFolderTextId, 75, 12, 520, 18);
@@ -530,21 +760,21 @@ public:
         child(hwnd, "Static", "File name:", SS_LEFT, -1, 10, 316, 90, 18);
         name_ = child(hwnd, "Edit", initialName_.c_str(), WS_TABSTOP | ES_AUTOHSCROLL, kNameId, 105, 312, 380, 24);
         child(hwnd, "Static", "Files of type:", SS_LEFT, -1, 10, 352, 90, 18);
-        filter_ = std::make_unique<commdlg::ShellView>(hwnd, kFilterId, RECT{105, 348, 485, 372});
+        combo_ = child(hwnd, "ComboBox", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, cmb1, 105, 348, 380, 200);
         child(hwnd, "Button", save_ ? "&Save" : "&Open", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK, 500, 311, 100, 26);
         child(hwnd, "Button", "Cancel", WS_TABSTOP, IDCANCEL, 500, 347, 100, 26);
-        std::vector<commdlg::Row> filterRows;
-        for (const auto& f : filters_) {
-            commdlg::Row row;
-            row.text = f.name;
-            filterRows.push_back(row);
-        }
-        filter_->setRows(filterRows, filters_.empty() ? -1 : int(filterIndex_) - 1);
+        for (const auto& f : filters_)
+            SendMessageA(combo_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.name.c_str()));
+        if (!filters_.empty())
+            SendMessageA(combo_, CB_SETCURSEL, WPARAM(filterIndex_ - 1), 0);
         navigating_ = true;  // the root's selection is no choice of the user's
         tree_->setRoot(rootRow(std::string(2, '\0')));
         navigate(folder_);
         SendMessageA(name_, EM_SETSEL, 0, -1);
-        return runModal(*this, ofn_.hwndOwner, name_);
+        if (!createTemplate())
+            return false;
+        notifyHook(CDN_INITDONE);
+        return true;
     }
 
     DWORD error() const { return error_; }
@@ -645,15 +875,22 @@ public:
 
     LRESULT command(WORD id, WORD code) override {
         if (id == kListId && code == commdlg::kSelChange) {
-            if (const commdlg::Row* r = list_->selectedRow(); r && !r->folder)
+            if (const commdlg::Row* r = list_->selectedRow(); r && !r->folder) {
                 SetWindowTextA(name_, splitLastComponent(r->path).second.c_str());
+                notifyHook(CDN_SELCHANGE);
+            }
         } else if (id == kListId && code == commdlg::kActivate) {
             if (ok())  // a folder opens, a file is chosen
                 done = accepted = true;
-        } else if (id == kFilterId && code == commdlg::kSelChange && filter_->selected() >= 0) {
-            filterIndex_ = DWORD(filter_->selected() + 1);
-            filters_ = parseFilters(ofn_.lpstrFilter);
-            fillList();
+        } else if (id == cmb1 && code == CBN_SELCHANGE) {
+            const LRESULT sel = SendMessageA(combo_, CB_GETCURSEL, 0, 0);
+            if (sel >= 0 && size_t(sel) < filters_.size()) {
+                filterIndex_ = DWORD(sel + 1);
+                ofn_.nFilterIndex = filterIndex_;
+                filters_ = parseFilters(ofn_.lpstrFilter);
+                fillList();
+                notifyHook(CDN_TYPECHANGE);
+            }
         }
         return 0;
     }
@@ -676,7 +913,10 @@ public:
     DWORD error_ = 0;
     HWND folderText_ = nullptr, name_ = nullptr;
     std::unique_ptr<commdlg::ShellTree> tree_;
-    std::unique_ptr<commdlg::ShellView> list_, filter_;
+    std::unique_ptr<commdlg::ShellView> list_;
+    HWND combo_ = nullptr, child_ = nullptr;
+    std::string defExt_;
+    bool hasDefExt_ = false;
     bool navigating_ = false;
 };
 
@@ -698,11 +938,17 @@ BOOL fileDialog(LPOPENFILENAMEA ofn, bool save) {
     case headless::CommonDialogAnswer::Action::Cancel:
         break;
     case headless::CommonDialogAnswer::Action::Ok: {
-        if (answer.filterIndex)
-            d.filterIndex_ = answer.filterIndex;
         std::vector<std::string> paths;
         for (const auto& p : answer.paths)
             paths.push_back(p.size() >= 2 && p[1] == ':' ? p : joinWindows(d.folder_, p));
+        if (d.hooked()) {
+            chosen = d.script(answer, paths);
+            if (d.hwnd)
+                DestroyWindow(d.hwnd);
+            break;
+        }
+        if (answer.filterIndex)
+            d.filterIndex_ = answer.filterIndex;
         chosen = d.finish(paths);
         break;
     }

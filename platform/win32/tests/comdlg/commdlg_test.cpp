@@ -2,6 +2,7 @@
 // recorded, buffers and errors as documented), and shown for real, driven by
 // injected keys.
 #include "paths_p.h"
+#include "win32/combobox.h"
 #include "win32/commdlg.h"
 #include "win32/dialog.h"
 #include "win32/headless_input.h"
@@ -147,6 +148,19 @@ TEST_F(CommonDialogTest, SaveAddsTheExtensionAndAsksBeforeReplacing) {
     EXPECT_STREQ(buf, "C:\\Photos\\beach.jpg");
     answer(hl::CommonDialogAnswer::Action::Ok, {"C:\\nowhere\\x.jpg"});
     EXPECT_FALSE(GetSaveFileNameA(&o));  // OFN_PATHMUSTEXIST
+
+    // The chosen type gives a bare name its extension; a type of any file, the default one.
+    const char types[] = "JPEG\0*.jpg\0PNG\0*.png\0All files\0*.*\0";
+    for (auto [index, expected] : {std::pair{2u, "C:\\Photos\\shot.png"}, {3u, "C:\\Photos\\shot.jpg"}}) {
+        OPENFILENAMEA t = ofn(buf, sizeof buf, OFN_PATHMUSTEXIST);
+        t.lpstrFilter = types;
+        t.lpstrDefExt = "jpg";
+        hl::setCommonDialogHook([index](const hl::CommonDialogCall&) {
+            return hl::CommonDialogAnswer{hl::CommonDialogAnswer::Action::Ok, {"shot"}, index};
+        });
+        ASSERT_TRUE(GetSaveFileNameA(&t));
+        EXPECT_STREQ(buf, expected);
+    }
 }
 
 // Runs `steps` on this thread once the dialog's own loop runs (a thread timer
@@ -280,3 +294,122 @@ TEST_F(CommonDialogTest, FolderBrowserTellsItsCallbackAndFollowsKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a test hook saw, and how it answers.
+struct HookLog {
+    std::vector<std::string> events;
+    const OPENFILENAMEA* init = nullptr;
+    bool refuseOk = false;
+    std::string defExt;  // set on a type change
+};
+HookLog* g_hookLog = nullptr;
+
+UINT_PTR CALLBACK testHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    HookLog& log = *g_hookLog;
+    switch (msg) {
+    case WM_INITDIALOG:
+        log.init = reinterpret_cast<const OPENFILENAMEA*>(lParam);
+        // Controls of its own, as a template would bring them.
+        CreateWindowExA(0, "Button", "&Compress", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 4, 4, 90, 18, hwnd,
+                        reinterpret_cast<HMENU>(INT_PTR(6011)), nullptr, nullptr);
+        CreateWindowExA(0, "ScrollBar", "", WS_CHILD | WS_VISIBLE, 100, 4, 120, 16, hwnd,
+                        reinterpret_cast<HMENU>(INT_PTR(6012)), nullptr, nullptr);
+        SetScrollRange(GetDlgItem(hwnd, 6012), SB_CTL, 1, 100, FALSE);
+        return TRUE;
+    case WM_HSCROLL:
+        if (LOWORD(wParam) == SB_THUMBPOSITION)
+            log.events.push_back("scroll " + std::to_string(HIWORD(wParam)));
+        return TRUE;
+    case WM_NOTIFY: {
+        const auto* n = reinterpret_cast<const OFNOTIFYA*>(lParam);
+        HWND dialog = GetParent(hwnd);
+        if (n->hdr.code == CDN_SELCHANGE) {
+            char path[MAX_PATH] = "";
+            SendMessageA(dialog, CDM_GETFILEPATH, sizeof path, reinterpret_cast<LPARAM>(path));
+            log.events.push_back(std::string("selchange ") + path);
+        } else if (n->hdr.code == CDN_TYPECHANGE) {
+            const LRESULT sel = SendMessageA(GetDlgItem(dialog, cmb1), CB_GETCURSEL, 0, 0);
+            log.events.push_back("type " + std::to_string(sel) + " index " + std::to_string(n->lpOFN->nFilterIndex));
+            if (!log.defExt.empty())
+                SendMessageA(dialog, CDM_SETDEFEXT, 0, reinterpret_cast<LPARAM>(log.defExt.c_str()));
+        } else if (n->hdr.code == CDN_FILEOK) {
+            log.events.push_back(std::string("fileok ") + n->lpOFN->lpstrFile);
+            SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, log.refuseOk ? 1 : 0);
+        }
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+
+}  // namespace
+
+TEST_F(CommonDialogTest, AHookHearsTheDialogAndScriptedInputReachesItsControls) {
+    HookLog log;
+    g_hookLog = &log;
+    char buf[MAX_PATH] = "";
+    OPENFILENAMEA o = ofn(buf, sizeof buf, OFN_EXPLORER | OFN_ENABLEHOOK | OFN_PATHMUSTEXIST);
+    o.lpfnHook = testHook;
+    o.lpstrDefExt = "jpg";
+    log.defExt = "png";
+    hl::setCommonDialogHook([](const hl::CommonDialogCall&) {
+        hl::CommonDialogAnswer a{hl::CommonDialogAnswer::Action::Ok, {"snow"}, 2};
+        a.templateInput = {{hl::CommonDialogAnswer::TemplateInput::Kind::Check, 6011, 1},
+                           {hl::CommonDialogAnswer::TemplateInput::Kind::Scroll, 6012, 42}};
+        return a;
+    });
+    ASSERT_TRUE(GetSaveFileNameA(&o));
+    EXPECT_EQ(log.init, &o) << "WM_INITDIALOG carries the caller's structure";
+    EXPECT_STREQ(buf, "C:\\Photos\\snow.png") << "the hook's default extension is used";
+    EXPECT_EQ(o.nFilterIndex, 2u);
+    const std::vector<std::string> expected{"type 1 index 2", "selchange C:\\Photos\\snow", "scroll 42",
+                                            "fileok C:\\Photos\\snow.png"};
+    EXPECT_EQ(log.events, expected);
+    const auto calls = hl::commonDialogCalls();
+    ASSERT_EQ(calls.back().templateControls.size(), 2u);
+    EXPECT_EQ(calls.back().templateControls[0].id, 6011);
+    EXPECT_EQ(calls.back().templateControls[0].checked, 1);
+    EXPECT_EQ(calls.back().templateControls[1].scrollPos, 42);
+
+    // A hook that refuses OK keeps the dialog open: answered, that is a cancel.
+    log = HookLog{};
+    log.refuseOk = true;
+    hl::setCommonDialogHook([](const hl::CommonDialogCall&) {
+        return hl::CommonDialogAnswer{hl::CommonDialogAnswer::Action::Ok, {"beach.jpg"}, 0};
+    });
+    OPENFILENAMEA open = ofn(buf, sizeof buf, OFN_EXPLORER | OFN_ENABLEHOOK | OFN_FILEMUSTEXIST);
+    open.lpfnHook = testHook;
+    EXPECT_FALSE(GetOpenFileNameA(&open));
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.back(), "fileok C:\\Photos\\beach.jpg");
+    g_hookLog = nullptr;
+}
+
+TEST_F(CommonDialogTest, TheTypeListIsAComboBoxThatKeysChange) {
+    HookLog log;
+    g_hookLog = &log;
+    char buf[MAX_PATH] = "";
+    OPENFILENAMEA o = ofn(buf, sizeof buf, OFN_EXPLORER | OFN_ENABLEHOOK | OFN_FILEMUSTEXIST);
+    o.lpfnHook = testHook;
+    {
+        // Name box, then the type list: Down picks "All files", which lists notes.txt too.
+        Driver d([] {
+            hl::keyPress(VK_TAB);
+            hl::keyPress(VK_DOWN);
+            hl::keyPress(VK_TAB);  // back round to the name box: OK, Cancel, tree, list, name
+            for (int i = 0; i < 4; ++i)
+                hl::keyPress(VK_TAB);
+            type("notes.txt");
+            hl::keyPress(VK_RETURN);
+        });
+        ASSERT_TRUE(GetOpenFileNameA(&o));
+    }
+    EXPECT_STREQ(buf, "C:\\Photos\\notes.txt");
+    EXPECT_EQ(o.nFilterIndex, 2u);
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.front(), "type 1 index 2");
+    g_hookLog = nullptr;
+}
