@@ -2,6 +2,7 @@
 // use them: every string, the dialogs' controls and styles, the menus'
 // items, the font tables and constants.
 #include "ResourceCheck.h"
+#include "win32/resource_blocks.h"
 
 #include <cstring>
 #include <string>
@@ -368,6 +369,41 @@ TEST(ResourceTables, BookMenusAndDialogs) {
     GetMenuStringA(menu, 0, name, sizeof name, MF_BYPOSITION);
     EXPECT_STREQ(name, "Pop");
     DestroyMenu(menu);
+    FreeLibrary(library);
+}
+
+TEST(ResourceTables, EachBlockCarriesItsLanguage) {
+    constexpr WORD kChinese = 2052, kEnglish = 1033;
+    struct Block {
+        const char* file;
+        LPCSTR type;
+        int id;
+        WORD language;
+    } blocks[] = {
+        {"EnhanceRes.dll", RT_STRING, 51, kChinese},   {"EnhanceRes.dll", RT_STRING, 372, kChinese},
+        {"EnhanceRes.dll", RT_DIALOG, 57, kChinese},   {"EnhanceRes.dll", RT_DIALOG, 60, kChinese},
+        {"EnhanceRes.dll", RT_MENU, 501, kEnglish},    {"EnhanceRes.dll", RT_MENU, 502, kEnglish},
+        {"EnhanceRes.dll", RT_MENU, 503, kEnglish},    {"BookRes.dll", RT_STRING, 51, kChinese},
+        {"BookRes.dll", RT_STRING, 1621, kChinese},    {"BookRes.dll", RT_DIALOG, 5903, kChinese},
+        {"BookRes.dll", RT_MENU, 5905, kChinese},      {"BookRes.dll", RT_MENU, 5910, kChinese},
+    };
+    for (const Block& b : blocks) {
+        SCOPED_TRACE(std::string(b.file) + " " + std::to_string(b.id));
+        HINSTANCE library = LoadBeside(b.file);
+        ASSERT_NE(library, nullptr);
+        EXPECT_NE(FindResourceExA(library, b.type, MAKEINTRESOURCEA(b.id), b.language), nullptr);
+        const WORD other = b.language == kChinese ? kEnglish : kChinese;
+        EXPECT_EQ(FindResourceExA(library, b.type, MAKEINTRESOURCEA(b.id), other), nullptr);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND));
+        // The plain finder takes any language.
+        EXPECT_NE(FindResourceA(library, MAKEINTRESOURCEA(b.id), b.type), nullptr);
+        FreeLibrary(library);
+    }
+    HINSTANCE library = LoadBeside("EnhanceRes.dll");
+    HRSRC title = FindResourceExA(library, RT_STRING, MAKEINTRESOURCEA(51), kChinese);
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(SizeofResource(library, title), 11u);
+    EXPECT_EQ(std::memcmp(LockResource(LoadResource(library, title)), "Lumenharbor", 11), 0);
     FreeLibrary(library);
 }
 

@@ -2,7 +2,9 @@
 // album list become albums and folders, the photo list read within its
 // buffer, and what emptying an album's folder may delete.
 #include "AlbumSource.h"
+#include "AlbumSourceFuzz.h"
 #include "FakeAlbumLibrary.h"
+#include "corpus_replay.h"
 #include "util/BrowserFolders.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,11 @@ TEST_F(AlbumSourceTest, EmptyingDeletesOnlyPlainFilesOfAnAlbumFolder) {
     EXPECT_TRUE(fs::exists(base / "loose.txt"));
     EXPECT_TRUE(fs::exists(base / "Trip" / "sub" / "inner.txt"));
     EXPECT_TRUE(fs::exists(elsewhere / "precious.jpg"));
+}
+
+TEST_F(AlbumSourceTest, TheFuzzTargetsSeedsRunCleanly) {
+    AlbumSourceFuzzUseLibrary(FAKE_ALBUM_LIBRARY);
+    lh::testing::replayCorpus(LH_FUZZ_CORPUS, "albums", &AlbumSourceFuzzOne);
 }
 
 }  // namespace
