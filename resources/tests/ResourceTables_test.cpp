@@ -2,6 +2,7 @@
 // use them: every string, the dialogs' controls and styles, the menus'
 // items, the font tables and constants.
 #include "ResourceCheck.h"
+#include "resource_p.h"
 #include "win32/resource_blocks.h"
 
 #include <cstring>
@@ -370,6 +371,79 @@ TEST(ResourceTables, BookMenusAndDialogs) {
     EXPECT_STREQ(name, "Pop");
     DestroyMenu(menu);
     FreeLibrary(library);
+}
+
+// The templates as compiled: dialog units, fonts, styles and every control.
+TEST(ResourceTables, DialogTemplatesInDialogUnits) {
+    constexpr DWORD kPopup = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+    struct Item {
+        int id;
+        const char* className;
+        DWORD style;
+        int x, y, cx, cy;
+        const char* text;  // null: not compared
+    };
+    struct Template {
+        const char* file;
+        int id;
+        DWORD style;  // bits that must be set
+        int cx, cy;
+        const char* font;
+        int points;
+        std::vector<Item> items;
+    } templates[] = {
+        {"EnhanceRes.dll", 57, kPopup, 200, 72, "MS Sans Serif", 8,
+         {{1, "BUTTON", kChild | BS_DEFPUSHBUTTON, 96, 43, 46, 14, "OK"},
+          {2, "BUTTON", kChild, 146, 43, 46, 14, "Cancel"},
+          {59, "BUTTON", kChild | BS_AUTOCHECKBOX, 6, 56, 79, 15, "Don't show again"},
+          {-1, "STATIC", kChild, 31, 12, 169, 15, "All Undo/Redo information will be cleared."},
+          {-1, "STATIC", kChild | SS_ICON, 4, 7, 20, 20, nullptr}}},
+        {"EnhanceRes.dll", 60, kPopup, 255, 117, "MS Sans Serif", 8,
+         {{1, "BUTTON", kChild | BS_DEFPUSHBUTTON, 191, 91, 45, 15, "OK"},
+          {62, "BUTTON", kChild | BS_AUTOCHECKBOX, 11, 94, 79, 15, "Don't show again"},
+          {-1, "STATIC", kChild | SS_BITMAP, 11, 12, 30, 30, nullptr},
+          {-1, "STATIC", kChild, 47, 7, 189, 44,
+           "This photo contains special printing information (P.I.M).\nIf you would like the photo to retain this "
+           "information,\nyou must limit your photo editing to Crop, Rotate and\nRemove Red-eye. All other editing "
+           "commands will cause the\nP.I.M. information to be lost."},
+          {-1, "STATIC", kChild, 11, 55, 225, 29,
+           "If you apply a command that removes a photo's P.I.M. information but \nwant to get it back, simply "
+           "click \"Undo\". To create a duplicate of your \noriginal file for worry-free photo editing, use the "
+           "\"Save As\" command."}}},
+        {"BookRes.dll", 5903, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_CONTROL | DS_3DLOOK, 192, 16, "Arial", 8,
+         {{6011, "BUTTON", BS_AUTOCHECKBOX, 27, 1, 62, 8, "&Compress"},
+          {6012, "SCROLLBAR", 0, 73, 1, 71, 8, nullptr},
+          {6013, "STATIC", 0, 22, 1, 45, 8, "&Quality:"}}},
+        {"BookRes.dll", 5904, WS_CHILD, 217, 63, "System", 10, {}},
+        {"BookRes.dll", 5907, WS_POPUP, 104, 24, "Arial", 10, {}},
+    };
+    for (const Template& t : templates) {
+        SCOPED_TRACE(std::string(t.file) + " " + std::to_string(t.id));
+        HINSTANCE library = LoadBeside(t.file);
+        ASSERT_NE(library, nullptr);
+        auto dialog = lh::win32::loadDialogResource(library, MAKEINTRESOURCEA(t.id));
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->style & t.style, t.style);
+        EXPECT_EQ(dialog->cx, t.cx);
+        EXPECT_EQ(dialog->cy, t.cy);
+        EXPECT_EQ(dialog->fontName, t.font);
+        EXPECT_EQ(dialog->fontSize, t.points);
+        ASSERT_EQ(dialog->controls.size(), t.items.size());
+        for (std::size_t i = 0; i < t.items.size(); ++i) {
+            const auto& c = dialog->controls[i];
+            const Item& want = t.items[i];
+            SCOPED_TRACE(i);
+            EXPECT_EQ(c.id, want.id);
+            EXPECT_EQ(lstrcmpiA(c.className.c_str(), want.className), 0) << c.className;
+            EXPECT_EQ(c.style & want.style, want.style);
+            EXPECT_EQ((std::vector<int>{c.x, c.y, c.cx, c.cy}), (std::vector<int>{want.x, want.y, want.cx, want.cy}));
+            if (want.text) {
+                EXPECT_EQ(c.text, want.text);
+            }
+        }
+        FreeLibrary(library);
+    }
 }
 
 TEST(ResourceTables, EachBlockCarriesItsLanguage) {
