@@ -233,6 +233,8 @@ public:
                 parseData();
             else if (kind == "exports")
                 parseExports();
+            else if (kind == "language")
+                parseLanguage();
             else
                 lex_.fail(line_, "unknown resource kind '" + kind + "'");
         }
@@ -329,12 +331,26 @@ private:
             std::string t = "#";
             return k.text.empty() ? t += std::to_string(k.number) : k.text;
         };
-        std::string id = text(type) + "/" + text(name);
+        std::string id = text(type) + "/" + text(name) + "/" + std::to_string(language_);
         for (auto& ch : id)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (!seen_.insert(id).second)
             lex_.fail(line, "resource defined twice");
-        entries_.push_back({std::move(type), std::move(name), std::move(data)});
+        entries_.push_back({std::move(type), std::move(name), std::move(data), language_});
+    }
+
+    // language <id> | language neutral: the language of the blocks that follow
+    // (neutral, 0, until the first such line).
+    void parseLanguage() {
+        if (tok_.kind == Tok::Word && tok_.text == "neutral") {
+            advance();
+            language_ = 0;
+            return;
+        }
+        int64_t id = number("a language id or neutral");
+        if (id < 0 || id > 0xFFFF)
+            lex_.fail(line_, "language ids run from 0 to 65535");
+        language_ = static_cast<uint16_t>(id);
     }
 
     void parseStrings() {
@@ -676,6 +692,7 @@ private:
     }
 
     Lexer& lex_;
+    uint16_t language_ = 0;
     fs::path folder_;
     Token tok_{Tok::End, {}, 0, 1};
     int line_ = 1;

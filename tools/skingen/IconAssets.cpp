@@ -1,7 +1,7 @@
 // skingen --icons <folder>: the browser's icon files (".ico", one 16 x 16
 // entry of 32-bit pixels with straight alpha and its AND mask) for the
-// folder tree: the desktop root, the source nodes' items and the nodes of
-// the test sources.
+// folder tree: the desktop root, the source nodes' items, the nodes of the
+// album and removable-drive sources and those of the test sources.
 #include "IconAssets.h"
 
 #include <cmath>
@@ -144,6 +144,9 @@ int drawIcons(const std::filesystem::path& folder) {
         {"TestAlbumOpen.ico", album(true)},
         {"TestCard.ico", card(false)},
         {"TestCardOpen.ico", card(true)},
+        {"my album.ico", album(false)},
+        {"my album2.ico", album(true)},
+        {"removable drive.ico", card(false)},
     };
     bool ok = true;
     for (const auto& [name, icon] : icons)

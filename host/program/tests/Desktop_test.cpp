@@ -140,6 +140,14 @@ Difference compare(const Picture& a, const Picture& b, bool skipButtons) {
     return d;
 }
 
+// The album library makes its folder in My Documents when the tree first asks
+// for albums, which gives My Documents an expand mark; made beforehand, every
+// start of the program shows the same tree.
+void albumFolderMade() {
+    if (const char* documents = std::getenv("XDG_DOCUMENTS_DIR"))
+        fs::create_directories(fs::path(documents) / "My Albums");
+}
+
 // A fresh start of the program at that size: headless, on a screen of exactly that size.
 Picture freshWindow(int width, int height) {
     std::string shot = (sandbox() / ("fresh-" + std::to_string(width) + "x" + std::to_string(height) + ".png")).string();
@@ -202,6 +210,7 @@ bool waitFor(const std::function<bool()>& done) {
 }  // namespace
 
 TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
+    albumFolderMade();
     LH_RUN_UNDER_XVFB(kDesktop);
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
@@ -292,6 +301,7 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
 namespace host {
 
 TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
+    albumFolderMade();
     LH_RUN_UNDER_XVFB(kDesktop);
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";

@@ -57,8 +57,8 @@ TEST(EnhanceResources, StringsMenusDialogsAndCursorsTheModuleUses) {
     // The open filters: "All Image Files" first; GIF only in 362.
     for (int id : {enhance::kStrOpenFilter, enhance::kStrOpenFilterGif})
         EXPECT_EQ(StringOf(library, id).rfind("All Image Files|", 0), 0u) << id;
-    EXPECT_EQ(StringOf(library, enhance::kStrOpenFilter).find("gif"), std::string::npos);
-    EXPECT_NE(StringOf(library, enhance::kStrOpenFilterGif).find("*.gif"), std::string::npos);
+    EXPECT_EQ(StringOf(library, enhance::kStrOpenFilter).find("GIF"), std::string::npos);
+    EXPECT_NE(StringOf(library, enhance::kStrOpenFilterGif).find("*.GIF"), std::string::npos);
     for (int id : {enhance::kStrSaveFilter, enhance::kStrSaveFilterGif, enhance::kStrPimHint})
         EXPECT_FALSE(StringOf(library, id).empty()) << id;
 

@@ -115,9 +115,10 @@ TEST_F(EnhanceShell, TheOpenItemRunsTheOpenDialogWithTheFiltersNoGifChooses) {
         answer.paths = {chosen};
         return answer;
     });
+    // Patterns match without regard to case, as the file dialog reads them.
     auto hasGif = [](const headless::CommonDialogCall& call) {
         for (const auto& [name, patterns] : call.filters)
-            if (patterns.find("gif") != std::string::npos)
+            if (patterns.find("gif") != std::string::npos || patterns.find("GIF") != std::string::npos)
                 return true;
         return false;
     };

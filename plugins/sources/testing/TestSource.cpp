@@ -5,6 +5,7 @@
 //   TEST_SOURCE_REFUSED    ConfirmPhotoSourceID answers 2
 //   TEST_SOURCE_EMPTY      bHaveChild answers 0
 //   TEST_SOURCE_SELECTED2  exports ItemSelected2 and not ItemSelected
+//   TEST_SOURCE_NOT_A_PLUGIN  no ConfirmPhotoSourceID
 // The environment scripts it (K = ALBUM, REMOVABLE, ...):
 //   TESTSOURCE_K_NAME      the name given (default above)
 //   TESTSOURCE_K_CHILDREN  "name[*][=path]|..."; '*' marks a child with children
@@ -40,6 +41,9 @@ constexpr const char* kName = "Refused Source";
 #elif defined(TEST_SOURCE_EMPTY)
 constexpr const char* kKind = "EMPTY";
 constexpr const char* kName = "Empty Source";
+#elif defined(TEST_SOURCE_NOT_A_PLUGIN)
+constexpr const char* kKind = "NOTAPLUGIN";
+constexpr const char* kName = "Not A Source";
 #else
 constexpr const char* kKind = "SELECTED2";
 constexpr const char* kName = "Second Source";
@@ -117,6 +121,7 @@ int selected(const char* text, char* path) {
 
 }  // namespace
 
+#if !defined(TEST_SOURCE_NOT_A_PLUGIN)
 SOURCE_EXPORT int ConfirmPhotoSourceID(HWND, int, int) {
 #if defined(TEST_SOURCE_REFUSED)
     return 2;
@@ -124,6 +129,7 @@ SOURCE_EXPORT int ConfirmPhotoSourceID(HWND, int, int) {
     return 1;
 #endif
 }
+#endif
 
 SOURCE_EXPORT int GetDescripationName(char* name) {
     copyOut(name, setting("NAME").empty() ? kName : setting("NAME"));

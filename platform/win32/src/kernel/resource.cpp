@@ -3,10 +3,13 @@
 #include "resource_p.h"
 
 #include "module_p.h"
+#include "win32/resource_blocks.h"
 #include "win32/resources.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace lh::win32 {
 
@@ -42,7 +45,8 @@ res::Key resourceKey(LPCSTR typeOrName) {
     return key;
 }
 
-std::optional<std::span<const uint8_t>> findModuleResource(HINSTANCE instance, LPCSTR type, LPCSTR name) {
+std::optional<std::span<const uint8_t>> findModuleResource(HINSTANCE instance, LPCSTR type, LPCSTR name,
+                                                           std::optional<uint16_t> language) {
     if (!type || !name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
@@ -61,7 +65,7 @@ std::optional<std::span<const uint8_t>> findModuleResource(HINSTANCE instance, L
         if (!entry.type.matches(typeKey))
             continue;
         typeSeen = true;
-        if (entry.name.matches(nameKey))
+        if (entry.name.matches(nameKey) && (!language || entry.language == *language))
             return entry.data;
     }
     SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
@@ -101,6 +105,43 @@ std::optional<res::Image> loadImageResource(HINSTANCE instance, LPCSTR type, LPC
 }  // namespace lh::win32
 
 using namespace lh::win32;
+
+namespace {
+
+// The size of every block a find handed out, by its address.
+std::mutex g_foundMutex;
+std::map<const uint8_t*, DWORD> g_found;
+
+HRSRC handOut(const std::optional<std::span<const uint8_t>>& data) {
+    if (!data)
+        return nullptr;
+    std::lock_guard lock(g_foundMutex);
+    g_found[data->data()] = static_cast<DWORD>(data->size());
+    return reinterpret_cast<HRSRC>(const_cast<uint8_t*>(data->data()));
+}
+
+}  // namespace
+
+extern "C" HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
+    return handOut(findModuleResource(hModule, lpType, lpName));
+}
+
+extern "C" HRSRC WINAPI FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLanguage) {
+    auto data = findModuleResource(hModule, lpType, lpName, wLanguage);
+    if (!data && GetLastError() == ERROR_RESOURCE_NAME_NOT_FOUND && findModuleResource(hModule, lpType, lpName))
+        SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
+    return handOut(data);
+}
+
+extern "C" DWORD WINAPI SizeofResource(HMODULE, HRSRC hResInfo) {
+    std::lock_guard lock(g_foundMutex);
+    auto it = g_found.find(reinterpret_cast<const uint8_t*>(hResInfo));
+    return it == g_found.end() ? 0 : it->second;
+}
+
+extern "C" HGLOBAL WINAPI LoadResource(HMODULE, HRSRC hResInfo) { return reinterpret_cast<HGLOBAL>(hResInfo); }
+
+extern "C" LPVOID WINAPI LockResource(HGLOBAL hResData) { return reinterpret_cast<LPVOID>(hResData); }
 
 extern "C" int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
     if (!lpBuffer || cchBufferMax <= 0) {

@@ -128,26 +128,38 @@ bool Key::matches(const Key& other) const {
     return text.empty() ? number == other.number : equalIgnoringCase(text, other.text);
 }
 
+// The entry size of a block's format, 0 for a format this layer does not read.
+static std::size_t entrySizeOf(uint32_t version) {
+    return version == kFormatVersion ? kEntrySize : version == 1 ? kEntrySizeV1 : 0;
+}
+
 uint32_t blockSizeAt(const uint8_t* block) {
-    if (!block || std::memcmp(block, "LHRS", 4) != 0 || readU32(block + 4) != kFormatVersion)
+    if (!block || std::memcmp(block, "LHRS", 4) != 0 || !entrySizeOf(readU32(block + 4)))
         return 0;
     return readU32(block + 12);
 }
 
 std::optional<std::vector<Entry>> readBlock(std::span<const uint8_t> block) {
     if (block.size() < kHeaderSize || std::memcmp(block.data(), "LHRS", 4) != 0 ||
-        readU32(block.data() + 4) != kFormatVersion || readU32(block.data() + 12) < kHeaderSize ||
+        !entrySizeOf(readU32(block.data() + 4)) || readU32(block.data() + 12) < kHeaderSize ||
         readU32(block.data() + 12) > block.size())
         return std::nullopt;
+    const std::size_t entrySize = entrySizeOf(readU32(block.data() + 4));
     block = block.first(readU32(block.data() + 12));
     uint32_t count = readU32(block.data() + 8);
-    if (count > (block.size() - kHeaderSize) / kEntrySize)
+    if (count > (block.size() - kHeaderSize) / entrySize)
         return std::nullopt;
     std::vector<Entry> entries;
     entries.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* e = block.data() + kHeaderSize + i * kEntrySize;
+        const uint8_t* e = block.data() + kHeaderSize + i * entrySize;
         Entry entry;
+        if (entrySize == kEntrySize) {
+            const uint32_t language = readU32(e + 24);
+            if (language > 0xFFFF)
+                return std::nullopt;
+            entry.language = static_cast<uint16_t>(language);
+        }
         entry.type.number = readU32(e);
         entry.name.number = readU32(e + 8);
         for (auto [offset, key] : {std::pair{readU32(e + 4), &entry.type}, std::pair{readU32(e + 12), &entry.name}}) {
@@ -194,6 +206,7 @@ std::vector<uint8_t> writeBlock(const std::vector<WrittenEntry>& entries) {
         align();
         putU32(out, e + 16, static_cast<uint32_t>(out.size()));
         putU32(out, e + 20, static_cast<uint32_t>(entry.data.size()));
+        putU32(out, e + 24, entry.language);
         out.insert(out.end(), entry.data.begin(), entry.data.end());
         // Text stays zero-terminated in the block, so it can be handed out in place.
         out.push_back(0);

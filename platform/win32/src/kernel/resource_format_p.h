@@ -7,7 +7,9 @@
 // Block layout, little-endian, offsets from the block's start:
 //   header  "LHRS", u32 format version, u32 entry count, u32 block size
 //   entries u32 type, u32 type name offset (0: numeric type), u32 id,
-//           u32 name offset (0: numeric id), u32 data offset, u32 data size
+//           u32 name offset (0: numeric id), u32 data offset, u32 data size,
+//           u32 language id (0: neutral); blocks of format 1 have no language
+//           field (24-byte entries) and read as neutral
 //   then names (zero-terminated) and data.
 // This file only uses the standard library: the compiler tool builds it too.
 #pragma once
@@ -21,9 +23,10 @@
 
 namespace lh::win32::res {
 
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 constexpr std::size_t kHeaderSize = 16;
-constexpr std::size_t kEntrySize = 24;
+constexpr std::size_t kEntrySize = 28;
+constexpr std::size_t kEntrySizeV1 = 24;
 constexpr const char* kDirectorySymbol = "lh_resource_directory";
 constexpr const char* kSectionName = ".lh_resources";
 // Exports by ordinal: entries of this named type, the ordinal as id, the
@@ -56,6 +59,7 @@ struct Entry {
     Key type;
     Key name;
     std::span<const uint8_t> data;
+    uint16_t language = 0;
 };
 
 // Reads a block; nullopt when it is not one or an entry lies outside it.
@@ -67,6 +71,7 @@ struct WrittenEntry {
     Key type;
     Key name;
     std::vector<uint8_t> data;
+    uint16_t language = 0;
 };
 std::vector<uint8_t> writeBlock(const std::vector<WrittenEntry>& entries);
 

@@ -17,8 +17,10 @@ namespace lh::win32 {
 // A type or name argument as a resource key.
 LHW32_API res::Key resourceKey(LPCSTR typeOrName);
 
-// The bytes of a resource, valid while the module stays loaded.
-LHW32_API std::optional<std::span<const uint8_t>> findModuleResource(HINSTANCE instance, LPCSTR type, LPCSTR name);
+// The bytes of a resource, valid while the module stays loaded. Without a
+// language any block matches; with one, only a block of that language.
+LHW32_API std::optional<std::span<const uint8_t>> findModuleResource(HINSTANCE instance, LPCSTR type, LPCSTR name,
+                                                                     std::optional<uint16_t> language = std::nullopt);
 
 LHW32_API std::optional<res::Dialog> loadDialogResource(HINSTANCE instance, LPCSTR name);
 LHW32_API std::optional<res::Menu> loadMenuResource(HINSTANCE instance, LPCSTR name);

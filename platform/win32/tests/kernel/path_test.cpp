@@ -1,10 +1,12 @@
 // Windows paths over the drive table: mapping both ways, case-insensitive
 // lookup, resolution of "." and "..", length limits, the current directory.
+#include "crt/direct.h"
 #include "paths_p.h"
 #include "win32/file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -212,4 +214,27 @@ TEST(Path, DriveTableSyntax) {
     EXPECT_EQ(findDrive('g')->root, "/weird:name/inside");
     EXPECT_EQ(findDrive('C')->root, "/srv/c");
     unsetenv("LH_DRIVES");
+}
+
+TEST_F(PathMapping, ChangingTheCurrentDriveNeedsADriveWithItsMedium) {
+    ASSERT_TRUE(SetCurrentDirectoryA("C:\\Photos"));
+    EXPECT_EQ(_getdrive(), 3);
+    // The current drive keeps its folder.
+    EXPECT_EQ(_chdrive(3), 0);
+    char folder[MAX_PATH] = "";
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    EXPECT_STREQ(folder, "C:\\Photos");
+    // Another drive is entered at its root.
+    EXPECT_EQ(_chdrive(5), 0);
+    EXPECT_EQ(_getdrive(), 5);
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    EXPECT_STREQ(folder, "E:\\");
+    // No drive, a number out of range, and a removable drive whose medium is gone.
+    fs::remove_all(root + "/cdisc");
+    for (int drive : {0, 2, 6, 27}) {
+        errno = 0;
+        EXPECT_EQ(_chdrive(drive), -1) << drive;
+        EXPECT_EQ(errno, EACCES) << drive;
+    }
+    EXPECT_EQ(_getdrive(), 5);
 }

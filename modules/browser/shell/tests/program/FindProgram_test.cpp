@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -32,7 +33,10 @@ constexpr POINT kPhotoArea = {500, 300};
 constexpr POINT kFindToggle = {907, 237};
 constexpr POINT kLookInText = {864, 363};
 constexpr POINT kLookInArrow = {951, 363};
-constexpr int kListItemHeight = 18, kLookInBottom = 373, kBrowseItem = 2;
+// The look-in list: My Pictures, My Albums (the album source beside the
+// program), Desktop, then "Browse"; no removable drive (the program sees an
+// empty mount table) puts its entry before them.
+constexpr int kListItemHeight = 18, kLookInBottom = 373, kBrowseItem = 3;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 POINT mainOrigin(int screenWidth, int screenHeight) {
@@ -70,7 +74,10 @@ TEST(FindProgram, TheBrowseEntryOpensTheFolderDialogOnX11) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_find_folder_x11.png";
 
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "find.log").string());
+    const fs::path noMounts = sandbox() / "no_mounts";
+    std::ofstream{noMounts};
+    Program p = start({}, {{"LH_DISPLAY", ""}, {"LH_MOUNTINFO", noMounts.string()}},
+                      (sandbox() / "find.log").string());
     ASSERT_TRUE(waitUntil([&](const Picture& pic) { return pic.at(at(kPhotoArea).x, at(kPhotoArea).y) == kWhite; }))
         << readFile(p.outputFile);
 
