@@ -15,6 +15,7 @@
 #include "slide_show/Transitions.h"
 
 #include "crt/crt.h"
+#include "presenter.h"
 #include "support/ModuleShell.h"
 #include "win32.h"
 #include "win32/sync.h"
@@ -160,8 +161,10 @@ int main(int argc, char** argv) {
     const fs::path root = lhbench::privateSandbox("slideshow_bench");
     if (root.empty())
         return 1;
-    if (x11)
-        setenv("LH_DISPLAY", "x11", 1);
+    if (x11 && std::strcmp(lh::win32::chooseDisplay("x11"), "x11") != 0) {
+        std::fprintf(stderr, "slideshow_bench: no X11 display\n");
+        return 1;
+    }
     const std::string lhres = lhbench::windowsPath(fs::path(LH_BENCH_DIST) / "LhRes.dll");
     if (ResLibrary::Load(lhres.c_str()) != 1)
         std::fprintf(stderr, "slideshow_bench: no resource library, effects go by number\n");
