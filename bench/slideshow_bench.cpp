@@ -8,7 +8,9 @@
 //                              xvfb-run -s "-screen 0 1920x1080x24"
 //
 // Unpaced runs stand the layer's clock still, so the frame delay returns at
-// once and the figures are the drawing alone.
+// once and the figures are the drawing alone. A frame is one pass of an
+// effect through the frame delay ("-" for effects that never pass it); on
+// X11 the window reaches the server at most every 8 ms of those frames.
 #define LH_MSVC_RAND
 #include "harness/BenchHarness.h"
 #include "slide_show/SlideShowSession.h"
