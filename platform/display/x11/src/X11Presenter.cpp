@@ -255,8 +255,11 @@ struct X11Presenter::Connection {
             if (it != windows.end() && it->second.id)
                 XSetTransientForHint(dpy, w.id, it->second.id);
         }
-        // A popup over the whole screen (the slide show) asks to be full screen, above panels.
-        if (!(GetWindowLongA(hwnd, GWL_STYLE) & WS_CAPTION) && position.x <= 0 && position.y <= 0 &&
+        // A plain popup over the whole screen (the slide show) asks to be full
+        // screen, above panels; a window that can be maximised or sized (the
+        // main window) stays the window manager's to place.
+        if (!(GetWindowLongA(hwnd, GWL_STYLE) & (WS_CAPTION | WS_MAXIMIZEBOX | WS_THICKFRAME)) && position.x <= 0 &&
+            position.y <= 0 &&
             width >= DisplayWidth(dpy, screen) && height >= DisplayHeight(dpy, screen)) {
             Atom states[2] = {XInternAtom(dpy, "_NET_WM_STATE_FULLSCREEN", False),
                               XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False)};
