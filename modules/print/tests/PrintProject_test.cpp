@@ -5,6 +5,7 @@
 
 #include "CupsFixture.h"
 #include "LayoutCanvas.h"
+#include "PrintProjectCommands.h"
 #include "PrintProjectFile.h"
 #include "PrinterModel.h"
 
@@ -413,6 +414,147 @@ TEST_F(PrintProject, TheSaveDialogTakesOnlyPpdAndRemembersTheFolder) {
     if (!folder.empty() && folder.back() == '\\')
         folder.pop_back();
     EXPECT_EQ(folder, WindowsPath(dir_ / "sub"));
+}
+
+// The frame's commands over the canvas, with the message boxes and file
+// dialogs answered by the test.
+class ProjectCommands : public PrintProject {
+protected:
+    void SetUp() override {
+        PrintProject::SetUp();
+        commands_ = std::make_unique<PrintProjectCommands>(nullptr, model_.get(), canvas_.get(), env_);
+        commands_->SetLayoutReplaced([this] { ++replaced_; });
+        headless::setAnswerHook([this](const headless::PromptCall& call) {
+            told_.push_back(call.text);
+            return reply_;
+        });
+        headless::setCommonDialogHook([this](const headless::CommonDialogCall&) {
+            ++dialogs_;
+            headless::CommonDialogAnswer a;
+            a.action = choose_.empty() ? headless::CommonDialogAnswer::Action::Cancel
+                                       : headless::CommonDialogAnswer::Action::Ok;
+            a.paths = {choose_};
+            return a;
+        });
+    }
+    void TearDown() override {
+        commands_.reset();
+        PrintProject::TearDown();
+    }
+    // A layout of the named photos, changed since it was last saved.
+    void Layout(std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            ASSERT_EQ(canvas_->AddPhoto(Photo(n).c_str(), 0, 0, nullptr, 0), 1);
+        commands_->MarkModified();
+    }
+    std::string In(const std::string& name) const { return WindowsPath(dir_ / name); }
+
+    std::unique_ptr<PrintProjectCommands> commands_;
+    std::vector<std::string> told_;
+    int reply_ = IDOK;
+    std::string choose_;
+    int dialogs_ = 0;
+    int replaced_ = 0;
+};
+
+TEST_F(ProjectCommands, AnUnnamedLayoutIsSavedThroughTheDialogAndOnlyAsPpd) {
+    Layout({"a", "b"});
+    choose_ = In("holiday.txt");
+    EXPECT_EQ(commands_->SaveLayout(), 0);
+    EXPECT_EQ(dialogs_, 1);
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0], "A print project must be saved with the extension \".ppd\".");
+    EXPECT_FALSE(fs::exists(dir_ / "holiday.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "holiday.txt.tmp"));
+    EXPECT_EQ(commands_->Document().modified, 1);
+
+    choose_ = In("holiday.ppd");
+    EXPECT_EQ(commands_->SaveLayout(), 1);
+    EXPECT_TRUE(fs::exists(dir_ / "holiday.ppd"));
+    EXPECT_EQ(std::string(commands_->Document().path), In("holiday.ppd"));
+    EXPECT_EQ(commands_->Document().modified, 0);
+    // Named now, the next save asks nothing.
+    canvas_->AddPhoto(Photo("c").c_str(), 0, 0, nullptr, 0);
+    EXPECT_EQ(commands_->SaveLayout(), 1);
+    EXPECT_EQ(dialogs_, 2);
+}
+
+TEST_F(ProjectCommands, TheSaveQuestionGuardsAChangedLayout) {
+    Layout({"a", "b"});
+    choose_ = In("other.ppd");
+    ASSERT_EQ(commands_->SaveLayoutAs(), 1);
+    canvas_->Clear();
+    Layout({"x"});  // another layout, not saved
+    const std::vector<std::string> mine = Items();
+
+    // Cancel keeps the layout and opens nothing.
+    reply_ = IDCANCEL;
+    EXPECT_EQ(commands_->OpenHandedOver(In("other.ppd").c_str()), 0);
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0], "The print layout has changed. Do you want to save it?");
+    EXPECT_EQ(Items(), mine);
+    EXPECT_EQ(commands_->Document().modified, 1);
+    EXPECT_EQ(commands_->NewLayout(), 0);
+    EXPECT_EQ(Items(), mine);
+
+    // No opens the file without saving.
+    reply_ = IDNO;
+    EXPECT_EQ(commands_->OpenHandedOver(In("other.ppd").c_str()), 1);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(std::string(commands_->Document().path), In("other.ppd"));
+    EXPECT_EQ(commands_->Document().modified, 0);
+    EXPECT_GE(replaced_, 1);
+
+    // Unchanged, nothing is asked; New empties the layout and forgets the name.
+    const size_t asked = told_.size();
+    EXPECT_EQ(commands_->NewLayout(), 1);
+    EXPECT_EQ(told_.size(), asked);
+    EXPECT_EQ(canvas_->CountPhotos(), 0);
+    EXPECT_STREQ(commands_->Document().path, "");
+
+    // Yes saves first; when that save fails the layout stays.
+    Layout({"y"});
+    reply_ = IDYES;
+    choose_.clear();  // the save dialog is cancelled
+    EXPECT_EQ(commands_->OpenHandedOver(In("other.ppd").c_str()), 0);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"y.bmp"}));
+    choose_ = In("mine.ppd");
+    EXPECT_EQ(commands_->OpenHandedOver(In("other.ppd").c_str()), 1);
+    EXPECT_TRUE(fs::exists(dir_ / "mine.ppd"));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+}
+
+TEST_F(ProjectCommands, ProjectPagesAndRefusedFilesLeaveTheLayoutAlone) {
+    Layout({"a"});
+    commands_->SetProjectPageMode(1);
+    EXPECT_EQ(commands_->AskSaveChanges(), 1) << "project pages are never saved";
+    EXPECT_EQ(commands_->OpenHandedOver(In("a.bmp").c_str()), 0);
+    commands_->SetProjectPageMode(0);
+    reply_ = IDNO;
+    WriteBytes(dir_ / "junk.ppd", Bytes(200, 'j'));
+    EXPECT_EQ(commands_->OpenHandedOver(In("junk.ppd").c_str()), 0);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"a.bmp"}));
+    EXPECT_EQ(commands_->Document().modified, 1);
+    // A switch to print that is refused keeps the layout too.
+    commands_->SetMakeCurrent([] { return 0; });
+    EXPECT_EQ(commands_->AskSaveChanges(), -1);
+    commands_->SetCanvas(nullptr);
+    EXPECT_EQ(commands_->NewLayout(), 0);
+    EXPECT_EQ(commands_->AskSaveChanges(), 1);
+}
+
+TEST_F(ProjectCommands, AFailedSaveIsReported) {
+    Layout({"a"});
+    choose_ = In("keep.ppd");
+    ASSERT_EQ(commands_->SaveLayoutAs(), 1);
+    const Bytes old = ReadBytes(dir_ / "keep.ppd");
+    Layout({"b"});
+    fs::create_directory(dir_ / "keep.ppd.tmp");
+    EXPECT_EQ(commands_->SaveLayout(), 0);
+    ASSERT_FALSE(told_.empty());
+    EXPECT_EQ(told_.back(), "The print project could not be saved.");
+    EXPECT_EQ(ReadBytes(dir_ / "keep.ppd"), old);
+    EXPECT_EQ(commands_->Document().modified, 1);
 }
 
 }  // namespace
