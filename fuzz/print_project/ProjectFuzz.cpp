@@ -22,7 +22,9 @@ void check(bool ok) {
 }  // namespace
 
 int fuzzProject(const uint8_t* data, std::size_t size) {
-    const std::string path = lh_fuzz::WriteInputFile(lh_fuzz::TempFolder() + "print_project_fuzz.ppd", data, size);
+    // A name of this process's own, so parallel runs do not share the file.
+    const std::string path = lh_fuzz::WriteInputFile(
+        lh_fuzz::TempFolder() + "print_project_fuzz_" + std::to_string(GetCurrentProcessId()) + ".ppd", data, size);
     if (path.empty())
         return 0;
     // A photo that cannot be loaded is reported in a message box: answered at once.
@@ -46,6 +48,7 @@ int fuzzProject(const uint8_t* data, std::size_t size) {
         GlobalFree(block);
     }
     lh::win32::headless::setAnswerHook({});
+    DeleteFileA(path.c_str());
     return 0;
 }
 

@@ -29,7 +29,7 @@ struct PickerGrid : WndFixture {
         ASSERT_TRUE(grid->Create(host, &r, nullptr, WS_VISIBLE));
         for (int i = 0; i < 20; ++i) {
             ThumbItemDesc d{};
-            d.source = dibtest::make(4, 4, 24, [](int, int) { return RGB(10, 20, 30); });
+            d.source = dibtest::make(8, 2, 24, [](int, int) { return RGB(10, 20, 30); });
             std::snprintf(d.name, sizeof d.name, "layout %d", i);
             grid->AddItem(&d, 0);
         }
@@ -86,6 +86,25 @@ TEST_F(PickerGrid, ClicksScrollByRowsAndADoubleClickTellsTheOwner) {
         if (m.msg == kMsgListApplied)
             told = int(m.l);
     EXPECT_EQ(told, 4);
+}
+
+TEST_F(PickerGrid, CellsShowALightBackgroundAndTheCurrentOneAHighlight) {
+    SendMessageA(grid->GetHwnd(), kMsgListCommand, kListSelectItem, 3);
+    pump();
+    UpdateWindow(host);
+    pump();
+    HWND current = grid->GetCells()->GetAt(3)->GetHwnd();
+    HWND other = grid->GetCells()->GetAt(2)->GetHwnd();
+    // The 8 x 2 pictures are fitted 40 x 10 across the middle of the cells.
+    EXPECT_EQ(pixelOf(current, 0, 5), kCellHighlight);
+    EXPECT_EQ(pixelOf(current, 2, 5), kSquareCellBackground) << "a 40-pixel cell's pen is 1 wide";
+    EXPECT_EQ(pixelOf(other, 0, 5), kSquareCellBackground);
+    EXPECT_EQ(pixelOf(other, 20, 20), RGB(10, 20, 30)) << "the picture in the middle";
+    struct {
+        int side, pen;
+    } pens[] = {{40, 1}, {59, 1}, {60, 2}, {120, 3}};
+    for (const auto& p : pens)
+        EXPECT_EQ(SquareThumbCell::PenWidth(p.side), p.pen) << p.side;
 }
 
 }  // namespace

@@ -9,6 +9,24 @@
 
 namespace print {
 
+inline constexpr COLORREF kSquareCellBackground = 0x00F2F1F0;
+inline constexpr COLORREF kSquareCellCaption = 0x006B615E;
+
+// A picker cell: a light background, the frame picture of the grid's cell
+// style (a dialog element), the item's picture centred, its caption centred
+// at the bottom, and when selected a highlight whose pen grows with the cell.
+class SquareThumbCell : public ThumbCell {
+public:
+    explicit SquareThumbCell(const int* frameRow) : frameRow_(frameRow) {}
+    void Render() override;
+    void DrawHighlight(HDC dc) override;
+    // The highlight's pen width for a cell of `side` pixels.
+    static int PenWidth(int side) { return side / 60 + 1; }
+
+private:
+    const int* frameRow_;
+};
+
 class PickerGridWnd : public ThumbGridWnd {
 public:
     PickerGridWnd() { SetItemsPerRow(2); }
@@ -17,6 +35,9 @@ public:
     LRESULT OnListCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnCellClick(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnCellDoubleClick(WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    ThumbCellList* NewCellList() override;
 
 private:
     void KeepEven(int index, int firstBefore);
