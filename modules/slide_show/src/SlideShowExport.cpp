@@ -1,5 +1,6 @@
 #include "slide_show/SlideShowExport.h"
 
+#include "slide_show/DiscRecorder.h"
 #include "slide_show/SlideShowSession.h"
 #include "slide_show/Transitions.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 namespace slide_show {
 
@@ -293,6 +295,115 @@ int CopySlideShowFiles(const char* dat) {
             AppendExportLog(page, kPlayerBaseName, dat);
     }
     return kExportDone;
+}
+
+std::vector<std::string> DiscPhotoNames() {
+    SlideShowSession* session = SlideShowSession::Instance();
+    std::vector<std::string> names;
+    std::set<std::string> taken;  // in upper case: disc names ignore case
+    auto upper = [](std::string text) {
+        CharUpperA(text.data());
+        return text;
+    };
+    int counter = 0;
+    for (const std::string& photo : session->Photos()) {
+        if (!session->IsSupportedPhoto(photo.c_str()) || !isFile(photo)) {
+            names.emplace_back();
+            continue;
+        }
+        const std::string own = fileNameOf(photo.c_str());
+        const size_t dot = own.rfind('.');
+        std::string stem = dot == std::string::npos ? own : own.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? "" : own.substr(dot);
+        std::string name = own;
+        if (stem.size() > 50) {
+            stem = stem.substr(0, 50);
+            name = stem + "_" + std::to_string(counter++) + extension;
+        }
+        for (int n = 0; taken.count(upper(name)); ++n)
+            name = stem + "_" + std::to_string(n) + extension;
+        taken.insert(upper(name));
+        names.push_back(name);
+    }
+    return names;
+}
+
+int BuildSlideShowDiscLayout(DiscStaging* staging) {
+    SlideShowSession* session = SlideShowSession::Instance();
+    std::string base;
+    if (g_environment.userDataFolder) {
+        base = g_environment.userDataFolder();
+    } else {
+        char folder[MAX_PATH] = "";
+        SetVersionPartCount(3);
+        if (BuildUserDataFolder(folder))
+            base = folder;
+    }
+    if (base.empty())
+        return 0;
+    if (base.back() != '\\')
+        base += '\\';
+    const std::string root = base + "Browser\\" + kExportFolderName + "\\";
+    const std::string dat = root + "Dat\\";
+    CreateDirectoryA((base + "Browser\\").c_str(), nullptr);
+    const bool madeRoot = !exists(root) && CreateDirectoryA(root.c_str(), nullptr);
+    CreateDirectoryA(dat.c_str(), nullptr);
+    if (staging) {
+        staging->dat = dat;
+        staging->madeRoot = staging->madeRoot || madeRoot;
+    }
+    DWORD attributes = GetFileAttributesA(dat.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+
+    const std::vector<std::string> discNames = DiscPhotoNames();
+    const std::vector<std::string>& photos = session->Photos();
+    if (!WriteExportLog(kPlayerBaseName, dat.c_str()))
+        return 0;
+    std::vector<std::string> cfgNames;
+    for (size_t i = 0; i < photos.size(); ++i)
+        cfgNames.push_back(discNames[i].empty() ? fileNameOf(photos[i].c_str()) : discNames[i]);
+    if (!WriteSlideShowCfg(dat.c_str(), cfgNames))
+        return 0;
+
+    // A file the library refuses ends the layout: a disc without it would not play.
+    bool added = true;
+    auto add = [&added](const std::string& source, const char* folder, const std::string& name) {
+        if (added && !Disc().AddFile(source.c_str(), folder, name.c_str(), 0))
+            added = false;
+    };
+    const std::string host = hostFolder();
+    for (int entry = 0; entry < kPlayerFileCount; ++entry) {
+        std::string source = host + kPlayerFiles[entry];
+        if (entry <= 1 && !isFile(source))
+            source = host + "modules\\browser\\" + kPlayerFiles[entry];
+        const std::string target = PlayerTargetName(entry);
+        add(source, "\\", target);
+        if (entry > 0)
+            AppendExportLog(target.c_str(), kPlayerBaseName, dat.c_str());
+    }
+    if (photos.empty())
+        return 0;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        if (discNames[i].empty())
+            continue;
+        AppendExportLog(discNames[i].c_str(), kPlayerBaseName, dat.c_str());
+        add(photos[i], "\\Dat", discNames[i]);
+    }
+    const SlideShowOptions& options = session->Options();
+    if (options.playAudio && options.audioFile[0] && readableLength(options.audioFile) > 0) {
+        const std::string name = fileNameOf(options.audioFile);
+        AppendExportLog(name.c_str(), kPlayerBaseName, dat.c_str());
+        add(options.audioFile, "\\Dat", name);
+    }
+    for (const char* page : {"page1.800", "page2.800"}) {
+        AppendExportLog(page, kPlayerBaseName, dat.c_str());
+        add(std::string(browser::GetUiFolder()) + page, "\\Dat", page);
+    }
+    add(dat + "SlideShow.log", "\\Dat", "SlideShow.log");
+    add(dat + "slideshow.cfg", "\\Dat", "SlideShow.cfg");
+    add(root + "AutoRun.inf", "\\", "AutoRun.inf");
+    return added ? 1 : 0;
 }
 
 void SetExportEnvironmentForTesting(ExportEnvironment environment) { g_environment = std::move(environment); }

@@ -61,7 +61,7 @@ protected:
             writeBytes(folder / kPlayerFiles[i], 10 + i, static_cast<char>('A' + i));
         }
         SetExportEnvironmentForTesting({[this](const char*) { return freeBytes; },
-                                        [this] { return windowsPath(host) + "\\"; }});
+                                        [this] { return windowsPath(host) + "\\"; }, {}});
         session = SlideShowSession::Instance();
         session->ClearPhotoList();
         session->SetPhotoFilter([](const char* path) {

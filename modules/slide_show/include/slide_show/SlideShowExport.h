@@ -60,10 +60,28 @@ std::string ExportRootOf(const char* dat);
 // The first free output name for `name` in `folder`: name, then name_0, name_1, ...
 std::string FreeOutputName(const char* folder, const char* name);
 
+// The names under which the photos go on a disc, one per photo ("" for a
+// photo that is not placed): the file name, a name whose stem is over 50
+// characters cut to 50 with "_<counter>", and a name already taken numbered
+// as the folder export numbers its copies.
+std::vector<std::string> DiscPhotoNames();
+
+// The staging folder of a disc write: the generated files live here.
+struct DiscStaging {
+    std::string dat;        // "...\Browser\Brelvix Slide Show\Dat\"
+    bool madeRoot = false;  // this layout created the staging root
+};
+// Writes AutoRun.inf, the log and slideshow.cfg into the staging folder and
+// adds every file of the disc to the disc library's layout. 1 when built; 0
+// when the staging folder, the log or the cfg cannot be made, the photo
+// list is empty or the library refused a file.
+int BuildSlideShowDiscLayout(DiscStaging* staging);
+
 // What the export asks of the machine, replaceable in tests.
 struct ExportEnvironment {
     std::function<uint64_t(const char* folder)> freeBytes;  // GetDiskFreeBytes
     std::function<std::string()> hostFolder;                // GetProgramDir
+    std::function<std::string()> userDataFolder;            // BuildUserDataFolder
 };
 void SetExportEnvironmentForTesting(ExportEnvironment environment);
 
