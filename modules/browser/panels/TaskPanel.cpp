@@ -467,10 +467,12 @@ int TaskPanel::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
         // The options dialog; writing a disc leads to the disc dialog and back.
         HWND owner = g_BrowserFrame ? g_BrowserFrame : parent_;
         SlideShowSession::Instance()->SetPhotoFilter(&IsSupportedImageFile);
-        slide_show::RunSlideShowDialogs([owner](const char* screen) {
+        const int result = slide_show::RunSlideShowDialogs([owner](const char* screen) {
             RunBrowserSkinDialog();
             return TrlRunDialog(owner, screen);
         });
+        if (result == slide_show::kSlideShowPlayed)
+            SlideShowSession::Instance()->StartPlayer();
     }
     return 1;
 }

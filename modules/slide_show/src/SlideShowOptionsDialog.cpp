@@ -46,8 +46,10 @@ struct ControlRow {
     int image;  // 0: sized by the layout
     bool check;
 };
+// The push buttons wear the layout's own faces: the skin's images 17 to 20
+// carry the captions of other screens' buttons.
 constexpr ControlRow kControls[] = {
-    {"writecd", 17, false}, {"ok", 18, false},        {"cancel", 19, false},   {"play", 20, false},
+    {"writecd", 0, false},  {"ok", 0, false},         {"cancel", 0, false},    {"play", 0, false},
     {"browse", 0, false},   {"autoloop", 86, true},   {"transition", 87, true}, {"addaudio", 88, true},
 };
 
@@ -107,6 +109,8 @@ int SlideShowOptionsDialog::OnInit() {
         TrlSetEditText(window_, kAudio, options.audioFile);
     if (GetPrivateProfileIntA("USER", "CDBurner", 0, GetSetFilePath()) == 0)
         ShowWindow(TrlFindControl(window_, "writecd"), SW_HIDE);
+    // Controls moved to their images' sizes leave their old places to repaint.
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     return 1;
 }
 
@@ -134,27 +138,24 @@ void SlideShowOptionsDialog::SetupControls() {
     TrlSetComboMargins(window_, kList, 0, 0);
     transitions_->SetFont(resFont(0));
 
-    RECT windowRect = {};
-    ::GetWindowRect(window_, &windowRect);
     for (const ControlRow& row : kControls) {
         HWND control = TrlFindControl(window_, row.name);
         if (!control)
             continue;
-        RECT r = {};
-        ::GetWindowRect(control, &r);
-        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
-        if (row.image) {
-            SIZE measured = TheSkinStateTable().MeasureItem(row.image, r.right - r.left, r.bottom - r.top);
-            if (measured.cx > 0 && measured.cy > 0) {
-                r.right = r.left + measured.cx;
-                r.bottom = r.top + measured.cy;
-            }
-        }
         TrlSetCaptionFormat(window_, row.name, 4);
         TrlSetCaptionStyle(window_, row.name, 0);
         if (row.check)
             TrlSetCheck(window_, row.name, 0);
-        MoveWindowIfChanged(control, &r, 0);
+        // A control with a skin image takes the image's size at its layout place.
+        RECT r = {};
+        if (!row.image || !TheSkinStateTable().Find(row.image, 0) || !TrlGetControlRect(window_, row.name, &r))
+            continue;
+        SIZE measured = TheSkinStateTable().MeasureItem(row.image, r.right - r.left, r.bottom - r.top);
+        if (measured.cx > 0 && measured.cy > 0) {
+            r.right = r.left + measured.cx;
+            r.bottom = r.top + measured.cy;
+            MoveWindowIfChanged(control, &r, 0);
+        }
     }
 
     RECT seconds = {};
@@ -270,8 +271,8 @@ int SlideShowOptionsDialog::OnCommand(int command, WPARAM, LPARAM) {
         const SlideShowOptions options = ReadControls();
         session->SetOptions(options, frame);
         WriteSlideShowOptions(options);
+        // The caller starts the player once this dialog is gone, so the show keeps the focus.
         TrlEndDialogWith(Name(), kSlideShowPlayed);
-        session->StartPlayer();
         return 1;
     }
     case kCmdSsWriteDisc: {
