@@ -29,7 +29,7 @@ int g_SavedWholeList = 0;
 
 namespace {
 
-constexpr int kStrBadName = 1592, kStrPathsTooLong = 1593, kStrNothingSaved = 1594, kStrCaption = 51;
+constexpr int kStrBadName = 1600, kStrPathsTooLong = 1601, kStrNothingSaved = 1602, kStrCaption = 51;
 constexpr std::size_t kPathField = 128;
 
 // The state of the one save that runs.

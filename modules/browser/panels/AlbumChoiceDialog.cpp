@@ -22,7 +22,7 @@ namespace browser {
 namespace {
 
 constexpr int kCmdClose = 2, kCmdOk = 6, kCmdCancel = 7;
-constexpr int kStrNoAlbum = 126, kStrClose = 1506, kStrBadName = 1592, kStrCaption = 51;
+constexpr int kStrNoAlbum = 126, kStrClose = 1506, kStrBadName = 1600, kStrCaption = 51;
 
 struct LabelRow {
     const char* name;

@@ -15,6 +15,8 @@
 #include "support/SkinTables.h"
 #include "util/ShellOps.h"
 #include "views/PictureWnd.h"
+#include "shell/BrowserHook.h"
+#include "slide_show/SlideShowForm.h"
 #include "slide_show/SlideShowSession.h"
 
 #include <algorithm>
@@ -462,14 +464,15 @@ int TaskPanel::OnCommand(int command, WPARAM wParam, LPARAM lParam) {
         return 1;
     }
     if (command == kCmdSlideShow) {
-        // Until the options dialog lands, the button plays the stored options at once.
+        // The options dialog; writing a disc leads to the disc dialog and back.
         HWND owner = g_BrowserFrame ? g_BrowserFrame : parent_;
-        SlideShowOptions options{};
-        ReadSlideShowOptions(&options);
-        options.loopAudio = 1;
-        SlideShowSession* session = SlideShowSession::Instance();
-        session->SetOptions(options, owner);
-        session->StartPlayer();
+        SlideShowSession::Instance()->SetPhotoFilter(&IsSupportedImageFile);
+        const int result = slide_show::RunSlideShowDialogs([owner](const char* screen) {
+            RunBrowserSkinDialog();
+            return TrlRunDialog(owner, screen);
+        });
+        if (result == slide_show::kSlideShowPlayed)
+            SlideShowSession::Instance()->StartPlayer();
     }
     return 1;
 }

@@ -14,6 +14,7 @@
 #include "panels/ProgressDialog.h"
 #include "model/FolderWatcher.h"
 #include "panels/TreePanel.h"
+#include "slide_show/SlideShowOptionsDialog.h"
 
 #include "win32.h"
 
@@ -21,6 +22,7 @@ extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOI
     if (reason == DLL_PROCESS_ATTACH) {
         browser::RegisterTreePanel();
         browser::RegisterAlbumDialogs();
+        slide_show::RegisterSlideShowDialogs();
         browser::SetPanelMaker(browser::kPhotoToolbarScreen, &browser::MakePhotoToolbar);
         browser::SetFullScreenPanelMaker(&browser::MakeFullScreenPanel);
         browser::InstallBrowserFileHooks();

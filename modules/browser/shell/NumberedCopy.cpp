@@ -14,7 +14,7 @@ namespace browser {
 namespace {
 
 constexpr const char* kPrefix = "Pic";
-constexpr int kStrCopyFailures = 1595, kStrCaption = 51;
+constexpr int kStrCopyFailures = 1603, kStrCaption = 51;
 constexpr int kTransferSlot = 3;
 
 ProgressWorkerBlock g_copyBlock = {};

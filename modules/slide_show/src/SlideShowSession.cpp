@@ -17,9 +17,11 @@ SlideShowSession* g_session = nullptr;
 char g_lastExportFolder[MAX_PATH] = "";
 std::function<int(const char*)> g_exportForTesting;
 
-// Export results with a warning each; other results say nothing.
+// Export results with a warning each; a cancelled or finished export says nothing.
 int warningFor(int result) {
     switch (result) {
+    case 0:  // nothing usable was written: not reported as done
+        return 6013;
     case 2:
         return 6014;
     case 3:
@@ -134,7 +136,7 @@ int SlideShowSession::ExportToFolder() {
         return 0;
     if (owner_)
         UpdateWindow(owner_);
-    const int result = ExportSlideShow(folder);
+    const int result = g_exportForTesting ? g_exportForTesting(folder) : ExportSlideShow(folder);
     if (result == 1)
         lstrcpynA(g_lastExportFolder, folder, MAX_PATH);
     if (int text = warningFor(result))
@@ -144,6 +146,12 @@ int SlideShowSession::ExportToFolder() {
         UpdateWindow(owner_);
     }
     return 1;
+}
+
+int SlideShowSession::IsSupportedPhoto(const char* path) const {
+    if (!path || !*path)
+        return 0;
+    return filter_ ? filter_(path) : 1;
 }
 
 const char* SlideShowSession::TransitionName(int entry) const {
@@ -198,12 +206,6 @@ int CALLBACK ExportFolderBrowseCallback(HWND dialog, UINT message, LPARAM lParam
         }
     }
     return 0;
-}
-
-int ExportSlideShow(const char* folder) {
-    if (g_exportForTesting)
-        return g_exportForTesting(folder);
-    return 0;  // the folder export is not built yet
 }
 
 void SetExportSlideShowForTesting(std::function<int(const char*)> fn) { g_exportForTesting = std::move(fn); }

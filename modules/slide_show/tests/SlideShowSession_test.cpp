@@ -225,7 +225,7 @@ TEST_F(SessionTest, ASuccessfulExportBecomesTheNextStartAndAFailedOneWarns) {
     struct Case {
         int result, warning;
     };
-    for (Case c : {Case{2, 6014}, Case{4, 6012}, Case{0, 0}, Case{7, 0}}) {
+    for (Case c : {Case{2, 6014}, Case{4, 6012}, Case{0, 6013}, Case{5, 0}, Case{7, 0}}) {
         warnings.clear();
         result = c.result;
         EXPECT_EQ(session->ExportToFolder(), 1);

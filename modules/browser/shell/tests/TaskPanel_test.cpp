@@ -182,22 +182,21 @@ TEST_F(TaskPanelTest, RadiosHeadersAndTheLongestText) {
     EXPECT_FALSE(panel->State() & kStateAutoHide);
 }
 
-TEST_F(TaskPanelTest, TheSlideShowCommandPlaysTheStoredOptions) {
+TEST_F(TaskPanelTest, TheSlideShowCommandRunsTheOptionsAndDiscDialogsInTurn) {
     Start(kTestPanel);
     std::vector<std::string> ran;
+    std::vector<int> answers = {2, 2, 0};
     lh::trellui::setModalLoopHook([&](HWND, const char* screen) {
         ran.emplace_back(screen);
-        TrlEndDialogWith(screen, 1);
+        const int answer = answers[ran.size() - 1];
+        TrlEndDialogWith(screen, answer);
     });
-    SlideShowSession* session = SlideShowSession::Instance();
-    session->ClearPhotoList();
     Main()->OnCommand(616, 0, 0);
-    // No dialog; the stored options reach the session with the music looping.
-    EXPECT_TRUE(ran.empty());
-    EXPECT_EQ(session->Options().loopShow, 1);
-    EXPECT_EQ(session->Options().delaySeconds, 5);
-    EXPECT_EQ(session->Options().loopAudio, 1);
-    EXPECT_EQ(session->Player(), nullptr);  // nothing to show in an empty browser
+    EXPECT_EQ(ran, (std::vector<std::string>{"bs_slideshowdlg", "bs_write", "bs_slideshowdlg"}));
+    // The export copies only the photos the browser shows.
+    SlideShowSession* session = SlideShowSession::Instance();
+    EXPECT_EQ(session->IsSupportedPhoto("C:\\a.jpg"), 1);
+    EXPECT_EQ(session->IsSupportedPhoto("C:\\a.txt"), 0);
 }
 
 TEST_F(TaskPanelTest, TheSortPanelShowsWhatTheListReports) {

@@ -44,6 +44,11 @@ public:
     void SetPhotoSource(SlideShowPhotoSource source) { source_ = std::move(source); }
     void ClearPhotoSource() { source_ = {}; }
 
+    // Which photos the export copies (the browser's picture-file rule); every
+    // path passes while none is set.
+    void SetPhotoFilter(std::function<int(const char* path)> filter) { filter_ = std::move(filter); }
+    int IsSupportedPhoto(const char* path) const;
+
     void ClearPhotoList() { photos_.clear(); }
     // 1 when appended; 0 for a null or empty path. At most 259 characters are kept.
     int AddPhoto(const char* path);
@@ -71,6 +76,7 @@ private:
     std::vector<std::string> photos_;
     SlideShowWnd* player_ = nullptr;
     SlideShowPhotoSource source_;
+    std::function<int(const char*)> filter_;
     std::vector<std::string> names_;
 };
 
@@ -83,9 +89,10 @@ void SetLastExportFolder(const char* path);
 int BrowseForExportFolder(HWND owner, char* initial, UINT flags, const char* title, char* out);
 int CALLBACK ExportFolderBrowseCallback(HWND dialog, UINT message, LPARAM lParam, LPARAM data);
 
-// The folder export: 1 success, 2 to 4 the failures with a warning each. It
-// answers 0 (nothing done) until the export lands; tests may script it.
+// The folder export into a new folder under `folder`: 1 done, 0 nothing
+// usable written, 2 no space, 4 no folder, 5 cancelled (see SlideShowExport.h).
 int ExportSlideShow(const char* folder);
+// Tests may script the export that ExportToFolder runs.
 void SetExportSlideShowForTesting(std::function<int(const char*)> fn);
 
 // The temp folder followed by "LH5audio" and ".tmp" (`temp` 1) or ".wav" (0),

@@ -1,6 +1,7 @@
 // The slide show as a person starts it: under a private X server the
-// browser's slide-show button turns the screen black with the first photo and
-// no pointer, Enter shows the next and Escape brings the browser back.
+// browser's slide-show button opens the options, whose play button turns the
+// screen black with the first photo and no pointer, Enter shows the next and
+// Escape brings the browser back.
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
@@ -30,6 +31,8 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 // The slide-show button of the sort option bar, from the main window's top-left corner.
 constexpr POINT kSlideShowButton = {929, 278};
+// The options dialog's play button, from the same corner.
+constexpr POINT kPlayButton = {346, 482};
 constexpr int kPhotoW = 320, kPhotoH = 240;
 
 // Flat grey photos; grey survives JPEG coding exactly.
@@ -47,7 +50,7 @@ fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
 
 }  // namespace
 
-TEST(SlideShowProgram, TheButtonPlaysThePhotosFullScreenWithoutThePointerOnX11) {
+TEST(SlideShowProgram, PlayFromTheOptionsShowsThePhotosFullScreenWithoutThePointerOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
@@ -103,6 +106,16 @@ TEST(SlideShowProgram, TheButtonPlaysThePhotosFullScreenWithoutThePointerOnX11) 
     ASSERT_TRUE(browsing) << readFile(p.outputFile);
     ASSERT_EQ(xdo("mousemove " + std::to_string(o.x + kSlideShowButton.x) + " " +
                   std::to_string(o.y + kSlideShowButton.y) + " click 1"),
+              0);
+    // The options dialog comes first, over the browser: its play button starts the show.
+    // The dialog is up once its list shows the stored transition's white field.
+    const bool dialog = waitUntil([&](const Picture& pic) {
+        return pic.at(o.x + 500, o.y + 400) != 0xFFFFFF && pic.at(o.x + 560, o.y + 340) == 0xFFFFFF;
+    });
+    xs.screenshot("slideshow_options_x11.png");
+    ASSERT_TRUE(dialog) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("mousemove " + std::to_string(o.x + kPlayButton.x) + " " + std::to_string(o.y + kPlayButton.y) +
+                  " click 1"),
               0);
     EXPECT_TRUE(waitUntil([&](const Picture& pic) { return showing(pic, greys[0]); })) << readFile(p.outputFile);
     EXPECT_TRUE(waitFor([&] { return !pointerVisible(); }));
