@@ -842,12 +842,9 @@ LRESULT copyOut(const std::string& s, WPARAM size, LPARAM buffer) {
 }
 
 void setText(HWND hwnd, EditState& e, const char* text) {
+    // A single line keeps line breaks it is given (shown as characters); only
+    // what is typed or pasted stops at one.
     e.text = text ? text : "";
-    if (!multiLine(hwnd)) {
-        std::size_t cut = e.text.find_first_of("\r\n");
-        if (cut != std::string::npos)
-            e.text.resize(cut);
-    }
     // A text that ends inside a character loses the broken tail.
     std::size_t end = e.text.size(), back = end;
     while (back > 0 && continuation(e.text[back - 1]) && end - back < 3)
@@ -883,11 +880,6 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
             if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
                 ep->text = cs->lpszName;
-            if (cs && (cs->style & ES_MULTILINE) == 0) {
-                std::size_t cut = ep->text.find_first_of("\r\n");
-                if (cut != std::string::npos)
-                    ep->text.resize(cut);
-            }
             return DefWindowProcA(hwnd, msg, wp, lp);
         }
         return DefWindowProcA(hwnd, msg, wp, lp);
@@ -993,6 +985,9 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CUT:
+        // A password is neither copied out nor cut away.
+        if (styleOf(hwnd) & ES_PASSWORD)
+            return 0;
         copySelection(e, hwnd);
         clearSelection(hwnd, e);
         return 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace usertest;
@@ -193,6 +194,66 @@ TEST_F(EditControl, CutCopyPasteAndPasswords) {
     SendMessageA(e, EM_SETSEL, 0, -1);
     SendMessageA(e, WM_PASTE, 0, 0);
     EXPECT_EQ(text(e), "album");
+}
+
+// A single line keeps whatever text it is given, line breaks included; only
+// what is typed or pasted stops at a break.
+TEST_F(EditControl, ASingleLineKeepsTheTextItIsGiven) {
+    struct Row {
+        const char* name;
+        const char* created;
+        const char* set;  // WM_SETTEXT after creation, or null
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"creation text", "first\r\nsecond", nullptr, "first\r\nsecond"},
+        {"set text", "", "one\ntwo", "one\ntwo"},
+        {"set text ending in a break", "", "end\r\n", "end\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND e = make(ES_AUTOHSCROLL, 200, 24, row.created);
+        if (row.set)
+            SetWindowTextA(e, row.set);
+        EXPECT_EQ(text(e), row.expected);
+        EXPECT_EQ(SendMessageA(e, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(std::strlen(row.expected)));
+        DestroyWindow(e);
+    }
+    HWND e = make(ES_AUTOHSCROLL);
+    type(e, "a\rb");
+    SendMessageA(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("c\r\nd"));
+    EXPECT_EQ(text(e), "abc");
+}
+
+// Nothing of a password reaches the clipboard, and cutting leaves it whole.
+TEST_F(EditControl, APasswordIsNeverCutOrCopied) {
+    HWND plain = make(ES_AUTOHSCROLL, 200, 24, "");
+    struct Row {
+        const char* name;
+        UINT msg;
+        WPARAM wp;
+    };
+    const Row rows[] = {
+        {"WM_COPY", WM_COPY, 0},
+        {"WM_CUT", WM_CUT, 0},
+        {"Ctrl+C", WM_CHAR, 0x03},
+        {"Ctrl+X", WM_CHAR, 0x18},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND pw = make(ES_PASSWORD | ES_AUTOHSCROLL, 200, 24, "secret");
+        // What was on the clipboard before stays there.
+        SetWindowTextA(plain, "before");
+        SendMessageA(plain, EM_SETSEL, 0, -1);
+        SendMessageA(plain, WM_COPY, 0, 0);
+        SendMessageA(pw, EM_SETSEL, 0, -1);
+        SendMessageA(pw, row.msg, row.wp, 1);
+        EXPECT_EQ(text(pw), "secret");
+        SetWindowTextA(plain, "");
+        SendMessageA(plain, WM_PASTE, 0, 0);
+        EXPECT_EQ(text(plain), "before");
+        DestroyWindow(pw);
+    }
 }
 
 TEST_F(EditControl, MultiLineScrollsThroughItsVerticalBar) {
