@@ -127,6 +127,9 @@ struct EditState {
     int firstLine = 0;  // multi-line: the line at the top
     int xOffset = 0;    // pixels scrolled horizontally
     bool focused = false;
+    // A dialog's keyboard handling asked for the control's codes with a message:
+    // the control is in a dialog, whose Enter and Escape keys it hands on.
+    bool inDialog = false;
     bool selecting = false;  // mouse selection under capture
     std::string pending;     // bytes of a character still arriving through WM_CHAR
     std::vector<Line> lines;
@@ -645,7 +648,31 @@ void undo(HWND hwnd, EditState& e) {
     notify(hwnd, EN_CHANGE);
 }
 
+// Enter without ES_WANTRETURN in a multi-line edit of a dialog runs the
+// dialog's default button; Escape closes the dialog. Both are posted, as the
+// dialog may destroy the control when it acts on them.
+bool handsKeyToDialog(HWND hwnd, const EditState& e, WPARAM vk) {
+    if (!e.inDialog || !multiLine(hwnd))
+        return false;
+    HWND dialog = GetParent(hwnd);
+    if (!dialog)
+        return false;
+    if (vk == VK_ESCAPE) {
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        return true;
+    }
+    if (vk == VK_RETURN && !(styleOf(hwnd) & ES_WANTRETURN)) {
+        LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+        int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+        return true;
+    }
+    return false;
+}
+
 void onKeyDown(HWND hwnd, EditState& e, WPARAM vk) {
+    if (handsKeyToDialog(hwnd, e, vk))
+        return;
     layout(hwnd, e);
     bool shift = shiftDown(), ctrl = ctrlDown();
     bool multi = multiLine(hwnd);
@@ -772,6 +799,9 @@ void onChar(HWND hwnd, EditState& e, WPARAM wp) {
         return;
     case '\r':
     case '\n':
+        // In a dialog, Enter without ES_WANTRETURN went to the default button.
+        if (e.inDialog && !(s & ES_WANTRETURN))
+            return;
         if ((s & ES_MULTILINE) && !readOnly(hwnd))
             replaceSelection(hwnd, e, "\r\n", true);
         return;
@@ -940,7 +970,14 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (multiLine(hwnd) && (styleOf(hwnd) & ES_WANTRETURN))
+        const auto* m = reinterpret_cast<const MSG*>(lp);
+        if (m)
+            e.inDialog = true;
+        // A multi-line edit takes every key (Enter and Escape it hands back to
+        // the dialog itself); Tab still moves between controls unless the edit
+        // takes Enter as text.
+        bool tab = m && ((m->message == WM_KEYDOWN && m->wParam == VK_TAB) || (m->message == WM_CHAR && m->wParam == '\t'));
+        if (multiLine(hwnd) && (!tab || (styleOf(hwnd) & ES_WANTRETURN)))
             code |= DLGC_WANTALLKEYS;
         return code;
     }

@@ -256,6 +256,59 @@ TEST_F(EditControl, APasswordIsNeverCutOrCopied) {
     }
 }
 
+// A multi-line edit asks a dialog for every key, and hands Enter (without
+// ES_WANTRETURN) and Escape back to it; Tab still moves between controls.
+TEST_F(EditControl, AMultiLineEditInADialogHandsOnEnterAndEscape) {
+    // The parent stands in for the dialog; it stays open when asked to close.
+    Recorder::instance().handler = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        r = 0;
+        return h == parent && msg == WM_CLOSE;
+    };
+    struct Row {
+        const char* name;
+        DWORD style;
+        UINT key;
+        const char* text;  // after the key
+        UINT parentGets;   // WM_COMMAND (IDOK), WM_CLOSE or 0
+    };
+    const Row rows[] = {
+        {"Enter runs the default button", 0, VK_RETURN, "ab", WM_COMMAND},
+        {"Enter is text with ES_WANTRETURN", ES_WANTRETURN, VK_RETURN, "ab\r\n", 0},
+        {"Escape closes the dialog", 0, VK_ESCAPE, "ab", WM_CLOSE},
+        {"Escape closes it with ES_WANTRETURN too", ES_WANTRETURN, VK_ESCAPE, "ab", WM_CLOSE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND e = make(ES_MULTILINE | ES_AUTOVSCROLL | row.style, 200, 80, "ab");
+        EXPECT_TRUE(SendMessageA(e, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+        SetFocus(e);
+        SendMessageA(e, EM_SETSEL, 2, 2);
+        Recorder::instance().take();
+        MSG key{e, WM_KEYDOWN, row.key, 1, 0, {}};
+        EXPECT_TRUE(IsDialogMessageA(parent, &key));
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageA(parent, &m)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+        EXPECT_EQ(text(e), row.text);
+        UINT got = 0;
+        for (auto& l : Recorder::instance().take())
+            if (l.hwnd == parent && (l.msg == WM_CLOSE || (l.msg == WM_COMMAND && LOWORD(l.wParam) == IDOK)))
+                got = l.msg;
+        EXPECT_EQ(got, row.parentGets);
+        DestroyWindow(e);
+    }
+    Recorder::instance().handler = nullptr;
+    // Tab is the dialog's, unless the edit takes Enter as text.
+    HWND e = make(ES_MULTILINE);
+    MSG tab{e, WM_KEYDOWN, VK_TAB, 1, 0, {}};
+    EXPECT_FALSE(SendMessageA(e, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab)) & DLGC_WANTALLKEYS);
+    HWND single = make(ES_AUTOHSCROLL);
+    EXPECT_FALSE(SendMessageA(single, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+}
+
 TEST_F(EditControl, MultiLineScrollsThroughItsVerticalBar) {
     HWND probe = make(0);
     int lh = lineHeightOf(probe);
