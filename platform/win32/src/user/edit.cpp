@@ -10,8 +10,10 @@
 #include "edit_p.h"
 #include "scrollbar_p.h"
 #include "window_p.h"
+#include "win32/clipboard.h"
 #include "win32/dialog.h"
 #include "win32/gdi.h"
+#include "win32/menu.h"
 #include "win32/resources.h"
 
 #include <algorithm>
@@ -126,6 +128,9 @@ struct EditState {
     char passwordChar = '*';
     int firstLine = 0;  // multi-line: the line at the top
     int xOffset = 0;    // pixels scrolled horizontally
+    // The window named as parent at creation: it gets the notifications even
+    // when the edit is not a child window.
+    HWND parent = nullptr;
     bool focused = false;
     // A dialog's keyboard handling asked for the control's codes with a message:
     // the control is in a dialog, whose Enter and Escape keys it hands on.
@@ -144,8 +149,15 @@ DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_ST
 
 bool multiLine(HWND hwnd) { return (styleOf(hwnd) & ES_MULTILINE) != 0; }
 
+HWND parentOf(HWND hwnd) {
+    EditState* e = stateOf(hwnd);
+    if (e && e->parent && IsWindow(e->parent))
+        return e->parent;
+    return GetParent(hwnd);
+}
+
 void notify(HWND hwnd, WORD code) {
-    HWND parent = GetParent(hwnd);
+    HWND parent = parentOf(hwnd);
     if (parent)
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
 }
@@ -524,7 +536,7 @@ void paint(HWND hwnd, EditState& e, HDC dc) {
     UINT colourMsg = (!enabled || (s & ES_READONLY)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
     HFONT font = e.font ? e.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     HGDIOBJ oldFont = SelectObject(dc, font);
-    HWND parent = GetParent(hwnd);
+    HWND parent = parentOf(hwnd);
     LRESULT brush = parent ? SendMessageA(parent, colourMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)) : 0;
     if (!brush)
         brush = DefWindowProcA(hwnd, colourMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd));
@@ -654,7 +666,7 @@ void undo(HWND hwnd, EditState& e) {
 bool handsKeyToDialog(HWND hwnd, const EditState& e, WPARAM vk) {
     if (!e.inDialog || !multiLine(hwnd))
         return false;
-    HWND dialog = GetParent(hwnd);
+    HWND dialog = parentOf(hwnd);
     if (!dialog)
         return false;
     if (vk == VK_ESCAPE) {
@@ -901,6 +913,42 @@ void setText(HWND hwnd, EditState& e, const char* text) {
         notify(hwnd, EN_CHANGE);
 }
 
+// The edit's own menu: Undo, Cut, Copy, Paste, Delete and Select All, greyed
+// where they cannot act. The commands are the messages that do the work.
+void contextMenu(HWND hwnd, EditState& e, LPARAM at) {
+    if (GetFocus() != hwnd)
+        SetFocus(hwnd);
+    if (!IsWindow(hwnd) || stateOf(hwnd) != &e)
+        return;
+    POINT pt{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {
+        // From the keyboard: at the caret.
+        pt = POINT{e.caretX, 0};
+        ClientToScreen(hwnd, &pt);
+    }
+    const bool sel = selMax(e) > selMin(e);
+    const bool ro = readOnly(hwnd), pw = (styleOf(hwnd) & ES_PASSWORD) != 0;
+    auto state = [](bool on) { return MF_STRING | (on ? MF_ENABLED : MF_GRAYED); };
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, state(e.canUndo && !ro), WM_UNDO, "&Undo");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, state(sel && !ro && !pw), WM_CUT, "Cu&t");
+    AppendMenuA(menu, state(sel && !pw), WM_COPY, "&Copy");
+    AppendMenuA(menu, state(!ro && IsClipboardFormatAvailable(CF_TEXT)), WM_PASTE, "&Paste");
+    AppendMenuA(menu, state(sel && !ro), WM_CLEAR, "&Delete");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, state(!e.text.empty() && !(selMin(e) == 0 && selMax(e) == e.text.size())), EM_SETSEL,
+                "Select &All");
+    UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd, nullptr));
+    DestroyMenu(menu);
+    if (!cmd || !IsWindow(hwnd))
+        return;
+    if (cmd == EM_SETSEL)
+        SendMessageA(hwnd, EM_SETSEL, 0, -1);
+    else
+        SendMessageA(hwnd, cmd, 0, 0);
+}
+
 LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     EditState* ep = stateOf(hwnd);
     if (!ep) {
@@ -910,6 +958,8 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
             if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
                 ep->text = cs->lpszName;
+            if (cs)
+                ep->parent = cs->hwndParent;
             return DefWindowProcA(hwnd, msg, wp, lp);
         }
         return DefWindowProcA(hwnd, msg, wp, lp);
@@ -1029,6 +1079,7 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         clearSelection(hwnd, e);
         return 0;
     case WM_COPY: copySelection(e, hwnd); return 0;
+    case WM_CONTEXTMENU: contextMenu(hwnd, e, lp); return 0;
     case WM_PASTE: paste(hwnd, e); return 0;
     case WM_CLEAR: clearSelection(hwnd, e); return 0;
     case WM_UNDO:
