@@ -179,6 +179,11 @@ std::shared_ptr<const IniData> load(const std::string& host, DWORD& error) {
         error = ERROR_FILE_NOT_FOUND;
         return std::make_shared<IniData>();
     }
+    // A handle of this process that does not share reading keeps it from being read.
+    if (openDeniesAccess({st.st_dev, st.st_ino}, kAccessRead)) {
+        error = ERROR_SHARING_VIOLATION;
+        return std::make_shared<IniData>();
+    }
     for (auto it = c.begin(); it != c.end(); ++it) {
         if (it->host == host && it->dev == st.st_dev && it->ino == st.st_ino && it->size == st.st_size &&
             sameStamp(it->mtime, st.st_mtim) && sameStamp(it->ctime, st.st_ctim)) {
@@ -201,6 +206,10 @@ std::shared_ptr<const IniData> load(const std::string& host, DWORD& error) {
 }
 
 DWORD store(const std::string& host, const IniData& d) {
+    // Nor is one written that a handle holds open against writing.
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && openDeniesAccess({st.st_dev, st.st_ino}, kAccessWrite))
+        return ERROR_SHARING_VIOLATION;
     DWORD e = writeFileAtomically(host, serialise(d));
     cache().remove_if([&](const CacheEntry& x) { return x.host == host; });
     return e;

@@ -247,6 +247,41 @@ TEST_F(IniTest, WritesKeepTheFilesOwnLayout) {
     }
 }
 
+// Reads and writes honour the share modes of handles open on the file.
+TEST_F(IniTest, HandlesOpenOnTheFileAreHonoured) {
+    struct Row {
+        const char* name;
+        DWORD share;
+        bool reads, writes;
+    };
+    const Row rows[] = {
+        {"sharing reads and writes", FILE_SHARE_READ | FILE_SHARE_WRITE, true, true},
+        {"sharing reads only", FILE_SHARE_READ, true, false},
+        {"sharing nothing", 0, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        put("[A]\r\nk=1\r\n");
+        HANDLE h = CreateFileA(ini.c_str(), GENERIC_READ, row.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        char buf[16];
+        SetLastError(0);
+        GetPrivateProfileStringA("A", "k", "def", buf, sizeof buf, ini.c_str());
+        EXPECT_STREQ(buf, row.reads ? "1" : "def");
+        if (!row.reads) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        }
+        SetLastError(0);
+        EXPECT_EQ(WritePrivateProfileStringA("A", "k", "2", ini.c_str()) != FALSE, row.writes);
+        if (!row.writes) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(get(), "[A]\r\nk=1\r\n");
+        }
+        CloseHandle(h);
+    }
+}
+
 TEST_F(IniTest, DamagedFilesAreReadAsFarAsTheyGo) {
     struct Case {
         const char* what;
