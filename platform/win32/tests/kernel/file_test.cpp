@@ -614,8 +614,15 @@ TEST_F(FileTest, TempFolderIsPrivate) {
     EXPECT_STRNE(first, second);
     EXPECT_TRUE(fs::exists(*toHostPath(first)));
     EXPECT_TRUE(fs::exists(*toHostPath(second)));
-    EXPECT_EQ(GetTempFileNameA("C:\\missing", "lh", 0, name), 0u);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    // A folder that is not there (or is a file) gives no name, with or without a number.
+    put("plain.txt", "x");
+    for (const char* folder : {"C:\\missing", "C:\\plain.txt"})
+        for (UINT unique : {0u, 0x42u}) {
+            SCOPED_TRACE(std::string(folder) + " " + std::to_string(unique));
+            SetLastError(0);
+            EXPECT_EQ(GetTempFileNameA(folder, "lh", unique, name), 0u);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+        }
 }
 
 TEST_F(FileTest, FileTimes) {
