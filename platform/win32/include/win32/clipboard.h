@@ -18,6 +18,7 @@
 #define CF_DIB 8
 #define CF_UNICODETEXT 13
 #define CF_HDROP 15
+#define CF_LOCALE 16
 #define CF_DIBV5 17
 #define CF_PRIVATEFIRST 0x0200
 #define CF_PRIVATELAST 0x02FF

@@ -712,8 +712,9 @@ BOOL getItem(HWND hwnd, Tree& t, TVITEMA& out) {
             return FALSE;
     }
     Item& now = item(t, slot);
+    // A zero state mask asks for every state bit.
     if (out.mask & TVIF_STATE)
-        out.state = now.state & out.stateMask;
+        out.state = now.state & (out.stateMask ? out.stateMask : ~0u);
     if (out.mask & TVIF_PARAM)
         out.lParam = now.lParam;
     if (out.mask & TVIF_CHILDREN)
@@ -1053,9 +1054,10 @@ void endEdit(HWND hwnd, Tree& t, bool cancel) {
     HWND edit = t.edit;
     int slot = t.editItem;
     int n = GetWindowTextLengthA(edit);
-    std::string text(static_cast<std::size_t>(n) + 1, '\0');
-    GetWindowTextA(edit, text.data(), n + 1);
-    text.resize(static_cast<std::size_t>(n));
+    // The parent may change the text in place, up to cchTextMax (MAX_PATH at least).
+    const int room = std::max(n + 1, static_cast<int>(MAX_PATH));
+    std::vector<char> buffer(static_cast<std::size_t>(room), '\0');
+    GetWindowTextA(edit, buffer.data(), n + 1);
     HTREEITEM h = slot >= 0 && item(t, slot).alive ? handleOf(t, slot) : nullptr;
     t.edit = nullptr;
     t.editItem = -1;
@@ -1065,9 +1067,11 @@ void endEdit(HWND hwnd, Tree& t, bool cancel) {
         di.item.hItem = h;
         di.item.lParam = item(t, slot).lParam;
         di.item.state = item(t, slot).state;
-        di.item.pszText = cancel ? nullptr : text.data();
-        di.item.cchTextMax = cancel ? 0 : n + 1;
+        di.item.pszText = cancel ? nullptr : buffer.data();
+        di.item.cchTextMax = cancel ? 0 : room;
         LRESULT keep = notifyParent(hwnd, di.hdr, TVN_ENDLABELEDITA);
+        buffer.back() = '\0';
+        std::string text(buffer.data());
         int now = slotOf(t, h);
         if (!cancel && keep && now >= 0) {
             item(t, now).text = text;
@@ -1598,6 +1602,9 @@ LRESULT CALLBACK treeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
         if (t.edit && reinterpret_cast<HWND>(lp) == t.edit && HIWORD(wp) == EN_UPDATE && t.editItem >= 0)
             placeEdit(hwnd, t, t.editItem, t.edit);
+        // The label's edit losing the focus ends the edit with its text.
+        else if (t.edit && reinterpret_cast<HWND>(lp) == t.edit && HIWORD(wp) == EN_KILLFOCUS)
+            endEdit(hwnd, t, false);
         return 0;
     default: return DefWindowProcA(hwnd, msg, wp, lp);
     }

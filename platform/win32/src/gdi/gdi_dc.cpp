@@ -4,6 +4,7 @@
 #include "gdi_path_p.h"
 #include "printer_p.h"
 #include "headless/presenter_p.h"
+#include "win32/metafile.h"
 
 #if __has_include("window_p.h")
 #include "window_p.h"
@@ -11,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -783,16 +785,64 @@ BOOL WINAPI RestoreDC(HDC hdc, int level) {
     std::lock_guard<std::recursive_mutex> guard(dc->mutex); \
     [[maybe_unused]] DCState& s = dc->state;
 
+namespace {
+
+// In MM_ISOTROPIC a logical unit is as long on both axes: the viewport extent
+// of the axis that would scale more shrinks to the other axis's scale.
+void keepIsotropic(DCState& s) {
+    if (s.mapMode != MM_ISOTROPIC || !s.windowExt.cx || !s.windowExt.cy || !s.viewportExt.cx || !s.viewportExt.cy)
+        return;
+    const double pxX = s.pxPerMm.x > 0 ? s.pxPerMm.x : 1, pxY = s.pxPerMm.y > 0 ? s.pxPerMm.y : 1;
+    // Millimetres one logical unit spans on each axis.
+    const double ux = std::fabs(double(s.viewportExt.cx) / s.windowExt.cx) / pxX;
+    const double uy = std::fabs(double(s.viewportExt.cy) / s.windowExt.cy) / pxY;
+    auto shrunk = [](LONG ext, double length) {
+        LONG v = static_cast<LONG>(std::max(1.0, std::min(std::floor(length + 0.5), double(LONG_MAX))));
+        return ext < 0 ? -v : v;
+    };
+    if (ux > uy)
+        s.viewportExt.cx = shrunk(s.viewportExt.cx, uy * pxX * std::fabs(double(s.windowExt.cx)));
+    else if (uy > ux)
+        s.viewportExt.cy = shrunk(s.viewportExt.cy, ux * pxY * std::fabs(double(s.windowExt.cy)));
+}
+
+}  // namespace
+
 int WINAPI SetMapMode(HDC hdc, int mode) {
+    // The device's size, for the extents the fixed modes report.
+    const int mmX = GetDeviceCaps(hdc, HORZSIZE), mmY = GetDeviceCaps(hdc, VERTSIZE);
+    const int pxX = GetDeviceCaps(hdc, HORZRES), pxY = GetDeviceCaps(hdc, VERTRES);
     LH_DC_OR(0)
     if (mode < MM_TEXT || mode > MM_ANISOTROPIC)
         return 0;
     int old = s.mapMode;
     s.mapMode = mode;
-    if (mode == MM_TEXT) {
+    // Units per millimetre times 10, so that the English units stay whole.
+    int tenthUnitsPerMm = 0;
+    switch (mode) {
+    case MM_TEXT:
         s.windowExt = {1, 1};
         s.viewportExt = {1, 1};
+        break;
+    case MM_LOMETRIC: tenthUnitsPerMm = 100; break;
+    case MM_HIMETRIC: tenthUnitsPerMm = 1000; break;
+    default: break;
     }
+    // The fixed modes report the device in their units against its pixels, y up.
+    auto fixed = [&](long long num, long long den) {
+        s.windowExt = {static_cast<LONG>(mmX * num / den), static_cast<LONG>(mmY * num / den)};
+        s.viewportExt = {pxX, -pxY};
+    };
+    if (tenthUnitsPerMm)
+        fixed(tenthUnitsPerMm, 10);
+    else if (mode == MM_LOENGLISH)
+        fixed(1000, 254);
+    else if (mode == MM_HIENGLISH)
+        fixed(10000, 254);
+    else if (mode == MM_TWIPS)
+        fixed(14400, 254);
+    else if (mode == MM_ISOTROPIC)
+        keepIsotropic(s);
     return old;
 }
 
@@ -859,6 +909,7 @@ BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old) {
     if (x == 0 || y == 0)
         return FALSE;
     s.viewportExt = {x, y};
+    keepIsotropic(s);
     return TRUE;
 }
 
@@ -871,6 +922,7 @@ BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old) {
     if (x == 0 || y == 0)
         return FALSE;
     s.windowExt = {x, y};
+    keepIsotropic(s);
     return TRUE;
 }
 

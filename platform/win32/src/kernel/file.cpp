@@ -80,6 +80,16 @@ bool openWithoutShareDelete(const FileIdentity& id) {
                        [](const ShareEntry& e) { return !(e.share & FILE_SHARE_DELETE); });
 }
 
+bool openWithDeleteAccess(const FileIdentity& id) {
+    auto& t = shareTable();
+    std::lock_guard lock(t.mutex);
+    auto it = t.files.find({id.dev, id.ino});
+    if (it == t.files.end())
+        return false;
+    return std::any_of(it->second.begin(), it->second.end(),
+                       [](const ShareEntry& e) { return (e.access & kAccessDelete) != 0; });
+}
+
 bool openDeniesAccess(const FileIdentity& id, DWORD access) {
     auto& t = shareTable();
     std::lock_guard lock(t.mutex);

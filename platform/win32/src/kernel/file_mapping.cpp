@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,11 +19,38 @@ namespace {
 // Views are placed at multiples of this, as on Windows.
 constexpr uint64_t kAllocationGranularity = 65536;
 
+// The files that have a mapping object, counted by mapping.
+struct MappedFiles {
+    std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, int> files;
+};
+
+MappedFiles& mappedFiles() {
+    static MappedFiles* m = new MappedFiles;
+    return *m;
+}
+
 class MappingObject : public HandleObject {
 public:
     MappingObject(int fd, uint64_t size, DWORD protect)
-        : HandleObject(HandleKind::FileMapping), fd_(fd), size_(size), protect_(protect) {}
-    ~MappingObject() override { close(fd_); }
+        : HandleObject(HandleKind::FileMapping), fd_(fd), size_(size), protect_(protect) {
+        struct stat st;
+        if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+            file_ = {st.st_dev, st.st_ino};
+            auto& m = mappedFiles();
+            std::lock_guard lock(m.mutex);
+            ++m.files[*file_];
+        }
+    }
+    ~MappingObject() override {
+        if (file_) {
+            auto& m = mappedFiles();
+            std::lock_guard lock(m.mutex);
+            if (--m.files[*file_] <= 0)
+                m.files.erase(*file_);
+        }
+        close(fd_);
+    }
     int fd() const { return fd_; }
     uint64_t size() const { return size_; }
     DWORD protect() const { return protect_; }
@@ -30,6 +59,7 @@ private:
     int fd_;
     uint64_t size_;
     DWORD protect_;
+    std::optional<std::pair<dev_t, ino_t>> file_;
 };
 
 struct ViewTable {
@@ -48,6 +78,12 @@ HANDLE failMapping(DWORD error) {
 }
 
 }  // namespace
+
+bool fileIsMapped(const FileIdentity& id) {
+    auto& m = mappedFiles();
+    std::lock_guard lock(m.mutex);
+    return m.files.count({id.dev, id.ino}) != 0;
+}
 
 }  // namespace lh::win32
 

@@ -265,8 +265,12 @@ BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFai
             return fail(ERROR_ACCESS_DENIED);
         if (sameFile(src, dst))
             return fail(ERROR_SHARING_VIOLATION);
-        if (openDeniesAccess({dst.st_dev, dst.st_ino}, kAccessWrite))
+        // A destination that is in use is not replaced underneath its users:
+        // neither one opened with DELETE access nor one with a mapping.
+        if (openDeniesAccess({dst.st_dev, dst.st_ino}, kAccessWrite) || openWithDeleteAccess({dst.st_dev, dst.st_ino}))
             return fail(ERROR_SHARING_VIOLATION);
+        if (fileIsMapped({dst.st_dev, dst.st_ino}))
+            return fail(ERROR_USER_MAPPED_FILE);
     }
     if (DWORD e = copyFileContents(from->host, src, to->host))
         return fail(e);

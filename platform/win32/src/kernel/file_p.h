@@ -80,6 +80,10 @@ bool openWithoutShareDelete(const FileIdentity& id);
 // True when some open handle of the file denies opening it with `access`
 // (GENERIC_READ/GENERIC_WRITE bits as normalised by the file code).
 bool openDeniesAccess(const FileIdentity& id, DWORD access);
+// True when some open handle of the file was opened with DELETE access.
+bool openWithDeleteAccess(const FileIdentity& id);
+// True while a file mapping object of the file exists.
+bool fileIsMapped(const FileIdentity& id);
 
 // Writes `data` to `hostPath` through a temporary file in the same folder that is
 // renamed over the old file, so a failure leaves the old file as it was. The

@@ -145,6 +145,12 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
         SetLastError(ERROR_BUFFER_OVERFLOW);
         return 0;
     }
+    // The folder must be there, also when no file is made (uUnique given).
+    DWORD attributes = GetFileAttributesA(*lpPathName ? lpPathName : ".");
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        SetLastError(ERROR_DIRECTORY);
+        return 0;
+    }
     if (uUnique) {
         std::string name = nameFor(uUnique);
         std::memcpy(lpTempFileName, name.c_str(), name.size() + 1);

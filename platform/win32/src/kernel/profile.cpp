@@ -60,6 +60,7 @@ Line classify(std::string text) {
 }
 
 struct IniData {
+    std::string bom;  // the bytes before the first line, written back as they were
     std::vector<Line> lines;
     std::string eol = "\r\n";
 };
@@ -68,8 +69,10 @@ IniData parse(const std::string& bytes) {
     IniData d;
     std::size_t start = 0;
     // A UTF-8 byte order mark is no part of the first line.
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         start = 3;
+        d.bom = bytes.substr(0, 3);
+    }
     auto lf = bytes.find('\n');
     if (lf != std::string::npos)
         d.eol = (lf > 0 && bytes[lf - 1] == '\r') ? "\r\n" : "\n";
@@ -91,7 +94,7 @@ IniData parse(const std::string& bytes) {
 }
 
 std::string serialise(const IniData& d) {
-    std::string out;
+    std::string out = d.bom;
     for (const auto& l : d.lines) {
         out += l.text;
         out += d.eol;
@@ -176,6 +179,11 @@ std::shared_ptr<const IniData> load(const std::string& host, DWORD& error) {
         error = ERROR_FILE_NOT_FOUND;
         return std::make_shared<IniData>();
     }
+    // A handle of this process that does not share reading keeps it from being read.
+    if (openDeniesAccess({st.st_dev, st.st_ino}, kAccessRead)) {
+        error = ERROR_SHARING_VIOLATION;
+        return std::make_shared<IniData>();
+    }
     for (auto it = c.begin(); it != c.end(); ++it) {
         if (it->host == host && it->dev == st.st_dev && it->ino == st.st_ino && it->size == st.st_size &&
             sameStamp(it->mtime, st.st_mtim) && sameStamp(it->ctime, st.st_ctim)) {
@@ -198,6 +206,10 @@ std::shared_ptr<const IniData> load(const std::string& host, DWORD& error) {
 }
 
 DWORD store(const std::string& host, const IniData& d) {
+    // Nor is one written that a handle holds open against writing.
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0 && openDeniesAccess({st.st_dev, st.st_ino}, kAccessWrite))
+        return ERROR_SHARING_VIOLATION;
     DWORD e = writeFileAtomically(host, serialise(d));
     cache().remove_if([&](const CacheEntry& x) { return x.host == host; });
     return e;
@@ -279,9 +291,8 @@ void appendToSection(IniData& d, const SectionRange& s, Line line) {
     d.lines.insert(d.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
 }
 
+// A new section follows the last line as it stands: no blank line is added.
 void appendSection(IniData& d, const std::string& name, std::vector<Line> body) {
-    if (!d.lines.empty() && d.lines.back().kind != LineKind::Blank)
-        d.lines.push_back(classify(""));
     d.lines.push_back(classify("[" + name + "]"));
     for (auto& l : body)
         d.lines.push_back(std::move(l));
@@ -336,7 +347,8 @@ DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR
         std::vector<std::string> keys;
         if (section)
             for (std::size_t i = section->begin; i < section->end; ++i)
-                if (data->lines[i].kind == LineKind::Key)
+                // A line without "=" names no key.
+                if (data->lines[i].kind == LineKind::Key && data->lines[i].text.find('=') != std::string::npos)
                     addUnique(keys, data->lines[i].name);
         SetLastError(error);
         return copyList(keys, lpReturnedString, nSize);

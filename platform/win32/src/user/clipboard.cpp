@@ -4,13 +4,16 @@
 
 #include "clipboard_p.h"
 #include "edit_p.h"
+#include "win32/gdi.h"
 #include "win32/memory.h"
+#include "win32/text.h"
 #include "win32/sync.h"
 #include "win32/user.h"
 
 #include <algorithm>
 #include <cstring>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -30,6 +33,12 @@ struct Clipboard {
     HWND openerWindow = nullptr;
     HWND owner = nullptr;
     std::vector<std::pair<UINT, HGLOBAL>> entries;  // in the order they were set
+    // Formats made from the ones set (CF_UNICODETEXT from CF_TEXT, CF_BITMAP
+    // from CF_DIB, ...), rendered on the first GetClipboardData.
+    std::vector<std::pair<UINT, HGLOBAL>> synthEntries;
+    // The content was closed since it was last changed: only then are the
+    // other forms of its formats offered.
+    bool settled = true;
     // Formats 0x200..0x2FF: the process's own; never offered to the display.
     std::vector<std::pair<UINT, HGLOBAL>> privateEntries;
     // EmptyClipboard ran over another program's content since the open; that
@@ -62,11 +71,30 @@ bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
            });
 }
 
+// A CF_BITMAP is a GDI bitmap; every other format a global block.
+void freeData(UINT format, HANDLE h) {
+    if (format == CF_BITMAP)
+        DeleteObject(h);
+    else
+        GlobalFree(h);
+}
+
+void freeSynthesized(Clipboard& c) {
+    for (auto& e : c.synthEntries)
+        freeData(e.first, e.second);
+    c.synthEntries.clear();
+}
+
 void freeEntries(Clipboard& c) {
     for (auto& e : c.entries)
-        GlobalFree(e.second);
+        freeData(e.first, e.second);
     c.entries.clear();
+    freeSynthesized(c);
 }
+
+// The forms one format can be had in; the clipboard offers the missing ones.
+constexpr UINT kTextForms[] = {CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT};
+constexpr UINT kPictureForms[] = {CF_DIB, CF_BITMAP, CF_DIBV5};
 
 void freePrivateEntries(Clipboard& c) {
     for (auto& e : c.privateEntries)
@@ -91,7 +119,167 @@ void emptyShared(Clipboard& c) {
     c.changed = true;
 }
 
+// Shared formats the content really has (set here, or offered by an outside program).
+std::vector<UINT> realFormats(const Clipboard& c) {
+    std::vector<UINT> out;
+    for (auto& e : c.entries)
+        out.push_back(e.first);
+    if (c.outside)
+        for (UINT f : c.outsideFormats)
+            if (std::find(out.begin(), out.end(), f) == out.end())
+                out.push_back(f);
+    return out;
+}
+
+// The formats made from the real ones: the other text forms and CF_LOCALE
+// beside any text, the other picture forms beside any picture.
+std::vector<UINT> synthesizedFormats(const Clipboard& c) {
+    std::vector<UINT> out;
+    if (!c.settled || c.emptyPending)
+        return out;
+    auto real = realFormats(c);
+    auto has = [&](UINT f) { return std::find(real.begin(), real.end(), f) != real.end(); };
+    auto addMissing = [&](const auto& group) {
+        if (std::any_of(std::begin(group), std::end(group), has))
+            for (UINT f : group)
+                if (!has(f))
+                    out.push_back(f);
+    };
+    addMissing(kTextForms);
+    if (std::any_of(std::begin(kTextForms), std::end(kTextForms), has) && !has(CF_LOCALE))
+        out.push_back(CF_LOCALE);
+    addMissing(kPictureForms);
+    return out;
+}
+
+bool isSynthesized(const Clipboard& c, UINT format) {
+    auto s = synthesizedFormats(c);
+    return std::find(s.begin(), s.end(), format) != s.end();
+}
+
+std::string textOfBlock(HANDLE h) {
+    std::string out;
+    SIZE_T size = GlobalSize(h);
+    if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+        out.assign(p, strnlen(p, size));
+        GlobalUnlock(h);
+    }
+    return out;
+}
+
+HGLOBAL blockOf(const void* data, std::size_t size) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (!h)
+        return nullptr;
+    if (void* p = GlobalLock(h)) {
+        std::memcpy(p, data, size);
+        GlobalUnlock(h);
+    }
+    return h;
+}
+
+HGLOBAL blockOf(const std::vector<uint8_t>& bytes) { return bytes.empty() ? nullptr : blockOf(bytes.data(), bytes.size()); }
+
+std::vector<uint8_t> copyOf(HGLOBAL h) {
+    std::vector<uint8_t> out;
+    SIZE_T size = GlobalSize(h);
+    if (const void* p = GlobalLock(h)) {
+        out.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
+        GlobalUnlock(h);
+    }
+    return out;
+}
+
+// Renders a synthesized format from the real data `source` answers (null when
+// the content has no such format); the caller owns what comes back.
+HANDLE synthesize(UINT format, const std::function<HANDLE(UINT)>& source) {
+    if (format == CF_TEXT || format == CF_OEMTEXT) {
+        // The ANSI and OEM code pages are both UTF-8 here.
+        if (HANDLE h = source(format == CF_TEXT ? CF_OEMTEXT : CF_TEXT)) {
+            std::string t = textOfBlock(h);
+            return blockOf(t.c_str(), t.size() + 1);
+        }
+        if (HANDLE h = source(CF_UNICODETEXT)) {
+            std::u16string w;
+            SIZE_T size = GlobalSize(h) / sizeof(WCHAR);
+            if (const WCHAR* p = static_cast<const WCHAR*>(GlobalLock(h))) {
+                w.assign(p, std::find(p, p + size, u'\0'));
+                GlobalUnlock(h);
+            }
+            int n = w.empty() ? 0 : WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+            std::string t(static_cast<std::size_t>(n), '\0');
+            if (n)
+                WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), t.data(), n, nullptr, nullptr);
+            return blockOf(t.c_str(), t.size() + 1);
+        }
+        return nullptr;
+    }
+    if (format == CF_UNICODETEXT) {
+        HANDLE h = source(CF_TEXT);
+        if (!h)
+            h = source(CF_OEMTEXT);
+        if (!h)
+            return nullptr;
+        std::string t = textOfBlock(h);
+        int n = t.empty() ? 0 : MultiByteToWideChar(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), nullptr, 0);
+        std::u16string w(static_cast<std::size_t>(n), u'\0');
+        if (n)
+            MultiByteToWideChar(CP_UTF8, 0, t.data(), static_cast<int>(t.size()), w.data(), n);
+        return blockOf(w.c_str(), (w.size() + 1) * sizeof(WCHAR));
+    }
+    if (format == CF_LOCALE) {
+        DWORD lcid = GetUserDefaultLCID();
+        return blockOf(&lcid, sizeof lcid);
+    }
+    auto bytesOf = [&](UINT f) {
+        HANDLE h = source(f);
+        return h ? copyOf(h) : std::vector<uint8_t>{};
+    };
+    if (format == CF_DIB || format == CF_DIBV5) {
+        std::vector<uint8_t> dib;
+        if (format == CF_DIB) {
+            auto v5 = bytesOf(CF_DIBV5);
+            if (!v5.empty())
+                dib = dibFromDibV5(v5.data(), v5.size());
+        } else {
+            auto plain = bytesOf(CF_DIB);
+            if (!plain.empty())
+                dib = dibV5FromDib(plain.data(), plain.size());
+        }
+        if (dib.empty())
+            if (HANDLE bm = source(CF_BITMAP)) {
+                dib = dibFromBitmap(static_cast<HBITMAP>(bm));
+                if (format == CF_DIBV5 && !dib.empty())
+                    dib = dibV5FromDib(dib.data(), dib.size());
+            }
+        return blockOf(dib);
+    }
+    if (format == CF_BITMAP) {
+        auto dib = bytesOf(CF_DIB);
+        if (dib.empty())
+            dib = bytesOf(CF_DIBV5);
+        return dib.empty() ? nullptr : bitmapFromDib(dib.data(), dib.size());
+    }
+    return nullptr;
+}
+
 bool openedHere(const Clipboard& c) { return c.openerThread != 0 && c.openerThread == GetCurrentThreadId(); }
+
+// Lets the clipboard go when the thread that holds it open ends without closing
+// it, so that one forgotten CloseClipboard does not lock it for the process.
+struct OpenerThreadGuard {
+    DWORD tid = GetCurrentThreadId();
+    ~OpenerThreadGuard() {
+        auto& c = clipboard();
+        std::lock_guard lock(c.mutex);
+        if (c.openerThread == tid) {
+            c.openerThread = 0;
+            c.openerWindow = nullptr;
+            c.emptyPending = false;
+        }
+    }
+};
+thread_local OpenerThreadGuard t_openerGuard;
 
 // Runs a call of the backend without the clipboard's lock (the display's thread
 // reads the clipboard while it serves other programs); answers false without one.
@@ -123,33 +311,13 @@ void followDisplay(Clipboard& c, std::unique_lock<std::mutex>& lock) {
             c.owner = nullptr;
             c.outside = true;
             c.outsideFormats = std::move(formats);
+            c.settled = true;
         }
     } else if (c.outside) {
         freeEntries(c);
         c.outside = false;
         c.outsideFormats.clear();
     }
-}
-
-HGLOBAL blockOf(const std::vector<uint8_t>& bytes) {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!h)
-        return nullptr;
-    if (void* p = GlobalLock(h)) {
-        std::memcpy(p, bytes.data(), bytes.size());
-        GlobalUnlock(h);
-    }
-    return h;
-}
-
-std::vector<uint8_t> copyOf(HGLOBAL h) {
-    std::vector<uint8_t> out;
-    SIZE_T size = GlobalSize(h);
-    if (const void* p = GlobalLock(h)) {
-        out.assign(static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + size);
-        GlobalUnlock(h);
-    }
-    return out;
 }
 
 // The "Edit" control cuts, copies and pastes through the clipboard as CF_TEXT.
@@ -192,6 +360,25 @@ bool editGet(std::string& text) {
 
 const bool g_editHooked = (setEditClipboard(EditClipboard{editPut, editGet}), true);
 
+// The data of a format the content really has: the block set here, or an
+// outside program's, fetched through the display on the first request.
+HANDLE realData(Clipboard& c, std::unique_lock<std::mutex>& lock, UINT format) {
+    if (HGLOBAL h = findEntry(c, format))
+        return h;
+    if (isProcessPrivateFormat(format) || !c.outside || !c.backend ||
+        std::find(c.outsideFormats.begin(), c.outsideFormats.end(), format) == c.outsideFormats.end())
+        return nullptr;
+    // The display's read is bounded in time; nobody else can open the clipboard meanwhile.
+    std::vector<uint8_t> bytes;
+    callBackend(c, lock, [&](ClipboardBackend& b) { bytes = b.fetch(format); });
+    if (bytes.empty() || !c.outside || findEntry(c, format))
+        return findEntry(c, format);
+    HGLOBAL h = blockOf(bytes);
+    if (h)
+        c.entries.push_back({format, h});
+    return h;
+}
+
 }  // namespace
 
 void setClipboardBackend(ClipboardBackend* backend) {
@@ -203,6 +390,28 @@ void setClipboardBackend(ClipboardBackend* backend) {
         c.outside = false;
         c.outsideFormats.clear();
     }
+}
+
+void clipboardWindowGone(HWND hwnd) {
+    auto& c = clipboard();
+    HWND viewer = nullptr;
+    {
+        std::lock_guard lock(c.mutex);
+        // A window that dies with the clipboard open closes it.
+        if (c.openerThread && c.openerWindow == hwnd) {
+            c.openerThread = 0;
+            c.openerWindow = nullptr;
+            c.emptyPending = false;
+        }
+        // The content outlives its owner, which had nothing left to render
+        // (every format comes with its data); the viewers hear of the change.
+        if (c.owner == hwnd) {
+            c.owner = nullptr;
+            viewer = c.viewer;
+        }
+    }
+    if (viewer && IsWindow(viewer))
+        SendMessageA(viewer, WM_DRAWCLIPBOARD, 0, 0);
 }
 
 void clipboardChangedOutside() {
@@ -223,19 +432,31 @@ void clipboardChangedOutside() {
 std::vector<uint8_t> clipboardSnapshot(UINT format) {
     auto& c = clipboard();
     std::lock_guard lock(c.mutex);
-    if (c.outside)
+    if (c.outside || format == CF_BITMAP)
         return {};
-    HGLOBAL h = findEntry(c, format);
-    return h ? copyOf(h) : std::vector<uint8_t>{};
+    if (HGLOBAL h = findEntry(c, format))
+        return copyOf(h);
+    // Another form of what was set (text set as CF_UNICODETEXT, a picture as CF_BITMAP).
+    if (!isProcessPrivateFormat(format) && isSynthesized(c, format)) {
+        HANDLE made = synthesize(format, [&](UINT f) -> HANDLE { return findEntry(c, f); });
+        std::vector<uint8_t> out = made ? copyOf(made) : std::vector<uint8_t>{};
+        if (made)
+            GlobalFree(made);
+        return out;
+    }
+    return {};
 }
 
 std::vector<UINT> clipboardSnapshotFormats() {
     auto& c = clipboard();
     std::lock_guard lock(c.mutex);
     std::vector<UINT> out;
-    if (!c.outside)
+    if (!c.outside) {
         for (auto& e : c.entries)
             out.push_back(e.first);
+        for (UINT f : synthesizedFormats(c))
+            out.push_back(f);
+    }
     return out;
 }
 
@@ -249,10 +470,12 @@ BOOL WINAPI OpenClipboard(HWND hWndNewOwner) {
     auto& c = clipboard();
     std::unique_lock lock(c.mutex);
     DWORD tid = GetCurrentThreadId();
-    if (c.openerThread && c.openerThread != tid) {
+    // Held open by another thread, or by another window of this one.
+    if (c.openerThread && (c.openerThread != tid || c.openerWindow != hWndNewOwner)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    (void)t_openerGuard.tid;  // constructs this thread's guard
     c.openerThread = tid;
     c.openerWindow = hWndNewOwner;
     c.changed = false;
@@ -276,6 +499,7 @@ BOOL WINAPI CloseClipboard(void) {
         if (c.emptyPending && !c.privateSet)
             emptyShared(c);
         c.emptyPending = false;
+        c.settled = true;
         if (c.changed) {
             viewer = c.viewer;
             c.changed = false;
@@ -298,6 +522,7 @@ BOOL WINAPI EmptyClipboard(void) {
         }
         freePrivateEntries(c);
         freeEntries(c);
+        c.settled = false;
         previous = c.owner;
         c.owner = c.openerWindow;
         c.privateSet = false;
@@ -324,7 +549,9 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
         return nullptr;
     }
     // Rendering on request is not offered: the data must come with the call.
-    if (!uFormat || !hMem || GlobalSize(hMem) == 0) {
+    // A CF_BITMAP is a GDI bitmap, every other format a global block.
+    if (!uFormat || !hMem ||
+        (uFormat == CF_BITMAP ? GetObjectType(hMem) != OBJ_BITMAP : GlobalSize(hMem) == 0)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -347,16 +574,17 @@ HANDLE WINAPI SetClipboardData(UINT uFormat, HANDLE hMem) {
         c.outsideFormats.clear();
         freeEntries(c);
     }
+    freeSynthesized(c);
+    c.settled = false;
+    c.changed = true;
     for (auto& e : c.entries)
         if (e.first == uFormat) {
             if (e.second != hMem)
-                GlobalFree(e.second);
+                freeData(uFormat, e.second);
             e.second = hMem;
-            c.changed = true;
             return hMem;
         }
     c.entries.push_back({uFormat, hMem});
-    c.changed = true;
     return hMem;
 }
 
@@ -371,22 +599,21 @@ HANDLE WINAPI GetClipboardData(UINT uFormat) {
         SetLastError(ERROR_SUCCESS);
         return nullptr;
     }
-    if (HGLOBAL h = findEntry(c, uFormat))
+    if (HGLOBAL h = realData(c, lock, uFormat))
         return h;
-    if (isProcessPrivateFormat(uFormat) || !c.outside || !c.backend ||
-        std::find(c.outsideFormats.begin(), c.outsideFormats.end(), uFormat) == c.outsideFormats.end()) {
+    if (isProcessPrivateFormat(uFormat) || !isSynthesized(c, uFormat)) {
         SetLastError(ERROR_SUCCESS);
         return nullptr;
     }
-    // The display's read is bounded in time; nobody else can open the clipboard meanwhile.
-    std::vector<uint8_t> bytes;
-    callBackend(c, lock, [&](ClipboardBackend& b) { bytes = b.fetch(uFormat); });
-    if (bytes.empty() || !c.outside || findEntry(c, uFormat))
-        return findEntry(c, uFormat);
-    HGLOBAL h = blockOf(bytes);
-    if (h)
-        c.entries.push_back({uFormat, h});
-    return h;
+    for (auto& e : c.synthEntries)
+        if (e.first == uFormat)
+            return e.second;
+    HANDLE made = synthesize(uFormat, [&](UINT f) { return realData(c, lock, f); });
+    if (made)
+        c.synthEntries.push_back({uFormat, made});
+    else
+        SetLastError(ERROR_SUCCESS);
+    return made;
 }
 
 BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
@@ -396,21 +623,21 @@ BOOL WINAPI IsClipboardFormatAvailable(UINT format) {
         followDisplay(c, lock);
     if (findEntry(c, format))
         return !c.emptyPending || isProcessPrivateFormat(format);
-    return !c.emptyPending && !isProcessPrivateFormat(format) && c.outside && std::find(c.outsideFormats.begin(), c.outsideFormats.end(), format) != c.outsideFormats.end();
+    if (c.emptyPending || isProcessPrivateFormat(format))
+        return FALSE;
+    return (c.outside && std::find(c.outsideFormats.begin(), c.outsideFormats.end(), format) != c.outsideFormats.end()) ||
+           isSynthesized(c, format);
 }
 
 static std::vector<UINT> formatsOf(const Clipboard& c) {
     std::vector<UINT> out;
-    if (!c.emptyPending) {
-        for (auto& e : c.entries)
-            out.push_back(e.first);
-        if (c.outside)
-            for (UINT f : c.outsideFormats)
-                if (std::find(out.begin(), out.end(), f) == out.end())
-                    out.push_back(f);
-    }
+    if (!c.emptyPending)
+        out = realFormats(c);
     for (auto& e : c.privateEntries)
         out.push_back(e.first);
+    // The synthesized forms come after every real one.
+    for (UINT f : synthesizedFormats(c))
+        out.push_back(f);
     return out;
 }
 

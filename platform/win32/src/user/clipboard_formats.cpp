@@ -1,6 +1,7 @@
 // Clipboard pictures: packed DIBs to and from PNG and BMP files.
 #include "clipboard_p.h"
 
+#include "win32/gdi.h"
 #include "win32/structs.h"
 
 #include <cstring>
@@ -237,6 +238,109 @@ std::vector<uint8_t> bmpFileFromDib(const uint8_t* dib, std::size_t size) {
     std::vector<uint8_t> out(sizeof fh);
     std::memcpy(out.data(), &fh, sizeof fh);
     out.insert(out.end(), dib, dib + used);
+    return out;
+}
+
+namespace {
+
+constexpr std::size_t kV5HeaderSize = 124;
+constexpr DWORD kLcsSrgb = 0x73524742;  // 'sRGB'
+constexpr DWORD kLcsGmImages = 4;
+
+void put32(std::vector<uint8_t>& v, std::size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i)
+        v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+}  // namespace
+
+std::vector<uint8_t> dibV5FromDib(const uint8_t* dib, std::size_t size) {
+    auto l = layoutOf(dib, size);
+    if (!l)
+        return {};
+    const std::size_t pixels = l->stride * static_cast<std::size_t>(l->height);
+    const std::size_t palette = l->paletteEntries * 4;
+    std::vector<uint8_t> out(kV5HeaderSize + palette + pixels, 0);
+    std::memcpy(out.data(), dib, 40);
+    put32(out, 0, kV5HeaderSize);
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, dib, sizeof h);
+    if (h.biCompression == kBiBitfields)
+        for (int i = 0; i < 3; ++i)
+            put32(out, 40 + 4 * i, l->masks[i]);
+    put32(out, 56, kLcsSrgb);    // colour space
+    put32(out, 108, kLcsGmImages);  // rendering intent
+    std::memcpy(out.data() + kV5HeaderSize, dib + l->paletteOffset, palette);
+    std::memcpy(out.data() + kV5HeaderSize + palette, dib + l->pixelOffset, pixels);
+    return out;
+}
+
+std::vector<uint8_t> dibFromDibV5(const uint8_t* dib, std::size_t size) {
+    auto l = layoutOf(dib, size);
+    if (!l)
+        return {};
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, dib, sizeof h);
+    const bool bitfields = h.biCompression == kBiBitfields;
+    const std::size_t pixels = l->stride * static_cast<std::size_t>(l->height);
+    const std::size_t palette = l->paletteEntries * 4;
+    const std::size_t head = 40 + (bitfields ? 12 : 0);
+    std::vector<uint8_t> out(head + palette + pixels, 0);
+    std::memcpy(out.data(), dib, 40);
+    put32(out, 0, 40);
+    if (bitfields)
+        for (int i = 0; i < 3; ++i)
+            put32(out, 40 + 4 * i, l->masks[i]);
+    std::memcpy(out.data() + head, dib + l->paletteOffset, palette);
+    std::memcpy(out.data() + head + palette, dib + l->pixelOffset, pixels);
+    return out;
+}
+
+HBITMAP bitmapFromDib(const uint8_t* dib, std::size_t size) {
+    auto l = layoutOf(dib, size);
+    if (!l)
+        return nullptr;
+    // The header is copied so that the colour table or masks sit right after it, aligned.
+    std::vector<uint8_t> info(dib, dib + l->pixelOffset);
+    // A full-colour bitmap, as the screen's (a bare memory DC would make a monochrome one).
+    HBITMAP bm = CreateBitmap(l->width, l->height, 1, 32, nullptr);
+    if (!bm)
+        return nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    int rows = SetDIBits(dc, bm, 0, static_cast<UINT>(l->height), dib + l->pixelOffset,
+                         reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
+    DeleteDC(dc);
+    if (rows != l->height) {
+        DeleteObject(bm);
+        return nullptr;
+    }
+    return bm;
+}
+
+std::vector<uint8_t> dibFromBitmap(HBITMAP bitmap) {
+    BITMAP bm{};
+    if (GetObjectType(bitmap) != OBJ_BITMAP || !GetObjectA(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 ||
+        bm.bmHeight <= 0 || bm.bmWidth > kMaxClipboardImageSide || bm.bmHeight > kMaxClipboardImageSide)
+        return {};
+    // 32 bits keep every pixel of any bitmap; the alpha byte comes along.
+    const std::size_t stride = static_cast<std::size_t>(bm.bmWidth) * 4;
+    std::vector<uint8_t> out(40 + stride * static_cast<std::size_t>(bm.bmHeight), 0);
+    BITMAPINFOHEADER h{};
+    h.biSize = 40;
+    h.biWidth = bm.bmWidth;
+    h.biHeight = bm.bmHeight;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = kBiRgb;
+    h.biSizeImage = static_cast<DWORD>(out.size() - 40);
+    std::memcpy(out.data(), &h, sizeof h);
+    HDC screen = CreateCompatibleDC(nullptr);
+    int rows = GetDIBits(screen, bitmap, 0, static_cast<UINT>(bm.bmHeight), out.data() + 40,
+                         reinterpret_cast<BITMAPINFO*>(out.data()), DIB_RGB_COLORS);
+    DeleteDC(screen);
+    if (rows != bm.bmHeight)
+        return {};
+    std::memcpy(out.data(), &h, sizeof h);  // GetDIBits may have filled in the header's fields
     return out;
 }
 

@@ -35,6 +35,10 @@ LHW32_API void setClipboardBackend(ClipboardBackend* backend);
 // content, and the display never serves or fetches them.
 inline bool isProcessPrivateFormat(UINT format) { return format >= 0x200 && format <= 0x2FF; }
 
+// A window is being destroyed: an open clipboard it holds is closed, and when
+// it owned the content the viewer chain hears that the owner went.
+LHW32_API void clipboardWindowGone(HWND hwnd);
+
 // The display saw another program take the session clipboard: the viewer chain
 // hears of it (WM_DRAWCLIPBOARD, sent from a thread of its own so the display's
 // thread never waits for a window).
@@ -65,5 +69,12 @@ LHW32_API std::vector<uint8_t> dibFromBmpFile(const uint8_t* data, std::size_t s
 LHW32_API std::vector<uint8_t> pngFromDib(const uint8_t* dib, std::size_t size);
 // A packed DIB as a ".bmp" file.
 LHW32_API std::vector<uint8_t> bmpFileFromDib(const uint8_t* dib, std::size_t size);
+// A packed DIB with a BITMAPV5HEADER (sRGB), and back to a BITMAPINFOHEADER one.
+LHW32_API std::vector<uint8_t> dibV5FromDib(const uint8_t* dib, std::size_t size);
+LHW32_API std::vector<uint8_t> dibFromDibV5(const uint8_t* dib, std::size_t size);
+// A packed DIB as a device bitmap, and a bitmap as a 32-bit packed DIB; null or
+// empty for anything damaged.
+LHW32_API HBITMAP bitmapFromDib(const uint8_t* dib, std::size_t size);
+LHW32_API std::vector<uint8_t> dibFromBitmap(HBITMAP bitmap);
 
 }  // namespace lh::win32

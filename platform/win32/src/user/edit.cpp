@@ -10,8 +10,10 @@
 #include "edit_p.h"
 #include "scrollbar_p.h"
 #include "window_p.h"
+#include "win32/clipboard.h"
 #include "win32/dialog.h"
 #include "win32/gdi.h"
+#include "win32/menu.h"
 #include "win32/resources.h"
 
 #include <algorithm>
@@ -126,7 +128,13 @@ struct EditState {
     char passwordChar = '*';
     int firstLine = 0;  // multi-line: the line at the top
     int xOffset = 0;    // pixels scrolled horizontally
+    // The window named as parent at creation: it gets the notifications even
+    // when the edit is not a child window.
+    HWND parent = nullptr;
     bool focused = false;
+    // A dialog's keyboard handling asked for the control's codes with a message:
+    // the control is in a dialog, whose Enter and Escape keys it hands on.
+    bool inDialog = false;
     bool selecting = false;  // mouse selection under capture
     std::string pending;     // bytes of a character still arriving through WM_CHAR
     std::vector<Line> lines;
@@ -141,8 +149,15 @@ DWORD styleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongA(hwnd, GWL_ST
 
 bool multiLine(HWND hwnd) { return (styleOf(hwnd) & ES_MULTILINE) != 0; }
 
+HWND parentOf(HWND hwnd) {
+    EditState* e = stateOf(hwnd);
+    if (e && e->parent && IsWindow(e->parent))
+        return e->parent;
+    return GetParent(hwnd);
+}
+
 void notify(HWND hwnd, WORD code) {
-    HWND parent = GetParent(hwnd);
+    HWND parent = parentOf(hwnd);
     if (parent)
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code), reinterpret_cast<LPARAM>(hwnd));
 }
@@ -521,7 +536,7 @@ void paint(HWND hwnd, EditState& e, HDC dc) {
     UINT colourMsg = (!enabled || (s & ES_READONLY)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT;
     HFONT font = e.font ? e.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
     HGDIOBJ oldFont = SelectObject(dc, font);
-    HWND parent = GetParent(hwnd);
+    HWND parent = parentOf(hwnd);
     LRESULT brush = parent ? SendMessageA(parent, colourMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)) : 0;
     if (!brush)
         brush = DefWindowProcA(hwnd, colourMsg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd));
@@ -645,7 +660,31 @@ void undo(HWND hwnd, EditState& e) {
     notify(hwnd, EN_CHANGE);
 }
 
+// Enter without ES_WANTRETURN in a multi-line edit of a dialog runs the
+// dialog's default button; Escape closes the dialog. Both are posted, as the
+// dialog may destroy the control when it acts on them.
+bool handsKeyToDialog(HWND hwnd, const EditState& e, WPARAM vk) {
+    if (!e.inDialog || !multiLine(hwnd))
+        return false;
+    HWND dialog = parentOf(hwnd);
+    if (!dialog)
+        return false;
+    if (vk == VK_ESCAPE) {
+        PostMessageA(dialog, WM_CLOSE, 0, 0);
+        return true;
+    }
+    if (vk == VK_RETURN && !(styleOf(hwnd) & ES_WANTRETURN)) {
+        LRESULT def = SendMessageA(dialog, DM_GETDEFID, 0, 0);
+        int id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+        return true;
+    }
+    return false;
+}
+
 void onKeyDown(HWND hwnd, EditState& e, WPARAM vk) {
+    if (handsKeyToDialog(hwnd, e, vk))
+        return;
     layout(hwnd, e);
     bool shift = shiftDown(), ctrl = ctrlDown();
     bool multi = multiLine(hwnd);
@@ -772,6 +811,9 @@ void onChar(HWND hwnd, EditState& e, WPARAM wp) {
         return;
     case '\r':
     case '\n':
+        // In a dialog, Enter without ES_WANTRETURN went to the default button.
+        if (e.inDialog && !(s & ES_WANTRETURN))
+            return;
         if ((s & ES_MULTILINE) && !readOnly(hwnd))
             replaceSelection(hwnd, e, "\r\n", true);
         return;
@@ -842,12 +884,9 @@ LRESULT copyOut(const std::string& s, WPARAM size, LPARAM buffer) {
 }
 
 void setText(HWND hwnd, EditState& e, const char* text) {
+    // A single line keeps line breaks it is given (shown as characters); only
+    // what is typed or pasted stops at one.
     e.text = text ? text : "";
-    if (!multiLine(hwnd)) {
-        std::size_t cut = e.text.find_first_of("\r\n");
-        if (cut != std::string::npos)
-            e.text.resize(cut);
-    }
     // A text that ends inside a character loses the broken tail.
     std::size_t end = e.text.size(), back = end;
     while (back > 0 && continuation(e.text[back - 1]) && end - back < 3)
@@ -874,6 +913,42 @@ void setText(HWND hwnd, EditState& e, const char* text) {
         notify(hwnd, EN_CHANGE);
 }
 
+// The edit's own menu: Undo, Cut, Copy, Paste, Delete and Select All, greyed
+// where they cannot act. The commands are the messages that do the work.
+void contextMenu(HWND hwnd, EditState& e, LPARAM at) {
+    if (GetFocus() != hwnd)
+        SetFocus(hwnd);
+    if (!IsWindow(hwnd) || stateOf(hwnd) != &e)
+        return;
+    POINT pt{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+    if (at == -1) {
+        // From the keyboard: at the caret.
+        pt = POINT{e.caretX, 0};
+        ClientToScreen(hwnd, &pt);
+    }
+    const bool sel = selMax(e) > selMin(e);
+    const bool ro = readOnly(hwnd), pw = (styleOf(hwnd) & ES_PASSWORD) != 0;
+    auto state = [](bool on) { return MF_STRING | (on ? MF_ENABLED : MF_GRAYED); };
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, state(e.canUndo && !ro), WM_UNDO, "&Undo");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, state(sel && !ro && !pw), WM_CUT, "Cu&t");
+    AppendMenuA(menu, state(sel && !pw), WM_COPY, "&Copy");
+    AppendMenuA(menu, state(!ro && IsClipboardFormatAvailable(CF_TEXT)), WM_PASTE, "&Paste");
+    AppendMenuA(menu, state(sel && !ro), WM_CLEAR, "&Delete");
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(menu, state(!e.text.empty() && !(selMin(e) == 0 && selMax(e) == e.text.size())), EM_SETSEL,
+                "Select &All");
+    UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, hwnd, nullptr));
+    DestroyMenu(menu);
+    if (!cmd || !IsWindow(hwnd))
+        return;
+    if (cmd == EM_SETSEL)
+        SendMessageA(hwnd, EM_SETSEL, 0, -1);
+    else
+        SendMessageA(hwnd, cmd, 0, 0);
+}
+
 LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     EditState* ep = stateOf(hwnd);
     if (!ep) {
@@ -883,11 +958,8 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
             if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName))
                 ep->text = cs->lpszName;
-            if (cs && (cs->style & ES_MULTILINE) == 0) {
-                std::size_t cut = ep->text.find_first_of("\r\n");
-                if (cut != std::string::npos)
-                    ep->text.resize(cut);
-            }
+            if (cs)
+                ep->parent = cs->hwndParent;
             return DefWindowProcA(hwnd, msg, wp, lp);
         }
         return DefWindowProcA(hwnd, msg, wp, lp);
@@ -948,7 +1020,14 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_GETDLGCODE: {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-        if (multiLine(hwnd) && (styleOf(hwnd) & ES_WANTRETURN))
+        const auto* m = reinterpret_cast<const MSG*>(lp);
+        if (m)
+            e.inDialog = true;
+        // A multi-line edit takes every key (Enter and Escape it hands back to
+        // the dialog itself); Tab still moves between controls unless the edit
+        // takes Enter as text.
+        bool tab = m && ((m->message == WM_KEYDOWN && m->wParam == VK_TAB) || (m->message == WM_CHAR && m->wParam == '\t'));
+        if (multiLine(hwnd) && (!tab || (styleOf(hwnd) & ES_WANTRETURN)))
             code |= DLGC_WANTALLKEYS;
         return code;
     }
@@ -993,10 +1072,14 @@ LRESULT CALLBACK editProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CUT:
+        // A password is neither copied out nor cut away.
+        if (styleOf(hwnd) & ES_PASSWORD)
+            return 0;
         copySelection(e, hwnd);
         clearSelection(hwnd, e);
         return 0;
     case WM_COPY: copySelection(e, hwnd); return 0;
+    case WM_CONTEXTMENU: contextMenu(hwnd, e, lp); return 0;
     case WM_PASTE: paste(hwnd, e); return 0;
     case WM_CLEAR: clearSelection(hwnd, e); return 0;
     case WM_UNDO:

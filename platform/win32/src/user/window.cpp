@@ -2,6 +2,8 @@
 // the window tree, window longs and window text.
 #include "window_p.h"
 
+#include "clipboard_p.h"
+
 #include <strings.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -161,6 +163,7 @@ void freeWindow(const std::shared_ptr<Window>& w) {
         windowGoingAway(w.get());
     }
     killWindowTimers(w->hwnd);
+    clipboardWindowGone(w->hwnd);
     sendTo(w, WM_NCDESTROY, 0, 0);
     bool hadSurface = false;
     {

@@ -1,5 +1,6 @@
 // Window classes: registered per (instance, name); built-in classes answer for every instance.
 #include "window_p.h"
+#include "win32/module.h"
 
 #include <strings.h>
 
@@ -27,6 +28,14 @@ void setMenuName(WindowClass& c, LPCSTR menu) {
         c.menuName = menu;
 }
 
+// A null instance stands for the program's own module, as classes are looked
+// up for the calling module: a class registered with the program's handle is
+// found with a null one, and the other way round. `program` is asked for
+// before the window manager's lock is taken (the loader has a lock of its own).
+bool sameModule(HINSTANCE a, HINSTANCE b, HINSTANCE program) {
+    return a == b || (a ? a : program) == (b ? b : program);
+}
+
 ATOM registerClass(const WNDCLASSEXA& wc) {
     if (!wc.lpszClassName || !wc.lpfnWndProc || wc.cbClsExtra < 0 || wc.cbWndExtra < 0 || wc.cbClsExtra > 40000 ||
         wc.cbWndExtra > 40000) {
@@ -37,10 +46,11 @@ ATOM registerClass(const WNDCLASSEXA& wc) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    HINSTANCE program = GetModuleHandleA(nullptr);
     auto lock = lockWm();
     WindowManager& m = wm();
     for (auto& c : m.classes) {
-        if (!c->system && c->instance == wc.hInstance && nameMatches(*c, wc.lpszClassName)) {
+        if (!c->system && sameModule(c->instance, wc.hInstance, program) && nameMatches(*c, wc.lpszClassName)) {
             SetLastError(ERROR_CLASS_ALREADY_EXISTS);
             return 0;
         }
@@ -75,10 +85,11 @@ ATOM registerClass(const WNDCLASSEXA& wc) {
 std::shared_ptr<WindowClass> findClass(HINSTANCE instance, LPCSTR name) {
     if (!name)
         return nullptr;
+    HINSTANCE program = GetModuleHandleA(nullptr);
     auto lock = lockWm();
     WindowManager& m = wm();
     for (auto& c : m.classes)
-        if (!c->system && c->instance == instance && nameMatches(*c, name))
+        if (!c->system && sameModule(c->instance, instance, program) && nameMatches(*c, name))
             return c;
     for (auto& c : m.classes)
         if (!c->system && (c->style & CS_GLOBALCLASS) && nameMatches(*c, name))
@@ -140,11 +151,12 @@ BOOL WINAPI UnregisterClassA(LPCSTR className, HINSTANCE instance) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    HINSTANCE program = GetModuleHandleA(nullptr);
     auto lock = lockWm();
     auto& classes = wm().classes;
     for (auto it = classes.begin(); it != classes.end(); ++it) {
         auto& c = *it;
-        if (c->system || c->instance != instance || !nameMatches(*c, className))
+        if (c->system || !sameModule(c->instance, instance, program) || !nameMatches(*c, className))
             continue;
         if (c->windows > 0) {
             SetLastError(ERROR_CLASS_HAS_WINDOWS);

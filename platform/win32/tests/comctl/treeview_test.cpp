@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace usertest;
@@ -487,4 +488,100 @@ TEST_F(TreeView, SmallTreePixelsWithAGhostedItem) {
     EXPECT_EQ(px(28, 55), white) << "the last child's line stops at its middle";
     DestroyWindow(t);
     ImageList_Destroy(il);
+}
+
+// A zero state mask with TVIF_STATE answers every state bit, also while the
+// parent hears of an expansion.
+TEST_F(TreeView, AZeroStateMaskAnswersEveryStateBit) {
+    HWND t = makeTree(0);
+    HTREEITEM a = add(t, TVI_ROOT, "a");
+    add(t, a, "child");
+    TreeView_SelectItem(t, a);
+    auto stateOf = [](HWND tree, HTREEITEM h) {
+        TVITEMA it{};
+        it.mask = TVIF_STATE;
+        it.hItem = h;
+        it.stateMask = 0;
+        it.state = 0xDEAD0000;
+        return TreeView_GetItem(tree, &it) ? it.state : ~0u;
+    };
+    EXPECT_EQ(stateOf(t, a) & (TVIS_SELECTED | TVIS_EXPANDED), static_cast<UINT>(TVIS_SELECTED));
+    std::vector<UINT> during;
+    auto recordNotes = Recorder::instance().handler;
+    Recorder::instance().handler = [&](HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
+        if (h == parent && m == WM_NOTIFY) {
+            auto* hdr = reinterpret_cast<NMHDR*>(lp);
+            if (hdr->code == TVN_ITEMEXPANDINGA || hdr->code == TVN_ITEMEXPANDEDA)
+                during.push_back(stateOf(hdr->hwndFrom, a) & (TVIS_SELECTED | TVIS_EXPANDED));
+        }
+        return recordNotes(h, m, wp, lp, r);
+    };
+    EXPECT_TRUE(TreeView_Expand(t, a, TVE_EXPAND));
+    Recorder::instance().handler = recordNotes;
+    // Before the expansion, then after it.
+    EXPECT_EQ(during, (std::vector<UINT>{TVIS_SELECTED, TVIS_SELECTED | TVIS_EXPANDED}));
+    EXPECT_EQ(stateOf(t, a) & (TVIS_SELECTED | TVIS_EXPANDED), static_cast<UINT>(TVIS_SELECTED | TVIS_EXPANDED));
+}
+
+// TVM_SORTCHILDREN sorts one level unless asked to recurse; the root (NULL
+// or TVI_ROOT) stands for the top level.
+TEST_F(TreeView, SortingChildrenTakesOneLevelUnlessAskedToRecurse) {
+    struct Row {
+        const char* name;
+        bool recurse;
+        int parentItem;  // 0 NULL, 1 TVI_ROOT, 2 the item "b"
+        std::vector<std::string> top, underB, underA;
+    };
+    const Row rows[] = {
+        {"NULL", false, 0, {"a", "b"}, {"y", "x"}, {"q", "p"}},
+        {"TVI_ROOT", false, 1, {"a", "b"}, {"y", "x"}, {"q", "p"}},
+        {"TVI_ROOT, recursing", true, 1, {"a", "b"}, {"x", "y"}, {"p", "q"}},
+        {"an item", false, 2, {"b", "a"}, {"x", "y"}, {"q", "p"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND t = makeTree(0);
+        HTREEITEM b = add(t, TVI_ROOT, "b");
+        HTREEITEM a = add(t, TVI_ROOT, "a");
+        for (const char* c : {"y", "x"})
+            add(t, b, c);
+        add(t, a, "q");
+        add(t, a, "p");
+        HTREEITEM which = row.parentItem == 0 ? nullptr : row.parentItem == 1 ? TVI_ROOT : b;
+        EXPECT_EQ(SendMessageA(t, TVM_SORTCHILDREN, row.recurse, reinterpret_cast<LPARAM>(which)), TRUE);
+        EXPECT_EQ(children(t, TVI_ROOT), row.top);
+        EXPECT_EQ(children(t, b), row.underB);
+        EXPECT_EQ(children(t, a), row.underA);
+        DestroyWindow(t);
+    }
+}
+
+// EN_KILLFOCUS from the label's edit ends the edit with its text; the parent
+// gets MAX_PATH characters of room to change the text in.
+TEST_F(TreeView, TheLabelEditEndsOnItsKillFocusNotice) {
+    HWND t = makeTree(TVS_EDITLABELS);
+    HTREEITEM a = add(t, TVI_ROOT, "Album");
+    SetFocus(t);
+    answers[TVN_ENDLABELEDITA] = TRUE;
+    int room = 0;
+    auto recordNotes = Recorder::instance().handler;
+    Recorder::instance().handler = [&](HWND h, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
+        if (h == parent && m == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == TVN_ENDLABELEDITA) {
+            auto* di = reinterpret_cast<NMTVDISPINFOA*>(lp);
+            room = di->item.cchTextMax;
+            // Writes the whole room it was given.
+            std::memset(di->item.pszText, 'z', static_cast<std::size_t>(room) - 1);
+            std::memcpy(di->item.pszText, "Trip", 5);
+        }
+        return recordNotes(h, m, wp, lp, r);
+    };
+    HWND edit = TreeView_EditLabel(t, a);
+    ASSERT_TRUE(edit);
+    SetWindowTextA(edit, "Tr");
+    SendMessageA(t, WM_COMMAND, MAKEWPARAM(0, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+    Recorder::instance().handler = recordNotes;
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(SendMessageA(t, TVM_GETEDITCONTROL, 0, 0), 0);
+    EXPECT_EQ(room, MAX_PATH);
+    EXPECT_EQ(textOf(t, a), "Trip");
 }

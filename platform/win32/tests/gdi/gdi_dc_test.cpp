@@ -4,6 +4,7 @@
 #include "gdi_test_util.h"
 #include "surface_p.h"
 #include "win32/headless.h"
+#include "win32/metafile.h"
 
 #include <climits>
 #include <cstdio>
@@ -417,3 +418,91 @@ TEST(GdiDC, RectangleHelpers) {
 
 }  // namespace
 }  // namespace lh::gditest
+
+// The fixed mapping modes report the device's size in their units against its
+// pixels (y up), and MM_TEXT goes back to 1 x 1.
+TEST(GdiDC, FixedMappingModesReportTheDeviceInTheirUnits) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(dc);
+    const int mmX = GetDeviceCaps(dc, HORZSIZE), mmY = GetDeviceCaps(dc, VERTSIZE);
+    const int pxX = GetDeviceCaps(dc, HORZRES), pxY = GetDeviceCaps(dc, VERTRES);
+    struct Row {
+        int mode;
+        long long num, den;  // units per millimetre
+    };
+    const Row rows[] = {
+        {MM_LOMETRIC, 10, 1}, {MM_HIMETRIC, 100, 1}, {MM_LOENGLISH, 1000, 254}, {MM_HIENGLISH, 10000, 254},
+        {MM_TWIPS, 14400, 254},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        SetMapMode(dc, row.mode);
+        SIZE w{}, v{};
+        ASSERT_TRUE(GetWindowExtEx(dc, &w));
+        ASSERT_TRUE(GetViewportExtEx(dc, &v));
+        EXPECT_EQ(w.cx, static_cast<LONG>(mmX * row.num / row.den));
+        EXPECT_EQ(w.cy, static_cast<LONG>(mmY * row.num / row.den));
+        EXPECT_EQ(v.cx, pxX);
+        EXPECT_EQ(v.cy, -pxY);
+        // The extents cannot be set in these modes.
+        EXPECT_TRUE(SetWindowExtEx(dc, 5, 5, nullptr));
+        ASSERT_TRUE(GetWindowExtEx(dc, &w));
+        EXPECT_EQ(w.cx, static_cast<LONG>(mmX * row.num / row.den));
+    }
+    // The mapping itself: a tenth of a millimetre up from the origin is above it.
+    SetMapMode(dc, MM_LOMETRIC);
+    POINT p{254, -254};
+    LPtoDP(dc, &p, 1);
+    EXPECT_EQ(p.x, 96);
+    EXPECT_EQ(p.y, 96);
+    SetMapMode(dc, MM_TEXT);
+    SIZE w{}, v{};
+    GetWindowExtEx(dc, &w);
+    GetViewportExtEx(dc, &v);
+    EXPECT_EQ(w.cx, 1);
+    EXPECT_EQ(v.cy, 1);
+    DeleteDC(dc);
+}
+
+// MM_ISOTROPIC keeps a logical unit as long on both axes: the viewport extent
+// of the axis that would scale more shrinks, and that is what is answered.
+TEST(GdiDC, IsotropicMappingKeepsTheAspectRatio) {
+    struct Row {
+        const char* name;
+        SIZE window, viewport;
+        SIZE expected;
+    };
+    const Row rows[] = {
+        {"wider viewport", {100, 100}, {400, 200}, {200, 200}},
+        {"taller viewport", {100, 100}, {200, 400}, {200, 200}},
+        {"y up", {1000, 500}, {300, -300}, {300, -150}},
+        {"already alike", {10, 20}, {50, 100}, {50, 100}},
+        {"x mirrored", {100, 50}, {-400, 400}, {-400, 200}},
+    };
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetMapMode(dc, MM_TEXT);
+        SetMapMode(dc, MM_ISOTROPIC);
+        SetWindowExtEx(dc, row.window.cx, row.window.cy, nullptr);
+        SetViewportExtEx(dc, row.viewport.cx, row.viewport.cy, nullptr);
+        SIZE v{};
+        ASSERT_TRUE(GetViewportExtEx(dc, &v));
+        EXPECT_EQ(v.cx, row.expected.cx);
+        EXPECT_EQ(v.cy, row.expected.cy);
+        // The mapping follows the adjusted extent.
+        POINT p{row.window.cx, row.window.cy};
+        LPtoDP(dc, &p, 1);
+        EXPECT_EQ(p.x, row.expected.cx);
+        EXPECT_EQ(p.y, row.expected.cy);
+    }
+    // In MM_ANISOTROPIC the axes stay apart.
+    SetMapMode(dc, MM_ANISOTROPIC);
+    SetWindowExtEx(dc, 100, 100, nullptr);
+    SetViewportExtEx(dc, 400, 200, nullptr);
+    SIZE v{};
+    GetViewportExtEx(dc, &v);
+    EXPECT_EQ(v.cx, 400);
+    EXPECT_EQ(v.cy, 200);
+    DeleteDC(dc);
+}

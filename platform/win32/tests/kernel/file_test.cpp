@@ -614,8 +614,15 @@ TEST_F(FileTest, TempFolderIsPrivate) {
     EXPECT_STRNE(first, second);
     EXPECT_TRUE(fs::exists(*toHostPath(first)));
     EXPECT_TRUE(fs::exists(*toHostPath(second)));
-    EXPECT_EQ(GetTempFileNameA("C:\\missing", "lh", 0, name), 0u);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    // A folder that is not there (or is a file) gives no name, with or without a number.
+    put("plain.txt", "x");
+    for (const char* folder : {"C:\\missing", "C:\\plain.txt"})
+        for (UINT unique : {0u, 0x42u}) {
+            SCOPED_TRACE(std::string(folder) + " " + std::to_string(unique));
+            SetLastError(0);
+            EXPECT_EQ(GetTempFileNameA(folder, "lh", unique, name), 0u);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DIRECTORY));
+        }
 }
 
 TEST_F(FileTest, FileTimes) {
@@ -712,4 +719,45 @@ TEST_F(FileTest, Mappings) {
     UnmapViewOfFile(v1);
     UnmapViewOfFile(v2);
     CloseHandle(m);
+}
+
+// A copy does not replace a destination in use underneath its users.
+TEST_F(FileTest, CopyRefusesADestinationInUse) {
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    struct Row {
+        const char* name;
+        DWORD access, share;
+        bool mapped;
+        DWORD error;  // 0: the copy goes through
+    };
+    const Row rows[] = {
+        {"open for reading, sharing everything", GENERIC_READ, kShareAll, false, 0},
+        {"open with DELETE access", DELETE, kShareAll, false, ERROR_SHARING_VIOLATION},
+        {"open without sharing writes", GENERIC_READ, FILE_SHARE_READ, false, ERROR_SHARING_VIOLATION},
+        {"mapped", GENERIC_READ, kShareAll, true, ERROR_USER_MAPPED_FILE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        put("src.txt", "new bytes");
+        put("dst.txt", "in use");
+        HANDLE h = open(win("dst.txt"), row.access, row.share);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        HANDLE mapping = row.mapped ? CreateFileMappingA(h, nullptr, PAGE_READONLY, 0, 0, nullptr) : nullptr;
+        if (row.mapped) {
+            ASSERT_TRUE(mapping);
+        }
+        SetLastError(0);
+        BOOL copied = CopyFileA(win("src.txt").c_str(), win("dst.txt").c_str(), FALSE);
+        EXPECT_EQ(copied != FALSE, row.error == 0);
+        if (row.error) {
+            EXPECT_EQ(GetLastError(), row.error);
+            EXPECT_EQ(get("dst.txt"), "in use");
+        }
+        if (mapping)
+            CloseHandle(mapping);
+        CloseHandle(h);
+    }
+    // Once the mapping is gone the copy goes through.
+    ASSERT_TRUE(CopyFileA(win("src.txt").c_str(), win("dst.txt").c_str(), FALSE));
+    EXPECT_EQ(get("dst.txt"), "new bytes");
 }

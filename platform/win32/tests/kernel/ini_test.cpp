@@ -133,7 +133,7 @@ TEST_F(IniTest, ListsOfSectionsAndKeys) {
         {nullptr, 260, "Settings|Second||", 16},
         {nullptr, 10, "Settings||", 8},  // cut: size - 2, ended by two zeros
         {nullptr, 12, "Settings|S||", 10},
-        {"settings", 260, "Name|Quoted|Single|Mismatch|Empty|Tabbed|NoEquals|Dup||", 54},
+        {"settings", 260, "Name|Quoted|Single|Mismatch|Empty|Tabbed|Dup||", 45},  // a line without "=" is no key
         {"Second", 260, "Key||", 4},
         {"Nowhere", 260, "||", 0},
         {"Second", 2, "||", 0},
@@ -180,13 +180,13 @@ TEST_F(IniTest, WritesCreateUpdateAndDelete) {
     ASSERT_TRUE(WritePrivateProfileStringA("user", "currentfolder", "C:\\Other", ini.c_str()));  // same key, any case
     ASSERT_TRUE(WritePrivateProfileStringA("USER", "Empty", "", ini.c_str()));
     EXPECT_EQ(get(),
-              "[USER]\r\nCURRENTFOLDER=C:\\Other\r\nLastSortOrder=3\r\nEmpty=\r\n\r\n[Share Module]\r\nFormat=1\r\n");
+              "[USER]\r\nCURRENTFOLDER=C:\\Other\r\nLastSortOrder=3\r\nEmpty=\r\n[Share Module]\r\nFormat=1\r\n");
     EXPECT_EQ(read("User", "CurrentFolder"), "C:\\Other");
 
     ASSERT_TRUE(WritePrivateProfileStringA("USER", "LASTSORTORDER", nullptr, ini.c_str()));
     EXPECT_EQ(read("USER", "LastSortOrder", "gone"), "gone");
     ASSERT_TRUE(WritePrivateProfileStringA("share module", nullptr, nullptr, ini.c_str()));
-    EXPECT_EQ(get(), "[USER]\r\nCURRENTFOLDER=C:\\Other\r\nEmpty=\r\n\r\n");
+    EXPECT_EQ(get(), "[USER]\r\nCURRENTFOLDER=C:\\Other\r\nEmpty=\r\n");
 
     ASSERT_TRUE(WritePrivateProfileSectionA("TransferFile", "TotalNum=2\0" "0=a.jpg\0" "1=b.jpg\0", ini.c_str()));
     EXPECT_EQ(GetPrivateProfileIntA("TransferFile", "TotalNum", 0, ini.c_str()), 2u);
@@ -216,6 +216,70 @@ TEST_F(IniTest, WritesCreateUpdateAndDelete) {
     EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", "C:\\newfolder\\x.ini"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(fs::exists(root + "/newfolder"));
+}
+
+// A write changes only the lines it is about: the file's own layout, the
+// bytes before the first section and its blank lines stay as they were.
+TEST_F(IniTest, WritesKeepTheFilesOwnLayout) {
+    struct Row {
+        const char* name;
+        std::string before;
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string after;
+    };
+    const Row rows[] = {
+        {"a new section follows the last line", "[A]\nk=1\n", "B", "x", "2", "[A]\nk=1\n[B]\nx=2\n"},
+        {"blank lines between sections stay", "[A]\nk=1\n\n[B]\nx=2\n", "A", "j", "3",
+         "[A]\nk=1\nj=3\n\n[B]\nx=2\n"},
+        {"a byte order mark stays", "\xEF\xBB\xBF[A]\nk=1\n", "A", "k", "9", "\xEF\xBB\xBF[A]\nk=9\n"},
+        {"comments before the first section stay", "; made by hand\n\n[A]\nk=1\n", "A", "k", nullptr,
+         "; made by hand\n\n[A]\n"},
+        {"deleting a section leaves its neighbours", "[A]\nk=1\n[B]\nx=2\n[C]\ny=3\n", "B", nullptr, nullptr,
+         "[A]\nk=1\n[C]\ny=3\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        put(row.before);
+        ASSERT_TRUE(WritePrivateProfileStringA(row.section, row.key, row.value, ini.c_str()));
+        EXPECT_EQ(get(), row.after);
+    }
+}
+
+// Reads and writes honour the share modes of handles open on the file.
+TEST_F(IniTest, HandlesOpenOnTheFileAreHonoured) {
+    struct Row {
+        const char* name;
+        DWORD share;
+        bool reads, writes;
+    };
+    const Row rows[] = {
+        {"sharing reads and writes", FILE_SHARE_READ | FILE_SHARE_WRITE, true, true},
+        {"sharing reads only", FILE_SHARE_READ, true, false},
+        {"sharing nothing", 0, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        put("[A]\r\nk=1\r\n");
+        HANDLE h = CreateFileA(ini.c_str(), GENERIC_READ, row.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        char buf[16];
+        SetLastError(0);
+        GetPrivateProfileStringA("A", "k", "def", buf, sizeof buf, ini.c_str());
+        EXPECT_STREQ(buf, row.reads ? "1" : "def");
+        if (!row.reads) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        }
+        SetLastError(0);
+        EXPECT_EQ(WritePrivateProfileStringA("A", "k", "2", ini.c_str()) != FALSE, row.writes);
+        if (!row.writes) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+            EXPECT_EQ(get(), "[A]\r\nk=1\r\n");
+        }
+        CloseHandle(h);
+    }
 }
 
 TEST_F(IniTest, DamagedFilesAreReadAsFarAsTheyGo) {

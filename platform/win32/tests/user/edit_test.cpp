@@ -2,10 +2,14 @@
 // multi-line scrolling through its native bar.
 #include "user_testing.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace usertest;
 namespace hl = lh::win32::headless;
@@ -193,6 +197,216 @@ TEST_F(EditControl, CutCopyPasteAndPasswords) {
     SendMessageA(e, EM_SETSEL, 0, -1);
     SendMessageA(e, WM_PASTE, 0, 0);
     EXPECT_EQ(text(e), "album");
+}
+
+// A single line keeps whatever text it is given, line breaks included; only
+// what is typed or pasted stops at a break.
+TEST_F(EditControl, ASingleLineKeepsTheTextItIsGiven) {
+    struct Row {
+        const char* name;
+        const char* created;
+        const char* set;  // WM_SETTEXT after creation, or null
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"creation text", "first\r\nsecond", nullptr, "first\r\nsecond"},
+        {"set text", "", "one\ntwo", "one\ntwo"},
+        {"set text ending in a break", "", "end\r\n", "end\r\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND e = make(ES_AUTOHSCROLL, 200, 24, row.created);
+        if (row.set)
+            SetWindowTextA(e, row.set);
+        EXPECT_EQ(text(e), row.expected);
+        EXPECT_EQ(SendMessageA(e, WM_GETTEXTLENGTH, 0, 0), static_cast<LRESULT>(std::strlen(row.expected)));
+        DestroyWindow(e);
+    }
+    HWND e = make(ES_AUTOHSCROLL);
+    type(e, "a\rb");
+    SendMessageA(e, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("c\r\nd"));
+    EXPECT_EQ(text(e), "abc");
+}
+
+// Nothing of a password reaches the clipboard, and cutting leaves it whole.
+TEST_F(EditControl, APasswordIsNeverCutOrCopied) {
+    HWND plain = make(ES_AUTOHSCROLL, 200, 24, "");
+    struct Row {
+        const char* name;
+        UINT msg;
+        WPARAM wp;
+    };
+    const Row rows[] = {
+        {"WM_COPY", WM_COPY, 0},
+        {"WM_CUT", WM_CUT, 0},
+        {"Ctrl+C", WM_CHAR, 0x03},
+        {"Ctrl+X", WM_CHAR, 0x18},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND pw = make(ES_PASSWORD | ES_AUTOHSCROLL, 200, 24, "secret");
+        // What was on the clipboard before stays there.
+        SetWindowTextA(plain, "before");
+        SendMessageA(plain, EM_SETSEL, 0, -1);
+        SendMessageA(plain, WM_COPY, 0, 0);
+        SendMessageA(pw, EM_SETSEL, 0, -1);
+        SendMessageA(pw, row.msg, row.wp, 1);
+        EXPECT_EQ(text(pw), "secret");
+        SetWindowTextA(plain, "");
+        SendMessageA(plain, WM_PASTE, 0, 0);
+        EXPECT_EQ(text(plain), "before");
+        DestroyWindow(pw);
+    }
+}
+
+// A multi-line edit asks a dialog for every key, and hands Enter (without
+// ES_WANTRETURN) and Escape back to it; Tab still moves between controls.
+TEST_F(EditControl, AMultiLineEditInADialogHandsOnEnterAndEscape) {
+    // The parent stands in for the dialog; it stays open when asked to close.
+    Recorder::instance().handler = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
+        r = 0;
+        return h == parent && msg == WM_CLOSE;
+    };
+    struct Row {
+        const char* name;
+        DWORD style;
+        UINT key;
+        const char* text;  // after the key
+        UINT parentGets;   // WM_COMMAND (IDOK), WM_CLOSE or 0
+    };
+    const Row rows[] = {
+        {"Enter runs the default button", 0, VK_RETURN, "ab", WM_COMMAND},
+        {"Enter is text with ES_WANTRETURN", ES_WANTRETURN, VK_RETURN, "ab\r\n", 0},
+        {"Escape closes the dialog", 0, VK_ESCAPE, "ab", WM_CLOSE},
+        {"Escape closes it with ES_WANTRETURN too", ES_WANTRETURN, VK_ESCAPE, "ab", WM_CLOSE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND e = make(ES_MULTILINE | ES_AUTOVSCROLL | row.style, 200, 80, "ab");
+        EXPECT_TRUE(SendMessageA(e, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+        SetFocus(e);
+        SendMessageA(e, EM_SETSEL, 2, 2);
+        Recorder::instance().take();
+        MSG key{e, WM_KEYDOWN, row.key, 1, 0, {}};
+        EXPECT_TRUE(IsDialogMessageA(parent, &key));
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageA(parent, &m)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+        EXPECT_EQ(text(e), row.text);
+        UINT got = 0;
+        for (auto& l : Recorder::instance().take())
+            if (l.hwnd == parent && (l.msg == WM_CLOSE || (l.msg == WM_COMMAND && LOWORD(l.wParam) == IDOK)))
+                got = l.msg;
+        EXPECT_EQ(got, row.parentGets);
+        DestroyWindow(e);
+    }
+    Recorder::instance().handler = nullptr;
+    // Tab is the dialog's, unless the edit takes Enter as text.
+    HWND e = make(ES_MULTILINE);
+    MSG tab{e, WM_KEYDOWN, VK_TAB, 1, 0, {}};
+    EXPECT_FALSE(SendMessageA(e, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&tab)) & DLGC_WANTALLKEYS);
+    HWND single = make(ES_AUTOHSCROLL);
+    EXPECT_FALSE(SendMessageA(single, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
+}
+
+// An edit that is not a child window still tells the window it was given as
+// parent of its changes.
+TEST_F(EditControl, APopupEditNotifiesTheWindowItWasGiven) {
+    HWND e = CreateWindowExA(0, "Edit", "", WS_POPUP | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 200, 24, parent,
+                             nullptr, nullptr, nullptr);
+    ASSERT_TRUE(e);
+    SendMessageA(e, EM_LIMITTEXT, 2, 0);
+    Recorder::instance().take();
+    type(e, "abc");
+    std::vector<int> got;
+    for (auto& l : Recorder::instance().take())
+        if (l.hwnd == parent && l.msg == WM_COMMAND && reinterpret_cast<HWND>(l.lParam) == e)
+            got.push_back(HIWORD(l.wParam));
+    EXPECT_EQ(got, (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
+    DestroyWindow(e);
+}
+
+namespace {
+
+// Watches the menu an edit tracks for its WM_CONTEXTMENU, then picks from it
+// with a key once the menu waits.
+struct MenuWatch {
+    WNDPROC editProc = nullptr;
+    std::vector<std::pair<std::string, bool>> items;  // label, enabled
+    UINT key = VK_ESCAPE;
+};
+MenuWatch* g_watch = nullptr;
+
+LRESULT CALLBACK watchingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITMENUPOPUP) {
+        HMENU m = reinterpret_cast<HMENU>(wp);
+        for (int i = 0; i < GetMenuItemCount(m); ++i) {
+            char label[64] = {};
+            GetMenuStringA(m, static_cast<UINT>(i), label, sizeof label, MF_BYPOSITION);
+            UINT st = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
+            if (!(st & MF_SEPARATOR))
+                g_watch->items.push_back({label, !(st & (MF_GRAYED | MF_DISABLED))});
+        }
+    } else if (msg == WM_ENTERIDLE && g_watch->key) {
+        hl::keyPress(std::exchange(g_watch->key, 0u));
+    }
+    return CallWindowProcA(g_watch->editProc, h, msg, wp, lp);
+}
+
+}  // namespace
+
+// The right-click menu focuses the edit, offers what can act on its state and
+// carries the chosen command out.
+TEST_F(EditControl, TheContextMenuOffersWhatCanActAndCarriesItOut) {
+    HWND other = make(ES_AUTOHSCROLL, 100, 24, "on the clipboard");
+    SendMessageA(other, EM_SETSEL, 0, -1);
+    SendMessageA(other, WM_COPY, 0, 0);
+    using Items = std::vector<std::pair<std::string, bool>>;
+    struct Row {
+        const char* name;
+        DWORD style;
+        int selFrom, selTo;
+        UINT key;
+        Items items;
+        const char* text;
+        std::pair<DWORD, DWORD> sel;
+    };
+    const Row rows[] = {
+        {"a selection, cut", 0, 0, 3, 'T',
+         {{"&Undo", false}, {"Cu&t", true}, {"&Copy", true}, {"&Paste", true}, {"&Delete", true}, {"Select &All", true}},
+         "ry", {0, 0}},
+        {"nothing selected, select all", 0, 1, 1, 'A',
+         {{"&Undo", false}, {"Cu&t", false}, {"&Copy", false}, {"&Paste", true}, {"&Delete", false}, {"Select &All", true}},
+         "story", {0, 5}},
+        {"a password", ES_PASSWORD, 0, 5, VK_ESCAPE,
+         {{"&Undo", false}, {"Cu&t", false}, {"&Copy", false}, {"&Paste", true}, {"&Delete", true}, {"Select &All", false}},
+         "story", {0, 5}},
+        {"read-only", ES_READONLY, 0, 2, VK_ESCAPE,
+         {{"&Undo", false}, {"Cu&t", false}, {"&Copy", true}, {"&Paste", false}, {"&Delete", false}, {"Select &All", true}},
+         "story", {0, 2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HWND e = make(ES_AUTOHSCROLL | row.style, 200, 24, "story");
+        SendMessageA(e, EM_SETSEL, row.selFrom, row.selTo);
+        SetFocus(other);
+        MenuWatch watch;
+        watch.key = row.key;
+        g_watch = &watch;
+        watch.editProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchingProc)));
+        SendMessageA(e, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(e), MAKELPARAM(30, 30));
+        EXPECT_EQ(GetFocus(), e);
+        EXPECT_EQ(watch.items, row.items);
+        EXPECT_EQ(text(e), row.text);
+        EXPECT_EQ(sel(e), row.sel);
+        SetWindowLongPtrA(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watch.editProc));
+        g_watch = nullptr;
+        DestroyWindow(e);
+    }
 }
 
 TEST_F(EditControl, MultiLineScrollsThroughItsVerticalBar) {

@@ -235,6 +235,40 @@ TEST(UserWindow, ClassesAreKeyedByInstanceAndName) {
     EXPECT_TRUE(GetClassInfoA(instA, "Button", &info));
 }
 
+// A null instance is the program's own module: a class registered with the
+// program's handle is found with a null one, and the other way round.
+TEST(UserWindow, ANullInstanceFindsTheProgramsOwnClasses) {
+    HINSTANCE program = GetModuleHandleA(nullptr);
+    ASSERT_TRUE(program);
+    struct Row {
+        const char* name;
+        HINSTANCE registeredWith, createdWith;
+    };
+    const Row rows[] = {
+        {"registered with the program's handle, created with null", program, nullptr},
+        {"registered with null, created with the program's handle", nullptr, program},
+        {"both null", nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = otherProc;
+        wc.hInstance = row.registeredWith;
+        wc.lpszClassName = "OwnModuleWnd";
+        ASSERT_TRUE(RegisterClassA(&wc));
+        // The same module cannot register the name twice.
+        wc.hInstance = row.createdWith;
+        EXPECT_FALSE(RegisterClassA(&wc));
+        HWND w = CreateWindowExA(0, "OwnModuleWnd", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, row.createdWith, nullptr);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(SendMessageA(w, WM_USER, 0, 0), 42);
+        WNDCLASSA info{};
+        EXPECT_TRUE(GetClassInfoA(row.createdWith, "OwnModuleWnd", &info));
+        DestroyWindow(w);
+        EXPECT_TRUE(UnregisterClassA("OwnModuleWnd", row.createdWith));
+    }
+}
+
 TEST(UserWindow, RegisterClassRejectsBadInput) {
     WNDCLASSA wc{};
     EXPECT_FALSE(RegisterClassA(nullptr));
