@@ -5,6 +5,7 @@
 #include "ShareFrame.h"
 
 #include "ShareIds.h"
+#include "ShareJobs.h"
 #include "ShareSkinTables.h"
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
@@ -44,7 +45,7 @@ SkinScreen* makeScreen(int slot, const char*) {
     if (slot == 0)
         return new ShareScreen();
     if (slot == 1)
-        return new SkinDialog("sh_progressbar");  // the plain progress screen for now
+        return new ShareProgressDialog();
     return nullptr;
 }
 
