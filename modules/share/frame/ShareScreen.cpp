@@ -5,6 +5,7 @@
 #include "ShareFrame.h"
 
 #include "ShareIds.h"
+#include "ShareCardPanel.h"
 #include "ShareJobs.h"
 #include "ShareSkinTables.h"
 #include "commons/SharedObjectIds.h"
@@ -70,6 +71,7 @@ void openInView(const char* path, int last) {
 void InstallShareFrame() {
     create::FrameModuleId() = kShareModuleId;
     create::RegisterOptionPanel("share_email", []() -> create::OptionPanel* { return new ShareEmailPanel(); });
+    create::RegisterOptionPanel("share_mediacard", []() -> create::OptionPanel* { return new ShareCardPanel(); });
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInView);
     ModuleFrame::SetScreenAnswersMessages(1);

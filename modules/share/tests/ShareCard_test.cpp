@@ -4,6 +4,8 @@
 #include "ShareTestHost.h"
 
 #include "CardWriter.h"
+#include "ShareCardPanel.h"
+#include "ShareIds.h"
 #include "TestDocument.h"
 #include "exif/ExifFile.h"
 #include "orlo/OrloDLL.h"
@@ -216,6 +218,71 @@ TEST_F(TestCard, AStoppedJobWritesNothingMoreAndABadStartWritesNothing) {
     share::WriteCardPhotos(&outOfRange);
     EXPECT_EQ(outOfRange.written.load() + outOfRange.failed.load(), 0);
     fs::remove_all(source);
+}
+
+// The card panel in the share module, with the test card "E:" and one fixed
+// drive "F:" that also holds a "DCIM" folder.
+class ShareCard : public ShareTestHost {
+protected:
+    void SetUp() override {
+        root_ = fs::path(::testing::TempDir()) / "share_card";
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "E" / "DCIM");
+        fs::create_directories(root_ / "F" / "DCIM");
+        setenv("LH_DRIVES", ("E=" + (root_ / "E").string() + ":removable;F=" + (root_ / "F").string()).c_str(), 1);
+        ShareTestHost::SetUp();
+        ASSERT_EQ(Activate(), 1);
+        lh::win32::headless::setAnswerHook([this](const lh::win32::headless::PromptCall& call) {
+            if (call.kind == lh::win32::headless::PromptKind::MessageBox)
+                boxes_.push_back(call.text);
+            return IDOK;
+        });
+        ASSERT_EQ(Main()->SharePanel()->SelectPanel(2), 1);
+        ASSERT_NE(Panel(), nullptr);
+    }
+    void TearDown() override {
+        ShareTestHost::TearDown();
+        unsetenv("LH_DRIVES");
+        fs::remove_all(root_);
+    }
+    share::ShareCardPanel* Panel() {
+        return dynamic_cast<share::ShareCardPanel*>(Main()->SharePanel()->Panel(2));
+    }
+    bool Enabled(const char* control) {
+        HWND window = TrlFindControl(Panel()->GetHwnd(), control);
+        return window && IsWindowEnabled(window);
+    }
+
+    fs::path root_;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(ShareCard, TheListShowsTheRemovableCardAndSaveCopiesTheListOntoIt) {
+    EXPECT_EQ(Panel()->Drives(), std::vector<char>{'e'}) << "the fixed drive is no card";
+    char item[MAX_PATH] = "";
+    TrlComboGetItemText(Panel()->GetHwnd(), "removaldrive_cmb", 0, item, sizeof item);
+    EXPECT_EQ(std::string(item), create::LoadResText(share::kStrCardDrive) + "[E]");
+    EXPECT_FALSE(Enabled("mediacard_save")) << "nothing to save yet";
+    for (int i = 0; i < 3; ++i)
+        View()->AddPhoto(WriteSharePhoto("card" + std::to_string(i) + ".bmp", 40, 30, RGB(60 * i, 90, 160)).c_str(), 1);
+    Panel()->Update();
+    EXPECT_TRUE(Enabled("mediacard_save"));
+
+    EXPECT_EQ(Panel()->SaveToCard(), 3);
+    for (const char* name : {"IMGA0001.jpg", "IMGA0002.jpg", "IMGA0003.jpg"})
+        EXPECT_TRUE(fs::exists(root_ / "E" / "DCIM" / "100__BRX" / name)) << name;
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], create::LoadResText(share::kStrCardDone));
+    EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);
+}
+
+TEST_F(ShareCard, ACardWithoutAFolderNumberLeftGetsAMessageAndNoCopy) {
+    fs::create_directories(root_ / "E" / "DCIM" / "999ABCDE");
+    View()->AddPhoto(WriteSharePhoto("full.bmp", 40, 30, RGB(1, 2, 3)).c_str(), 1);
+    EXPECT_EQ(Panel()->SaveToCard(), -1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], create::LoadResText(share::kStrCardNoFolder));
+    EXPECT_TRUE(fs::is_empty(root_ / "E" / "DCIM" / "999ABCDE"));
 }
 
 }  // namespace
