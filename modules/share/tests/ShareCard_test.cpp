@@ -196,6 +196,45 @@ TEST_F(TestCard, TheWorkerWritesExifPhotosOnTheCanvasInListOrderAndCountsWhatFai
     fs::remove_all(source);
 }
 
+// An Exif JPEG of ours whose version field reads `version` (a small fixture:
+// the library writes "0220", which is changed in the file).
+std::string exifPhoto(const fs::path& folder, const char* name, const char* version) {
+    const std::string path = WindowsPath((folder / name).string());
+    HGLOBAL dib = OrloDibNew(40, 30, 24, 0, RGB(120, 40, 40));
+    EXPECT_NE(g_ExifFile.CreateNewExifJPEG(path.c_str(), dib, 90), 0);
+    GlobalFree(dib);
+    std::fstream file(folder / name, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("0220");
+    EXPECT_NE(at, std::string::npos);
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(version, 4);
+    return path;
+}
+
+TEST_F(TestCard, ARecentExifPhotoKeepsItsExifDataAndAnOlderOneGetsNewData) {
+    const fs::path source = root_.parent_path() / "card_exif";
+    fs::create_directories(source);
+    EditDocument recent, old;
+    lstrcpynA(recent.path, exifPhoto(source, "recent.jpg", "0230").c_str(), MAX_PATH);
+    lstrcpynA(old.path, exifPhoto(source, "old.jpg", "0200").c_str(), MAX_PATH);
+    char version[8] = "";
+    ASSERT_NE(g_ExifFile.GetExifVer(recent.path, version), 0);
+    ASSERT_STREQ(version, "0230");
+
+    share::CardJob job;
+    job.folder = share::ChooseDcfFolder('E', 2).folder;
+    job.photos = {&recent, &old};
+    share::WriteCardPhotos(&job);
+    EXPECT_EQ(job.written.load(), 2);
+    const std::string kept = job.folder + "\\IMGA0001.jpg", renewed = job.folder + "\\IMGA0002.jpg";
+    ASSERT_NE(g_ExifFile.GetExifVer(kept.c_str(), version), 0);
+    EXPECT_STREQ(version, "0230") << "the photo's own Exif data";
+    ASSERT_NE(g_ExifFile.GetExifVer(renewed.c_str(), version), 0);
+    EXPECT_STREQ(version, "0220") << "new Exif data";
+    fs::remove_all(source);
+}
+
 TEST_F(TestCard, AStoppedJobWritesNothingMoreAndABadStartWritesNothing) {
     const fs::path source = root_.parent_path() / "card_stop";
     fs::create_directories(source);
