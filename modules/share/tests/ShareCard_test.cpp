@@ -184,6 +184,15 @@ TEST_F(TestCard, TheWorkerWritesExifPhotosOnTheCanvasInListOrderAndCountsWhatFai
         EXPECT_EQ(s.cx, f.w) << f.name;
         EXPECT_EQ(s.cy, f.h) << f.name;
         EXPECT_EQ(g_ExifFile.CheckIsExifJPEG(path.c_str()), 0) << f.name << " carries Exif data";
+        // Its Exif thumbnail, as another Exif reader extracts it.
+        const fs::path host = root_ / "DCIM" / "101_PANA" / f.name;
+        // exiv2 answers nonzero for an extraction it did: the file it leaves is what counts.
+        const std::string command = "exiv2 -q -et -l '" + source.string() + "' '" + host.string() + "'";
+        [[maybe_unused]] const int answer = std::system(command.c_str());
+        const std::string stem = host.stem().string();
+        const SIZE thumb = fileSize(WindowsPath((source / (stem + "-thumb.jpg")).string()));
+        EXPECT_EQ(thumb.cx, 160) << f.name;
+        EXPECT_EQ(thumb.cy, 120) << f.name;
     }
     // The tall photo sits in the middle of its white canvas.
     const std::string tallCopy = target.folder + "\\IMGA0010.jpg";
