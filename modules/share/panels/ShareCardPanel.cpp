@@ -15,10 +15,35 @@ namespace {
 constexpr const char* kDriveCombo = "removaldrive_cmb";
 constexpr const char* kSaveButton = "mediacard_save";
 constexpr UINT kMsgDrivesChanged = 2095;
+constexpr UINT_PTR kCardTimer = 1003;
+constexpr UINT kCardTimerMs = 500;
+
+// The panel the timer ticks for (one card panel at a time).
+ShareCardPanel* g_cardPanel = nullptr;
 
 std::string text(int id) { return create::LoadResText(id); }
 
+void CALLBACK cardTick(HWND window, UINT, UINT_PTR, DWORD) {
+    if (g_cardPanel && g_cardPanel->GetHwnd() == window)
+        g_cardPanel->OnTick();
+}
+
 }  // namespace
+
+ShareCardPanel::~ShareCardPanel() {
+    if (window_)
+        KillTimer(window_, kCardTimer);
+    if (g_cardPanel == this)
+        g_cardPanel = nullptr;
+}
+
+void ShareCardPanel::OnTick() {
+    if (!warnNoCard_ || !drives_.empty() || !IsWindowVisible(window_))
+        return;
+    warnNoCard_ = 0;
+    KillTimer(window_, kCardTimer);
+    ResLibrary::MessageBox(kStrCardNoCard, GetParent(window_), kStrCardCaption, MB_ICONEXCLAMATION);
+}
 
 int ShareCardPanel::OnCreate() {
     const struct {
@@ -57,6 +82,10 @@ void ShareCardPanel::ScanDrives() {
     if (!drives_.empty())
         TrlComboSetItemSelected(window_, kDriveCombo, 0, 1);
     Update();
+    if (warnNoCard_) {
+        g_cardPanel = this;
+        SetTimer(window_, kCardTimer, kCardTimerMs, &cardTick);
+    }
 }
 
 void ShareCardPanel::Update() {

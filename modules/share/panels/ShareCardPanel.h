@@ -13,6 +13,7 @@ namespace share {
 class ShareCardPanel : public create::OptionPanel {
 public:
     ShareCardPanel() : OptionPanel("share_mediacard") {}
+    ~ShareCardPanel() override;
     int OnCreate() override;
     // 210 saves the list to the card.
     int OnCommand(int id, int a, int b) override;
@@ -32,8 +33,12 @@ public:
 
     const std::vector<char>& Drives() const { return drives_; }
 
+    // A timer tick: without a card the panel, once shown, says so once.
+    void OnTick();
+
 private:
     std::vector<char> drives_;
+    int warnNoCard_ = 1;
 };
 
 }  // namespace share

@@ -324,6 +324,24 @@ TEST_F(ShareCard, TheListShowsTheRemovableCardAndSaveCopiesTheListOntoIt) {
     EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);
 }
 
+TEST_F(ShareCard, WithoutACardThePanelSaysSoOnceAndKeepsItsControlsOff) {
+    fs::remove_all(root_ / "E" / "DCIM");
+    View()->AddPhoto(WriteSharePhoto("nocard.bmp", 40, 30, RGB(1, 2, 3)).c_str(), 1);
+    Panel()->ScanDrives();
+    EXPECT_TRUE(Panel()->Drives().empty());
+    EXPECT_FALSE(Enabled("mediacard_save"));
+    for (int i = 0; i < 4000 && boxes_.empty(); ++i) {
+        Pump();
+        Sleep(5);
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], create::LoadResText(share::kStrCardNoCard));
+    Panel()->ScanDrives();
+    for (int i = 0; i < 3; ++i)
+        Panel()->OnTick();
+    EXPECT_EQ(boxes_.size(), 1u) << "the warning comes once per panel";
+}
+
 TEST_F(ShareCard, ACardWithoutAFolderNumberLeftGetsAMessageAndNoCopy) {
     fs::create_directories(root_ / "E" / "DCIM" / "999ABCDE");
     View()->AddPhoto(WriteSharePhoto("full.bmp", 40, 30, RGB(1, 2, 3)).c_str(), 1);
