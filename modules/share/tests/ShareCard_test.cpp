@@ -4,6 +4,8 @@
 #include "ShareTestHost.h"
 
 #include "CardWriter.h"
+#include "DcfFuzz.h"
+#include "corpus_replay.h"
 #include "ShareCardPanel.h"
 #include "ShareIds.h"
 #include "TestDocument.h"
@@ -90,6 +92,11 @@ TEST_F(TestCard, TheFolderChoiceFollowsTheCameraFoldersOnTheCard) {
             EXPECT_TRUE(Exists(c.folder)) << c.what;
         }
     }
+}
+
+TEST(DcfFuzzCorpus, EveryCardTreeSeedReplaysCleanly) {
+    lh::testing::replayCorpus(SHARE_CORPUS_DIR, "dcf", share_fuzz::fuzzDcfTree);
+    unsetenv("LH_DRIVES");
 }
 
 TEST(DcfNames, NumbersAndCanvasSizes) {
