@@ -5,6 +5,8 @@
 #include "ShareFrame.h"
 
 #include "ShareIds.h"
+#include "ShareCardPanel.h"
+#include "ShareJobs.h"
 #include "ShareSkinTables.h"
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
@@ -44,7 +46,7 @@ SkinScreen* makeScreen(int slot, const char*) {
     if (slot == 0)
         return new ShareScreen();
     if (slot == 1)
-        return new SkinDialog("sh_progressbar");  // the plain progress screen for now
+        return new ShareProgressDialog();
     return nullptr;
 }
 
@@ -69,6 +71,7 @@ void openInView(const char* path, int last) {
 void InstallShareFrame() {
     create::FrameModuleId() = kShareModuleId;
     create::RegisterOptionPanel("share_email", []() -> create::OptionPanel* { return new ShareEmailPanel(); });
+    create::RegisterOptionPanel("share_mediacard", []() -> create::OptionPanel* { return new ShareCardPanel(); });
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInView);
     ModuleFrame::SetScreenAnswersMessages(1);

@@ -32,7 +32,14 @@ inline constexpr int kStrSend = 306;
 inline constexpr int kStrUpload = 307;
 inline constexpr int kStrMinutes = 308;       // "%d"
 inline constexpr int kStrSignUp = 309;
+inline constexpr int kStrProgressTitle = 311;
+inline constexpr int kStrCardName = 325;
+inline constexpr int kStrCardNoCard = 326;
 inline constexpr int kStrSaveToCard = 327;
+inline constexpr int kStrCardDrive = 328;     // the drive item's text before "[E]"
+inline constexpr int kStrCardCaption = 330;
+inline constexpr int kStrCardTitle = 331;
+inline constexpr int kStrCardDescription = 332;
 inline constexpr int kStrShareIcon = 329;
 inline constexpr int kStrEstimate = 334;      // "%.1f"
 inline constexpr int kStrNoPhoto = 335;
@@ -41,6 +48,10 @@ inline constexpr int kStrSaveFilterGif = 338;
 inline constexpr int kStrStatus = 340;        // "%d", "%s"
 inline constexpr int kStrMailFailed = 342;    // "%d"
 inline constexpr int kStrHelperFailed = 343;
+inline constexpr int kStrJobEnding = 344;
+inline constexpr int kStrCardNoFolder = 345;
+inline constexpr int kStrCardPartly = 346;  // "%d", "%d"
+inline constexpr int kStrCardDone = 339;
 inline constexpr int kStrViewMenu = 505;
 inline constexpr int kStrRemove = 506;
 // Menu item captions, items 1 to 5 (item 0 is the mini browser's).
@@ -53,8 +64,8 @@ inline constexpr int kCursorPan = 5914;
 
 // Every string and cursor id the module loads (the resource test's list).
 inline constexpr int kStringIds[] = {51,  111, 112, 117, 250, 255, 256, 291, 292, 293, 294, 295, 296, 297,
-                                     298, 299, 300, 305, 306, 307, 308, 309, 327, 329, 334, 335, 337, 338,
-                                     340, 342, 343, 500, 501, 502, 503, 504, 505, 506};
+                                     298, 299, 300, 305, 306, 307, 308, 309, 311, 325, 326, 327, 328, 330, 331, 332, 329, 334, 335, 337, 338,
+                                     339, 340, 342, 343, 344, 345, 346, 500, 501, 502, 503, 504, 505, 506};
 inline constexpr int kCursorIds[] = {kCursorNoDrop, kCursorDrop, kCursorPan};
 
 }  // namespace share
