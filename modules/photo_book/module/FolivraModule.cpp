@@ -5,6 +5,9 @@
 #include "director/IDirector.h"
 #include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/PageRoutines.h"
+#include "project_engine/ProjectFolders.h"
+#include "project_engine/ProjectScreen.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/SavePrompt.h"
 #include "support/AppShell.h"
@@ -271,9 +274,17 @@ int FolivraModule::GetLastPhotoPath(char* buffer) {
     return 1;
 }
 
-// No page document exists before the workspace's pages are built: every
-// command answers 0 and does nothing else.
-int FolivraModule::OpenProject(const char*) { return 0; }
+// The file is opened into the workspace's book; the book stays as it was
+// when the file is refused.
+int FolivraModule::OpenProject(const char* path) {
+    ProjectScreen* book = BookScreen();
+    if (!book || !path || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !book->OpenProjectFile(path))
+        return 0;
+    SetProjectPath(path);
+    ShowProjectTitle();
+    AddRecentProject(path);
+    return 1;
+}
 
 int FolivraModule::QuerySaveChanges() {
     if (!IsModified())
@@ -289,8 +300,13 @@ int FolivraModule::QuerySaveChanges() {
 
 int FolivraModule::StartProjectWizard() { return 0; }
 int FolivraModule::ExportPagesForOutput() { return 1; }
-int FolivraModule::CmdNew() { return 0; }
-int FolivraModule::CmdOpen() { return 0; }
+int FolivraModule::CmdNew() { return bookCommand(301); }
+int FolivraModule::CmdOpen() { return bookCommand(302); }
+
+int FolivraModule::bookCommand(int command) {
+    ProjectScreen* book = BookScreen();
+    return book ? book->OnCommand(command, 0, 0) : 0;
+}
 // Until the workspace screen is built, its page view (when one is registered)
 // takes the File menu's save commands and the Edit menu's undo and redo.
 int FolivraModule::CmdSave() { return fileCommand(40002); }
@@ -357,6 +373,9 @@ int FolivraModule::CloseDocument() { return 1; }
 
 void FolivraModule::SetModified(int flag) { SetProjectModified(flag); }
 
-int FolivraModule::IsBusy() { return ModalScreenOpen(); }
+int FolivraModule::IsBusy() {
+    ProjectScreen* book = BookScreen();
+    return ModalScreenOpen() || (book && book->IsBusy()) ? 1 : 0;
+}
 
 }  // namespace folivra
