@@ -299,7 +299,10 @@ int FolivraModule::QuerySaveChanges() {
 }
 
 int FolivraModule::StartProjectWizard() { return 0; }
-int FolivraModule::ExportPagesForOutput() { return 1; }
+int FolivraModule::ExportPagesForOutput() {
+    ProjectScreen* book = BookScreen();
+    return book ? book->ExportPagesForOutput() : 1;
+}
 int FolivraModule::CmdNew() { return bookCommand(301); }
 int FolivraModule::CmdOpen() { return bookCommand(302); }
 

@@ -1,6 +1,9 @@
 #include "project_engine/ProjectScreen.h"
 
+#include "commons/SharedObjectIds.h"
+#include "director/SharedObj.h"
 #include "orlo/OrloDLL.h"
+#include "project_engine/PageView.h"
 #include "project_engine/PageRoutines.h"
 #include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
@@ -387,6 +390,119 @@ int ProjectScreen::OpenProjectFile(const char* path) {
     SetCursor(previous);
     if (count > maxPages_)
         showMessage(kStringPageLimit);
+    return 1;
+}
+
+// ---- output ----
+
+namespace {
+
+constexpr long kValuePageOutput = 4;
+constexpr long kValueOutputName = 7;
+constexpr int kOutputJpeg = 4;
+constexpr int kStringUntitled = 1543;
+
+void setSharedValue(long key, long value) { InterfaceOBJ(SOBJID_PTRSHAREOBJ, IFM_SHAREDVALUE, SVS_SET, key, value); }
+
+int checkOf(const char* screen, const char* box) {
+    HWND s = TrlFindScreen(screen);
+    return s && TrlFindControl(s, box) && TrlGetCheck(s, box) ? 1 : 0;
+}
+
+void outputFile(const char* folder, int index, char* out) { std::snprintf(out, MAX_PATH, "%sProject%d.jpg", folder, index); }
+
+}  // namespace
+
+void ProjectScreen::OutputFolder(char* out) {
+    char base[MAX_PATH] = "";
+    GetUserDataFolder(base);
+    const std::size_t n = std::strlen(base);
+    std::string folder = base;
+    if (n && base[n - 1] != '\\')
+        folder += '\\';
+    folder += "Projects\\ForPrint\\";
+    copyPath(out, folder.c_str());
+}
+
+// One page rendered from its working file (or, when that is gone, from the
+// open project file or the book's template) in a window-less page editor, so
+// the page shown and its undo history stay as they are.
+int ProjectScreen::renderPage(ProjectEditWnd& renderer, int index, const char* folder, int showCaptions, int numbers) {
+    char path[MAX_PATH];
+    PagePath(index, path);
+    renderer.ClosePage(0);
+    int loaded = fileExists(path) ? renderer.OpenProjectPage(path, 1, 1) : 0;
+    const char* project = GetCurrentProjectPath();
+    if (!loaded && fileExists(project) && GetProjectPageCount(project) > index)
+        loaded = renderer.OpenProjectPage(project, index + 1, 1);
+    if (!loaded && templatePath_[0])
+        loaded = renderer.LoadPage(templatePath_, 0);
+    if (!loaded)
+        return 0;
+    renderer.SetCaptionsVisible(showCaptions, 1, 0);
+    HGLOBAL dib = OrloImageCropToDib(renderer.Page(), -1, nullptr, nullptr);
+    if (!dib)
+        return 0;
+    if (numbers && index > 0)
+        StampPageNumber(dib, index);
+    char file[MAX_PATH];
+    outputFile(folder, index, file);
+    const int saved = OrloSaveFile(dib, file, kOutputJpeg, nullptr);
+    GlobalFree(dib);
+    renderer.ClosePage(0);
+    return saved ? 1 : 0;
+}
+
+int ProjectScreen::ExportPagesForOutput() {
+    char folder[MAX_PATH];
+    OutputFolder(folder);
+    CreateFolderChain(folder);
+    DeleteFilesInFolder(folder);
+    if (pageCount_ <= 0 || current_ < 0 || current_ >= pageCount_ || !view_->Page()) {
+        setSharedValue(kValuePageOutput, 0);
+        return 1;
+    }
+    // The shown page goes to its working file first; every page is rendered from there.
+    if (!SaveShownPage()) {
+        setSharedValue(kValuePageOutput, 0);
+        return 0;
+    }
+    busy_ = 1;
+    const int showCaptions = checkOf("folivra_custoption", "ShowCaptions");
+    const int numbers =
+        checkOf(GetProjectTemplateMode() == 1 ? "folivra_custoption" : "folivra_themeoption", "NumberPage");
+    ProjectEditWnd renderer;
+    std::vector<bool> done(std::size_t(pageCount_), false);
+    bool cancelled = false, failed = false;
+    int written = 0;
+    auto step = [&](int index) {
+        if (!renderPage(renderer, index, folder, showCaptions, numbers)) {
+            failed = true;
+            return;
+        }
+        done[std::size_t(index)] = true;
+        ++written;
+        if (progress_ && !progress_(100 * written / pageCount_))
+            cancelled = true;
+    };
+    step(current_);
+    for (int i = 0; i < pageCount_ && !cancelled && !failed; ++i)
+        if (!done[std::size_t(i)])
+            step(i);
+    busy_ = 0;
+    if (cancelled || failed) {
+        setSharedValue(kValuePageOutput, 0);
+        DeleteFilesInFolder(folder);
+        if (failed)
+            showMessage(GetProjectModuleNames().saveFailedString);
+        return 0;
+    }
+    setSharedValue(kValuePageOutput, 0x20000 + (pageCount_ & 0xFFFF));
+    if (GetCurrentProjectPath()[0])
+        copyPath(projectName_, GetCurrentProjectPath());
+    else if (ResLibrary::LoadString(kStringUntitled, projectName_, MAX_PATH) <= 0)
+        copyPath(projectName_, "Untitled");
+    setSharedValue(kValueOutputName, reinterpret_cast<long>(projectName_));
     return 1;
 }
 

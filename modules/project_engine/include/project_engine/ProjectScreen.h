@@ -7,6 +7,7 @@
 #include "support/SkinScreen.h"
 #include "win32.h"
 
+#include <functional>
 #include <memory>
 
 class ProjectEditWnd;
@@ -93,6 +94,18 @@ public:
     // Saves the shown page to its working file; 1 when saved (or nothing shown).
     int SaveShownPage();
 
+    // ---- output for printing and sharing ----
+    // Every page as "Project<n>.jpg" (n the page index) in the output folder,
+    // the shown page first; shared value 4 := 0x20000 + page count and value
+    // 7 := the project's name. 0 when cancelled or a page could not be
+    // written: value 4 is then 0 and the folder empty. 1 otherwise (also
+    // with no page to write, value 4 then 0).
+    int ExportPagesForOutput();
+    // Told the percentage done after each page; answering false cancels.
+    void SetExportProgress(std::function<bool(int percent)> progress) { progress_ = std::move(progress); }
+    // The per-user output folder "Projects\ForPrint\" into `out` (MAX_PATH).
+    static void OutputFolder(char* out);
+
     // 1 while a long placement or one of the module's modal screens runs.
     int IsBusy() const;
     void SetZoomBar(double zoom);
@@ -104,6 +117,7 @@ private:
     void updatePageLabel();
     int loadWorkingPage(int index);
     void publishPages();
+    int renderPage(ProjectEditWnd& renderer, int index, const char* folder, int showCaptions, int numbers);
 
     std::unique_ptr<ProjectEditWnd> view_;
     PageTable table_;
@@ -115,6 +129,8 @@ private:
     char templatePath_[MAX_PATH] = "";
     char shownPath_[MAX_PATH] = "";
     char label_[MAX_PATH] = "";
+    char projectName_[MAX_PATH] = "";
+    std::function<bool(int)> progress_;
 };
 
 // The module's two screens: 0 the workspace, 1 the progress screen while a
