@@ -1,5 +1,6 @@
-// The book's pages written for printing and sharing: the files in the output
-// folder, their order and the shared values the print and share modules read.
+// The workspace's book in the module: opening a project through the module,
+// and the pages written for printing and sharing (the files in the output
+// folder, their order and the shared values the print and share modules read).
 #include "FolivraHost.h"
 #include "LayoutFixture.h"
 #include "ProjectFixture.h"
@@ -11,6 +12,8 @@
 #include "win32/headless_input.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -27,7 +30,7 @@ constexpr long kValueOutputName = 7;
 
 bool exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-struct BookExportTest : folivra_test::FolivraHost {
+struct WorkspaceBook : folivra_test::FolivraHost {
     fs::path dir;
     ProjectScreen book;
     char folder[MAX_PATH] = "";
@@ -68,7 +71,7 @@ struct BookExportTest : folivra_test::FolivraHost {
     }
 };
 
-TEST_F(BookExportTest, TheShownPageComesFirstThenTheOthersInOrder) {
+TEST_F(WorkspaceBook, TheShownPageComesFirstThenTheOthersInOrder) {
     // A file left from an earlier export goes.
     CreateFolderChain(folder);
     HANDLE stale = CreateFileA(output(3).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -90,7 +93,7 @@ TEST_F(BookExportTest, TheShownPageComesFirstThenTheOthersInOrder) {
     EXPECT_NE(book.View()->Page(), nullptr);
 }
 
-TEST_F(BookExportTest, CancelLeavesNothingAndTheShownPage) {
+TEST_F(WorkspaceBook, CancelLeavesNothingAndTheShownPage) {
     book.SetExportProgress([](int) { return false; });
     EXPECT_EQ(book.ExportPagesForOutput(), 0);
     EXPECT_EQ(SharedValue(kValuePageOutput), 0);
@@ -99,7 +102,7 @@ TEST_F(BookExportTest, CancelLeavesNothingAndTheShownPage) {
     EXPECT_NE(book.View()->Page(), nullptr);
 }
 
-TEST_F(BookExportTest, APageWithoutItsWorkingFileIsStillWritten) {
+TEST_F(WorkspaceBook, APageWithoutItsWorkingFileIsStillWritten) {
     char work[MAX_PATH];
     book.PagePath(1, work);
     ASSERT_TRUE(DeleteFileA(work));
@@ -108,11 +111,38 @@ TEST_F(BookExportTest, APageWithoutItsWorkingFileIsStillWritten) {
     EXPECT_EQ(SharedValue(kValuePageOutput), 0x20000 + 3);
 }
 
-TEST_F(BookExportTest, ABookWithoutAShownPageWritesNothing) {
+TEST_F(WorkspaceBook, ABookWithoutAShownPageWritesNothing) {
     book.View()->ClosePage(0);
     EXPECT_EQ(book.ExportPagesForOutput(), 1);
     EXPECT_EQ(SharedValue(kValuePageOutput), 0);
     EXPECT_TRUE(written().empty());
+}
+
+// The module opens a project into the book of its workspace screen.
+TEST_F(WorkspaceBook, TheModuleOpensAProjectIntoItsWorkspaceBook) {
+    const std::string saved = winPath(dir / "Trip.prj");
+    ASSERT_EQ(book.SaveShownPage(), 1);
+    ASSERT_EQ(book.View()->SaveProject(saved.c_str(), 13, 0), 1);
+    folivra::SetWorkspaceMaker(nullptr);
+    Module()->ShowWorkspace();
+    ProjectScreen* workspace = folivra::BookScreen();
+    ASSERT_NE(workspace, nullptr);
+    ASSERT_NE(folivra::WorkspaceScreen(), nullptr);
+    EXPECT_EQ(GetWorkspaceEditWnd(), workspace->View()) << "the file commands reach the workspace's page view";
+
+    ASSERT_EQ(Module()->OpenProject(saved.c_str()), 1);
+    EXPECT_EQ(workspace->PageCount(), 3);
+    EXPECT_EQ(workspace->CurrentPage(), 0);
+    EXPECT_STREQ(folivra::ProjectPath(), saved.c_str());
+    EXPECT_EQ(folivra::IsModified(), 0);
+
+    std::ofstream(dir / "Broken.prj") << "PRJ but nothing more";
+    EXPECT_EQ(Module()->OpenProject(winPath(dir / "Broken.prj").c_str()), 0);
+    EXPECT_EQ(workspace->LastMessage(), kStringDamagedBook);
+    EXPECT_STREQ(folivra::ProjectPath(), saved.c_str());
+    EXPECT_EQ(workspace->PageCount(), 3);
+    EXPECT_EQ(Module()->OpenProject(winPath(dir / "Absent.prj").c_str()), 0);
+    EXPECT_EQ(Module()->IsBusy(), 0);
 }
 
 }  // namespace
