@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace folivra {
 
@@ -370,7 +372,19 @@ int FolivraModule::GetFirstPhotoPath(char*) { return 0; }
 
 int FolivraModule::ShowPanels(int) { return WorkspaceScreen() ? 1 : 0; }
 
-int FolivraModule::AddPhotos(char**, int) { return 0; }
+int FolivraModule::AddPhotos(char** paths, int count) {
+    ProjectScreen* book = BookScreen();
+    if (!book || !paths || count <= 0)
+        return 0;
+    std::vector<std::string> photos;
+    for (int i = 0; i < count; ++i)
+        if (paths[i] && *paths[i])
+            photos.emplace_back(paths[i]);
+    const int placed = book->AddDroppedPhotos(photos);
+    if (placed > 0)
+        SetLastPhotoPath(book->LastPhoto());
+    return placed;
+}
 
 int FolivraModule::CloseDocument() { return 1; }
 

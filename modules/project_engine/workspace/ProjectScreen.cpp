@@ -276,14 +276,18 @@ int ProjectScreen::PrevPage() {
 int ProjectScreen::AddPage() {
     if (!templatePath_[0] || !view_->Page() || current_ < 0)
         return 0;
-    if (pageCount_ >= maxPages_) {
-        showMessage(kStringPageLimit);
-        return 0;
-    }
     // A new page follows the shown page's layout; after the cover, the book's template.
     char layout[MAX_PATH] = "";
     if (current_ == 0 || !view_->FindLayoutFile(layout) || !fileExists(layout))
         copyPath(layout, templatePath_);
+    return insertPageAfterCurrent(layout);
+}
+
+int ProjectScreen::insertPageAfterCurrent(const char* layout) {
+    if (pageCount_ >= maxPages_) {
+        showMessage(kStringPageLimit);
+        return 0;
+    }
     if (!SaveShownPage())
         return 0;
     view_->ClosePage(0);
@@ -305,6 +309,62 @@ int ProjectScreen::AddPage() {
     SetProjectModified(1);
     updatePageLabel();
     return 1;
+}
+
+int ProjectScreen::firstEmptySlot() {
+    if (!view_->Page())
+        return -1;
+    const int was = view_->CurrentLayer();
+    view_->SetCurrentLayer(0);
+    const int slot = view_->SelectNextEmptySlot();
+    if (slot < 0)
+        view_->SetCurrentLayer(was);
+    return slot;
+}
+
+int ProjectScreen::ReadAddPhotoMode() {
+    char ini[MAX_PATH];
+    GetProjectsIniPath(ini);
+    return int(GetPrivateProfileIntA("AddPhotoMode", "Mode", 1, ini));
+}
+
+int ProjectScreen::AddDroppedPhotos(const std::vector<std::string>& paths) {
+    if (busy_ || !view_->Page() || current_ < 0)
+        return 0;
+    busy_ = 1;
+    const int mode = ReadAddPhotoMode();
+    int placed = 0;
+    view_->BeginUndoGroup();
+    for (const std::string& photo : paths) {
+        int slot = firstEmptySlot();
+        while (slot < 0) {
+            // The shown page is full: on to the next page (mode 1) or the
+            // last one (mode 0), or a new page of the book's template.
+            const bool more = current_ + 1 < pageCount_;
+            if (more && !ShowPage(mode != 0 ? current_ + 1 : pageCount_ - 1))
+                break;
+            if (!more) {
+                if (!insertPageAfterCurrent(templatePath_))
+                    break;
+                slot = firstEmptySlot();
+                // A template without photo slots takes no photo.
+                if (slot < 0)
+                    break;
+            }
+            slot = firstEmptySlot();
+        }
+        if (slot < 0)
+            break;
+        if (view_->PlacePhoto(photo.c_str(), slot, 1, 1, -1)) {
+            view_->SetCurrentLayer(slot);
+            SetProjectModified(1);
+            copyPath(lastPhoto_, photo.c_str());
+            ++placed;
+        }
+    }
+    view_->UpdateSelection(0);
+    busy_ = 0;
+    return placed;
 }
 
 int ProjectScreen::RemovePage() {

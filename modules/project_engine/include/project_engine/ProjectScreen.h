@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class ProjectEditWnd;
 
@@ -77,6 +79,8 @@ public:
     // String id of the last message box the screen showed, 0 for none.
     int LastMessage() const { return lastMessage_; }
     const char* PageLabel() const { return label_; }
+    // The photo placed last, empty before any.
+    const char* LastPhoto() const { return lastPhoto_; }
 
     // ---- the page set ----
     void ResetPages();
@@ -91,6 +95,17 @@ public:
     // Opens a project file into the page set; the book stays as it was when
     // the file is damaged or holds no page. 1 when opened.
     int OpenProjectFile(const char* path);
+    // ---- placing photos ----
+    // Each photo into the shown page's first empty photo slot. A full page
+    // moves on: mode 1 ([AddPhotoMode] "Mode" of "Projects.ini", the default)
+    // to the next page, made from the book's template when there is none;
+    // mode 0 to a new last page. A photo that cannot be opened is skipped;
+    // the book's page limit ends the placement. The number placed; 0 and
+    // nothing placed while another placement or an export runs.
+    int AddDroppedPhotos(const std::vector<std::string>& paths);
+    // The placement mode read before each placement.
+    static int ReadAddPhotoMode();
+
     // Saves the shown page to its working file; 1 when saved (or nothing shown).
     int SaveShownPage();
 
@@ -116,6 +131,9 @@ private:
     void showMessage(int id);
     void updatePageLabel();
     int loadWorkingPage(int index);
+    // A new page of `layout` after the shown one, shown; 0 at the page limit (after 1566).
+    int insertPageAfterCurrent(const char* layout);
+    int firstEmptySlot();
     void publishPages();
     int renderPage(ProjectEditWnd& renderer, int index, const char* folder, int showCaptions, int numbers);
 
@@ -130,6 +148,7 @@ private:
     char shownPath_[MAX_PATH] = "";
     char label_[MAX_PATH] = "";
     char projectName_[MAX_PATH] = "";
+    char lastPhoto_[MAX_PATH] = "";
     std::function<bool(int)> progress_;
 };
 

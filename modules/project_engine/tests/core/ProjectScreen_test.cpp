@@ -3,7 +3,9 @@
 // into the book, on generated layout pages without a window.
 #include "LayoutFixture.h"
 #include "ProjectFixture.h"
+#include "project_engine/PageModel.h"
 #include "project_engine/PageRoutines.h"
+#include "project_engine/ProjectFolders.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
@@ -282,6 +284,100 @@ TEST(ScreenSet, APointNoticeOfAnotherScreenArrivesInActiveCoordinates) {
     EXPECT_EQ(set.SwitchTo(0, nullptr), 0);
     EXPECT_EQ(set.SwitchTo(1, nullptr), 0);
     EXPECT_EQ(set.Workspace()->IsBusy(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A book of a cover with one slot and a template page with four.
+struct PlacementTest : BookTest {
+    std::vector<std::string> photos;
+
+    void SetUp() override {
+        BookTest::SetUp();
+        layout_fixture::LayoutPage four;
+        four.width = 800;
+        four.height = 600;
+        for (int i = 0; i < 4; ++i)
+            four.slots.push_back({RECT{20 + 190 * i, 100, 180 + 190 * i, 400}, false});
+        ASSERT_TRUE(layout_fixture::WriteLayoutPage(templ.c_str(), four));
+        writeCover();
+        screen.SetTemplatePath(templ.c_str());
+        ASSERT_EQ(screen.BuildNewBook(), 1);
+        for (int i = 0; i < 13; ++i) {
+            const fs::path photo = dir / ("photo" + std::to_string(i) + ".bmp");
+            project_fixture::writePicture(photo, 64, 48, RGB(20 * i, 100, 200 - 10 * i));
+            photos.push_back(winPath(photo));
+        }
+    }
+    void setMode(const char* mode) {
+        char ini[MAX_PATH];
+        GetProjectsIniPath(ini);
+        WritePrivateProfileStringA("AddPhotoMode", "Mode", mode, ini);
+    }
+    void TearDown() override {
+        setMode(nullptr);
+        BookTest::TearDown();
+    }
+    std::vector<std::string> first(int n) const { return {photos.begin(), photos.begin() + n}; }
+    // Placed photos of the page shown.
+    int placedOnShown() const {
+        ProjectEditWnd* v = screen.View();
+        int n = 0;
+        for (int i = 0; v->Page() && i < v->Layers()->Count(); ++i)
+            n += IsPhotoSlotLayer(v->Page(), i) && !IsSlotEmpty(v->Page(), v->Layers(), i);
+        return n;
+    }
+    std::vector<int> placedPerPage() {
+        std::vector<int> out;
+        for (int i = 0; i < screen.PageCount(); ++i) {
+            screen.ShowPage(i);
+            out.push_back(placedOnShown());
+        }
+        return out;
+    }
+};
+
+TEST_F(PlacementTest, ModeOneFillsThePageAndMovesOnToANewPage) {
+    setMode("1");
+    ASSERT_EQ(screen.ShowPage(1), 1);
+    EXPECT_EQ(screen.AddDroppedPhotos(first(7)), 7);
+    EXPECT_EQ(screen.PageCount(), 3);
+    EXPECT_EQ(screen.CurrentPage(), 2);
+    EXPECT_EQ(placedOnShown(), 3);
+    EXPECT_STREQ(screen.LastPhoto(), photos[6].c_str());
+    EXPECT_EQ(GetProjectModified(), 1);
+    EXPECT_EQ(placedPerPage(), (std::vector<int>{0, 4, 3}));
+}
+
+TEST_F(PlacementTest, ModeOneFromTheCoverGoesThroughTheExistingPages) {
+    setMode(nullptr);  // absent: mode 1
+    ASSERT_EQ(screen.CurrentPage(), 0);
+    EXPECT_EQ(screen.AddDroppedPhotos(first(6)), 6);
+    EXPECT_EQ(placedPerPage(), (std::vector<int>{1, 4, 1}));
+}
+
+TEST_F(PlacementTest, ModeZeroAddsALastPageWhenTheShownOneIsFull) {
+    setMode("0");
+    ASSERT_EQ(screen.AddDroppedPhotos(first(2)), 2);
+    EXPECT_EQ(placedPerPage(), (std::vector<int>{1, 1}));
+    ASSERT_EQ(screen.CurrentPage(), 1);
+    EXPECT_EQ(screen.AddDroppedPhotos(first(4)), 4);
+    EXPECT_EQ(placedPerPage(), (std::vector<int>{1, 4, 1}));
+}
+
+TEST_F(PlacementTest, BadPhotosAreSkippedAndThePageLimitStops) {
+    setMode("1");
+    screen.SetMaxPages(3);
+    std::ofstream(dir / "broken.bmp") << "not a picture";
+    std::vector<std::string> batch = first(13);
+    batch.insert(batch.begin() + 1, winPath(dir / "broken.bmp"));
+    ASSERT_EQ(screen.ShowPage(1), 1);
+    EXPECT_EQ(screen.AddDroppedPhotos(batch), 8);
+    EXPECT_EQ(screen.LastMessage(), kStringPageLimit);
+    EXPECT_EQ(screen.PageCount(), 3);
+    EXPECT_EQ(placedPerPage(), (std::vector<int>{0, 4, 4}));
 }
 
 }  // namespace
