@@ -14,13 +14,15 @@ namespace {
 
 // The workspace's page buttons turn the book's pages.
 int OnNextPage(WPARAM, LPARAM) {
-    if (ProjectScreen* book = BookScreen())
+    ProjectScreen* book = BookScreen();
+    if (book && !book->IsBusy())
         book->NextPage();
     return 1;
 }
 
 int OnPrevPage(WPARAM, LPARAM) {
-    if (ProjectScreen* book = BookScreen())
+    ProjectScreen* book = BookScreen();
+    if (book && !book->IsBusy())
         book->PrevPage();
     return 1;
 }

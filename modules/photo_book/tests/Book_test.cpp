@@ -146,3 +146,27 @@ TEST_F(WorkspaceBook, TheModuleOpensAProjectIntoItsWorkspaceBook) {
 }
 
 }  // namespace
+
+namespace {
+
+// While an export runs (its progress step is where messages are pumped),
+// a second export, a placement and the screen's page messages wait.
+TEST_F(WorkspaceBook, NothingStartsWhileAnExportRuns) {
+    int during = 0;
+    book.SetExportProgress([&](int) {
+        if (during++)
+            return true;
+        EXPECT_EQ(book.IsBusy(), 1);
+        EXPECT_EQ(book.ExportPagesForOutput(), 0);
+        EXPECT_EQ(book.AddDroppedPhotos({winPath(dir / "none.bmp")}), 0);
+        EXPECT_EQ(book.OnMessage(nullptr, 2104, 0, 0), 1);
+        EXPECT_EQ(book.CurrentPage(), 2);
+        EXPECT_EQ(book.OnCommand(301, 0, 0), 0);
+        return true;
+    });
+    ASSERT_EQ(book.ExportPagesForOutput(), 1);
+    EXPECT_EQ(book.IsBusy(), 0);
+    EXPECT_EQ(SharedValue(kValuePageOutput), 0x20000 + 3);
+}
+
+}  // namespace

@@ -36,13 +36,19 @@ constexpr const char* kBusyScreens[] = {
     "folivra_text",         "folivra_fullview",      "folivra_selecttemplate",
 };
 
-bool fileExists(const char* path) { return path && *path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+bool fileExists(const char* path) { return path && *path && FileExists(path); }
+
+// The folder of a file path, made when missing.
+void makeFolderOf(const char* path) {
+    if (const char* folder = FolderPart(path))
+        CreateFolderChain(folder);
+}
 
 void copyPath(char* to, const char* from) { lstrcpynA(to, from ? from : "", MAX_PATH); }
 
 // Page `sourcePage` (1-based) of a project file as a one-page working file.
 bool copyPageTo(const char* source, int sourcePage, const char* target) {
-    CreateFolderChain(FolderPart(target));
+    makeFolderOf(target);
     ProjectFileWriter w(target, kPhotoBookModule, true, false);
     return w.CopyPage(source, sourcePage, 1, 1) != 0 && w.Close() == 1;
 }
@@ -176,7 +182,7 @@ void ProjectScreen::updatePageLabel() {
 int ProjectScreen::SaveShownPage() {
     if (!view_->Page() || !shownPath_[0])
         return 1;
-    CreateFolderChain(FolderPart(shownPath_));
+    makeFolderOf(shownPath_);
     return view_->SaveProject(shownPath_, kPhotoBookModule, 1);
 }
 
@@ -514,6 +520,8 @@ int ProjectScreen::renderPage(ProjectEditWnd& renderer, int index, const char* f
 }
 
 int ProjectScreen::ExportPagesForOutput() {
+    if (busy_)
+        return 0;
     char folder[MAX_PATH];
     OutputFolder(folder);
     CreateFolderChain(folder);
@@ -596,6 +604,9 @@ int ProjectScreen::OnCreate() {
 }
 
 int ProjectScreen::OnCommand(int id, int a, int b) {
+    // While a placement or an export runs, commands wait for it.
+    if (busy_)
+        return 0;
     switch (id) {
     case 301:
     case 302: {
@@ -652,8 +663,14 @@ int ProjectScreen::OnNotify(HWND hwnd, UINT code, const char* name, LPARAM param
 
 int ProjectScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case 2104: ShowPage(int(lParam)); return 1;
-    case 2112: MovePage(LOWORD(lParam), HIWORD(lParam)); return 1;
+    case 2104:
+        if (!busy_)
+            ShowPage(int(lParam));
+        return 1;
+    case 2112:
+        if (!busy_)
+            MovePage(LOWORD(lParam), HIWORD(lParam));
+        return 1;
     case 2521: return 1;
     default: return SkinDialog::OnMessage(hwnd, msg, wParam, lParam);
     }
