@@ -6,6 +6,7 @@
 #include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/PageRoutines.h"
+#include "project_engine/ProjectFile.h"
 #include "project_engine/ProjectFolders.h"
 #include "project_engine/ProjectScreen.h"
 #include "project_engine/ProjectModuleState.h"
@@ -280,7 +281,11 @@ int FolivraModule::GetLastPhotoPath(char* buffer) {
 // when the file is refused.
 int FolivraModule::OpenProject(const char* path) {
     ProjectScreen* book = BookScreen();
-    if (!book || !path || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES || !book->OpenProjectFile(path))
+    if (!book || !path || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    // A file without a page (a recent-projects entry holding only its preview)
+    // is passed over without a box; the project manager stays where it is.
+    if (GetProjectPageCount(path) < 1 || !book->OpenProjectFile(path))
         return 0;
     SetProjectPath(path);
     ShowProjectTitle();

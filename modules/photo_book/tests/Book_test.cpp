@@ -138,7 +138,6 @@ TEST_F(WorkspaceBook, TheModuleOpensAProjectIntoItsWorkspaceBook) {
 
     std::ofstream(dir / "Broken.prj") << "PRJ but nothing more";
     EXPECT_EQ(Module()->OpenProject(winPath(dir / "Broken.prj").c_str()), 0);
-    EXPECT_EQ(workspace->LastMessage(), kStringDamagedBook);
     EXPECT_STREQ(folivra::ProjectPath(), saved.c_str());
     EXPECT_EQ(workspace->PageCount(), 3);
     EXPECT_EQ(Module()->OpenProject(winPath(dir / "Absent.prj").c_str()), 0);

@@ -642,8 +642,6 @@ int ProjectScreen::OnCommand(int id, int a, int b) {
         else
             view_->Redo();
         return 1;
-    case 306: return view_->OnFileCommand(40006);
-    case 308: return view_->OnFileCommand(40002);
     case 309: return view_->RemoveCurrent();
     default: return SkinDialog::OnCommand(id, a, b);
     }
