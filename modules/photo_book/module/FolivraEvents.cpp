@@ -1,15 +1,31 @@
 // The photo-book skin's event table: 193 rows in screen order, each screen's
 // group starting with its created, destroyed and notice rows, the dialogs'
-// set-up rows last, and seven zero rows. Every row is on the default handler
-// until the screen's own handlers are written.
+// set-up rows last, and seven zero rows. Rows whose screen has no handler of
+// its own yet are on the default handler.
 #include "FolivraModule.h"
 
+#include "project_engine/ProjectScreen.h"
 #include "support/AppShell.h"
 #include "support/EventRows.h"
 
 namespace folivra {
 
 namespace {
+
+// The workspace's page buttons turn the book's pages.
+int OnNextPage(WPARAM, LPARAM) {
+    ProjectScreen* book = BookScreen();
+    if (book && !book->IsBusy())
+        book->NextPage();
+    return 1;
+}
+
+int OnPrevPage(WPARAM, LPARAM) {
+    ProjectScreen* book = BookScreen();
+    if (book && !book->IsBusy())
+        book->PrevPage();
+    return 1;
+}
 
 const EventRowSpec kRows[] = {
     {"folivra_progress", "", 3024, &EventRowDefault},
@@ -129,8 +145,8 @@ const EventRowSpec kRows[] = {
     {"folivra_screenproject", "scr_h", 3074, &EventRowDefault},
     {"folivra_screenproject", "scr_h", 3075, &EventRowDefault},
     {"folivra_screenproject", "ScrollShowmode", 3104, &EventRowDefault},
-    {"folivra_screenproject", "NextPage", 273, &EventRowDefault},
-    {"folivra_screenproject", "PrevPage", 273, &EventRowDefault},
+    {"folivra_screenproject", "NextPage", 273, &OnNextPage},
+    {"folivra_screenproject", "PrevPage", 273, &OnPrevPage},
     {"folivra_selecttemplate", "", 3024, &EventRowDefault},
     {"folivra_selecttemplate", "", 3026, &EventRowDefault},
     {"folivra_selecttemplate", "", 3025, &EventRowDefault},

@@ -5,6 +5,7 @@
 
 #include "commons/SharedObjectIds.h"
 #include "project_engine/FrameClass.h"
+#include "project_engine/ProjectScreen.h"
 #include "photo_book/ModuleWindowNames.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
@@ -29,7 +30,7 @@ char g_title[MAX_PATH] = "";
 int g_classRegistered = 0;
 WorkspaceMaker g_maker = nullptr;
 
-SkinDialog* makeWorkspace() { return g_maker ? g_maker(kWorkspaceScreen) : new SkinDialog(kWorkspaceScreen); }
+SkinDialog* makeWorkspace() { return g_maker ? g_maker(kWorkspaceScreen) : new ProjectScreen; }
 
 void buildSkinPaths() {
     GetModuleFolder(g_layout);
@@ -93,6 +94,7 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 HWND FrameWindow() { return g_frame; }
 void SetWorkspaceMaker(WorkspaceMaker maker) { g_maker = maker; }
+ProjectScreen* BookScreen() { return dynamic_cast<ProjectScreen*>(g_workspace); }
 SkinScreen* WorkspaceScreen() { return g_workspace && g_workspace->IsAlive() ? g_workspace : nullptr; }
 const char* LayoutPath() { return g_layout; }
 const char* ImagePath() { return g_image; }

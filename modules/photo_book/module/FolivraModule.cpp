@@ -5,6 +5,10 @@
 #include "director/IDirector.h"
 #include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/PageRoutines.h"
+#include "project_engine/ProjectFile.h"
+#include "project_engine/ProjectFolders.h"
+#include "project_engine/ProjectScreen.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/SavePrompt.h"
 #include "support/AppShell.h"
@@ -15,6 +19,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace folivra {
 
@@ -271,9 +277,21 @@ int FolivraModule::GetLastPhotoPath(char* buffer) {
     return 1;
 }
 
-// No page document exists before the workspace's pages are built: every
-// command answers 0 and does nothing else.
-int FolivraModule::OpenProject(const char*) { return 0; }
+// The file is opened into the workspace's book; the book stays as it was
+// when the file is refused.
+int FolivraModule::OpenProject(const char* path) {
+    ProjectScreen* book = BookScreen();
+    if (!book || !path || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    // A file without a page (a recent-projects entry holding only its preview)
+    // is passed over without a box; the project manager stays where it is.
+    if (GetProjectPageCount(path) < 1 || !book->OpenProjectFile(path))
+        return 0;
+    SetProjectPath(path);
+    ShowProjectTitle();
+    AddRecentProject(path);
+    return 1;
+}
 
 int FolivraModule::QuerySaveChanges() {
     if (!IsModified())
@@ -288,9 +306,17 @@ int FolivraModule::QuerySaveChanges() {
 }
 
 int FolivraModule::StartProjectWizard() { return 0; }
-int FolivraModule::ExportPagesForOutput() { return 1; }
-int FolivraModule::CmdNew() { return 0; }
-int FolivraModule::CmdOpen() { return 0; }
+int FolivraModule::ExportPagesForOutput() {
+    ProjectScreen* book = BookScreen();
+    return book ? book->ExportPagesForOutput() : 1;
+}
+int FolivraModule::CmdNew() { return bookCommand(301); }
+int FolivraModule::CmdOpen() { return bookCommand(302); }
+
+int FolivraModule::bookCommand(int command) {
+    ProjectScreen* book = BookScreen();
+    return book ? book->OnCommand(command, 0, 0) : 0;
+}
 // Until the workspace screen is built, its page view (when one is registered)
 // takes the File menu's save commands and the Edit menu's undo and redo.
 int FolivraModule::CmdSave() { return fileCommand(40002); }
@@ -351,12 +377,27 @@ int FolivraModule::GetFirstPhotoPath(char*) { return 0; }
 
 int FolivraModule::ShowPanels(int) { return WorkspaceScreen() ? 1 : 0; }
 
-int FolivraModule::AddPhotos(char**, int) { return 0; }
+int FolivraModule::AddPhotos(char** paths, int count) {
+    ProjectScreen* book = BookScreen();
+    if (!book || !paths || count <= 0)
+        return 0;
+    std::vector<std::string> photos;
+    for (int i = 0; i < count; ++i)
+        if (paths[i] && *paths[i])
+            photos.emplace_back(paths[i]);
+    const int placed = book->AddDroppedPhotos(photos);
+    if (placed > 0)
+        SetLastPhotoPath(book->LastPhoto());
+    return placed;
+}
 
 int FolivraModule::CloseDocument() { return 1; }
 
 void FolivraModule::SetModified(int flag) { SetProjectModified(flag); }
 
-int FolivraModule::IsBusy() { return ModalScreenOpen(); }
+int FolivraModule::IsBusy() {
+    ProjectScreen* book = BookScreen();
+    return ModalScreenOpen() || (book && book->IsBusy()) ? 1 : 0;
+}
 
 }  // namespace folivra

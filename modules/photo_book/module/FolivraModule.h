@@ -10,6 +10,7 @@
 #include "win32.h"
 
 class ProjectEditWnd;
+class ProjectScreen;
 class SkinScreen;
 class SkinDialog;
 
@@ -65,6 +66,7 @@ private:
     long OnProject(unsigned subCode, long w, long l);
     int CreateFrame();
     int fileCommand(int command);
+    int bookCommand(int command);
 
     char displayName_[MAX_PATH] = "";
 };
@@ -111,8 +113,10 @@ int ModalScreenOpen();
 // the first ShowWorkspace (null when the class or the skin cannot be had).
 HWND CreateFrameWindow(HWND parent);
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The workspace screen (a plain skin dialog of "folivra_screenproject" for now).
+// The workspace screen "folivra_screenproject" while its window lives.
 SkinScreen* WorkspaceScreen();
+// The workspace's book (null when a test made a plain skin screen in its place).
+ProjectScreen* BookScreen();
 void CloseScreens();
 // The page edit window on the workspace screen (null until it is made).
 ProjectEditWnd* PageView();

@@ -1,12 +1,16 @@
-// The page edit window on the plain workspace screen: made at its "View"
-// control with the scroll bars, showing the first page of the first theme.
-// Photos dropped on it go into the next empty slots. The scripted run of the
-// screenshot tests (LH_TEST_PAGE_EDIT = "PHOTO;PHOTO...", Windows paths)
-// drops the photos on the view once its page shows.
+// The workspace's book: on its first showing the book is built from the first
+// page of the first theme (a cover and that page), and the page edit window
+// shows it. On a plain skin screen (a test's) the page edit window is made
+// alone, showing that theme page. The scripted run of the screenshot tests
+// (LH_TEST_PAGE_EDIT = "PHOTO;PHOTO...", Windows paths) shows the first inner
+// page and drops the photos on the view once it shows.
 #include "FolivraModule.h"
 
 #include "project_engine/ModuleFolders.h"
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/ProjectModuleState.h"
+#include "project_engine/ProjectScreen.h"
+#include "support/Paths.h"
 #include "support/ScriptRun.h"
 #include "win32/headless_input.h"
 
@@ -62,23 +66,43 @@ void startScript() {
         photos.push_back(rest.substr(0, cut));
         rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
     }
-    RunWhenReady([] { return g_view && g_view->Page() && IsWindowVisible(g_view->GetHwnd()); },
+    RunWhenReady([] { return PageView() && PageView()->Page() && IsWindowVisible(PageView()->GetHwnd()); },
                  [photos] {
+                     if (ProjectScreen* book = BookScreen())
+                         book->ShowPage(1);
+                     ProjectEditWnd* view = PageView();
                      RECT r{};
-                     ::GetClientRect(g_view->GetHwnd(), &r);
+                     ::GetClientRect(view->GetHwnd(), &r);
                      POINT centre{r.right / 2, r.bottom / 2};
-                     ClientToScreen(g_view->GetHwnd(), &centre);
+                     ClientToScreen(view->GetHwnd(), &centre);
                      // On a real display the files are handed over as a drop would hand them.
                      if (!lh::win32::headless::dropFiles(centre.x, centre.y, photos))
-                         g_view->PlaceDroppedFiles(photos);
+                         view->PlaceDroppedFiles(photos);
                  });
 }
 
 }  // namespace
 
-ProjectEditWnd* PageView() { return g_view.get(); }
+ProjectEditWnd* PageView() {
+    if (ProjectScreen* book = BookScreen())
+        return book->View();
+    return g_view.get();
+}
 
 void CreatePageView(HWND screen) {
+    if (ProjectScreen* book = BookScreen()) {
+        if (book->PageCount() > 0)
+            return;
+        char set[MAX_PATH];
+        GetModuleFolder(set);
+        lstrcatA(set, GetProjectModuleNames().setFile);
+        book->ReadMaxPages(set);
+        book->SetTemplatePath(firstThemePage().c_str());
+        book->ResetPages();
+        book->BuildNewBook();
+        startScript();
+        return;
+    }
     if (g_view || !screen)
         return;
     g_view = std::make_unique<ProjectEditWnd>();
@@ -94,6 +118,7 @@ void CreatePageView(HWND screen) {
 
 void RelayPageView(HWND screen) {
     RECT r{};
+
     if (!g_view || !g_view->GetHwnd() || !TrlGetControlRect(screen, "View", &r))
         return;
     MoveWindow(g_view->GetHwnd(), r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);

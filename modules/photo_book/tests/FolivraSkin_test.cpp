@@ -50,7 +50,15 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
     for (int i = 0; i < folivra::kUsedEventRows; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(rows[i].screen[0], '\0');
-        EXPECT_EQ(rows[i].handler, &EventRowDefault);
+        // The workspace's page buttons have handlers of their own; every other row the default one.
+        const bool pageButton = std::strcmp(rows[i].screen, "folivra_screenproject") == 0 &&
+                                (std::strcmp(rows[i].control, "NextPage") == 0 ||
+                                 std::strcmp(rows[i].control, "PrevPage") == 0);
+        if (pageButton)
+            EXPECT_NE(rows[i].handler, &EventRowDefault);
+        else
+            EXPECT_EQ(rows[i].handler, &EventRowDefault);
+        EXPECT_NE(rows[i].handler, nullptr);
         if (rows[i].code == 3224) {
             ++setUpRows;
             continue;

@@ -14,6 +14,7 @@ int g_maxPages = 200;
 int g_modified = 0;
 int g_templateMode = 0;
 ProjectEditWnd* g_workspaceView = nullptr;
+const int* g_workPageNumbers = nullptr;
 
 }  // namespace
 
@@ -48,3 +49,6 @@ int ReadMaxProjectPageCount(const char* setPath) {
     SetMaxProjectPageCount(int(GetPrivateProfileIntA("USER", "MaxPrjNum", 200, setPath)));
     return g_maxPages;
 }
+
+void SetWorkPageNumbers(const int* numbers) { g_workPageNumbers = numbers; }
+int WorkPageNumber(int page) { return g_workPageNumbers && page >= 0 ? g_workPageNumbers[page] : page; }

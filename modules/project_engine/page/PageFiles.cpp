@@ -216,7 +216,7 @@ int ProjectEditWnd::SaveProject(const char* path, int moduleId, int currentPageO
                     continue;
                 }
                 char work[MAX_PATH] = {};
-                GetWorkProjectPath(work, i);
+                GetWorkProjectPath(work, WorkPageNumber(i));
                 if (!fileExists(work))
                     continue;
                 ok = w.CopyPage(work, 1, written + 1, written == 0) != 0;
@@ -333,7 +333,7 @@ int ProjectEditWnd::saveAsImages() {
             if (answer == IDNO)
                 continue;
         }
-        GetWorkProjectPath(work, i);
+        GetWorkProjectPath(work, WorkPageNumber(i));
         // The page shown is drawn from memory; the others from their working files.
         HGLOBAL page = i == currentPage_ ? page_ : (fileExists(work) ? LoadProjectPage(work, nullptr, 1) : nullptr);
         if (!page)

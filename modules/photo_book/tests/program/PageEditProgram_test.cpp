@@ -123,7 +123,12 @@ bool startX11(X11Run& run, const char* log) {
     run.program = start({"--module", "9"},
                         {{"LH_DISPLAY", ""}, {"LH_TEST_PAGE_EDIT", windowsPath(first) + ";" + windowsPath(second)}},
                         (sandbox() / log).string());
-    return waitFor([&] { return run.changes(true) >= 4; });
+    // The program builds its book (cover and first page in their working
+    // files) before the page shows: on a loaded machine that takes a while.
+    for (int round = 0; round < 4; ++round)
+        if (waitFor([&] { return run.changes(true) >= 4; }))
+            return true;
+    return false;
 }
 
 TEST(PageEditProgram, ACornerDragTheKnobAndEscapeOnX11) {

@@ -53,3 +53,8 @@ int GetMaxProjectPageCount();
 void SetMaxProjectPageCount(int count);
 // Reads the key from the settings file at `setPath` and keeps the result.
 int ReadMaxProjectPageCount(const char* setPath);
+
+// The working-file number of each page in book order (the workspace's page
+// table, at least as many entries as pages); null numbers page i as file i.
+void SetWorkPageNumbers(const int* numbers);
+int WorkPageNumber(int page);
