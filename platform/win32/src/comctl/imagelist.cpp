@@ -41,23 +41,31 @@ uint32_t argbOf(COLORREF c) {
 }
 
 // Cuts a bitmap into cx-wide images; `transparent(x, y, rgb)` says which pixels go.
+// A 32-bit list takes a 32-bit bitmap's alpha channel as each pixel's opacity
+// when any pixel of the image has one; other depths, and images without alpha,
+// are opaque where no mask makes them transparent.
 template <class Fn>
 int addSlices(ImageListObject& l, const BitmapObject& bm, Fn transparent) {
     PixelTarget t = targetOf(bm);
     int count = t.width / l.cx;
     if (count <= 0 || l.images.size() + static_cast<std::size_t>(count) > kMaxImages)
         return -1;
+    bool alphaList = (l.flags & ILC_COLORDDB) == ILC_COLOR32 && t.bpp == 32;
+    auto alphaAt = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(t.row(y))[x] >> 24; };
     int first = static_cast<int>(l.images.size());
     for (int n = 0; n < count; ++n) {
+        bool alpha = false;
+        for (int y = 0; alphaList && !alpha && y < l.cy && y < t.height; ++y)
+            for (int x = 0; x < l.cx && !alpha; ++x)
+                alpha = alphaAt(n * l.cx + x, y) != 0;
         std::vector<uint32_t> px(static_cast<std::size_t>(l.cx) * l.cy, 0);
         for (int y = 0; y < l.cy && y < t.height; ++y)
             for (int x = 0; x < l.cx; ++x) {
                 int sx = n * l.cx + x;
-                uint32_t raw = t.get(sx, y);
-                COLORREF c = t.colourOf(raw);
+                COLORREF c = t.colourOf(t.get(sx, y));
                 uint32_t v = argbOf(c);
-                if (t.bpp == 32 && (raw >> 24) && !(l.flags & ILC_MASK))
-                    v = (raw & 0xFF000000u) | (v & 0x00FFFFFF);  // per-pixel alpha
+                if (alpha)
+                    v = (alphaAt(sx, y) << 24) | (v & 0x00FFFFFF);
                 if (transparent(sx, y, c))
                     v = 0;
                 px[static_cast<std::size_t>(y) * l.cx + x] = v;
@@ -78,7 +86,12 @@ std::vector<uint32_t> scaled(const std::vector<uint32_t>& src, int sw, int sh, i
     return out;
 }
 
-BYTE mix(uint32_t a, uint32_t b, uint32_t alpha) { return static_cast<BYTE>((a * alpha + b * (255 - alpha) + 127) / 255); }
+// `a` over `b` at opacity alpha/255: b + (a - b) * alpha / 256, an opaque pixel
+// counting as 256, so it keeps its colour exactly.
+BYTE mix(uint32_t a, uint32_t b, uint32_t alpha) {
+    int weight = alpha >= 255 ? 256 : static_cast<int>(alpha);
+    return static_cast<BYTE>(static_cast<int>(b) + (static_cast<int>(a) - static_cast<int>(b)) * weight / 256);
+}
 
 }  // namespace
 

@@ -213,6 +213,7 @@ struct DCState {
         std::vector<BYTE> types;  // PT_MOVETO, PT_LINETO, PT_BEZIERTO, | PT_CLOSEFIGURE
         bool bracket = false;     // between BeginPath and EndPath
         bool figure = false;      // a LineTo continues the last figure
+        POINT figureStart{};      // where the open figure began (logical), the position after closing it
         bool done = false;        // EndPath ended a bracket: the path can be used
         unsigned generation = 0;  // bumped on every change
     } path;

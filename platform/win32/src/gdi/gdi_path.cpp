@@ -82,6 +82,7 @@ void PathBuilder::ensureFigure() {
         POINT cp = dc_.state.position;
         add(device(cp.x, cp.y), PT_MOVETO);
         path_.figure = true;
+        path_.figureStart = cp;
     }
 }
 
@@ -109,10 +110,12 @@ bool PathBuilder::bezierTo(const POINT* p) {
     return true;
 }
 
-void PathBuilder::closeFigure() {
+void PathBuilder::closeFigure(bool backToStart) {
     if (path_.figure && !path_.types.empty()) {
         path_.types.back() |= PT_CLOSEFIGURE;
         ++path_.generation;
+        if (backToStart)
+            dc_.state.position = path_.figureStart;
     }
     path_.figure = false;
 }
@@ -633,17 +636,18 @@ BOOL WINAPI PolyDraw(HDC hdc, const POINT* pts, const BYTE* types, int count) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // The types are checked whole first: a bad one draws nothing.
+    // The types are checked whole first: a bad one draws nothing. A close goes
+    // with a line or the last point of a curve only.
     for (int i = 0; i < count; ++i) {
         BYTE t = types[i] & ~PT_CLOSEFIGURE;
         if (t == PT_BEZIERTO) {
-            if (i + 2 >= count || (types[i + 1] & ~PT_CLOSEFIGURE) != PT_BEZIERTO ||
+            if (i + 2 >= count || types[i] != PT_BEZIERTO || types[i + 1] != PT_BEZIERTO ||
                 (types[i + 2] & ~PT_CLOSEFIGURE) != PT_BEZIERTO) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return FALSE;
             }
             i += 2;
-        } else if (t != PT_MOVETO && t != PT_LINETO) {
+        } else if (types[i] != PT_MOVETO && t != PT_LINETO) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
@@ -661,8 +665,9 @@ BOOL WINAPI PolyDraw(HDC hdc, const POINT* pts, const BYTE* types, int count) {
                     return false;
                 i += 2;
             }
+            // The closing line ends where the figure began: the next figure starts there.
             if (types[i] & PT_CLOSEFIGURE)
-                b.closeFigure();
+                b.closeFigure(true);
         }
         return true;
     });

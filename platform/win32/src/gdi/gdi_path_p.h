@@ -16,7 +16,8 @@ public:
     void moveTo(int x, int y);
     bool lineTo(int x, int y);
     bool bezierTo(const POINT* three);
-    void closeFigure();
+    // Ends the open figure; `backToStart` moves the current position to its first point.
+    void closeFigure(bool backToStart = false);
     // Figures of their own (the current position is neither used nor moved).
     bool polyline(const POINT* pts, std::size_t n, bool close);
     bool polyBezier(const POINT* pts, std::size_t n);

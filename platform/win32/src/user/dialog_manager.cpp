@@ -192,9 +192,10 @@ void updateDefaultButton(HWND dialog, HWND focus) {
 void focusControl(HWND dialog, HWND control) {
     if (!control)
         return;
-    if (auto st = stateOf(dialog))
+    if (auto st = stateOf(dialog)) {
         st->lastFocus = control;
-    updateDefaultButton(dialog, control);
+        updateDefaultButton(dialog, control);
+    }
     // A hidden dialog takes the focus when it is shown and activated.
     if (!IsWindowVisible(dialog))
         return;
@@ -206,7 +207,12 @@ void focusControl(HWND dialog, HWND control) {
 void restoreFocus(HWND dialog) {
     auto st = stateOf(dialog);
     HWND target = st ? st->lastFocus : nullptr;
-    if (!target || !IsWindow(target) || !IsChild(dialog, target) || !usable(target)) {
+    bool known = target && IsWindow(target) && IsChild(dialog, target);
+    // A control disabled while it had the focus keeps its place: the focus is
+    // not moved on to another control behind the user's back.
+    if (known && !IsWindowEnabled(target))
+        return;
+    if (!known || !usable(target)) {
         HWND focus = GetFocus();
         if (focus && IsChild(dialog, focus))
             return;
@@ -214,6 +220,43 @@ void restoreFocus(HWND dialog) {
     }
     if (target)
         focusControl(dialog, target);
+}
+
+bool isAutoRadio(HWND hwnd) {
+    return (dlgCode(hwnd) & DLGC_RADIOBUTTON) && (styleOf(hwnd) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
+
+// The control of `control`'s group (from a WS_GROUP control to the one before
+// the next) that a keyboard move into the group lands on: the checked one of
+// automatic radio buttons, else the control itself.
+HWND groupEntry(HWND dialog, HWND control) {
+    if (!control || !isAutoRadio(control) || SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED)
+        return control;
+    std::vector<HWND> all;
+    collectControls(dialog, all);
+    std::ptrdiff_t at = indexIn(all, control);
+    if (at < 0)
+        return control;
+    std::size_t begin = static_cast<std::size_t>(at);
+    while (begin > 0 && !(styleOf(all[begin]) & WS_GROUP))
+        --begin;
+    for (std::size_t i = begin; i < all.size() && (i == begin || !(styleOf(all[i]) & WS_GROUP)); ++i)
+        if (usable(all[i]) && isAutoRadio(all[i]) && SendMessageA(all[i], BM_GETCHECK, 0, 0) == BST_CHECKED)
+            return all[i];
+    return control;
+}
+
+// Tab and Shift+Tab: the next or previous tab stop, entering a radio group at
+// its checked button. Leaving a group backwards from its checked button passes
+// the group's own tab stop, which would lead straight back in.
+HWND nextTabControl(HWND dialog, HWND from, bool previous) {
+    HWND next = GetNextDlgTabItem(dialog, from, previous);
+    HWND entry = groupEntry(dialog, next);
+    if (from && entry == from && next != from) {
+        next = GetNextDlgTabItem(dialog, next, previous);
+        entry = groupEntry(dialog, next);
+    }
+    return entry;
 }
 
 bool sendCommand(HWND dialog, int id) {
@@ -254,8 +297,9 @@ bool mnemonic(HWND dialog, char ch) {
         GetClassNameA(c, cls, sizeof cls);
         if (_stricmp(cls, "Static") == 0 || (dlgCode(c) & DLGC_STATIC)) {
             if ((styleOf(c) & 0x80 /* SS_NOPREFIX */) == 0)
-                focusControl(dialog, stepThrough(all, 0, all.size(), static_cast<std::ptrdiff_t>(i), false,
-                                                 [](HWND h) { return usable(h) && (styleOf(h) & WS_TABSTOP) != 0; }));
+                focusControl(dialog,
+                             groupEntry(dialog, stepThrough(all, 0, all.size(), static_cast<std::ptrdiff_t>(i), false,
+                                                            [](HWND h) { return usable(h) && (styleOf(h) & WS_TABSTOP) != 0; })));
             return true;
         }
         focusControl(dialog, c);
@@ -305,7 +349,14 @@ LRESULT defaultDialogMessage(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
             restoreFocus(dialog);
         }
         return 0;
-    case WM_SETFOCUS: restoreFocus(dialog); return 0;
+    case WM_SETFOCUS: {
+        // The control that just gave the focus to the dialog is the one to get it back.
+        HWND lost = reinterpret_cast<HWND>(wp);
+        if (st && lost && IsWindow(lost) && IsChild(dialog, lost))
+            st->lastFocus = lost;
+        restoreFocus(dialog);
+        return 0;
+    }
     case WM_SHOWWINDOW:
         if (!wp) {
             HWND focus = GetFocus();
@@ -314,15 +365,14 @@ LRESULT defaultDialogMessage(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
         }
         return DefWindowProcA(dialog, msg, wp, lp);
     case WM_NEXTDLGCTL: {
-        HWND target = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : GetNextDlgTabItem(dialog, GetFocus(), wp != 0);
+        HWND target = LOWORD(lp) ? reinterpret_cast<HWND>(wp) : nextTabControl(dialog, GetFocus(), wp != 0);
         if (target && IsChild(dialog, target))
             focusControl(dialog, target);
         return 0;
     }
     case DM_GETDEFID:
-        if (st && st->defId)
-            return MAKELONG(st->defId, DC_HASDEFID);
-        return 0;
+        // Without a default push button the default id is IDOK.
+        return MAKELONG(st && st->defId ? st->defId : IDOK, DC_HASDEFID);
     case DM_SETDEFID:
         if (st) {
             st->defId = static_cast<int>(wp);
@@ -714,8 +764,15 @@ BOOL WINAPI IsDialogMessageA(HWND dialog, LPMSG msg) {
         case VK_TAB:
             if (code & DLGC_WANTTAB)
                 break;
-            SendMessageA(dialog, WM_NEXTDLGCTL, (GetKeyState(VK_SHIFT) & 0x8000) ? 1 : 0, 0);
+        {
+            bool previous = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+            // A window that is no dialog of ours has no WM_NEXTDLGCTL: move the focus here.
+            if (stateOf(dialog))
+                SendMessageA(dialog, WM_NEXTDLGCTL, previous ? 1 : 0, 0);
+            else
+                focusControl(dialog, nextTabControl(dialog, GetFocus(), previous));
             return TRUE;
+        }
         case VK_LEFT:
         case VK_RIGHT:
         case VK_UP:

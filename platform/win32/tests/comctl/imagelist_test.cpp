@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using lh::gditest::Canvas;
 
 namespace {
@@ -130,4 +132,44 @@ TEST(ImageList, DragImageIsATopmostWindowThatTakesNoInput) {
     ImageList_Destroy(l);
     DeleteObject(bm);
     DestroyWindow(w);
+}
+
+// 32-bit images keep their per-pixel alpha and draw blended with what lies
+// beneath; a 32-bit DIB section made straight from ARGB values is the source.
+TEST(ImageList, Color32ListsDrawWithPerPixelAlpha) {
+    constexpr uint32_t kSoft = 0x89ABCDEF, kOpaque = 0xFF102030, kClear = 0x00123456;
+    struct Case {
+        const char* name;
+        UINT flags;
+        bool addMasked;  // ImageList_AddMasked with a colour no pixel has
+        UINT style;
+    } cases[] = {
+        {"ILC_COLOR32", ILC_COLOR32, false, ILD_NORMAL},
+        {"ILC_COLOR32 | ILC_MASK, no mask bitmap", ILC_COLOR32 | ILC_MASK, false, ILD_NORMAL},
+        {"ILC_COLOR32 | ILC_MASK, AddMasked", ILC_COLOR32 | ILC_MASK, true, ILD_NORMAL},
+        {"ILC_COLOR32 | ILC_MASK, transparent drawing", ILC_COLOR32 | ILC_MASK, false, ILD_TRANSPARENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = 3;
+        bi.bmiHeader.biHeight = 1;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP image = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_TRUE(image && bits);
+        const uint32_t pixels[3] = {kSoft, kOpaque, kClear};
+        std::memcpy(bits, pixels, sizeof pixels);
+        HIMAGELIST l = ImageList_Create(3, 1, c.flags, 1, 1);
+        EXPECT_EQ(c.addMasked ? ImageList_AddMasked(l, image, RGB(1, 2, 3)) : ImageList_Add(l, image, nullptr), 0);
+        Canvas white(3, 1);
+        EXPECT_TRUE(ImageList_Draw(l, 0, white.dc, 0, 0, c.style));
+        EXPECT_EQ(white.at(0, 0), 0x00D3E5F7u) << "a soft pixel blends over white";
+        EXPECT_EQ(white.at(1, 0), 0x00102030u) << "an opaque pixel keeps its colour";
+        EXPECT_EQ(white.at(2, 0), 0x00FFFFFFu) << "a clear pixel leaves white";
+        ImageList_Destroy(l);
+        DeleteObject(image);
+    }
 }

@@ -390,3 +390,73 @@ TEST(GdiFaceList, WindowsFacesListedOnceWithTheTrueTypeBit) {
     EXPECT_EQ(faces[0].first, "Arial");
     DeleteDC(dc);
 }
+
+// PolyDraw checks its types whole: a sequence Windows refuses draws nothing,
+// leaves the current position and an open path alone, and answers FALSE.
+TEST(GdiPath, PolyDrawRefusesABadSequenceWhole) {
+    const POINT pts[] = {{2, 2}, {20, 2}, {20, 20}, {2, 20}, {10, 10}};
+    struct Case {
+        const char* name;
+        std::vector<BYTE> types;
+    } cases[] = {
+        {"a move that closes", {PT_MOVETO, PT_LINETO, PT_MOVETO | PT_CLOSEFIGURE, PT_LINETO}},
+        {"a close on the first point of a curve",
+         {PT_MOVETO, PT_BEZIERTO | PT_CLOSEFIGURE, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO}},
+        {"a close on the second point of a curve",
+         {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO | PT_CLOSEFIGURE, PT_BEZIERTO, PT_LINETO}},
+        {"a curve one point short", {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO}},
+        {"an unknown type", {PT_MOVETO, PT_LINETO, 0x10, PT_LINETO}},
+        {"a close alone", {PT_MOVETO, PT_LINETO, PT_CLOSEFIGURE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int n = static_cast<int>(c.types.size());
+        Canvas canvas(24, 24), white(24, 24);
+        MoveToEx(canvas.dc, 5, 7, nullptr);
+        EXPECT_FALSE(PolyDraw(canvas.dc, pts, c.types.data(), n));
+        EXPECT_EQ(differences(canvas, white), 0) << "nothing is drawn";
+        POINT cp{};
+        GetCurrentPositionEx(canvas.dc, &cp);
+        EXPECT_EQ(cp.x, 5);
+        EXPECT_EQ(cp.y, 7);
+
+        ASSERT_TRUE(BeginPath(canvas.dc));
+        LineTo(canvas.dc, 9, 9);
+        EXPECT_FALSE(PolyDraw(canvas.dc, pts, c.types.data(), n));
+        ASSERT_TRUE(EndPath(canvas.dc));
+        EXPECT_EQ(GetPath(canvas.dc, nullptr, nullptr, 0), 2) << "the open path keeps only what came before";
+        AbortPath(canvas.dc);
+    }
+}
+
+// After PT_CLOSEFIGURE the current position is the closed figure's first
+// point, so the next line starts a new figure there, in a path or drawn at once.
+TEST(GdiPath, PolyDrawStartsTheFigureAfterACloseAtTheClosedFiguresFirstPoint) {
+    const POINT pts[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+    const BYTE types[] = {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE, PT_LINETO};
+    Canvas canvas(40, 40);
+    ASSERT_TRUE(BeginPath(canvas.dc));
+    ASSERT_TRUE(PolyDraw(canvas.dc, pts, types, 4));
+    ASSERT_TRUE(EndPath(canvas.dc));
+    ASSERT_EQ(GetPath(canvas.dc, nullptr, nullptr, 0), 5);
+    std::vector<POINT> got(5);
+    std::vector<BYTE> gotTypes(5);
+    ASSERT_EQ(GetPath(canvas.dc, got.data(), gotTypes.data(), 5), 5);
+    EXPECT_EQ(gotTypes, (std::vector<BYTE>{PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE, PT_MOVETO, PT_LINETO}));
+    EXPECT_EQ(got[3].x, 10);
+    EXPECT_EQ(got[3].y, 10);
+
+    // A close as the last point leaves the position at the figure's start.
+    Canvas closing(40, 40);
+    ASSERT_TRUE(PolyDraw(closing.dc, pts, types, 3));
+    POINT cp{};
+    GetCurrentPositionEx(closing.dc, &cp);
+    EXPECT_EQ(cp.x, 10);
+    EXPECT_EQ(cp.y, 10);
+
+    // Drawn at once, the last line runs from the first point down, not along the bottom.
+    Canvas drawn(40, 40);
+    ASSERT_TRUE(PolyDraw(drawn.dc, pts, types, 4));
+    EXPECT_EQ(drawn.at(10, 20), 0u) << "the line from (10,10) to (10,30)";
+    EXPECT_EQ(drawn.at(20, 30), 0x00FFFFFFu) << "no line along the bottom";
+}
