@@ -11,6 +11,7 @@
 #include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
 #include "support/ScopedResFont.h"
+#include "support/SkinBar.h"
 #include "support/SkinTables.h"
 
 #include <cstdio>
@@ -235,19 +236,7 @@ int ProgressDialog::FilledRight() const {
 }
 
 void ProgressDialog::drawBar(HDC dc, int from, int to) {
-    const RECT r = BarRect();
-    const int w = r.right - r.left;
-    const int left = r.left + w * from / 100, right = r.left + w * to / 100;
-    if (right <= left)
-        return;
-    if (HGLOBAL fill = TheSkinStateTable().Find(kBarImage, 0)) {
-        RECT part{left, r.top, right, r.bottom};
-        OrloDibDisplay(dc, &part, fill, 0, 0, 0);
-    }
-    if (HGLOBAL end = TheSkinStateTable().Find(kBarImage, 1)) {
-        RECT edge{right - 1, r.top, right, r.bottom};
-        OrloDibDisplay(dc, &edge, end, 0, 0, 0);
-    }
+    DrawSkinBarSpan(dc, BarRect(), kBarImage, from, to);
 }
 
 void ProgressDialog::SetProgress(int percent) {

@@ -8,6 +8,7 @@
 #include "support/DialogFrame.h"
 #include "support/ModuleShell.h"
 #include "support/ScopedResFont.h"
+#include "support/SkinBar.h"
 #include "support/SkinTables.h"
 #include "support/UserWnd.h"
 
@@ -181,20 +182,8 @@ int ShareProgressDialog::FilledRight() const {
 }
 
 void ShareProgressDialog::drawBar(HDC dc, int from, int to) {
-    const RECT r = BarRect();
-    const int w = r.right - r.left;
-    const int left = r.left + w * from / 100, right = r.left + w * to / 100;
-    if (right <= left)
-        return;
-    ++fills_;
-    if (HGLOBAL fill = TheSkinStateTable().Find(kBarImage, 0)) {
-        RECT part{left, r.top, right, r.bottom};
-        OrloDibDisplay(dc, &part, fill, 0, 0, 0);
-    }
-    if (HGLOBAL end = TheSkinStateTable().Find(kBarImage, 1)) {
-        RECT edge{right - 1, r.top, right, r.bottom};
-        OrloDibDisplay(dc, &edge, end, 0, 0, 0);
-    }
+    if (DrawSkinBarSpan(dc, BarRect(), kBarImage, from, to))
+        ++fills_;
 }
 
 void ShareProgressDialog::SetPercent(int percent) {
