@@ -83,11 +83,14 @@ XvfbRun runUnderXvfb(const XvfbScreen& screen) {
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // Server numbers from a per-process start, so parallel tests rarely race for one.
     int first = 100 + static_cast<int>(getpid() % 20000);
+    // -noreset: the server would otherwise reset when its last client leaves,
+    // and a test that closes every connection between two program runs would
+    // have its next one refused during the reset.
     std::ostringstream cmd;
     cmd << kChildMark << "=1 xvfb-run -a -n " << first << " -s " << quoted("-screen 0 " + std::to_string(screen.width) + "x" +
                                                                          std::to_string(screen.height) + "x" +
                                                                          std::to_string(screen.depth) +
-                                                                         " -br -nolisten tcp " + screen.extraOptions)
+                                                                         " -br -noreset -nolisten tcp " + screen.extraOptions)
         << " " << quoted(self) << " --gtest_filter=" << quoted(filter) << " 2>&1";
     int rc = runCommand(cmd.str());
     EXPECT_EQ(rc, 0) << "the test failed under xvfb-run (its output is above)";
