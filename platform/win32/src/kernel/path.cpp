@@ -207,7 +207,9 @@ std::optional<Drive> findDrive(char letter) {
     return std::nullopt;
 }
 
-std::optional<std::string> fullWindowsPath(const char* windowsPath) {
+namespace {
+
+std::optional<std::string> completePath(const char* windowsPath, bool wildcards) {
     if (!windowsPath) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
@@ -263,7 +265,7 @@ std::optional<std::string> fullWindowsPath(const char* windowsPath) {
             continue;
         }
         for (unsigned char ch : c) {
-            if (invalidNameChar(ch)) {
+            if (invalidNameChar(ch) && !(wildcards && (ch == '*' || ch == '?'))) {
                 SetLastError(ERROR_INVALID_NAME);
                 return std::nullopt;
             }
@@ -282,6 +284,12 @@ std::optional<std::string> fullWindowsPath(const char* windowsPath) {
     }
     return full;
 }
+
+}  // namespace
+
+std::optional<std::string> fullWindowsPath(const char* windowsPath) { return completePath(windowsPath, false); }
+
+std::optional<std::string> fullWindowsPathOfPattern(const char* windowsPath) { return completePath(windowsPath, true); }
 
 std::pair<std::string, std::string> splitLastComponent(const std::string& fullPath) {
     auto slash = fullPath.rfind('\\');
@@ -390,7 +398,7 @@ BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName) {
 }
 
 DWORD WINAPI GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart) {
-    auto full = fullWindowsPath(lpFileName);
+    auto full = fullWindowsPathOfPattern(lpFileName);
     if (!full)
         return 0;
     // A trailing separator is kept, as Windows keeps it.

@@ -53,6 +53,9 @@ LHW32_API std::string toWindowsPath(const std::string& hostPath);
 // the drive. Does not look at the disk or the drive table. nullopt (and SetLastError)
 // when too long or malformed (wildcards and other characters Windows refuses in names).
 LHW32_API std::optional<std::string> fullWindowsPath(const char* windowsPath);
+// The same string work, with "*" and "?" taken as name characters: the full
+// path name of a pattern, as GetFullPathNameA answers it.
+std::optional<std::string> fullWindowsPathOfPattern(const char* windowsPath);
 
 // Splits a full Windows path into its folder part and last component
 // ("Z:\a\b" -> {"Z:\a", "b"}; "Z:\" -> {"Z:\", ""}).

@@ -51,7 +51,21 @@ UINT mouseKeyFlags() {
 
 bool isButtonDown(UINT raw) { return raw == WM_LBUTTONDOWN || raw == WM_RBUTTONDOWN || raw == WM_MBUTTONDOWN; }
 
+// The focus decides where a key goes when the thread takes it, not when it was
+// queued: a key typed right behind the click that moves the focus goes to the
+// window the click focused. The thread's own windows only.
+void retargetKey(InputEvent& e) {
+    HWND focus;
+    {
+        auto lock = lockWm();
+        focus = wm().focus;
+    }
+    if (focus && focus != e.target && sameThread(focus))
+        e.target = focus;
+}
+
 bool cookKey(InputEvent& e, bool remove) {
+    retargetKey(e);
     auto target = windowOf(e.target);
     if (!target)
         return false;

@@ -135,6 +135,11 @@ TEST_F(PathMapping, RelativeResolvesAgainstCurrentDirectory) {
         {"\\card", "C:\\card"},
         {"C:Holiday", "C:\\photos\\Holiday"},  // drive-relative on the current drive
         {"E:DCIM", "E:\\DCIM"},                // another drive: its root
+        // Wildcards are characters like any other: the string is completed, nothing is looked up.
+        {"*.jpg", "C:\\photos\\*.jpg"},
+        {"Holiday\\IMG_??.JPG", "C:\\photos\\Holiday\\IMG_??.JPG"},
+        {"..\\*", "C:\\*"},
+        {"nothere\\*\\..\\a?", "C:\\photos\\nothere\\a?"},
     };
     for (const auto& c : cases) {
         char* filePart = nullptr;

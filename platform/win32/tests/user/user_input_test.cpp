@@ -310,6 +310,29 @@ TEST_F(UserInput, KeysGoToTheFocusAndTranslateToCharacters) {
     EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 1);
 }
 
+TEST_F(UserInput, AKeyQueuedBehindAFocusingClickGoesToTheClickedWindow) {
+    HWND top = makeTop(0, 0, 200, 100);
+    HWND left = makeChild(top, 0, 0, 100, 100), right = makeChild(top, 100, 0, 100, 100);
+    pump();
+    SetFocus(left);
+    // The right pane takes the focus when it is clicked, as a view does.
+    Recorder::instance().handler = [&](HWND h, UINT msg, WPARAM, LPARAM, LRESULT&) {
+        if (h == right && msg == WM_LBUTTONDOWN)
+            SetFocus(right);
+        return false;
+    };
+    hl::click(150, 50);
+    hl::keyPress('V');
+    Recorder::instance().clear();
+    pump();
+    std::vector<HWND> keysTo;
+    for (const Logged& l : inputOf(Recorder::instance().take()))
+        if (l.msg == WM_KEYDOWN || l.msg == WM_KEYUP)
+            keysTo.push_back(l.hwnd);
+    EXPECT_EQ(keysTo, (std::vector<HWND>{right, right}));
+    EXPECT_EQ(GetFocus(), right);
+}
+
 TEST_F(UserInput, AltKeysAreSystemKeysAndAltAloneAsksForTheMenu) {
     HWND top = makeTop(0, 0, 100, 100);
     pump();

@@ -152,10 +152,6 @@ TEST(SourcesProgram, APhotoPastedIntoAnAlbumIsWrittenBackWhenTheAlbumIsLeftOnX11
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool") || !lh::testing::haveProgram("cjpeg"))
         GTEST_SKIP() << "xdotool or cjpeg is missing";
-    // The pasted photo does not show in the album's view on every machine yet:
-    // the scenario is kept and run by hand until that is found.
-    if (!std::getenv("LH_ALBUM_PASTE_X11"))
-        GTEST_SKIP() << "set LH_ALBUM_PASTE_X11 to run the album paste scenario";
     fs::path desktop = std::getenv("XDG_DESKTOP_DIR");
     flatPhotos(desktop / "Photos", kGrey, 1);
     flatPhotos(sandbox() / "garden", kGreen, 1);
@@ -233,8 +229,31 @@ TEST(SourcesProgram, APhotoPastedIntoAnAlbumIsWrittenBackWhenTheAlbumIsLeftOnX11
     ASSERT_EQ(click(label, garden), 0);
     ASSERT_TRUE(waitUntil([&] { return !grab(kPhotoArea, kGreen).empty(); }));
     // The photo area takes the keys: a click on its empty part, then paste.
+    // Ctrl+V does nothing while the album's scan still runs, so it is pressed
+    // again until the shortcut stands in the album's working folder (written
+    // while the key is handled).
     ASSERT_EQ(click(x0 + kPhotoArea.right - 40, y0 + kPhotoArea.bottom - 40), 0);
-    ASSERT_EQ(lh::testing::runCommand("xdotool key ctrl+v"), 0);
+    char temp[MAX_PATH] = "";
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    std::string working = std::string(temp).substr(2) + "Albums";
+    std::replace(working.begin(), working.end(), '\\', '/');
+    auto workingFiles = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(working, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec))
+            n += it->is_regular_file(ec) ? 1 : 0;
+        return n;
+    };
+    const int shortcutsBefore = workingFiles();
+    bool pasted = false;
+    for (int press = 0; press < 4 && !pasted; ++press) {
+        ASSERT_EQ(lh::testing::runCommand("xdotool key ctrl+v"), 0);
+        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !pasted;
+             std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+            pasted = workingFiles() > shortcutsBefore;
+    }
+    ASSERT_TRUE(pasted) << working << " " << shortcutsBefore;
     ASSERT_TRUE(waitUntil([&] { return !grab(kPhotoArea, kGrey).empty(); })) << readFile(p.outputFile);
     fs::create_directories(LH_SCREENSHOT_DIR);
     XScreen().screenshot("browser_album_paste_x11.png");
