@@ -9,7 +9,7 @@ TEST(CreateResources, StringsMenusDialogsAndCursorsTheModuleUses) {
     ASSERT_NE(library, nullptr);
     for (int id : {create::kStrTitle, create::kStrHideMiniBrowser, create::kStrShowMiniBrowser, create::kStrEditMenu,
                    create::kStrViewMenu, create::kStrOpenFilter, create::kStrOpenFilterGif, create::kStrSaveFilter,
-                   create::kStrSaveFilterGif})
+                   create::kStrSaveFilterGif, 598 /* the empty canvas's text */})
         EXPECT_FALSE(StringOf(library, id).empty()) << id;
     for (int id : create::kItemCaptions)
         EXPECT_FALSE(StringOf(library, id).empty()) << id;
