@@ -811,6 +811,22 @@ void PhotoEditWnd::RevertPendingEdit() {
     freePreEdit();
 }
 
+void PhotoEditWnd::CancelPendingEdit() {
+    if (!image_)
+        return;
+    if (tool_ >= 321 && tool_ <= 324) {
+        RevertPendingEdit();
+        LoadCurrentDocument(0);
+    } else {
+        RevertPendingEdit();
+        notify(kMsgImageChanged, 0, reinterpret_cast<LPARAM>(image_));
+    }
+    tool_ = 0xFFFF;
+    DecorationMode() = 0;
+    if (IsAlive())
+        InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
 void PhotoEditWnd::EndEffectPreview(int rendered) {
     if (rendered)
         freePreEdit();

@@ -5,6 +5,7 @@
 
 #include "CanvasFixture.h"
 #include "TestDocument.h"
+#include "editing/CanvasIds.h"
 #include "editing/LayerOps.h"
 #include "editing/MetafileShape.h"
 #include "editing/TransformTracker.h"
@@ -454,6 +455,50 @@ TEST_F(CanvasDecorationTest, SecondFrameRevertsTheFirstAndCommitKeepsOneStep) {
     EXPECT_EQ(h, 150);
     // Without an image or a path nothing happens.
     EXPECT_EQ(canvas->ApplyDecoration(kUndoShapeLayer, ""), 0);
+}
+
+// A panel's cancel drops the pending decoration or effect preview: the photo
+// is as it was, nothing is recorded and no tool stays chosen.
+TEST_F(CanvasDecorationTest, CancelDropsThePendingDecorationOrPreview) {
+    Open(canvastest::TempPath("deco_photo.vlf"), 200, 150);
+    const std::string a = layeredFrame("fa.vlf", 300, 300, {50, 50, 250, 250});
+    ASSERT_EQ(canvas->ApplyDecoration(kUndoFrameFile, a.c_str()), 1);
+    canvas->CancelPendingEdit();
+    int w = 0, h = 0;
+    QueryImageSize(canvas->CurrentImage(), &h, &w);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 150);
+    EXPECT_EQ(DecorationMode(), 0);
+    EXPECT_EQ(canvas->Undo()->IsPending(), 0);
+    EXPECT_TRUE(canvas->Undo()->UndoStack().empty());
+    EXPECT_EQ(canvas->CurrentTool(), 0xFFFF);
+    EXPECT_EQ(canvas->CurrentDocument()->image, canvas->CurrentImage());
+    EXPECT_EQ(canvas->Tracker()->Document(), canvas->CurrentImage());
+
+    // An effect preview: the layer's own pixels come back and 2103 goes out.
+    SetCanvasEffectRunner([](HGLOBAL dib, int, int, int) -> HGLOBAL {
+        HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, GlobalSize(dib));
+        std::memcpy(GlobalLock(copy), GlobalLock(dib), GlobalSize(dib));
+        GlobalUnlock(dib);
+        auto* bits = static_cast<uint8_t*>(GlobalLock(copy));
+        for (size_t i = sizeof(BITMAPINFOHEADER); i < GlobalSize(copy); ++i)
+            bits[i] = 255;
+        GlobalUnlock(copy);
+        return copy;
+    });
+    canvas->ApplyEffect(105, 50);
+    ASSERT_NE(canvas->PreEditImage(), nullptr);
+    canvastest::Notices().clear();
+    canvas->CancelPendingEdit();
+    SetCanvasEffectRunner(nullptr);
+    EXPECT_EQ(canvas->PreEditImage(), nullptr);
+    EXPECT_EQ(canvas->CurrentTool(), 0xFFFF);
+    bool changed = false;
+    for (const auto& n : canvastest::Notices())
+        changed = changed || n.message == canvas_ids::kMsgImageChanged;
+    EXPECT_TRUE(changed);
+    canvas->CommitPendingEdit();
+    EXPECT_TRUE(canvas->Undo()->UndoStack().empty()) << "nothing was left to commit";
 }
 
 // A decoration that fails leaves no decoration mode behind, and the one it

@@ -201,6 +201,10 @@ public:
     int HasPendingEdit() const { return pending_ ? 1 : 0; }
     void CommitPendingEdit();
     void RevertPendingEdit();
+    // A tool panel's cancel: the pending step (a stroke, an effect preview or a
+    // decoration's group) is dropped, the photo shows as it was before it and
+    // no tool stays chosen.
+    void CancelPendingEdit();
     void EndEffectPreview(int rendered) override;
     // Previews effect `effect` at `level` (0..100) on the active layer, always
     // from the copy of the layer's image taken before the first preview, so
