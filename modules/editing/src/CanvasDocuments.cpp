@@ -614,6 +614,8 @@ void PhotoEditWnd::afterUndoOrRedo(int type, int undo) {
         Invalidate(nullptr, 0);
         notify(kMsgImageChanged, 0, reinterpret_cast<LPARAM>(image_));
     }
+    // The layer now active may be text of another fill: the text tool follows it.
+    LoadTextToolSettings();
 }
 
 void PhotoEditWnd::copyLayer() {
@@ -695,10 +697,12 @@ void PhotoEditWnd::deleteLayer() {
     if (count == 1) {
         if (canvasBox(hwnd_, GetCanvasResources().deleteLastLayer, nullptr, MB_YESNO | MB_ICONQUESTION) == IDYES)
             CloseDocument();
+        LoadTextToolSettings();
         return;
     }
     if (active == count - 1) {
         canvasBox(hwnd_, GetCanvasResources().backgroundLayer, nullptr, MB_ICONHAND);
+        LoadTextToolSettings();
         return;
     }
     if (type == ORLO_LAYER_FRAME || type == ORLO_LAYER_FRAME_JPEG) {
@@ -713,6 +717,7 @@ void PhotoEditWnd::deleteLayer() {
         Invalidate(nullptr, 0);
         notify(kMsgImageChanged, 0, reinterpret_cast<LPARAM>(image_));
     }
+    LoadTextToolSettings();
 }
 
 void PhotoEditWnd::reorder(int up) {

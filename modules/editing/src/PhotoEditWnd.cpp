@@ -687,6 +687,8 @@ void PhotoEditWnd::SelectLayerAt(POINT point) {
         host_->RefreshPanels();
     Invalidate(nullptr, 0);
     notify(kMsgImageChanged, 0, reinterpret_cast<LPARAM>(image_));
+    // A picked text layer gives the text tool its fill back.
+    LoadTextToolSettings();
 }
 
 LRESULT PhotoEditWnd::OnRButtonDown(WPARAM, LPARAM lParam) {

@@ -6,6 +6,7 @@
 #include "editing/DocumentOps.h"
 #include "editing/UndoManager.h"
 #include "editing/text/TextLayers.h"
+#include "pixcraft/Pixcraft.h"
 
 #include <cstring>
 #include <string>
@@ -417,6 +418,60 @@ TEST_F(TextCanvas, GradientLayerNameCarriesItsOptionsUntilAPlainColour) {
     testdoc::Doc d(canvas->CurrentImage());
     EXPECT_EQ(d.layer(0).type, ORLO_LAYER_TEXT);
     EXPECT_EQ(pixelAt(testdoc::Image(d.layer(0)), 0, 0), RGB(10, 20, 30));
+}
+
+// The text tool takes its fill back from the text layer that becomes active:
+// by a pick, an undo, a redo and a Delete.
+TEST_F(TextCanvas, TheTextToolFollowsTheLayerMadeActive) {
+    TextStyle& s = GetTextStyle();
+    s.fillKind = kTextFillGradient;
+    s.gradientDirection = 0;
+    s.gradient1 = RGB(0, 255, 0);
+    s.gradient2 = RGB(0, 0, 255);
+    send(kMsgTextString, "Go");
+    ASSERT_EQ(Active(), 0);
+    RECT r{};
+    ASSERT_TRUE(GetLayerRectInImg(canvas->CurrentImage(), 0, &r));
+    ASSERT_EQ(send(kMsgTextLeave), 1);
+    ASSERT_EQ(Active(), 1);
+    auto forget = [&] {
+        resetStyle();
+        ASSERT_NE(s.fillKind, kTextFillGradient);
+    };
+
+    forget();
+    canvas->OnCommand(kCmdUndo);  // the text layer active again
+    EXPECT_EQ(Active(), 0);
+    EXPECT_EQ(s.fillKind, kTextFillGradient) << "undo";
+    canvas->OnCommand(kCmdRedo);
+    forget();
+    canvas->OnCommand(kCmdUndo);
+    EXPECT_EQ(s.gradient1, RGB(0, 255, 0)) << "undo after redo";
+
+    canvas->OnCommand(kCmdRedo);
+    ASSERT_EQ(Active(), 1);
+    forget();
+    canvas->SelectLayerAt(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    EXPECT_EQ(Active(), 0);
+    EXPECT_EQ(s.fillKind, kTextFillGradient) << "pick";
+
+    // A Delete refused on the background still reads the active layer back:
+    // the text tool forgets nothing, the background being no text.
+    {
+        testdoc::Doc d(canvas->CurrentImage());
+        d->activeLayer = d->layerCount - 1;
+    }
+    canvas->OnCommand(kCmdDelete);
+    EXPECT_EQ(s.fillKind, kTextFillGradient);
+    // Deleting a plain layer above the text makes the text active again.
+    {
+        testdoc::Doc d(canvas->CurrentImage());
+        d->activeLayer = 0;
+    }
+    forget();
+    canvas->OnCommand(kCmdDelete);  // the text layer goes: the background becomes active
+    canvas->OnCommand(kCmdUndo);    // and the text comes back, active
+    EXPECT_EQ(s.fillKind, kTextFillGradient) << "undo of a delete";
 }
 
 TEST_F(TextCanvas, LeavingTextActivatesTheBackgroundAsAnUndoStep) {
