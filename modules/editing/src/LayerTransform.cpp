@@ -2,10 +2,13 @@
 
 #include "EngineInternal.h"
 #include "editing/DibConvert.h"
+#include "editing/Decorations.h"
 #include "editing/DocumentOps.h"
+#include "editing/MetafileShape.h"
 #include "pixwork/Pixwork.h"
 
 #include <cmath>
+#include <cstring>
 
 using editing_detail::fieldOf;
 using editing_detail::handleOf;
@@ -165,7 +168,33 @@ int RenderLayerFromTransform(HGLOBAL document, const LayerTransform* record) {
     }
     WaitCursor wait;
     HGLOBAL image = nullptr, mask = nullptr;
-    if (scale != 1.0) {
+    if (scale != 1.0 && layer->type == ORLO_LAYER_CLIPART) {
+        // Clip art is drawn afresh from its metafile (its path kept behind the
+        // layer's name) at the new size, so it stays sharp as it grows.
+        const size_t nameLength = strnlen(layer->name, sizeof layer->name);
+        if (nameLength + 1 < sizeof layer->name) {
+            char path[MetafileShape::kMaxPath] = "";
+            const char* kept = layer->name + nameLength + 1;
+            const size_t room = sizeof layer->name - nameLength - 1;
+            const size_t length = strnlen(kept, room);
+            if (length > 0 && length < room && length < sizeof path) {
+                std::memcpy(path, kept, length);
+                MetafileShape& shape = ModuleMetafileShape();
+                shape.Load(path);
+                image = shape.hasMetafile() ? shape.GetImage(newW, newH) : nullptr;
+                mask = image ? shape.GetMask() : nullptr;
+                if (image && !mask) {
+                    GlobalFree(image);  // a picture without its mask is resized instead
+                    image = nullptr;
+                }
+                if (image && record->mirrored != record->documentMirrored) {
+                    replaceWith(image, MirrorDib(image));
+                    replaceWith(mask, MirrorDib(mask));
+                }
+            }
+        }
+    }
+    if (scale != 1.0 && !image) {
         image = OrloDibResample(sourceImage, newW, newH);
         mask = sourceMask ? OrloDibResample(sourceMask, newW, newH) : nullptr;
     }

@@ -365,6 +365,37 @@ TEST_F(DecorationTest, ClipArtLayerFitsHalfTheDocument) {
     EXPECT_EQ(undo.UndoStack().size(), 3u);
 }
 
+// Scaled clip art is drawn again from its metafile at the new size, not
+// resized from the bitmap it had; any other layer is resized.
+TEST_F(DecorationTest, ScaledClipArtIsDrawnAgainFromItsMetafile) {
+    use(photo(1000, 800));
+    const std::string path = emf("grow.emf", 200, 100);
+    ASSERT_EQ(AddShapeLayer(&undo, &transforms, &doc, path.c_str()), 1);
+    // Sources that are not what the metafile draws: a resize would keep them black.
+    LayerTransform record;
+    record.sourceImage = OrloDibNew(500, 250, 24, 0, 0);
+    record.sourceMask = OrloDibNew(500, 250, 8, 0, 0);
+    record.scale = 2.0;
+    ASSERT_EQ(RenderLayerFromTransform(doc, &record), 1);
+    {
+        Doc d(doc);
+        EXPECT_EQ(sizeOf(testdoc::Image(d.layer(0))).cx, 1000);
+        EXPECT_EQ(sizeOf(testdoc::Image(d.layer(0))).cy, 500);
+        EXPECT_EQ(redAt(testdoc::Image(d.layer(0)), 500, 250), 255) << "drawn from the metafile";
+        EXPECT_EQ(sizeOf(testdoc::Mask(d.layer(0))).cx, 1000);
+        // The same layer as a plain picture is resized from its sources.
+        d.layer(0).type = ORLO_LAYER_BITMAP;
+    }
+    ASSERT_EQ(RenderLayerFromTransform(doc, &record), 1);
+    {
+        Doc d(doc);
+        EXPECT_EQ(sizeOf(testdoc::Image(d.layer(0))).cx, 1000);
+        EXPECT_EQ(redAt(testdoc::Image(d.layer(0)), 500, 250), 0) << "resized from the black source";
+    }
+    GlobalFree(record.sourceImage);
+    GlobalFree(record.sourceMask);
+}
+
 TEST_F(DecorationTest, PictureShapeNeedsItsMaskBesideIt) {
     use(photo(400, 200));
     const HGLOBAL old = doc;
