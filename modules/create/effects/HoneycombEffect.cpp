@@ -260,26 +260,30 @@ void Light(Canvas& cv) {
         }
 }
 
-// Coverage by distance beyond the seam's solid core, in tenths of a pixel:
-// full at the core's edge, none a pixel further out.
+// Coverage by distance beyond the seam's solid core, in tenths of a pixel
+// over two pixels: the running sum of the smoothing profile from its far
+// tail inwards, divided by its last entry, read from the far end: full at the
+// core's edge, half a pixel further out, nothing two pixels out. A seam of
+// width -1 has its core 1.5 pixels inside the line, so the pixel on the line
+// is only partly covered.
 std::array<double, 20> CoverageTable() {
-    double f[10], e[10], total = 0;
+    double f[10], e[10];
     f[0] = 0.5;
     for (int i = 1; i < 10; ++i) {
         double b = i / 10.0, r = std::sqrt(1 - b * b);
         f[i] = 0.5 * r + 0.5 * b * b * std::log((1 + r) / (b * b));
     }
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 10; ++i)
         e[i] = i < 9 ? (f[i] + f[i + 1]) * 0.05 : f[9] * 0.05;
-        total += e[i];
+    std::array<double, 20> sum{};
+    double run = 0;
+    for (int j = 0; j < 20; ++j) {
+        run += j < 10 ? e[9 - j] : e[j - 10];
+        sum[j] = run;
     }
     std::array<double, 20> table{};
-    double run = 0;
-    for (int i = 0; i < 20; ++i) {
-        table[i] = i < 10 ? std::clamp(1 - run / total, 0.0, 1.0) : 0.0;
-        if (i < 10)
-            run += e[i];
-    }
+    for (int i = 0; i < 20; ++i)
+        table[i] = std::clamp(sum[19 - i] / sum[19], 0.0, 1.0);
     return table;
 }
 
@@ -302,8 +306,8 @@ void DrawSeam(Canvas& cv, Pt a, Pt b, int width, const std::array<double, 20>& c
             if (dist < core) {
                 c = 1;
             } else {
-                int idx = std::clamp(int((dist - std::max(core, 0.0)) * 10), 0, 19);
-                c = cover[idx];
+                const double beyond = (dist - core) * 10;
+                c = beyond >= 20 ? 0 : cover[std::clamp(int(beyond), 0, 19)];
             }
             if (c <= 0)
                 continue;

@@ -57,7 +57,7 @@ TEST(Pointillism, LargestDotsOnSmallImageAreDotsOnWhite) {
             colours.insert(c);
         }
     EXPECT_LE(colours.size(), 6u);
-    EXPECT_GT(white + 0, -1);
+    EXPECT_GT(white, 0) << "the largest dots leave white between them";
     // Small dots: mostly dot colour near the grey, jittered by at most 50.
     Dib small(PointillismEffect(src.get(), 0));
     DibAccessor s(small.get());
@@ -110,6 +110,31 @@ TEST(CrossStrokes, CoversWithStrokesOfTheSourceColour) {
                 // the jittered side (colour +-25, x 1.1), the largest one drawn.
                 EXPECT_TRUE(r >= 82 && r <= 138) << level << ": " << x << "," << y << " " << r;
             }
+    }
+}
+
+// Below level 69 the seams have no width of their own: they darken the
+// picture along the cell edges without any pixel turning black; wide seams
+// have a black core.
+TEST(Honeycomb, ThinSeamsArePartlyCoveredWideOnesHaveABlackCore) {
+    Dib src = uniform(320, 240, RGB(255, 255, 255));
+    struct Case {
+        int level;
+        bool blackCore;
+    };
+    for (const Case c : {Case{0, false}, Case{40, false}, Case{68, false}, Case{100, true}}) {
+        Dib out(HoneycombEffect(src.get(), c.level));
+        ASSERT_TRUE(out) << c.level;
+        DibAccessor a(out.get());
+        int black = 0, darkened = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const COLORREF p = a.GetPixel(x, y);
+                black += p == RGB(0, 0, 0);
+                darkened += GetRValue(p) < 255;
+            }
+        EXPECT_GT(darkened, 0) << c.level << ": the seams show";
+        EXPECT_EQ(black > 0, c.blackCore) << c.level << ": " << black << " black pixels";
     }
 }
 
