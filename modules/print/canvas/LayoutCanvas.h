@@ -135,6 +135,9 @@ public:
     void SetPortrait(int portrait);
     void SetColour(int on);
     void SetFillMode(int mode, int source);
+    // Rendered project pages are shown, not edited: no pans, keys, menu or badge.
+    void SetReadOnly(int on) { projectMode_ = on ? 1 : 0; }
+    int ReadOnly() const { return projectMode_; }
     int CropToFill() const { return crop_; }
     int AutoRotate() const { return autoRotate_; }
     int ActualSize() const { return actualSize_; }
@@ -149,6 +152,9 @@ public:
     // The hand-over's photos, then the browser's file list before its last
     // three entries; stops when the canvas is full.
     int AddHandOver(long current);
+    // The browser's file list before its last three entries; with
+    // `duplicate` photos already laid out are added again.
+    int AddFileList(int duplicate);
     // The layout (copied) or, without one, the printer model's current layout.
     void ApplyLayout(const PaperLayout* layout = nullptr);
     void SelectPage(int page);
