@@ -185,8 +185,12 @@ PrintFrame::PrintFrame() : SkinDialog("pt_screenprint") {
 PrintFrame::~PrintFrame() {
     if (g_frame == this)
         g_frame = nullptr;
-    if (window_ && IsWindow(window_))
+    // The children's last notices no longer reach the frame.
+    built_ = 0;
+    if (window_ && IsWindow(window_)) {
         KillTimer(window_, kAutoHideTimer);
+        TrlSetScreenHook(name_, nullptr, nullptr);
+    }
     delete panel_;
     delete toolbar_;
     delete strip_;
@@ -613,6 +617,8 @@ void PrintFrame::AfterLayoutReplaced() {
 }
 
 void PrintFrame::CanvasChanged(int first, int last) {
+    if (!built_ || !project_)
+        return;
     project_->MarkModified();
     RefreshPhotoStrip(first, last);
     if (panel_)
@@ -701,10 +707,8 @@ void PrintFrame::Relayout() {
         HWND work = g_IDirector ? g_IDirector->GetWorkWnd() : GetParent(parent_);
         const RECT module = rectIn(parent_, work);
         RECT mini = {11, 0, albumAutoHide_ ? albumWidth_ + 11 : module.left, module.bottom};
-        if (!albumAutoHide_) {
-            albumWidth_ = std::max<int>(0, module.left - 11);
+        if (!albumAutoHide_)
             SendMiniBrowser(kMiniShow, 0);
-        }
         int autoHide = albumAutoHide_;
         SendMiniBrowser(kMiniSetAutoHide, reinterpret_cast<long>(&autoHide));
         SendMiniBrowser(kMiniMove, reinterpret_cast<long>(&mini), 1);
