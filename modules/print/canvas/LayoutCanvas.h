@@ -43,6 +43,7 @@ enum : UINT {
     kCanvasChanged = 2113,
     kCanvasOpenProject = 2114,
     kCanvasRelayout = 2117,
+    kCanvasLowResHint = 2118,  // wParam the cell, lParam its marker's rectangle on the screen
     kBadgeCommand = 2111,  // wParam 1 remove a copy, 2 add one; lParam the slot
 };
 
@@ -180,6 +181,10 @@ public:
     void PaintTo(HDC dc);
     HGLOBAL RenderPageImage(SIZE size, int page, int draw);
     void SetHover(int over);
+    // A cell's low-resolution marker (client coordinates; empty without one)
+    // and the cell whose marker is at a point (-1 none).
+    RECT MarkerRect(int cell) const;
+    int MarkerAt(POINT client) const;
     int Sliding() const { return slideTimer_; }
     // Files dropped on the canvas: images are added, a ".ppd" goes to the parent.
     void DropFiles(const std::vector<std::string>& paths);
@@ -273,6 +278,8 @@ private:
     double slideStep_ = 0;
     HGLOBAL slideImage_ = nullptr;
     UINT_PTR hoverTimer_ = 0;
+    int restingMarker_ = -1;
+    int hintShown_ = 0;
     CopyBadge* badge_ = nullptr;
 };
 

@@ -16,6 +16,8 @@
 #include "PrinterModel.h"
 
 #include "orlo/OrloDLL.h"
+#include "support/AppShell.h"
+#include "support/ModuleShell.h"
 #include "support/SplitterWnd.h"
 #include "win32/headless_input.h"
 
@@ -338,6 +340,49 @@ TEST_F(PrintFrameTest, ASingleProjectPageShowsTheMiniPrinterAloneAndPrintsIt) {
     const int before = pdfs();
     EXPECT_EQ(Panel()->Print(), 1);
     EXPECT_EQ(pdfs(), before + 1);
+}
+
+int g_hints = 0;
+RECT g_hintAnchor = {};
+
+// Resting on a photo's low-resolution marker opens the hint once, pointing at it.
+TEST_F(PrintFrameTest, RestingOnALowResolutionMarkerOpensTheHintAtIt) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    g_hints = 0;
+    Frame()->SetHintRunner([](HWND) {
+        ++g_hints;
+        g_hintAnchor = *GetHintAnchorRect();
+        return 0;
+    });
+    const std::string small = Photo("small", 64, 48);
+    ToWindow(print::kPwAddPhoto, 0, reinterpret_cast<LPARAM>(small.c_str()));
+    HWND canvas = Canvas()->GetHwnd();
+    const RECT marker = Canvas()->MarkerRect(0);
+    ASSERT_FALSE(IsRectEmpty(&marker)) << "a 64 x 48 photo over a page is low resolution";
+    auto tick = [&] { SendMessageA(canvas, WM_TIMER, 2, 0); };
+    // Elsewhere on the photo nothing opens.
+    POINT away = {marker.left - 40, marker.top - 40};
+    ClientToScreen(canvas, &away);
+    headless::mouseMove(away.x, away.y);
+    Pump();
+    tick();
+    tick();
+    EXPECT_EQ(g_hints, 0);
+    POINT centre = {(marker.left + marker.right) / 2, (marker.top + marker.bottom) / 2};
+    ClientToScreen(canvas, &centre);
+    headless::mouseMove(centre.x, centre.y);
+    Pump();
+    tick();
+    tick();
+    EXPECT_EQ(g_hints, 1);
+    RECT expected = marker;
+    MapWindowPoints(canvas, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+    EXPECT_TRUE(EqualRect(&g_hintAnchor, &expected));
+    tick();
+    EXPECT_EQ(g_hints, 1) << "not again while the pointer stays";
+    EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);
+    Frame()->SetHintRunner(nullptr);
 }
 
 TEST_F(PrintFrameTest, LeavingStoresThePanelStateAndAnEmptyLayoutPrintsNothing) {

@@ -117,7 +117,8 @@ int PrintControlPanel::OnCreate() {
 void PrintControlPanel::SetupControls() {
     for (const PanelControlSpec& spec : kControls) {
         const bool copyButton = std::strcmp(spec.name, "pt_21") == 0 || std::strcmp(spec.name, "pt_22") == 0;
-        TrlSetCaptionFormat(window_, spec.name, copyButton ? 6 : 4);
+        // Captions left and centred vertically; the copy buttons' signs centred.
+        TrlSetCaptionFormat(window_, spec.name, copyButton ? DT_CENTER | DT_VCENTER : DT_VCENTER);
         if (spec.stringId >= 0)
             TrlSetControlText(window_, spec.name, resText(spec.stringId).c_str());
         TrlSetCaptionStyle(window_, spec.name, 0);

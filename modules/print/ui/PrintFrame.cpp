@@ -971,6 +971,17 @@ void PrintFrame::TrackAutoHide(POINT p) {
     }
 }
 
+// The hint at a low-resolution marker: the skin's dialog "pt_resizedlg",
+// screen 2 while it is open, pointing at the marker.
+int PrintFrame::ShowLowResHint(const RECT& marker) {
+    if (ModuleFrame::ActiveSlot() != 0 || !window_)
+        return 0;
+    SetHintAnchorRect(&marker);
+    const int result = hintRunner_ ? hintRunner_(window_) : TrlRunDialog(window_, "pt_resizedlg");
+    ModuleFrame::SwitchTo(0, 0);
+    return result;
+}
+
 int PrintFrame::Hook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void* context) {
     return static_cast<PrintFrame*>(context)->OnHook(hwnd, msg, wParam, lParam);
 }
@@ -1126,6 +1137,10 @@ int PrintFrame::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             RefreshPhotoStrip(0, -1);
             project_->MarkModified();
         }
+        return 1;
+    case kCanvasLowResHint:
+        if (lParam)
+            ShowLowResHint(*reinterpret_cast<const RECT*>(lParam));
         return 1;
     case kPfPlaceRulers:
         if (canvas_)

@@ -83,6 +83,12 @@ public:
     // Re-lays out the children over the current client size.
     void Relayout();
     void RefreshPhotoStrip(int first, int last);
+    // Opens the low-resolution hint pointing at `marker` (screen
+    // coordinates); the dialog's answer.
+    int ShowLowResHint(const RECT& marker);
+    // What runs the hint's dialog (tests answer it; unset: the skinned-UI
+    // library's modal dialog over the frame).
+    void SetHintRunner(int (*runner)(HWND owner)) { hintRunner_ = runner; }
 
     // ---- Parts, for the panels and the tests.
     PrinterModel* Model() const { return model_.get(); }
@@ -159,6 +165,7 @@ private:
     int projectKind_ = 0;
     int projectCount_ = 0;
     int built_ = 0;
+    int (*hintRunner_)(HWND owner) = nullptr;
 };
 
 // The command code of a control name: "pt_<n>" (or a radio's
