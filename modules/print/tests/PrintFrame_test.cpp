@@ -298,7 +298,14 @@ TEST_F(PrintFrameTest, TheCopiesEditIsRewrittenBeforeThePrinterTakesIt) {
         // The printer takes the number up to its own limit of copies.
         EXPECT_EQ(Frame()->Model()->GetCopies(), std::min(std::stoi(shown), 999)) << typed;
     }
+    // Emptied to type a new number, the edit waits for it.
+    TrlSetEditText(panel, "copyedit", "");
+    Panel()->OnNotify(panel, TRLN_EDITCHANGED, "copyedit", 0);
+    EXPECT_EQ(CopiesText(), "");
+    EXPECT_EQ(Panel()->GetCopies(), 1);
+    EXPECT_EQ(CopiesText(), "1") << "printing reads it as 1";
     // The copy buttons stop at 9999 and at 1.
+    Panel()->SetCopies(9999);
     Panel()->Command(205);
     EXPECT_EQ(CopiesText(), "9999");
     Panel()->SetCopies(1);

@@ -351,6 +351,9 @@ void PrintControlPanel::SetCopies(int copies) {
 void PrintControlPanel::CheckCopiesText() {
     char text[32] = "";
     TrlGetEditText(window_, kCopiesEdit, text, sizeof text);
+    // An edit emptied to type a new number waits for it; printing reads 1.
+    if (!text[0])
+        return;
     int rewrite = 0;
     const int copies = NormaliseCopies(text, &rewrite);
     if (rewrite)

@@ -363,3 +363,120 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
     EXPECT_EQ(exited, 0) << readFile(p.outputFile);
     stop(p);
 }
+
+// A person prints two copies and keeps the layout under a private X server
+// without a cupsd: 2 typed into the copies, the print button (one PDF, each
+// page once), File > Save As with a typed name, File > New, File > Open of
+// that file, which brings the page view back as it was.
+TEST(PrintProgram, CopiesPrintSaveNewAndOpenOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool") || !lh::testing::haveProgram("pdfinfo"))
+        GTEST_SKIP() << "xdotool or pdfinfo is missing";
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
+    auto xdo = [&](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
+
+    const fs::path folder = sandbox() / "x11_keep";
+    fs::create_directories(folder);
+    std::vector<std::string> args = {"--module", "6"};
+    for (int i = 0; i < 2; ++i) {
+        Picture photo{400, 600, std::vector<uint32_t>(400 * 600, i ? 0x20B040u : 0xD08020u)};
+        const std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
+        ASSERT_TRUE(writePng(name, photo));
+        args.push_back(name);
+    }
+    const fs::path docs = std::getenv("XDG_DOCUMENTS_DIR") ? fs::path(std::getenv("XDG_DOCUMENTS_DIR")) : fs::path();
+    ASSERT_FALSE(docs.empty());
+    fs::create_directories(docs);
+    const fs::path saved = folder / "kept.ppd";
+
+    POINT o = mainOrigin(w, h);
+    Program p = start(args, {{"LH_DISPLAY", ""}, {"CUPS_SERVER", (sandbox() / "no-cupsd.sock").string()}},
+                      (sandbox() / "print_x11_keep.log").string());
+    const int printLeft = o.x + kWorkLeft + kAlbumPlace, printTop = o.y + kWorkTop;
+    const POINT cell = {printLeft + 10 + 8 + 150, printTop + 52 + 8 + 200};
+    auto isGreen = [](uint32_t c) { return (c >> 8 & 0xFF) > 0x90 && (c >> 16 & 0xFF) < 0x60; };
+    ASSERT_TRUE(waitUntil([&] { return isGreen(pixel(cell.x, cell.y)); })) << readFile(p.outputFile);
+
+    // The control panel keeps its layout's place at the window's right edge.
+    const int panelLeft = o.x + host::kDefaultWidth - kWorkLeft - 210;
+    const POINT copies = {panelLeft + 123, printTop + 4 + 492};
+    const POINT printButton = {panelLeft + 125, printTop + 4 + 540};
+    ASSERT_EQ(xdo("mousemove " + at(copies) + " click 1"), 0);
+    ASSERT_EQ(xdo("key End BackSpace"), 0);
+    ASSERT_EQ(xdo("key 2"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(printButton) + " click 1"), 0);
+    fs::path pdf;
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(docs, ec))
+            if (e.path().extension() == ".pdf" && fs::file_size(e.path(), ec) > 0)
+                pdf = e.path();
+        return !pdf.empty();
+    })) << readFile(p.outputFile);
+    ASSERT_TRUE(waitUntil([&] {
+        return lh::testing::runCommand("pdfinfo '" + pdf.string() + "' | grep -q '^Pages: *2$'") == 0;
+    })) << "each page once";
+    int pdfs = 0;
+    for (auto& e : fs::directory_iterator(docs))
+        pdfs += e.path().extension() == ".pdf";
+    EXPECT_EQ(pdfs, 1);
+    // The copies edit holds the 2 typed.
+    xs.screenshot("print_x11_copies.png");
+
+    // The page view and the strip as they are, to compare after New and Open.
+    auto area = [&] {
+        Picture all = xs.grab();
+        std::vector<uint32_t> out;
+        for (int y = printTop + 4; y < printTop + 590; ++y)
+            for (int x = printLeft + 4; x < panelLeft - 8; ++x)
+                out.push_back(all.at(x, y));
+        return out;
+    };
+    const std::vector<uint32_t> before = area();
+    xs.screenshot("print_x11_before_new.png");
+    auto fileItem = [&](int y) {
+        EXPECT_EQ(xdo("mousemove " + at({o.x + 16, o.y + 12}) + " click 1"), 0);
+        auto menu = [&] {
+            for (int yy = o.y + 30; yy < o.y + 200; yy += 2)
+                for (int x = o.x + 8; x < o.x + 200; x += 2)
+                    if (pixel(x, yy) == kMenuBackground)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(waitUntil(menu));
+        EXPECT_EQ(xdo("mousemove " + at({o.x + 60, o.y + y}) + " click 1"), 0);
+    };
+    auto typeInto = [&](const char* title, const std::string& text) {
+        const std::string search = "search --sync --onlyvisible --name '^" + std::string(title) + "$'";
+        EXPECT_EQ(xdo(search), 0) << title;
+        EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0);
+        EXPECT_EQ(xdo("key Return"), 0);
+    };
+    std::string windowsName = "Z:" + saved.string();
+    for (char& c : windowsName)
+        if (c == '/')
+            c = '\\';
+    fileItem(102);  // Save As...
+    typeInto("Save Print Project", windowsName);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(saved) && fs::file_size(saved) > 124; })) << readFile(p.outputFile);
+
+    fileItem(36);  // New Layout
+    ASSERT_TRUE(waitUntil([&] { return !isGreen(pixel(cell.x, cell.y)); })) << "the page is empty";
+    fileItem(58);  // Open Print Project...
+    typeInto("Open Print Project", windowsName);
+    EXPECT_TRUE(waitUntil([&] { return area() == before; })) << "the layout as it was saved";
+    xs.screenshot("print_x11_opened.png");
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    std::optional<int> exited;
+    for (auto end = Clock::now() + kPatience; !exited && Clock::now() < end;) {
+        xdo("key n");
+        exited = waitForExit(p, std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(exited, 0) << readFile(p.outputFile);
+    stop(p);
+}
