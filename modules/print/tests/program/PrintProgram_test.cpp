@@ -73,6 +73,36 @@ POINT findInBar(const std::function<uint32_t(int, int)>& pixel, POINT o, uint32_
     return POINT{-1, -1};
 }
 
+// Photos of one colour each ("a.png", "b.png", ...) in a sandbox folder; their paths.
+std::vector<std::string> writePhotos(const std::string& folderName, const std::vector<uint32_t>& colours, int w,
+                                     int h) {
+    const fs::path folder = sandbox() / folderName;
+    fs::create_directories(folder);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        Picture pic{w, h, std::vector<uint32_t>(size_t(w) * h, colours[i])};
+        std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
+        EXPECT_TRUE(writePng(name, pic)) << name;
+        paths.push_back(name);
+    }
+    return paths;
+}
+
+// The suite started headless in print with these photos; its screenshot.
+Picture headlessShot(const std::vector<std::string>& photos, const std::string& name) {
+    std::vector<std::string> args = {"--headless", "--module", "6"};
+    args.insert(args.end(), photos.begin(), photos.end());
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/" + name + ".png";
+    fs::remove(shot);
+    args.insert(args.end(), {"--screenshot", shot});
+    Program p = start(args, {{"LH_SCREEN", "1280x1024"}}, (sandbox() / (name + ".log")).string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    return pic;
+}
+
 }  // namespace
 
 TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
@@ -107,24 +137,10 @@ TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
 // showing.
 TEST(PrintProgram, PhotosOnTheCommandLineAreLaidOutOnThePage) {
     fs::create_directories(LH_SCREENSHOT_DIR);
-    const fs::path folder = sandbox() / "print_photos";
-    fs::create_directories(folder);
     const uint32_t colours[3] = {0xC83C28, 0x2878C8, 0x3CA03C};
-    std::vector<std::string> args = {"--headless", "--module", "6"};
-    for (int i = 0; i < 3; ++i) {
-        Picture pic{300, 200, std::vector<uint32_t>(300 * 200, colours[i])};
-        std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
-        ASSERT_TRUE(writePng(name, pic));
-        args.push_back(name);
-    }
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/print_canvas.png";
-    fs::remove(shot);
-    args.insert(args.end(), {"--screenshot", shot});
-    Program p = start(args, {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "print_canvas.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    Picture pic = headlessShot(writePhotos("print_photos", {colours[0], colours[1], colours[2]}, 300, 200),
+                               "print_canvas");
+    ASSERT_EQ(pic.width, 1280);
     POINT o = mainOrigin(1280, 1024);
     // The view's top-left corner; the page starts 8 pixels inside it and the
     // photo covers it ("Print to PDF" prints to the edges).
@@ -146,23 +162,8 @@ TEST(PrintProgram, PhotosOnTheCommandLineAreLaidOutOnThePage) {
 // copies and the print button.
 TEST(PrintProgram, ThePrintWindowShowsThePageViewStripToolbarAndControlPanel) {
     fs::create_directories(LH_SCREENSHOT_DIR);
-    const fs::path folder = sandbox() / "print_window";
-    fs::create_directories(folder);
-    std::vector<std::string> args = {"--headless", "--module", "6"};
-    for (int i = 0; i < 3; ++i) {
-        Picture pic{300, 200, std::vector<uint32_t>(300 * 200, 0x2878C8u + uint32_t(i) * 0x200000u)};
-        std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
-        ASSERT_TRUE(writePng(name, pic));
-        args.push_back(name);
-    }
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/print_window.png";
-    fs::remove(shot);
-    args.insert(args.end(), {"--screenshot", shot});
-    Program p = start(args, {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "print_window.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    Picture pic = headlessShot(writePhotos("print_window", {0x2878C8, 0x4878C8, 0x6878C8}, 300, 200), "print_window");
+    ASSERT_EQ(pic.width, 1280);
     POINT o = mainOrigin(1280, 1024);
     const int top = o.y + kWorkTop, right = o.x + host::kDefaultWidth - kWorkLeft;
     // The control panel's face fills the right of the work area, and the
@@ -380,14 +381,9 @@ TEST(PrintProgram, CopiesPrintSaveNewAndOpenOnX11) {
     auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
 
     const fs::path folder = sandbox() / "x11_keep";
-    fs::create_directories(folder);
     std::vector<std::string> args = {"--module", "6"};
-    for (int i = 0; i < 2; ++i) {
-        Picture photo{400, 600, std::vector<uint32_t>(400 * 600, i ? 0x20B040u : 0xD08020u)};
-        const std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
-        ASSERT_TRUE(writePng(name, photo));
-        args.push_back(name);
-    }
+    for (const std::string& photo : writePhotos("x11_keep", {0xD08020, 0x20B040}, 400, 600))
+        args.push_back(photo);
     const fs::path docs = std::getenv("XDG_DOCUMENTS_DIR") ? fs::path(std::getenv("XDG_DOCUMENTS_DIR")) : fs::path();
     ASSERT_FALSE(docs.empty());
     fs::create_directories(docs);
