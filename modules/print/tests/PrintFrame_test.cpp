@@ -349,6 +349,40 @@ TEST_F(PrintFrameTest, ASingleProjectPageShowsTheMiniPrinterAloneAndPrintsIt) {
     EXPECT_EQ(pdfs(), before + 1);
 }
 
+// A child's background request: the crop under its rectangle, or the whole
+// background.
+TEST_F(PrintFrameTest, AChildsBackgroundRequestGetsTheCutUnderIt) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    // The host's skin picture over its main window.
+    HGLOBAL skin = OrloDibNew(1000, 700, 24, 0, RGB(90, 100, 110));
+    ToWindow(print::kPwSkinBackground, reinterpret_cast<WPARAM>(skin), reinterpret_cast<LPARAM>(main_));
+    GlobalFree(skin);
+    ASSERT_NE(Frame()->GetBackground(), nullptr) << "the frame's cut of the host's skin";
+    int bw = 0, bh = 0;
+    OrloDibGetSize(Frame()->GetBackground(), &bw, &bh);
+    print::PrintBackgroundRequest crop = {sizeof crop, 1, {2, 3, 42, 23}, nullptr};
+    ASSERT_EQ(SendMessageA(Frame()->GetHwnd(), print::kPfBackgroundRequest,
+                           reinterpret_cast<WPARAM>(Canvas()->GetHwnd()), reinterpret_cast<LPARAM>(&crop)), 1);
+    ASSERT_NE(crop.result, nullptr);
+    int w = 0, h = 0;
+    OrloDibGetSize(crop.result, &w, &h);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 20);
+    GlobalFree(crop.result);
+    print::PrintBackgroundRequest whole = {sizeof whole, 0, {}, nullptr};
+    SendMessageA(Frame()->GetHwnd(), print::kPfBackgroundRequest, 0, reinterpret_cast<LPARAM>(&whole));
+    ASSERT_NE(whole.result, nullptr);
+    OrloDibGetSize(whole.result, &w, &h);
+    EXPECT_EQ(w, bw);
+    EXPECT_EQ(h, bh);
+    GlobalFree(whole.result);
+    // A record that says it is shorter than one is left as it is.
+    print::PrintBackgroundRequest tooShort = {4, 1, {}, nullptr};
+    SendMessageA(Frame()->GetHwnd(), print::kPfBackgroundRequest, 0, reinterpret_cast<LPARAM>(&tooShort));
+    EXPECT_EQ(tooShort.result, nullptr);
+}
+
 int g_hints = 0;
 RECT g_hintAnchor = {};
 
