@@ -545,6 +545,8 @@ int writePaintPicture(const fs::path& folder, const NamedPicture& picture, Colou
     return ok ? 1 : 0;
 }
 
+bool writeStatePlates(const fs::path& folder, const NamedPicture& picture, int w, int h, Colour accent);
+
 bool writeArchivePicture(const fs::path& folder, const NamedPicture& picture, Colour accent) {
     std::string name = picture.name;
     if (int paint = writePaintPicture(folder, picture, accent); paint >= 0)
@@ -571,6 +573,13 @@ bool writeArchivePicture(const fs::path& folder, const NamedPicture& picture, Co
     }
     int w, h;
     archiveSize(name, &w, &h);
+    return writeStatePlates(folder, picture, w, h, accent);
+}
+
+// One framed plate per state at w x h with its mask (rounded corners); a
+// name with an extension is one picture under that name.
+bool writeStatePlates(const fs::path& folder, const NamedPicture& picture, int w, int h, Colour accent) {
+    const std::string name = picture.name;
     bool ok = true;
     if (name.find('.') != std::string::npos) {
         Plate p = framed(w, h, mix(accent, kFace, 0.5), kEdge);
@@ -623,8 +632,45 @@ bool writeLayoutPlates(const fs::path& folder, const std::string& prefix, Colour
 
 }  // namespace
 
-// The print module's archive pictures so far: its hide tabs and toolbar frame.
-const NamedPicture kPrintImages[] = {{"hideleft", 1}, {"hideright", 1}, {"toolbarframe", 1}};
+// The print module's archive pictures: the window's 33 and the 6 of its
+// dialogs and thumbnail cells (the photo picture of the layout drawings is
+// drawn by the module itself).
+const NamedPicture kPrintImages[] = {
+    {"dowhatline", 1}, {"linevert", 1}, {"Scr_Scale", 1}, {"Scr_Scale_Slider", 2}, {"toolbarframe", 1},
+    {"albumframe", 2}, {"prinlayout1-", 4}, {"prinlayout2-", 4}, {"printbut", 4}, {"primain-bg", 2},
+    {"print-setup", 4}, {"ae_frame", 1}, {"printbut1-", 4}, {"printbut4-", 4}, {"printbut5-", 4},
+    {"printbut6-", 4}, {"printbut7-", 4}, {"prevthumb", 3}, {"nextthumb", 3}, {"Checkbox", 5},
+    {"radiobutton", 4}, {"copywnd", 2}, {"signscroll_dec", 3}, {"signscroll_inc", 3}, {"viewtemplate", 4},
+    {"setupicon", 4}, {"adjusticon", 4}, {"hideleft", 1}, {"hideright", 1}, {"fullview5-", 4},
+    {"fullview6-", 4}, {"Crop", 1}, {"Mssg", 1},
+    {"fileablum", 1}, {"album", 1}, {"DialogRgn", 1}, {"dialogbutton", 3}, {"resizedlgmask", 1},
+};
+
+// A print picture's size: wide enough for its elements' borders and insets
+// with room for a caption between them (the print button keeps 35 on the
+// left and 9 on the right, the tabs 30 or 22 and 9, the dialog pieces up to
+// 28 and 17); icons and check marks are small squares.
+void printPictureSize(const std::string& name, int* w, int* h) {
+    struct Size {
+        const char* name;
+        int w, h;
+    };
+    static const Size kSizes[] = {
+        {"printbut", 150, 44}, {"prinlayout1-", 96, 28}, {"prinlayout2-", 96, 28}, {"print-setup", 96, 40},
+        {"primain-bg", 120, 48}, {"ae_frame", 120, 48}, {"Checkbox", 13, 13}, {"radiobutton", 13, 13},
+        {"copywnd", 30, 20}, {"setupicon", 24, 24}, {"adjusticon", 24, 24}, {"Crop", 16, 16},
+        {"Mssg", 16, 16}, {"hideleft", 12, 40}, {"hideright", 12, 40}, {"dialogbutton", 80, 26},
+        {"resizedlgmask", 240, 92}, {"DialogRgn", 120, 60},
+        {"prevthumb", 16, 48}, {"nextthumb", 16, 48},
+    };
+    for (const Size& s : kSizes)
+        if (name == s.name) {
+            *w = s.w;
+            *h = s.h;
+            return;
+        }
+    archiveSize(name, w, h);
+}
 
 // The share module's archive pictures: the 66 images of its skin tables and
 // its progress screen's store.
@@ -670,7 +716,11 @@ int drawEditingSkin(const std::string& which, const fs::path& folder) {
         writeAll(kCreateImages, std::size(kCreateImages));
         writeAll(kCreateStates, std::size(kCreateStates));
     } else if (print) {
-        writeAll(kPrintImages, std::size(kPrintImages));
+        for (const NamedPicture& picture : kPrintImages) {
+            int w = 0, h = 0;
+            printPictureSize(picture.name, &w, &h);
+            ok = writeStatePlates(folder / "archive", picture, w, h, accent) && ok;
+        }
     } else if (share) {
         writeAll(kShareImages, std::size(kShareImages));
         writeAll(kShareStates, std::size(kShareStates));

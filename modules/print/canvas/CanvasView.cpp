@@ -146,14 +146,11 @@ void LayoutCanvas::PaintTo(HDC dc) {
     if (!actualSize_) {
         ImagePair* marker = TheSkinImageTable().Find(kMarkerImage, 0);
         for (int c = 0; c < int(cells_.size()) && c < cellsPerPage_; ++c) {
-            const CellSlot& s = slots_[size_t(SlotIndex(currentPage_, c))];
-            if (s.photo < 0 || !s.lowRes)
+            const RECT m = MarkerRect(c);
+            if (IsRectEmpty(&m))
                 continue;
-            const CellRect& r = cells_[size_t(c)];
-            int mw = 12, mh = 12;
-            if (marker)
-                GetSkinImageSize(marker, &mw, &mh);
-            POINT at = {r.x + r.width - 2 - mw, r.y + r.height - 2 - mh};
+            const int mw = m.right - m.left, mh = m.bottom - m.top;
+            POINT at = {m.left - kMargin, m.top - kMargin};
             if (marker) {
                 POINT origin = {at.x + kMargin + offset.x, at.y + kMargin + offset.y};
                 BlendImagePairToDC(dc, marker->image, marker->mask, &origin);
@@ -255,6 +252,32 @@ HGLOBAL LayoutCanvas::RenderPageImage(SIZE size, int page, int draw) {
 }
 
 // ---- Mouse and keys ---------------------------------------------------------------
+
+// A flagged cell's low-resolution marker: the skin's picture 2 pixels inside
+// its bottom-right corner (client coordinates); empty for any other cell.
+RECT LayoutCanvas::MarkerRect(int cell) const {
+    RECT none = {0, 0, 0, 0};
+    if (actualSize_ || cell < 0 || cell >= int(cells_.size()) || cell >= cellsPerPage_)
+        return none;
+    const CellSlot& s = slots_[size_t(SlotIndex(currentPage_, cell))];
+    if (s.photo < 0 || !s.lowRes)
+        return none;
+    int mw = 12, mh = 12;
+    if (ImagePair* marker = TheSkinImageTable().Find(kMarkerImage, 0))
+        GetSkinImageSize(marker, &mw, &mh);
+    const CellRect& r = cells_[size_t(cell)];
+    const int x = kMargin + r.x + r.width - 2 - mw, y = kMargin + r.y + r.height - 2 - mh;
+    return RECT{x, y, x + mw, y + mh};
+}
+
+int LayoutCanvas::MarkerAt(POINT p) const {
+    for (int c = 0; c < int(cells_.size()) && c < cellsPerPage_; ++c) {
+        const RECT m = MarkerRect(c);
+        if (PtInRect(&m, p))
+            return c;
+    }
+    return -1;
+}
 
 int LayoutCanvas::CellAt(POINT p) const {
     for (int c = 0; c < int(cells_.size()) && c < cellsPerPage_; ++c) {
@@ -510,6 +533,20 @@ void LayoutCanvas::OnTimer(UINT_PTR id) {
         ::GetWindowRect(hwnd_, &w);
         if (!PtInRect(&w, p) && !dragging_)
             SetHover(0);
+        // Resting on a low-resolution marker for a tick opens the hint at it.
+        POINT client = p;
+        ScreenToClient(hwnd_, &client);
+        const int marker = dragging_ || !hover_ ? -1 : MarkerAt(client);
+        if (marker >= 0 && marker == restingMarker_ && !hintShown_) {
+            hintShown_ = 1;
+            RECT at = MarkerRect(marker);
+            MapWindowPoints(hwnd_, nullptr, reinterpret_cast<POINT*>(&at), 2);
+            if (HWND parent = GetParent(hwnd_))
+                SendMessageA(parent, kCanvasLowResHint, WPARAM(marker), reinterpret_cast<LPARAM>(&at));
+        }
+        if (marker != restingMarker_)
+            hintShown_ = 0;
+        restingMarker_ = marker;
         return;
     }
     if (id != kSlideTimer)

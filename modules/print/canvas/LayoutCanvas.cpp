@@ -430,22 +430,29 @@ int LayoutCanvas::AddHandOver(long current) {
                         currentSlot = s;
         }
     }
+    if (!full())
+        added += AddFileList(0);
+    if (currentSlot >= 0)
+        SelectItem(distinct_ ? currentSlot : currentSlot / cellsPerPage_);
+    return added;
+}
+
+int LayoutCanvas::AddFileList(int duplicate) {
+    int added = 0;
     // The browser's file list, less its last three entries (folder and selection).
     long count = g_IDirector && g_IDirector->GetSharedObj(SOBJID_FILELIST)
                      ? InterfaceOBJ(SOBJID_FILELIST, FLM_COUNT, 0, 0, 0)
                      : 0;
-    for (long i = 0; i + 3 < count && !full(); ++i) {
+    for (long i = 0; i + 3 < count && NextFreePosition() <= kLastSlot; ++i) {
         char path[MAX_PATH] = "";
         InterfaceOBJ(SOBJID_FILELIST, FLM_GETPATH, 0, i, reinterpret_cast<long>(path));
         if (!path[0])
             continue;
-        if (AddPhoto(path, 0, 0, nullptr, -1))
+        if (AddPhoto(path, duplicate, 0, nullptr, -1))
             ++added;
-        else if (full())
+        else if (NextFreePosition() > kLastSlot)
             break;
     }
-    if (currentSlot >= 0)
-        SelectItem(distinct_ ? currentSlot : currentSlot / cellsPerPage_);
     return added;
 }
 

@@ -43,6 +43,7 @@ enum : UINT {
     kCanvasChanged = 2113,
     kCanvasOpenProject = 2114,
     kCanvasRelayout = 2117,
+    kCanvasLowResHint = 2118,  // wParam the cell, lParam its marker's rectangle on the screen
     kBadgeCommand = 2111,  // wParam 1 remove a copy, 2 add one; lParam the slot
 };
 
@@ -135,6 +136,9 @@ public:
     void SetPortrait(int portrait);
     void SetColour(int on);
     void SetFillMode(int mode, int source);
+    // Rendered project pages are shown, not edited: no pans, keys, menu or badge.
+    void SetReadOnly(int on) { projectMode_ = on ? 1 : 0; }
+    int ReadOnly() const { return projectMode_; }
     int CropToFill() const { return crop_; }
     int AutoRotate() const { return autoRotate_; }
     int ActualSize() const { return actualSize_; }
@@ -149,6 +153,9 @@ public:
     // The hand-over's photos, then the browser's file list before its last
     // three entries; stops when the canvas is full.
     int AddHandOver(long current);
+    // The browser's file list before its last three entries; with
+    // `duplicate` photos already laid out are added again.
+    int AddFileList(int duplicate);
     // The layout (copied) or, without one, the printer model's current layout.
     void ApplyLayout(const PaperLayout* layout = nullptr);
     void SelectPage(int page);
@@ -174,6 +181,10 @@ public:
     void PaintTo(HDC dc);
     HGLOBAL RenderPageImage(SIZE size, int page, int draw);
     void SetHover(int over);
+    // A cell's low-resolution marker (client coordinates; empty without one)
+    // and the cell whose marker is at a point (-1 none).
+    RECT MarkerRect(int cell) const;
+    int MarkerAt(POINT client) const;
     int Sliding() const { return slideTimer_; }
     // Files dropped on the canvas: images are added, a ".ppd" goes to the parent.
     void DropFiles(const std::vector<std::string>& paths);
@@ -267,6 +278,8 @@ private:
     double slideStep_ = 0;
     HGLOBAL slideImage_ = nullptr;
     UINT_PTR hoverTimer_ = 0;
+    int restingMarker_ = -1;
+    int hintShown_ = 0;
     CopyBadge* badge_ = nullptr;
 };
 

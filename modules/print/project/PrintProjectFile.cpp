@@ -272,23 +272,7 @@ int ApplyLayoutBlock(HGLOBAL block, PrinterModel& model, LayoutCanvas& canvas, c
         PutText(layout->brand, sizeof layout->brand, genericBrand);
 
     canvas.Clear();
-    // A printer that is not installed leaves the current one.
-    model.SelectPrinterByName(layout->printer);
-    model.SetDistinctPhotos(layout->distinct);
-    model.SetOrientation(layout->portrait);
-    model.SetSizeByPercentage(layout->sizeChoice != 0);
-    model.SetPhotoPercentage(layout->percentage);
-    model.SetBrand(layout->brand);
-    model.SetPaperName(layout->paper);
-    model.GetLayoutCount();  // loads the paper's layouts so the index can be checked
-    model.SelectLayout(layout->layoutIndex);
-    model.SetCropToFill(layout->cropToFill);
-    model.SetActualSize(layout->actualSize);
-    canvas.SetCropToFill(layout->cropToFill);
-    canvas.SetDistinctPhotos(layout->distinct);
-    canvas.SetPortrait(layout->portrait);
-    canvas.SetActualSize(layout->actualSize);
-    canvas.ApplyLayout();
+    ApplyLayoutSettings(*layout, model, canvas);
 
     const auto* items = reinterpret_cast<const PrintLayoutItem*>(locked.data + kLayoutHeaderSize);
     for (int32_t i = 0; i < layout->itemCount; ++i) {
@@ -299,6 +283,26 @@ int ApplyLayoutBlock(HGLOBAL block, PrinterModel& model, LayoutCanvas& canvas, c
     }
     canvas.ApplyLayout();
     return 1;
+}
+
+void ApplyLayoutSettings(const PrintLayoutHeader& layout, PrinterModel& model, LayoutCanvas& canvas) {
+    // A printer that is not installed leaves the current one.
+    model.SelectPrinterByName(layout.printer);
+    model.SetDistinctPhotos(layout.distinct);
+    model.SetOrientation(layout.portrait);
+    model.SetSizeByPercentage(layout.sizeChoice != 0);
+    model.SetPhotoPercentage(layout.percentage);
+    model.SetBrand(layout.brand);
+    model.SetPaperName(layout.paper);
+    model.GetLayoutCount();  // loads the paper's layouts so the index can be checked
+    model.SelectLayout(layout.layoutIndex);
+    model.SetCropToFill(layout.cropToFill);
+    model.SetActualSize(layout.actualSize);
+    canvas.SetCropToFill(layout.cropToFill);
+    canvas.SetDistinctPhotos(layout.distinct);
+    canvas.SetPortrait(layout.portrait);
+    canvas.SetActualSize(layout.actualSize);
+    canvas.ApplyLayout();
 }
 
 int ShowSavePrintProjectDialog(HWND owner, char* path) { return ShowProjectDialog(owner, path, true); }

@@ -122,6 +122,9 @@ HGLOBAL BuildLayoutBlock(const PrinterModel& model, const LayoutCanvas& canvas);
 // loaded is reported by the canvas and the next photos take the next cells.
 // "Generic" comes back as `genericBrand`. 0 for a block that does not check.
 int ApplyLayoutBlock(HGLOBAL block, PrinterModel& model, LayoutCanvas& canvas, const char* genericBrand);
+// The header's printer, paper, layout and switches put into the model and
+// the canvas, the photos left as they are.
+void ApplyLayoutSettings(const PrintLayoutHeader& layout, PrinterModel& model, LayoutCanvas& canvas);
 
 // The file dialogs: nonzero when a path was chosen into `path` (260
 // bytes). The owner is disabled while the dialog shows. The folder of the

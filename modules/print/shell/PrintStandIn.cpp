@@ -1,4 +1,4 @@
-// The stand-in main screen of the print window.
+// The recording main screen of the print window.
 #include "PrintStandIn.h"
 
 #include "PrintIds.h"

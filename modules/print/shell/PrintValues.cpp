@@ -4,7 +4,8 @@
 
 #include "PrintIds.h"
 #include "PrintModule.h"
-#include "PrintStandIn.h"
+#include "PrintFrame.h"
+#include "PrintSkinTables.h"
 
 namespace print {
 
@@ -42,8 +43,9 @@ const ShellMenuItem kItems[kMenuItemCount] = {
 }  // namespace
 
 // The enhance module's choices: the print frame shares its album separator
-// (no report under 3 pixels) and its file-list strip.
-constexpr SupportVariant kPrintVariant = {1, 1, 100, 1, 0, 3, 0, 7};
+// (no report under 3 pixels) and its file-list strip; the low-resolution
+// hint shows string 311 in the bubble of the dialog element 6.
+constexpr SupportVariant kPrintVariant = {1, 1, 100, 1, 0, 3, 311, 6};
 
 const ModuleShellValues kValues = {
     kPrintModuleId,
@@ -67,7 +69,7 @@ const ModuleShellValues kValues = {
     nullptr,  // no skin event table: every notice reaches the print window
     0,
     kMainScreen,
-    nullptr,  // no skin tables yet
+    &PrintModuleSkinTables(),
     0,
     0,
     0,
@@ -76,7 +78,7 @@ const ModuleShellValues kValues = {
 
 int PrintShellAttach(HINSTANCE instance, const ModuleShellValues* values) {
     AppShellBind(instance, values);
-    InstallPrintStandIn();
+    InstallPrintFrame();
     SOBJModuleHook::SetTransferFileHandler(&PrintTransferFile);
     RegisterModuleOnce<PrintModule>(values->moduleId);
     return 1;
@@ -84,7 +86,7 @@ int PrintShellAttach(HINSTANCE instance, const ModuleShellValues* values) {
 
 void PrintShellDetach() {
     AppShellDetach();
-    RemovePrintStandIn();
+    RemovePrintFrame();
 }
 
 }  // namespace print

@@ -57,6 +57,8 @@ protected:
     virtual const ModuleShellValues& Values() { return print::kValues; }
     void Start(const ModuleShellValues& values) {
         print::PrintShellAttach(GetModuleHandleA(nullptr), &values);
+        // The window's answers are recorded here; the frame's own are its tests'.
+        print::InstallPrintStandIn();
         attached_ = true;
         director_->FinishLoad();
         Pump();

@@ -1,6 +1,6 @@
-// The suite with the print module: a headless screenshot started in module
+// The suite with the print module: headless screenshots started in module
 // 6, and under a private X server the Print button and the Edit menu, whose
-// items are all greyed while print has no layout frame.
+// photo items are greyed while no photo is laid out.
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,12 @@ constexpr int kWorkLeft = 6, kWorkTop = 70;
 constexpr int kBarTop = 26, kBarBottom = 68;
 constexpr POINT kEditTitle = {52, 12};
 constexpr POINT kViewArea = {600, 150};  // inside "pt_screenprint"'s "view", right of the page
+// The mini browser's place left of the print window: its width and the gap.
+constexpr int kAlbumPlace = 105 + 11;
 constexpr uint32_t kWhite = 0xFFFFFF, kMenuBackground = 0xF7F8FA;
 constexpr uint32_t kMenuText = 0x1F2A36, kMenuDisabled = 0xA0A6AE;
 constexpr uint32_t kPrintMark = 0x8A939F, kBrowseMark = 0x4FA3E0;
+constexpr uint32_t kPanelFace = 0xF4F1EC;
 
 uint32_t mix(uint32_t a, uint32_t b, double t) {
     uint32_t out = 0;
@@ -69,6 +73,36 @@ POINT findInBar(const std::function<uint32_t(int, int)>& pixel, POINT o, uint32_
     return POINT{-1, -1};
 }
 
+// Photos of one colour each ("a.png", "b.png", ...) in a sandbox folder; their paths.
+std::vector<std::string> writePhotos(const std::string& folderName, const std::vector<uint32_t>& colours, int w,
+                                     int h) {
+    const fs::path folder = sandbox() / folderName;
+    fs::create_directories(folder);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        Picture pic{w, h, std::vector<uint32_t>(size_t(w) * h, colours[i])};
+        std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
+        EXPECT_TRUE(writePng(name, pic)) << name;
+        paths.push_back(name);
+    }
+    return paths;
+}
+
+// The suite started headless in print with these photos; its screenshot.
+Picture headlessShot(const std::vector<std::string>& photos, const std::string& name) {
+    std::vector<std::string> args = {"--headless", "--module", "6"};
+    args.insert(args.end(), photos.begin(), photos.end());
+    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/" + name + ".png";
+    fs::remove(shot);
+    args.insert(args.end(), {"--screenshot", shot});
+    Program p = start(args, {{"LH_SCREEN", "1280x1024"}}, (sandbox() / (name + ".log")).string());
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    return pic;
+}
+
 }  // namespace
 
 TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
@@ -103,28 +137,14 @@ TEST(PrintProgram, StartsInThePrintModuleWithItsScreenAndMenus) {
 // showing.
 TEST(PrintProgram, PhotosOnTheCommandLineAreLaidOutOnThePage) {
     fs::create_directories(LH_SCREENSHOT_DIR);
-    const fs::path folder = sandbox() / "print_photos";
-    fs::create_directories(folder);
     const uint32_t colours[3] = {0xC83C28, 0x2878C8, 0x3CA03C};
-    std::vector<std::string> args = {"--headless", "--module", "6"};
-    for (int i = 0; i < 3; ++i) {
-        Picture pic{300, 200, std::vector<uint32_t>(300 * 200, colours[i])};
-        std::string name = (folder / (std::string(1, char('a' + i)) + ".png")).string();
-        ASSERT_TRUE(writePng(name, pic));
-        args.push_back(name);
-    }
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/print_canvas.png";
-    fs::remove(shot);
-    args.insert(args.end(), {"--screenshot", shot});
-    Program p = start(args, {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "print_canvas.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    Picture pic = headlessShot(writePhotos("print_photos", {colours[0], colours[1], colours[2]}, 300, 200),
+                               "print_canvas");
+    ASSERT_EQ(pic.width, 1280);
     POINT o = mainOrigin(1280, 1024);
     // The view's top-left corner; the page starts 8 pixels inside it and the
     // photo covers it ("Print to PDF" prints to the edges).
-    const int left = o.x + kWorkLeft + 10, top = o.y + kWorkTop + 52;
+    const int left = o.x + kWorkLeft + kAlbumPlace + 10, top = o.y + kWorkTop + 52;
     int last = 0, others = 0;
     for (int y = top; y < top + 440; y += 4)
         for (int x = left; x < left + 360; x += 4) {
@@ -135,6 +155,34 @@ TEST(PrintProgram, PhotosOnTheCommandLineAreLaidOutOnThePage) {
     EXPECT_GT(last, 5000) << "the last photo fills its cell";
     EXPECT_EQ(others, 0) << "the others wait on their own pages";
     EXPECT_TRUE(pageViewGrey(pic.at(o.x + kWorkLeft + kViewArea.x, o.y + kWorkTop + kViewArea.y)));
+}
+
+// Three photos handed to print: the print window with the page view, the
+// photo strip and the toolbar's places, and the control panel with the
+// copies and the print button.
+TEST(PrintProgram, ThePrintWindowShowsThePageViewStripToolbarAndControlPanel) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    Picture pic = headlessShot(writePhotos("print_window", {0x2878C8, 0x4878C8, 0x6878C8}, 300, 200), "print_window");
+    ASSERT_EQ(pic.width, 1280);
+    POINT o = mainOrigin(1280, 1024);
+    const int top = o.y + kWorkTop, right = o.x + host::kDefaultWidth - kWorkLeft;
+    // The control panel's face fills the right of the work area, and the
+    // print button's picture sits in it, low down.
+    int face = 0, button = 0;
+    for (int y = top + 40; y < top + 560; y += 2)
+        for (int x = right - 200; x < right - 10; x += 2) {
+            const uint32_t c = pic.at(x, y) & 0xFFFFFF;
+            face += c == kPanelFace;
+            button += y > top + 480 && pageViewGrey(c);
+        }
+    EXPECT_GT(face, 4000) << "the control panel";
+    EXPECT_GT(button, 100) << "the print button";
+    // The page view shows a photo on the page.
+    int photo = 0;
+    for (int y = top + 60; y < top + 480; y += 4)
+        for (int x = o.x + kWorkLeft + 120; x < right - 230; x += 4)
+            photo += (pic.at(x, y) & 0xFF) == 0xC8;
+    EXPECT_GT(photo, 1000);
 }
 
 TEST(PrintProgram, APrintProjectOnTheCommandLineStartsThePrintModule) {
@@ -156,7 +204,7 @@ TEST(PrintProgram, APrintProjectOnTheCommandLineStartsThePrintModule) {
     EXPECT_LT(findInBar(pixel, o, pressed(kBrowseMark)).x, 0);
 }
 
-TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
+TEST(PrintProgram, ThePrintButtonSwitchesAndItsPhotoItemsAreGreyedOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
@@ -189,8 +237,9 @@ TEST(PrintProgram, ThePrintButtonSwitchesAndItsEditItemsAreGreyedOnX11) {
         return false;
     };
     EXPECT_TRUE(waitUntil([&] { return dropDown(kMenuBackground); })) << readFile(p.outputFile);
+    // Without a photo the photo items are greyed; the orientations are not.
     EXPECT_TRUE(waitUntil([&] { return dropDown(kMenuDisabled); }));
-    EXPECT_FALSE(dropDown(kMenuText)) << "every Edit item is greyed";
+    EXPECT_TRUE(dropDown(kMenuText)) << "Landscape and Portrait";
     xs.screenshot("print_edit_menu_x11.png");
     ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
 
@@ -232,7 +281,7 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
                       {{"LH_DISPLAY", ""}, {"CUPS_SERVER", (sandbox() / "no-cupsd.sock").string()}},
                       (sandbox() / "print_x11_job.log").string());
     // The page at the view's top-left: its cell shows the photo.
-    const POINT cell = {o.x + kWorkLeft + 10 + 8 + 150, o.y + kWorkTop + 52 + 8 + 200};
+    const POINT cell = {o.x + kWorkLeft + kAlbumPlace + 10 + 8 + 150, o.y + kWorkTop + 52 + 8 + 200};
     auto isRed = [](uint32_t c) { return (c >> 16 & 0xFF) > 0xA0 && (c & 0xFF) < 0x60; };
     auto isBlue = [](uint32_t c) { return (c & 0xFF) > 0xA0 && (c >> 16 & 0xFF) < 0x60; };
     ASSERT_TRUE(waitUntil([&] { return isRed(pixel(cell.x, cell.y - 120)); })) << readFile(p.outputFile);
@@ -251,13 +300,14 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
     ASSERT_EQ(xdo("key ctrl+v"), 0);
     // The badge at the cell's bottom-left corner while the mouse is over the photo.
     const int pageBottom = o.y + kWorkTop + 52 + 8 + 436;
-    const int pageLeft = o.x + kWorkLeft + 10 + 8;
+    const int pageLeft = o.x + kWorkLeft + kAlbumPlace + 10 + 8;
+    // The badge's plate covers the photo there: neither red nor blue.
     auto badge = [&] {
-        for (int y = pageBottom - 24; y < pageBottom + 2; ++y)
-            for (int x = pageLeft; x < pageLeft + 40; ++x)
-                if (pixel(x, y) == 0x335275)
-                    return true;
-        return false;
+        int plate = 0;
+        for (int y = pageBottom - 18; y < pageBottom - 4; ++y)
+            for (int x = pageLeft + 4; x < pageLeft + 26; ++x)
+                plate += !isRed(pixel(x, y)) && !isBlue(pixel(x, y));
+        return plate > 200;
     };
     ASSERT_EQ(xdo("mousemove " + at({cell.x + 5, cell.y + 5})), 0);
     EXPECT_TRUE(waitUntil(badge)) << "the copy badge";
@@ -282,7 +332,7 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
     };
     ASSERT_TRUE(waitUntil(fileMenu)) << readFile(p.outputFile);
     xs.screenshot("print_x11_file_menu.png");
-    // Print, the last item (the others are greyed until the print frame exists).
+    // Print, the last item.
     ASSERT_EQ(xdo("mousemove " + at({o.x + 45, o.y + 153}) + " click 1"), 0);
     fs::path pdf;
     ASSERT_TRUE(waitUntil([&] {
@@ -304,7 +354,125 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
         return r.width > 0 ? r.at(r.width / 2, r.height / 2) : 0u;
     };
     EXPECT_TRUE(isBlue(centre(1))) << std::hex << centre(1);
+    // Closing asks whether to save the changed layout: No.
     ASSERT_EQ(xdo("key alt+F4"), 0);
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    std::optional<int> exited;
+    for (auto end = Clock::now() + kPatience; !exited && Clock::now() < end;) {
+        xdo("key n");
+        exited = waitForExit(p, std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(exited, 0) << readFile(p.outputFile);
+    stop(p);
+}
+
+// A person prints two copies and keeps the layout under a private X server
+// without a cupsd: 2 typed into the copies, the print button (one PDF, each
+// page once), File > Save As with a typed name, File > New, File > Open of
+// that file, which brings the page view back as it was.
+TEST(PrintProgram, CopiesPrintSaveNewAndOpenOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool") || !lh::testing::haveProgram("pdfinfo"))
+        GTEST_SKIP() << "xdotool or pdfinfo is missing";
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    auto pixel = [&](int x, int y) { return xs.pixel(x, y); };
+    auto xdo = [&](const std::string& args) { return lh::testing::runCommand("xdotool " + args); };
+    auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
+
+    const fs::path folder = sandbox() / "x11_keep";
+    std::vector<std::string> args = {"--module", "6"};
+    for (const std::string& photo : writePhotos("x11_keep", {0xD08020, 0x20B040}, 400, 600))
+        args.push_back(photo);
+    const fs::path docs = std::getenv("XDG_DOCUMENTS_DIR") ? fs::path(std::getenv("XDG_DOCUMENTS_DIR")) : fs::path();
+    ASSERT_FALSE(docs.empty());
+    fs::create_directories(docs);
+    const fs::path saved = folder / "kept.ppd";
+
+    POINT o = mainOrigin(w, h);
+    Program p = start(args, {{"LH_DISPLAY", ""}, {"CUPS_SERVER", (sandbox() / "no-cupsd.sock").string()}},
+                      (sandbox() / "print_x11_keep.log").string());
+    const int printLeft = o.x + kWorkLeft + kAlbumPlace, printTop = o.y + kWorkTop;
+    const POINT cell = {printLeft + 10 + 8 + 150, printTop + 52 + 8 + 200};
+    auto isGreen = [](uint32_t c) { return (c >> 8 & 0xFF) > 0x90 && (c >> 16 & 0xFF) < 0x60; };
+    ASSERT_TRUE(waitUntil([&] { return isGreen(pixel(cell.x, cell.y)); })) << readFile(p.outputFile);
+
+    // The control panel keeps its layout's place at the window's right edge.
+    const int panelLeft = o.x + host::kDefaultWidth - kWorkLeft - 210;
+    const POINT copies = {panelLeft + 123, printTop + 4 + 492};
+    const POINT printButton = {panelLeft + 125, printTop + 4 + 540};
+    ASSERT_EQ(xdo("mousemove " + at(copies) + " click 1"), 0);
+    ASSERT_EQ(xdo("key End BackSpace"), 0);
+    ASSERT_EQ(xdo("key 2"), 0);
+    ASSERT_EQ(xdo("mousemove " + at(printButton) + " click 1"), 0);
+    fs::path pdf;
+    ASSERT_TRUE(waitUntil([&] {
+        std::error_code ec;
+        for (auto& e : fs::directory_iterator(docs, ec))
+            if (e.path().extension() == ".pdf" && fs::file_size(e.path(), ec) > 0)
+                pdf = e.path();
+        return !pdf.empty();
+    })) << readFile(p.outputFile);
+    ASSERT_TRUE(waitUntil([&] {
+        return lh::testing::runCommand("pdfinfo '" + pdf.string() + "' | grep -q '^Pages: *2$'") == 0;
+    })) << "each page once";
+    int pdfs = 0;
+    for (auto& e : fs::directory_iterator(docs))
+        pdfs += e.path().extension() == ".pdf";
+    EXPECT_EQ(pdfs, 1);
+    // The copies edit holds the 2 typed.
+    xs.screenshot("print_x11_copies.png");
+
+    // The page view and the strip as they are, to compare after New and Open.
+    auto area = [&] {
+        Picture all = xs.grab();
+        std::vector<uint32_t> out;
+        for (int y = printTop + 4; y < printTop + 590; ++y)
+            for (int x = printLeft + 4; x < panelLeft - 8; ++x)
+                out.push_back(all.at(x, y));
+        return out;
+    };
+    const std::vector<uint32_t> before = area();
+    xs.screenshot("print_x11_before_new.png");
+    auto fileItem = [&](int y) {
+        EXPECT_EQ(xdo("mousemove " + at({o.x + 16, o.y + 12}) + " click 1"), 0);
+        auto menu = [&] {
+            for (int yy = o.y + 30; yy < o.y + 200; yy += 2)
+                for (int x = o.x + 8; x < o.x + 200; x += 2)
+                    if (pixel(x, yy) == kMenuBackground)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(waitUntil(menu));
+        EXPECT_EQ(xdo("mousemove " + at({o.x + 60, o.y + y}) + " click 1"), 0);
+    };
+    auto typeInto = [&](const char* title, const std::string& text) {
+        const std::string search = "search --sync --onlyvisible --name '^" + std::string(title) + "$'";
+        EXPECT_EQ(xdo(search), 0) << title;
+        EXPECT_EQ(xdo("type --delay 20 '" + text + "'"), 0);
+        EXPECT_EQ(xdo("key Return"), 0);
+    };
+    std::string windowsName = "Z:" + saved.string();
+    for (char& c : windowsName)
+        if (c == '/')
+            c = '\\';
+    fileItem(102);  // Save As...
+    typeInto("Save Print Project", windowsName);
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(saved) && fs::file_size(saved) > 124; })) << readFile(p.outputFile);
+
+    fileItem(36);  // New Layout
+    ASSERT_TRUE(waitUntil([&] { return !isGreen(pixel(cell.x, cell.y)); })) << "the page is empty";
+    fileItem(58);  // Open Print Project...
+    typeInto("Open Print Project", windowsName);
+    EXPECT_TRUE(waitUntil([&] { return area() == before; })) << "the layout as it was saved";
+    xs.screenshot("print_x11_opened.png");
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    std::optional<int> exited;
+    for (auto end = Clock::now() + kPatience; !exited && Clock::now() < end;) {
+        xdo("key n");
+        exited = waitForExit(p, std::chrono::milliseconds(500));
+    }
+    EXPECT_EQ(exited, 0) << readFile(p.outputFile);
     stop(p);
 }

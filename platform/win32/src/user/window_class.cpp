@@ -2,6 +2,7 @@
 #include "window_p.h"
 #include "win32/module.h"
 
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -12,6 +13,13 @@ namespace lh::win32 {
 namespace {
 
 bool isAtomName(LPCSTR name) { return IS_INTRESOURCE(name); }
+
+// A class whose procedure lies in no mapped library: the library that
+// registered it under another module's handle was unloaded since.
+bool procGone(const WindowClass& c) {
+    Dl_info info = {};
+    return c.proc && dladdr(reinterpret_cast<void*>(c.proc), &info) == 0;
+}
 
 bool nameMatches(const WindowClass& c, LPCSTR name) {
     if (isAtomName(name))
@@ -49,8 +57,13 @@ ATOM registerClass(const WNDCLASSEXA& wc) {
     HINSTANCE program = GetModuleHandleA(nullptr);
     auto lock = lockWm();
     WindowManager& m = wm();
-    for (auto& c : m.classes) {
+    for (auto it = m.classes.begin(); it != m.classes.end(); ++it) {
+        auto& c = *it;
         if (!c->system && sameModule(c->instance, wc.hInstance, program) && nameMatches(*c, wc.lpszClassName)) {
+            if (procGone(*c)) {
+                m.classes.erase(it);
+                break;
+            }
             SetLastError(ERROR_CLASS_ALREADY_EXISTS);
             return 0;
         }

@@ -191,6 +191,25 @@ LRESULT CALLBACK otherProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcA(h, msg, wp, lp);
 }
 
+// A library that registered a class under the program's handle and was
+// unloaded leaves a procedure behind that nothing maps: registering the
+// class again takes the new procedure, as a reloaded library needs.
+TEST(UserWindow, AClassWhoseProcedureIsNoLongerMappedIsRegisteredAfresh) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = reinterpret_cast<WNDPROC>(uintptr_t(0x10));  // in no mapped object
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "UNLOADEDLIBCLASS";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    wc.lpfnWndProc = otherProc;
+    ASSERT_TRUE(RegisterClassA(&wc));
+    WNDCLASSA info{};
+    ASSERT_TRUE(GetClassInfoA(wc.hInstance, "UNLOADEDLIBCLASS", &info));
+    EXPECT_EQ(info.lpfnWndProc, otherProc);
+    EXPECT_FALSE(RegisterClassA(&wc)) << "a live class stays";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+    EXPECT_TRUE(UnregisterClassA("UNLOADEDLIBCLASS", wc.hInstance));
+}
+
 TEST(UserWindow, ClassesAreKeyedByInstanceAndName) {
     auto instA = reinterpret_cast<HINSTANCE>(0x1000);
     auto instB = reinterpret_cast<HINSTANCE>(0x2000);

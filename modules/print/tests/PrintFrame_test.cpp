@@ -1,0 +1,444 @@
+// The print window's main frame and control panel in the shell's test host,
+// on "Print to PDF" without a cupsd: the separator's limits, rendered project
+// pages, the save question before them, the hand-over, the rulers' room, the
+// menu states, the copies and printing.
+#include "ShellHost.h"
+
+#include "CupsFixture.h"
+#include "LayoutCanvas.h"
+#include "PrintControlPanel.h"
+#include "PrintFrame.h"
+#include "PrintIds.h"
+#include "PrintOptions.h"
+#include "PrintProjectCommands.h"
+#include "PrintSubPanel.h"
+#include "PrintValues.h"
+#include "PrinterModel.h"
+
+#include "orlo/OrloDLL.h"
+#include "support/AppShell.h"
+#include "support/ModuleShell.h"
+#include "support/SplitterWnd.h"
+#include "win32/headless_input.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace shell_test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace headless = lh::win32::headless;
+using print::PrintFrame;
+
+// The host path of a "Z:\..." path the layer answers.
+fs::path hostPath(const char* windows) {
+    std::string p = windows;
+    if (p.size() > 1 && p[1] == ':')
+        p = p.substr(2);
+    for (char& c : p)
+        if (c == '\\')
+            c = '/';
+    return p;
+}
+
+RECT rectIn(HWND window, HWND reference) {
+    RECT r = {};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, reference, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+bool visible(HWND w) { return w && IsWindowVisible(w); }
+bool visible(SkinScreen* s) { return s && visible(s->GetHwnd()); }
+
+class PrintFrameTest : public ShellHost {
+protected:
+    void SetUp() override {
+        ShellHost::SetUp();
+        spoolertest::useNoCups();
+        std::string pattern = (fs::temp_directory_path() / "print_frame_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        pages_ = hostPath(print::GetForPrintFolder());
+        fs::create_directories(pages_);
+        print::PrintShellAttach(GetModuleHandleA(nullptr), &print::kValues);
+        attached_ = true;
+        director_->FinishLoad();
+        Pump();
+    }
+    void TearDown() override {
+        headless::setAnswerHook({});
+        for (int i = 0; i < 4; ++i)
+            fs::remove(pages_ / ("Project" + std::to_string(i) + ".jpg"));
+        SetSharedValue(4, 0);
+        ShellHost::TearDown();
+        fs::remove_all(dir_);
+    }
+    PrintFrame* Frame() { return print::ActivePrintFrame(); }
+    print::LayoutCanvas* Canvas() { return Frame() ? Frame()->Canvas() : nullptr; }
+    print::PrintControlPanel* Panel() { return Frame() ? Frame()->ControlPanel() : nullptr; }
+    // A photo of one colour in the test's folder, as a Windows path.
+    std::string Photo(const std::string& name, int w = 60, int h = 40) {
+        HGLOBAL dib = OrloDibNew(w, h, 24, 0, RGB(200, 40, 20));
+        std::string path = WindowsPath((dir_ / (name + ".bmp")).string());
+        EXPECT_TRUE(OrloDumpBmpFile(path.c_str(), dib, 0));
+        GlobalFree(dib);
+        return path;
+    }
+    // The pages a project module rendered for print, each w x h.
+    void ProjectPages(int count, int w = 120, int h = 90) {
+        for (int i = 0; i < count; ++i) {
+            HGLOBAL dib = OrloDibNew(w, h, 24, 0, RGB(40, 40 * i, 200));
+            std::string path = WindowsPath((pages_ / ("Project" + std::to_string(i) + ".jpg")).string());
+            EXPECT_TRUE(OrloSaveFile(dib, path.c_str(), ORLO_FMT_JPEG, nullptr)) << path;
+            GlobalFree(dib);
+        }
+    }
+    void FileListOf(const std::vector<std::string>& photos) {
+        std::vector<std::string> entries = photos;
+        for (const char* tail : {"Z:\\photos", "IncludeSubFolder=", "0"})
+            entries.push_back(tail);
+        FillFileList(entries);
+    }
+    LRESULT ToWindow(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageA(ModuleWindow(), msg, w, l); }
+    std::vector<int> States(const std::vector<int>& items) {
+        std::vector<int> out;
+        for (int item : items)
+            out.push_back(Frame()->ItemState(item));
+        return out;
+    }
+    std::string CopiesText() {
+        char text[32] = "";
+        TrlGetEditText(Panel()->GetHwnd(), "copyedit", text, sizeof text);
+        return text;
+    }
+
+    fs::path dir_;
+    fs::path pages_;
+};
+
+TEST(PrintControlNames, PtNumbersMapToTheirCommandCodes) {
+    struct Case {
+        const char* name;
+        int radio;
+        int code;
+    } cases[] = {
+        {"pt_0", 0, 0},          {"pt_9", 0, 9},           {"pt_10", 0, 303},       {"pt_16", 0, 309},
+        {"pt_17", 0, 201},       {"pt_22", 0, 206},        {"pt_23", 0, 250},       {"pt_35", 0, 262},
+        {"pt_36", 0, 400},       {"pt_37", 0, 401},        {"pt_38", 0, -1},        {"pt_", 0, -1},
+        {"pt_1a", 0, -1},        {"copyedit", 0, -1},      {"opt_pt_19", 1, 203},   {"opt_pt_20", 1, 204},
+        {"opt_pt_19", 0, -1},    {"pt_19", 1, -1},         {"range_pt_33", 1, 260}, {"image_pt_27", 1, 254},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(print::PrintControlCode(c.name, c.radio), c.code) << c.name << " " << c.radio;
+}
+
+TEST(PrintControlPanelCopies, TheEditKeepsAPlainNumberFromOneTo9999) {
+    struct Case {
+        const char* text;
+        int copies;
+        int rewrite;
+    } cases[] = {
+        {"1", 1, 0},   {"7", 7, 0},       {"007", 7, 1},    {"0", 1, 1}, {"12345", 9999, 1},
+        {"9999", 9999, 0}, {"", 1, 1},    {"2a", 2, 1},     {"99999999999999", 9999, 1},
+    };
+    for (const Case& c : cases) {
+        int rewrite = -1;
+        EXPECT_EQ(print::NormaliseCopies(c.text, &rewrite), c.copies) << c.text;
+        EXPECT_EQ(rewrite, c.rewrite) << c.text;
+    }
+}
+
+TEST_F(PrintFrameTest, TheSeparatorKeepsThePrintWindowsLeftEdgeWithin116And200) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Frame(), nullptr);
+    HWND work = director_->GetWorkWnd();
+    HWND screen = Frame()->GetHwnd();
+    int low = 0, high = 0;
+    SendMessageA(screen, kMsgSplitterRange, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+    RECT workRect = {};
+    GetWindowRect(work, &workRect);
+    EXPECT_EQ(low, workRect.left + 120);
+    EXPECT_EQ(high, workRect.left + 204);
+    for (auto [shift, left] : {std::pair{500, 200}, std::pair{-500, 116}, std::pair{40, 156}}) {
+        SendMessageA(screen, kMsgSplitterMoved, 0, shift);
+        Pump();
+        EXPECT_EQ(rectIn(ModuleWindow(), work).left, left) << shift;
+        EXPECT_EQ(Frame()->LeftOffset(), left) << "the offset the shell places the window at";
+    }
+}
+
+TEST_F(PrintFrameTest, ThreePhotoBookPagesShowReadOnlyWithTheStripAndNoToolbar) {
+    ProjectPages(3);
+    SetSharedValue(4, (2 << 16) | 3);
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    EXPECT_EQ(Frame()->ProjectKind(), 2);
+    EXPECT_EQ(Frame()->ProjectPageCount(), 3);
+    EXPECT_EQ(Canvas()->CountPhotos(), 3);
+    EXPECT_TRUE(Canvas()->ReadOnly());
+    EXPECT_TRUE(visible(Frame()->PhotoStrip()));
+    EXPECT_FALSE(visible(Frame()->Toolbar()));
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->Mode(), print::PrintControlPanel::kBookPages);
+    EXPECT_TRUE(visible(Panel()->MiniPrinter()));
+    EXPECT_TRUE(visible(Panel()->Range()));
+    EXPECT_FALSE(visible(TrlFindControl(Panel()->GetHwnd(), "opt_pt_19")));
+    // The pages are what the project made: no new layout, no edits, no mini browser.
+    EXPECT_EQ(States({0, 1, 2, 3, 6, 7, 8, 9, 10, 11, 14}), std::vector<int>(11, print::kStateGreyed));
+    EXPECT_EQ(States({4, 5}), (std::vector<int>{print::kStateEnabled, print::kStateEnabled}));
+    // A landscape first page lays the pages out in landscape.
+    EXPECT_FALSE(Frame()->Model()->IsPortrait());
+}
+
+TEST_F(PrintFrameTest, AChangedLayoutAsksFirstAndCancelKeepsItOutOfProjectMode) {
+    FileListOf({Photo("a"), Photo("b")});
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    ASSERT_EQ(Canvas()->CountPhotos(), 2);
+    ASSERT_TRUE(Frame()->Project()->Document().modified);
+    ProjectPages(3);
+    SetSharedValue(4, (2 << 16) | 3);
+    int asked = 0;
+    headless::setAnswerHook([&](const headless::PromptCall& call) {
+        asked += call.kind == headless::PromptKind::MessageBox;
+        return IDCANCEL;
+    });
+    ToWindow(print::kPwActivation, 0);
+    ToWindow(print::kPwActivation, 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Frame()->ProjectKind(), 0);
+    EXPECT_EQ(Canvas()->CountPhotos(), 2) << "the layout is kept";
+    EXPECT_FALSE(Canvas()->ReadOnly());
+    EXPECT_EQ(SharedValue(4), 0);
+    EXPECT_TRUE(visible(Frame()->Toolbar()));
+}
+
+TEST_F(PrintFrameTest, PhotosHandedOverThatAreLaidOutAlreadyAreNotAddedTwice) {
+    FileListOf({Photo("a"), Photo("b")});
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    EXPECT_EQ(Canvas()->CountPhotos(), 2);
+    ToWindow(print::kPwActivation, 1);
+    EXPECT_EQ(Canvas()->CountPhotos(), 2);
+    EXPECT_EQ(FileListCount(), 5) << "the list stays for the next module";
+    // The host's own hand-over of one photo may repeat it.
+    const std::string a = Photo("a");
+    ToWindow(print::kPwAddPhoto, 0, reinterpret_cast<LPARAM>(a.c_str()));
+    EXPECT_EQ(Canvas()->CountPhotos(), 3);
+}
+
+TEST_F(PrintFrameTest, TheRulersTakeFifteenPixelsLeftAndTopOfThePageView) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    const int before = Frame()->Options().ruler;
+    if (before)
+        ToWindow(print::kPwToggleRulers);
+    const RECT plain = rectIn(Canvas()->GetHwnd(), Frame()->GetHwnd());
+    EXPECT_FALSE(visible(Frame()->RulerWindow(0)));
+    ToWindow(print::kPwToggleRulers);
+    const RECT ruled = rectIn(Canvas()->GetHwnd(), Frame()->GetHwnd());
+    EXPECT_EQ(ruled.left, plain.left + 15);
+    EXPECT_EQ(ruled.top, plain.top + 15);
+    ASSERT_TRUE(visible(Frame()->RulerWindow(0)));
+    ASSERT_TRUE(visible(Frame()->RulerWindow(1)));
+    const RECT h = rectIn(Frame()->RulerWindow(0), Frame()->GetHwnd());
+    const RECT v = rectIn(Frame()->RulerWindow(1), Frame()->GetHwnd());
+    EXPECT_EQ(h.left, ruled.left - 15);
+    EXPECT_EQ(h.bottom, ruled.top);
+    EXPECT_EQ(v.right, ruled.left);
+    EXPECT_EQ(v.top, ruled.top);
+    EXPECT_EQ(Frame()->ItemState(20), print::kStateTicked);
+    ToWindow(print::kPwToggleRulers);
+    EXPECT_FALSE(visible(Frame()->RulerWindow(0)));
+    EXPECT_EQ(rectIn(Canvas()->GetHwnd(), Frame()->GetHwnd()).left, plain.left);
+    if (before)
+        ToWindow(print::kPwToggleRulers);
+}
+
+TEST_F(PrintFrameTest, MenuStatesFollowTheLayoutTheCurrentCellAndTheClipboard) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    constexpr int E = print::kStateEnabled, G = print::kStateGreyed, T = print::kStateTicked;
+    const std::vector<int> items = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 20};
+    struct Step {
+        const char* what;
+        std::vector<int> states;
+    };
+    // An empty layout.
+    Step empty = {"empty", {E, E, G, G, E, E, G, G, G, G, G, G, E, Frame()->Options().ruler ? T : E}};
+    EXPECT_EQ(States(items), empty.states) << empty.what;
+    const std::string a = Photo("a");
+    ToWindow(print::kPwAddPhoto, 0, reinterpret_cast<LPARAM>(a.c_str()));
+    Canvas()->SelectItem(0);
+    Step placed = {"a photo in the current cell", {E, E, E, E, E, E, E, E, G, E, E, E, E, empty.states.back()}};
+    EXPECT_EQ(States(items), placed.states) << placed.what;
+    Frame()->ItemCommand(7);  // copy
+    EXPECT_EQ(Frame()->ItemState(8), E) << "paste once something was copied";
+    // Exactly one orientation is ticked, and choosing the other moves the tick.
+    const int portrait = Frame()->Model()->IsPortrait();
+    EXPECT_EQ(States({12, 13}), (portrait ? std::vector<int>{E, T} : std::vector<int>{T, E}));
+    Frame()->ItemCommand(portrait ? 12 : 13);
+    EXPECT_EQ(States({12, 13}), (portrait ? std::vector<int>{T, E} : std::vector<int>{E, T}));
+    EXPECT_EQ(Frame()->ItemState(15), G);
+}
+
+TEST_F(PrintFrameTest, TheCopiesEditIsRewrittenBeforeThePrinterTakesIt) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Panel(), nullptr);
+    HWND panel = Panel()->GetHwnd();
+    EXPECT_EQ(CopiesText(), "1");
+    for (auto [typed, shown] : {std::pair{"007", "7"}, std::pair{"0", "1"}, std::pair{"12345", "9999"}}) {
+        TrlSetEditText(panel, "copyedit", typed);
+        Panel()->OnNotify(panel, TRLN_EDITCHANGED, "copyedit", 0);
+        EXPECT_EQ(CopiesText(), shown) << typed;
+        // The printer takes the number up to its own limit of copies.
+        EXPECT_EQ(Frame()->Model()->GetCopies(), std::min(std::stoi(shown), 999)) << typed;
+    }
+    // Emptied to type a new number, the edit waits for it.
+    TrlSetEditText(panel, "copyedit", "");
+    Panel()->OnNotify(panel, TRLN_EDITCHANGED, "copyedit", 0);
+    EXPECT_EQ(CopiesText(), "");
+    EXPECT_EQ(Panel()->GetCopies(), 1);
+    EXPECT_EQ(CopiesText(), "1") << "printing reads it as 1";
+    // The copy buttons stop at 9999 and at 1.
+    Panel()->SetCopies(9999);
+    Panel()->Command(205);
+    EXPECT_EQ(CopiesText(), "9999");
+    Panel()->SetCopies(1);
+    Panel()->Command(206);
+    EXPECT_EQ(CopiesText(), "1");
+    Panel()->Command(205);
+    EXPECT_EQ(CopiesText(), "2");
+    EXPECT_EQ(Frame()->Model()->GetCopies(), 2);
+    // The tabs switch the sub-panel; the pin hides the panel automatically.
+    Panel()->Command(204);
+    EXPECT_EQ(Panel()->Mode(), print::PrintControlPanel::kPageTab);
+    EXPECT_TRUE(visible(Panel()->Tab(1)));
+    EXPECT_FALSE(visible(Panel()->Tab(0)));
+    Frame()->Command(201, "pt_17", nullptr);
+    EXPECT_TRUE(Panel()->AutoHide());
+    EXPECT_TRUE(visible(Frame()->RightTabWindow()));
+}
+
+TEST_F(PrintFrameTest, ASingleProjectPageShowsTheMiniPrinterAloneAndPrintsIt) {
+    const std::string docs = spoolertest::documentsFolder();
+    if (docs.empty())
+        GTEST_SKIP() << "no documents folder for \"Print to PDF\"";
+    fs::create_directories(docs);
+    auto pdfs = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(docs))
+            n += e.path().extension() == ".pdf";
+        return n;
+    };
+    ProjectPages(1, 90, 120);
+    SetSharedValue(4, (1 << 16) | 1);
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->Mode(), print::PrintControlPanel::kCalendarPages);
+    EXPECT_TRUE(visible(Panel()->MiniPrinter()));
+    EXPECT_FALSE(visible(Panel()->Range()));
+    EXPECT_FALSE(visible(Frame()->PhotoStrip())) << "one page needs no strip";
+    EXPECT_TRUE(Frame()->Model()->IsPortrait());
+    const int before = pdfs();
+    EXPECT_EQ(Panel()->Print(), 1);
+    EXPECT_EQ(pdfs(), before + 1);
+}
+
+// A child's background request: the crop under its rectangle, or the whole
+// background.
+TEST_F(PrintFrameTest, AChildsBackgroundRequestGetsTheCutUnderIt) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    // The host's skin picture over its main window.
+    HGLOBAL skin = OrloDibNew(1000, 700, 24, 0, RGB(90, 100, 110));
+    ToWindow(print::kPwSkinBackground, reinterpret_cast<WPARAM>(skin), reinterpret_cast<LPARAM>(main_));
+    GlobalFree(skin);
+    ASSERT_NE(Frame()->GetBackground(), nullptr) << "the frame's cut of the host's skin";
+    int bw = 0, bh = 0;
+    OrloDibGetSize(Frame()->GetBackground(), &bw, &bh);
+    print::PrintBackgroundRequest crop = {sizeof crop, 1, {2, 3, 42, 23}, nullptr};
+    ASSERT_EQ(SendMessageA(Frame()->GetHwnd(), print::kPfBackgroundRequest,
+                           reinterpret_cast<WPARAM>(Canvas()->GetHwnd()), reinterpret_cast<LPARAM>(&crop)), 1);
+    ASSERT_NE(crop.result, nullptr);
+    int w = 0, h = 0;
+    OrloDibGetSize(crop.result, &w, &h);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(h, 20);
+    GlobalFree(crop.result);
+    print::PrintBackgroundRequest whole = {sizeof whole, 0, {}, nullptr};
+    SendMessageA(Frame()->GetHwnd(), print::kPfBackgroundRequest, 0, reinterpret_cast<LPARAM>(&whole));
+    ASSERT_NE(whole.result, nullptr);
+    OrloDibGetSize(whole.result, &w, &h);
+    EXPECT_EQ(w, bw);
+    EXPECT_EQ(h, bh);
+    GlobalFree(whole.result);
+    // A record that says it is shorter than one is left as it is.
+    print::PrintBackgroundRequest tooShort = {4, 1, {}, nullptr};
+    SendMessageA(Frame()->GetHwnd(), print::kPfBackgroundRequest, 0, reinterpret_cast<LPARAM>(&tooShort));
+    EXPECT_EQ(tooShort.result, nullptr);
+}
+
+int g_hints = 0;
+RECT g_hintAnchor = {};
+
+// Resting on a photo's low-resolution marker opens the hint once, pointing at it.
+TEST_F(PrintFrameTest, RestingOnALowResolutionMarkerOpensTheHintAtIt) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    g_hints = 0;
+    Frame()->SetHintRunner([](HWND) {
+        ++g_hints;
+        g_hintAnchor = *GetHintAnchorRect();
+        return 0;
+    });
+    const std::string small = Photo("small", 64, 48);
+    ToWindow(print::kPwAddPhoto, 0, reinterpret_cast<LPARAM>(small.c_str()));
+    HWND canvas = Canvas()->GetHwnd();
+    const RECT marker = Canvas()->MarkerRect(0);
+    ASSERT_FALSE(IsRectEmpty(&marker)) << "a 64 x 48 photo over a page is low resolution";
+    auto tick = [&] { SendMessageA(canvas, WM_TIMER, 2, 0); };
+    // Elsewhere on the photo nothing opens.
+    POINT away = {marker.left - 40, marker.top - 40};
+    ClientToScreen(canvas, &away);
+    headless::mouseMove(away.x, away.y);
+    Pump();
+    tick();
+    tick();
+    EXPECT_EQ(g_hints, 0);
+    POINT centre = {(marker.left + marker.right) / 2, (marker.top + marker.bottom) / 2};
+    ClientToScreen(canvas, &centre);
+    headless::mouseMove(centre.x, centre.y);
+    Pump();
+    tick();
+    tick();
+    EXPECT_EQ(g_hints, 1);
+    RECT expected = marker;
+    MapWindowPoints(canvas, nullptr, reinterpret_cast<POINT*>(&expected), 2);
+    EXPECT_TRUE(EqualRect(&g_hintAnchor, &expected));
+    tick();
+    EXPECT_EQ(g_hints, 1) << "not again while the pointer stays";
+    EXPECT_EQ(ModuleFrame::ActiveSlot(), 0);
+    Frame()->SetHintRunner(nullptr);
+}
+
+TEST_F(PrintFrameTest, LeavingStoresThePanelStateAndAnEmptyLayoutPrintsNothing) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Panel()->Print(), 0);
+    ToWindow(print::kPwDeactivation);
+    EXPECT_EQ(SharedValue(2), 1 + 105 * 65536);
+    SetSharedValue(2, 3 + 150 * 65536);
+    ToWindow(print::kPwActivation, 0);
+    EXPECT_TRUE(Frame()->AlbumAutoHide());
+    EXPECT_EQ(Frame()->AlbumWidth(), 150);
+    EXPECT_EQ(Frame()->LeftOffset(), 0) << "an auto-hiding mini browser lies over the window";
+    EXPECT_EQ(Frame()->ItemState(14), print::kStateGreyed);
+}
+
+}  // namespace
+}  // namespace shell_test
