@@ -65,7 +65,7 @@ tagLAYER textLayer(int w, int h, COLORREF colour, const std::vector<Glyphs>& ite
         style.colour = 0xFFFFFF;
         style.format = kTextAlignCentre | kTextAlignMiddle;
         // The block is centred in the DIB: draw each item into a box of its own.
-        const int bw = std::max(8, int(g.text.size()) * g.height), bh = g.height * 2;
+        const int bw = std::min(w, std::max(8, int(g.text.size()) * g.height)), bh = std::min(h, g.height * 2);
         HGLOBAL box = OrloDibNew(bw, bh, 24, 72, 0);
         DibDrawTextBlock(box, g.text.c_str(), &f, &style);
         CopySubDib(shape, box, std::clamp(g.cx - bw / 2, 0, std::max(0, w - bw)),
@@ -120,12 +120,13 @@ bool saveArt(const tagLAYER& layer, int w, int h, const fs::path& path) {
 std::vector<Glyphs> dayGrid(int first, int days, int w, int h, int top) {
     std::vector<Glyphs> items;
     const int cw = w / 7, rh = (h - top) / 7;
+    const int size = std::min(rh * 2 / 3, cw * 2 / 5);
     for (int d = 0; d < 7; ++d)
-        items.push_back({calendar::kWeekdayNames[d], cw * d + cw / 2, top + rh / 2, rh * 2 / 3, FW_BOLD});
+        items.push_back({calendar::kWeekdayNames[d], cw * d + cw / 2, top + rh / 2, size, FW_BOLD});
     for (int day = 1; day <= days; ++day) {
         const int cell = first + day - 1;
         items.push_back({std::to_string(day), cw * (cell % 7) + cw / 2, top + rh * (1 + cell / 7) + rh / 2,
-                         rh * 2 / 3, FW_NORMAL});
+                         size, FW_NORMAL});
     }
     return items;
 }

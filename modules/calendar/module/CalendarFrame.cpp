@@ -67,6 +67,9 @@ LRESULT onCreate(HWND window) {
         g_workspace.reset();
         return 1;
     }
+    // One-page calendars show the "Blank background" box where the film strip would be.
+    if (HWND strip = TrlFindControl(screen, "FilmStripWnd"))
+        ShowWindow(strip, g_workspace->Type() == kTwelveMonth ? SW_SHOW : SW_HIDE);
     SetProjectWorkspaceOpen(true);
     g_workspace->Relayout(screen);
     g_workspace->NewCalendar();
