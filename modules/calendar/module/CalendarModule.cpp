@@ -12,6 +12,7 @@
 #include "project_engine/ProjectFolders.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectUtils.h"
+#include "calendar/CalendarEdit.h"
 #include "calendar/CalendarPage.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
@@ -352,7 +353,7 @@ int CalendarModule::CmdRedo() { return workspaceCommand(304); }
 int CalendarModule::CmdAddText() { return 0; }
 int CalendarModule::CmdBringForward() { return workspaceCommand(40006); }
 int CalendarModule::CmdSendBack() { return workspaceCommand(40007); }
-int CalendarModule::CmdRemove() { return 0; }
+int CalendarModule::CmdRemove() { return workspaceCommand(309); }
 int CalendarModule::CmdPreview() { return 0; }
 
 int CalendarModule::GetCommandState(int item, int* state) {
@@ -385,11 +386,11 @@ int CalendarModule::GetCommandState(int item, int* state) {
         break;
     }
     case kItemBringForward:
-        if (!view || !view->CanBringForward())
+        if (!view || !CanBringForward(view->Page(), -1))
             *state = kCommandGreyed;
         break;
     case kItemSendBack:
-        if (!view || !view->CanSendBack())
+        if (!view || !CanSendBack(view->Page(), -1))
             *state = kCommandGreyed;
         break;
     default: break;

@@ -1,6 +1,7 @@
 #include "CalendarWorkspace.h"
 
 #include "CalendarIds.h"
+#include "calendar/CalendarEdit.h"
 #include "calendar/CalendarPage.h"
 #include "commons/SharedObjectIds.h"
 #include "orlo/OrloDLL.h"
@@ -393,8 +394,9 @@ int CalendarWorkspace::OnCommand(int code, WPARAM w, LPARAM) {
         SetProjectModified(0);
         return 1;
     }
-    case 40006: return view_->BringForward(-1, 1);
-    case 40007: return view_->SendBack(-1, 1);
+    case 40006: return BringLayerForward(*view_, -1, 1);
+    case 40007: return SendLayerBack(*view_, -1, 1);
+    case 309: return RemoveCommand(*view_);
     default: return 0;
     }
 }
