@@ -11,8 +11,6 @@
 
 namespace calendar {
 
-int ConfirmCloseCalendar();
-
 namespace {
 
 int workspaceCommand(int code, WPARAM w, LPARAM l) {
@@ -20,17 +18,15 @@ int workspaceCommand(int code, WPARAM w, LPARAM l) {
     return ws ? ws->OnCommand(code, w, l) : 0;
 }
 
-// "New" and "Open" go ahead only when the save question was not cancelled.
-int OnNew(WPARAM w, LPARAM l) {
-    if (ConfirmCloseCalendar())
-        workspaceCommand(301, w, l);
+int OnNew(WPARAM, LPARAM) {
+    if (CalendarWorkspace* ws = Workspace())
+        ws->ToolbarNewOrOpen(301);
     return 1;
 }
 
-// The project to open is chosen in the open dialog.
-int OnOpen(WPARAM, LPARAM l) {
-    if (ConfirmCloseCalendar())
-        workspaceCommand(302, 0, l);
+int OnOpen(WPARAM, LPARAM) {
+    if (CalendarWorkspace* ws = Workspace())
+        ws->ToolbarNewOrOpen(302);
     return 1;
 }
 

@@ -253,64 +253,9 @@ int CalendarModule::OpenProject(const char* path) {
     return path && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES && ws->OpenCalendarProject(path) ? 1 : 0;
 }
 
-// Yes/No/Cancel on a modified calendar: 0 cancelled, 1 nothing asked, 2
-// saved or declined.
-int QuerySaveCalendar(HWND owner) {
-    CalendarWorkspace* ws = Workspace();
-    if (!ws)
-        return 1;
-    const char* path = GetCurrentProjectPath();
-    char prefix[MAX_PATH] = "", name[MAX_PATH] = "", suffix[MAX_PATH] = "", caption[MAX_PATH] = "";
-    ResLibrary::LoadString(kStrProjectPrefix, prefix, MAX_PATH);
-    ResLibrary::LoadString(kStrTitle, caption, MAX_PATH);
-    if (*path) {
-        lstrcpynA(name, FileNamePart(path), MAX_PATH);
-        ResLibrary::LoadString(kStrModifiedSuffix, suffix, MAX_PATH);
-    } else {
-        ResLibrary::LoadString(kStrUntitled, name, MAX_PATH);
-        ResLibrary::LoadString(kStrNewSuffix, suffix, MAX_PATH);
-    }
-    const std::string question = std::string(prefix) + name + suffix;
-    if (!owner || !IsWindow(owner))
-        owner = GetModuleMainWindow();
-    const bool disable = owner && IsWindow(owner) && IsWindowEnabled(owner);
-    if (disable)
-        EnableWindow(owner, FALSE);
-    const int answer = MessageBoxA(owner, question.c_str(), caption, MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (disable)
-        EnableWindow(owner, TRUE);
-    if (answer == IDCANCEL)
-        return 0;
-    if (answer != IDYES)
-        return 2;
-    char target[MAX_PATH] = "";
-    if (*path)
-        lstrcpynA(target, path, MAX_PATH);
-    else if (!BrowseSaveProject(owner, target) || !target[0])
-        return 0;
-    // A failed save keeps the calendar: the caller must not throw it away.
-    if (!ws->SaveTo(target))
-        return 0;
-    SetCurrentProjectPath(target);
-    ShowProjectTitle();
-    SetProjectModified(0);
-    AddRecentProject(target);
-    return 2;
-}
-
-int ConfirmCloseCalendar() {
-    if (!GetProjectModified())
-        return 1;
-    const int answer = QuerySaveCalendar(nullptr);
-    if (answer == 0)
-        return 0;
-    if (answer == 1)
-        SetProjectModified(0);
-    return 1;
-}
-
 int CalendarModule::QuerySaveChanges() {
-    if (!ConfirmCloseCalendar())
+    CalendarWorkspace* ws = Workspace();
+    if (ws && !ws->ConfirmClose())
         return 0;
     // A discarded calendar keeps its path; only the mark goes.
     SetProjectModified(0);

@@ -14,6 +14,7 @@
 #include "project_engine/ProjectModule.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
+#include "project_engine/ProjectUtils.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -348,6 +349,118 @@ int CalendarWorkspace::IsBusy() const {
     return 0;
 }
 
+int CalendarWorkspace::QuerySave(HWND owner) {
+    const char* path = GetCurrentProjectPath();
+    char prefix[MAX_PATH] = "", name[MAX_PATH] = "", suffix[MAX_PATH] = "", caption[MAX_PATH] = "";
+    ResLibrary::LoadString(kStrProjectPrefix, prefix, MAX_PATH);
+    ResLibrary::LoadString(kStrTitle, caption, MAX_PATH);
+    if (*path) {
+        lstrcpynA(name, FileNamePart(path), MAX_PATH);
+        ResLibrary::LoadString(kStrModifiedSuffix, suffix, MAX_PATH);
+    } else {
+        ResLibrary::LoadString(kStrUntitled, name, MAX_PATH);
+        ResLibrary::LoadString(kStrNewSuffix, suffix, MAX_PATH);
+    }
+    const std::string question = std::string(prefix) + name + suffix;
+    if (!owner || !IsWindow(owner))
+        owner = GetModuleMainWindow();
+    if (owner && !IsWindow(owner))
+        owner = nullptr;
+    const bool disable = owner && IsWindowEnabled(owner);
+    if (disable)
+        EnableWindow(owner, FALSE);
+    const int answer = MessageBoxA(owner, question.c_str(), caption, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (disable)
+        EnableWindow(owner, TRUE);
+    if (answer == IDCANCEL)
+        return 0;
+    if (answer != IDYES)
+        return 2;
+    char target[MAX_PATH] = "";
+    if (*path)
+        lstrcpynA(target, path, MAX_PATH);
+    else if (!BrowseSaveProject(owner, target) || !target[0])
+        return 0;
+    if (!SaveTo(target))
+        return 0;
+    SetCurrentProjectPath(target);
+    ShowProjectTitle();
+    SetProjectModified(0);
+    AddRecentProject(target);
+    return 2;
+}
+
+int CalendarWorkspace::ConfirmClose() {
+    if (!GetProjectModified())
+        return 1;
+    return QuerySave(nullptr) ? 1 : 0;
+}
+
+int CalendarWorkspace::ToolbarNewOrOpen(int code) {
+    if (ConfirmClose())
+        OnCommand(code, 0, 0);
+    return 1;
+}
+
+HMENU CalendarWorkspace::SaveAsMenu() const {
+    HMENU menu = LoadMenuA(ResLibrary::Instance(), MAKEINTRESOURCEA(5905));
+    if (!menu)
+        return nullptr;
+    if (type_ != kTwelveMonth)
+        DeleteMenu(GetSubMenu(menu, 0), 40005, MF_BYCOMMAND);
+    // "Save" has nothing to do for a saved calendar without changes.
+    if (GetCurrentProjectPath()[0] && !GetProjectModified())
+        EnableMenuItem(GetSubMenu(menu, 0), 40002, MF_BYCOMMAND | MF_GRAYED);
+    return menu;
+}
+
+int CalendarWorkspace::SaveMonthImages(const char* path) {
+    if (type_ != kTwelveMonth || !path || !*path)
+        return 0;
+    saveShownMonth();
+    std::string base = path, extension;
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && base.find('\\', dot) == std::string::npos) {
+        extension = base.substr(dot);
+        base.resize(dot);
+    }
+    const CalendarDate start = TheCalendarDate();
+    ProjectEditWnd renderer;
+    const std::string keep = TemplatePath();
+    int written = 0;
+    for (int a = 0; a < kMonthPages; ++a) {
+        const std::string file = MonthImageName(base.c_str(), extension.c_str(), MonthOfPage(start.month, a),
+                                                YearOfPage(start.year, start.month, a));
+        if (fileExists(file.c_str())) {
+            char prefix[MAX_PATH] = "", suffix[MAX_PATH] = "", caption[MAX_PATH] = "";
+            ResLibrary::LoadString(kStrReplacePrefix, prefix, MAX_PATH);
+            ResLibrary::LoadString(kStrReplaceSuffix, suffix, MAX_PATH);
+            ResLibrary::LoadString(kStrTitle, caption, MAX_PATH);
+            const std::string question = std::string(prefix) + file + suffix;
+            const int answer =
+                MessageBoxA(GetModuleMainWindow(), question.c_str(), caption, MB_YESNOCANCEL | MB_ICONQUESTION);
+            if (answer == IDCANCEL)
+                break;
+            if (answer != IDYES)
+                continue;
+        }
+        char work[MAX_PATH];
+        WorkFilePath(work, a);
+        if (!fileExists(work) && !BuildMonthFile(a))
+            continue;
+        renderer.ClosePage(0);
+        if (!OpenCalendarPage(renderer, work, 1))
+            continue;
+        HGLOBAL dib = RenderCalendarPage(renderer);
+        if (dib && OrloSaveFile(dib, file.c_str(), 0, nullptr))
+            ++written;
+        if (dib)
+            GlobalFree(dib);
+    }
+    SetTemplatePath(keep.c_str());
+    return written;
+}
+
 int CalendarWorkspace::OnCommand(int code, WPARAM w, LPARAM) {
     switch (code) {
     case 301: return NewCalendar();
@@ -392,6 +505,25 @@ int CalendarWorkspace::OnCommand(int code, WPARAM w, LPARAM) {
         if (dib)
             GlobalFree(dib);
         SetProjectModified(0);
+        return 1;
+    }
+    case 40005: {
+        char path[MAX_PATH] = "";
+        if (BrowseSaveImage(view_->GetHwnd(), path, 1) && path[0])
+            SaveMonthImages(path);
+        return 1;
+    }
+    case 308: {
+        HMENU menu = SaveAsMenu();
+        if (!menu)
+            return 1;
+        POINT at{};
+        GetCursorPos(&at);
+        const int chosen = TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0,
+                                          view_->GetHwnd(), nullptr);
+        DestroyMenu(menu);
+        if (chosen)
+            OnCommand(chosen, 0, 0);
         return 1;
     }
     case 40006: return BringLayerForward(*view_, -1, 1);

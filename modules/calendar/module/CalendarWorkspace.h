@@ -28,6 +28,22 @@ public:
     // 301 New, 302 Open (w: the path), 303 Undo, 304 Redo, 40002..40007 the
     // file and order commands. 0 for a command the workspace does not take.
     int OnCommand(int code, WPARAM w, LPARAM l);
+    // The tool bar's "New" (301) and "Open" (302): only when the save
+    // question about a modified calendar was not cancelled. 1.
+    int ToolbarNewOrOpen(int code);
+    // Yes/No/Cancel about the modified calendar (owner null: the main
+    // window): 0 cancelled, 2 saved or declined. Yes saves (a failed save
+    // answers 0 and keeps the calendar and its mark).
+    int QuerySave(HWND owner);
+    // 0 when the user cancelled; otherwise 1 (asks only when modified).
+    int ConfirmClose();
+    // The "Save As" menu: menu 5905, without "Save as multiple images"
+    // unless the calendar has twelve months; null without the menu.
+    HMENU SaveAsMenu() const;
+    // Each month rendered to "<base>_<month>_<year><ext>" from the start
+    // month on; an existing file is replaced only on Yes (No skips it,
+    // Cancel stops). The number of files written.
+    int SaveMonthImages(const char* path);
     LRESULT OnMessage(UINT message, WPARAM w, LPARAM l);
 
     int Type() const { return type_; }

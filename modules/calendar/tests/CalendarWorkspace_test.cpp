@@ -14,10 +14,13 @@
 #include "project_engine/ProjectFile.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
+#include "support/ModuleShell.h"
+#include "win32/headless_input.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -262,6 +265,92 @@ TEST_F(Workspace, PagesForPrintAndShare) {
     ASSERT_EQ(names.size(), 12u);
     EXPECT_EQ(names.front(), "Project0.jpg");
     EXPECT_EQ(names.back(), "Project9.jpg");
+}
+
+namespace hl = lh::win32::headless;
+
+// The calendar's resource library, as the module binds it.
+struct WithResources : Workspace {
+    void SetUp() override {
+        Workspace::SetUp();
+        ASSERT_EQ(ResLibrary::Load(winPath(fs::path(LH_DIST_DIR) / "Project" / "Calendar" / "CalendarRes.dll").c_str(),
+                                   ResLibrary::Binding::Calendar),
+                  1);
+        hl::clearPromptCalls();
+    }
+    void TearDown() override {
+        hl::setAnswerHook({});
+        ResLibrary::Unload();
+        Workspace::TearDown();
+    }
+    static std::string menuOf(const CalendarWorkspace& ws) {
+        HMENU menu = ws.SaveAsMenu();
+        std::string items;
+        for (int i = 0; menu && i < GetMenuItemCount(GetSubMenu(menu, 0)); ++i)
+            items += std::to_string(GetMenuItemID(GetSubMenu(menu, 0), i)) + " ";
+        if (menu)
+            DestroyMenu(menu);
+        return items;
+    }
+};
+
+TEST_F(WithResources, OnlyATwelveMonthCalendarOffersMultipleImages) {
+    CalendarWorkspace one;
+    ASSERT_EQ(one.Create(nullptr), 1);
+    one.SetTemplate(winPath(content / "Monthly" / "Port" / "1.vlf").c_str());
+    ASSERT_EQ(one.NewCalendar(), 1);
+    EXPECT_EQ(menuOf(one), "40002 40003 40004 ");
+    CalendarWorkspace twelve;
+    buildFromNovember(twelve);
+    EXPECT_EQ(menuOf(twelve), "40002 40003 40004 40005 ");
+}
+
+TEST_F(WithResources, NewWithACancelledQuestionStartsNothing) {
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    ASSERT_EQ(ws.ShowMonth(4), 1);
+    HGLOBAL shown = ws.View()->Page();
+    SetProjectModified(1);
+    hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDCANCEL : 0; });
+    EXPECT_EQ(ws.ToolbarNewOrOpen(301), 1);
+    EXPECT_EQ(ws.View()->Page(), shown);
+    EXPECT_EQ(ws.ShownMonth(), 4);
+    EXPECT_EQ(GetProjectModified(), 1);
+    const auto calls = hl::promptCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "The calendar: Untitled is new. Save it?");
+    // Declined: the new calendar starts from its first month.
+    hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDNO : 0; });
+    EXPECT_EQ(ws.ToolbarNewOrOpen(301), 1);
+    EXPECT_EQ(ws.ShownMonth(), 0);
+    EXPECT_EQ(GetProjectModified(), 0);
+}
+
+TEST_F(WithResources, MonthImagesFromMarchNameTheirMonthAndYear) {
+    CalendarWorkspace ws;
+    ASSERT_EQ(ws.Create(nullptr), 1);
+    ws.SetType(kTwelveMonth);
+    ASSERT_EQ(ws.SetDesign("Garden"), 1);
+    TheCalendarDate() = {2005, 3};
+    ASSERT_EQ(ws.BuildTwelveMonthSet(), 1);
+    const fs::path out = dir / "images";
+    fs::create_directories(out);
+    // An existing file is kept on No; the others are written.
+    std::ofstream(out / "name_4_2005.jpg") << "keep";
+    hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDNO : 0; });
+    EXPECT_EQ(ws.SaveMonthImages(winPath(out / "name.jpg").c_str()), 11);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"name_10_2005.jpg", "name_11_2005.jpg", "name_12_2005.jpg",
+                                                "name_1_2006.jpg", "name_2_2006.jpg", "name_3_2005.jpg",
+                                                "name_4_2005.jpg", "name_5_2005.jpg", "name_6_2005.jpg",
+                                                "name_7_2005.jpg", "name_8_2005.jpg", "name_9_2005.jpg"}));
+    EXPECT_EQ(fs::file_size(out / "name_4_2005.jpg"), 4u);
+    // Cancel at the first existing file stops the run.
+    hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDCANCEL : 0; });
+    EXPECT_EQ(ws.SaveMonthImages(winPath(out / "name.jpg").c_str()), 0);
 }
 
 }  // namespace
