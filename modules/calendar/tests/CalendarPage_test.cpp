@@ -1,6 +1,7 @@
 // Templates made into calendar pages, date artwork put into the date layers,
 // and photos fitted whole into the photo slot.
 #include "calendar/CalendarDates.h"
+#include "calendar/CalendarDocument.h"
 #include "calendar/CalendarPage.h"
 
 #include "PageFixture.h"
@@ -8,6 +9,7 @@
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/ProjectFile.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,26 @@ TEST_F(CalendarPages, APhotoIsFittedWholeAndCentredInTheSlot) {
     EXPECT_EQ(LastCalendarMessage(), kStringCannotOpenPicture);
     Locked p(view.Page());
     EXPECT_EQ(dibSizeOf(p->layers[0].image).cy, 150);
+}
+
+}  // namespace
+
+namespace {
+
+// The twelve-month seed of the project readers' corpus: its pages read back
+// as calendar pages, and only clean design folders are taken from it.
+TEST(CalendarSeeds, TheTwelveMonthSeedReadsBackSafely) {
+    const std::string seed = winPath(fs::path(PRJ_CORPUS_DIR) / "readers" / "calendar_twelve_months.prj");
+    SetCalendarContentFolder("Z:\\Lh\\Contents\\Calendar\\");
+    ASSERT_EQ(GetProjectPageCount(seed.c_str()), 12);
+    for (int n = 1; n <= 12; ++n) {
+        ProjectEditWnd view;
+        OpenCalendarPage(view, seed.c_str(), n);
+        char layout[MAX_PATH] = "", design[MAX_PATH] = "";
+        ASSERT_TRUE(ReadCalendarPageFile(seed.c_str(), layout, n)) << n;
+        EXPECT_EQ(DesignOfTemplate(layout, design), n == 7 ? 0 : 1) << layout;
+    }
+    SetCalendarContentFolder(nullptr);
 }
 
 }  // namespace
