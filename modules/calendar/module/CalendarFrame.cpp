@@ -16,7 +16,14 @@
 #include "support/SkinScreen.h"
 #include "support/SkinTables.h"
 
+#include "calendar/CalendarPage.h"
+#include "orlo/OrloDLL.h"
+#include "support/ScriptRun.h"
+#include "win32/headless_input.h"
+
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace calendar {
 
@@ -40,6 +47,74 @@ void buildSkinPaths() {
     lstrcpynA(g_image, g_layout, MAX_PATH);
     lstrcatA(g_layout, kLayoutFile);
     lstrcatA(g_image, kImageFile);
+}
+
+// The scripted run of the screenshot tests: LH_TEST_CALENDAR =
+// "PHOTO;STEP;..." (a Windows path, then "nudge", "delete" or "undo"): once
+// the calendar shows, the photo is dropped on the page and the steps run in
+// order, each after the last one's effect shows.
+int slotX() {
+    ProjectEditWnd* view = g_workspace ? g_workspace->View() : nullptr;
+    const int slot = view ? FindCalendarPhotoSlot(view->Page()) : -1;
+    if (slot < 0)
+        return 0;
+    auto* image = static_cast<LayeredImage*>(GlobalLock(view->Page()));
+    const int x = image->layers[slot].x;
+    GlobalUnlock(view->Page());
+    return x;
+}
+
+void runSteps(std::vector<std::string> steps, size_t next) {
+    if (next >= steps.size() || !g_workspace)
+        return;
+    ProjectEditWnd* view = g_workspace->View();
+    const std::string step = steps[next];
+    auto then = [steps, next](std::function<bool()> done) {
+        RunWhenReady(std::move(done), [steps, next] { runSteps(steps, next + 1); });
+    };
+    if (step == "nudge") {
+        const int from = slotX();
+        SetFocus(view->GetHwnd());
+        for (int i = 0; i < 10; ++i)
+            lh::win32::headless::keyPress(VK_RIGHT);
+        then([from] { return slotX() == from + 10; });
+    } else if (step == "delete") {
+        SetFocus(view->GetHwnd());
+        lh::win32::headless::keyPress(VK_DELETE);
+        then([] { return g_workspace && IsSlotUnfilled(*g_workspace->View()); });
+    } else if (step == "undo") {
+        g_workspace->OnCommand(303, 0, 0);
+        then([] { return true; });
+    }
+}
+
+void startScript() {
+    const char* script = ScriptVariable("LH_TEST_CALENDAR");
+    if (!script)
+        return;
+    std::vector<std::string> parts;
+    for (std::string rest = script; !rest.empty();) {
+        const size_t cut = rest.find(';');
+        parts.push_back(rest.substr(0, cut));
+        rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
+    }
+    RunWhenReady(
+        [] {
+            ProjectEditWnd* view = g_workspace ? g_workspace->View() : nullptr;
+            return view && view->Page() && IsWindowVisible(view->GetHwnd());
+        },
+        [parts] {
+            ProjectEditWnd* view = g_workspace->View();
+            RECT r{};
+            GetClientRect(view->GetHwnd(), &r);
+            POINT centre{r.right / 2, r.bottom / 2};
+            ClientToScreen(view->GetHwnd(), &centre);
+            const std::vector<std::string> photo{parts.front()};
+            if (!lh::win32::headless::dropFiles(centre.x, centre.y, photo))
+                g_workspace->AddDroppedFiles(photo);
+            RunWhenReady([] { return g_workspace && !IsSlotUnfilled(*g_workspace->View()); },
+                         [parts] { runSteps(parts, 1); });
+        });
 }
 
 LRESULT onCreate(HWND window) {
@@ -73,6 +148,7 @@ LRESULT onCreate(HWND window) {
     SetProjectWorkspaceOpen(true);
     g_workspace->Relayout(screen);
     g_workspace->NewCalendar();
+    startScript();
     TrlSetReady(1);
     return 1;
 }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace calendar {
 
@@ -356,18 +357,17 @@ int CalendarModule::ShowPanels(int show) {
 // A calendar page has one photo slot: the first photo that opens goes there.
 int CalendarModule::AddPhotos(char** paths, int count) {
     CalendarWorkspace* ws = Workspace();
-    ProjectEditWnd* view = ws ? ws->View() : nullptr;
-    const int slot = view ? FindCalendarPhotoSlot(view->Page()) : -1;
-    if (slot < 0 || !paths || count <= 0)
+    if (!ws || !paths || count <= 0)
         return 0;
-    for (int i = 0; i < count; ++i) {
-        if (!paths[i] || !*paths[i] || !PlaceCalendarPhoto(*view, paths[i], slot, 1))
-            continue;
-        lstrcpynA(g_lastPhoto, paths[i], MAX_PATH);
-        SetProjectModified(1);
-        return 1;
-    }
-    return 0;
+    std::vector<std::string> files;
+    for (int i = 0; i < count; ++i)
+        if (paths[i] && *paths[i])
+            files.emplace_back(paths[i]);
+    if (!ws->AddDroppedFiles(files))
+        return 0;
+    if (!files.empty())
+        lstrcpynA(g_lastPhoto, files.front().c_str(), MAX_PATH);
+    return 1;
 }
 
 int CalendarModule::CloseDocument() {

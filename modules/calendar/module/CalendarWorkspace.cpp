@@ -63,6 +63,11 @@ CalendarWorkspace::~CalendarWorkspace() {
 
 int CalendarWorkspace::Create(HWND screen) {
     SetWorkspaceEditWnd(view_.get());
+    view_->SetDeleteRunner([this] {
+        if (RemoveCommand(*view_))
+            SetProjectModified(1);
+    });
+    view_->SetDropRunner([this](const std::vector<std::string>& paths) { AddDroppedFiles(paths); });
     if (screen && !view_->Create(screen, 1))
         return 0;
     // The calendar's editor is shown from the start.
@@ -220,6 +225,35 @@ int CalendarWorkspace::ShowMonth(int a) {
     if (!loadMonthFile(a))
         return BuildMonthPage(a);
     return 1;
+}
+
+int CalendarWorkspace::AddDroppedFiles(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) {
+        const size_t dot = p.rfind('.');
+        if (dot != std::string::npos && lstrcmpiA(p.substr(dot).c_str(), ".prj") == 0) {
+            if (ConfirmClose())
+                OnCommand(302, reinterpret_cast<WPARAM>(p.c_str()), 0);
+            return 1;
+        }
+    }
+    const int slot = FindCalendarPhotoSlot(view_->Page());
+    if (slot < 0)
+        return 0;
+    for (const std::string& p : paths) {
+        view_->BeginUndoGroup();
+        if (!PlaceCalendarPhoto(*view_, p.c_str(), slot, 1))
+            continue;
+        if (type_ == kTwelveMonth)
+            monthPhotos_[shownMonth_] = p;
+        view_->SetCurrentLayer(slot);
+        view_->UpdateSelection(0);
+        view_->UpdateUndoButtons();
+        SetProjectModified(1);
+        if (HWND w = view_->GetHwnd())
+            InvalidateRect(w, nullptr, FALSE);
+        return 1;
+    }
+    return 0;
 }
 
 int CalendarWorkspace::SaveTo(const char* path) {

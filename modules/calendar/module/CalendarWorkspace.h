@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ProjectEditWnd;
 
@@ -71,6 +72,13 @@ public:
     int BuildTwelveMonthSet();
     // The shown month saved and month a shown (built when its file is missing).
     int ShowMonth(int a);
+
+    // Dropped or handed files: the first ".prj" among them is opened (after
+    // the save question); otherwise the first that opens as a picture goes
+    // into the photo slot with an undo step. 1 when something was done.
+    int AddDroppedFiles(const std::vector<std::string>& paths);
+    // The photo placed in month a of a twelve-month calendar ("" for none).
+    const std::string& MonthPhoto(int a) const { return monthPhotos_[a]; }
 
     // Saves the calendar (twelve months joined, missing ones built first);
     // 1, or 0 after message 1686 with nothing written.

@@ -120,6 +120,23 @@ int PickLayerAt(HGLOBAL page, POINT pt) {
     return -1;
 }
 
+int SelectNextCalendarLayer(ProjectEditWnd& view) {
+    int next = -1;
+    {
+        Lock p(view.Page());
+        const int count = p.count();
+        const int from = p ? std::max(0, int(p->activeLayer)) : 0;
+        for (int step = 1; step < count && next < 0; ++step) {
+            const int i = (from + step) % count;
+            if (selectable(p->layers[i]) && p->layers[i].image)
+                next = i;
+        }
+    }
+    if (next >= 0)
+        view.SetCurrentLayer(next);
+    return next;
+}
+
 int CanBringForward(HGLOBAL page, int index) {
     Lock p(page);
     if (!p)
@@ -201,7 +218,8 @@ int RemoveCommand(ProjectEditWnd& view) {
         n->sourceLayer = sample;
     }
     view.MarkPageChanged();
-    view.SelectNextLayer();
+    SelectNextCalendarLayer(view);
+    view.UpdateSelection(0);
     return 1;
 }
 

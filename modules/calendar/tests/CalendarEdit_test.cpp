@@ -122,6 +122,7 @@ TEST_F(SlotPages, RemovingAUserPhotoBringsTheSampleBackOnce) {
         EXPECT_EQ(p->layers[0].y, 30);
     }
     EXPECT_EQ(view.Layers()->Count(), 4);
+    EXPECT_EQ(view.CurrentLayer(), 1) << "the next selectable layer, not a date layer";
     // Again: the slot shows the sample already, nothing happens.
     view.SetCurrentLayer(0);
     EXPECT_EQ(RemoveCommand(view), 0);

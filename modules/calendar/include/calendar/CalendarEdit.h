@@ -16,6 +16,10 @@ namespace calendar {
 // rectangle holds the point. -1 for none.
 int PickLayerAt(HGLOBAL page, POINT pagePoint);
 
+// Tab: the next layer after the current one (wrapping) that is selectable
+// and has a picture; nothing changes with one layer. The new current layer, or -1.
+int SelectNextCalendarLayer(ProjectEditWnd& view);
+
 // Bring forward: not the top layer and not the photo slot. Send back: not
 // the photo slot, a layer below it, and that layer no "Days" or "Year".
 int CanBringForward(HGLOBAL page, int index);
