@@ -61,6 +61,7 @@ ProjectModuleNames calendarNames() {
     names.setFile = kSetFile;
     names.resLibrary = kResLibrary;
     names.workFolder = "Calendar";
+    names.toolbarScreen = kToolbarScreen;
     names.missingFileString = kStrMissingFile;
     names.saveFailedString = kStrSaveFailed;
     names.moduleNameString = kStrDisplayName;
