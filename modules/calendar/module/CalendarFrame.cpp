@@ -142,9 +142,7 @@ LRESULT onCreate(HWND window) {
         g_workspace.reset();
         return 1;
     }
-    // One-page calendars show the "Blank background" box where the film strip would be.
-    if (HWND strip = TrlFindControl(screen, "FilmStripWnd"))
-        ShowWindow(strip, g_workspace->Type() == kTwelveMonth ? SW_SHOW : SW_HIDE);
+    SendMessageA(window, kFrameBlankBack, 0, g_workspace->Type() == kTwelveMonth ? 0 : 1);
     SetProjectWorkspaceOpen(true);
     g_workspace->Relayout(screen);
     g_workspace->NewCalendar();
@@ -249,6 +247,15 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     if (message >= kNoticeFirst && message <= kNoticeLast) {
         SkinScreen* screen = WorkspaceScreen();
         return screen ? screen->OnNotify(window, message, reinterpret_cast<const char*>(wParam), lParam) : 0;
+    }
+    if (message == kFrameBlankBack) {
+        // One-page calendars show the "Blank background" box, twelve months the film strip.
+        HWND screen = g_screen && g_screen->IsAlive() ? g_screen->GetHwnd() : nullptr;
+        if (HWND box = screen ? TrlFindControl(screen, "BlankBK") : nullptr)
+            ShowWindow(box, lParam ? SW_SHOW : SW_HIDE);
+        if (HWND strip = screen ? TrlFindControl(screen, "FilmStripWnd") : nullptr)
+            ShowWindow(strip, lParam ? SW_HIDE : SW_SHOW);
+        return 1;
     }
     if (message >= kScreenMessageFirst && message <= kScreenMessageLast) {
         if (g_workspace)
