@@ -1,5 +1,7 @@
 #include "calendar/CalendarEdit.h"
 
+#include "PageLock_p.h"
+
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarPage.h"
 #include "dib/PackedDib.h"
@@ -21,18 +23,7 @@ namespace {
 // The inline-pinned stub: 1547, "Only text and clip art can be removed."
 constexpr int kStringOnlyTextOrClip = 1547;
 
-struct Lock {
-    explicit Lock(HGLOBAL h) : handle(h), image(h ? static_cast<LayeredImage*>(GlobalLock(h)) : nullptr) {}
-    ~Lock() {
-        if (image)
-            GlobalUnlock(handle);
-    }
-    explicit operator bool() const { return image != nullptr; }
-    LayeredImage* operator->() const { return image; }
-    int count() const { return image ? int(image->layerCount) : 0; }
-    HGLOBAL handle;
-    LayeredImage* image;
-};
+using Lock = PageLock;
 
 std::string baseOf(const char* name) { return SplitLayerName(name)[0]; }
 

@@ -1,5 +1,7 @@
 #include "calendar/CalendarPage.h"
 
+#include "PageLock_p.h"
+
 #include "orlo/OrloDLL.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/PageModel.h"
@@ -23,18 +25,7 @@ namespace {
 char g_template[MAX_PATH] = "";
 int g_lastMessage = 0;
 
-struct Lock {
-    explicit Lock(HGLOBAL h) : handle(h), image(h ? static_cast<LayeredImage*>(GlobalLock(h)) : nullptr) {}
-    ~Lock() {
-        if (image)
-            GlobalUnlock(handle);
-    }
-    explicit operator bool() const { return image != nullptr; }
-    LayeredImage* operator->() const { return image; }
-    int count() const { return image ? int(image->layerCount) : 0; }
-    HGLOBAL handle;
-    LayeredImage* image;
-};
+using Lock = PageLock;
 
 SIZE dibSize(uint32_t field) {
     int w = 0, h = 0;
