@@ -283,12 +283,15 @@ int CalendarModule::workspaceCommand(int command) {
     return ws ? ws->OnCommand(command, 0, 0) : 0;
 }
 
+// The menu's New and Open are the tool bar's: behind the save question.
 int CalendarModule::CmdNew() {
-    workspaceCommand(301);
+    if (CalendarWorkspace* ws = Workspace())
+        ws->ToolbarNewOrOpen(301);
     return 1;
 }
 int CalendarModule::CmdOpen() {
-    workspaceCommand(302);
+    if (CalendarWorkspace* ws = Workspace())
+        ws->ToolbarNewOrOpen(302);
     return 1;
 }
 int CalendarModule::CmdSave() { return workspaceCommand(40002); }

@@ -292,6 +292,14 @@ int CalendarWorkspace::OpenCalendarProject(const char* path) {
         char layout[MAX_PATH] = "", design[MAX_PATH] = "";
         if (!ReadCalendarPageFile(path, layout, 1) || !DesignOfTemplate(layout, design))
             return 0;
+        // Every month must read before the shown calendar's months are given up.
+        for (int n = 1; n <= kMonthPages; ++n) {
+            LayerInfoList probe;
+            HGLOBAL page = LoadProjectPage(path, &probe, n);
+            if (!page)
+                return 0;
+            OrloImageDelete(page);
+        }
         DeleteWorkFiles();
         if (!SplitTwelveMonthProject(path))
             return 0;
