@@ -66,6 +66,26 @@ def calendar():
     return project(12, pages, [entry(0, 0, ''), entry(0, ABS, 'Z:\\cal\\bg.bmp')])
 
 
+def twelve_month():
+    # Twelve month pages with the date layers' names and their set numbers,
+    # one out of range, and a design folder that tries to leave the content.
+    pages = []
+    for m in range(1, 13):
+        design = '..' if m == 7 else 'Garden'
+        tpl = 'Z:\\Lh\\Contents\\Calendar\\12Month\\%s\\%d.VLF' % (design, m)
+        pages.append(page_record(m, 5, calendar=tpl) +
+                     layer(1, -1, 10, 10, 'My Photo//-1//1//Type_NoDel//10,10,80,80') +
+                     layer(2, 0, 100, 10, 'Year//0//7x//Type_Cont') +
+                     layer(3, 0, 100, 30, 'Month//0//1//Type_Cont') +
+                     layer(4, 0, 100, 50, 'Days//0//99999//Type_Cont') +
+                     layer(5, -1, 0, 0, 'background//sky.jpg//1//Type_Cont'))
+    return project(12, pages, [entry(0, 0, ''), entry(0, ABS, 'Z:\\cal\\photo.jpg'),
+                               entry(0, ABS, 'Z:\\Lh\\Contents\\Calendar\\12Month\\Garden\\cal7\\calyear\\2005.vlf'),
+                               entry(0, ABS, 'Z:\\Lh\\Contents\\Calendar\\12Month\\Garden\\cal1\\calmonth\\05.vlf'),
+                               entry(0, ABS, 'Z:\\Lh\\Contents\\Calendar\\12Month\\Garden\\cal1\\calweek\\Sn29.vlf'),
+                               entry(0, ABS, 'Z:\\cal\\bg\\sky.jpg')])
+
+
 def damaged(base):
     yield 'truncated', base[:200]
     b = bytearray(base); b[88] = 101; yield 'too_many_layers', bytes(b)
@@ -118,6 +138,7 @@ if __name__ == '__main__':
     write('readers', 'photo_book.prj', book)
     write('readers', 'placeholders.prj', placeholders())
     write('readers', 'calendar.prj', calendar())
+    write('readers', 'calendar_twelve_months.prj', twelve_month())
     for name, data in damaged(book):
         write('readers', 'damaged_' + name + '.prj', data)
     write('layout', 'two_slots.vlf', layout())

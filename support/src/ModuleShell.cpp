@@ -65,12 +65,15 @@ void ResLibrary::Unload() {
 
 int ResLibrary::VerifyExports(Binding binding) {
     bool whole = true;
+    const bool logFontOptional = binding == Binding::PhotoBook || binding == Binding::Calendar;
     for (int i = 0; i < kEntryCount; ++i)
-        if (!g_resEntries[i] && !(binding == Binding::PhotoBook && i == 6))
+        if (!g_resEntries[i] && !(logFontOptional && i == 6))
             whole = false;
     if (binding == Binding::PhotoBook)
         for (FARPROC extra : g_resExtras)
             whole = whole && extra;
+    if (binding == Binding::Calendar)
+        whole = whole && g_resExtras[0];
     if (whole)
         return 1;
     // Only a window that still exists is asked to close.

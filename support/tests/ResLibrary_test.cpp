@@ -110,6 +110,7 @@ TEST_F(ResLibraryBinding, ThePhotoBookBindingWantsItsThreeFurtherEntries) {
         {"Full", ResLibrary::Binding::Seven, 1},
         {"Full", ResLibrary::Binding::PhotoBook, 0},  // the seven, but not the photo book's own
         {"Partial", ResLibrary::Binding::PhotoBook, 0},
+        {"Full", ResLibrary::Binding::Calendar, 0},  // no "ResUIFontName"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -758,3 +758,24 @@ int drawPhotoBookSkin(const fs::path& folder) {
     }
     return 0;
 }
+
+// The calendar's skin pictures: the workspace family's plates in its own
+// accent, and the pictures of its skin tables (the photo book's, with the
+// photo-edge button in place of the photo plate).
+int drawCalendarSkin(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder / "archive", ec);
+    const Colour accent{0xC8, 0x74, 0x4A};
+    bool ok = writeLayoutPlates(folder, "cal", accent);
+    for (const NamedPicture& picture : kPhotoBookImages)
+        ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
+    ok = writeArchivePicture(folder / "archive", NamedPicture{"PhoEdg_button-", 4}, accent) && ok;
+    for (const NamedPicture& picture : kPhotoBookStates)
+        ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
+    if (!ok) {
+        std::fprintf(stderr, "skingen: could not write the calendar skin's pictures into %s\n",
+                     folder.string().c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -898,6 +898,8 @@ int drawGlance(const std::filesystem::path& folder) {
 int drawEditingSkin(const std::string& which, const std::filesystem::path& folder);
 // The photo book's pictures (EditSkins.cpp).
 int drawPhotoBookSkin(const std::filesystem::path& folder);
+// The calendar's pictures (EditSkins.cpp).
+int drawCalendarSkin(const std::filesystem::path& folder);
 // The command bar's module-switch buttons (SwitchButtons.cpp).
 int drawSwitchButtons(const std::filesystem::path& folder);
 
@@ -907,6 +909,8 @@ int main(int argc, char** argv) {
         return drawEditingSkin(argv[1] + 2, argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--photobook")
         return drawPhotoBookSkin(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--calendar")
+        return drawCalendarSkin(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--switch")
         return drawSwitchButtons(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "--glance")

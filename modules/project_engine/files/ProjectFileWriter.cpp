@@ -318,7 +318,8 @@ int ProjectFileWriter::WritePage(HGLOBAL page, const LayerInfoList* list, int pa
     if (calendarLayout) {
         CalendarPageRecord calendar;
         calendar.base = record;
-        calendar.base.reserved36 = kTagAbsolute;
+        // A page without a layout file carries no tag, so no empty name reads as a path.
+        calendar.base.reserved36 = *calendarLayout ? kTagAbsolute : 0;
         std::strncpy(calendar.name, calendarLayout, sizeof calendar.name - 1);
         EncodeCalendarPageRecord(calendar, head.data());
     } else {

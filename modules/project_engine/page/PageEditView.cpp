@@ -6,6 +6,7 @@
 #include "project_engine/PageModel.h"
 #include "project_engine/PageRoutines.h"
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectFile.h"
 #include "project_engine/ProjectFolders.h"
 #include "project_engine/SlotTracker.h"
@@ -25,7 +26,6 @@ using namespace edit_wnd;
 namespace {
 
 constexpr char kCustOptionScreen[] = "folivra_custoption";
-constexpr char kToolbarScreen[] = "folivra_toolbar";
 constexpr int kCursorDragForbidden = 5;
 constexpr int kCursorDragPhoto = 6;
 
@@ -453,5 +453,5 @@ int ProjectEditWnd::GetSlotHandOverIndex(int index) const {
 void ProjectEditWnd::refreshControls(bool photoOptions, bool remove) const {
     enableControl(kCustOptionScreen, "SelectFrame", photoOptions);
     enableControl(kCustOptionScreen, "Customize", photoOptions);
-    enableControl(kToolbarScreen, "Remove", remove);
+    enableControl(GetProjectModuleNames().toolbarScreen, "Remove", remove);
 }

@@ -1,6 +1,7 @@
 #include "project_engine/PageRoutines.h"
 
 #include "../files/FileOps_p.h"
+#include "EditWnd_p.h"
 #include "PageLock_p.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/ProjectFile.h"
@@ -208,4 +209,11 @@ void DeleteWorkProjects(int count) {
         count = GetMaxProjectPageCount();
     for (int slot = 0; slot < count; ++slot)
         DeleteWorkProject(slot);
+}
+
+bool TakeLayerPicture(HGLOBAL image, int sourceLayer, HGLOBAL* picture, HGLOBAL* mask, int* usedLayer) {
+    if (!picture || !mask || !usedLayer)
+        return false;
+    *picture = *mask = nullptr;
+    return edit_wnd::takePicture(image, sourceLayer, picture, mask, usedLayer);
 }

@@ -1215,7 +1215,12 @@ LRESULT ProjectEditWnd::OnKeyDown(WPARAM vk, LPARAM) {
             repaint();
         }
         break;
-    case VK_DELETE: RemoveCurrent(); break;
+    case VK_DELETE:
+        if (deleteRunner_)
+            deleteRunner_();
+        else
+            RemoveCurrent();
+        break;
     default: break;
     }
     return 0;
@@ -1241,6 +1246,9 @@ LRESULT ProjectEditWnd::OnDropFiles(WPARAM wParam, LPARAM) {
             paths.emplace_back(path);
     }
     DragFinish(drop);
-    PlaceDroppedFiles(paths);
+    if (dropRunner_)
+        dropRunner_(paths);
+    else
+        PlaceDroppedFiles(paths);
     return 0;
 }

@@ -162,7 +162,7 @@ void ProjectEditWnd::DropPageHistories(int page) {
 }
 
 void ProjectEditWnd::UpdateUndoButtons() {
-    HWND toolbar = TrlFindScreen("folivra_toolbar");
+    HWND toolbar = TrlFindScreen(GetProjectModuleNames().toolbarScreen);
     if (!toolbar)
         return;
     UndoHistory* h = History();

@@ -24,9 +24,10 @@ public:
     // The photo book's library answers three more, looked up alongside.
     static constexpr int kExtraCount = 3;
     static const char* const kExtraNames[kExtraCount];
-    // Which entries make a binding whole: the seven, or the photo book's
-    // nine (the seven and the extras, less "ResLogFont").
-    enum class Binding { Seven, PhotoBook };
+    // Which entries make a binding whole: the seven, the photo book's nine
+    // (the seven and the extras, less "ResLogFont"), or the calendar's seven
+    // (the seven less "ResLogFont", with "ResUIFontName").
+    enum class Binding { Seven, PhotoBook, Calendar };
 
     // The module's resource library; null until the module sets or loads it.
     static void SetInstance(HINSTANCE instance);

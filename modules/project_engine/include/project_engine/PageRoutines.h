@@ -10,6 +10,10 @@ HGLOBAL RenderImageToFit(HGLOBAL page, int maxWidth, int maxHeight);
 // pointer, a zero ratio term or an empty box.
 int FitAspectInRect(const RECT* box, int ratioWidth, int ratioHeight, RECT* out);
 int IsLandscapePage(HGLOBAL page);
+// The picture and mask a placement takes from an opened layered file: the
+// given layer copied, the only layer taken over, or all layers merged (used
+// layer -1). False when there is none.
+bool TakeLayerPicture(HGLOBAL image, int sourceLayer, HGLOBAL* picture, HGLOBAL* mask, int* usedLayer);
 int IsLayerVisible(HGLOBAL page, int index);
 int IsMaskLayer(HGLOBAL page, int index);
 int IsPhotoSlotLayer(HGLOBAL page, int index);

@@ -85,6 +85,12 @@ public:
     // What a double click on the current text layer runs (the text screen
     // "folivra_text" when none is set).
     void SetTextEditRunner(std::function<void()> runner) { textEditRunner_ = std::move(runner); }
+    // What the Delete key and dropped files run in place of RemoveCurrent and
+    // PlaceDroppedFiles (a module with rules of its own sets them).
+    void SetDeleteRunner(std::function<void()> runner) { deleteRunner_ = std::move(runner); }
+    void SetDropRunner(std::function<void(const std::vector<std::string>&)> runner) {
+        dropRunner_ = std::move(runner);
+    }
     int Draw(HDC dc, const PAINTSTRUCT* ps) override;
     LRESULT DefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
     const MessageMap* GetMessageMap() const override;
@@ -381,4 +387,6 @@ private:
     int highlighted_ = -1;
     bool edgeMode_ = false;
     std::function<void()> textEditRunner_;
+    std::function<void()> deleteRunner_;
+    std::function<void(const std::vector<std::string>&)> dropRunner_;
 };

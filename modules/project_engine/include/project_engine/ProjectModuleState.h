@@ -11,6 +11,8 @@ struct ProjectModuleNames {
     const char* resLibrary = "BookRes.dll";
     // Per-user folder of the working files, under the per-user data folder.
     const char* workFolder = "Fv";
+    // The tool bar screen whose "Undo", "Redo" and "Remove" the page editor sets.
+    const char* toolbarScreen = "folivra_toolbar";
     // "Can not locate the file %s!", "Failed to save file.", the module's
     // display name and "Untitled".
     int missingFileString = 1607;

@@ -1,0 +1,212 @@
+// The calendar skin's event table: 151 rows in screen order, each screen's
+// group starting with its created, destroyed and notice rows, the dialogs'
+// set-up rows last, and five zero rows. Rows whose screen has no handler of
+// its own yet are on the default handler.
+#include "CalendarModule.h"
+#include "CalendarWorkspace.h"
+
+#include "project_engine/ProjectEditWnd.h"
+#include "support/AppShell.h"
+#include "support/EventRows.h"
+
+namespace calendar {
+
+namespace {
+
+int workspaceCommand(int code, WPARAM w, LPARAM l) {
+    CalendarWorkspace* ws = Workspace();
+    return ws ? ws->OnCommand(code, w, l) : 0;
+}
+
+int OnNew(WPARAM, LPARAM) {
+    if (CalendarWorkspace* ws = Workspace())
+        ws->ToolbarNewOrOpen(301);
+    return 1;
+}
+
+int OnOpen(WPARAM, LPARAM) {
+    if (CalendarWorkspace* ws = Workspace())
+        ws->ToolbarNewOrOpen(302);
+    return 1;
+}
+
+int OnUndo(WPARAM w, LPARAM l) {
+    workspaceCommand(303, w, l);
+    return 1;
+}
+
+int OnRedo(WPARAM w, LPARAM l) {
+    workspaceCommand(304, w, l);
+    return 1;
+}
+
+// The workspace screen is gone: so are the twelve months' working files.
+int OnWorkspaceDestroyed(WPARAM, LPARAM) {
+    DeleteWorkFiles();
+    return 1;
+}
+
+constexpr TrlNotifyHandler D = &EventRowDefault;
+
+const EventRowSpec kRows[] = {
+    {"proj_selectdesign", "", 3024, D},
+    {"proj_selectdesign", "", 3026, D},
+    {"proj_selectdesign", "", 3025, D},
+    {"proj_selectdesign", "Orientation_Land", 3114, D},
+    {"proj_selectdesign", "Orientation_Port", 3114, D},
+    {"proj_selectdesign", "AlbumScroll", 3074, D},
+    {"proj_selectdesign", "AlbumScroll", 3075, D},
+    {"proj_selectdesign", "Apply", 273, D},
+    {"proj_selectdesign", "Cancel", 273, D},
+    {"proj_selectdesign", "Close", 273, D},
+    {"proj_progress", "", 3024, D},
+    {"proj_progress", "", 3026, D},
+    {"proj_progress", "", 3025, D},
+    {"proj_progress", "Cancel", 273, D},
+    {"proj_progress", "Close", 273, D},
+    {"proj_selectclipart", "", 3024, D},
+    {"proj_selectclipart", "", 3026, D},
+    {"proj_selectclipart", "", 3025, D},
+    {"proj_selectclipart", "Close", 273, D},
+    {"proj_selectclipart", "SelectClipart", 3124, D},
+    {"proj_selectclipart", "SelectClipart", 3125, D},
+    {"proj_selectclipart", "AlbumScroll", 3074, D},
+    {"proj_selectclipart", "AlbumScroll", 3075, D},
+    {"proj_selectclipart", "Add", 273, D},
+    {"proj_selectclipart", "Cancel", 273, D},
+    {"proj_filmstrip", "", 3024, D},
+    {"proj_filmstrip", "", 3026, D},
+    {"proj_filmstrip", "", 3025, D},
+    {"proj_filmstrip", "Previous", 273, D},
+    {"proj_filmstrip", "Next", 273, D},
+    {"proj_options", "", 3024, D},
+    {"proj_options", "", 3026, D},
+    {"proj_options", "", 3025, D},
+    {"proj_options", "Cal_Yearly", 3114, D},
+    {"proj_options", "Cal_Monthly", 3114, D},
+    {"proj_options", "Cal_12Month", 3114, D},
+    {"proj_options", "Select", 273, D},
+    {"proj_options", "PhotoEdges", 273, D},
+    {"proj_options", "AddClipArt", 273, D},
+    {"proj_options_year", "", 3024, D},
+    {"proj_options_year", "", 3026, D},
+    {"proj_options_year", "", 3025, D},
+    {"proj_options_year", "Up", 273, D},
+    {"proj_options_year", "Year", 3084, D},
+    {"proj_options_year", "Down", 273, D},
+    {"proj_options_12month", "", 3024, D},
+    {"proj_options_12month", "", 3026, D},
+    {"proj_options_12month", "", 3025, D},
+    {"proj_options_12month", "Month", 3124, D},
+    {"proj_options_12month", "Month", 3125, D},
+    {"proj_options_12month", "Up", 273, D},
+    {"proj_options_12month", "Year", 3084, D},
+    {"proj_options_12month", "Down", 273, D},
+    {"proj_options_month", "", 3024, D},
+    {"proj_options_month", "", 3026, D},
+    {"proj_options_month", "", 3025, D},
+    {"proj_options_month", "Month", 3124, D},
+    {"proj_options_month", "Month", 3125, D},
+    {"proj_options_month", "Up", 273, D},
+    {"proj_options_month", "Year", 3084, D},
+    {"proj_options_month", "Down", 273, D},
+    {"proj_text", "", 3024, D},
+    {"proj_text", "", 3026, D},
+    {"proj_text", "", 3025, D},
+    {"proj_text", "close", 273, D},
+    {"proj_text", "ScrollText", 3074, D},
+    {"proj_text", "ScrollText", 3075, D},
+    {"proj_text", "FontName", 3124, D},
+    {"proj_text", "FontName", 3125, D},
+    {"proj_text", "FontSize", 3124, D},
+    {"proj_text", "FontSize", 3125, D},
+    {"proj_text", "Style_Bold", 3104, D},
+    {"proj_text", "Style_Italic", 3104, D},
+    {"proj_text", "Align_Left", 3114, D},
+    {"proj_text", "Align_Center", 3114, D},
+    {"proj_text", "Align_Right", 3114, D},
+    {"proj_text", "Shadow", 3104, D},
+    {"proj_selecttemplate", "", 3024, D},
+    {"proj_selecttemplate", "", 3026, D},
+    {"proj_selecttemplate", "", 3025, D},
+    {"proj_selecttemplate", "AlbumScroll", 3074, D},
+    {"proj_selecttemplate", "AlbumScroll", 3075, D},
+    {"proj_selecttemplate", "Apply", 273, D},
+    {"proj_selecttemplate", "Cancel", 273, D},
+    {"proj_selecttemplate", "Close", 273, D},
+    {"proj_screenproject", "", 3024, D},
+    {"proj_screenproject", "", 3026, &OnWorkspaceDestroyed},
+    {"proj_screenproject", "", 3025, D},
+    {"proj_screenproject", "scr_v", 3074, D},
+    {"proj_screenproject", "scr_v", 3075, D},
+    {"proj_screenproject", "scr_h", 3074, D},
+    {"proj_screenproject", "scr_h", 3075, D},
+    {"proj_screenproject", "ScrollShowmode", 3104, D},
+    {"proj_selectthemes", "", 3024, D},
+    {"proj_selectthemes", "", 3026, D},
+    {"proj_selectthemes", "", 3025, D},
+    {"proj_selectthemes", "AlbumScroll", 3074, D},
+    {"proj_selectthemes", "AlbumScroll", 3075, D},
+    {"proj_selectthemes", "Apply", 273, D},
+    {"proj_selectthemes", "Cancel", 273, D},
+    {"proj_selectthemes", "Close", 273, D},
+    {"proj_fullview", "", 3024, D},
+    {"proj_fullview", "", 3026, D},
+    {"proj_fullview", "", 3025, D},
+    {"proj_fullview", "ZoomOut", 273, D},
+    {"proj_fullview", "BestFit", 273, D},
+    {"proj_fullview", "ZoomIn", 273, D},
+    {"proj_fullview", "Previous", 273, D},
+    {"proj_fullview", "Next", 273, D},
+    {"proj_fullview", "Exit", 273, D},
+    {"proj_fullview", "Zoom", 3074, D},
+    {"proj_fullview", "Zoom", 3075, D},
+    {"proj_textshadowoff", "", 3024, D},
+    {"proj_textshadowoff", "", 3026, D},
+    {"proj_textshadowoff", "", 3025, D},
+    {"proj_textshadowoff", "OK", 273, D},
+    {"proj_textshadowoff", "Cancel", 273, D},
+    {"proj_textshadow", "", 3024, D},
+    {"proj_textshadow", "", 3026, D},
+    {"proj_textshadow", "", 3025, D},
+    {"proj_textshadow", "Blur", 3074, D},
+    {"proj_textshadow", "Blur", 3075, D},
+    {"proj_textshadow", "Intensity", 3074, D},
+    {"proj_textshadow", "Intensity", 3075, D},
+    {"proj_textshadow", "OK", 273, D},
+    {"proj_textshadow", "Cancel", 273, D},
+    {"proj_toolbar", "", 3024, D},
+    {"proj_toolbar", "", 3026, D},
+    {"proj_toolbar", "", 3025, D},
+    {"proj_toolbar", "New", 273, &OnNew},
+    {"proj_toolbar", "Open", 273, &OnOpen},
+    {"proj_toolbar", "Undo", 273, &OnUndo},
+    {"proj_toolbar", "Redo", 273, &OnRedo},
+    {"proj_toolbar", "Text", 273, D},
+    {"proj_toolbar", "Order", 273, D},
+    {"proj_toolbar", "Preview", 273, D},
+    {"proj_toolbar", "SaveAs", 273, D},
+    {"proj_toolbar", "Remove", 273, D},
+    {"proj_toolbar", "scr_zoom", 3074, D},
+    {"proj_toolbar", "scr_zoom", 3075, D},
+    {"proj_combobox", "", 3024, D},
+    {"proj_combobox", "", 3026, D},
+    {"proj_combobox", "", 3025, D},
+    {"proj_combobox", "SelectPrj", 3124, D},
+    {"proj_combobox", "SelectPrj", 3125, D},
+    {"proj_text", "", 3224, D},
+    {"proj_selecttemplate", "", 3224, D},
+    {"proj_selectthemes", "", 3224, D},
+    {"proj_selectclipart", "", 3224, D},
+    {"proj_fullview", "", 3224, D},
+    {"proj_selectdesign", "", 3224, D},
+};
+static_assert(sizeof kRows / sizeof kRows[0] == kUsedEventRows);
+
+const EventRowTable<kEventRows> kTable(kRows);
+
+}  // namespace
+
+const TrlEventRow* CalendarEventRows() { return kTable.rows; }
+
+}  // namespace calendar

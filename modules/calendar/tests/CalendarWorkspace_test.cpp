@@ -1,0 +1,356 @@
+// The calendar workspace without a window: a twelve-month calendar built,
+// switched, saved with a month's working file gone, reopened, and handed to
+// the print and share modules; one-page calendars opened over it.
+#include "CalendarWorkspace.h"
+
+#include "PageFixture.h"
+#include "ProjectFixture.h"
+#include "calendar/CalendarDates.h"
+#include "calendar/CalendarDocument.h"
+#include "calendar/CalendarPage.h"
+#include "project_engine/LayerInfoList.h"
+#include "project_engine/PageModel.h"
+#include "project_engine/ProjectEditWnd.h"
+#include "project_engine/ProjectFile.h"
+#include "project_engine/ProjectModuleState.h"
+#include "project_engine/ProjectScreen.h"
+#include "support/ModuleShell.h"
+#include "win32/headless_input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace calendar;
+using page_fixture::addLayer;
+using page_fixture::Locked;
+using page_fixture::makePage;
+using project_fixture::freshFolder;
+using project_fixture::winPath;
+
+bool writeLayered(const fs::path& path, HGLOBAL page) {
+    fs::create_directories(path.parent_path());
+    const bool ok = OrloSaveFileAsImage(page, winPath(path).c_str(), ORLO_FMT_BY_EXTENSION, nullptr) != 0;
+    OrloImageDelete(page);
+    return ok;
+}
+
+bool writeArt(const fs::path& path, int w, COLORREF colour) {
+    HGLOBAL page = makePage(w, 10);
+    addLayer(page, "art", w, 10, 0, 0, colour);
+    return writeLayered(path, page);
+}
+
+const char* fileNamePartOf(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\')
+            name = p + 1;
+    return name;
+}
+
+// The file names the page's layers came from.
+std::string sourcesOf(const ProjectEditWnd& view) {
+    std::string out;
+    for (LayerInfoNode* n = view.Layers() ? view.Layers()->Head() : nullptr; n; n = n->next)
+        out += std::string(fileNamePartOf(n->sourcePath)) + ";";
+    return out;
+}
+
+struct Workspace : ::testing::Test {
+    void SetUp() override {
+        ProjectModuleNames names;
+        names.setFile = "Calendar.set";
+        names.resLibrary = "CalendarRes.dll";
+        names.workFolder = "Calendar";
+        SetProjectModuleNames(names);
+        dir = freshFolder("calendar_workspace");
+        content = dir / "Contents" / "Calendar";
+        SetCalendarContentFolder((winPath(content) + "\\").c_str());
+        SetYearBounds({2003, 2010});
+        DeleteWorkFiles();
+        // A design whose month m template has a Month layer m pixels wide
+        // over the background, and the artwork of 2004 and 2005.
+        for (int m = 1; m <= 12; ++m) {
+            HGLOBAL page = makePage(200, 150);
+            addLayer(page, "My Photo", 80, 80, 10, 10, 0x808080);
+            addLayer(page, "Month//0//1", m, 10, 100, 10);
+            addLayer(page, "Year//0//1", 30, 10, 100, 30);
+            addLayer(page, "background", 200, 150, 0, 0, 0xEEEEEE);
+            ASSERT_TRUE(writeLayered(content / "12Month" / "Garden" / (std::to_string(m) + ".VLF"), page));
+            char name[8];
+            std::snprintf(name, sizeof name, "%02d.vlf", m);
+            ASSERT_TRUE(writeArt(content / "12Month" / "Garden" / "cal1" / "calmonth" / name, 40 + m, RGB(m, 1, 1)));
+        }
+        for (int y : {2004, 2005})
+            ASSERT_TRUE(writeArt(content / "12Month" / "Garden" / "cal1" / "calyear" / (std::to_string(y) + ".vlf"),
+                                 y - 1990, RGB(0, 0, y - 2000)));
+        HGLOBAL monthly = makePage(150, 200);
+        addLayer(monthly, "My Photo", 80, 80, 10, 10, 0x808080);
+        addLayer(monthly, "Year//0//1", 30, 10, 100, 30);
+        addLayer(monthly, "Month//0//1", 30, 10, 100, 50);
+        addLayer(monthly, "background", 150, 200, 0, 0, 0xEEEEEE);
+        ASSERT_TRUE(writeLayered(content / "Monthly" / "Port" / "1.vlf", monthly));
+    }
+    void TearDown() override {
+        DeleteWorkFiles();
+        SetCurrentProjectPath("");
+        SetProjectModified(0);
+        SetCalendarContentFolder(nullptr);
+        SetYearBounds(DefaultYearBounds());
+        SetProjectModuleNames(ProjectModuleNames{});
+    }
+
+    // A twelve-month calendar of the design from November 2004.
+    void buildFromNovember(CalendarWorkspace& ws) {
+        ASSERT_EQ(ws.Create(nullptr), 1);
+        ws.SetType(kTwelveMonth);
+        ASSERT_EQ(ws.SetDesign("Garden"), 1);
+        TheCalendarDate() = {2004, 11};
+        ASSERT_EQ(ws.BuildTwelveMonthSet(), 1);
+    }
+    // The width of the Month layer of page n of a project: its template's month.
+    static int monthWidthOf(const char* path, int n) {
+        LayerInfoList list;
+        HGLOBAL page = LoadProjectPage(path, &list, n);
+        if (!page)
+            return -1;
+        int w = -1;
+        {
+            Locked p(page);
+            for (int i = 0; i < p->layerCount; ++i)
+                if (SplitLayerName(p->layers[i].name)[0] == "Month")
+                    w = page_fixture::dibSizeOf(p->layers[i].image).cx;
+        }
+        OrloImageDelete(page);
+        return w;
+    }
+
+    fs::path dir, content;
+};
+
+TEST_F(Workspace, ATwelveMonthCalendarFromNovemberUsesTheMonthsTemplatesAndDates) {
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    const std::vector<int> months{11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (int a = 0; a < kMonthPages; ++a) {
+        ASSERT_EQ(ws.ShowMonth(a), 1) << a;
+        EXPECT_EQ(ws.ShownMonth(), a);
+        const std::string sources = sourcesOf(*ws.View());
+        char month[16];
+        std::snprintf(month, sizeof month, "%02d.vlf;", months[a]);
+        EXPECT_NE(sources.find(std::to_string(months[a]) + ".VLF;"), std::string::npos) << sources;
+        EXPECT_NE(sources.find(month), std::string::npos) << sources;
+        EXPECT_NE(sources.find(a < 2 ? "2004.vlf;" : "2005.vlf;"), std::string::npos) << sources;
+    }
+}
+
+TEST_F(Workspace, ASavedTwelveMonthCalendarWithAMissingMonthReopensAsTwelveMonths) {
+    const std::string path = winPath(dir / "Year.prj");
+    {
+        CalendarWorkspace ws;
+        buildFromNovember(ws);
+        ASSERT_EQ(ws.ShowMonth(3), 1);
+        char work[MAX_PATH];
+        WorkFilePath(work, 0);
+        ASSERT_TRUE(DeleteFileA(work));
+        WorkFilePath(work, 9);
+        ASSERT_EQ(GetFileAttributesA(work), INVALID_FILE_ATTRIBUTES) << "month 9 was never shown";
+        ASSERT_EQ(ws.SaveTo(path.c_str()), 1);
+    }
+    ASSERT_EQ(GetProjectPageCount(path.c_str()), kMonthPages);
+    EXPECT_EQ(monthWidthOf(path.c_str(), 1), 40 + 11);
+    EXPECT_EQ(monthWidthOf(path.c_str(), 3), 40 + 1);
+    EXPECT_EQ(monthWidthOf(path.c_str(), 12), 40 + 10);
+
+    DeleteWorkFiles();
+    CalendarWorkspace reopened;
+    ASSERT_EQ(reopened.Create(nullptr), 1);
+    ASSERT_EQ(reopened.OpenCalendarProject(path.c_str()), 1);
+    EXPECT_EQ(reopened.Type(), kTwelveMonth);
+    EXPECT_STREQ(reopened.Design(), "Garden");
+    EXPECT_EQ(TheCalendarDate().year, 2004);
+    EXPECT_EQ(TheCalendarDate().month, 11);
+    EXPECT_STREQ(GetCurrentProjectPath(), path.c_str());
+    for (int a = 0; a < kMonthPages; ++a) {
+        char work[MAX_PATH];
+        WorkFilePath(work, a);
+        EXPECT_EQ(monthWidthOf(work, 1), 40 + MonthOfPage(11, a)) << a;
+    }
+}
+
+TEST_F(Workspace, AnOpenThatLoadsNothingChangesNothing) {
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    SetCurrentProjectPath("C:\\kept.prj");
+    SetProjectModified(1);
+    // A project of three pages is no calendar; a missing file neither.
+    HGLOBAL page = makePage(50, 50);
+    addLayer(page, "background", 50, 50);
+    LayerInfoList list;
+    list.Append("", 0, false);
+    const std::string three = winPath(dir / "Three.prj");
+    {
+        ProjectFileWriter w(three.c_str(), 12, true, false);
+        for (int n = 1; n <= 3; ++n)
+            ASSERT_EQ(w.WritePage(page, &list, n, n == 1, 0, ""), 1);
+        ASSERT_EQ(w.Close(), 1);
+    }
+    OrloImageDelete(page);
+    EXPECT_EQ(ws.OpenCalendarProject(three.c_str()), 0);
+    EXPECT_EQ(ws.OpenCalendarProject(winPath(dir / "none.prj").c_str()), 0);
+    EXPECT_STREQ(GetCurrentProjectPath(), "C:\\kept.prj");
+    EXPECT_EQ(GetProjectModified(), 1);
+    EXPECT_EQ(ws.Type(), kTwelveMonth);
+    char work[MAX_PATH];
+    WorkFilePath(work, 0);
+    EXPECT_NE(GetFileAttributesA(work), INVALID_FILE_ATTRIBUTES) << "the working files stay";
+}
+
+TEST_F(Workspace, AOnePageProjectOpenedOverTwelveMonthsIsMonthly) {
+    // A monthly page: a "Month" layer makes it monthly though it has a "Year".
+    const std::string path = winPath(dir / "March.prj");
+    {
+        CalendarWorkspace one;
+        ASSERT_EQ(one.Create(nullptr), 1);
+        one.SetType(kMonthly);
+        one.SetTemplate(winPath(content / "Monthly" / "Port" / "1.vlf").c_str());
+        ASSERT_EQ(one.NewCalendar(), 1);
+        ASSERT_EQ(one.SaveTo(path.c_str()), 1);
+    }
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    ASSERT_EQ(ws.OpenCalendarProject(path.c_str()), 1);
+    EXPECT_EQ(ws.Type(), kMonthly);
+    EXPECT_EQ(ws.Landscape(), 0);
+    char work[MAX_PATH];
+    WorkFilePath(work, 0);
+    EXPECT_EQ(GetFileAttributesA(work), INVALID_FILE_ATTRIBUTES) << "the twelve months' working files are gone";
+}
+
+TEST_F(Workspace, PagesForPrintAndShare) {
+    char folder[MAX_PATH];
+    ProjectScreen::OutputFolder(folder);
+    auto jpegs = [&] {
+        std::vector<std::string> names;
+        std::string host = folder;
+        for (char& c : host)
+            if (c == '\\')
+                c = '/';
+        for (auto& e : fs::directory_iterator(host.substr(2)))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    CalendarWorkspace one;
+    ASSERT_EQ(one.Create(nullptr), 1);
+    one.SetTemplate(winPath(content / "Monthly" / "Port" / "1.vlf").c_str());
+    ASSERT_EQ(one.NewCalendar(), 1);
+    ASSERT_EQ(one.ExportPagesForOutput(), 1);
+    EXPECT_EQ(one.LastOutputValue(), 0x10001);
+    EXPECT_EQ(jpegs(), (std::vector<std::string>{"Project0.jpg"}));
+
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    ASSERT_EQ(ws.ExportPagesForOutput(), 1);
+    EXPECT_EQ(ws.LastOutputValue(), 0x1000C);
+    const std::vector<std::string> names = jpegs();
+    ASSERT_EQ(names.size(), 12u);
+    EXPECT_EQ(names.front(), "Project0.jpg");
+    EXPECT_EQ(names.back(), "Project9.jpg");
+}
+
+namespace hl = lh::win32::headless;
+
+// The calendar's resource library, as the module binds it.
+struct WithResources : Workspace {
+    void SetUp() override {
+        Workspace::SetUp();
+        ASSERT_EQ(ResLibrary::Load(winPath(fs::path(LH_DIST_DIR) / "Project" / "Calendar" / "CalendarRes.dll").c_str(),
+                                   ResLibrary::Binding::Calendar),
+                  1);
+        hl::clearPromptCalls();
+    }
+    void TearDown() override {
+        hl::setAnswerHook({});
+        ResLibrary::Unload();
+        Workspace::TearDown();
+    }
+    static std::string menuOf(const CalendarWorkspace& ws) {
+        HMENU menu = ws.SaveAsMenu();
+        std::string items;
+        for (int i = 0; menu && i < GetMenuItemCount(GetSubMenu(menu, 0)); ++i)
+            items += std::to_string(GetMenuItemID(GetSubMenu(menu, 0), i)) + " ";
+        if (menu)
+            DestroyMenu(menu);
+        return items;
+    }
+};
+
+TEST_F(WithResources, OnlyATwelveMonthCalendarOffersMultipleImages) {
+    CalendarWorkspace one;
+    ASSERT_EQ(one.Create(nullptr), 1);
+    one.SetTemplate(winPath(content / "Monthly" / "Port" / "1.vlf").c_str());
+    ASSERT_EQ(one.NewCalendar(), 1);
+    EXPECT_EQ(menuOf(one), "40002 40003 40004 ");
+    CalendarWorkspace twelve;
+    buildFromNovember(twelve);
+    EXPECT_EQ(menuOf(twelve), "40002 40003 40004 40005 ");
+}
+
+TEST_F(WithResources, NewWithACancelledQuestionStartsNothing) {
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    ASSERT_EQ(ws.ShowMonth(4), 1);
+    HGLOBAL shown = ws.View()->Page();
+    SetProjectModified(1);
+    hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDCANCEL : 0; });
+    EXPECT_EQ(ws.ToolbarNewOrOpen(301), 1);
+    EXPECT_EQ(ws.View()->Page(), shown);
+    EXPECT_EQ(ws.ShownMonth(), 4);
+    EXPECT_EQ(GetProjectModified(), 1);
+    const auto calls = hl::promptCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, "The calendar: Untitled is new. Save it?");
+    // Declined: the new calendar starts from its first month.
+    hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDNO : 0; });
+    EXPECT_EQ(ws.ToolbarNewOrOpen(301), 1);
+    EXPECT_EQ(ws.ShownMonth(), 0);
+    EXPECT_EQ(GetProjectModified(), 0);
+}
+
+TEST_F(WithResources, MonthImagesFromMarchNameTheirMonthAndYear) {
+    CalendarWorkspace ws;
+    ASSERT_EQ(ws.Create(nullptr), 1);
+    ws.SetType(kTwelveMonth);
+    ASSERT_EQ(ws.SetDesign("Garden"), 1);
+    TheCalendarDate() = {2005, 3};
+    ASSERT_EQ(ws.BuildTwelveMonthSet(), 1);
+    const fs::path out = dir / "images";
+    fs::create_directories(out);
+    // An existing file is kept on No; the others are written.
+    std::ofstream(out / "name_4_2005.jpg") << "keep";
+    hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDNO : 0; });
+    EXPECT_EQ(ws.SaveMonthImages(winPath(out / "name.jpg").c_str()), 11);
+    std::vector<std::string> names;
+    for (auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"name_10_2005.jpg", "name_11_2005.jpg", "name_12_2005.jpg",
+                                                "name_1_2006.jpg", "name_2_2006.jpg", "name_3_2005.jpg",
+                                                "name_4_2005.jpg", "name_5_2005.jpg", "name_6_2005.jpg",
+                                                "name_7_2005.jpg", "name_8_2005.jpg", "name_9_2005.jpg"}));
+    EXPECT_EQ(fs::file_size(out / "name_4_2005.jpg"), 4u);
+    // Cancel at the first existing file stops the run.
+    hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDCANCEL : 0; });
+    EXPECT_EQ(ws.SaveMonthImages(winPath(out / "name.jpg").c_str()), 0);
+}
+
+}  // namespace

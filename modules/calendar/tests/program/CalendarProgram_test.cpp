@@ -1,0 +1,83 @@
+// The calendar in the program: the project manager started with "Calendar"
+// as its project type shows this month's monthly calendar; a photo dropped
+// on it fills the slot, Delete brings the sample back and Undo the photo
+// (headless screenshots).
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+int countNear(const Picture& pic, uint32_t rgb, int tolerance) {
+    int n = 0;
+    for (uint32_t p : pic.pixels) {
+        bool near = true;
+        for (int shift : {16, 8, 0})
+            near = near && std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) <= tolerance;
+        n += near ? 1 : 0;
+    }
+    return n;
+}
+
+Picture run(const char* name, const std::string& script) {
+    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\nDefaultProj=Calendar\n";
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/" + name + ".png";
+    fs::remove(shot);
+    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
+    if (!script.empty())
+        env["LH_TEST_CALENDAR"] = script;
+    Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
+                      (sandbox() / (std::string(name) + ".log")).string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    stop(p);
+    return readPng(shot);
+}
+
+constexpr uint32_t kTeal = 0x2A9D8F;
+
+fs::path writePhoto() {
+    const fs::path dir = sandbox() / "calendar_photos";
+    fs::create_directories(dir);
+    Picture pic;
+    pic.width = 600;
+    pic.height = 400;
+    pic.pixels.assign(std::size_t(pic.width) * pic.height, kTeal);
+    const fs::path path = dir / "teal.png";
+    EXPECT_TRUE(writePng(path.string(), pic));
+    return path;
+}
+
+TEST(CalendarProgram, TheProjectManagerShowsThisMonthsCalendar) {
+    const Picture pic = run("calendar_monthly", "");
+    ASSERT_EQ(pic.width, 1280);
+    // The month's name and the date artwork are drawn in the template's
+    // accent; the photo slot shows the template's sample.
+    EXPECT_GT(countNear(pic, 0xC85A32, 30), 300) << "the month's name in the accent colour";
+    EXPECT_GT(countNear(pic, 0xCEC8C2, 6), 20000) << "the sample picture in the photo slot";
+}
+
+TEST(CalendarProgram, DeleteBringsTheSampleBackAndUndoThePhoto) {
+    const std::string photo = windowsPath(writePhoto());
+    const Picture placed = run("calendar_photo", photo + ";nudge");
+    const Picture removed = run("calendar_photo_removed", photo + ";nudge;delete");
+    const Picture undone = run("calendar_photo_undone", photo + ";nudge;delete;undo");
+    ASSERT_EQ(placed.width, 1280);
+    EXPECT_GT(countNear(placed, kTeal, 10), 10000) << "the photo fills the slot";
+    EXPECT_LT(countNear(removed, kTeal, 10), 100) << "Delete puts the sample back";
+    EXPECT_GT(countNear(removed, 0xCEC8C2, 6), 20000);
+    EXPECT_GT(countNear(undone, kTeal, 10), 10000) << "Undo brings the photo back";
+}
+
+}  // namespace
