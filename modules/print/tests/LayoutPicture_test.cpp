@@ -2,10 +2,22 @@
 // turned in landscape, checked at exact pixels; the picker's scroll range.
 #include <gtest/gtest.h>
 
+#include "CupsFixture.h"
 #include "LayoutPicture.h"
+#include "PrintBitmap.h"
 #include "PrinterModel.h"
 
 #include "support/DibUtils.h"
+#include "support/ModuleShell.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace print {
 namespace {
@@ -80,6 +92,95 @@ TEST(LayoutPicker, ScrollRangeCoversTheRowsBeyondThree) {
     } cases[] = {{0, 0}, {1, 0}, {6, 0}, {7, 1}, {8, 1}, {9, 2}, {20, 7}};
     for (const Case& c : cases)
         EXPECT_EQ(LayoutPickerScrollMax(c.layouts), c.last) << c.layouts;
+}
+
+namespace fs = std::filesystem;
+
+// A 4 x 6 inch paper of seven layouts, 1 to 7 photos stacked in one column,
+// over "Print to PDF" (which has the 4x6 paper).
+class PickerModel : public testing::Test {
+protected:
+    void SetUp() override {
+        spoolertest::useNoCups();
+        res_ = LoadLibraryA("Z:" PRINTRES_PATH);
+        ASSERT_TRUE(res_);
+        ResLibrary::SetInstance(res_);
+        std::string pattern = (fs::temp_directory_path() / "print_picker_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        host_ = pattern;
+        std::string layouts;
+        for (int n = 1; n <= 7; ++n) {
+            char cells[512];
+            std::snprintf(cells, sizeof cells,
+                          "<Layout LayoutName=\"%d up\"><Cells><LeftOffset>0.25</LeftOffset><TopOffset>0.25"
+                          "</TopOffset><Width>3.5</Width><Height>%.4f</Height><HorizontalPitch>3.5"
+                          "</HorizontalPitch><VerticalPitch>%.4f</VerticalPitch><NumberAcross>1</NumberAcross>"
+                          "<NumberDown>%d</NumberDown></Cells></Layout>",
+                          n, 5.5 / n - 0.1, 5.5 / n, n);
+            layouts += cells;
+        }
+        std::ofstream(host_ / "Harbor.xml")
+            << "<PaperTemplates><PaperDefinition Unit=\"inch\"><Brand>Harbor</Brand><Name>4 x 6 in</Name>"
+               "<Size><PaperWidth>4</PaperWidth><PaperHeight>6</PaperHeight></Size>"
+            << layouts << "</PaperDefinition></PaperTemplates>";
+        std::string folder = "Z:" + host_.string() + "/";
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        catalog_ = std::make_unique<PaperCatalog>(folder.c_str(), "Printer Papers");
+        catalog_->ListBrands();
+        model_ = std::make_unique<PrinterModel>(catalog_.get(), "Printer Papers");
+        ASSERT_EQ(model_->OpenPrinter(0), 1);
+        ASSERT_EQ(model_->SelectPaper("Harbor", "4 x 6 in", 0), 1);
+    }
+    void TearDown() override {
+        model_.reset();
+        catalog_.reset();
+        fs::remove_all(host_);
+        ResLibrary::SetInstance(nullptr);
+        if (res_)
+            FreeLibrary(res_);
+    }
+    HINSTANCE res_ = nullptr;
+    fs::path host_;
+    std::unique_ptr<PaperCatalog> catalog_;
+    std::unique_ptr<PrinterModel> model_;
+};
+
+TEST_F(PickerModel, SevenLayoutsAreCaptionedByCountOrSizeAndScrollOneRow) {
+    ASSERT_EQ(model_->GetLayoutCount(), 7);
+    EXPECT_EQ(LayoutPickerScrollMax(model_->GetLayoutCount()), 1);
+    // Sorted by first-cell area, largest first: 1 up .. 7 up.
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(LayoutCaption(*model_, i, 1), std::to_string(i + 1) + " per page") << i;
+    char expected[64] = {};
+    ASSERT_EQ(model_->GetLayoutSizeText(expected, sizeof expected, 0, 100), 1);
+    EXPECT_EQ(LayoutCaption(*model_, 0, 0), expected);
+    EXPECT_NE(LayoutCaption(*model_, 0, 0), LayoutCaption(*model_, 6, 0));
+    EXPECT_EQ(LayoutCaption(*model_, 7, 1), "");
+    EXPECT_EQ(LayoutCaption(*model_, -1, 0), "");
+}
+
+TEST_F(PickerModel, AThumbnailIsThePageInProportionWithItsCells) {
+    constexpr COLORREF kPicture = RGB(10, 120, 30);
+    Dib wide(CreateFilledDib(30, 20, kPicture, 0));
+    Dib tall(CreateFilledDib(20, 30, kPicture, 0));
+    // 2 up: two wide cells on a 4 x 6 page in a 128 x 128 cell.
+    Dib thumb(RenderLayoutThumbnail(*model_, 1, SIZE{128, 128}, {wide.handle, tall.handle}));
+    ASSERT_TRUE(thumb.handle);
+    auto* info = static_cast<const BITMAPINFOHEADER*>(GlobalLock(thumb.handle));
+    int w = info->biWidth, h = info->biHeight;
+    GlobalUnlock(thumb.handle);
+    EXPECT_EQ(h, 120);
+    EXPECT_EQ(w, 80);
+    // The page (0, 0, 76, 116): both cells show the picture at their centres,
+    // the paper between them stays white and its frame grey.
+    std::vector<CellRect> cells;
+    ASSERT_EQ(ComputeCellRects(model_->GetLayout(1), &cells, 1, 76, 116), 1);
+    ASSERT_EQ(cells.size(), 2u);
+    for (const CellRect& c : cells)
+        EXPECT_EQ(PixelAt(thumb.handle, c.x + c.width / 2, c.y + c.height / 2), kPicture);
+    EXPECT_EQ(PixelAt(thumb.handle, 38, (cells[0].y + cells[0].height + cells[1].y) / 2), RGB(255, 255, 255));
+    EXPECT_EQ(PixelAt(thumb.handle, 0, 58), kLayoutPageFrame);
+    EXPECT_EQ(RenderLayoutThumbnail(*model_, 9, SIZE{128, 128}, {wide.handle, tall.handle}), nullptr);
 }
 
 }  // namespace
