@@ -5,10 +5,13 @@
 #include "CupsFixture.h"
 #include "LayoutPicture.h"
 #include "PrintBitmap.h"
+#include "PrintSkinTables.h"
 #include "PrinterModel.h"
+#include "TemplatePreviewWnd.h"
 
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
+#include "support/SkinTables.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -181,6 +184,97 @@ TEST_F(PickerModel, AThumbnailIsThePageInProportionWithItsCells) {
     EXPECT_EQ(PixelAt(thumb.handle, 38, (cells[0].y + cells[0].height + cells[1].y) / 2), RGB(255, 255, 255));
     EXPECT_EQ(PixelAt(thumb.handle, 0, 58), kLayoutPageFrame);
     EXPECT_EQ(RenderLayoutThumbnail(*model_, 9, SIZE{128, 128}, {wide.handle, tall.handle}), nullptr);
+}
+
+// A wide template picture: red with a blue left column, so that a turn shows.
+HGLOBAL MarkedPicture() {
+    HGLOBAL dib = CreateFilledDib(30, 20, RGB(200, 0, 0), 0);
+    RECT column = {0, 0, 3, 20};
+    PaintFrameInDib(dib, &column, RGB(0, 0, 200), 0);
+    return dib;
+}
+
+std::vector<int> g_commands;
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND)
+        g_commands.push_back(LOWORD(wParam));
+    return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+class Preview : public PickerModel {
+protected:
+    void SetUp() override {
+        PickerModel::SetUp();
+        SetSkinModuleTables(&PrintModuleSkinTables());
+        ASSERT_EQ(TheSkinStateTable().Replace(kTemplateImageEntry, 0, MarkedPicture()), 1);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = RecordingProc;
+        wc.lpszClassName = "PreviewTestHost";
+        RegisterClassA(&wc);
+        host_ = CreateWindowExA(0, "PreviewTestHost", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 400,
+                                nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(host_);
+        g_commands.clear();
+    }
+    void TearDown() override {
+        preview_.reset();
+        DestroyWindow(host_);
+        TheSkinStateTable().FreeAll();
+        SetSkinModuleTables(nullptr);
+        PickerModel::TearDown();
+    }
+    // The centre and the first row and column of cell `i` on the preview's page.
+    CellRect Cell(int i) {
+        RECT page = preview_->PageRect();
+        std::vector<CellRect> cells;
+        EXPECT_EQ(ComputeCellRects(model_->GetLayout(model_->GetCurrentLayout()), &cells, model_->IsPortrait(),
+                                   page.right - page.left, page.bottom - page.top),
+                  1);
+        CellRect c = cells.at(size_t(i));
+        return {page.left + c.x, page.top + c.y, c.width, c.height};
+    }
+    HWND host_ = nullptr;
+    std::unique_ptr<TemplatePreviewWnd> preview_;
+};
+
+TEST_F(Preview, TallCellsTakeTheWidePictureTurnedAndAPressAsksForThePicker) {
+    preview_ = std::make_unique<TemplatePreviewWnd>(model_.get());
+    RECT r = {10, 10, 170, 170};
+    ASSERT_TRUE(preview_->CreatePreview(host_, &r));
+    preview_->SetCommandTarget(host_);
+    // The tall state is the wide one turned clockwise: its blue column is the top row.
+    HGLOBAL tall = TheSkinStateTable().Find(kTemplateImageEntry, 1);
+    ASSERT_TRUE(tall);
+    EXPECT_EQ(PixelAt(tall, 10, 0), RGB(0, 0, 200));
+    EXPECT_EQ(PixelAt(tall, 10, 29), RGB(200, 0, 0));
+
+    ASSERT_EQ(model_->GetLayoutCount(), 7);
+    model_->SelectLayout(1);  // 2 up: wide cells on the upright page
+    ASSERT_EQ(model_->GetCurrentLayout(), 1);
+    preview_->Refresh(1);
+    ASSERT_TRUE(preview_->GetImage());
+    RECT page = preview_->PageRect();
+    EXPECT_LT(page.right - page.left, page.bottom - page.top);
+    for (int i = 0; i < 2; ++i) {
+        CellRect c = Cell(i);
+        EXPECT_EQ(PixelAt(preview_->GetImage(), c.x + c.width / 2, c.y + c.height / 2), RGB(200, 0, 0)) << i;
+        EXPECT_EQ(PixelAt(preview_->GetImage(), c.x, c.y + c.height / 2), RGB(0, 0, 200)) << i;
+    }
+
+    ASSERT_EQ(model_->SetOrientation(0), 1);
+    ASSERT_EQ(model_->IsPortrait(), 0);
+    preview_->Refresh(1);
+    page = preview_->PageRect();
+    EXPECT_GT(page.right - page.left, page.bottom - page.top);
+    for (int i = 0; i < 2; ++i) {
+        CellRect c = Cell(i);
+        EXPECT_GT(c.height, c.width) << "turned cells are tall";
+        EXPECT_EQ(PixelAt(preview_->GetImage(), c.x + c.width / 2, c.y), RGB(0, 0, 200)) << i;
+        EXPECT_EQ(PixelAt(preview_->GetImage(), c.x + c.width / 2, c.y + c.height / 2), RGB(200, 0, 0)) << i;
+    }
+
+    SendMessageA(preview_->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(g_commands, std::vector<int>{kCmdLayoutPicker});
 }
 
 }  // namespace
