@@ -443,6 +443,20 @@ HGLOBAL SkinStateTable::Find(int entry, int state) {
     return slots_[entry].images[s];
 }
 
+int SkinStateTable::Replace(int entry, int state, HGLOBAL image) {
+    if (entry < 0 || entry >= stateCount() || state < 0 ||
+        state >= std::min(g_tables->states[entry].stateCount, kMaxStates)) {
+        if (image)
+            GlobalFree(image);
+        return 0;
+    }
+    HGLOBAL& slot = slots_[entry].images[state];
+    if (slot && slot != image)
+        GlobalFree(slot);
+    slot = image;
+    return 1;
+}
+
 SIZE SkinStateTable::MeasureItem(int entry, int minWidth, int minHeight) {
     const SkinCompositeRecord* rec = stateItem(entry);
     if (!rec)

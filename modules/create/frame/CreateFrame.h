@@ -239,6 +239,8 @@ public:
     int AddFile(HGLOBAL thumbnail);
     int SetCurrentImage(HGLOBAL thumbnail);
     int RemoveCurrent();
+    // Removes item `index`; the later items move up one place.
+    int RemoveAt(int index);
     int Select(int index);
     // Left, Right and Delete while the strip has the focus; 1 when taken.
     int OnKey(UINT key);

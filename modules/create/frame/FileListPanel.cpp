@@ -220,6 +220,8 @@ int FileListPanel::SetCurrentImage(HGLOBAL thumbnail) {
 
 int FileListPanel::RemoveCurrent() { return strip_ ? strip_->RemoveSelected(1) : 0; }
 
+int FileListPanel::RemoveAt(int index) { return strip_ ? strip_->RemoveItem(index, 1) : 0; }
+
 int FileListPanel::Select(int index) {
     if (!strip_)
         return 0;

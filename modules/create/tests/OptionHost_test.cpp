@@ -7,6 +7,7 @@
 #include "CreateFrame.h"
 #include "CreateValues.h"
 #include "TestDocument.h"
+#include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
@@ -270,6 +271,28 @@ TEST_F(OptionHost, TrimWidthLeavesRoomForWholeCellsOnly) {
     RECT one = list->TrimWidth(RECT{0, 0, 700, client.bottom});
     RECT two = list->TrimWidth(RECT{0, 0, 700 + cell + 1, client.bottom});
     EXPECT_EQ(700 - one.right, 700 + cell + 1 - two.right);
+}
+
+TEST_F(OptionHost, RemovingItemNLeavesTheOthersInOrder) {
+    ASSERT_EQ(Activate(), 1);
+    create::FileListPanel* list = Main()->FileList();
+    ASSERT_NE(list->Strip(), nullptr);
+    const COLORREF colours[] = {RGB(200, 0, 0), RGB(0, 200, 0), RGB(0, 0, 200), RGB(200, 200, 0)};
+    for (COLORREF c : colours)
+        ASSERT_EQ(list->AddFile(CreateFilledDib(32, 32, c, 0)), 1);
+    ASSERT_EQ(list->Strip()->GetCount(), 4);
+    EXPECT_EQ(list->RemoveAt(1), 1);
+    EXPECT_EQ(list->RemoveAt(7), 0) << "no such item";
+    ASSERT_EQ(list->Strip()->GetCount(), 3);
+    const COLORREF left[] = {colours[0], colours[2], colours[3]};
+    for (int i = 0; i < 3; ++i) {
+        HGLOBAL thumb = list->Strip()->GetItems()->GetAt(i)->GetThumbnail();
+        ASSERT_NE(thumb, nullptr) << i;
+        auto* info = static_cast<const BITMAPINFOHEADER*>(GlobalLock(thumb));
+        const BYTE* p = reinterpret_cast<const BYTE*>(info) + info->biSize;
+        EXPECT_EQ(RGB(p[2], p[1], p[0]), left[i]) << i;
+        GlobalUnlock(thumb);
+    }
 }
 
 TEST_F(OptionHost, ALentStripOutlivesThePanelThatBorrowedIt) {

@@ -2,9 +2,11 @@
 
 #include "orlo/OrloDLL.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -509,6 +511,22 @@ int IsMetricLocale() {
     int metric = std::strcmp(value, "0") == 0 ? 1 : 0;
     remembered.store(metric);
     return metric;
+}
+
+int ParseClampedDecimal(const char* text, int low, int high) {
+    const char* p = text ? text : "";
+    bool negative = *p == '-';
+    if (negative)
+        ++p;
+    // Past this magnitude the clamped answer cannot change, so the sum stops
+    // growing there.
+    const int64_t cap = std::max(std::llabs(int64_t(low)), std::llabs(int64_t(high))) + 1;
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min<int64_t>(value * 10 + (*p - '0'), cap);
+    if (negative)
+        value = -value;
+    return int(std::clamp<int64_t>(value, low, high));
 }
 
 int FormatPrintSize(char* buffer, int size, int width, const int* height, int percentage) {

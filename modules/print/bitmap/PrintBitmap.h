@@ -72,6 +72,10 @@ int DrawBitmapBanded(HDC dc, HGLOBAL dib, int x, int y, int width, int height, i
 // "%.2f" without trailing zeros or point; `buffer` holds at least 32 bytes.
 int FormatTwoDecimals(char* buffer, double value);
 int IsMetricLocale();
+// The number an edit's text stands for, clamped to low..high: an optional
+// "-" and the digits after it (none reads as 0); anything after the digits
+// is ignored. Never overflows.
+int ParseClampedDecimal(const char* text, int low, int high);
 // Lengths in 1/600 inch scaled by percentage / 100, as "w x h cm" or "in".
 int FormatPrintSize(char* buffer, int size, int width, const int* height, int percentage);
 int GetPathExtension(const char* path, char* buffer, int size);

@@ -133,6 +133,9 @@ public:
     int OffsetInPixels() const { return offsetInPixels_; }
     // The offset in device pixels.
     POINT PositionOffsetPixels() const;
+    // Runs the print position dialog over the offset, `owner` disabled
+    // while it shows: 1 when the offsets were stored, 0 when cancelled.
+    int ShowPositionDialog(HWND owner);
 
     // ---- The borderless driver extension (null without the option).
     BjDriverExtension* Extension() const { return bj_.get(); }

@@ -272,5 +272,22 @@ TEST(PrintText, DecimalsExtensionsAndVersion) {
     }
 }
 
+TEST(EditText, IsReadAsAClampedDecimal) {
+    struct Case {
+        const char* text;
+        int low, high, expected;
+    } cases[] = {
+        {"100", -64, 64, 64},  {"-100", -64, 64, -64}, {"64", -64, 64, 64},  {"-0", -64, 64, 0},
+        {"", -64, 64, 0},      {"-", -64, 64, 0},      {"12x", -600, 600, 12}, {"x12", -600, 600, 0},
+        {"0042", -600, 600, 42}, {"99999999999999999999999", -600, 600, 600},
+        {"-99999999999999999999999", -600, 600, -600},
+        // A page range: 1 up to the page count.
+        {"0", 1, 12, 1},       {"99", 1, 12, 12},      {"-3", 1, 12, 1},     {"007", 1, 12, 7},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseClampedDecimal(c.text, c.low, c.high), c.expected) << '"' << c.text << '"';
+    EXPECT_EQ(ParseClampedDecimal(nullptr, 1, 5), 1);
+}
+
 }  // namespace
 }  // namespace print

@@ -139,6 +139,10 @@ public:
     int LoadAll();
     HGLOBAL Find(int entry, int state);
     SIZE MeasureItem(int entry, int minWidth, int minHeight);
+    // Puts the module's own picture in place of state `state` of archive
+    // entry `entry` (the old one is freed); 1, or 0 with `image` freed for
+    // an entry or state the tables do not list.
+    int Replace(int entry, int state, HGLOBAL image);
     void FreeAll();
 
 private:
