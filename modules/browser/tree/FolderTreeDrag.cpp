@@ -116,7 +116,7 @@ void FolderTree::DragOver(int x, int y) {
 
     // Near an edge the tree scrolls one line, and the skin bar follows.
     RECT itemRect = {}, client = {};
-    *reinterpret_cast<HTREEITEM*>(&itemRect) = item;
+    std::memcpy(&itemRect, &item, sizeof item);  // TVM_GETITEMRECT takes the item in the rectangle
     if (SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&itemRect)) && ::GetClientRect(tree, &client)) {
         SCROLLINFO info = {};
         info.cbSize = sizeof info;

@@ -147,7 +147,7 @@ void GetModuleFilePath(char* buffer, const char* name) {
         return;
     char folder[MAX_PATH];
     GetModuleFolderOf(folder);
-    std::snprintf(buffer, MAX_PATH, "%s", JoinPath(folder, name));
+    lstrcpynA(buffer, JoinPath(folder, name), MAX_PATH);
 }
 
 int CopySubDib(HGLOBAL destination, HGLOBAL source, int x, int y) {

@@ -63,10 +63,13 @@ public:
     }
 
     static std::vector<uint8_t> le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
-    static void put16(std::vector<uint8_t>& o, uint16_t v) { o.insert(o.end(), {uint8_t(v), uint8_t(v >> 8)}); }
+    static void put16(std::vector<uint8_t>& o, uint16_t v) {
+        o.push_back(uint8_t(v));
+        o.push_back(uint8_t(v >> 8));
+    }
     static void put32(std::vector<uint8_t>& o, uint32_t v) {
-        auto b = le32(v);
-        o.insert(o.end(), b.begin(), b.end());
+        for (int shift = 0; shift < 32; shift += 8)
+            o.push_back(uint8_t(v >> shift));
     }
     size_t size(uint32_t offset) const { return ifd(offset, 0).size(); }
 
