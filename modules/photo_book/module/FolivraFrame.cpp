@@ -73,6 +73,8 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         if (g_workspace && g_workspace->IsAlive()) {
             MoveWindow(g_workspace->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             RelayPageView(g_workspace->GetHwnd());
+            if (ProjectScreen* book = BookScreen())
+                book->LayoutPanels();
         }
         return 0;
     }

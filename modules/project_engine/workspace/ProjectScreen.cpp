@@ -13,6 +13,7 @@
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectUtils.h"
 #include "project_engine/SavePrompt.h"
+#include "project_engine/WorkspacePanels.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 
@@ -183,7 +184,14 @@ int ProjectScreen::SaveShownPage() {
     if (!view_->Page() || !shownPath_[0])
         return 1;
     makeFolderOf(shownPath_);
-    return view_->SaveProject(shownPath_, kPhotoBookModule, 1);
+    const int saved = view_->SaveProject(shownPath_, kPhotoBookModule, 1);
+    // The strip's picture of the page follows what was saved.
+    if (saved)
+        if (PageStrip* strip = Strip())
+            if (HGLOBAL thumb = pageThumbnail(current_))
+                if (!strip->SetImageAt(thumb, current_, 1))
+                    GlobalFree(thumb);
+    return saved;
 }
 
 int ProjectScreen::loadWorkingPage(int index) {
@@ -198,6 +206,8 @@ int ProjectScreen::loadWorkingPage(int index) {
     else if (view_->GetHwnd())
         view_->FitToView(1, 1);
     updatePageLabel();
+    if (PageStrip* strip = Strip())
+        strip->Select(index);
     return loaded;
 }
 
@@ -209,6 +219,7 @@ void ProjectScreen::ResetPages() {
     pageCount_ = 0;
     current_ = -1;
     publishPages();
+    RefreshStrip();
 }
 
 int ProjectScreen::BuildNewBook() {
@@ -243,6 +254,7 @@ int ProjectScreen::BuildNewBook() {
     if (!addPage(templatePath_, true))
         return 0;
     loadWorkingPage(0);
+    RefreshStrip();
     SetProjectModified(0);
     return 1;
 }
@@ -314,6 +326,7 @@ int ProjectScreen::insertPageAfterCurrent(const char* layout) {
         view_->FitToView(1, 1);
     SetProjectModified(1);
     updatePageLabel();
+    RefreshStrip();
     return 1;
 }
 
@@ -385,6 +398,7 @@ int ProjectScreen::RemovePage() {
     publishPages();
     shownPath_[0] = '\0';
     loadWorkingPage(std::min(at, pageCount_ - 1));
+    RefreshStrip();
     SetProjectModified(1);
     return 1;
 }
@@ -400,6 +414,8 @@ int ProjectScreen::MovePage(int from, int to) {
     table_.Move(from, to);
     view_->MovePageHistory(from, to);
     publishPages();
+    if (PageStrip* strip = Strip())
+        strip->MoveItem(from, to);
     shownPath_[0] = '\0';
     loadWorkingPage(to);
     SetProjectModified(1);
@@ -452,6 +468,7 @@ int ProjectScreen::OpenProjectFile(const char* path) {
     loadWorkingPage(0);
     if (!templatePath_[0] && view_->Page())
         view_->FindLayoutFile(templatePath_);
+    RefreshStrip();
     SetProjectModified(0);
     SetCursor(previous);
     if (count > maxPages_)
@@ -600,7 +617,88 @@ void ProjectScreen::GetViewRect(RECT* out) {
 int ProjectScreen::OnCreate() {
     if (!window_ || !view_->Create(window_, 1))
         return 1;
+    // The tool bar and the film strip stand where the skin keeps their places.
+    RECT r{};
+    if (TrlGetControlRect(window_, "ToolbarWnd", &r)) {
+        toolbar_ = std::make_unique<ToolbarPanel>();
+        if (toolbar_->CreateScreenAt(window_, 0, &r))
+            toolbar_->Show(SW_SHOW);
+        else
+            toolbar_.reset();
+    }
+    if (TrlGetControlRect(window_, "FilmStripWnd", &r)) {
+        film_ = std::make_unique<FilmStripPanel>();
+        if (film_->CreateScreenAt(window_, 0, &r)) {
+            film_->Show(SW_SHOW);
+            film_->LayoutStrip(GetParent(window_) ? GetParent(window_) : window_);
+        } else {
+            film_.reset();
+        }
+    }
     return 1;
+}
+
+void ProjectScreen::LayoutPanels() {
+    RECT r{};
+    if (!window_)
+        return;
+    if (toolbar_ && TrlGetControlRect(window_, "ToolbarWnd", &r))
+        toolbar_->MoveTo(&r, 1);
+    if (film_ && TrlGetControlRect(window_, "FilmStripWnd", &r)) {
+        film_->MoveTo(&r, 1);
+        film_->LayoutStrip(GetParent(window_) ? GetParent(window_) : window_);
+    }
+}
+
+PageStrip* ProjectScreen::Strip() const {
+    PageStrip* strip = film_ ? film_->Strip() : nullptr;
+    return strip && strip->IsAlive() ? strip : nullptr;
+}
+
+HGLOBAL ProjectScreen::pageThumbnail(int index) {
+    if (index < 0 || index >= pageCount_)
+        return nullptr;
+    if (index == current_ && view_->Page())
+        return OrloImageCropToDib(view_->Page(), -1, nullptr, nullptr);
+    char path[MAX_PATH];
+    PagePath(index, path);
+    return fileExists(path) ? LoadPageThumbnail(path, 1) : nullptr;
+}
+
+void ProjectScreen::RefreshStrip() {
+    PageStrip* strip = Strip();
+    if (!strip)
+        return;
+    strip->Clear();
+    for (int i = 0; i < pageCount_; ++i) {
+        ThumbItemDesc item{};
+        item.source = pageThumbnail(i);
+        strip->AddItem(&item, 1);
+    }
+    if (current_ >= 0)
+        strip->Select(current_);
+    strip->Refresh();
+}
+
+int ProjectScreen::popToolbarMenu(int menu, const char* button) {
+    HWND toolbar = toolbar_ ? toolbar_->GetHwnd() : nullptr;
+    HWND control = toolbar ? TrlFindControl(toolbar, button) : nullptr;
+    HMENU bar = ResLibrary::LoadMenu(menu);
+    HMENU popup = bar ? GetSubMenu(bar, 0) : nullptr;
+    if (!popup) {
+        if (bar)
+            DestroyMenu(bar);
+        return 0;
+    }
+    RECT r{};
+    if (control)
+        ::GetWindowRect(control, &r);
+    else if (window_)
+        ::GetWindowRect(window_, &r);
+    const int chosen = int(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN, r.left, r.bottom, 0,
+                                          window_ ? window_ : control, nullptr));
+    DestroyMenu(bar);
+    return chosen;
 }
 
 int ProjectScreen::OnCommand(int id, int a, int b) {
@@ -642,6 +740,14 @@ int ProjectScreen::OnCommand(int id, int a, int b) {
         else
             view_->Redo();
         return 1;
+    case 306:
+    case 308: {
+        // "Object Order" and "Save As" pop their menus under their buttons.
+        if (!view_->Page())
+            return 0;
+        const int chosen = id == 306 ? popToolbarMenu(5910, "Order") : popToolbarMenu(5905, "SaveAs");
+        return chosen ? view_->OnFileCommand(chosen) : 0;
+    }
     case 309: return view_->RemoveCurrent();
     default: return SkinDialog::OnCommand(id, a, b);
     }
