@@ -1,0 +1,133 @@
+// The photo book's pages in the program on X11: the page buttons and the film
+// strip's cells show the pages, dragging a cell reorders them, and "Object
+// Order" pops its menu.
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "XScreen.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+constexpr uint32_t kTeal = 0x2A9D8F, kYellow = 0xF0C040, kCoral = 0xE0604A;
+
+fs::path writePhoto(const char* name, uint32_t rgb, uint32_t stripes = 0) {
+    const fs::path dir = sandbox() / "book_pages_photos";
+    fs::create_directories(dir);
+    Picture pic;
+    pic.width = 900;
+    pic.height = 700;
+    pic.pixels.reserve(std::size_t(pic.width) * pic.height);
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x)
+            pic.pixels.push_back(stripes && (x / 60) % 2 ? stripes : rgb);
+    const fs::path path = dir / name;
+    EXPECT_TRUE(writePng(path.string(), pic)) << path;
+    return path;
+}
+
+bool near(uint32_t v, uint32_t colour, int tolerance = 40) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+constexpr POINT kCentre = {474, 260};
+// The workspace's controls in the main window: the page buttons beside the
+// page label, the film strip's first cells and its "New Page" button, and the
+// tool bar's "Object Order".
+constexpr POINT kPrevPage = {441, 478}, kNextPage = {573, 478}, kNewPage = {763, 512}, kOrder = {621, 94};
+constexpr POINT kCell[] = {{224, 526}, {282, 526}, {340, 526}};
+
+struct X11Run {
+    XScreen screen;
+    Program program;
+    POINT origin{};
+    std::string at(POINT p) const { return std::to_string(origin.x + p.x) + " " + std::to_string(origin.y + p.y); }
+    uint32_t pixel(int x, int y) const { return screen.pixel(origin.x + x, origin.y + y); }
+    int click(POINT p) const { return xdo("mousemove " + at(p) + " sleep 0.2 click 1"); }
+    int changes(POINT centre = kCentre) const {
+        int n = 0;
+        bool last = near(pixel(centre.x - 60, centre.y), kTeal);
+        for (int d = -60; d <= 60; ++d) {
+            const bool teal = near(pixel(centre.x + d, centre.y), kTeal);
+            n += teal != last;
+            last = teal;
+        }
+        return n;
+    }
+};
+
+bool startX11(X11Run& run, const std::string& photos, const char* log) {
+    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    run.origin = {(w - std::min(host::kDefaultWidth, w)) / 2, (h - std::min(host::kDefaultHeight, h)) / 2};
+    run.program = start({"--module", "9"}, {{"LH_DISPLAY", ""}, {"LH_TEST_PAGE_EDIT", photos}},
+                        (sandbox() / log).string());
+    for (int round = 0; round < 4; ++round)
+        if (waitFor([&] { return run.changes() >= 4; }))
+            return true;
+    return false;
+}
+
+TEST(BookPagesProgram, PageButtonsCellsReorderAndTheOrderMenuOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path coral = writePhoto("coral.png", kCoral), stripes = writePhoto("stripes.png", kTeal, kYellow);
+    X11Run run;
+    ASSERT_TRUE(run.screen.open());
+    ASSERT_TRUE(startX11(run, windowsPath(coral) + ";" + windowsPath(stripes) + ";" + windowsPath(coral),
+                         "book_pages_x11.log"))
+        << readFile(run.program.outputFile);
+    const auto striped = [&] { return run.changes() >= 4; };
+    // "New Page" adds an empty page after the shown one and shows it.
+    ASSERT_EQ(run.click(kNewPage), 0);
+    ASSERT_TRUE(waitFor([&] { return !striped(); })) << "the new page shows";
+    // The page buttons step back to the photos and on to the new page.
+    ASSERT_EQ(run.click(kPrevPage), 0);
+    ASSERT_TRUE(waitFor(striped)) << "page 1 again";
+    ASSERT_EQ(run.click(kNextPage), 0);
+    ASSERT_TRUE(waitFor([&] { return !striped(); })) << "page 2 again";
+    // A cell shows its page.
+    ASSERT_EQ(run.click(kCell[1]), 0);
+    ASSERT_TRUE(waitFor(striped)) << "cell 1 shows page 1";
+    run.screen.screenshot("photo_book_pages_x11.png");
+    // Page 2's cell dragged onto page 1's: the empty page becomes page 1 and shows.
+    ASSERT_EQ(xdoDrag(run.origin.x + kCell[2].x, run.origin.y + kCell[2].y, run.origin.x + kCell[1].x,
+                      run.origin.y + kCell[1].y, 8),
+              0);
+    ASSERT_TRUE(waitFor([&] { return !striped(); })) << "the moved page shows";
+    run.screen.screenshot("photo_book_reorder_x11.png");
+    ASSERT_EQ(run.click(kCell[2]), 0);
+    EXPECT_TRUE(waitFor(striped)) << "the photos are on page 2 now";
+    // The cover is neither dragged nor a drop target: the pages stay.
+    ASSERT_EQ(xdoDrag(run.origin.x + kCell[0].x, run.origin.y + kCell[0].y, run.origin.x + kCell[2].x,
+                      run.origin.y + kCell[2].y, 8),
+              0);
+    ASSERT_EQ(run.click(kCell[1]), 0);
+    EXPECT_TRUE(waitFor([&] { return !striped(); })) << "page 1 is still the empty page";
+    // "Object Order" pops the order menu under its button.
+    const POINT item{kOrder.x, kOrder.y + 30};
+    const uint32_t under = run.pixel(item.x, item.y);
+    ASSERT_EQ(run.click(kOrder), 0);
+    EXPECT_TRUE(waitFor([&] { return !near(run.pixel(item.x, item.y), under, 8); })) << "the menu shows";
+    run.screen.screenshot("photo_book_order_menu_x11.png");
+    ASSERT_EQ(xdo("key Escape"), 0);
+    stop(run.program);
+}
+
+}  // namespace
