@@ -4,6 +4,7 @@
 // its own yet are on the default handler.
 #include "FolivraModule.h"
 
+#include "project_engine/ProgressScreen.h"
 #include "project_engine/ProjectScreen.h"
 #include "project_engine/WorkspacePanels.h"
 #include "support/AppShell.h"
@@ -66,12 +67,19 @@ int OnRemovePage(WPARAM, LPARAM) {
     return 1;
 }
 
+// The waiting window's Cancel and Close stop the task it waits for.
+int OnProgressCancel(WPARAM, LPARAM) {
+    if (auto* progress = dynamic_cast<SkinProgressWnd*>(ProjectScreenSet::Instance().GetScreen(1)))
+        progress->Cancel();
+    return 1;
+}
+
 const EventRowSpec kRows[] = {
     {"folivra_progress", "", 3024, &EventRowDefault},
     {"folivra_progress", "", 3026, &EventRowDefault},
     {"folivra_progress", "", 3025, &EventRowDefault},
-    {"folivra_progress", "Cancel", 273, &EventRowDefault},
-    {"folivra_progress", "Close", 273, &EventRowDefault},
+    {"folivra_progress", "Cancel", 273, &OnProgressCancel},
+    {"folivra_progress", "Close", 273, &OnProgressCancel},
     {"folivra_selectthemes", "", 3024, &EventRowDefault},
     {"folivra_selectthemes", "", 3026, &EventRowDefault},
     {"folivra_selectthemes", "", 3025, &EventRowDefault},

@@ -61,7 +61,8 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
             {"folivra_toolbar", "Order"},          {"folivra_toolbar", "SaveAs"},
             {"folivra_toolbar", "Remove"},         {"folivra_filmstrip", "NewPage"},
             {"folivra_filmstrip", "Previous"},     {"folivra_filmstrip", "Next"},
-            {"folivra_filmstrip", "Remove"},
+            {"folivra_filmstrip", "Remove"},       {"folivra_progress", "Cancel"},
+            {"folivra_progress", "Close"},
         };
         bool pageButton = false;
         for (const auto& [screen, control] : kHandled)

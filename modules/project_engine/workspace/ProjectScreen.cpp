@@ -11,6 +11,7 @@
 #include "project_engine/ProjectFolders.h"
 #include "project_engine/ProjectModule.h"
 #include "project_engine/ProjectModuleState.h"
+#include "project_engine/ProgressScreen.h"
 #include "project_engine/ProjectUtils.h"
 #include "project_engine/SavePrompt.h"
 #include "project_engine/WorkspacePanels.h"
@@ -130,6 +131,48 @@ void PageTable::Move(int from, int to) {
 void PageTable::Reset(int limit) {
     std::fill(numbers_, numbers_ + std::clamp(limit, 0, kPageTableSize), -1);
 }
+
+// ---- the waiting window ----
+
+// The waiting window of one long task: screen 1 of the screen set while it
+// runs, or the test's progress callback when one is set.
+class ProjectScreen::TaskProgress {
+public:
+    explicit TaskProgress(ProjectScreen& screen) : screen_(screen) {
+        if (screen_.progress_ || !screen_.window_ || !IsWindowVisible(screen_.window_))
+            return;
+        auto* wnd = new SkinProgressWnd;
+        ProjectScreenSet& set = ProjectScreenSet::Instance();
+        set.Set(1, wnd);
+        if (!wnd->Open(screen_.window_)) {
+            set.Set(1, nullptr);
+            return;
+        }
+        wnd_ = wnd;
+        set.SwitchTo(1, screen_.window_);
+    }
+    ~TaskProgress() {
+        if (!wnd_)
+            return;
+        ProjectScreenSet& set = ProjectScreenSet::Instance();
+        set.SwitchTo(0, nullptr);
+        set.Set(1, nullptr);
+    }
+    // The task reached `percent`; false when the user cancelled.
+    bool Step(int percent) {
+        if (screen_.progress_)
+            return screen_.progress_(percent);
+        if (!wnd_)
+            return true;
+        wnd_->SetPercent(percent);
+        wnd_->Pump();
+        return !wnd_->Cancelled();
+    }
+
+private:
+    ProjectScreen& screen_;
+    SkinProgressWnd* wnd_ = nullptr;
+};
 
 // ---- the workspace screen ----
 
@@ -353,6 +396,11 @@ int ProjectScreen::AddDroppedPhotos(const std::vector<std::string>& paths) {
     busy_ = 1;
     const int mode = ReadAddPhotoMode();
     int placed = 0;
+    // Many photos show the waiting window; its Cancel ends the placement.
+    std::unique_ptr<TaskProgress> progress;
+    if (paths.size() > 1)
+        progress = std::make_unique<TaskProgress>(*this);
+    int done = 0;
     view_->BeginUndoGroup();
     for (const std::string& photo : paths) {
         int slot = firstEmptySlot();
@@ -380,7 +428,11 @@ int ProjectScreen::AddDroppedPhotos(const std::vector<std::string>& paths) {
             copyPath(lastPhoto_, photo.c_str());
             ++placed;
         }
+        ++done;
+        if (progress && !progress->Step(int(100 * done / paths.size())))
+            break;
     }
+    progress.reset();
     view_->UpdateSelection(0);
     busy_ = 0;
     return placed;
@@ -553,6 +605,7 @@ int ProjectScreen::ExportPagesForOutput() {
         return 0;
     }
     busy_ = 1;
+    TaskProgress progress(*this);
     const int showCaptions = checkOf("folivra_custoption", "ShowCaptions");
     const int numbers =
         checkOf(GetProjectTemplateMode() == 1 ? "folivra_custoption" : "folivra_themeoption", "NumberPage");
@@ -567,7 +620,7 @@ int ProjectScreen::ExportPagesForOutput() {
         }
         done[std::size_t(index)] = true;
         ++written;
-        if (progress_ && !progress_(100 * written / pageCount_))
+        if (!progress.Step(100 * written / pageCount_))
             cancelled = true;
     };
     step(current_);
@@ -794,8 +847,12 @@ ProjectScreenSet& ProjectScreenSet::Instance() {
 }
 
 void ProjectScreenSet::Set(int index, SkinScreen* screen) {
-    if (index == 0 || index == 1)
-        screens_[index].reset(screen);
+    if (index != 0 && index != 1)
+        return;
+    screens_[index].reset(screen);
+    // A screen taken away while active hands over to the workspace.
+    if (!screen && index == active_)
+        active_ = 0;
 }
 
 SkinScreen* ProjectScreenSet::GetScreen(int index) const {

@@ -141,6 +141,7 @@ public:
     void RefreshStrip();
 
 private:
+    class TaskProgress;
     void showMessage(int id);
     void updatePageLabel();
     int loadWorkingPage(int index);
