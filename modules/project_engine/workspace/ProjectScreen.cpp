@@ -1,6 +1,7 @@
 #include "project_engine/ProjectScreen.h"
 
 #include "commons/SharedObjectIds.h"
+#include "project_engine/BinderWnd.h"
 #include "director/SharedObj.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageView.h"
@@ -688,6 +689,10 @@ int ProjectScreen::OnCreate() {
             film_.reset();
         }
     }
+    // The binder strip waits hidden until the page's layout sizes it.
+    binder_ = std::make_unique<BinderWnd>();
+    if (!binder_->Create(window_))
+        binder_.reset();
     return 1;
 }
 

@@ -16,6 +16,7 @@ class ProjectEditWnd;
 class ToolbarPanel;
 class FilmStripPanel;
 class PageStrip;
+class BinderWnd;
 
 // Pages a book can hold at most.
 inline constexpr int kPageTableSize = 2000;
@@ -134,6 +135,8 @@ public:
     // The tool bar and the film strip at their places on the screen.
     void LayoutPanels();
     ToolbarPanel* Toolbar() const { return toolbar_.get(); }
+    // The binder strip, made when the skin has its "Binder" control.
+    BinderWnd* Binder() const { return binder_.get(); }
     FilmStripPanel* FilmStrip() const { return film_.get(); }
     // The film strip's strip, null before the screen's window is made.
     PageStrip* Strip() const;
@@ -169,6 +172,7 @@ private:
     std::function<bool(int)> progress_;
     std::unique_ptr<ToolbarPanel> toolbar_;
     std::unique_ptr<FilmStripPanel> film_;
+    std::unique_ptr<BinderWnd> binder_;
 };
 
 // The module's two screens: 0 the workspace, 1 the progress screen while a
