@@ -158,6 +158,9 @@ public:
         ProjectScreenSet& set = ProjectScreenSet::Instance();
         set.SwitchTo(0, nullptr);
         set.Set(1, nullptr);
+        // What the waiting window covered is drawn again at once.
+        if (HWND top = GetAncestor(screen_.window_, GA_ROOT))
+            RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
     // The task reached `percent`; false when the user cancelled.
     bool Step(int percent) {

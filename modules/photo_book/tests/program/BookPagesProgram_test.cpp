@@ -131,3 +131,41 @@ TEST(BookPagesProgram, PageButtonsCellsReorderAndTheOrderMenuOnX11) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three photos handed to the book on page 1: its two slots take two, the
+// third goes to a new page made from the template, which is shown with the
+// tool bar, the page label and the film strip of the three pages.
+TEST(BookPagesProgram, ThreeHandedPhotosFillPageOneAndStartPageTwo) {
+    const fs::path a = writePhoto("a.png", kCoral), b = writePhoto("b.png", kTeal, kYellow),
+                   c = writePhoto("c.png", 0x3050C0);
+    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/photo_book_workspace.png";
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    fs::remove(shot);
+    Program p = start({"--headless", "--module", "9", "--screenshot", shot},
+                      {{"LH_SCREEN", "1280x1024"},
+                       {"LH_TEST_BOOK_PHOTOS", windowsPath(a) + ";" + windowsPath(b) + ";" + windowsPath(c)}},
+                      (sandbox() / "book_workspace.log").string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    stop(p);
+    const Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280);
+    auto count = [&](uint32_t rgb) {
+        int n = 0;
+        for (uint32_t v : pic.pixels)
+            n += near(v, rgb, 12);
+        return n;
+    };
+    // Page 2, made for the third photo, is shown; page 1's cell shows the
+    // first two photos small.
+    EXPECT_GT(count(0x3050C0), 5000) << "page 2 shows the third photo";
+    EXPECT_GT(count(kCoral), 30) << "page 1's cell shows the first photo";
+    EXPECT_LT(count(kCoral), 5000) << "page 1 is not the page shown";
+    EXPECT_GT(count(kYellow), 30) << "and the second";
+}
+
+}  // namespace
