@@ -96,6 +96,8 @@ void startScript() {
     if (!script)
         return;
     const std::vector<std::string> photos = splitPaths(script);
+    // A screenshot of the run waits for the drop.
+    lh::win32::headless::beginScreenWork();
     RunWhenReady([] { return PageView() && PageView()->Page() && IsWindowVisible(PageView()->GetHwnd()); },
                  [photos] {
                      if (ProjectScreen* book = BookScreen())
@@ -108,7 +110,9 @@ void startScript() {
                      // On a real display the files are handed over as a drop would hand them.
                      if (!lh::win32::headless::dropFiles(centre.x, centre.y, photos))
                          view->PlaceDroppedFiles(photos);
-                 });
+                     lh::win32::headless::endScreenWork();
+                 },
+                 [] { lh::win32::headless::endScreenWork(); });
 }
 
 }  // namespace

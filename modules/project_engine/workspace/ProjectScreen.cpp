@@ -400,11 +400,7 @@ int ProjectScreen::AddDroppedPhotos(const std::vector<std::string>& paths) {
     busy_ = 1;
     const int mode = ReadAddPhotoMode();
     int placed = 0;
-    // Many photos show the waiting window; its Cancel ends the placement.
-    std::unique_ptr<TaskProgress> progress;
-    if (paths.size() > 1)
-        progress = std::make_unique<TaskProgress>(*this);
-    int done = 0;
+
     view_->BeginUndoGroup();
     for (const std::string& photo : paths) {
         int slot = firstEmptySlot();
@@ -432,11 +428,7 @@ int ProjectScreen::AddDroppedPhotos(const std::vector<std::string>& paths) {
             copyPath(lastPhoto_, photo.c_str());
             ++placed;
         }
-        ++done;
-        if (progress && !progress->Step(int(100 * done / paths.size())))
-            break;
     }
-    progress.reset();
     view_->UpdateSelection(0);
     busy_ = 0;
     return placed;
@@ -719,11 +711,12 @@ PageStrip* ProjectScreen::Strip() const {
 HGLOBAL ProjectScreen::pageThumbnail(int index) {
     if (index < 0 || index >= pageCount_)
         return nullptr;
-    if (index == current_ && view_->Page())
-        return OrloImageCropToDib(view_->Page(), -1, nullptr, nullptr);
+    // The working file's own thumbnail; the shown page drawn only when its file has none.
     char path[MAX_PATH];
     PagePath(index, path);
-    return fileExists(path) ? LoadPageThumbnail(path, 1) : nullptr;
+    if (HGLOBAL thumb = fileExists(path) ? LoadPageThumbnail(path, 1) : nullptr)
+        return thumb;
+    return index == current_ && view_->Page() ? OrloImageCropToDib(view_->Page(), -1, nullptr, nullptr) : nullptr;
 }
 
 void ProjectScreen::RefreshStrip() {

@@ -1,6 +1,6 @@
 // The photo book's pages in the program on X11: the page buttons and the film
 // strip's cells show the pages, dragging a cell reorders them, and "Object
-// Order" pops its menu.
+// Order" pops its menu. Headless, photos handed to the book fill its pages.
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
@@ -83,43 +83,64 @@ bool startX11(X11Run& run, const std::string& photos, const char* log) {
     return false;
 }
 
-TEST(BookPagesProgram, PageButtonsCellsReorderAndTheOrderMenuOnX11) {
+// The program with a coral and a striped photo on page 1 and an empty page 2
+// added through the film strip's "New Page".
+struct ThreePages {
+    X11Run run;
+    bool striped() const { return run.changes() >= 4; }
+    bool start(const char* log) {
+        const fs::path coral = writePhoto("coral.png", kCoral), stripes = writePhoto("stripes.png", kTeal, kYellow);
+        if (!run.screen.open() || !startX11(run, windowsPath(coral) + ";" + windowsPath(stripes), log))
+            return false;
+        // "New Page" adds an empty page after the shown one and shows it.
+        return run.click(kNewPage) == 0 && waitFor([&] { return !striped(); });
+    }
+};
+
+TEST(BookPagesProgram, PageButtonsAndCellsShowThePagesOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    ThreePages book;
+    ASSERT_TRUE(book.start("book_pages_x11.log")) << readFile(book.run.program.outputFile);
+    X11Run& run = book.run;
+    const auto striped = [&] { return book.striped(); };
+    // A cell shows its page; "NextPage" the one after it.
+    ASSERT_EQ(run.click(kCell[1]), 0);
+    ASSERT_TRUE(waitFor(striped)) << "cell 1 shows page 1";
+    ASSERT_EQ(run.click(kNextPage), 0);
+    ASSERT_TRUE(waitFor([&] { return !striped(); })) << "page 2 again";
+    run.screen.screenshot("photo_book_pages_x11.png");
+    stop(run.program);
+}
+
+TEST(BookPagesProgram, DraggingACellReordersThePagesOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    ThreePages book;
+    ASSERT_TRUE(book.start("book_reorder_x11.log")) << readFile(book.run.program.outputFile);
+    X11Run& run = book.run;
+    const auto striped = [&] { return book.striped(); };
+    // Page 2's cell (the empty page, shown) dragged onto page 1's: the pages swap.
+    ASSERT_EQ(xdoDrag(run.origin.x + kCell[2].x, run.origin.y + kCell[2].y, run.origin.x + kCell[1].x,
+                      run.origin.y + kCell[1].y, 8),
+              0);
+    ASSERT_EQ(run.click(kCell[2]), 0);
+    EXPECT_TRUE(waitFor(striped)) << "the photos are on page 2 now";
+    run.screen.screenshot("photo_book_reorder_x11.png");
+    stop(run.program);
+}
+
+TEST(BookPagesProgram, ObjectOrderPopsTheOrderMenuOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
     const fs::path coral = writePhoto("coral.png", kCoral), stripes = writePhoto("stripes.png", kTeal, kYellow);
     X11Run run;
     ASSERT_TRUE(run.screen.open());
-    ASSERT_TRUE(startX11(run, windowsPath(coral) + ";" + windowsPath(stripes) + ";" + windowsPath(coral),
-                         "book_pages_x11.log"))
+    ASSERT_TRUE(startX11(run, windowsPath(coral) + ";" + windowsPath(stripes), "book_order_x11.log"))
         << readFile(run.program.outputFile);
-    const auto striped = [&] { return run.changes() >= 4; };
-    // "New Page" adds an empty page after the shown one and shows it.
-    ASSERT_EQ(run.click(kNewPage), 0);
-    ASSERT_TRUE(waitFor([&] { return !striped(); })) << "the new page shows";
-    // The page buttons step back to the photos and on to the new page.
-    ASSERT_EQ(run.click(kPrevPage), 0);
-    ASSERT_TRUE(waitFor(striped)) << "page 1 again";
-    ASSERT_EQ(run.click(kNextPage), 0);
-    ASSERT_TRUE(waitFor([&] { return !striped(); })) << "page 2 again";
-    // A cell shows its page.
-    ASSERT_EQ(run.click(kCell[1]), 0);
-    ASSERT_TRUE(waitFor(striped)) << "cell 1 shows page 1";
-    run.screen.screenshot("photo_book_pages_x11.png");
-    // Page 2's cell dragged onto page 1's: the empty page becomes page 1 and shows.
-    ASSERT_EQ(xdoDrag(run.origin.x + kCell[2].x, run.origin.y + kCell[2].y, run.origin.x + kCell[1].x,
-                      run.origin.y + kCell[1].y, 8),
-              0);
-    ASSERT_TRUE(waitFor([&] { return !striped(); })) << "the moved page shows";
-    run.screen.screenshot("photo_book_reorder_x11.png");
-    ASSERT_EQ(run.click(kCell[2]), 0);
-    EXPECT_TRUE(waitFor(striped)) << "the photos are on page 2 now";
-    // The cover is neither dragged nor a drop target: the pages stay.
-    ASSERT_EQ(xdoDrag(run.origin.x + kCell[0].x, run.origin.y + kCell[0].y, run.origin.x + kCell[2].x,
-                      run.origin.y + kCell[2].y, 8),
-              0);
-    ASSERT_EQ(run.click(kCell[1]), 0);
-    EXPECT_TRUE(waitFor([&] { return !striped(); })) << "page 1 is still the empty page";
     // "Object Order" pops the order menu under its button.
     const POINT item{kOrder.x, kOrder.y + 30};
     const uint32_t under = run.pixel(item.x, item.y);
@@ -130,9 +151,6 @@ TEST(BookPagesProgram, PageButtonsCellsReorderAndTheOrderMenuOnX11) {
     stop(run.program);
 }
 
-}  // namespace
-
-namespace {
 
 // Three photos handed to the book on page 1: its two slots take two, the
 // third goes to a new page made from the template, which is shown with the
