@@ -123,6 +123,33 @@ int ThumbItemList::Add(ThumbItem* item) {
     return 1;
 }
 
+int ThumbItemList::Insert(int index, ThumbItem* item) {
+    if (!item)
+        return 0;
+    index = std::clamp(index, 0, Count());
+    item->SetBox(boxW_, boxH_);
+    items_.insert(items_.begin() + index, item);
+    if (current_ >= index)
+        ++current_;
+    return 1;
+}
+
+int ThumbItemList::Move(int from, int to) {
+    if (from < 0 || to < 0 || from >= Count() || to >= Count())
+        return 0;
+    ThumbItem* item = items_[size_t(from)];
+    items_.erase(items_.begin() + from);
+    items_.insert(items_.begin() + to, item);
+    // The current item stays the same item.
+    if (current_ == from)
+        current_ = to;
+    else if (from < current_ && current_ <= to)
+        --current_;
+    else if (to <= current_ && current_ < from)
+        ++current_;
+    return 1;
+}
+
 int ThumbItemList::SetCurrent(int index) {
     if (index == -1) {
         if (ThumbItem* old = GetAt(current_))

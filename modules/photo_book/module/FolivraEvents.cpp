@@ -4,7 +4,9 @@
 // its own yet are on the default handler.
 #include "FolivraModule.h"
 
+#include "project_engine/ProgressScreen.h"
 #include "project_engine/ProjectScreen.h"
+#include "project_engine/WorkspacePanels.h"
 #include "support/AppShell.h"
 #include "support/EventRows.h"
 
@@ -27,12 +29,57 @@ int OnPrevPage(WPARAM, LPARAM) {
     return 1;
 }
 
+// A tool bar button: a command of the workspace, unless a task runs.
+template <int Command>
+int OnWorkspaceCommand(WPARAM, LPARAM) {
+    ProjectScreen* book = BookScreen();
+    if (book && !book->IsBusy())
+        book->OnCommand(Command, 0, 0);
+    return 1;
+}
+
+// The film strip's buttons step the strip and add or delete pages.
+int OnStripBack(WPARAM, LPARAM) {
+    if (ProjectScreen* book = BookScreen())
+        if (FilmStripPanel* film = book->FilmStrip())
+            film->OnCommand(500, 0, 0);
+    return 1;
+}
+
+int OnStripForward(WPARAM, LPARAM) {
+    if (ProjectScreen* book = BookScreen())
+        if (FilmStripPanel* film = book->FilmStrip())
+            film->OnCommand(501, 0, 0);
+    return 1;
+}
+
+int OnNewPage(WPARAM, LPARAM) {
+    ProjectScreen* book = BookScreen();
+    if (book && !book->IsBusy())
+        book->AddPage();
+    return 1;
+}
+
+int OnRemovePage(WPARAM, LPARAM) {
+    ProjectScreen* book = BookScreen();
+    if (book && !book->IsBusy())
+        book->RemovePage();
+    return 1;
+}
+
+// The waiting window's Cancel and Close stop the task it waits for.
+int OnProgressCancel(WPARAM, LPARAM) {
+    if (auto* progress = dynamic_cast<SkinProgressWnd*>(ProjectScreenSet::Instance().GetScreen(1)))
+        progress->Cancel();
+    return 1;
+}
+
 const EventRowSpec kRows[] = {
     {"folivra_progress", "", 3024, &EventRowDefault},
     {"folivra_progress", "", 3026, &EventRowDefault},
     {"folivra_progress", "", 3025, &EventRowDefault},
-    {"folivra_progress", "Cancel", 273, &EventRowDefault},
-    {"folivra_progress", "Close", 273, &EventRowDefault},
+    {"folivra_progress", "Cancel", 273, &OnProgressCancel},
+    {"folivra_progress", "Close", 273, &OnProgressCancel},
     {"folivra_selectthemes", "", 3024, &EventRowDefault},
     {"folivra_selectthemes", "", 3026, &EventRowDefault},
     {"folivra_selectthemes", "", 3025, &EventRowDefault},
@@ -133,10 +180,10 @@ const EventRowSpec kRows[] = {
     {"folivra_filmstrip", "", 3024, &EventRowDefault},
     {"folivra_filmstrip", "", 3026, &EventRowDefault},
     {"folivra_filmstrip", "", 3025, &EventRowDefault},
-    {"folivra_filmstrip", "NewPage", 273, &EventRowDefault},
-    {"folivra_filmstrip", "Previous", 273, &EventRowDefault},
-    {"folivra_filmstrip", "Next", 273, &EventRowDefault},
-    {"folivra_filmstrip", "Remove", 273, &EventRowDefault},
+    {"folivra_filmstrip", "NewPage", 273, &OnNewPage},
+    {"folivra_filmstrip", "Previous", 273, &OnStripBack},
+    {"folivra_filmstrip", "Next", 273, &OnStripForward},
+    {"folivra_filmstrip", "Remove", 273, &OnRemovePage},
     {"folivra_screenproject", "", 3024, &EventRowDefault},
     {"folivra_screenproject", "", 3026, &EventRowDefault},
     {"folivra_screenproject", "", 3025, &EventRowDefault},
@@ -158,15 +205,15 @@ const EventRowSpec kRows[] = {
     {"folivra_toolbar", "", 3024, &EventRowDefault},
     {"folivra_toolbar", "", 3026, &EventRowDefault},
     {"folivra_toolbar", "", 3025, &EventRowDefault},
-    {"folivra_toolbar", "New", 273, &EventRowDefault},
-    {"folivra_toolbar", "Open", 273, &EventRowDefault},
-    {"folivra_toolbar", "Undo", 273, &EventRowDefault},
-    {"folivra_toolbar", "Redo", 273, &EventRowDefault},
+    {"folivra_toolbar", "New", 273, &OnWorkspaceCommand<301>},
+    {"folivra_toolbar", "Open", 273, &OnWorkspaceCommand<302>},
+    {"folivra_toolbar", "Undo", 273, &OnWorkspaceCommand<303>},
+    {"folivra_toolbar", "Redo", 273, &OnWorkspaceCommand<304>},
     {"folivra_toolbar", "Text", 273, &EventRowDefault},
-    {"folivra_toolbar", "Order", 273, &EventRowDefault},
-    {"folivra_toolbar", "SaveAs", 273, &EventRowDefault},
+    {"folivra_toolbar", "Order", 273, &OnWorkspaceCommand<306>},
+    {"folivra_toolbar", "SaveAs", 273, &OnWorkspaceCommand<308>},
     {"folivra_toolbar", "Preview", 273, &EventRowDefault},
-    {"folivra_toolbar", "Remove", 273, &EventRowDefault},
+    {"folivra_toolbar", "Remove", 273, &OnWorkspaceCommand<309>},
     {"folivra_toolbar", "scr_zoom", 3074, &EventRowDefault},
     {"folivra_toolbar", "scr_zoom", 3075, &EventRowDefault},
     {"folivra_text", "", 3024, &EventRowDefault},

@@ -20,7 +20,6 @@ namespace folivra {
 namespace {
 
 HWND g_frame = nullptr;
-SkinDialog* g_workspace = nullptr;
 int g_modal = 0;
 int g_customFlag = 0;
 char g_layout[MAX_PATH] = "";
@@ -31,6 +30,15 @@ int g_classRegistered = 0;
 WorkspaceMaker g_maker = nullptr;
 
 SkinDialog* makeWorkspace() { return g_maker ? g_maker(kWorkspaceScreen) : new ProjectScreen; }
+
+// The workspace is screen 0 of the module's screen set, which owns it.
+SkinDialog* workspace() { return dynamic_cast<SkinDialog*>(ProjectScreenSet::Instance().GetScreen(0)); }
+
+SkinDialog* ensureWorkspace() {
+    if (!workspace())
+        ProjectScreenSet::Instance().Set(0, makeWorkspace());
+    return workspace();
+}
 
 void buildSkinPaths() {
     GetModuleFolder(g_layout);
@@ -43,9 +51,8 @@ void buildSkinPaths() {
 LRESULT onCreate(HWND window) {
     g_frame = window;
     SelectModuleSkin();
-    if (!g_workspace)
-        g_workspace = makeWorkspace();
-    HWND screen = g_workspace->CreateScreen(window, 0, 0);
+    SkinDialog* space = ensureWorkspace();
+    HWND screen = space ? space->CreateScreen(window, 0, 0) : nullptr;
     if (!screen) {
         PostMessageA(window, WM_CLOSE, 0, 0);
         return 0;
@@ -70,9 +77,11 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             MoveWindow(window, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             return 0;
         }
-        if (g_workspace && g_workspace->IsAlive()) {
-            MoveWindow(g_workspace->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-            RelayPageView(g_workspace->GetHwnd());
+        if (SkinScreen* space = WorkspaceScreen()) {
+            MoveWindow(space->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+            RelayPageView(space->GetHwnd());
+            if (ProjectScreen* book = BookScreen())
+                book->LayoutPanels();
         }
         return 0;
     }
@@ -94,8 +103,11 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 
 HWND FrameWindow() { return g_frame; }
 void SetWorkspaceMaker(WorkspaceMaker maker) { g_maker = maker; }
-ProjectScreen* BookScreen() { return dynamic_cast<ProjectScreen*>(g_workspace); }
-SkinScreen* WorkspaceScreen() { return g_workspace && g_workspace->IsAlive() ? g_workspace : nullptr; }
+ProjectScreen* BookScreen() { return ProjectScreenSet::Instance().Workspace(); }
+SkinScreen* WorkspaceScreen() {
+    SkinDialog* space = workspace();
+    return space && space->IsAlive() ? space : nullptr;
+}
 const char* LayoutPath() { return g_layout; }
 const char* ImagePath() { return g_image; }
 int ModalScreenOpen() { return g_modal; }
@@ -105,8 +117,7 @@ void CloseScreens() {
     if (g_frame && IsWindow(g_frame))
         DestroyWindow(g_frame);
     g_frame = nullptr;
-    delete g_workspace;
-    g_workspace = nullptr;
+    ProjectScreenSet::Instance().Clear();
     if (g_classRegistered)
         UnregisterClassA(g_className, LibraryInstance());
     g_classRegistered = 0;
@@ -134,8 +145,7 @@ HWND CreateFrameWindow(HWND parent) {
     // Without its resource library the module still shows: its class needs a name.
     if (!g_className[0])
         lstrcpynA(g_className, "FolivraFrame", MAX_PATH);
-    if (!g_workspace)
-        g_workspace = makeWorkspace();
+    SkinDialog* space = ensureWorkspace();
     if (!RegisterFrameClass(LibraryInstance(), g_className, &FrameProc, kIconModule))
         return nullptr;
     g_classRegistered = 1;
@@ -151,8 +161,8 @@ HWND CreateFrameWindow(HWND parent) {
     if (!frame || !IsWindow(frame))
         return nullptr;
     SetModuleMainWindow(frame);
-    if (g_workspace->IsAlive())
-        SetActiveWindow(g_workspace->GetHwnd());
+    if (space && space->IsAlive())
+        SetActiveWindow(space->GetHwnd());
     return frame;
 }
 
@@ -160,8 +170,9 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     if (message == WM_DEVICECHANGE)
         return DefWindowProcA(window, message, wParam, lParam);
     if (message >= kNoticeFirst && message <= kNoticeLast) {
-        SkinScreen* screen = WorkspaceScreen();
-        return screen ? screen->OnNotify(window, message, reinterpret_cast<const char*>(wParam), lParam) : 0;
+        // The screen set routes a notice to its active screen, a point of
+        // another screen's in the active screen's coordinates.
+        return WorkspaceScreen() ? ProjectScreenSet::Instance().DispatchNotice(window, message, wParam, lParam) : 0;
     }
     if (message >= kScreenMessageFirst && message <= kScreenMessageLast) {
         // The workspace keeps nothing free on the right until its panels are made.

@@ -3,7 +3,8 @@
 // shows it. On a plain skin screen (a test's) the page edit window is made
 // alone, showing that theme page. The scripted run of the screenshot tests
 // (LH_TEST_PAGE_EDIT = "PHOTO;PHOTO...", Windows paths) shows the first inner
-// page and drops the photos on the view once it shows.
+// page and drops the photos on the view once it shows; LH_TEST_BOOK_PHOTOS
+// places them into the book as a hand-over from the browser does.
 #include "FolivraModule.h"
 
 #include "project_engine/ModuleFolders.h"
@@ -12,6 +13,7 @@
 #include "project_engine/ProjectScreen.h"
 #include "support/Paths.h"
 #include "support/ScriptRun.h"
+#include "win32/headless.h"
 #include "win32/headless_input.h"
 
 #include <algorithm>
@@ -56,16 +58,46 @@ std::string firstThemePage() {
     return {};
 }
 
-void startScript() {
-    const char* script = ScriptVariable("LH_TEST_PAGE_EDIT");
-    if (!script)
-        return;
+std::vector<std::string> splitPaths(const char* script) {
     std::vector<std::string> photos;
     for (std::string rest = script; !rest.empty();) {
         const std::size_t cut = rest.find(';');
         photos.push_back(rest.substr(0, cut));
         rest = cut == std::string::npos ? "" : rest.substr(cut + 1);
     }
+    return photos;
+}
+
+// LH_TEST_BOOK_PHOTOS ("PHOTO;PHOTO...") hands the photos to the book as the
+// project manager hands a browser selection over, starting on page 1.
+bool startBookScript() {
+    const char* script = ScriptVariable("LH_TEST_BOOK_PHOTOS");
+    if (!script)
+        return false;
+    const std::vector<std::string> photos = splitPaths(script);
+    // A screenshot of the run waits for the placement.
+    lh::win32::headless::beginScreenWork();
+    RunWhenReady([] { return PageView() && PageView()->Page() && IsWindowVisible(PageView()->GetHwnd()); },
+                 [photos] {
+                     if (ProjectScreen* book = BookScreen()) {
+                         book->ShowPage(1);
+                         book->AddDroppedPhotos(photos);
+                     }
+                     lh::win32::headless::endScreenWork();
+                 },
+                 [] { lh::win32::headless::endScreenWork(); });
+    return true;
+}
+
+void startScript() {
+    if (startBookScript())
+        return;
+    const char* script = ScriptVariable("LH_TEST_PAGE_EDIT");
+    if (!script)
+        return;
+    const std::vector<std::string> photos = splitPaths(script);
+    // A screenshot of the run waits for the drop.
+    lh::win32::headless::beginScreenWork();
     RunWhenReady([] { return PageView() && PageView()->Page() && IsWindowVisible(PageView()->GetHwnd()); },
                  [photos] {
                      if (ProjectScreen* book = BookScreen())
@@ -78,7 +110,9 @@ void startScript() {
                      // On a real display the files are handed over as a drop would hand them.
                      if (!lh::win32::headless::dropFiles(centre.x, centre.y, photos))
                          view->PlaceDroppedFiles(photos);
-                 });
+                     lh::win32::headless::endScreenWork();
+                 },
+                 [] { lh::win32::headless::endScreenWork(); });
 }
 
 }  // namespace

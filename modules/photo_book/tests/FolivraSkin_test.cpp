@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace folivra_test {
 
@@ -50,10 +51,23 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
     for (int i = 0; i < folivra::kUsedEventRows; ++i) {
         SCOPED_TRACE(i);
         ASSERT_NE(rows[i].screen[0], '\0');
-        // The workspace's page buttons have handlers of their own; every other row the default one.
-        const bool pageButton = std::strcmp(rows[i].screen, "folivra_screenproject") == 0 &&
-                                (std::strcmp(rows[i].control, "NextPage") == 0 ||
-                                 std::strcmp(rows[i].control, "PrevPage") == 0);
+        // The workspace's page buttons, the tool bar's command buttons and
+        // the film strip's buttons have handlers of their own; every other
+        // row the default one.
+        static constexpr std::pair<const char*, const char*> kHandled[] = {
+            {"folivra_screenproject", "NextPage"}, {"folivra_screenproject", "PrevPage"},
+            {"folivra_toolbar", "New"},            {"folivra_toolbar", "Open"},
+            {"folivra_toolbar", "Undo"},           {"folivra_toolbar", "Redo"},
+            {"folivra_toolbar", "Order"},          {"folivra_toolbar", "SaveAs"},
+            {"folivra_toolbar", "Remove"},         {"folivra_filmstrip", "NewPage"},
+            {"folivra_filmstrip", "Previous"},     {"folivra_filmstrip", "Next"},
+            {"folivra_filmstrip", "Remove"},       {"folivra_progress", "Cancel"},
+            {"folivra_progress", "Close"},
+        };
+        bool pageButton = false;
+        for (const auto& [screen, control] : kHandled)
+            pageButton = pageButton || (rows[i].code == 273 && std::strcmp(rows[i].screen, screen) == 0 &&
+                                        std::strcmp(rows[i].control, control) == 0);
         if (pageButton)
             EXPECT_NE(rows[i].handler, &EventRowDefault);
         else

@@ -1,6 +1,7 @@
 #include "project_engine/ProjectScreen.h"
 
 #include "commons/SharedObjectIds.h"
+#include "project_engine/BinderWnd.h"
 #include "director/SharedObj.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageView.h"
@@ -11,8 +12,10 @@
 #include "project_engine/ProjectFolders.h"
 #include "project_engine/ProjectModule.h"
 #include "project_engine/ProjectModuleState.h"
+#include "project_engine/ProgressScreen.h"
 #include "project_engine/ProjectUtils.h"
 #include "project_engine/SavePrompt.h"
+#include "project_engine/WorkspacePanels.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 
@@ -130,6 +133,51 @@ void PageTable::Reset(int limit) {
     std::fill(numbers_, numbers_ + std::clamp(limit, 0, kPageTableSize), -1);
 }
 
+// ---- the waiting window ----
+
+// The waiting window of one long task: screen 1 of the screen set while it
+// runs, or the test's progress callback when one is set.
+class ProjectScreen::TaskProgress {
+public:
+    explicit TaskProgress(ProjectScreen& screen) : screen_(screen) {
+        if (screen_.progress_ || !screen_.window_ || !IsWindowVisible(screen_.window_))
+            return;
+        auto* wnd = new SkinProgressWnd;
+        ProjectScreenSet& set = ProjectScreenSet::Instance();
+        set.Set(1, wnd);
+        if (!wnd->Open(screen_.window_)) {
+            set.Set(1, nullptr);
+            return;
+        }
+        wnd_ = wnd;
+        set.SwitchTo(1, screen_.window_);
+    }
+    ~TaskProgress() {
+        if (!wnd_)
+            return;
+        ProjectScreenSet& set = ProjectScreenSet::Instance();
+        set.SwitchTo(0, nullptr);
+        set.Set(1, nullptr);
+        // What the waiting window covered is drawn again at once.
+        if (HWND top = GetAncestor(screen_.window_, GA_ROOT))
+            RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+    // The task reached `percent`; false when the user cancelled.
+    bool Step(int percent) {
+        if (screen_.progress_)
+            return screen_.progress_(percent);
+        if (!wnd_)
+            return true;
+        wnd_->SetPercent(percent);
+        wnd_->Pump();
+        return !wnd_->Cancelled();
+    }
+
+private:
+    ProjectScreen& screen_;
+    SkinProgressWnd* wnd_ = nullptr;
+};
+
 // ---- the workspace screen ----
 
 ProjectScreen::ProjectScreen() : SkinDialog(kScreenName), view_(std::make_unique<ProjectEditWnd>()) {
@@ -183,7 +231,14 @@ int ProjectScreen::SaveShownPage() {
     if (!view_->Page() || !shownPath_[0])
         return 1;
     makeFolderOf(shownPath_);
-    return view_->SaveProject(shownPath_, kPhotoBookModule, 1);
+    const int saved = view_->SaveProject(shownPath_, kPhotoBookModule, 1);
+    // The strip's picture of the page follows what was saved.
+    if (saved)
+        if (PageStrip* strip = Strip())
+            if (HGLOBAL thumb = pageThumbnail(current_))
+                if (!strip->SetImageAt(thumb, current_, 1))
+                    GlobalFree(thumb);
+    return saved;
 }
 
 int ProjectScreen::loadWorkingPage(int index) {
@@ -198,6 +253,8 @@ int ProjectScreen::loadWorkingPage(int index) {
     else if (view_->GetHwnd())
         view_->FitToView(1, 1);
     updatePageLabel();
+    if (PageStrip* strip = Strip())
+        strip->Select(index);
     return loaded;
 }
 
@@ -209,6 +266,7 @@ void ProjectScreen::ResetPages() {
     pageCount_ = 0;
     current_ = -1;
     publishPages();
+    RefreshStrip();
 }
 
 int ProjectScreen::BuildNewBook() {
@@ -243,6 +301,7 @@ int ProjectScreen::BuildNewBook() {
     if (!addPage(templatePath_, true))
         return 0;
     loadWorkingPage(0);
+    RefreshStrip();
     SetProjectModified(0);
     return 1;
 }
@@ -314,6 +373,7 @@ int ProjectScreen::insertPageAfterCurrent(const char* layout) {
         view_->FitToView(1, 1);
     SetProjectModified(1);
     updatePageLabel();
+    RefreshStrip();
     return 1;
 }
 
@@ -340,6 +400,7 @@ int ProjectScreen::AddDroppedPhotos(const std::vector<std::string>& paths) {
     busy_ = 1;
     const int mode = ReadAddPhotoMode();
     int placed = 0;
+
     view_->BeginUndoGroup();
     for (const std::string& photo : paths) {
         int slot = firstEmptySlot();
@@ -385,6 +446,7 @@ int ProjectScreen::RemovePage() {
     publishPages();
     shownPath_[0] = '\0';
     loadWorkingPage(std::min(at, pageCount_ - 1));
+    RefreshStrip();
     SetProjectModified(1);
     return 1;
 }
@@ -400,6 +462,8 @@ int ProjectScreen::MovePage(int from, int to) {
     table_.Move(from, to);
     view_->MovePageHistory(from, to);
     publishPages();
+    if (PageStrip* strip = Strip())
+        strip->MoveItem(from, to);
     shownPath_[0] = '\0';
     loadWorkingPage(to);
     SetProjectModified(1);
@@ -452,6 +516,7 @@ int ProjectScreen::OpenProjectFile(const char* path) {
     loadWorkingPage(0);
     if (!templatePath_[0] && view_->Page())
         view_->FindLayoutFile(templatePath_);
+    RefreshStrip();
     SetProjectModified(0);
     SetCursor(previous);
     if (count > maxPages_)
@@ -536,6 +601,7 @@ int ProjectScreen::ExportPagesForOutput() {
         return 0;
     }
     busy_ = 1;
+    TaskProgress progress(*this);
     const int showCaptions = checkOf("folivra_custoption", "ShowCaptions");
     const int numbers =
         checkOf(GetProjectTemplateMode() == 1 ? "folivra_custoption" : "folivra_themeoption", "NumberPage");
@@ -550,7 +616,7 @@ int ProjectScreen::ExportPagesForOutput() {
         }
         done[std::size_t(index)] = true;
         ++written;
-        if (progress_ && !progress_(100 * written / pageCount_))
+        if (!progress.Step(100 * written / pageCount_))
             cancelled = true;
     };
     step(current_);
@@ -600,7 +666,93 @@ void ProjectScreen::GetViewRect(RECT* out) {
 int ProjectScreen::OnCreate() {
     if (!window_ || !view_->Create(window_, 1))
         return 1;
+    // The tool bar and the film strip stand where the skin keeps their places.
+    RECT r{};
+    if (TrlGetControlRect(window_, "ToolbarWnd", &r)) {
+        toolbar_ = std::make_unique<ToolbarPanel>();
+        if (toolbar_->CreateScreenAt(window_, 0, &r))
+            toolbar_->Show(SW_SHOW);
+        else
+            toolbar_.reset();
+    }
+    if (TrlGetControlRect(window_, "FilmStripWnd", &r)) {
+        film_ = std::make_unique<FilmStripPanel>();
+        if (film_->CreateScreenAt(window_, 0, &r)) {
+            film_->Show(SW_SHOW);
+            film_->LayoutStrip(GetParent(window_) ? GetParent(window_) : window_);
+        } else {
+            film_.reset();
+        }
+    }
+    // The binder strip waits hidden until the page's layout sizes it.
+    binder_ = std::make_unique<BinderWnd>();
+    if (!binder_->Create(window_))
+        binder_.reset();
     return 1;
+}
+
+void ProjectScreen::LayoutPanels() {
+    RECT r{};
+    if (!window_)
+        return;
+    if (toolbar_ && TrlGetControlRect(window_, "ToolbarWnd", &r))
+        toolbar_->MoveTo(&r, 1);
+    if (film_ && TrlGetControlRect(window_, "FilmStripWnd", &r)) {
+        film_->MoveTo(&r, 1);
+        film_->LayoutStrip(GetParent(window_) ? GetParent(window_) : window_);
+    }
+}
+
+PageStrip* ProjectScreen::Strip() const {
+    PageStrip* strip = film_ ? film_->Strip() : nullptr;
+    return strip && strip->IsAlive() ? strip : nullptr;
+}
+
+HGLOBAL ProjectScreen::pageThumbnail(int index) {
+    if (index < 0 || index >= pageCount_)
+        return nullptr;
+    // The working file's own thumbnail; the shown page drawn only when its file has none.
+    char path[MAX_PATH];
+    PagePath(index, path);
+    if (HGLOBAL thumb = fileExists(path) ? LoadPageThumbnail(path, 1) : nullptr)
+        return thumb;
+    return index == current_ && view_->Page() ? OrloImageCropToDib(view_->Page(), -1, nullptr, nullptr) : nullptr;
+}
+
+void ProjectScreen::RefreshStrip() {
+    PageStrip* strip = Strip();
+    if (!strip)
+        return;
+    strip->Clear();
+    for (int i = 0; i < pageCount_; ++i) {
+        ThumbItemDesc item{};
+        item.source = pageThumbnail(i);
+        strip->AddItem(&item, 1);
+    }
+    if (current_ >= 0)
+        strip->Select(current_);
+    strip->Refresh();
+}
+
+int ProjectScreen::popToolbarMenu(int menu, const char* button) {
+    HWND toolbar = toolbar_ ? toolbar_->GetHwnd() : nullptr;
+    HWND control = toolbar ? TrlFindControl(toolbar, button) : nullptr;
+    HMENU bar = ResLibrary::LoadMenu(menu);
+    HMENU popup = bar ? GetSubMenu(bar, 0) : nullptr;
+    if (!popup) {
+        if (bar)
+            DestroyMenu(bar);
+        return 0;
+    }
+    RECT r{};
+    if (control)
+        ::GetWindowRect(control, &r);
+    else if (window_)
+        ::GetWindowRect(window_, &r);
+    const int chosen = int(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_LEFTALIGN, r.left, r.bottom, 0,
+                                          window_ ? window_ : control, nullptr));
+    DestroyMenu(bar);
+    return chosen;
 }
 
 int ProjectScreen::OnCommand(int id, int a, int b) {
@@ -642,6 +794,14 @@ int ProjectScreen::OnCommand(int id, int a, int b) {
         else
             view_->Redo();
         return 1;
+    case 306:
+    case 308: {
+        // "Object Order" and "Save As" pop their menus under their buttons.
+        if (!view_->Page())
+            return 0;
+        const int chosen = id == 306 ? popToolbarMenu(5910, "Order") : popToolbarMenu(5905, "SaveAs");
+        return chosen ? view_->OnFileCommand(chosen) : 0;
+    }
     case 309: return view_->RemoveCurrent();
     default: return SkinDialog::OnCommand(id, a, b);
     }
@@ -688,8 +848,12 @@ ProjectScreenSet& ProjectScreenSet::Instance() {
 }
 
 void ProjectScreenSet::Set(int index, SkinScreen* screen) {
-    if (index == 0 || index == 1)
-        screens_[index].reset(screen);
+    if (index != 0 && index != 1)
+        return;
+    screens_[index].reset(screen);
+    // A screen taken away while active hands over to the workspace.
+    if (!screen && index == active_)
+        active_ = 0;
 }
 
 SkinScreen* ProjectScreenSet::GetScreen(int index) const {

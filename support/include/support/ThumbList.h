@@ -94,6 +94,10 @@ public:
     virtual ~ThumbItemList();
 
     int Add(ThumbItem* item);
+    // Puts the item at `index` (clamped to the items), the current item keeping its place.
+    int Insert(int index, ThumbItem* item);
+    // Takes the item out at `from` and puts it at `to`; 0 for an index outside the items.
+    int Move(int from, int to);
     int SetCurrent(int index);
     int RemoveCurrent();
     int RemoveAt(int index);

@@ -13,6 +13,10 @@
 #include <vector>
 
 class ProjectEditWnd;
+class ToolbarPanel;
+class FilmStripPanel;
+class PageStrip;
+class BinderWnd;
 
 // Pages a book can hold at most.
 inline constexpr int kPageTableSize = 2000;
@@ -127,7 +131,20 @@ public:
     // Where the page view lies on the screen.
     void GetViewRect(RECT* out);
 
+    // ---- panels ----
+    // The tool bar and the film strip at their places on the screen.
+    void LayoutPanels();
+    ToolbarPanel* Toolbar() const { return toolbar_.get(); }
+    // The binder strip, made when the skin has its "Binder" control.
+    BinderWnd* Binder() const { return binder_.get(); }
+    FilmStripPanel* FilmStrip() const { return film_.get(); }
+    // The film strip's strip, null before the screen's window is made.
+    PageStrip* Strip() const;
+    // The strip shows the book's pages again, the shown page current.
+    void RefreshStrip();
+
 private:
+    class TaskProgress;
     void showMessage(int id);
     void updatePageLabel();
     int loadWorkingPage(int index);
@@ -136,6 +153,9 @@ private:
     int firstEmptySlot();
     void publishPages();
     int renderPage(ProjectEditWnd& renderer, int index, const char* folder, int showCaptions, int numbers);
+    HGLOBAL pageThumbnail(int index);
+    // Pops menu `menu` of the resource library under the tool bar's `button`; the command chosen, 0 for none.
+    int popToolbarMenu(int menu, const char* button);
 
     std::unique_ptr<ProjectEditWnd> view_;
     PageTable table_;
@@ -150,6 +170,9 @@ private:
     char projectName_[MAX_PATH] = "";
     char lastPhoto_[MAX_PATH] = "";
     std::function<bool(int)> progress_;
+    std::unique_ptr<ToolbarPanel> toolbar_;
+    std::unique_ptr<FilmStripPanel> film_;
+    std::unique_ptr<BinderWnd> binder_;
 };
 
 // The module's two screens: 0 the workspace, 1 the progress screen while a

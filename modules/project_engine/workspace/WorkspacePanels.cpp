@@ -1,0 +1,272 @@
+#include "project_engine/WorkspacePanels.h"
+
+#include "support/ModuleShell.h"
+
+#include <algorithm>
+
+namespace {
+
+LRESULT callCellUp(UserWnd* s, WPARAM w, LPARAM l) { return static_cast<PageStripCell*>(s)->OnLButtonUp(w, l); }
+LRESULT callStripMove(UserWnd* s, WPARAM, LPARAM l) { return static_cast<PageStrip*>(s)->OnCellMove(l); }
+LRESULT callStripUp(UserWnd* s, WPARAM, LPARAM l) { return static_cast<PageStrip*>(s)->OnCellUp(l); }
+
+const MessageMapEntry kCellEntries[] = {
+    {kMapHandler, 0, nullptr},
+    {kMapHandler, WM_LBUTTONUP, callCellUp},
+    {kMapEnd, 0, nullptr},
+};
+const MessageMapEntry kStripEntries[] = {
+    {kMapHandler, 0, nullptr},
+    {kMapHandler, kMsgStripCellMove, callStripMove},
+    {kMapHandler, kMsgStripCellUp, callStripUp},
+    {kMapEnd, 0, nullptr},
+};
+
+int cellId(LPARAM cellWindow) { return GetDlgCtrlID(reinterpret_cast<HWND>(cellWindow)); }
+
+// Film-strip commands of the page buttons.
+constexpr int kCommandStepBack = 500, kCommandStepForward = 501;
+
+}  // namespace
+
+int StripCapacity(int clientWidth, int cellWidth) {
+    return cellWidth < 0 ? 0 : std::max(0, (cellWidth + clientWidth + 1) / (cellWidth + 1));
+}
+
+int StripWidthExcess(int filmWidth, int cellWidth) {
+    return cellWidth < 0 || filmWidth < 0 ? 0 : filmWidth % (cellWidth + 1) + 1;
+}
+
+int StripDropMark(int first, int source, int target) {
+    if (first + source <= 0 || target < 0 || target == source || first + target <= 0)
+        return -1;
+    return target;
+}
+
+// ---- cells ----
+
+const MessageMap PageStripCell::messageMap = {&ThumbCell::messageMap, kCellEntries};
+const MessageMap* PageStripCell::GetMessageMap() const { return &messageMap; }
+
+LRESULT PageStripCell::OnLButtonDown(WPARAM, LPARAM) {
+    ::SetCapture(hwnd_);
+    HWND parent = GetParentWindow();
+    return parent ? SendMessageA(parent, kMsgCellClick, 0, reinterpret_cast<LPARAM>(hwnd_)) : 0;
+}
+
+LRESULT PageStripCell::OnMouseMove(WPARAM, LPARAM) {
+    HWND parent = GetParentWindow();
+    if (parent && GetItem() && ::GetCapture() == hwnd_)
+        SendMessageA(parent, kMsgStripCellMove, 0, reinterpret_cast<LPARAM>(hwnd_));
+    return 0;
+}
+
+LRESULT PageStripCell::OnCaptureChanged(WPARAM, LPARAM) { return 0; }
+
+LRESULT PageStripCell::OnLButtonUp(WPARAM, LPARAM) {
+    if (::GetCapture() == hwnd_)
+        ::ReleaseCapture();
+    HWND parent = GetParentWindow();
+    return parent ? SendMessageA(parent, kMsgStripCellUp, 0, reinterpret_cast<LPARAM>(hwnd_)) : 0;
+}
+
+// ---- the strip ----
+
+const MessageMap PageStrip::messageMap = {&ThumbListWnd::messageMap, kStripEntries};
+const MessageMap* PageStrip::GetMessageMap() const { return &messageMap; }
+
+LRESULT PageStrip::OnCellClick(WPARAM, LPARAM lParam) {
+    SetFocus();
+    dragging_ = 1;
+    mark_ = -1;
+    source_ = cellId(lParam);
+    const int index = first_ + source_;
+    if (items_ && index < GetCount()) {
+        const int old = items_->GetCurrent();
+        if (items_->SetCurrent(index)) {
+            RepaintItem(old);
+            RepaintItem(index);
+        }
+    }
+    return 0;
+}
+
+int PageStrip::CellAt(POINT screen) const {
+    if (!cells_)
+        return -1;
+    const int visible = std::min(GetCount() - first_, cells_->Count());
+    for (int i = 0; i < visible; ++i) {
+        ThumbCell* cell = cells_->GetAt(i);
+        RECT r{};
+        if (cell && cell->IsAlive() && ::GetWindowRect(cell->GetHwnd(), &r) && PtInRect(&r, screen))
+            return i;
+    }
+    return -1;
+}
+
+// A dotted line drawn inverted inside a cell, along the edge facing the drag's source.
+void PageStrip::drawMark(int cell) {
+    ThumbCell* c = cells_ ? cells_->GetAt(cell) : nullptr;
+    if (!c || !c->IsAlive())
+        return;
+    RECT r{};
+    ::GetClientRect(c->GetHwnd(), &r);
+    const int x = cell < source_ ? 0 : r.right - 1;
+    HDC dc = GetDC(c->GetHwnd());
+    const int oldRop = SetROP2(dc, R2_NOT);
+    HPEN pen = CreatePen(PS_DOT, 1, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    MoveToEx(dc, x, 0, nullptr);
+    LineTo(dc, x, r.bottom);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    SetROP2(dc, oldRop);
+    ReleaseDC(c->GetHwnd(), dc);
+}
+
+LRESULT PageStrip::OnCellMove(LPARAM cellWindow) {
+    if (!dragging_ || cellId(cellWindow) != source_)
+        return 0;
+    POINT p{};
+    GetCursorPos(&p);
+    const int target = StripDropMark(first_, source_, CellAt(p));
+    if (target == mark_)
+        return 0;
+    if (mark_ >= 0)
+        drawMark(mark_);
+    mark_ = target;
+    if (mark_ >= 0)
+        drawMark(mark_);
+    return 0;
+}
+
+LRESULT PageStrip::OnCellUp(LPARAM) {
+    if (!dragging_)
+        return 0;
+    dragging_ = 0;
+    const int mark = mark_;
+    if (mark_ >= 0)
+        drawMark(mark_);
+    mark_ = -1;
+    HWND owner = NotifyTarget();
+    const int current = GetCurrentIndex();
+    if (owner && current >= 0)
+        SendMessageA(owner, kMsgListSelected, 1, current);
+    if (mark < 0)
+        return 0;
+    const int target = first_ + mark;
+    if (owner && current >= 0)
+        SendMessageA(owner, kMsgStripDrop, 1, MAKELPARAM(WORD(current), WORD(target)));
+    if (GetCurrentIndex() != target && items_ && items_->SetCurrent(target))
+        Refresh();
+    if (mark == shown_ - 1)
+        Step(1, 1);
+    return 0;
+}
+
+int PageStrip::InsertItem(const ThumbItemDesc* desc, int afterCurrent) {
+    if (!items_ || !desc)
+        return 0;
+    auto* item = new ThumbItem(desc);
+    item->SetSelected(0);
+    const int current = items_->GetCurrent();
+    const int at = !afterCurrent ? GetCount() : current < 0 ? 0 : current + 1;
+    if (!items_->Insert(at, item)) {
+        delete item;
+        return 0;
+    }
+    Refresh();
+    return 1;
+}
+
+int PageStrip::Select(int index) {
+    if (!items_ || index < 0 || index >= GetCount() || index == GetCurrentIndex())
+        return 0;
+    return SelectItem(index, 1);
+}
+
+int PageStrip::MoveItem(int from, int to) {
+    if (!items_ || !items_->Move(from, to))
+        return 0;
+    Refresh();
+    return 1;
+}
+
+// ---- panels ----
+
+ToolbarPanel::ToolbarPanel() : SkinPanel("folivra_toolbar") {}
+
+int ToolbarPanel::OnCreate() {
+    // Captions from the resource library when it has them; the skin's own otherwise.
+    static constexpr struct {
+        const char* control;
+        int text;
+    } kCaptions[] = {{"New", 1532},  {"Open", 1533},  {"Undo", 1534},    {"Redo", 1535},   {"Text", 1536},
+                     {"Order", 1576}, {"SaveAs", 1537}, {"Preview", 1538}, {"Remove", 1539}};
+    for (const auto& c : kCaptions) {
+        char text[MAX_PATH] = "";
+        HWND control = TrlFindControl(window_, c.control);
+        if (control && ResLibrary::LoadString(c.text, text, MAX_PATH) > 0)
+            SetWindowTextA(control, text);
+    }
+    if (HWND zoom = TrlFindControl(window_, "scr_zoom")) {
+        SetScrollRange(zoom, SB_CTL, 1, 31, FALSE);
+        SetScrollPos(zoom, SB_CTL, 16, TRUE);
+    }
+    return 1;
+}
+
+FilmStripPanel::FilmStripPanel() : SkinPanel("folivra_filmstrip") {}
+
+FilmStripPanel::~FilmStripPanel() { strip_.reset(); }
+
+RECT FilmStripPanel::filmRect() const {
+    RECT r{};
+    if (window_ && TrlGetControlRect(window_, "FilmWnd", &r))
+        return r;
+    // Without the skin's film area the strip takes the panel's middle.
+    ::GetClientRect(window_, &r);
+    InflateRect(&r, -4, -4);
+    return r;
+}
+
+int FilmStripPanel::OnCreate() {
+    strip_ = std::make_unique<PageStrip>();
+    const RECT film = filmRect();
+    const int side = std::max(1, int(film.bottom - film.top));
+    strip_->SetCellSize(side, side, 12);
+    if (!strip_->Create(window_, &film, "", 0))
+        return 1;
+    strip_->MoveTo(&film, 1, 1);
+    strip_->Show(SW_SHOW);
+    return 1;
+}
+
+void FilmStripPanel::LayoutStrip(HWND owner) {
+    if (!strip_ || !strip_->IsAlive())
+        return;
+    strip_->SetNotifyTarget(owner);
+    const RECT film = filmRect();
+    strip_->MoveTo(&film, 1, 0);
+}
+
+int FilmStripPanel::OnCommand(int id, int a, int b) {
+    if (id == kCommandStepBack || id == kCommandStepForward) {
+        if (strip_ && strip_->IsAlive())
+            strip_->Step(id == kCommandStepForward, 0);
+        return 1;
+    }
+    return SkinPanel::OnCommand(id, a, b);
+}
+
+void FilmStripPanel::FitWidth(RECT* panel) const {
+    if (!panel || !strip_)
+        return;
+    const RECT film = filmRect();
+    RECT client{};
+    ::GetClientRect(window_, &client);
+    // The film area keeps its distances to the panel's edges.
+    const int filmWidth = int(panel->right - panel->left) - (client.right - (film.right - film.left));
+    const int cellWidth = std::max(1, int(film.bottom - film.top));
+    panel->right -= StripWidthExcess(filmWidth, cellWidth);
+}
