@@ -56,6 +56,10 @@ private:
     std::string sendFolder_;
 };
 
+// The three summary lines of the list's copies at `size`: the count, the
+// estimate and the minutes (a missing view counts no photo).
+std::vector<std::string> ShareSummaryLines(const SharePhotoWnd* view, int size);
+
 // ---- the e-mail panel ----
 class ShareEmailPanel : public create::OptionPanel {
 public:

@@ -7,6 +7,7 @@
 #include "ShareIds.h"
 #include "ShareCardPanel.h"
 #include "ShareJobs.h"
+#include "ShareUploadPanel.h"
 #include "ShareSkinTables.h"
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
@@ -71,6 +72,7 @@ void openInView(const char* path, int last) {
 void InstallShareFrame() {
     create::FrameModuleId() = kShareModuleId;
     create::RegisterOptionPanel("share_email", []() -> create::OptionPanel* { return new ShareEmailPanel(); });
+    create::RegisterOptionPanel("share_upload", []() -> create::OptionPanel* { return new ShareUploadPanel(); });
     create::RegisterOptionPanel("share_mediacard", []() -> create::OptionPanel* { return new ShareCardPanel(); });
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInView);
