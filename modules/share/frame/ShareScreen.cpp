@@ -77,6 +77,15 @@ void InstallShareFrame() {
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInView);
     ModuleFrame::SetScreenAnswersMessages(1);
+    StartShareScript();
+    // The online-service client keeps one process-wide state that outlives
+    // any caller: it stays loaded after the module goes.
+    static HMODULE client = [] {
+        char folder[MAX_PATH] = "";
+        GetModuleFolder(folder);
+        return LoadLibraryA((std::string(folder) + "NvApi.dll").c_str());
+    }();
+    (void)client;
 }
 
 ShareScreen* ActiveShareScreen() { return g_screen; }

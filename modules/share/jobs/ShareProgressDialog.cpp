@@ -70,10 +70,10 @@ int JobStopped(ShareJobHead* job) {
 void SetJobPercentObserver(void (*observer)(int)) { g_percentObserver = observer; }
 
 void SetJobPercent(int percent) {
-    if (auto* observer = g_percentObserver.load())
-        observer(percent);
     if (HWND window = g_progressWindow.load())
         PostMessageA(window, percent < 0 ? kMsgJobReset : kMsgJobPercent, static_cast<WPARAM>(percent < 0 ? 0 : percent), 0);
+    if (auto* observer = g_percentObserver.load())
+        observer(percent);
 }
 
 void FinishJob(ShareJobHead* job, int result) {

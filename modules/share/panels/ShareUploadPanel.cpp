@@ -166,9 +166,12 @@ int ShareUploadPanel::OnCreate() {
     account_ = makeEdit("upload_account_input", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, &accountProc_);
     password_ = makeEdit("upload_passwd_input", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_PASSWORD, &passwordProc_);
     for (int i = 0; i < 3; ++i) {
+        // Where the place-holder lies now (a long introduction moved it).
         RECT r = {};
-        if (!TrlGetControlRect(window_, kLabels[i], &r))
+        HWND place = TrlFindControl(window_, kLabels[i]);
+        if (!place || !GetChildRect(place, &r))
             continue;
+        ShowWindow(place, SW_HIDE);
         labels_[i] = new create::LabelWnd();
         labels_[i]->Create(window_, r, 5, kSummaryColour);
         labels_[i]->Show(SW_SHOW);
