@@ -5,6 +5,7 @@
 //     upload; the worker is held once the second file's bar passed 40 % while
 //     the screen goes to PROGRESSSHOT, and the upload then runs to its end.
 //   "card,SHOT": the memory-card panel (screen to SHOT).
+//   "sites,SETFILE": the upload panel offers the sites of SETFILE; nothing else.
 // Shots are host paths. Without the variable nothing happens.
 #include "ShareFrame.h"
 #include "ShareJobs.h"
@@ -105,6 +106,8 @@ void StartShareScript() {
         RunWhenReady(listReady, runUpload);
     else if (g_parts[0] == "card" && g_parts.size() == 2)
         RunWhenReady(listReady, runCard);
+    else if (g_parts[0] == "sites" && g_parts.size() == 2)
+        ShareUploadPanel::SetSiteFile(g_parts[1].c_str());
 }
 
 }  // namespace share

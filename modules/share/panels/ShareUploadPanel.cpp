@@ -11,6 +11,7 @@
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -205,12 +206,16 @@ void ShareUploadPanel::layOut() {
     HGDIOBJ old = made ? SelectObject(dc, made) : nullptr;
     const std::string introText = text(kStrUploadIntro);
     DrawTextA(dc, introText.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK);
+    // Measured against one line of the font, so that a font whose single
+    // line is a little taller than usual moves nothing.
+    RECT line = {0, 0, intro.right - intro.left, 0};
+    DrawTextA(dc, "Ag", -1, &line, DT_CALCRECT | DT_SINGLELINE);
     if (old)
         SelectObject(dc, old);
     if (made)
         DeleteObject(made);
     ReleaseDC(window_, dc);
-    if (need.bottom - need.top <= kIntroHeight)
+    if (need.bottom - need.top <= std::max<LONG>(kIntroHeight, line.bottom - line.top))
         return;
     if (HWND label = TrlFindControl(window_, kIntro))
         MoveWindow(label, intro.left, intro.top, intro.right - intro.left, intro.bottom - intro.top + kIntroHeight, TRUE);

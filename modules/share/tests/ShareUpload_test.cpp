@@ -300,6 +300,28 @@ TEST_F(ShareUpload, TheSitesStopAtTheFirstMissingKeyAndOnlyTheirRadiosShow) {
     EXPECT_FALSE(IsWindowVisible(TrlFindControl(panel, "upload_site3")));
 }
 
+// What the sign-up button hands to the desktop's opener.
+std::vector<std::string> g_opened;
+HINSTANCE CALLBACK recordOpen(LPCSTR verb, LPCSTR file, LPCSTR, LPCSTR, INT show) {
+    g_opened.push_back(std::string(verb ? verb : "") + " " + (file ? file : "") + " " + std::to_string(show));
+    return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
+}
+
+TEST_F(ShareUpload, SignUpOpensTheChosenSitesWebAddressOnly) {
+    g_opened.clear();
+    LhSetShellExecuteHook(&recordOpen);
+    Panel()->OnCommand(204, 0, 0);
+    ASSERT_EQ(g_opened.size(), 1u);
+    EXPECT_EQ(g_opened[0], "open https://www.photos.invalid/join " + std::to_string(SW_SHOWNORMAL));
+    // The second site has no sign-up page; a local program is never started.
+    TrlCheckRadio(Panel()->GetHwnd(), "upload_site2");
+    Panel()->OnCommand(204, 0, 0);
+    WritePrivateProfileStringA("www", "linkURL1", "/usr/bin/xterm", setFile_.c_str());
+    Panel()->OnCommand(204, 0, 0);
+    EXPECT_EQ(g_opened.size(), 1u);
+    LhSetShellExecuteHook(nullptr);
+}
+
 TEST_F(ShareUpload, TwentyTypedPasswordCharactersSendTheFirstNineteen) {
     addPhotos(1);
     SetWindowTextA(Panel()->AccountBox(), "ann");

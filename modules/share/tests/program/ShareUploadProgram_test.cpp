@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -146,4 +147,115 @@ TEST(ShareUploadProgram, TheCardPanelListsTheTestCard) {
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
     EXPECT_EQ(readPng(shot).width, 1280) << readFile(p.outputFile);
+}
+
+namespace {
+
+POINT mainOrigin(int screenWidth, int screenHeight) {
+    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
+                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
+}
+
+// From the main window's top-left corner: the control panel's items, the
+// upload panel's boxes and button, and the card panel's save button.
+constexpr POINT kUploadItem = {868, 157};
+constexpr POINT kCardItem = {829, 177};
+constexpr POINT kAccountBox = {884, 337};
+constexpr POINT kPasswordBox = {884, 378};
+constexpr POINT kUploadButton = {938, 439};
+constexpr POINT kSaveButton = {941, 322};
+constexpr uint32_t kRed = 0xC83C3C;
+
+bool waitUntil(const std::function<bool()>& done) {
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The number of shown top-level windows of that name: "Lumenharbor" is the
+// main window's and the upload's result box's, "Share" the card's box's.
+int windowsNamed(const std::string& name) {
+    const fs::path out = sandbox() / "xdotool_windows.txt";
+    lh::testing::runCommand("xdotool search --onlyvisible --name '^" + name + "$' > " + out.string() + " 2>/dev/null");
+    std::ifstream in(out);
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+        n += line.empty() ? 0 : 1;
+    return n;
+}
+
+}  // namespace
+
+TEST(ShareUploadProgram, TypingAndClickingUploadsTheListAndSavesItToTheCardOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    Service service;
+    const fs::path card = sandbox() / "x11_card";
+    fs::create_directories(card / "DCIM");
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
+    auto click = [&](POINT q) {
+        return lh::testing::runCommand("xdotool mousemove " + std::to_string(o.x + q.x) + " " +
+                                       std::to_string(o.y + q.y) + " click 1");
+    };
+    auto save = [&](const char* name) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        fs::create_directories(LH_SCREENSHOT_DIR);
+        EXPECT_TRUE(writePng(std::string(LH_SCREENSHOT_DIR) + "/" + name, xs.grab()));
+    };
+    // Two red photos: the view shows red once the list is in.
+    std::vector<std::string> args = {"--module", "11"};
+    for (int i = 0; i < 2; ++i) {
+        Picture red;
+        red.width = 400;
+        red.height = 300;
+        red.pixels.assign(size_t(red.width) * red.height, kRed);
+        const fs::path path = sandbox() / ("x11_red" + std::to_string(i) + ".png");
+        ASSERT_TRUE(writePng(path.string(), red));
+        args.push_back(path.string());
+    }
+    Program p = start(args,
+                      withoutProxies({{"LH_DISPLAY", ""},
+                                      {"LH_TEST_SHARE_SCRIPT", "sites," + windowsPath(service.SetFile())},
+                                      {"LH_DRIVES", "E=" + card.string() + ":removable"}}),
+                      (sandbox() / "share_upload_x11.log").string());
+    ASSERT_TRUE(waitUntil([&] {
+        const Picture s = xs.grab();
+        return !s.pixels.empty() && s.at(o.x + 300, o.y + 200) == kRed;
+    })) << readFile(p.outputFile);
+
+    ASSERT_EQ(click(kUploadItem), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(click(kAccountBox), 0);
+    ASSERT_EQ(lh::testing::runCommand("xdotool type --delay 30 ann"), 0);
+    ASSERT_EQ(lh::testing::runCommand("xdotool key Tab"), 0);
+    ASSERT_EQ(lh::testing::runCommand("xdotool type --delay 30 s3cret"), 0);
+    save("share_upload_typed_x11.png");
+    ASSERT_EQ(click(kUploadButton), 0);
+    EXPECT_TRUE(waitUntil([&] { return service.CompleteUploads() == 2; })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitUntil([] { return windowsNamed("Lumenharbor") >= 2; })) << "the result box";
+    save("share_upload_done_x11.png");
+    ASSERT_EQ(lh::testing::runCommand("xdotool key Return"), 0);
+    EXPECT_TRUE(waitUntil([] { return windowsNamed("Lumenharbor") == 1; })) << "the result box went";
+
+    ASSERT_EQ(click(kCardItem), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(click(kSaveButton), 0);
+    const fs::path folder = card / "DCIM" / "100__BRX";
+    EXPECT_TRUE(waitUntil([&] {
+        return fs::exists(folder / "IMGA0001.jpg") && fs::exists(folder / "IMGA0002.jpg");
+    })) << readFile(p.outputFile);
+    EXPECT_TRUE(waitUntil([] { return windowsNamed("Share") >= 1; })) << "the card's result box";
+    save("share_card_saved_x11.png");
+    ASSERT_EQ(lh::testing::runCommand("xdotool key Return"), 0);
+    EXPECT_TRUE(waitUntil([] { return windowsNamed("Share") == 0; }));
+
+    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
+    EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
+    stop(p);
 }
