@@ -42,8 +42,9 @@ const DiscLibrary& Disc() { return *g_library; }
 void SetDiscLibraryForTesting(const DiscLibrary* library) { g_library = library ? library : &kPadus; }
 
 DiscRecorder* DiscRecorder::GetInstance() {
-    static DiscRecorder* instance = new (std::nothrow) DiscRecorder;
-    return instance;
+    // Goes with the module that holds it, so nothing is left when it unloads.
+    static DiscRecorder instance;
+    return &instance;
 }
 
 int DiscRecorder::SelectWriter(int index) {

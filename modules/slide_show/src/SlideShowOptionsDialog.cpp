@@ -317,6 +317,7 @@ void SlideShowOptionsDialog::DrawLabel(HDC dc, int index) {
 void RegisterSlideShowDialogs() {
     browser::BrowserScreenSet::SetDialogMaker(kSlot, &makeDialog);
     RegisterDiscWriteDialog();
+    StartSlideShowScript();
 }
 
 }  // namespace slide_show
