@@ -354,6 +354,9 @@ void DiscWriteDialog::finishWrite(int end) {
     EnableWindow(TrlFindControl(window_, "b_cancel"), TRUE);
     EnableWindow(TrlFindControl(window_, "b_writer"), TRUE);
     SetState(kBurnIdle);
+    // A disc the show only just fits was refused at burn time: Write stays off.
+    if (neededKb_ >= DiscCapacityKb())
+        EnableWindow(TrlFindControl(window_, "b_writer"), FALSE);
     if (end == kBurnCloseDone)
         OnCommand(kCmdBurnCancel, 0, 0);
     else if (end == kBurnCloseFailed)

@@ -36,6 +36,7 @@ struct Script {
     int writers = 1;
     int burns = 0;
     int burnResult = 1;
+    uint64_t blocks = 0;
     HANDLE gate = nullptr;   // the burn waits for it
     HANDLE inBurn = nullptr; // set once the burn is under way
     std::string label;
@@ -56,7 +57,7 @@ DiscLibrary scripted() {
     d.GetDriveStatus = []() -> int { return PADUS_DRIVE_READY; };
     d.GetDiscStatus = []() -> int { return PADUS_DISC_BLANK; };
     d.GetSessionState = [] { return 1; };
-    d.GetCapacity = []() -> uint64_t { return 0; };
+    d.GetCapacity = []() -> uint64_t { return g_script->blocks; };
     d.GetDiscType = [] { return 8; };
     d.GetSpeedCount = [](int) { return 2; };
     d.GetSpeedList = [](int* out, int) {
@@ -251,6 +252,29 @@ TEST_F(DiscWriteDialogTest, AFailedWriteSaysSoOnTheDialogsThreadAndClosesWithZer
     EXPECT_EQ(result, 0);
     EXPECT_EQ(messages, std::vector<std::string>{text(kStrBurnFailed)});
     EXPECT_TRUE(onDialogThread);
+}
+
+TEST_F(DiscWriteDialogTest, AShowThatJustFillsTheDiscPassesWriteAndIsRefusedAtBurnTime) {
+    // 88 KB of photo: 88 + 4000 + 8 = 4096 KB needed, on a disc of 4 MB.
+    HANDLE file = CreateFileA(photo.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const std::string bytes(88 * 1024, 'p');
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    script.blocks = 2048;
+    SetEvent(script.gate);
+    run([&](HWND window, DiscWriteDialog& dialog) {
+        EXPECT_EQ(dialog.NeededKb(), 4096u);
+        EXPECT_EQ(DiscCapacityKb(), 4096u);
+        SetWindowTextA(dialog.LabelEdit(), "Full");
+        ScreenSet().SendCommand(6, kCmdBurnWrite, 0, 0);
+        ASSERT_TRUE(pumpUntil([&] { return !dialog.Burning() && !dialog.BurnThread(); }));
+        EXPECT_EQ(messages, std::vector<std::string>{text(kStrDiscTooSmall)});
+        EXPECT_EQ(script.burns, 0);
+        EXPECT_FALSE(IsWindowEnabled(TrlFindControl(window, "b_writer")));
+        EXPECT_NE(ScreenSet().GetScreen(6), nullptr) << "the dialog stays open";
+        ScreenSet().SendCommand(6, kCmdBurnClose, 0, 0);
+    });
 }
 
 TEST_F(DiscWriteDialogTest, WithoutAWriterTheListsAreOffAndWriteWarns) {
