@@ -59,6 +59,13 @@ std::string helperPath() {
 
 }  // namespace
 
+std::vector<std::string> ShareSummaryLines(const SharePhotoWnd* view, int size) {
+    const int count = view ? view->DocumentCount() : 0;
+    const double estimate = view ? view->EstimateSendSize(size) : 0;
+    return {formatted(kStrPhotoCount, count), formatted(kStrEstimate, estimate),
+            formatted(kStrMinutes, TransferMinutes(estimate))};
+}
+
 void ShareEmailPanel::SetHelperPath(const char* path) { g_helperPath = path ? path : ""; }
 
 ShareEmailPanel::~ShareEmailPanel() {
@@ -150,9 +157,7 @@ void ShareEmailPanel::Update() {
     for (const char* name : kListControls)
         if (HWND control = TrlFindControl(window_, name))
             EnableWindow(control, count > 0 ? TRUE : FALSE);
-    const double estimate = view ? view->EstimateSendSize(size_) : 0;
-    lines_ = {formatted(kStrPhotoCount, count), formatted(kStrEstimate, estimate),
-              formatted(kStrMinutes, TransferMinutes(estimate))};
+    lines_ = ShareSummaryLines(view, size_);
     for (int i = 0; i < 3; ++i)
         if (labels_[i])
             labels_[i]->SetText(lines_[size_t(i)]);

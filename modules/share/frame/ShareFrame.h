@@ -20,6 +20,8 @@ namespace share {
 // Makes the module's own screens the frame's slots (called before the module
 // is attached): 0 the main screen, 1 the plain progress screen.
 void InstallShareFrame();
+// The scripted run of the program's screenshot tests (LH_TEST_SHARE_SCRIPT).
+void StartShareScript();
 
 inline constexpr const char* kControlPanelFile = "Share_Controlpanel.xml";
 inline constexpr long kHelpTopicShare = 980;
@@ -55,6 +57,10 @@ public:
 private:
     std::string sendFolder_;
 };
+
+// The three summary lines of the list's copies at `size`: the count, the
+// estimate and the minutes (a missing view counts no photo).
+std::vector<std::string> ShareSummaryLines(const SharePhotoWnd* view, int size);
 
 // ---- the e-mail panel ----
 class ShareEmailPanel : public create::OptionPanel {

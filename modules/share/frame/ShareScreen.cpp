@@ -7,6 +7,7 @@
 #include "ShareIds.h"
 #include "ShareCardPanel.h"
 #include "ShareJobs.h"
+#include "ShareUploadPanel.h"
 #include "ShareSkinTables.h"
 #include "commons/SharedObjectIds.h"
 #include "support/ModuleShell.h"
@@ -71,10 +72,20 @@ void openInView(const char* path, int last) {
 void InstallShareFrame() {
     create::FrameModuleId() = kShareModuleId;
     create::RegisterOptionPanel("share_email", []() -> create::OptionPanel* { return new ShareEmailPanel(); });
+    create::RegisterOptionPanel("share_upload", []() -> create::OptionPanel* { return new ShareUploadPanel(); });
     create::RegisterOptionPanel("share_mediacard", []() -> create::OptionPanel* { return new ShareCardPanel(); });
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetOpener(&openInView);
     ModuleFrame::SetScreenAnswersMessages(1);
+    StartShareScript();
+    // The online-service client keeps one process-wide state that outlives
+    // any caller: it stays loaded after the module goes.
+    static HMODULE client = [] {
+        char folder[MAX_PATH] = "";
+        GetModuleFolder(folder);
+        return LoadLibraryA((std::string(folder) + "NvApi.dll").c_str());
+    }();
+    (void)client;
 }
 
 ShareScreen* ActiveShareScreen() { return g_screen; }

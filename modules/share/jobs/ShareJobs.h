@@ -52,6 +52,9 @@ int RunShareJob(ShareJobThread thread, ShareJobHead* job);
 int JobStopped(ShareJobHead* job);
 // Shows `percent` on the progress screen of the running job.
 void SetJobPercent(int percent);
+// Tests and scripted runs: hears every SetJobPercent on the worker's thread,
+// after it was posted (null: none).
+void SetJobPercentObserver(void (*observer)(int percent));
 // The worker's last steps: the done event, then 2520 with the result.
 void FinishJob(ShareJobHead* job, int result);
 

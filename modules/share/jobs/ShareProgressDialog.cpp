@@ -34,6 +34,7 @@ ShareJobHead* g_job = nullptr;
 // The window of the running job's screen: where the worker's percentages go.
 std::atomic<HWND> g_progressWindow{nullptr};
 std::atomic<DWORD> g_endWait{10000};
+std::atomic<void (*)(int)> g_percentObserver{nullptr};
 
 }  // namespace
 
@@ -66,9 +67,13 @@ int JobStopped(ShareJobHead* job) {
     return 1;
 }
 
+void SetJobPercentObserver(void (*observer)(int)) { g_percentObserver = observer; }
+
 void SetJobPercent(int percent) {
     if (HWND window = g_progressWindow.load())
         PostMessageA(window, percent < 0 ? kMsgJobReset : kMsgJobPercent, static_cast<WPARAM>(percent < 0 ? 0 : percent), 0);
+    if (auto* observer = g_percentObserver.load())
+        observer(percent);
 }
 
 void FinishJob(ShareJobHead* job, int result) {

@@ -51,7 +51,17 @@ inline constexpr int kStrHelperFailed = 343;
 inline constexpr int kStrJobEnding = 344;
 inline constexpr int kStrCardNoFolder = 345;
 inline constexpr int kStrCardPartly = 346;  // "%d", "%d"
-inline constexpr int kStrCardDone = 339;
+inline constexpr int kStrCardDone = 347;
+// The upload panel.
+inline constexpr int kStrMemberName = 302;
+inline constexpr int kStrPassword = 303;
+inline constexpr int kStrRememberPassword = 304;
+inline constexpr int kStrUploadIntro = 310;
+inline constexpr int kStrLoginRefused = 323;
+inline constexpr int kStrNoService = 324;
+inline constexpr int kStrNoAccount = 333;
+inline constexpr int kStrUploadFailed = 336;
+inline constexpr int kStrUploadDone = 339;
 inline constexpr int kStrViewMenu = 505;
 inline constexpr int kStrRemove = 506;
 // Menu item captions, items 1 to 5 (item 0 is the mini browser's).
@@ -64,8 +74,8 @@ inline constexpr int kCursorPan = 5914;
 
 // Every string and cursor id the module loads (the resource test's list).
 inline constexpr int kStringIds[] = {51,  111, 112, 117, 250, 255, 256, 291, 292, 293, 294, 295, 296, 297,
-                                     298, 299, 300, 305, 306, 307, 308, 309, 311, 325, 326, 327, 328, 330, 331, 332, 329, 334, 335, 337, 338,
-                                     339, 340, 342, 343, 344, 345, 346, 500, 501, 502, 503, 504, 505, 506};
+                                     298, 299, 300, 302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 323, 324, 325, 326, 327, 328, 330, 331, 332, 329, 333, 334, 335, 336, 337, 338,
+                                     339, 340, 342, 343, 344, 345, 346, 347, 500, 501, 502, 503, 504, 505, 506};
 inline constexpr int kCursorIds[] = {kCursorNoDrop, kCursorDrop, kCursorPan};
 
 }  // namespace share

@@ -12,11 +12,7 @@ namespace slide_show {
 
 namespace {
 
-constexpr int kStrCaption = 51;
-
-int message(HWND owner, int text, UINT style = MB_OK) {
-    return ResLibrary::MessageBox(text, owner, kStrCaption, style);
-}
+int message(HWND owner, int text, UINT style = MB_OK) { return DiscMessage(owner, text, style); }
 
 }  // namespace
 

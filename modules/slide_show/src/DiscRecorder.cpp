@@ -26,18 +26,25 @@ const DiscLibrary* g_library = &kPadus;
 void arrowCursor() { SetCursor(LoadCursorA(nullptr, IDC_ARROW)); }
 void waitCursor() { SetCursor(LoadCursorA(nullptr, IDC_WAIT)); }
 
-int message(HWND owner, int text, UINT style = MB_OK) {
+thread_local DiscMessageRouter t_router;
+
+}  // namespace
+
+int DiscMessage(HWND owner, int text, UINT style) {
+    if (t_router)
+        return t_router(owner, text, style);
     return ResLibrary::MessageBox(text, owner, kStrCaption, style);
 }
 
-}  // namespace
+void SetDiscMessageRouter(DiscMessageRouter router) { t_router = std::move(router); }
 
 const DiscLibrary& Disc() { return *g_library; }
 void SetDiscLibraryForTesting(const DiscLibrary* library) { g_library = library ? library : &kPadus; }
 
 DiscRecorder* DiscRecorder::GetInstance() {
-    static DiscRecorder* instance = new (std::nothrow) DiscRecorder;
-    return instance;
+    // Goes with the module that holds it, so nothing is left when it unloads.
+    static DiscRecorder instance;
+    return &instance;
 }
 
 int DiscRecorder::SelectWriter(int index) {
@@ -68,7 +75,7 @@ int DiscRecorder::PrepareWrite(int ask, int forWriting, HWND owner) {
 // Shows the refusal, lets the library look for writers again and ends the
 // session it opened when asked; 0.
 int DiscRecorder::refuse(HWND owner, int text, int endSession) {
-    message(owner, text);
+    DiscMessage(owner, text);
     Disc().RefreshWriters();
     if (endSession)
         Disc().EndSession();
@@ -79,7 +86,7 @@ int DiscRecorder::refuse(HWND owner, int text, int endSession) {
 int DiscRecorder::CheckDisc(HWND owner, int ask, int forWriting) {
     waitCursor();
     if (GetWriterCount() < 1) {
-        message(owner, kStrNoWriter);
+        DiscMessage(owner, kStrNoWriter);
         arrowCursor();
         return 0;
     }
@@ -126,12 +133,12 @@ int DiscRecorder::CheckDisc(HWND owner, int ask, int forWriting) {
     if (Disc().GetSessionState() == 0 && forWriting) {
         if (Disc().CheckSession() == 0) {
             Disc().EndSession();
-            message(owner, kStrSessionRefused);
+            DiscMessage(owner, kStrSessionRefused);
             Disc().RefreshWriters();
             arrowCursor();
             return 0;
         }
-        if (ask && message(owner, kStrOverwriteQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        if (ask && DiscMessage(owner, kStrOverwriteQuestion, MB_YESNO | MB_ICONQUESTION) != IDYES) {
             Disc().EndSession();
             Disc().RefreshWriters();
             arrowCursor();

@@ -1,5 +1,6 @@
 #include "slide_show/SlideShowOptionsDialog.h"
 
+#include "slide_show/DiscWriteDialog.h"
 #include "slide_show/SlideShowForm.h"
 #include "slide_show/SlideShowSession.h"
 
@@ -313,6 +314,10 @@ void SlideShowOptionsDialog::DrawLabel(HDC dc, int index) {
     DeleteObject(made);
 }
 
-void RegisterSlideShowDialogs() { browser::BrowserScreenSet::SetDialogMaker(kSlot, &makeDialog); }
+void RegisterSlideShowDialogs() {
+    browser::BrowserScreenSet::SetDialogMaker(kSlot, &makeDialog);
+    RegisterDiscWriteDialog();
+    StartSlideShowScript();
+}
 
 }  // namespace slide_show

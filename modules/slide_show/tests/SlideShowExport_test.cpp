@@ -3,6 +3,7 @@
 // Escape and the failures.
 #include "SlideShowTesting.h"
 
+#include "PlayerConfig.h"
 #include "slide_show/SlideShowExport.h"
 
 #include "win32/headless_input.h"
@@ -123,6 +124,13 @@ TEST_F(ExportTest, WritesTheFolderThePlayerReads) {
         EXPECT_EQ(u32(cfg, 1074 + 788 * i), i < 3 ? 1u : 0u);
         EXPECT_EQ(u32(cfg, 1078 + 788 * i), 0u);
     }
+    // The player reads back what the export wrote.
+    PlayerConfig read;
+    ASSERT_TRUE(ReadPlayerConfig((windowsPath(dat) + "\\").c_str(), &read));
+    EXPECT_TRUE(read.playAudio);
+    EXPECT_EQ(read.music, "dat\\song.wav");
+    EXPECT_EQ(read.photos, std::vector<std::string>(std::begin(names), std::end(names)));
+    EXPECT_EQ(read.skipped, 0);
 
     // The log: AutoRun.inf and the player first, then every file in the order written.
     const std::string o = windowsPath(out) + "\\", d = o + "dat\\";

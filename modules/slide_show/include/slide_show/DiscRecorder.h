@@ -8,6 +8,7 @@
 #include "win32.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace slide_show {
 
@@ -42,6 +43,13 @@ struct DiscLibrary {
 
 // The library in use (the disc library itself unless a test replaced it).
 const DiscLibrary& Disc();
+
+// The disc messages (caption string 51): through the router of the calling
+// thread when it has one, else a message box. A burn thread routes them to
+// its dialog's thread, which shows them.
+using DiscMessageRouter = std::function<int(HWND owner, int text, UINT style)>;
+int DiscMessage(HWND owner, int text, UINT style = MB_OK);
+void SetDiscMessageRouter(DiscMessageRouter router);
 // Replaces the library; null restores the real one.
 void SetDiscLibraryForTesting(const DiscLibrary* library);
 

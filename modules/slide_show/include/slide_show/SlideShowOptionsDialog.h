@@ -70,7 +70,10 @@ private:
     int initialised_ = 0;
 };
 
-// Registers the dialog for its slot of the browser's screen set.
+// Registers the dialog and the disc-writing dialog for their slots of the
+// browser's screen set.
 void RegisterSlideShowDialogs();
+// The scripted run of the program's screenshot tests (LH_TEST_SLIDESHOW_SCRIPT).
+void StartSlideShowScript();
 
 }  // namespace slide_show

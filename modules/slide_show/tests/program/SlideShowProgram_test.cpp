@@ -136,3 +136,22 @@ TEST(SlideShowProgram, PlayFromTheOptionsShowsThePhotosFullScreenWithoutThePoint
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
 }
+
+// The options dialog and the disc-writing dialog over the browser, shot by
+// the browser's scripted run (headless).
+TEST(SlideShowProgram, TheOptionsAndTheDiscDialogsShowOverTheBrowser) {
+    const fs::path folder = photoFolder("DiscShow", {0x50, 0x90});
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string options = std::string(LH_SCREENSHOT_DIR) + "/slideshow_options.png";
+    const std::string burn = std::string(LH_SCREENSHOT_DIR) + "/slideshow_burn.png";
+    fs::remove(options);
+    fs::remove(burn);
+    const std::string settled = (sandbox() / "slideshow_dialogs_end.png").string();
+    Program p = start({"--headless", "--screenshot", settled, folder.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"LH_TEST_SLIDESHOW_SCRIPT", options + "," + burn}},
+                      (sandbox() / "slideshow_dialogs.log").string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    stop(p);
+    EXPECT_EQ(readPng(options).width, 1280) << readFile(p.outputFile);
+    EXPECT_EQ(readPng(burn).width, 1280) << readFile(p.outputFile);
+}
