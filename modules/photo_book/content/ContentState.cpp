@@ -13,6 +13,7 @@ unsigned g_kind = kKindThemes;
 int g_clipArt = 0;
 char g_chosenItem[MAX_PATH] = "";
 char g_programFolder[MAX_PATH] = "";
+char g_chosenBackground[MAX_PATH] = "";
 
 int GetPageOrientation() { return g_orientation; }
 void SetPageOrientation(int orientation) { g_orientation = orientation; }
@@ -26,6 +27,11 @@ void SetClipArtMode(int on) { g_clipArt = on; }
 
 const char* GetChosenPageItem() { return g_chosenItem; }
 void SetChosenPageItem(const char* path) { std::snprintf(g_chosenItem, sizeof g_chosenItem, "%s", path ? path : ""); }
+
+const char* GetChosenBackgroundItem() { return g_chosenBackground; }
+void SetChosenBackgroundItem(const char* path) {
+    std::snprintf(g_chosenBackground, sizeof g_chosenBackground, "%s", path ? path : "");
+}
 
 void ProgramPath(const char* rest, char* out) {
     char program[MAX_PATH] = "";

@@ -30,6 +30,9 @@ void SetClipArtMode(int on);
 // The theme page or layout page a new book is built from.
 const char* GetChosenPageItem();
 void SetChosenPageItem(const char* path);
+// The background a custom book was started with.
+const char* GetChosenBackgroundItem();
+void SetChosenBackgroundItem(const char* path);
 
 // The program folder (trailing backslash) followed by `rest`; "" when it does
 // not fit a MAX_PATH buffer.
