@@ -79,17 +79,22 @@ int StaticLabelWnd::SetBackground(const char* control, const char* bitmapBase) {
     if (background_)
         GlobalFree(background_);
     background_ = nullptr;
+    bitmapBase_[0] = '\0';
     if (!bitmapBase || !*bitmapBase)
         return 0;
-    char path[MAX_PATH];
-    SkinBitmapPath(bitmapBase, path);
-    HGLOBAL bitmap = TrlLoadDibFile(path, 0);
+    std::snprintf(bitmapBase_, sizeof bitmapBase_, "%s", bitmapBase);
     RECT r{};
-    if (!bitmap || !TrlGetControlRect(GetParentWindow(), control, &r)) {
-        if (bitmap)
-            GlobalFree(bitmap);
+    if (!TrlGetControlRect(GetParentWindow(), control, &r))
         return 0;
-    }
+    return cutBackground(r);
+}
+
+int StaticLabelWnd::cutBackground(const RECT& r) {
+    char path[MAX_PATH];
+    SkinBitmapPath(bitmapBase_, path);
+    HGLOBAL bitmap = TrlLoadDibFile(path, 0);
+    if (!bitmap)
+        return 0;
     int bw = 0, bh = 0;
     OrloDibGetSize(bitmap, &bw, &bh);
     // Rows of a DIB count from the bottom.
@@ -104,8 +109,26 @@ int StaticLabelWnd::SetBackground(const char* control, const char* bitmapBase) {
     style.wrapWidth = -1;
     const LOGFONTA font = LabelFont(fontIndex_);
     DibDrawTextBlock(part, text_, &font, &style);
+    if (background_)
+        GlobalFree(background_);
     background_ = part;
     return 1;
+}
+
+void StaticLabelWnd::ResizeTo(int width, bool keepRight) {
+    RECT r{};
+    HWND parent = GetParentWindow();
+    if (!hwnd_ || !GetWindowRect(&r))
+        return;
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    if (keepRight)
+        r.left = r.right - width;
+    else
+        r.right = r.left + width;
+    MoveWindow(hwnd_, r.left, r.top, width, r.bottom - r.top, TRUE);
+    if (bitmapBase_[0])
+        cutBackground(r);
+    InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 int StaticLabelWnd::Draw(HDC dc, const PAINTSTRUCT*) {

@@ -27,6 +27,9 @@ public:
     // of the parent screen, with the text drawn into it; 0 when the bitmap or
     // the part is missing.
     int SetBackground(const char* control, const char* bitmapBase);
+    // Gives the label another width (its left edge kept, or its right edge)
+    // and cuts its background again from under its new place.
+    void ResizeTo(int width, bool keepRight);
 
     int Draw(HDC dc, const PAINTSTRUCT* ps) override;
     const MessageMap* GetMessageMap() const override;
@@ -42,6 +45,10 @@ protected:
     int fontIndex_ = 0;
     COLORREF colour_ = 0;
     HGLOBAL background_ = nullptr;
+    char bitmapBase_[MAX_PATH] = "";
+
+private:
+    int cutBackground(const RECT& r);
 };
 
 class TransparentWnd : public StaticLabelWnd {

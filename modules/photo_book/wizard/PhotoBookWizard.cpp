@@ -13,6 +13,7 @@
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
 #include "support/Paths.h"
+#include "support/ScriptRun.h"
 #include "trellui/Trellui.h"
 
 #include <cstdio>
@@ -105,16 +106,6 @@ std::unique_ptr<Label> label(HWND screen, const char* control, int id, COLORREF 
     if (!SetupTransparentLabel(made.get(), screen, control, id, colour, font, kCentred, bitmap))
         return nullptr;
     return made;
-}
-
-// Resizes a control to `width`, keeping its left edge (or its right edge).
-void resizeControl(HWND screen, HWND control, int width, bool keepRight) {
-    RECT r{};
-    if (!control || !GetWindowRect(control, &r))
-        return;
-    MapWindowPoints(nullptr, screen, reinterpret_cast<POINT*>(&r), 2);
-    const int left = keepRight ? r.right - width : r.left;
-    MoveWindow(control, left, r.top, width, r.bottom - r.top, TRUE);
 }
 
 void styleCombo(HWND page, const char* combo) {
@@ -214,6 +205,17 @@ int RunBookWizard() {
     HWND screen = TrlFindScreen("folivra_screenproject");
     if (!screen)
         return 0;
+    // A scripted run ("b" or "c") goes on to the theme or the custom page.
+    if (const char* script = ScriptVariable("LH_TEST_WIZARD"); script && (*script == 'b' || *script == 'c')) {
+        const bool themes = *script == 'b';
+        RunWhenReady([] { HWND a = TrlFindScreen(kPageA); return a && IsWindowVisible(a); },
+                     [themes] {
+                         HWND a = TrlFindScreen(kPageA);
+                         TrlCheckRadio(a, themes ? "Style_Themes" : "Style_Custom");
+                         TrlCheckRadio(a, "Orientation_Land");
+                         WizardNext(0, 0);
+                     });
+    }
     RunSkinScreen(screen, kFrame);
     return 1;
 }
@@ -434,10 +436,10 @@ int WizardPageCCreated(WPARAM w, LPARAM l) {
     z.backgroundLabel = label<StaticLabelWnd>(page, "SelectBk_TextWnd", 1593, kLabelColour, 1, kPageC);
     z.layoutLabel = label<StaticLabelWnd>(page, "SelectLayout_TextWnd", 1594, kLabelColour, 1, kPageC);
     if (z.layoutLabel)
-        resizeControl(page, z.layoutLabel->GetHwnd(), TextWidth(z.layoutLabel->Text(), 1) + 2, false);
+        z.layoutLabel->ResizeTo(TextWidth(z.layoutLabel->Text(), 1) + 2, false);
     z.photosLabel = label<StaticLabelWnd>(page, "Photos_TextWnd", 1595, kLabelColour, 0, kPageC);
     if (z.photosLabel)
-        resizeControl(page, z.photosLabel->GetHwnd(), TextWidth(z.photosLabel->Text(), 0) + 2, true);
+        z.photosLabel->ResizeTo(TextWidth(z.photosLabel->Text(), 0) + 2, true);
     return 1;
 }
 
