@@ -14,10 +14,15 @@
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
 #include "trellui/Trellui.h"
+#include "DialogRoutines.h"
+#include "LabelWnd.h"
+#include "orlo/OrloDLL.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <vector>
 #include <string>
 
 namespace {
@@ -149,6 +154,49 @@ TEST_F(WizardFlow, DoneWithNothingChosenBuildsFromTheRestoredEntry) {
     EXPECT_EQ(std::string(folivra::GetChosenPageItem()), restored);
     EXPECT_EQ(std::string(book->TemplatePath()), restored);
     EXPECT_GE(book->PageCount(), 1);
+}
+
+// A label over a skin bitmap shows exactly the bitmap's pixels under it, with
+// its text drawn on them.
+TEST_F(WizardFlow, LabelsShowTheSkinPictureUnderThem) {
+    HWND a = TrlCreateScreen(folivra::LayoutPath(), frame, WS_CHILD, "folivra_wizarda", 0, 0, 0);
+    ASSERT_NE(a, nullptr);
+    RECT r{};
+    ASSERT_TRUE(TrlGetControlRect(a, "Style_TextWnd", &r));
+    char path[MAX_PATH];
+    folivra::SkinBitmapPath("folivra_wizarda", path);
+    HGLOBAL bitmap = TrlLoadDibFile(path, 0);
+    ASSERT_TRUE(bitmap) << path;
+    int bw = 0, bh = 0;
+    OrloDibGetSize(bitmap, &bw, &bh);
+    HGLOBAL under = OrloDibCrop(bitmap, r.left, bh - r.bottom, r.right - r.left, r.bottom - r.top);
+    GlobalFree(bitmap);
+    ASSERT_TRUE(under);
+
+    folivra::StaticLabelWnd blank, worded;
+    blank.SetTextDirect("", DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    ASSERT_TRUE(blank.Create(a, &r));
+    ASSERT_EQ(blank.SetBackground("Style_TextWnd", "folivra_wizarda"), 1);
+    ASSERT_EQ(folivra::SetupTransparentLabel(&worded, a, "Style_TextWnd", 1586, 0x665F5C, 1,
+                                             DT_CENTER | DT_VCENTER | DT_SINGLELINE, "folivra_wizarda"),
+              1);
+    auto bytes = [](HGLOBAL dib) {
+        std::vector<uint8_t> out(GlobalSize(dib));
+        std::memcpy(out.data(), GlobalLock(dib), out.size());
+        GlobalUnlock(dib);
+        return out;
+    };
+    const std::vector<uint8_t> expected = bytes(under), plain = bytes(blank.Background()),
+                               text = bytes(worded.Background());
+    GlobalFree(under);
+    EXPECT_EQ(plain, expected) << "without text the label is the picture under it";
+    ASSERT_EQ(text.size(), expected.size());
+    int changed = 0;
+    for (std::size_t i = 40; i < text.size(); ++i)
+        changed += text[i] != expected[i];
+    EXPECT_GT(changed, 20) << "the text is drawn on the picture";
+    EXPECT_LT(changed, int(text.size()) / 2) << "and only the text";
+    DestroyWindow(a);
 }
 
 }  // namespace

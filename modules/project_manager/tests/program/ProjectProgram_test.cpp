@@ -231,6 +231,19 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
         return wizard.x >= 0;
     };
     auto wizardGone = [&](const Picture& s) { return findWizard(s, work).x < 0 && workspace(s); };
+    // Escape again until the wizard has gone: a key sent before the dialog has
+    // the focus is not its.
+    auto closeBookWizard = [&] {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            xdo("key Escape");
+            for (auto step = Clock::now() + std::chrono::seconds(2); Clock::now() < step;) {
+                const Picture s = xs.grab();
+                if (!s.pixels.empty() && !showsBookWizard(s))
+                    return true;
+            }
+        }
+        return false;
+    };
     EXPECT_FALSE(workspace(screen)) << "the browser comes first";
 
     // The first activation shows the wizard; the photo-book button closes it onto the photo book.
@@ -247,8 +260,7 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
     // The photo book opens its own new-book wizard; Escape closes it onto a new book.
     ASSERT_TRUE(waitFor([&](const Picture& s) { return showsBookWizard(s); }, &screen))
         << "the photo book asks for its new book";
-    ASSERT_EQ(xdo("key Escape"), 0);
-    ASSERT_TRUE(waitFor([&](const Picture& s) { return !showsBookWizard(s); }, &screen));
+    ASSERT_TRUE(closeBookWizard()) << "Escape closes the photo book's wizard";
     EXPECT_TRUE(waitFor(wizardGone, &screen)) << "the photo-book button starts the photo book";
     EXPECT_GE(findInBar(screen, o, kProjectMarkPressed).x, 0);
     shoot("project_shell_x11.png");
@@ -281,8 +293,8 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
     EXPECT_LT(findWizard(xs.grab(), work).x, 0) << "never shown again";
     // The photo book, current again, asks for a new book once more.
     ASSERT_TRUE(waitFor([&](const Picture& s) { return showsBookWizard(s); }, &screen));
-    ASSERT_EQ(xdo("key Escape"), 0);
-    ASSERT_TRUE(waitFor([&](const Picture& s) { return !showsBookWizard(s) && workspace(s); }, &screen));
+    ASSERT_TRUE(closeBookWizard());
+    ASSERT_TRUE(waitFor(workspace, &screen));
 
     // Auto-hide: away from the panel it collapses to its tab, at the right edge it comes back.
     auto panelShown = [&](const Picture& s) {
