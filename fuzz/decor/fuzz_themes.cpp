@@ -1,6 +1,6 @@
 // libFuzzer target: bytes taken as a clip-art theme list, asked for the name
 // of one album.
-#include "DecorPanels.h"
+#include "support/Catalog.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fclose(f);
     }
     char name[MAX_PATH];
-    create::LookupThemeName(("Z:" + host).c_str(), "Animals", name);
+    FindCatalogName(("Z:" + host).c_str(), "Animals", name);
     std::remove(host.c_str());
     return 0;
 }

@@ -1,6 +1,12 @@
 // Writes the photo book's content into the dist tree:
-//   Contents\<Land|Port>\Theme\Simple\Page<n>.vlf   theme pages (2, 1 and 4 photo slots)
-//   Contents\<Land|Port>\Theme\Simple\Cover\Page<n>.vlf, Thumb\Page<n>.jpg
+//   Contents\Fv\<Land|Port>\Theme\Theme.xml          the theme catalog (Path before Name)
+//   Contents\Fv\<Land|Port>\Theme\<theme>\Page<n>.vlf  "Simple" (2, 1 and 4 photo slots) and
+//                                                     "Travel" (1, 2, 1 and 2 photo slots)
+//   Contents\Fv\<Land|Port>\Theme\<theme>\Cover\Page<n>.vlf, Thumb\Page<n>.jpg
+//   Contents\Fv\<Land|Port>\Layout\Layout.xml        the layout catalog: Paths "1", "2", "4"
+//   Contents\Fv\<Land|Port>\Layout\<k>\<theme>-Page<n>.jpg  each theme page by its slot count k
+//   Contents\Fv\<Land|Port>\Bk\*.jpg                 backgrounds, each with its "...cover.jpg",
+//                                                     and their Thumb\ pictures
 //   Contents\Fv\Binder\Binder-1.vlf                 the binder strip
 //   Contents\Project\Frames\*.vlf, NoOption.vlf     frames (their opening: mask 220 or less)
 //   Contents\Project\Edges\*.jpg, NoOption.jpg      grey edge shapes
@@ -254,21 +260,72 @@ int main(int argc, char** argv) {
         const char* name;
         int width, height;
     } orientations[] = {{"Land", 1600, 1200}, {"Port", 1200, 1600}};
-    const int slotCounts[] = {2, 1, 4};
+    struct Theme {
+        const char* path;
+        const char* name;
+        std::vector<int> slots;
+    } themes[] = {{"Simple", "Simple", {2, 1, 4}}, {"Travel", "Travel", {1, 2, 1, 2}}};
+    auto writeText = [&](const fs::path& file, const std::string& text) {
+        std::FILE* f = std::fopen(file.string().c_str(), "wb");
+        const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (f)
+            std::fclose(f);
+        check(ok, file);
+    };
     for (const Orientation& o : orientations) {
-        const fs::path theme = contents / o.name / "Theme" / "Simple";
-        for (const fs::path& d : {theme, theme / "Cover", theme / "Thumb"})
-            fs::create_directories(d, ec);
-        for (int p = 0; p < 3; ++p) {
-            const std::string name = "Page" + std::to_string(p + 1);
-            HGLOBAL page = themePage(o.width, o.height, slotRects(o.width, o.height, slotCounts[p]), p + 1);
-            check(saveLayered(page, theme / (name + ".vlf")), theme / (name + ".vlf"));
-            check(saveLayered(page, theme / "Cover" / (name + ".vlf")), theme / "Cover" / (name + ".vlf"));
-            check(saveJpeg(page ? thumbnail(page) : nullptr, theme / "Thumb" / (name + ".jpg")),
-                  theme / "Thumb" / (name + ".jpg"));
-            if (page)
-                OrloImageDelete(page);
+        const fs::path root = contents / "Fv" / o.name;
+        std::string catalog = "<?xml version=\"1.0\"?>\n<Themes>\n";
+        for (const Theme& t : themes) {
+            catalog += std::string("  <Theme><Path>") + t.path + "</Path><Name>" + t.name + "</Name></Theme>\n";
+            const fs::path theme = root / "Theme" / t.path;
+            for (const fs::path& d : {theme, theme / "Cover", theme / "Thumb"})
+                fs::create_directories(d, ec);
+            for (std::size_t p = 0; p < t.slots.size(); ++p) {
+                const std::string name = "Page" + std::to_string(p + 1);
+                const int k = t.slots[p];
+                HGLOBAL page = themePage(o.width, o.height, slotRects(o.width, o.height, k), int(p) + 1);
+                check(saveLayered(page, theme / (name + ".vlf")), theme / (name + ".vlf"));
+                check(saveLayered(page, theme / "Cover" / (name + ".vlf")), theme / "Cover" / (name + ".vlf"));
+                HGLOBAL thumb = page ? thumbnail(page) : nullptr;
+                check(saveJpeg(thumb, theme / "Thumb" / (name + ".jpg")), theme / "Thumb" / (name + ".jpg"));
+                // The same picture stands for the page in the layout set of its slot count.
+                const fs::path layout = root / "Layout" / std::to_string(k);
+                fs::create_directories(layout, ec);
+                const fs::path item = layout / (std::string(t.path) + "-" + name + ".jpg");
+                HGLOBAL again = page ? thumbnail(page) : nullptr;
+                check(saveJpeg(again, item), item);
+                if (page)
+                    OrloImageDelete(page);
+            }
         }
+        writeText(root / "Theme" / "Theme.xml", catalog + "</Themes>\n");
+        writeText(root / "Layout" / "Layout.xml",
+                  "<?xml version=\"1.0\"?>\n<Layouts>\n"
+                  "  <Theme><Path>1</Path><Name>1 Photo</Name></Theme>\n"
+                  "  <Theme><Path>2</Path><Name>2 Photos</Name></Theme>\n"
+                  "  <Theme><Path>4</Path><Name>4 Photos</Name></Theme>\n"
+                  "</Layouts>\n");
+
+        // Backgrounds: soft washes, each with a darker cover of the same hue.
+        const fs::path bk = root / "Bk";
+        fs::create_directories(bk / "Thumb", ec);
+        struct Wash {
+            const char* name;
+            COLORREF colour;
+        } washes[] = {{"Sky", RGB(170, 200, 235)}, {"Sand", RGB(235, 215, 170)}, {"Leaf", RGB(180, 220, 170)}};
+        for (const Wash& w : washes)
+            for (int cover = 0; cover < 2; ++cover) {
+                HGLOBAL picture = OrloDibNew(o.width / 4, o.height / 4, 24, 72, 0);
+                paint(picture, [&](double x, double y) {
+                    const double t = (cover ? 0.65 : 0.9) + 0.1 * std::sin((x * 3 + y * 2) * 3.14159);
+                    return uint32_t(RGB(int(GetRValue(w.colour) * t), int(GetGValue(w.colour) * t),
+                                        int(GetBValue(w.colour) * t)));
+                });
+                const std::string name = std::string(w.name) + (cover ? "cover" : "") + ".jpg";
+                HGLOBAL small = OrloDibResampleHQ(picture, kThumbWidth, kThumbWidth * o.height / o.width);
+                check(saveJpeg(small, bk / "Thumb" / name), bk / "Thumb" / name);
+                check(saveJpeg(picture, bk / name), bk / name);
+            }
     }
 
     // The binder: rings down a dark strip.

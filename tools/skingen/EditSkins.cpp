@@ -742,6 +742,48 @@ int drawEditingSkin(const std::string& which, const fs::path& folder) {
 
 // The photo book's skin pictures: the workspace family's plates and every
 // picture of its skin tables in the archive folder.
+// The photo-book wizard's frame and page backgrounds, at their screens'
+// sizes, with the radio faces of its first page. Each goes beside the layout
+// and, loose, into "loose\" for the labels that cut their background from it.
+static bool writeWizardPictures(const fs::path& folder, Colour accent) {
+    std::error_code ec;
+    fs::create_directories(folder / "loose", ec);
+    bool ok = true;
+    auto both = [&](const std::string& name, const Plate& p) {
+        ok = writeBmp(folder / name, p, false) && ok;
+        ok = writeBmp(folder / "loose" / name, p, false) && ok;
+    };
+    Plate frame = framed(421, 384, kFace, kEdge);
+    for (int y = 1; y < 33; ++y)
+        for (int x = 1; x < 420; ++x)
+            frame.set(x, y, mix(accent, kEdge, 0.25 + 0.4 * y / 32.0));
+    both("folivra_wizarddlg.bmp", frame);
+    const char* pages[] = {"folivra_wizarda.bmp", "folivra_wizardb.bmp", "folivra_wizardc.bmp"};
+    for (const char* page : pages) {
+        Plate p = framed(397, 300, kPane, mix(kFace, kEdge, 0.4));
+        // A soft band under each heading row.
+        for (int band : {8, 130})
+            for (int y = band; y < band + 22; ++y)
+                for (int x = 6; x < 391; ++x)
+                    p.set(x, y, mix(kPane, accent, 0.12));
+        both(page, p);
+    }
+    // Radio faces wide enough for the option captions drawn into them.
+    for (int state = 0; state < 4; ++state) {
+        Plate r(220, 22, kPane);
+        const bool on = state >= 2;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 22; ++x) {
+                const double d = std::hypot(x - 9.5, y - 10.5);
+                if (d < 7.5)
+                    r.set(x, y, d > 6 ? kEdge : (on && d < 3.5 ? accent : (state % 2 ? mix(kWhite, accent, 0.2) : kWhite)));
+            }
+        static const char* names[] = {"pb_radio_off.bmp", "pb_radio_hover.bmp", "pb_radio_on.bmp", "pb_radio_onhover.bmp"};
+        ok = writeBmp(folder / names[state], r, false) && ok;
+    }
+    return ok;
+}
+
 int drawPhotoBookSkin(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder / "archive", ec);
@@ -751,6 +793,7 @@ int drawPhotoBookSkin(const fs::path& folder) {
         ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
     for (const NamedPicture& picture : kPhotoBookStates)
         ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
+    ok = writeWizardPictures(folder, accent) && ok;
     if (!ok) {
         std::fprintf(stderr, "skingen: could not write the photo book skin's pictures into %s\n",
                      folder.string().c_str());

@@ -3,6 +3,7 @@
 // shown at once as a folder of shortcuts in the album working folder.
 #pragma once
 
+#include "folioset/Folioset.h"
 #include "win32.h"
 
 #include <cstddef>
@@ -20,39 +21,8 @@ inline constexpr int kAlbumThumbSide = 100;
 // More photos than this are saved under the progress dialog.
 inline constexpr int kAlbumProgressThreshold = 20;
 
-// The byte layout of an album item record (little-endian; bytes not listed are 0).
-#pragma pack(push, 1)
-struct AlbumItemRecord {
-    uint32_t fileSize;
-    uint32_t modifiedTime;  // seconds since 1970
-    char path[128];
-    char caption[16];
-    uint16_t flagA, flagB, flagC;
-    uint8_t unused1[108];
-    uint16_t bitCount;
-    uint16_t width, height;
-    uint8_t unused2[4];
-    uint16_t thumbWidth, thumbHeight;
-    uint32_t dibSize;
-    uint8_t unused3[4];
-    BITMAPINFOHEADER header;
-};
-#pragma pack(pop)
-static_assert(offsetof(AlbumItemRecord, modifiedTime) == 4);
-static_assert(offsetof(AlbumItemRecord, path) == 8);
-static_assert(offsetof(AlbumItemRecord, caption) == 136);
-static_assert(offsetof(AlbumItemRecord, flagA) == 152);
-static_assert(offsetof(AlbumItemRecord, flagB) == 154);
-static_assert(offsetof(AlbumItemRecord, flagC) == 156);
-static_assert(offsetof(AlbumItemRecord, bitCount) == 266);
-static_assert(offsetof(AlbumItemRecord, width) == 268);
-static_assert(offsetof(AlbumItemRecord, height) == 270);
-static_assert(offsetof(AlbumItemRecord, thumbWidth) == 276);
-static_assert(offsetof(AlbumItemRecord, thumbHeight) == 278);
-static_assert(offsetof(AlbumItemRecord, dibSize) == 280);
-static_assert(offsetof(AlbumItemRecord, header) == 288);
-static_assert(sizeof(BITMAPINFOHEADER) == 40);
-static_assert(sizeof(AlbumItemRecord) == 328);
+// The byte layout of an album item record: the album library's own.
+using AlbumItemRecord = ::FoliosetAlbumItem;
 // The record block holds the thumbnail DIB's size plus this many bytes.
 inline constexpr std::size_t kAlbumRecordExtraBytes = 298;
 

@@ -3,8 +3,8 @@
 #include "editing/CanvasIds.h"
 #include "editing/PhotoEditWnd.h"
 #include "editing/UndoManager.h"
-#include "msxml/DomDocument.h"
 #include "support/AppShell.h"
+#include "support/Catalog.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -12,7 +12,6 @@
 #include "../frame/OptionPanelMakers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -50,15 +49,6 @@ std::string appFolder() {
     return folder;
 }
 
-std::string trimmed(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
-        ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
-        --b;
-    return s.substr(a, b - a);
-}
-
 // A path that fits a MAX_PATH buffer whole, or "" (never a cut one).
 std::string fitting(std::string path) { return path.size() < MAX_PATH ? path : std::string(); }
 
@@ -71,42 +61,6 @@ void sendToMain(UINT msg, const std::string& path) {
 }
 
 }  // namespace
-
-int LookupThemeName(const char* xmlPath, const char* title, char* name) {
-    if (name)
-        *name = '\0';
-    if (!xmlPath || !title || !name)
-        return 0;
-    std::unique_ptr<msxml::DOMDocument> xml = msxml::CreateDOMDocument("MSXML.DOMDocument");
-    if (!xml || !xml->load(xmlPath))
-        return 0;
-    const msxml::DOMNodeList themes = xml->getElementsByTagName("Theme");
-    for (long i = 0; i < themes.length(); ++i) {
-        const msxml::DOMNodeList children = themes.item(i).childNodes();
-        bool matches = false, named = false;
-        std::string display;
-        for (long c = 0; c < children.length(); ++c) {
-            const msxml::DOMNode child = children.item(c);
-            if (!child)
-                return 0;
-            const std::string tag = child.nodeName();
-            if (lstrcmpiA(tag.c_str(), "Path") == 0) {
-                matches = lstrcmpiA(trimmed(child.text()).c_str(), title) == 0;
-                if (!matches)
-                    break;
-            } else if (lstrcmpiA(tag.c_str(), "Name") == 0 && !named) {
-                display = trimmed(child.text());
-                named = true;
-            }
-        }
-        // A Theme names its album by its Path, whichever child comes first.
-        if (matches && named) {
-            std::snprintf(name, MAX_PATH, "%s", display.c_str());
-            return 1;
-        }
-    }
-    return 0;
-}
 
 int AlbumScrollRange(int count) { return std::max(0, (count - 5) / 2); }
 
@@ -306,7 +260,7 @@ void ClipArtPanel::LoadThemes(const std::string& folder) {
         if (dot != std::string::npos)
             title.resize(dot);
         char name[MAX_PATH] = "";
-        const std::string display = LookupThemeName(xml.c_str(), title.c_str(), name) ? name : title;
+        const std::string display = FindCatalogName(xml.c_str(), title.c_str(), name) ? name : title;
         const std::string album = fitting(folder + title + ".fls");
         // Ten albums at most: the rest of the folder is not listed.
         if (!album.empty() && parts_.count < AlbumGrid::kMaxAlbums)

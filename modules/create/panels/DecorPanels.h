@@ -27,12 +27,6 @@ inline constexpr UINT kMsgInsertShape = 2126;
 inline constexpr UINT kMsgInsertBorder = 2127;
 inline constexpr UINT kMsgInsertClipArt = 2129;
 
-// The display name of the album titled `title` from the theme list at
-// `xmlPath`: the Name of the first Theme element whose Path child matches the
-// title (letter case aside), whatever the order of the two children. 1 with
-// the name in `name` (MAX_PATH bytes, cut to 259 characters), else 0.
-int LookupThemeName(const char* xmlPath, const char* title, char* name);
-
 // The last scroll row for an album of `count` items (two columns, three rows
 // shown); 0 when everything fits.
 int AlbumScrollRange(int count);

@@ -12,6 +12,7 @@
 #include "editing/UndoManager.h"
 #include "folioset/Folioset.h"
 #include "orlo/OrloDLL.h"
+#include "support/Catalog.h"
 #include "support/Paths.h"
 
 #include <cstring>
@@ -53,17 +54,17 @@ TEST(ThemeNames, AThemeNamesItsAlbumByItsPath) {
     };
     for (const Case& c : cases) {
         char name[MAX_PATH] = "x";
-        EXPECT_EQ(create::LookupThemeName(xml.c_str(), c.title, name), c.found) << c.title;
+        EXPECT_EQ(FindCatalogName(xml.c_str(), c.title, name), c.found) << c.title;
         EXPECT_STREQ(name, c.name) << c.title;
     }
     char name[MAX_PATH] = "x";
-    EXPECT_EQ(create::LookupThemeName(WindowsPath((dir / "missing.xml").string()).c_str(), "Animals", name), 0);
+    EXPECT_EQ(FindCatalogName(WindowsPath((dir / "missing.xml").string()).c_str(), "Animals", name), 0);
     const std::string broken = writeText(dir / "broken.xml", "<ClipArts><Theme><Path>Animals</Path>");
-    EXPECT_EQ(create::LookupThemeName(broken.c_str(), "Animals", name), 0);
+    EXPECT_EQ(FindCatalogName(broken.c_str(), "Animals", name), 0);
     // A name longer than the buffer is cut to 259 characters, never past it.
     const std::string longXml = writeText(
         dir / "long.xml", "<a><Theme><Path>L</Path><Name>" + std::string(400, 'n') + "</Name></Theme></a>");
-    ASSERT_EQ(create::LookupThemeName(longXml.c_str(), "L", name), 1);
+    ASSERT_EQ(FindCatalogName(longXml.c_str(), "L", name), 1);
     EXPECT_EQ(std::strlen(name), size_t(MAX_PATH - 1));
 }
 
@@ -74,7 +75,7 @@ TEST(ThemeNames, TheSeedCorpusReadsSafely) {
     for (const auto& entry : fs::directory_iterator(LH_THEME_CORPUS)) {
         char name[MAX_PATH];
         std::memset(name, 'x', sizeof name);
-        const int found = create::LookupThemeName(WindowsPath(entry.path().string()).c_str(), "Animals", name);
+        const int found = FindCatalogName(WindowsPath(entry.path().string()).c_str(), "Animals", name);
         EXPECT_LT(std::strlen(name), size_t(MAX_PATH)) << entry.path();
         if (entry.path().filename() == "ordered.xml") {
             EXPECT_EQ(found, 1);

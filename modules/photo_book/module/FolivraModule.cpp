@@ -1,4 +1,6 @@
 #include "FolivraModule.h"
+#include "PhotoBookWizard.h"
+#include "support/ScriptRun.h"
 #include "FolivraSkinTables.h"
 
 #include "commons/SharedObjectIds.h"
@@ -305,7 +307,12 @@ int FolivraModule::QuerySaveChanges() {
     return 1;
 }
 
-int FolivraModule::StartProjectWizard() { return 0; }
+int FolivraModule::StartProjectWizard() {
+    // A scripted page-edit run works on the book the workspace starts with.
+    if (ScriptVariable("LH_TEST_PAGE_EDIT"))
+        return 0;
+    return RunBookWizard();
+}
 int FolivraModule::ExportPagesForOutput() {
     ProjectScreen* book = BookScreen();
     return book ? book->ExportPagesForOutput() : 1;

@@ -49,7 +49,7 @@ std::string firstThemePage() {
     char program[MAX_PATH] = {};
     if (!GetProgramDir(program))
         return {};
-    const std::string themes = std::string(program) + "Contents\\Land\\Theme\\";
+    const std::string themes = std::string(program) + "Contents\\Fv\\Land\\Theme\\";
     for (const std::string& theme : listSorted(themes, "*", true)) {
         const std::vector<std::string> pages = listSorted(themes + theme + "\\", "*.vlf", false);
         if (!pages.empty())

@@ -68,7 +68,13 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
         for (const auto& [screen, control] : kHandled)
             pageButton = pageButton || (rows[i].code == 273 && std::strcmp(rows[i].screen, screen) == 0 &&
                                         std::strcmp(rows[i].control, control) == 0);
-        if (pageButton)
+        // The wizard's screens have theirs, but for the notices, the radios and
+        // the created rows of the frame and of page A.
+        const std::string screen = rows[i].screen;
+        const bool wizard = screen.rfind("folivra_wizard", 0) == 0 && rows[i].code != 3025 &&
+                            rows[i].code != 3125 && rows[i].code != 3114 &&
+                            !(rows[i].code == 3024 && (screen == "folivra_wizarddlg" || screen == "folivra_wizarda"));
+        if (pageButton || wizard)
             EXPECT_NE(rows[i].handler, &EventRowDefault);
         else
             EXPECT_EQ(rows[i].handler, &EventRowDefault);

@@ -13,6 +13,7 @@
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "trellui/Trellui.h"
+#include "trellui/TrelluiDriver.h"
 #include "win32/headless_input.h"
 
 #include <cstdio>
@@ -69,8 +70,14 @@ protected:
         // These cases are about hosting the photo book, not the wizard, which
         // would wait for a user on every activation.
         WritePrivateProfileStringA("Wizard Panel", "NeverShow", "1", project::ProjectsIniPath());
+        // Nor the photo book's own wizard, which opens when it becomes current.
+        lh::trellui::setModalLoopHook([](HWND, const char* name) {
+            if (std::strcmp(name, "folivra_wizarddlg") == 0)
+                TrlEndDialog(name);
+        });
     }
     void TearDown() override {
+        lh::trellui::setModalLoopHook(nullptr);
         ShellHost::TearDown();
         if (attachedProject_)
             project::ProjectDetach();

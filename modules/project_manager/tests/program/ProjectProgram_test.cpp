@@ -94,6 +94,23 @@ bool near(uint32_t v, uint32_t colour, int tolerance = 12) {
     return true;
 }
 
+// The photo book's new-book wizard: a long run of its title band's colour
+// (row 3 of the band, above the title text).
+bool showsBookWizard(const Picture& s) {
+    const double t = 0.25 + 0.4 * 3 / 32.0;
+    auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
+    const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
+    for (int y = 0; y < s.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < s.width; ++x) {
+            run = near(s.at(x, y), band, 10) ? run + 1 : 0;
+            if (run >= 300)
+                return true;
+        }
+    }
+    return false;
+}
+
 // The main screen: the folder panel, its separator, the project area and the control panel.
 bool showsProjectManager(const Picture& s, POINT work) {
     auto at = [&](POINT p) { return s.at(work.x + p.x, work.y + p.y); };
@@ -214,6 +231,19 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
         return wizard.x >= 0;
     };
     auto wizardGone = [&](const Picture& s) { return findWizard(s, work).x < 0 && workspace(s); };
+    // Escape again until the wizard has gone: a key sent before the dialog has
+    // the focus is not its.
+    auto closeBookWizard = [&] {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            xdo("key Escape");
+            for (auto step = Clock::now() + std::chrono::seconds(2); Clock::now() < step;) {
+                const Picture s = xs.grab();
+                if (!s.pixels.empty() && !showsBookWizard(s))
+                    return true;
+            }
+        }
+        return false;
+    };
     EXPECT_FALSE(workspace(screen)) << "the browser comes first";
 
     // The first activation shows the wizard; the photo-book button closes it onto the photo book.
@@ -227,6 +257,10 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
         << "the recent project's preview";
     shoot("project_wizard_x11.png");
     ASSERT_EQ(click(POINT{wizard.x + kPhotoBookButton.x, wizard.y + kPhotoBookButton.y}), 0);
+    // The photo book opens its own new-book wizard; Escape closes it onto a new book.
+    ASSERT_TRUE(waitFor([&](const Picture& s) { return showsBookWizard(s); }, &screen))
+        << "the photo book asks for its new book";
+    ASSERT_TRUE(closeBookWizard()) << "Escape closes the photo book's wizard";
     EXPECT_TRUE(waitFor(wizardGone, &screen)) << "the photo-book button starts the photo book";
     EXPECT_GE(findInBar(screen, o, kProjectMarkPressed).x, 0);
     shoot("project_shell_x11.png");
@@ -257,6 +291,10 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
     EXPECT_TRUE(waitFor(workspace, &screen));
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     EXPECT_LT(findWizard(xs.grab(), work).x, 0) << "never shown again";
+    // The photo book, current again, asks for a new book once more.
+    ASSERT_TRUE(waitFor([&](const Picture& s) { return showsBookWizard(s); }, &screen));
+    ASSERT_TRUE(closeBookWizard());
+    ASSERT_TRUE(waitFor(workspace, &screen));
 
     // Auto-hide: away from the panel it collapses to its tab, at the right edge it comes back.
     auto panelShown = [&](const Picture& s) {

@@ -42,6 +42,48 @@ static_assert(offsetof(AlbumFileInfo, count) == 128);
 static_assert(offsetof(AlbumFileInfo, records) == 132);
 static_assert(sizeof(AlbumFileInfo) == 132 + sizeof(HGLOBAL));
 
+// One album record (the content modules call it AlbumItem) as the album files store it (little-endian; bytes not
+// listed are 0). Records are built and read field by field at these offsets;
+// the struct fixes the layout. A path of up to 255 characters is written at 8
+// a second time after the caption and the three values, so a long path runs
+// over 136-263; the relative-path mark at 264 is never touched by it.
+#pragma pack(push, 1)
+struct FoliosetAlbumItem {
+    uint32_t fileSize;
+    uint32_t modifiedTime;  // seconds since 1970
+    char path[128];
+    char caption[16];
+    uint16_t flagA, flagB, flagC;
+    uint8_t unused1[106];
+    uint16_t relativePath;  // 1: the path is relative to the module's folder
+    uint16_t bitCount;
+    uint16_t width, height;
+    uint8_t unused2[4];
+    uint16_t thumbWidth, thumbHeight;
+    uint32_t dibSize;
+    uint8_t unused3[4];
+    BITMAPINFOHEADER header;  // the packed thumbnail DIB starts here
+};
+#pragma pack(pop)
+static_assert(offsetof(FoliosetAlbumItem, modifiedTime) == 4);
+static_assert(offsetof(FoliosetAlbumItem, path) == 8);
+static_assert(offsetof(FoliosetAlbumItem, caption) == 136);
+static_assert(offsetof(FoliosetAlbumItem, flagA) == 152);
+static_assert(offsetof(FoliosetAlbumItem, flagB) == 154);
+static_assert(offsetof(FoliosetAlbumItem, flagC) == 156);
+static_assert(offsetof(FoliosetAlbumItem, relativePath) == 264);
+static_assert(offsetof(FoliosetAlbumItem, bitCount) == 266);
+static_assert(offsetof(FoliosetAlbumItem, width) == 268);
+static_assert(offsetof(FoliosetAlbumItem, height) == 270);
+static_assert(offsetof(FoliosetAlbumItem, thumbWidth) == 276);
+static_assert(offsetof(FoliosetAlbumItem, thumbHeight) == 278);
+static_assert(offsetof(FoliosetAlbumItem, dibSize) == 280);
+static_assert(offsetof(FoliosetAlbumItem, header) == 288);
+static_assert(sizeof(BITMAPINFOHEADER) == 40);
+static_assert(sizeof(FoliosetAlbumItem) == 328);
+// Longest path a record holds (it must end before the relative-path mark).
+constexpr std::size_t kAlbumItemMaxPath = offsetof(FoliosetAlbumItem, relativePath) - offsetof(FoliosetAlbumItem, path) - 1;
+
 // Record table entries are 32-bit handle values (the layer's handles fit in 32 bits).
 inline HGLOBAL FoliosetRecordHandle(uint32_t ref) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(ref)); }
 inline uint32_t FoliosetRecordRef(HGLOBAL record) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(record)); }

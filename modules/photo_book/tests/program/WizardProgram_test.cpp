@@ -1,0 +1,82 @@
+// The photo book's new-book wizard in the program, as its first activation
+// shows it: page A, and pages B (theme pages) and C (backgrounds and layouts)
+// reached with "Next" (headless screenshots).
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+bool near(uint32_t v, uint32_t colour, int tolerance) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+// The wizard's title band: a long run of its colour (row 3 of the band).
+bool showsWizard(const Picture& s) {
+    const double t = 0.25 + 0.4 * 3 / 32.0;
+    auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
+    const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
+    for (int y = 0; y < s.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < s.width; ++x) {
+            run = near(s.at(x, y), band, 10) ? run + 1 : 0;
+            if (run >= 300)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Pixels of the selection frame a grid draws round its chosen cell.
+int selectionPixels(const Picture& s) {
+    int n = 0;
+    for (uint32_t p : s.pixels)
+        n += near(p, 0x5860FF, 6) ? 1 : 0;
+    return n;
+}
+
+Picture run(const char* page) {
+    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/wizard_" + page + ".png";
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    fs::remove(shot);
+    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}, {"LH_TEST_WIZARD", page}};
+    Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
+                      (sandbox() / (std::string("wizard_") + page + ".log")).string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    stop(p);
+    return readPng(shot);
+}
+
+TEST(WizardProgram, ThePagesOfTheNewBookWizard) {
+    const Picture a = run("a");
+    ASSERT_EQ(a.width, 1280);
+    EXPECT_TRUE(showsWizard(a)) << "the first activation asks for the new book";
+    EXPECT_LT(selectionPixels(a), 50) << "page A has no grid";
+
+    const Picture b = run("b");
+    ASSERT_EQ(b.width, 1280);
+    EXPECT_TRUE(showsWizard(b));
+    EXPECT_GT(selectionPixels(b), 150) << "the theme grid frames its chosen page";
+
+    const Picture c = run("c");
+    ASSERT_EQ(c.width, 1280);
+    EXPECT_TRUE(showsWizard(c));
+    EXPECT_GT(selectionPixels(c), 2 * 150) << "the background and the layout grid each frame their choice";
+}
+
+}  // namespace
