@@ -92,10 +92,14 @@ OrloTextObject* TextShadowWnd::AccessStyle(int operation, intptr_t value) {
     case kGetStyle:
         return &style_;
     case kSetPointSize:
+        // The offsets follow a new size; the same size keeps them, so that
+        // repeated applies do not wear them down by rounding.
+        if (style_.pointSize != int32_t(value)) {
+            style_.shadowX = int32_t(value * horizontalPercent / 100);
+            style_.shadowY = int32_t(value * verticalPercent / 100);
+        }
         style_.pointSize = int32_t(value);
         style_.font.lfHeight = -MulDiv(int(value), screenDpiY(), 72);
-        style_.shadowX = int32_t(value * horizontalPercent / 100);
-        style_.shadowY = int32_t(value * verticalPercent / 100);
         break;
     case kSetColour:
         style_.color = COLORREF(value);

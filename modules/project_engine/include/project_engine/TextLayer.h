@@ -38,9 +38,42 @@ public:
     int horizontalPercent = 12;
     int verticalPercent = 0;
 
+    // ---- the preview window (class "__TextShadowClass__") ----
+    // Shadow offsets, softness and opacity as the preview hands them over.
+    struct ShadowParams {
+        int offsetX, offsetY, softness, opacity;
+    };
+    // The child window on `rect` of `parent` with its sample laid out; an
+    // existing window is reused. 1, or 0 for an empty rectangle or no window.
+    int Create(HWND parent, const RECT* rect);
+    // The window and the preview's pictures go; the style stays.
+    void DestroyPreview();
+    HWND Window() const;
+    // The style's shadow values; answers whether the shadow is on.
+    int GetShadow(ShadowParams* out);
+    void SetShadowOn(int on);
+    void SetShadowBlur(int softness);
+    void SetShadowIntensity(int opacity);
+    void SetTextColor(COLORREF colour);
+    void SetShadowParams(const ShadowParams& params, COLORREF colour);
+    // Percentages, box and pictures from the style, composed and repainted.
+    void RefreshFromStyle();
+    // The drag of the shadow box that a left button press at `pt` starts.
+    void OnLButtonDown(POINT pt);
+    // What the preview shows, for the panel and its tests.
+    RECT SampleSquare() const;
+    int Side() const;
+    RECT ShadowBox() const;
+    HGLOBAL Block() const;
+    // Called after a drag changed the offsets (the panel applies itself).
+    void SetOffsetsChanged(void (*callback)()) { offsetsChanged_ = callback; }
+
 private:
     TextShadowWnd();
     OrloTextObject style_{};
+    struct Preview;
+    Preview* preview_ = nullptr;  // made with the first window, kept for the process
+    void (*offsetsChanged_)() = nullptr;
 };
 
 // A new empty text object in the current style: point size, font and colour,
