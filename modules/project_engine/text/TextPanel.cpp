@@ -143,6 +143,7 @@ void CollectFontFaces(FontFaceList* list) {
 
 void SetTextPanelNames(const TextPanelNames& names) { g_names = names; }
 const TextPanelNames& GetTextPanelNames() { return g_names; }
+ProjectEditWnd* TextPanelEditWindow() { return g_names.editWindow ? g_names.editWindow() : GetWorkspaceEditWnd(); }
 HWND TextPanelWindow() { return TrlFindScreen(g_names.panel); }
 HWND TextShadowScreenWindow() { return TrlFindScreen(g_names.shadowOn); }
 
@@ -156,7 +157,7 @@ void SetTextPanelNewText(int newText) { g_newText = newText ? 1 : 0; }
 
 int RunTextPanel(HWND owner, int newText) {
     SetTextPanelNewText(newText);
-    return TrlRunDialog(owner, g_names.panel);
+    return g_names.runDialog ? g_names.runDialog(owner, g_names.panel) : TrlRunDialog(owner, g_names.panel);
 }
 
 // ---- panel operations ----
@@ -210,7 +211,7 @@ LRESULT CALLBACK sizeFieldProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
 }  // namespace
 
 int PanelOpened() {
-    ProjectEditWnd* view = GetWorkspaceEditWnd();
+    ProjectEditWnd* view = TextPanelEditWindow();
     if (!view)
         return 0;
     if (!IsTextDTypePath()) {
@@ -362,7 +363,7 @@ void LoadPanelFromText(HGLOBAL text) {
 int ApplyTextPanelToLayer(const char* given, int forced) {
     if (TextDisplayDelay() && !forced)
         return 0;
-    ProjectEditWnd* view = GetWorkspaceEditWnd();
+    ProjectEditWnd* view = TextPanelEditWindow();
     HGLOBAL page = view ? view->Page() : nullptr;
     ScrollTextWnd* editor = TextEditor();
     if (!page || (!given && !editor))

@@ -302,6 +302,8 @@ int ScrollTextWnd::BeginEdit(HWND panel) {
     SendMessageA(edit_, EM_SETSEL, WPARAM(length), LPARAM(length));
     SendMessageA(edit_, EM_LIMITTEXT, kEditLimit, 0);
     SetTimer(view_, kEditTimerId, kEditTimerMs, nullptr);
+    // A dialog moves the focus to its first control once shown: take it back then.
+    PostMessageA(view_, kMsgFocusEditor, 0, 0);
     TrlSetScrollRange(panel, "ScrollText", 0, 0);
     TrlSetScrollPos(panel, "ScrollText", 0);
     TrlSetScrollPage(panel, "ScrollText", kEditPageLines);
@@ -392,6 +394,9 @@ LRESULT CALLBACK ScrollTextWnd::ViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
                 return 0;
             }
             break;
+        case kMsgFocusEditor:
+            self->ScrollToEnd();
+            return 0;
         case WM_ERASEBKGND: {
             RECT client;
             GetClientRect(hwnd, &client);

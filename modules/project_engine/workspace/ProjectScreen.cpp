@@ -13,6 +13,7 @@
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectUtils.h"
 #include "project_engine/SavePrompt.h"
+#include "project_engine/TextPanel.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 
@@ -642,6 +643,7 @@ int ProjectScreen::OnCommand(int id, int a, int b) {
         else
             view_->Redo();
         return 1;
+    case 305: return view_->Page() ? RunTextPanel(window_, 1) : 0;
     case 309: return view_->RemoveCurrent();
     default: return SkinDialog::OnCommand(id, a, b);
     }

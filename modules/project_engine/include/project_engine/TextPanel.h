@@ -64,7 +64,13 @@ struct TextPanelNames {
     const char* workspace = "folivra_screenproject";
     // Lays the panel out for the shadow state (the module's own screens); may be null.
     int (*showShadowSubScreen)(HWND panel, int shadowOn) = nullptr;
+    // Runs a skin screen as a modal dialog (the module's own runner); may be null.
+    int (*runDialog)(HWND owner, const char* screen) = nullptr;
+    // The page edit window the panel works on (the workspace's when null).
+    ProjectEditWnd* (*editWindow)() = nullptr;
 };
+// The page edit window the panel works on; null without one.
+ProjectEditWnd* TextPanelEditWindow();
 void SetTextPanelNames(const TextPanelNames& names);
 const TextPanelNames& GetTextPanelNames();
 
@@ -152,6 +158,8 @@ inline constexpr UINT kEditTimerMs = 600;
 inline constexpr int kEditLimit = 256;
 inline constexpr int kEditMaxText = 2600;
 inline constexpr int kEditPageLines = 9;
+// Posted to the editor's view: focus to the edit box, caret at the end.
+inline constexpr UINT kMsgFocusEditor = WM_USER + 101;
 
 class ScrollTextWnd {
 public:
