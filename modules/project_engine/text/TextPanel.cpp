@@ -468,6 +468,9 @@ void OpenColorGrid() {
 
 void PanelClosed() {
     TextShadowWnd::Instance().DestroyPreview();
+    // The field goes back to its own procedure, which frees its state when it is destroyed.
+    if (g_sizeField && IsWindow(g_sizeField) && g_sizeFieldProc)
+        SetWindowLongPtrA(g_sizeField, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_sizeFieldProc));
     g_sizeField = nullptr;
     g_sizeFieldProc = nullptr;
 }

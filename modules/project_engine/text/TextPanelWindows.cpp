@@ -249,6 +249,8 @@ void DeleteTextEditor() { g_editor.reset(); }
 ScrollTextWnd::~ScrollTextWnd() { Close(); }
 
 void ScrollTextWnd::Close() {
+    if (edit_ && IsWindow(edit_) && editProc_)
+        SetWindowLongPtrA(edit_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(editProc_));
     if (view_ && IsWindow(view_)) {
         KillTimer(view_, kEditTimerId);
         SetWindowLongPtrA(view_, GWLP_USERDATA, 0);
