@@ -5,6 +5,7 @@
 // (LH_TEST_PAGE_EDIT = "PHOTO;PHOTO...", Windows paths) shows the first inner
 // page and drops the photos on the view once it shows.
 #include "FolivraModule.h"
+#include "FolivraText.h"
 
 #include "project_engine/ModuleFolders.h"
 #include "project_engine/ProjectEditWnd.h"
@@ -101,6 +102,7 @@ void CreatePageView(HWND screen) {
         book->ResetPages();
         book->BuildNewBook();
         startScript();
+        StartTextPanelScript();
         return;
     }
     if (g_view || !screen)
@@ -114,6 +116,7 @@ void CreatePageView(HWND screen) {
     if (!page.empty())
         g_view->LoadPage(page.c_str(), 1);
     startScript();
+    StartTextPanelScript();
 }
 
 void RelayPageView(HWND screen) {

@@ -8,7 +8,9 @@
 #include "project_engine/TextLayer.h"
 #include "project_engine/TextPanel.h"
 #include "support/ModuleShell.h"
+#include "support/ScriptRun.h"
 #include "trellui/Trellui.h"
+#include "win32/headless.h"
 
 #include <algorithm>
 #include <memory>
@@ -335,6 +337,35 @@ int OnToolbarText(WPARAM, LPARAM) {
     else if (ProjectEditWnd* view = PageView(); view && view->Page())
         RunTextPanel(view->GetHwnd(), 1);
     return 1;
+}
+
+void StartTextPanelScript() {
+    const char* words = ScriptVariable("LH_TEST_TEXT_PANEL");
+    if (!words)
+        return;
+    const std::string text = words;
+    // The screenshot waits while the script runs.
+    lh::win32::headless::beginScreenWork();
+    RunWhenReady([] { return PageView() && PageView()->Page() && IsWindowVisible(PageView()->GetHwnd()); },
+                 [text] {
+                     RunWhenReady(
+                         [] {
+                             HWND panel = TrlFindScreen(kPanel);
+                             return panel && IsWindowVisible(panel) && TextEditor() && TextEditor()->Edit();
+                         },
+                         [text] {
+                             TextEditor()->SetText(text.c_str());
+                             ApplyTextPanelToLayer(nullptr);
+                             TextEditor()->SetChanged(false);
+                             lh::win32::headless::endScreenWork();
+                         },
+                         [] { lh::win32::headless::endScreenWork(); });
+                     if (ProjectScreen* book = BookScreen())
+                         book->OnCommand(305, 0, 0);
+                     else
+                         RunTextPanel(PageView()->GetHwnd(), 1);
+                 },
+                 [] { lh::win32::headless::endScreenWork(); });
 }
 
 }  // namespace folivra

@@ -38,3 +38,11 @@ int OnTextIntensity(WPARAM wParam, LPARAM lParam);
 int OnToolbarText(WPARAM wParam, LPARAM lParam);
 
 }  // namespace folivra
+
+namespace folivra {
+
+// The scripted run of the screenshot tests (LH_TEST_TEXT_PANEL = the words):
+// once the page shows, the panel opens with a new text of those words.
+void StartTextPanelScript();
+
+}  // namespace folivra

@@ -386,6 +386,11 @@ HGLOBAL makeSampleMask(int side) {
                     GlobalFree(grey);
                     grey = sized;
                 }
+                // The glyph is dark ink on white: the ink is what shows.
+                if (DibView v(grey); v.depth(8))
+                    for (int y = 0; y < v.height; ++y)
+                        for (BYTE *p = v.row(y), *end = p + v.width; p < end; ++p)
+                            *p = BYTE(255 - *p);
                 mask = grey;
             }
             DeleteObject(bitmap);
@@ -495,6 +500,12 @@ void TextShadowWnd::DestroyPreview() {
     preview_->side = 0;
     preview_->square = {};
     preview_->box.rect = {};
+}
+
+TextShadowWnd::~TextShadowWnd() {
+    if (preview_)
+        preview_->freeBlock();
+    delete preview_;
 }
 
 HWND TextShadowWnd::Window() const { return preview_ && IsWindow(preview_->hwnd) ? preview_->hwnd : nullptr; }

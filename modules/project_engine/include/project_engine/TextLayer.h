@@ -26,6 +26,9 @@ public:
 
     // The one module-wide instance.
     static TextShadowWnd& Instance();
+    ~TextShadowWnd();
+    TextShadowWnd(const TextShadowWnd&) = delete;
+    TextShadowWnd& operator=(const TextShadowWnd&) = delete;
 
     // The style for operation 1, null for every other; unknown operations
     // change nothing.
