@@ -341,9 +341,10 @@ int OnToolbarText(WPARAM, LPARAM) {
 
 void StartTextPanelScript() {
     const char* words = ScriptVariable("LH_TEST_TEXT_PANEL");
-    if (!words)
+    const bool openOnly = !words && ScriptVariable("LH_TEST_TEXT_PANEL_OPEN");
+    if (!words && !openOnly)
         return;
-    const std::string text = words;
+    const std::string text = words ? words : "";
     // The screenshot waits while the script runs.
     lh::win32::headless::beginScreenWork();
     RunWhenReady([] { return PageView() && PageView()->Page() && IsWindowVisible(PageView()->GetHwnd()); },
@@ -354,9 +355,11 @@ void StartTextPanelScript() {
                              return panel && IsWindowVisible(panel) && TextEditor() && TextEditor()->Edit();
                          },
                          [text] {
-                             TextEditor()->SetText(text.c_str());
-                             ApplyTextPanelToLayer(nullptr);
-                             TextEditor()->SetChanged(false);
+                             if (!text.empty()) {
+                                 TextEditor()->SetText(text.c_str());
+                                 ApplyTextPanelToLayer(nullptr);
+                                 TextEditor()->SetChanged(false);
+                             }
                              lh::win32::headless::endScreenWork();
                          },
                          [] { lh::win32::headless::endScreenWork(); });

@@ -42,7 +42,8 @@ int OnToolbarText(WPARAM wParam, LPARAM lParam);
 namespace folivra {
 
 // The scripted run of the screenshot tests (LH_TEST_TEXT_PANEL = the words):
-// once the page shows, the panel opens with a new text of those words.
+// once the page shows, the panel opens with a new text of those words
+// (LH_TEST_TEXT_PANEL_OPEN set: empty, to be typed into).
 void StartTextPanelScript();
 
 }  // namespace folivra
