@@ -247,4 +247,52 @@ TEST_F(TextPanelScreens, ADoubleClickEditsTheTextAndTheSizeFieldKeepsItsRange) {
     GlobalUnlock(OrloHandleFromField(page()->layers[0].text));
 }
 
+
+TEST_F(TextPanelScreens, TheColourGridPicksACellIgnoresItsBorderAndClosesOutside) {
+    TextFontState::Instance().colour = RGB(0, 0, 254);
+    runPanel(1, [&] {
+        HWND panel = TrlFindScreen("folivra_text");
+        HWND swatch = TrlFindControl(panel, "ColorWnd");
+        if (!swatch && TextSwatch())
+            swatch = TextSwatch()->Window();
+        ASSERT_NE(swatch, nullptr);
+        RECT s{};
+        GetWindowRect(swatch, &s);
+        hl::click((s.left + s.right) / 2, (s.top + s.bottom) / 2);
+        then([] { return ColorGridPopup::Window() != nullptr; }, [this] {
+            HWND grid = ColorGridPopup::Window();
+            RECT g{};
+            GetWindowRect(grid, &g);
+            EXPECT_EQ(g.right - g.left, 201);
+            EXPECT_EQ(g.bottom - g.top, 81);
+            // The border: neither a pick nor a close.
+            hl::click(g.left + 2, g.top + 40);
+            // Row 3, column 10.
+            hl::click(g.left + 4 + 12 * 10 + 6, g.top + 4 + 12 * 3 + 6);
+            then([] { return ColorGridPopup::Window() == nullptr; }, [this] {
+                EXPECT_EQ(TextFontState::Instance().colour, COLORREF(0xA55301));
+                EXPECT_EQ(TextFontState::Instance().previousColour, RGB(0, 0, 254));
+                EXPECT_EQ(TextSwatch()->Colour(), COLORREF(0xA55301));
+                // Opened again, a click outside closes it without a change.
+                RECT s2{};
+                GetWindowRect(TextSwatch()->Window(), &s2);
+                hl::click((s2.left + s2.right) / 2, (s2.top + s2.bottom) / 2);
+                then([] { return ColorGridPopup::Window() != nullptr; }, [this] {
+                    RECT g2{};
+                    GetWindowRect(ColorGridPopup::Window(), &g2);
+                    hl::click(g2.left - 30, g2.bottom + 30);
+                    then([] { return ColorGridPopup::Window() == nullptr; }, [this] {
+                        EXPECT_EQ(TextFontState::Instance().colour, COLORREF(0xA55301));
+                        // The open text layer took the pick.
+                        ASSERT_EQ(page()->layers[0].type, ORLO_LAYER_TEXT);
+                        EXPECT_EQ(OrloTextGetColor(OrloHandleFromField(page()->layers[0].text)), COLORREF(0xA55301));
+                        clickControl(TrlFindScreen("folivra_textshadow"), "Cancel");
+                    });
+                });
+            });
+        });
+    });
+    EXPECT_EQ(ColorGridPopup::Window(), nullptr);
+}
+
 }  // namespace
