@@ -134,6 +134,14 @@ int main() {
         GlobalUnlock(page);
     }
 
+    // The layer's rendering alone (text mask, colour, shadow), the part of a
+    // keystroke that is not the panel's own work.
+    const double renderOnly = lhbench::bestMs(10, [&] {
+        auto* p = static_cast<LayeredImage*>(GlobalLock(page));
+        RenderTextLayer(&p->layers[0], p->width);
+        GlobalUnlock(page);
+    });
+
     // cairo: the same line at the same pixel size into A8, then the blur.
     const std::string line(kLine, kChars);
     const double theirs = lhbench::bestMs(20, [&] {
@@ -165,6 +173,7 @@ int main() {
                 pixelHeight, kSoftness, long(size.cx), long(size.cy));
     std::printf("ApplyTextPanelToLayer per keystroke: mean %.2f ms, worst %.2f ms, full line %.2f ms\n", bestMean,
                 bestWorst, full);
+    std::printf("  of which RenderTextLayer of the full line: %.2f ms\n", renderOnly);
     std::printf("cairo + FreeType line into A8 and its box blur: %.2f ms\n", theirs);
     std::printf("full line against cairo: %.2fx (goal: within 16 ms and 2x)\n", full / theirs);
     SetWorkspaceEditWnd(nullptr);
