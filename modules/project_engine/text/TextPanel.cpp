@@ -26,14 +26,6 @@ int g_newText = 1;
 WNDPROC g_sizeFieldProc = nullptr;
 HWND g_sizeField = nullptr;
 
-int screenDpiY() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
 void copyString(char* out, int size, const char* text) {
     if (size <= 0)
         return;
@@ -69,7 +61,7 @@ void TextFontState::SetPointSize(int points, double zoom) {
     if (zoom == 0.0)
         zoom = 1.0;
     pointSize = points;
-    font.lfHeight = -MulDiv(int(points * zoom + 0.5), screenDpiY(), 72);
+    font.lfHeight = -MulDiv(int(points * zoom + 0.5), TextScreenDpiY(), 72);
 }
 
 const char* const FontSizeList[kFontSizeCount] = {"8",  "10", "12", "14", "16", "18",  "20",  "22",  "24",  "26",

@@ -40,6 +40,16 @@ bool registerClass(const char* name, WNDPROC proc, HBRUSH background) {
     return RegisterClassA(&wc) != 0;
 }
 
+// A visible child window of the class on the rectangle, its object in GWLP_USERDATA.
+HWND createChild(const char* className, const char* title, HWND parent, const RECT& rect, void* self) {
+    HWND hwnd = CreateWindowExA(0, className, title, WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, parent, nullptr,
+                                ResLibrary::Instance(), nullptr);
+    if (hwnd)
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    return hwnd;
+}
+
 }  // namespace
 
 // ---- colour grid ----
@@ -193,11 +203,7 @@ ColorSwatchWnd::~ColorSwatchWnd() {
 HWND ColorSwatchWnd::Create(HWND parent, const RECT& rect) {
     if (!registerClass(kSwatchClass, &Proc, HBRUSH(GetStockObject(NULL_BRUSH))))
         return nullptr;
-    hwnd_ = CreateWindowExA(0, kSwatchClass, "ColorWnd", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
-                            rect.right - rect.left, rect.bottom - rect.top, parent, nullptr, ResLibrary::Instance(),
-                            nullptr);
-    if (hwnd_)
-        SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    hwnd_ = createChild(kSwatchClass, "ColorWnd", parent, rect, this);
     return hwnd_;
 }
 
@@ -275,11 +281,7 @@ HWND ScrollTextWnd::CreateView(HWND panel, const RECT& rect) {
         brush_ = CreateSolidBrush(kEditBackground);
     if (!registerClass(kEditViewClass, &ViewProc, nullptr))
         return nullptr;
-    view_ = CreateWindowExA(0, kEditViewClass, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
-                            rect.right - rect.left, rect.bottom - rect.top, panel, nullptr, ResLibrary::Instance(),
-                            nullptr);
-    if (view_)
-        SetWindowLongPtrA(view_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    view_ = createChild(kEditViewClass, "", panel, rect, this);
     return view_;
 }
 

@@ -102,6 +102,10 @@ int IsOnlyLineBreaks(const char* text);
 // picture can be made. When only the shadow fails the text shows without it.
 int RenderTextLayer(tagLAYER* layer, int wrapWidth);
 
+// The screen's LOGPIXELSY (96 when it cannot be read), which point sizes are
+// turned into font heights at.
+int TextScreenDpiY();
+
 // The font-engine path: on when InitDTypeEngine succeeded and the module's
 // "UseDType" setting asked for it. Off by default.
 void SetTextDTypePath(bool on);
