@@ -784,11 +784,33 @@ static bool writeWizardPictures(const fs::path& folder, Colour accent) {
     return ok;
 }
 
+namespace {
+
+// The text panel's pictures: its plate with the title band, the divider
+// line, and the two whole-panel backgrounds of the shadow states.
+bool writeTextPanelPictures(const fs::path& folder, Colour accent) {
+    auto panel = [&](int w, int h) {
+        Plate p = framed(w, h, Colour{0xF4, 0xF2, 0xF1}, mix(kFace, kEdge, 0.5));
+        for (int y = 1; y < 24 && y < h - 1; ++y)
+            for (int x = 1; x < w - 1; ++x)
+                p.set(x, y, mix(accent, kBlack, 0.1 + 0.15 * y / 24.0));
+        return p;
+    };
+    bool ok = writeBmp(folder / "folivra_text.bmp", panel(40, 40), false);
+    ok = writeBmp(folder / "CompartLine.bmp", Plate(16, 2, mix(kFace, kEdge, 0.6)), false) && ok;
+    ok = writeBmp(folder / "textshadow.ui", panel(420, 330), false) && ok;
+    ok = writeBmp(folder / "TextNoShadow.ui", panel(420, 260), false) && ok;
+    return ok;
+}
+
+}  // namespace
+
 int drawPhotoBookSkin(const fs::path& folder) {
     std::error_code ec;
     fs::create_directories(folder / "archive", ec);
     const Colour accent{0x5A, 0x7E, 0xC8};
     bool ok = writeLayoutPlates(folder, "pb", accent);
+    ok = writeTextPanelPictures(folder, accent) && ok;
     for (const NamedPicture& picture : kPhotoBookImages)
         ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
     for (const NamedPicture& picture : kPhotoBookStates)

@@ -1,6 +1,7 @@
 #include "FolivraModule.h"
 #include "PhotoBookWizard.h"
 #include "support/ScriptRun.h"
+#include "FolivraText.h"
 #include "FolivraSkinTables.h"
 
 #include "commons/SharedObjectIds.h"
@@ -65,6 +66,7 @@ int FolivraAttach(HINSTANCE instance, const char* resLibrary) {
     UseDirectorForSharedObjects();
     SetModuleSkinFolderName(kSkinFolder);
     SetSkinModuleTables(&FolivraSkinTables());
+    InstallTextPanel();
     char path[MAX_PATH];
     GetModuleFolder(path);
     lstrcatA(path, kResLibrary);
@@ -343,7 +345,7 @@ int FolivraModule::fileCommand(int command) {
     ProjectEditWnd* view = GetWorkspaceEditWnd();
     return view ? view->OnFileCommand(command) : 0;
 }
-int FolivraModule::CmdAddText() { return 0; }
+int FolivraModule::CmdAddText() { return OnToolbarText(0, 0); }
 int FolivraModule::CmdBringForward() { return 0; }
 int FolivraModule::CmdSendBack() { return 0; }
 int FolivraModule::CmdRemove() { return 0; }

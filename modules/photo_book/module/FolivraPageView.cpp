@@ -6,6 +6,7 @@
 // page and drops the photos on the view once it shows; LH_TEST_BOOK_PHOTOS
 // places them into the book as a hand-over from the browser does.
 #include "FolivraModule.h"
+#include "FolivraText.h"
 
 #include "project_engine/ModuleFolders.h"
 #include "project_engine/ProjectEditWnd.h"
@@ -135,6 +136,7 @@ void CreatePageView(HWND screen) {
         book->ResetPages();
         book->BuildNewBook();
         startScript();
+        StartTextPanelScript();
         return;
     }
     if (g_view || !screen)
@@ -148,6 +150,7 @@ void CreatePageView(HWND screen) {
     if (!page.empty())
         g_view->LoadPage(page.c_str(), 1);
     startScript();
+    StartTextPanelScript();
 }
 
 void RelayPageView(HWND screen) {

@@ -74,7 +74,16 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
         const bool wizard = screen.rfind("folivra_wizard", 0) == 0 && rows[i].code != 3025 &&
                             rows[i].code != 3125 && rows[i].code != 3114 &&
                             !(rows[i].code == 3024 && (screen == "folivra_wizarddlg" || screen == "folivra_wizarda"));
-        if (pageButton || wizard)
+        // The text panel's rows and the tool bar's "Text" are bound too, but
+        // for the notice rows and the combos' and bars' default codes.
+        const bool textRow = (std::strncmp(rows[i].screen, "folivra_text", 12) == 0 &&
+                              rows[i].code != 3025 && rows[i].code != 3125 &&
+                              !(rows[i].code == 3074 && std::strcmp(rows[i].control, "ScrollText") != 0) &&
+                              !(std::strcmp(rows[i].screen, "folivra_text") != 0 && (rows[i].code == 3024 ||
+                                                                                      rows[i].code == 3026))) ||
+                             (std::strcmp(rows[i].screen, "folivra_toolbar") == 0 &&
+                              std::strcmp(rows[i].control, "Text") == 0);
+        if (pageButton || wizard || textRow)
             EXPECT_NE(rows[i].handler, &EventRowDefault);
         else
             EXPECT_EQ(rows[i].handler, &EventRowDefault);

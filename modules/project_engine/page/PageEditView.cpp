@@ -10,6 +10,7 @@
 #include "project_engine/ProjectFile.h"
 #include "project_engine/ProjectFolders.h"
 #include "project_engine/SlotTracker.h"
+#include "project_engine/TextPanel.h"
 #include "support/ModuleShell.h"
 #include "support/SpinSlider.h"
 #include "trellui/Trellui.h"
@@ -342,8 +343,8 @@ LRESULT ProjectEditWnd::OnDoubleClick(WPARAM, LPARAM lParam) {
         return 0;
     if (textEditRunner_)
         textEditRunner_();
-    else if (TrlFindScreen("folivra_text") || hwnd_)
-        TrlRunDialog(hwnd_, "folivra_text");
+    else if (hwnd_)
+        RunTextPanel(hwnd_, 0);
     return 0;
 }
 

@@ -11,14 +11,6 @@ namespace {
 
 bool g_dtypePath = false;
 
-int screenDpiY() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return dpi > 0 ? dpi : 96;
-}
-
 void freeField(uint32_t& field) {
     if (field)
         GlobalFree(OrloHandleFromField(field));
@@ -92,10 +84,14 @@ OrloTextObject* TextShadowWnd::AccessStyle(int operation, intptr_t value) {
     case kGetStyle:
         return &style_;
     case kSetPointSize:
+        // The offsets follow a new size; the same size keeps them, so that
+        // repeated applies do not wear them down by rounding.
+        if (style_.pointSize != int32_t(value)) {
+            style_.shadowX = int32_t(value * horizontalPercent / 100);
+            style_.shadowY = int32_t(value * verticalPercent / 100);
+        }
         style_.pointSize = int32_t(value);
-        style_.font.lfHeight = -MulDiv(int(value), screenDpiY(), 72);
-        style_.shadowX = int32_t(value * horizontalPercent / 100);
-        style_.shadowY = int32_t(value * verticalPercent / 100);
+        style_.font.lfHeight = -MulDiv(int(value), TextScreenDpiY(), 72);
         break;
     case kSetColour:
         style_.color = COLORREF(value);
@@ -175,6 +171,14 @@ int IsOnlyLineBreaks(const char* text) {
         if (text[i - 2] != '\r' || text[i - 1] != '\n')
             return 0;
     return 1;
+}
+
+int TextScreenDpiY() {
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? dpi : 96;
 }
 
 void SetTextDTypePath(bool on) { g_dtypePath = on; }

@@ -16,6 +16,7 @@
 #include "project_engine/ProjectUtils.h"
 #include "project_engine/SavePrompt.h"
 #include "project_engine/WorkspacePanels.h"
+#include "project_engine/TextPanel.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 
@@ -802,6 +803,7 @@ int ProjectScreen::OnCommand(int id, int a, int b) {
         const int chosen = id == 306 ? popToolbarMenu(5910, "Order") : popToolbarMenu(5905, "SaveAs");
         return chosen ? view_->OnFileCommand(chosen) : 0;
     }
+    case 305: return view_->Page() ? RunTextPanel(window_, 1) : 0;
     case 309: return view_->RemoveCurrent();
     default: return SkinDialog::OnCommand(id, a, b);
     }

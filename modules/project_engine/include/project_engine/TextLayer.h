@@ -26,6 +26,9 @@ public:
 
     // The one module-wide instance.
     static TextShadowWnd& Instance();
+    ~TextShadowWnd();
+    TextShadowWnd(const TextShadowWnd&) = delete;
+    TextShadowWnd& operator=(const TextShadowWnd&) = delete;
 
     // The style for operation 1, null for every other; unknown operations
     // change nothing.
@@ -38,9 +41,42 @@ public:
     int horizontalPercent = 12;
     int verticalPercent = 0;
 
+    // ---- the preview window (class "__TextShadowClass__") ----
+    // Shadow offsets, softness and opacity as the preview hands them over.
+    struct ShadowParams {
+        int offsetX, offsetY, softness, opacity;
+    };
+    // The child window on `rect` of `parent` with its sample laid out; an
+    // existing window is reused. 1, or 0 for an empty rectangle or no window.
+    int Create(HWND parent, const RECT* rect);
+    // The window and the preview's pictures go; the style stays.
+    void DestroyPreview();
+    HWND Window() const;
+    // The style's shadow values; answers whether the shadow is on.
+    int GetShadow(ShadowParams* out);
+    void SetShadowOn(int on);
+    void SetShadowBlur(int softness);
+    void SetShadowIntensity(int opacity);
+    void SetTextColor(COLORREF colour);
+    void SetShadowParams(const ShadowParams& params, COLORREF colour);
+    // Percentages, box and pictures from the style, composed and repainted.
+    void RefreshFromStyle();
+    // The drag of the shadow box that a left button press at `pt` starts.
+    void OnLButtonDown(POINT pt);
+    // What the preview shows, for the panel and its tests.
+    RECT SampleSquare() const;
+    int Side() const;
+    RECT ShadowBox() const;
+    HGLOBAL Block() const;
+    // Called after a drag changed the offsets (the panel applies itself).
+    void SetOffsetsChanged(void (*callback)()) { offsetsChanged_ = callback; }
+
 private:
     TextShadowWnd();
     OrloTextObject style_{};
+    struct Preview;
+    Preview* preview_ = nullptr;  // made with the first window, kept for the process
+    void (*offsetsChanged_)() = nullptr;
 };
 
 // A new empty text object in the current style: point size, font and colour,
@@ -65,6 +101,10 @@ int IsOnlyLineBreaks(const char* text);
 // counted up the page). 1, or 0 with the layer unchanged when no mask or
 // picture can be made. When only the shadow fails the text shows without it.
 int RenderTextLayer(tagLAYER* layer, int wrapWidth);
+
+// The screen's LOGPIXELSY (96 when it cannot be read), which point sizes are
+// turned into font heights at.
+int TextScreenDpiY();
 
 // The font-engine path: on when InitDTypeEngine succeeded and the module's
 // "UseDType" setting asked for it. Off by default.
