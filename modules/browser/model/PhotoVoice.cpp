@@ -75,7 +75,7 @@ int RecordVoiceNote(char* buffer) {
     if (!g_runDialog(owner, kRecorderScreen))
         return 0;
     // The recorder leaves its file in the private per-user temp folder.
-    return GetVoiceTempPath(buffer, 0) ? 1 : 0;
+    return GetVoiceNoteTempPath(buffer, 0) ? 1 : 0;
 }
 
 void PhotoList::UpdateVoiceMenu(HMENU menu) {
