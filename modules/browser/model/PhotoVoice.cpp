@@ -133,6 +133,10 @@ void PhotoList::OnVoiceCommand(int command, int n) {
         return;
     if (!SetVoiceNote(n, wave))
         return;
+    // The recorder's note file has done its work once it is in the photo: it
+    // never stays to be taken for the next photo's note.
+    if (command == kCmdRecord)
+        DeleteFileA(wave);
     PhotoListItem* item = items_.at(n);
     if (!item)
         return;

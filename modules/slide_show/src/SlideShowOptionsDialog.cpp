@@ -2,6 +2,7 @@
 
 #include "slide_show/SlideShowForm.h"
 #include "slide_show/SlideShowSession.h"
+#include "slide_show/VoiceNoteDialog.h"
 
 #include "panels/FindPanel.h"
 #include "print/SkinCombo.h"
@@ -313,6 +314,9 @@ void SlideShowOptionsDialog::DrawLabel(HDC dc, int index) {
     DeleteObject(made);
 }
 
-void RegisterSlideShowDialogs() { browser::BrowserScreenSet::SetDialogMaker(kSlot, &makeDialog); }
+void RegisterSlideShowDialogs() {
+    browser::BrowserScreenSet::SetDialogMaker(kSlot, &makeDialog);
+    RegisterVoiceNoteDialog();
+}
 
 }  // namespace slide_show
