@@ -103,15 +103,6 @@ struct Receiver {
 class TwainSane : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The source manager stays loaded for the whole test program: the leak
-        // checker at exit stumbles over the thread-local data of a library that
-        // was unloaded while the program ran.
-        static const HMODULE managerKept = [] {
-            char folder[MAX_PATH];
-            GetWindowsDirectoryA(folder, MAX_PATH);
-            return LoadLibraryA("TWAIN_32.DLL");
-        }();
-        (void)managerKept;
         config_ = std::getenv("SANE_CONFIG_DIR");
         fs::create_directories(config_);
         std::ofstream(config_ / "dll.conf") << "test\n";

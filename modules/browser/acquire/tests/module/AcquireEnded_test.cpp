@@ -52,15 +52,6 @@ protected:
         // The folder tree, as the module has it.
         RegisterTreePanel();
         config_ = std::getenv("SANE_CONFIG_DIR");
-        // The source manager stays loaded for the whole test program: the leak
-        // checker at exit stumbles over the thread-local data of a library that
-        // was unloaded while the program ran.
-        static const HMODULE managerKept = [] {
-            char folder[MAX_PATH];
-            GetWindowsDirectoryA(folder, MAX_PATH);
-            return LoadLibraryA("TWAIN_32.DLL");
-        }();
-        (void)managerKept;
         fs::create_directories(config_);
         std::ofstream(config_ / "dll.conf") << "test\n";
         std::ofstream(config_ / "test.conf") << "number_of_devices 2\n";
