@@ -29,7 +29,7 @@ LH_EXPORT int WDMShowDialog(HWND owner) {
     if (devices.empty()) {
         MessageBoxA(owner, libraryString(kVidgrabNoDeviceText).c_str(), libraryString(kVidgrabCaption).c_str(),
                     MB_OK | MB_ICONINFORMATION);
-        return 1;
+        return 0;  // no dialog ran: the caller hears no VGM_CLOSED either
     }
     runCaptureDialog(owner, std::move(devices));
     if (owner)

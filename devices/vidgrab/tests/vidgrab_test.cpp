@@ -69,7 +69,7 @@ TEST_F(Vidgrab, WithoutADeviceOnlyTellsTheUser) {
     unsetenv("LH_VIDGRAB_SOURCE");
     EXPECT_EQ(WDMHaveDevice(), 0);
     hl::setAnswerHook([](const hl::PromptCall&) { return IDOK; });
-    EXPECT_EQ(WDMShowDialog(owner_), 1);
+    EXPECT_EQ(WDMShowDialog(owner_), 0);
     const auto calls = hl::promptCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].kind, hl::PromptKind::MessageBox);

@@ -117,7 +117,24 @@ DeviceChoice OnDeviceChosen(DeviceChoiceContext& c, const char* name) {
     }
     if (NeedsCompanionAcquire(device->name.c_str()))
         return companion(c, *device, created);
-    int started = CurrentScan().Start(c.owner, device->name.c_str(), c.scan, device->device.c_str());
+    TwainScanSettings settings;
+    settings.showUI = c.scan.showUI;
+    settings.pixelType = c.scan.pixelType;
+    settings.resolution = c.scan.resolution;
+    lstrcpynA(settings.device, device->device.c_str(), sizeof settings.device);
+    SetTwainScanSettings(settings);
+    SetTwainScanOptions(c.memoryScan, c.multiScan);
+    // A source of the list is chosen by its position (its device name tells
+    // apart sources of one model), any other by its name.
+    const char* sourceName = device->name.c_str();
+    std::vector<TW_IDENTITY> listed(kMostListedSources);
+    listed.resize(size_t(ListTwainSourceIdentities(listed.data(), int(listed.size()))));
+    for (size_t i = 0; i < listed.size(); ++i)
+        if (!device->device.empty() && device->device == listed[i].Version.Info && SelectTwainSource(int(i))) {
+            sourceName = nullptr;
+            break;
+        }
+    int started = TwainAcquire(c.owner, sourceName, c.fileTransfer);
     if (started != 1) {
         ShowAcquireMessage(c.owner, kStrScanFailed, nullptr, MB_ICONEXCLAMATION);
         return kChoiceScanFailed;
@@ -125,11 +142,11 @@ DeviceChoice OnDeviceChosen(DeviceChoiceContext& c, const char* name) {
     return kChoiceScan;
 }
 
-int OnAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* written) {
+int OnAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* written, HGLOBAL pathBlock) {
     std::string path;
-    int ok = WriteAcquiredImage(dib, naming, &path);
-    if (ok && CurrentScan().IsOpen())
-        CurrentScan().NoteWritten(path.c_str());
+    const int ok = WriteAcquiredResult(dib, pathBlock, naming, &path);
+    if (ok)
+        TwainNoteWritten(path.c_str());
     if (written)
         *written = path;
     return ok;

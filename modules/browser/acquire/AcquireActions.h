@@ -5,11 +5,23 @@
 #include "AcquireSettings.h"
 #include "DeviceList.h"
 #include "GetPhotos.h"
-#include "ScanSession.h"
+#include "slide_show/TwainAcquire.h"
 
 #include <string>
 
 namespace browser {
+
+// What an acquisition sends its receiver (the scanner's results, and the
+// companion program's end as the browser's watch reports it).
+inline constexpr UINT kMsgScanImage = kTwainMsgImage;      // (DIB, 0), (0, path block) or (0, 0)
+inline constexpr UINT kMsgScanFailed = kTwainMsgNoMemory;  // the failure warning
+inline constexpr UINT kMsgScanEnded = kTwainMsgEnded;      // (0, last file written or null)
+
+struct ScanOptions {
+    int showUI = 1;
+    int pixelType = -1;   // TWPT_*; -1 leaves the source's choice
+    int resolution = 0;   // dots per inch; 0 leaves the source's choice
+};
 
 enum DeviceChoice : int {
     kChoiceNothing = 0,     // no such device
@@ -34,9 +46,11 @@ struct DeviceChoiceContext {
 // The user chose the device named `name` (its radio button's name).
 DeviceChoice OnDeviceChosen(DeviceChoiceContext& context, const char* name);
 
-// An image arrived (message 1024): written by the naming record. 1 when a file was written.
-// The open session is told the file, to name it when the acquisition ends.
-int OnAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* written);
+// An image arrived (message 1024): a DIB, or a file transfer's 260-byte path
+// block (freed here), written by the naming record; neither adds nothing.
+// 1 when a file was written. The acquisition is told the file, to name it
+// when it ends.
+int OnAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* written, HGLOBAL pathBlock = nullptr);
 
 // An acquisition ended (message 1137; `file` the last file written, or null).
 // The pictures' folder is the file's, or without a file the naming record's

@@ -17,7 +17,6 @@
 #include "ImportPanel.h"
 #include "model/PhotoList.h"
 #include "tree/FolderTree.h"
-#include "ScanSession.h"
 #include "WizardDialogs.h"
 #include "director/Module.h"
 #include "director/SharedObj.h"
@@ -130,15 +129,15 @@ void onDeviceRadio(HWND moduleWindow, const char* name) {
         panel->SelectDevice(name, 0);
 }
 
-void onAcquiredImage(HWND, HGLOBAL dib) {
-    if (!dib)
+void onAcquiredImage(HWND, HGLOBAL dib, HGLOBAL pathBlock) {
+    if (!dib && !pathBlock)
         return;
     if (!ModuleAcquireSettings().FilePath[0])
         ReadAcquireSettings(&ModuleAcquireSettings());
     const AcquireNaming naming = currentNaming();
     std::string written;
     // Each picture written shows its folder with it, as the end of the acquisition does.
-    if (OnAcquiredImage(dib, naming, &written) && !written.empty())
+    if (OnAcquiredImage(dib, naming, &written, pathBlock) && !written.empty())
         OnAcquireEnded(naming, written.c_str());
 }
 
@@ -149,8 +148,6 @@ void onAcquireEnded(HWND, const char* file) {
 }
 
 void onAcquireFailed(HWND moduleWindow) { ShowAcquireMessage(moduleWindow, kStrScanFailed, nullptr, MB_ICONEXCLAMATION); }
-
-int processScanEvent(const MSG* message) { return CurrentScan().ProcessEvent(message); }
 
 SkinScreen* makeWizardDialog(int slot) {
     if (slot == 7)
@@ -171,7 +168,6 @@ struct Registration {
         hooks.onAcquireFailed = &onAcquireFailed;
         hooks.onAcquireEnded = &onAcquireEnded;
         hooks.onDeviceRadio = &onDeviceRadio;
-        hooks.processScanEvent = &processScanEvent;
         hooks.makeWizardDialog = &makeWizardDialog;
         hooks.onImportCommand = &onImportCommand;
         hooks.onCollectionListOpened = &onCollectionListOpened;
@@ -192,7 +188,7 @@ struct Registration {
         RefreshDeviceList(nullptr, present, 0, DriveTables());
     }
     ~Registration() {
-        CurrentScan().Close();
+        CloseTwainAcquisition();
         StopWatchingCompanions();
     }
 };

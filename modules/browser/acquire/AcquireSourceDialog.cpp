@@ -146,9 +146,10 @@ HWND AcquireSourceDialog::Attach(HWND window) {
     settings.SetSourceFlag(kSourceVideo, haveVideoDevice());
     // A flag of 2 means "available when a scanner is there": it is counted now.
     if (settings.GetSourceFlag(kSourceTwain) == 2 && IsWindowsNt()) {
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 0x41000);
+        constexpr SIZE_T kBlock = 0x41000;
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kBlock);
         char defaultSource[MAX_PATH] = "";
-        int count = block ? ListTwainSources(block, 260, defaultSource) : 0;
+        int count = block ? ListTwainSources(block, 260, defaultSource, kBlock) : 0;
         if (block)
             GlobalFree(block);
         EnableSource(kSourceTwain, count > 0);

@@ -3,6 +3,7 @@
 #include "orlo/OrloDLL.h"
 #include "util/BrowserFolders.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -184,6 +185,25 @@ std::string targetFolder(const AcquireNaming& naming) {
     return folder;
 }
 
+// Reserves the first free "<base>_<n>.<extension>" in the folder by creating
+// it: a file that exists (or appears meanwhile) is never replaced.
+bool reserveName(const std::string& folder, const std::string& base, const std::string& extension,
+                 std::string& path) {
+    for (int n = 0; n < 100000; ++n) {
+        path = folder + base + "_" + std::to_string(n) + "." + extension;
+        if (path.size() >= MAX_PATH)
+            return false;
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 HGLOBAL NormaliseAcquiredDib(HGLOBAL dib) {
@@ -233,23 +253,8 @@ int WriteAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* wr
     dib = NormaliseAcquiredDib(dib);
     if (!dib)
         return 0;
-    // Reserve the first free name by creating it: a file that exists (or
-    // appears meanwhile) is never replaced.
     std::string path;
-    bool reserved = false;
-    for (int n = 0; n < 100000 && !reserved; ++n) {
-        path = folder + base + "_" + std::to_string(n) + "." + extension;
-        if (path.size() >= MAX_PATH)
-            break;
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            reserved = true;
-        } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
-            break;
-        }
-    }
-    if (!reserved) {
+    if (!reserveName(folder, base, extension, path)) {
         GlobalFree(dib);
         return 0;
     }
@@ -278,6 +283,50 @@ int WriteAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* wr
     if (written)
         *written = path;
     return 1;
+}
+
+int WriteAcquiredFile(const char* source, const AcquireNaming& naming, std::string* written) {
+    if (written)
+        written->clear();
+    if (!source || !*source || GetFileAttributesA(source) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    const std::string extension = naming.format[0] ? naming.format : "JPEG";
+    if (formatCode(extension.c_str()) != ORLO_FMT_JPEG) {
+        // Another format: the picture is decoded and written as a scanned one is.
+        HGLOBAL dib = OrloOpenFile(source, 0, 0);
+        if (!dib || !WriteAcquiredImage(dib, naming, written))
+            return 0;
+        DeleteFileA(source);
+        return 1;
+    }
+    // A JPEG is kept as the source wrote it, Exif block included.
+    std::string path;
+    if (!reserveName(targetFolder(naming), naming.prefix[0] ? naming.prefix : "Sample", extension, path))
+        return 0;
+    if (!CopyFileA(source, path.c_str(), FALSE)) {
+        DeleteFileA(path.c_str());
+        return 0;
+    }
+    DeleteFileA(source);
+    if (written)
+        *written = path;
+    return 1;
+}
+
+int WriteAcquiredResult(HGLOBAL dib, HGLOBAL pathBlock, const AcquireNaming& naming, std::string* written) {
+    if (written)
+        written->clear();
+    if (dib)
+        return WriteAcquiredImage(dib, naming, written);
+    if (!pathBlock)
+        return 0;
+    char file[MAX_PATH] = "";
+    if (const char* text = static_cast<const char*>(GlobalLock(pathBlock))) {
+        lstrcpynA(file, text, int(std::min<SIZE_T>(GlobalSize(pathBlock), MAX_PATH)));
+        GlobalUnlock(pathBlock);
+    }
+    GlobalFree(pathBlock);
+    return WriteAcquiredFile(file, naming, written);
 }
 
 }  // namespace browser

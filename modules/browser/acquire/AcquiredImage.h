@@ -22,4 +22,16 @@ HGLOBAL NormaliseAcquiredDib(HGLOBAL dib);
 // 1 with the written path in `written`, 0 when nothing could be written.
 int WriteAcquiredImage(HGLOBAL dib, const AcquireNaming& naming, std::string* written);
 
+// Takes a picture file a scanner wrote (a JPEG in the temp folder) into the
+// naming record's folder under the next free name, as WriteAcquiredImage
+// names it: a JPEG target gets the file unchanged, another format the decoded
+// picture. The source file is removed once it is saved, kept otherwise.
+// Answers 1 with the written path in `written`.
+int WriteAcquiredFile(const char* source, const AcquireNaming& naming, std::string* written);
+
+// What a scanner's message 1024 carries: a DIB (WriteAcquiredImage) or a
+// 260-byte movable block holding a file's path (WriteAcquiredFile; the block
+// is freed); neither writes nothing.
+int WriteAcquiredResult(HGLOBAL dib, HGLOBAL pathBlock, const AcquireNaming& naming, std::string* written);
+
 }  // namespace browser

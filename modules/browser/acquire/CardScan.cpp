@@ -11,7 +11,6 @@ namespace browser {
 
 namespace {
 
-constexpr std::size_t kMostSources = 0x41000 / 260;
 
 bool isDotName(const char* name) { return !std::strcmp(name, ".") || !std::strcmp(name, ".."); }
 
@@ -33,21 +32,11 @@ struct ListedSource {
 
 // The manager's sources in its order, at most as many as the old name block held.
 std::vector<ListedSource> listTwainSources() {
+    std::vector<TW_IDENTITY> listed(kMostListedSources);
+    listed.resize(size_t(ListTwainSourceIdentities(listed.data(), kMostListedSources)));
     std::vector<ListedSource> out;
-    TW_IDENTITY app;
-    std::memcpy(&app, TwainCurrentIdentity(), sizeof app);
-    // No parent given: a session already open keeps its own.
-    if (DSM_Entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, nullptr) != TWRC_SUCCESS)
-        return out;
-    TW_IDENTITY source{};
-    for (TW_UINT16 step = MSG_GETFIRST;
-         out.size() < kMostSources && DSM_Entry(&app, nullptr, DG_CONTROL, DAT_IDENTITY, step, &source) == TWRC_SUCCESS;
-         step = MSG_GETNEXT) {
-        source.ProductName[sizeof source.ProductName - 1] = '\0';
-        source.Version.Info[sizeof source.Version.Info - 1] = '\0';
+    for (const TW_IDENTITY& source : listed)
         out.push_back({source.ProductName, source.Version.Info});
-    }
-    DSM_Entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, nullptr);
     return out;
 }
 

@@ -10,6 +10,9 @@
 
 namespace browser {
 
+// The most scanner sources listed: as many names as the old 0x41000-byte block held.
+inline constexpr int kMostListedSources = 0x41000 / 260;
+
 struct PhotoDriveTables {
     unsigned char oldFlags[26] = {};
     unsigned char newFlags[26] = {};

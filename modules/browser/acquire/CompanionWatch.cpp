@@ -1,7 +1,7 @@
 #include "CompanionWatch.h"
 
 #include "ScanAcquireCommand.h"
-#include "ScanSession.h"
+#include "AcquireActions.h"
 
 #include <string>
 #include <vector>

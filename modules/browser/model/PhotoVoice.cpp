@@ -75,7 +75,7 @@ int RecordVoiceNote(char* buffer) {
     if (!g_runDialog(owner, kRecorderScreen))
         return 0;
     // The recorder leaves its file in the private per-user temp folder.
-    return GetVoiceTempPath(buffer, 0) ? 1 : 0;
+    return GetVoiceNoteTempPath(buffer, 0) ? 1 : 0;
 }
 
 void PhotoList::UpdateVoiceMenu(HMENU menu) {
@@ -133,6 +133,10 @@ void PhotoList::OnVoiceCommand(int command, int n) {
         return;
     if (!SetVoiceNote(n, wave))
         return;
+    // The recorder's note file has done its work once it is in the photo: it
+    // never stays to be taken for the next photo's note.
+    if (command == kCmdRecord)
+        DeleteFileA(wave);
     PhotoListItem* item = items_.at(n);
     if (!item)
         return;

@@ -13,16 +13,15 @@ struct AcquireHooks {
     int (*runGetPhotosForDrive)(HWND moduleWindow, const char* path) = nullptr;
     // 2095: devices changed (wParam = report every photo drive, not only new ones).
     void (*onDeviceChange)(HWND moduleWindow, WPARAM reportAll) = nullptr;
-    // 1024: a scanner's image (a packed DIB the receiver owns); 1025: the acquisition failed.
-    void (*onAcquiredImage)(HWND moduleWindow, HGLOBAL dib) = nullptr;
+    // 1024: a scanner's image (a packed DIB), or a file it wrote (a 260-byte
+    // block holding its path), both the receiver's to free; 1025: the acquisition failed.
+    void (*onAcquiredImage)(HWND moduleWindow, HGLOBAL dib, HGLOBAL pathBlock) = nullptr;
     void (*onAcquireFailed)(HWND moduleWindow) = nullptr;
     // 1137: an acquisition ended; `file` is the last file it wrote, or null.
     // The text is the sender's and lives only for the call.
     void (*onAcquireEnded)(HWND moduleWindow, const char* file) = nullptr;
     // 3114 from a radio button that is not a control panel's: a device was chosen.
     void (*onDeviceRadio)(HWND moduleWindow, const char* name) = nullptr;
-    // The frame's messages, offered first while a scan runs; 1 when taken.
-    int (*processScanEvent)(const MSG* message) = nullptr;
     // The object of a wizard dialog slot (1..4, and 7 for the source dialog), or null for the plain dialog.
     SkinScreen* (*makeWizardDialog)(int slot) = nullptr;
     // 500 from the import panel: the selected photos go into the collection it names (lParam

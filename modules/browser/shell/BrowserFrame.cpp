@@ -53,14 +53,9 @@ void runDeferredStartup(HWND window) {
         PostMessageA(window, kMsgOpenFolder, reinterpret_cast<WPARAM>(settings.lastFolder), 0);
 }
 
-// While a scanner's source is open, it sees the frame's messages first.
+// While the source manager is open, the source sees the frame's messages first.
 void OfferToAcquisition(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (GetAcquireHooks().processScanEvent) {
-        MSG scan = {window, message, wParam, lParam, 0, {}};
-        if (GetAcquireHooks().processScanEvent(&scan))
-            return;
-    }
-    if (!TwainIsSourceOpen())
+    if (!IsTwainManagerOpen())
         return;
     MSG record = {};
     record.hwnd = window;
@@ -68,7 +63,7 @@ void OfferToAcquisition(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     record.wParam = wParam;
     record.lParam = lParam;
     GetCursorPos(&record.pt);
-    TwainProcessEvent(&record, window);
+    TwainProcessMessage(&record, window);
 }
 
 // A volume that comes or goes: the tree is refreshed with the main screen

@@ -684,9 +684,14 @@ int BrowserScreen::OnFrameMessage(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     case kMsgAcquiredImage:
         if (GetAcquireHooks().onAcquiredImage)
-            GetAcquireHooks().onAcquiredImage(ModuleWindow(), reinterpret_cast<HGLOBAL>(wParam));
-        else if (wParam)
-            GlobalFree(reinterpret_cast<HGLOBAL>(wParam));
+            GetAcquireHooks().onAcquiredImage(ModuleWindow(), reinterpret_cast<HGLOBAL>(wParam),
+                                              reinterpret_cast<HGLOBAL>(lParam));
+        else {
+            if (wParam)
+                GlobalFree(reinterpret_cast<HGLOBAL>(wParam));
+            if (lParam)
+                GlobalFree(reinterpret_cast<HGLOBAL>(lParam));
+        }
         return 0;
     case kMsgAcquireFailed:
         // Answered 1, as every frame message the screen does not keep from the default.

@@ -28,9 +28,9 @@ TW_IDENTITY BrowserIdentity() {
 }
 
 void SetUpAcquisitionIdentity(HWND window) {
-    TwainDefaultIdentity(0, window);
+    SetTwainDefaultIdentity(0, window);
     TW_IDENTITY id = BrowserIdentity();
-    TwainSetIdentity(&id, window);
+    SetTwainIdentity(&id, window);
 }
 
 }  // namespace browser

@@ -138,6 +138,8 @@ public:
 
     // A captured frame (packed DIB) written under the acquire settings.
     LRESULT SaveAcquiredImage(const void* packedDib);
+    // Runs the video capture library's dialog over this window; its answer (0: no dialog ran).
+    LRESULT ShowVideoCapture();
 
     // The drives under My Computer brought up to date (set difference both
     // ways) when it was expanded once.

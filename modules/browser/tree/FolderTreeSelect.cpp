@@ -243,8 +243,7 @@ LRESULT FolderTree::SelectSource(const char* text) {
     if (std::strcmp(text, TreeString(kStrDevicesSource)) == 0)
         return SelectDeviceSourceNode();
     if (std::strcmp(text, TreeString(kStrVideoSource)) == 0)
-        // The video capture dialog is not part of this module yet.
-        return 0;
+        return ShowVideoCapture();
     if (std::strcmp(text, TreeString(kStrMyPictures)) == 0) {
         char pictures[MAX_PATH] = "";
         if (GetMyPicturesPath(pictures)) {
@@ -263,6 +262,19 @@ LRESULT FolderTree::SelectSource(const char* text) {
     if (HWND screen = TreeMainScreenWindow())
         SendMessageA(screen, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
     ::SetFocus(tree);
+    return answer;
+}
+
+// The video capture dialog over the tree's window: each frame captured comes
+// back as 1034 (SaveAcquiredImage), the dialog's end as 1035 (ReselectCurrent).
+// The library stays loaded while its dialog runs.
+LRESULT FolderTree::ShowVideoCapture() {
+    HMODULE library = LoadLibraryA("vidgrab.dll");
+    if (!library)
+        return 0;
+    auto show = reinterpret_cast<int (*)(HWND)>(GetProcAddress(library, "WDMShowDialog"));
+    const LRESULT answer = show ? show(GetHwnd()) : 0;
+    FreeLibrary(library);
     return answer;
 }
 

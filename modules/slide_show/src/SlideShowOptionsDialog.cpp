@@ -3,6 +3,7 @@
 #include "slide_show/DiscWriteDialog.h"
 #include "slide_show/SlideShowForm.h"
 #include "slide_show/SlideShowSession.h"
+#include "slide_show/VoiceNoteDialog.h"
 
 #include "panels/FindPanel.h"
 #include "print/SkinCombo.h"
@@ -318,6 +319,7 @@ void RegisterSlideShowDialogs() {
     browser::BrowserScreenSet::SetDialogMaker(kSlot, &makeDialog);
     RegisterDiscWriteDialog();
     StartSlideShowScript();
+    RegisterVoiceNoteDialog();
 }
 
 }  // namespace slide_show

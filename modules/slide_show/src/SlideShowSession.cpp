@@ -210,7 +210,7 @@ int CALLBACK ExportFolderBrowseCallback(HWND dialog, UINT message, LPARAM lParam
 
 void SetExportSlideShowForTesting(std::function<int(const char*)> fn) { g_exportForTesting = std::move(fn); }
 
-int GetVoiceTempPath(char* out, int temp) {
+int GetVoiceNoteTempPath(char* out, int temp) {
     if (!out)
         return 0;
     out[0] = '\0';

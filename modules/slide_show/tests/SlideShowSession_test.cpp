@@ -240,11 +240,11 @@ TEST(SlideShowServices, VoiceRecordingFileInTheTempFolder) {
     char temp[MAX_PATH];
     ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
     char path[MAX_PATH];
-    ASSERT_EQ(GetVoiceTempPath(path, 1), 1);
+    ASSERT_EQ(GetVoiceNoteTempPath(path, 1), 1);
     EXPECT_EQ(std::string(path), std::string(temp) + "LH5audio.tmp");
-    ASSERT_EQ(GetVoiceTempPath(path, 0), 1);
+    ASSERT_EQ(GetVoiceNoteTempPath(path, 0), 1);
     EXPECT_EQ(std::string(path), std::string(temp) + "LH5audio.wav");
-    EXPECT_EQ(GetVoiceTempPath(nullptr, 0), 0);
+    EXPECT_EQ(GetVoiceNoteTempPath(nullptr, 0), 0);
 }
 
 TEST(SlideShowServices, EscapeWhileDownOrPressedSinceTheLastReading) {

@@ -17,8 +17,11 @@ using lhtwain::copyField;
 using lhtwain::DeviceInfo;
 using lhtwain::productName;
 
-// The last operation's condition, answered by DAT_STATUS.
-thread_local TW_UINT16 g_condition = TWCC_SUCCESS;
+// The last operation's condition, answered by DAT_STATUS. Initial-exec: the
+// library is loaded at run time, and its one small variable is kept in the
+// threads' static space rather than blocks made on first use, which the leak
+// checker's scan at exit cannot always follow.
+thread_local TW_UINT16 g_condition __attribute__((tls_model("initial-exec"))) = TWCC_SUCCESS;
 
 struct Manager {
     int openCount = 0;

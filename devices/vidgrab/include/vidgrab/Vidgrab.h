@@ -6,7 +6,7 @@
 // 24-bit DIB in movable global memory (the receiver frees it with GlobalFree)
 // for every frame captured, and VGM_CLOSED when the dialog closes. Without a
 // device it shows string 3001 in a message box with caption string 6001
-// instead, and answers 1.
+// instead, and answers 0: no dialog ran.
 //
 // Devices come from the capture sources (CaptureSource.h). The synthetic
 // source, a test pattern, is on when LH_VIDGRAB_SOURCE is "synthetic".

@@ -4,8 +4,9 @@
 // one scanner source through the source manager and writes each image into
 // FOLDER as "<PREFIX or Sample>_<n>.<FORMAT>", as the browser does itself.
 // SHOWUI 1 shows the source's own window (the browser passes 1); 0 scans at
-// once with the source's settings. RESERVED, FILETRANS, MEMORYSCAN and
-// MULTISCAN are read and kept for the source manager's choices to come.
+// once with the source's settings. FILETRANS 1 asks for file transfer,
+// MEMORYSCAN 1 for memory transfer, MULTISCAN is the multi-scan mode; RESERVED
+// is read and not used.
 // When the acquisition has ended the path of the last file written is left in
 // the report file named by the program's process id, where the browser that
 // started it reads it (processes share no windows, so the browser watches
@@ -14,18 +15,18 @@
 // command line, 3 when the source could not be opened.
 #include "AcquiredImage.h"
 #include "ScanAcquireCommand.h"
-#include "ScanSession.h"
 #include "slide_show/TwainAcquire.h"
 #include "win32.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 int g_written = 0;
 browser::AcquireNaming g_naming;
-browser::ScanSession* g_session = nullptr;
+bool g_ended = false;
 
 // An existing report (a process of the same id before us) is replaced; with no file there is none.
 void writeReport(const char* lastFile) {
@@ -44,20 +45,21 @@ void writeReport(const char* lastFile) {
 }
 
 LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == browser::kMsgScanImage) {
+    if (message == kTwainMsgImage) {
         std::string path;
-        if (browser::WriteAcquiredImage(reinterpret_cast<HGLOBAL>(wParam), g_naming, &path)) {
+        if (browser::WriteAcquiredResult(reinterpret_cast<HGLOBAL>(wParam), reinterpret_cast<HGLOBAL>(lParam),
+                                         g_naming, &path)) {
             ++g_written;
             std::printf("%s\n", path.c_str());
-            if (g_session)
-                g_session->NoteWritten(path.c_str());
+            TwainNoteWritten(path.c_str());
         }
         return 0;
     }
-    if (message == browser::kMsgScanFailed)
+    if (message == kTwainMsgNoMemory)
         return 0;
-    if (message == browser::kMsgScanEnded) {
+    if (message == kTwainMsgEnded) {
         writeReport(reinterpret_cast<const char*>(lParam));
+        g_ended = true;
         return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -81,24 +83,23 @@ int main(int argc, char** argv) {
     RegisterClassA(&wc);
     HWND owner = CreateWindowExA(0, wc.lpszClassName, "ScanAcquire", WS_OVERLAPPEDWINDOW, 0, 0, 320, 200, nullptr,
                                  nullptr, nullptr, nullptr);
-    TwainDefaultIdentity(0, owner);
-    browser::ScanOptions options;
-    options.showUI = std::strcmp(argv[6], "0") != 0;
-    browser::ScanSession session;
-    g_session = &session;
-    if (session.Start(owner, argv[1], options) != 1) {
+    SetTwainDefaultIdentity(0, owner);
+    TwainScanSettings settings;
+    settings.showUI = std::strcmp(argv[6], "0") != 0;
+    SetTwainScanSettings(settings);
+    SetTwainScanOptions(std::atoi(argv[8]), std::atoi(argv[9]));
+    if (TwainAcquire(owner, argv[1], std::atoi(argv[2])) != 1) {
         DestroyWindow(owner);
         return 3;
     }
     MSG msg;
-    while (session.IsOpen() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (session.ProcessEvent(&msg))
+    while (!g_ended && IsTwainManagerOpen() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (TwainProcessMessage(&msg, owner))
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    session.Close();
-    g_session = nullptr;
+    CloseTwainAcquisition();
     DestroyWindow(owner);
     return g_written > 0 ? 0 : 1;
 }

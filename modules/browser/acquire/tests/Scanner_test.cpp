@@ -100,11 +100,13 @@ struct Owner {
     static inline std::vector<std::string> ended;  // each 1137's file, "" for none
     static LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         if (m == kMsgScanImage) {
-            auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(reinterpret_cast<HGLOBAL>(wp)));
-            depths.push_back(h ? h->biBitCount : 0);
-            GlobalUnlock(reinterpret_cast<HGLOBAL>(wp));
+            if (wp) {
+                auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(reinterpret_cast<HGLOBAL>(wp)));
+                depths.push_back(h ? h->biBitCount : 0);
+                GlobalUnlock(reinterpret_cast<HGLOBAL>(wp));
+            }
             std::string path;
-            if (OnAcquiredImage(reinterpret_cast<HGLOBAL>(wp), naming, &path))
+            if (OnAcquiredImage(reinterpret_cast<HGLOBAL>(wp), naming, &path, reinterpret_cast<HGLOBAL>(lp)))
                 written.push_back(path);
             return 0;
         }
@@ -151,7 +153,7 @@ protected:
     }
     void TearDown() override {
         StopWatchingCompanions();
-        CurrentScan().Close();
+        CloseTwainAcquisition();
         DestroyWindow(owner_);
         ResLibrary::Unload();
         for (const auto& entry : fs::directory_iterator(config_))
@@ -164,7 +166,7 @@ protected:
         while (!done() && std::chrono::steady_clock::now() < end) {
             MSG msg;
             while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                if (CurrentScan().ProcessEvent(&msg))
+                if (TwainProcessMessage(&msg, msg.hwnd))
                     continue;
                 TranslateMessage(&msg);
                 DispatchMessageA(&msg);
@@ -173,8 +175,9 @@ protected:
         }
     }
 
-    DeviceChoice choose(DeviceList& devices, int index, int pixelType) {
+    DeviceChoice choose(DeviceList& devices, int index, int pixelType, int fileTransfer = 0) {
         DeviceChoiceContext context;
+        context.fileTransfer = fileTransfer;
         context.owner = owner_;
         context.devices = &devices;
         context.naming = Owner::naming;
@@ -258,7 +261,7 @@ TEST_F(Scanner, TheSecondDeviceOfAModelOpensAsItself) {
     for (int index : {1, 0}) {
         SCOPED_TRACE(index);
         ASSERT_EQ(choose(devices, index, TWPT_GRAY), kChoiceScan);
-        pumpUntil([] { return !CurrentScan().IsOpen(); });
+        pumpUntil([] { return !IsTwainManagerOpen(); });
     }
     EXPECT_EQ(Owner::written.size(), 2u);
     EXPECT_EQ(Owner::failures, 0);
@@ -270,7 +273,7 @@ TEST_F(Scanner, LineArtIsWrittenAsGreyUnderFreeSampleNames) {
     ASSERT_GE(devices.Count(), 1);
     for (int scan = 0; scan < 2; ++scan) {
         ASSERT_EQ(choose(devices, 0, TWPT_BW), kChoiceScan);
-        pumpUntil([] { return !CurrentScan().IsOpen(); });
+        pumpUntil([] { return !IsTwainManagerOpen(); });
     }
     ASSERT_EQ(Owner::written.size(), 2u);
     EXPECT_EQ(Owner::depths, (std::vector<int>{1, 1}));
@@ -296,7 +299,7 @@ TEST_F(Scanner, ColourPatternMatchesScanimage) {
     DeviceList devices;
     OnDeviceChange(&devices, 0, nullptr);
     ASSERT_EQ(choose(devices, 0, TWPT_RGB), kChoiceScan);
-    pumpUntil([] { return !CurrentScan().IsOpen(); });
+    pumpUntil([] { return !IsTwainManagerOpen(); });
     ASSERT_EQ(Owner::written.size(), 1u);
     EXPECT_EQ(Owner::depths, (std::vector<int>{24}));
     Decoded got = decodeJpeg(target_ / "Sample_0.JPEG");
@@ -323,6 +326,56 @@ TEST_F(Scanner, ColourPatternMatchesScanimage) {
     EXPECT_NEAR(got.pixels[0], ref.pixels[0], 4);
 }
 
+// The scanner's transfer files in the temp folder.
+std::vector<std::string> transferFiles() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((std::string(temp) + "TMP*.JPG").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found.push_back(entry.cFileName);
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    return found;
+}
+
+bool hasExifBlock(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[4] = {};
+    in.read(reinterpret_cast<char*>(head), 4);
+    return head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF && head[3] == 0xE1;
+}
+
+TEST_F(Scanner, FileTransfersAreSavedIntoTheTargetAsTheScannerWroteThem) {
+    DeviceList devices;
+    OnDeviceChange(&devices, 0, nullptr);
+    ASSERT_GE(devices.Count(), 1);
+    for (int scan = 0; scan < 2; ++scan) {
+        ASSERT_EQ(choose(devices, 0, TWPT_GRAY, 1), kChoiceScan);
+        pumpUntil([] { return !IsTwainManagerOpen(); });
+    }
+    EXPECT_EQ(Owner::written, (std::vector<std::string>{windowsPath(target_) + "\\Sample_0.JPEG",
+                                                        windowsPath(target_) + "\\Sample_1.JPEG"}));
+    EXPECT_TRUE(Owner::depths.empty()) << "a picture came as a bitmap";
+    EXPECT_EQ(Owner::ended, Owner::written);
+    EXPECT_TRUE(hasExifBlock(target_ / "Sample_0.JPEG"));
+    EXPECT_EQ(decodeJpeg(target_ / "Sample_1.JPEG").components, 1);
+    // Each transfer file was taken in, none stays behind.
+    EXPECT_EQ(transferFiles(), std::vector<std::string>{});
+
+    // The companion program asks for file transfer the same way.
+    ScanAcquireRequest request = companionRequest("by file");
+    request.fileTransfer = 1;
+    PROCESS_INFORMATION process = startCompanion(request);
+    ASSERT_TRUE(process.hProcess);
+    EXPECT_EQ(exitCodeOf(process), 0u);
+    EXPECT_TRUE(hasExifBlock(sandbox() / "companion scans" / "by file_0.JPEG"));
+    EXPECT_EQ(transferFiles(), std::vector<std::string>{});
+}
+
 TEST_F(Scanner, AnUnwritableTargetIsRefusedWithItsMessage) {
     // A folder that cannot be made: a file stands where its parent should be.
     writeFile(sandbox() / "plainfile", "x");
@@ -347,7 +400,7 @@ TEST_F(Scanner, AnUnwritableTargetIsRefusedWithItsMessage) {
         ASSERT_EQ(texts.size(), 1u);
         EXPECT_EQ(texts[0], expected);
     }
-    EXPECT_FALSE(CurrentScan().IsOpen());
+    EXPECT_FALSE(IsTwainManagerOpen());
     headless::setAnswerHook({});
     EXPECT_FALSE(fs::exists(target_));
 }

@@ -208,6 +208,8 @@ TEST_F(VoiceTest, ARecordedNoteComesFromTheRecordersTempFile) {
     list->OnVoiceCommand(6043, 0);
     EXPECT_EQ(asked, "audio_capture");
     EXPECT_EQ(list->GetVoiceState(0), 1);
+    // Once in the photo, the recorder's note is gone: the next photo never gets it.
+    EXPECT_FALSE(fs::exists(fs::path(host_temp) / "LH5audio.wav"));
 
     // A recorder that answers 0 changes nothing.
     SetVoiceDialogRunner([](HWND, const char*) { return 0; });

@@ -8,6 +8,7 @@
 #include "tree/TreeEnvironment.h"
 #include "tree/TreeIds.h"
 #include "trellui/Trellui.h"
+#include "win32/headless_input.h"
 #include "support/Paths.h"
 
 #include <algorithm>
@@ -249,8 +250,17 @@ TEST_F(TreeTest, TheAlbumsEntryOfTheComboSelectsTheFirstAlbumAndReloadsItWhenCur
     TrlGetComboText(panel_->Window(), kTreeSourceCombo, shown, MAX_PATH);
     EXPECT_STREQ(shown, "Albums");
 
-    // The video source leaves the combo as it was.
+    // The video source runs the capture library over the tree's window and
+    // leaves the combo as it was; without a device no dialog runs and the
+    // library says so.
+    unsetenv("LH_VIDGRAB_SOURCE");
+    lh::win32::headless::clearPromptCalls();
     panel_->SelectSource(TreeString(kStrVideoSource));
+    const auto calls = lh::win32::headless::promptCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, lh::win32::headless::PromptKind::MessageBox);
+    EXPECT_EQ(calls[0].owner, Tree()->GetHwnd());
+    EXPECT_EQ(calls[0].caption, "Video Capture");
     TrlGetComboText(panel_->Window(), kTreeSourceCombo, shown, MAX_PATH);
     EXPECT_STREQ(shown, "Albums");
 }

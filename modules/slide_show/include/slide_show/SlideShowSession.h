@@ -97,4 +97,4 @@ void SetExportSlideShowForTesting(std::function<int(const char*)> fn);
 
 // The temp folder followed by "LH5audio" and ".tmp" (`temp` 1) or ".wav" (0),
 // into a buffer of MAX_PATH bytes; 1, or 0 without a temp folder.
-int GetVoiceTempPath(char* out, int temp);
+int GetVoiceNoteTempPath(char* out, int temp);

@@ -14,7 +14,7 @@
 #include "BrowserUtilities.h"
 #include "acquire/AcquireOptionsPanel.h"
 #include "acquire/AcquireSettings.h"
-#include "acquire/ScanSession.h"
+#include "acquire/AcquireActions.h"
 #include "model/PhotoList.h"
 #include "panels/TreePanel.h"
 #include "views/ViewManager.h"
@@ -65,7 +65,7 @@ protected:
         std::ofstream(target_ / "other.jpg") << "x";
     }
     void TearDown() override {
-        CurrentScan().Close();
+        CloseTwainAcquisition();
         ClearSelection();
         for (const auto& entry : fs::directory_iterator(config_))
             fs::remove(entry.path());
@@ -127,7 +127,7 @@ TEST_F(AcquireEndedTest, AScanIntoAnotherFolderShowsThatFolderWithTheNewPicture)
     // The device list, then the first test scanner chosen as the panel's radio does.
     SendMessageA(g_BrowserFrame, kMsgDeviceScan, 0, 0);
     SendMessageA(g_BrowserFrame, TRLN_RADIO, reinterpret_cast<WPARAM>("Noname frontend-tester"), 0);
-    ASSERT_TRUE(CurrentScan().IsOpen());
+    ASSERT_TRUE(IsTwainManagerOpen());
     HWND source = FindWindowA(kSourceDialogClass, nullptr);
     ASSERT_TRUE(source);
 
@@ -149,9 +149,9 @@ TEST_F(AcquireEndedTest, AScanIntoAnotherFolderShowsThatFolderWithTheNewPicture)
     EXPECT_EQ(ShownFolder(), WindowsPath(target_)) << "the picture's folder is not shown after it was written";
     EXPECT_EQ(pathList(), pictures());
     SendMessageA(source, WM_COMMAND, IDCANCEL, 0);
-    PumpUntil([] { return !CurrentScan().IsOpen(); });
+    PumpUntil([] { return !IsTwainManagerOpen(); });
     Settle();
-    EXPECT_FALSE(CurrentScan().IsOpen());
+    EXPECT_FALSE(IsTwainManagerOpen());
 
     EXPECT_EQ(ShownFolder(), WindowsPath(target_));
     EXPECT_EQ(pathList(), pictures());
