@@ -310,8 +310,10 @@ int FolivraModule::QuerySaveChanges() {
 }
 
 int FolivraModule::StartProjectWizard() {
-    // A scripted page-edit run works on the book the workspace starts with.
-    if (ScriptVariable("LH_TEST_PAGE_EDIT"))
+    // A scripted page-edit or text-panel run works on the book the workspace
+    // starts with.
+    if (ScriptVariable("LH_TEST_PAGE_EDIT") || ScriptVariable("LH_TEST_TEXT_PANEL") ||
+        ScriptVariable("LH_TEST_TEXT_PANEL_OPEN"))
         return 0;
     return RunBookWizard();
 }

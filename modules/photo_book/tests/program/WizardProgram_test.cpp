@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,7 +26,11 @@ bool near(uint32_t v, uint32_t colour, int tolerance) {
 }
 
 // The wizard's title band: a long run of its colour (row 3 of the band).
-bool showsWizard(const Picture& s) {
+// Where it starts: the wizard's top-left corner, or x = -1 without one.
+struct Corner {
+    int x, y;
+};
+Corner wizardCorner(const Picture& s) {
     const double t = 0.25 + 0.4 * 3 / 32.0;
     auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
     const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
@@ -33,17 +39,22 @@ bool showsWizard(const Picture& s) {
         for (int x = 0; x < s.width; ++x) {
             run = near(s.at(x, y), band, 10) ? run + 1 : 0;
             if (run >= 300)
-                return true;
+                return Corner{x - run, y - 3};
         }
     }
-    return false;
+    return Corner{-1, -1};
 }
 
-// Pixels of the selection frame a grid draws round its chosen cell.
+bool showsWizard(const Picture& s) { return wizardCorner(s).x >= 0; }
+
+// Pixels of the selection frame a grid draws round its chosen cell, inside
+// the wizard (the workspace's film strip frames its page in the same colour).
 int selectionPixels(const Picture& s) {
+    const Corner o = wizardCorner(s);
     int n = 0;
-    for (uint32_t p : s.pixels)
-        n += near(p, 0x5860FF, 6) ? 1 : 0;
+    for (int y = std::max<int>(0, o.y); y < std::min<int>(s.height, o.y + 384); ++y)
+        for (int x = std::max<int>(0, o.x - 2); x < std::min<int>(s.width, o.x + 421); ++x)
+            n += near(s.at(x, y), 0x5860FF, 6) ? 1 : 0;
     return n;
 }
 
