@@ -11,6 +11,7 @@
 #include "PrintIds.h"
 #include "PrintOptions.h"
 #include "PrintProjectCommands.h"
+#include "PageLayoutPanel.h"
 #include "PaperCatalog.h"
 #include "PrintBitmap.h"
 #include "PrintRangePanel.h"
@@ -19,6 +20,7 @@
 #include "PrintValues.h"
 #include "PrinterModel.h"
 #include "PrinterPaperPanel.h"
+#include "TemplatePreviewWnd.h"
 
 #include "orlo/OrloDLL.h"
 #include "support/AppShell.h"
@@ -638,6 +640,60 @@ TEST_F(PrintFrameTest, TheRulersFollowThePrintersPageAndItsOrientation) {
     }
     EXPECT_NE(steps[0], steps[2]) << "the horizontal ruler's scale changes with the orientation";
     Frame()->SetOrientation(1);
+}
+
+int g_pickerAnswer = 0;
+
+TEST_F(PrintFrameTest, ThePageTabListsLayoutsBySizeOrCountAndStoresTheSpacingTurnedAround) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Panel(), nullptr);
+    Panel()->Command(204);
+    auto* page = dynamic_cast<print::PageLayoutPanel*>(Panel()->Tab(print::PrintControlPanel::kPageTab));
+    ASSERT_NE(page, nullptr);
+    HWND w = page->GetHwnd();
+    print::PrinterModel* model = Frame()->Model();
+    const int layouts = model->GetLayoutCount();
+    EXPECT_EQ(page->LayoutBox().GetCount(), layouts);
+    EXPECT_EQ(page->ModeBox().GetCount(), 2);
+    EXPECT_FALSE(visible(TrlFindControl(w, "spacing"))) << "no spacing while listed by size";
+    // Listed by photo count: "<n> per page" and the slider.
+    chooseItem(page, page->ModeBox(), 1);
+    EXPECT_EQ(model->SizeByPercentage(), 1);
+    EXPECT_TRUE(visible(TrlFindControl(w, "spacing")));
+    const std::vector<std::string> counts = comboItems(page->LayoutBox());
+    ASSERT_EQ(int(counts.size()), layouts);
+    for (int i = 0; i < layouts; ++i)
+        EXPECT_EQ(counts[i], std::to_string(model->GetPhotosPerPage(i)) + " per page");
+    // The slider shows 101 - p.
+    for (auto [slider, percentage] : {std::pair{1, 100}, std::pair{100, 1}, std::pair{31, 70}}) {
+        page->Spacing().SetPos(slider, 1);
+        page->OnNotify(w, TRLN_SCROLLED, "scr_op_spacing", slider);
+        EXPECT_EQ(model->PhotoPercentage(), percentage) << slider;
+    }
+    // The picker cancelled keeps the layout; a choice r selects layout r - 1.
+    print::PageLayoutPanel::SetPickerRunner([](HWND) { return g_pickerAnswer; });
+    const int before = model->GetCurrentLayout();
+    g_pickerAnswer = 0;
+    Frame()->Command(256, "pt_29", nullptr);
+    EXPECT_EQ(model->GetCurrentLayout(), before);
+    g_pickerAnswer = layouts;
+    Frame()->Command(256, "pt_29", nullptr);
+    EXPECT_EQ(model->GetCurrentLayout(), layouts - 1);
+    EXPECT_EQ(page->LayoutBox().GetSelection(nullptr, 0), layouts - 1);
+    print::PageLayoutPanel::SetPickerRunner(nullptr);
+    // A template brand chosen on the Printer tab takes the layout choice away.
+    Panel()->Command(203);
+    auto* printer = dynamic_cast<print::PrinterPaperPanel*>(Panel()->Tab(print::PrintControlPanel::kPrinterTab));
+    ASSERT_NE(printer, nullptr);
+    const int harbor = printer->BrandBox().FindString("Harbor Photo Paper");
+    ASSERT_GT(harbor, 0);
+    chooseItem(printer, printer->BrandBox(), harbor);
+    Panel()->Command(204);
+    EXPECT_FALSE(IsWindowEnabled(TrlFindControl(w, "cmb_large2")));
+    EXPECT_FALSE(IsWindowEnabled(TrlFindControl(w, "pt_29")));
+    ASSERT_NE(page->Preview(), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(page->Preview()->GetHwnd()));
+    EXPECT_EQ(page->LayoutBox().GetCount(), model->GetLayoutCount()) << "the template's layouts are listed";
 }
 
 }  // namespace

@@ -209,8 +209,11 @@ int PrintControlPanel::SetMode(int mode) {
     mode_ = mode;
     if (!IsProjectMode(mode)) {
         lastTab_ = mode;
+        // A tab shown again follows what the other one changed meanwhile.
         if (!tabs_[mode])
             tabs_[mode] = MakeSub(mode == kPrinterTab ? MakePrinterTab() : MakePageTab(), 1);
+        else if (tabs_[mode]->IsAlive())
+            tabs_[mode]->RefreshFromModel();
         current_ = tabs_[mode];
         if (current_)
             current_->Show(SW_SHOW);
