@@ -696,5 +696,28 @@ TEST_F(PrintFrameTest, ThePageTabListsLayoutsBySizeOrCountAndStoresTheSpacingTur
     EXPECT_EQ(page->LayoutBox().GetCount(), model->GetLayoutCount()) << "the template's layouts are listed";
 }
 
+// Hiding the printer and brand boxes closes the gaps: the paper size label
+// and box come up to the printer's place, the box's drop button with it.
+TEST_F(PrintFrameTest, TheHideOptionsTakeThePrinterAndBrandAwayAndMoveThePaperUp) {
+    const char* set = print::GetPrintSetFilePath();
+    WritePrivateProfileStringA("USER", "HidePrinter", "1", set);
+    WritePrivateProfileStringA("USER", "HidePaperBrand", "1", set);
+    const int activated = Activate();
+    WritePrivateProfileStringA("USER", "HidePrinter", nullptr, set);
+    WritePrivateProfileStringA("USER", "HidePaperBrand", nullptr, set);
+    ASSERT_EQ(activated, 1);
+    auto* tab = dynamic_cast<print::PrinterPaperPanel*>(Panel()->Tab(print::PrintControlPanel::kPrinterTab));
+    ASSERT_NE(tab, nullptr);
+    HWND w = tab->GetHwnd();
+    auto rect = [&](const char* name) { return rectIn(TrlFindControl(w, name), w); };
+    for (const char* gone : {"printer", "cmb_large1", "papertype", "cmb_large2", "pt_26"})
+        EXPECT_FALSE(visible(TrlFindControl(w, gone))) << gone;
+    EXPECT_EQ(rect("papersize").top, 8) << "the printer label's place";
+    EXPECT_EQ(rect("cmb_medium").top, 26);
+    EXPECT_EQ(rect("cmb_medium_tgl").top, 26);
+    EXPECT_TRUE(visible(TrlFindControl(w, "cmb_medium")));
+    EXPECT_EQ(comboSelection(tab->NameBox()), Frame()->Model()->GetPaperName(Frame()->Model()->GetCurrentPaper()));
+}
+
 }  // namespace
 }  // namespace shell_test

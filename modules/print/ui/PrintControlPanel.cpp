@@ -175,6 +175,16 @@ void ComposePanelButton(SkinScreen* screen, const PanelControlSpec& spec) {
     }
 }
 
+void PlacePanelControl(HWND screen, const char* name, const RECT& rect) {
+    HWND own = TrlFindControl(screen, name);
+    if (!own)
+        return;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    MoveWindow(own, rect.left, rect.top, w, h, TRUE);
+    if (HWND inner = TrlGetEditWindow(screen, name); inner && inner != own)
+        MoveWindow(inner, 0, 0, w, h, TRUE);
+}
+
 // A tab fills the area; a project panel keeps its own size at the area's top.
 PrintSubPanel* PrintControlPanel::MakeSub(PrintSubPanel* panel, int fill) {
     if (!panel)

@@ -115,6 +115,10 @@ const PanelLabelSpec* ControlPanelLabels(int* count);
 // picture per state over the panel's face.
 void ComposePanelButton(SkinScreen* screen, const PanelControlSpec& spec);
 
+// Moves a control of a panel's screen to `rect` (the screen's client
+// coordinates), an edit's inner window with it.
+void PlacePanelControl(HWND screen, const char* name, const RECT& rect);
+
 // The copies edit's text as the panel keeps it: the value (1..9999) and
 // whether the text must be rewritten to show it plainly. Text without
 // digits is 1.

@@ -78,9 +78,9 @@ void PrintRangePanel::PlaceEdits() {
     const RECT f = {x, y, x + fromW, y + editH};
     const RECT l = {f.right + gap, y, f.right + gap + labelW, y + editH};
     const RECT t = {l.right + gap, y, l.right + gap + toW, y + editH};
-    PlaceControl(kFrom, 1, &f);
-    PlaceControl(kToLabel, 1, &l);
-    PlaceControl(kTo, 1, &t);
+    PlacePanelControl(window_, kFrom, f);
+    PlacePanelControl(window_, kToLabel, l);
+    PlacePanelControl(window_, kTo, t);
 }
 
 void PrintRangePanel::EnableEdits(int on) {

@@ -165,7 +165,7 @@ void PrinterPaperPanel::MoveItem(const char* name, const RECT& to) {
             combo->MoveTo(to.left, to.top);
             return;
         }
-    PlaceControl(name, 1, &to);
+    PlacePanelControl(window_, name, to);
 }
 
 void PrinterPaperPanel::FillPrinters() {
