@@ -94,7 +94,9 @@ int SkinCombo::MoveTo(int x, int y) {
     int dx = x - place.left, dy = y - place.top;
     OffsetRect(&place, dx, dy);
     MoveWindowIfChanged(combo, &place, 0);
-    if (HWND toggle = TrlFindControl(screen_, (std::string(name_) + "_tgl").c_str())) {
+    // A drop button inside the combo's own window moves with it already.
+    HWND toggle = TrlFindControl(screen_, (std::string(name_) + "_tgl").c_str());
+    if (toggle && GetParent(toggle) != combo) {
         RECT t = {};
         GetWindowRect(toggle, &t);
         MapWindowPoints(nullptr, GetParent(toggle), reinterpret_cast<POINT*>(&t), 2);

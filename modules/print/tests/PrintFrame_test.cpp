@@ -11,9 +11,16 @@
 #include "PrintIds.h"
 #include "PrintOptions.h"
 #include "PrintProjectCommands.h"
+#include "PageLayoutPanel.h"
+#include "PaperCatalog.h"
+#include "PrintBitmap.h"
+#include "PrintRangePanel.h"
+#include "PrintRuler.h"
 #include "PrintSubPanel.h"
 #include "PrintValues.h"
 #include "PrinterModel.h"
+#include "PrinterPaperPanel.h"
+#include "TemplatePreviewWnd.h"
 
 #include "orlo/OrloDLL.h"
 #include "support/AppShell.h"
@@ -438,6 +445,278 @@ TEST_F(PrintFrameTest, LeavingStoresThePanelStateAndAnEmptyLayoutPrintsNothing) 
     EXPECT_EQ(Frame()->AlbumWidth(), 150);
     EXPECT_EQ(Frame()->LeftOffset(), 0) << "an auto-hiding mini browser lies over the window";
     EXPECT_EQ(Frame()->ItemState(14), print::kStateGreyed);
+}
+
+std::vector<std::string> comboItems(SkinCombo& combo) {
+    std::vector<std::string> out;
+    HWND screen = combo.Screen();
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        char text[256] = "";
+        TrlComboGetItemText(screen, combo.Name(), i, text, sizeof text);
+        out.push_back(text);
+    }
+    return out;
+}
+
+std::string comboSelection(SkinCombo& combo) {
+    char text[256] = "";
+    combo.GetSelection(text, sizeof text);
+    return text;
+}
+
+// The user picks item `index` of a combo of the panel.
+void chooseItem(print::PrintSubPanel* panel, SkinCombo& combo, int index) {
+    combo.SelectItem(index, 1);
+    panel->OnNotify(panel->GetHwnd(), TRLN_COMBOCHANGED, combo.Name(), index);
+}
+
+TEST_F(PrintFrameTest, ThePrinterTabListsPrintersBrandsAndPapersAndABrandBringsItsTemplates) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Panel(), nullptr);
+    auto* tab = dynamic_cast<print::PrinterPaperPanel*>(Panel()->Tab(print::PrintControlPanel::kPrinterTab));
+    ASSERT_NE(tab, nullptr);
+    print::PrinterModel* model = Frame()->Model();
+    ASSERT_GT(model->GetPrinterCount(), 0);
+    EXPECT_EQ(tab->PrinterBox().GetCount(), model->GetPrinterCount());
+    EXPECT_EQ(comboSelection(tab->PrinterBox()), model->GetCurrentPrinterName());
+    // The generic brand (the printer's own papers) first, then the templates'.
+    const std::vector<std::string> brands = comboItems(tab->BrandBox());
+    ASSERT_EQ(brands.size(), 3u);
+    EXPECT_EQ(brands[0], "Generic");
+    EXPECT_NE(std::find(brands.begin(), brands.end(), "Harbor Photo Paper"), brands.end());
+    EXPECT_EQ(tab->NameBox().GetCount(), model->GetPaperCount());
+    EXPECT_STREQ(model->GetBrand(), "Generic");
+    const std::string printerPaper = model->GetPaperName(model->GetCurrentPaper());
+    EXPECT_EQ(comboSelection(tab->NameBox()), printerPaper) << "opening keeps the printer's paper";
+    // A template brand lists its papers and the model takes the first.
+    const int harbor = int(std::find(brands.begin(), brands.end(), "Harbor Photo Paper") - brands.begin());
+    chooseItem(tab, tab->BrandBox(), harbor);
+    EXPECT_STREQ(model->GetBrand(), "Harbor Photo Paper");
+    const std::vector<std::string> papers = comboItems(tab->NameBox());
+    ASSERT_FALSE(papers.empty());
+    EXPECT_EQ(papers, Frame()->Catalog()->ListPaperNames("Harbor Photo Paper"));
+    EXPECT_EQ(model->GetTemplatePaperName(), papers[0]);
+    EXPECT_GT(model->GetLayoutCount(), 0);
+    if (papers.size() > 1) {
+        chooseItem(tab, tab->NameBox(), 1);
+        EXPECT_EQ(model->GetTemplatePaperName(), papers[1]);
+    }
+    // Back to the printer's papers.
+    chooseItem(tab, tab->BrandBox(), 0);
+    EXPECT_STREQ(model->GetBrand(), "Generic");
+    EXPECT_EQ(tab->NameBox().GetCount(), model->GetPaperCount());
+    // Without the driver's extension there is no borderless box, and print
+    // matching is off by default.
+    EXPECT_FALSE(visible(TrlFindControl(tab->GetHwnd(), "pt_26")));
+    EXPECT_FALSE(visible(TrlFindControl(tab->GetHwnd(), "pt_25")));
+    EXPECT_EQ(tab->UsePim(), 0);
+}
+
+TEST_F(PrintFrameTest, ThePositionButtonOpensTheDialogAndCancelledPropertiesChangeNothing) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Panel(), nullptr);
+    auto* tab = dynamic_cast<print::PrinterPaperPanel*>(Panel()->Tab(print::PrintControlPanel::kPrinterTab));
+    ASSERT_NE(tab, nullptr);
+    std::vector<std::string> dialogs;
+    headless::setAnswerHook([&](const headless::PromptCall& call) {
+        if (call.kind != headless::PromptKind::Dialog)
+            return headless::kShowPrompt;
+        dialogs.push_back(call.text);
+        return IDCANCEL;
+    });
+    print::PrinterModel* model = Frame()->Model();
+    const POINT offset = model->PositionOffset();
+    // The button reaches the panel as the frame's command 251.
+    Frame()->Command(251, "pt_24", nullptr);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0], "#1001");
+    EXPECT_EQ(model->PositionOffset().x, offset.x);
+    EXPECT_EQ(model->PositionOffset().y, offset.y);
+    // The driver's properties dialog cancelled: printer, paper, orientation
+    // and copies stay.
+    Panel()->SetCopies(3);
+    model->SetCopies(3);
+    const std::string paper = comboSelection(tab->NameBox());
+    const int portrait = model->IsPortrait();
+    const int current = model->GetCurrentPaper();
+    dialogs.clear();
+    Frame()->Command(250, "pt_23", nullptr);
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(comboSelection(tab->NameBox()), paper);
+    EXPECT_EQ(model->IsPortrait(), portrait);
+    EXPECT_EQ(model->GetCurrentPaper(), current);
+    EXPECT_EQ(CopiesText(), "3");
+}
+
+TEST_F(PrintFrameTest, TheRangePanelKeepsItsEditsWithinThePagesAndGivesTheRangeInOrder) {
+    ProjectPages(4);
+    SetSharedValue(4, (2 << 16) | 4);
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Panel(), nullptr);
+    auto* range = dynamic_cast<print::PrintRangePanel*>(Panel()->Range());
+    ASSERT_NE(range, nullptr);
+    ASSERT_TRUE(visible(range));
+    HWND w = range->GetHwnd();
+    auto text = [&](const char* edit) {
+        char t[32] = "";
+        TrlGetEditText(w, edit, t, sizeof t);
+        return std::string(t);
+    };
+    auto type = [&](const char* edit, const char* typed) {
+        TrlSetEditText(w, edit, typed);
+        Frame()->OnNotify(w, TRLN_EDITCHANGED, edit, 0);
+        return text(edit);
+    };
+    EXPECT_EQ(text("fromedt"), "1");
+    EXPECT_EQ(text("toedt"), "4");
+    int from = -1, to = -1;
+    ASSERT_TRUE(range->GetRange(&from, &to));
+    EXPECT_EQ(std::pair(from, to), std::pair(1, 4)) << "all pages at first";
+    EXPECT_FALSE(IsWindowEnabled(TrlFindControl(w, "fromedt")));
+    // The third radio (through the frame, as a click comes) opens the edits.
+    Frame()->OnNotify(w, TRLN_RADIO, "range_pt_35", 0);
+    EXPECT_TRUE(IsWindowEnabled(TrlFindControl(w, "fromedt")));
+    struct Case {
+        const char* edit;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {"fromedt", "0", "1"}, {"toedt", "99", "4"}, {"fromedt", "-", "1"}, {"toedt", "2a", "2"},
+        {"fromedt", "3", "3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(type(c.edit, c.typed), c.shown) << c.edit << " " << c.typed;
+    range->GetRange(&from, &to);
+    EXPECT_EQ(std::pair(from, to), std::pair(2, 3)) << "from 3 to 2 prints 2 to 3";
+    // The same page count again keeps what was typed; another one starts over.
+    SendMessageA(Frame()->GetHwnd(), print::kPfPageCountChanged, 0, 4);
+    EXPECT_EQ(text("fromedt"), "3");
+    SendMessageA(Frame()->GetHwnd(), print::kPfPageCountChanged, 0, 3);
+    EXPECT_EQ(text("fromedt"), "1");
+    EXPECT_EQ(text("toedt"), "3");
+    range->GetRange(&from, &to);
+    EXPECT_EQ(std::pair(from, to), std::pair(1, 3)) << "the mode stays from..to";
+    Frame()->OnNotify(w, TRLN_RADIO, "range_pt_34", 0);
+    range->GetRange(&from, &to);
+    EXPECT_EQ(std::pair(from, to), std::pair(0, 0)) << "the current page";
+    EXPECT_FALSE(IsWindowEnabled(TrlFindControl(w, "toedt")));
+}
+
+// The rulers measure the printer's page: turning it turns their scale.
+TEST_F(PrintFrameTest, TheRulersFollowThePrintersPageAndItsOrientation) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Canvas(), nullptr);
+    if (!Frame()->Options().ruler)
+        ToWindow(print::kPwToggleRulers);
+    ASSERT_TRUE(visible(Frame()->RulerWindow(0)));
+    print::PrinterModel* model = Frame()->Model();
+    const int metric = print::IsMetricLocale() == 1 ? 1 : 0;
+    // The plan a ruler drew at its last paint, and the one the page asks for.
+    auto drawn = [&](int vertical) {
+        HWND r = Frame()->RulerWindow(vertical);
+        InvalidateRect(r, nullptr, FALSE);
+        UpdateWindow(r);
+        return Frame()->Ruler(vertical)->Plan();
+    };
+    auto expected = [&](int vertical) {
+        RECT c = {};
+        GetClientRect(Frame()->RulerWindow(vertical), &c);
+        const SIZE page = model->GetPageSizePixels(), dpi = model->GetResolution();
+        const double ticks = vertical ? print::PageLengthInTicks(page.cy, dpi.cy, metric)
+                                      : print::PageLengthInTicks(page.cx, dpi.cx, metric);
+        return print::PlanRuler(vertical ? print::RulerDirection::Vertical : print::RulerDirection::Horizontal,
+                                vertical ? c.bottom : c.right, vertical ? c.right : c.bottom, ticks, metric);
+    };
+    std::vector<int> steps;
+    for (int portrait : {1, 0}) {
+        Frame()->SetOrientation(portrait);
+        for (int vertical : {0, 1}) {
+            const print::RulerPlan got = drawn(vertical), want = expected(vertical);
+            ASSERT_FALSE(got.ticks.empty()) << portrait << vertical;
+            EXPECT_EQ(got.step, want.step) << portrait << vertical;
+            EXPECT_EQ(got.ticks.size(), want.ticks.size()) << portrait << vertical;
+            steps.push_back(got.step);
+        }
+    }
+    EXPECT_NE(steps[0], steps[2]) << "the horizontal ruler's scale changes with the orientation";
+    Frame()->SetOrientation(1);
+}
+
+int g_pickerAnswer = 0;
+
+TEST_F(PrintFrameTest, ThePageTabListsLayoutsBySizeOrCountAndStoresTheSpacingTurnedAround) {
+    ASSERT_EQ(Activate(), 1);
+    ASSERT_NE(Panel(), nullptr);
+    Panel()->Command(204);
+    auto* page = dynamic_cast<print::PageLayoutPanel*>(Panel()->Tab(print::PrintControlPanel::kPageTab));
+    ASSERT_NE(page, nullptr);
+    HWND w = page->GetHwnd();
+    print::PrinterModel* model = Frame()->Model();
+    const int layouts = model->GetLayoutCount();
+    EXPECT_EQ(page->LayoutBox().GetCount(), layouts);
+    EXPECT_EQ(page->ModeBox().GetCount(), 2);
+    EXPECT_FALSE(visible(TrlFindControl(w, "spacing"))) << "no spacing while listed by size";
+    // Listed by photo count: "<n> per page" and the slider.
+    chooseItem(page, page->ModeBox(), 1);
+    EXPECT_EQ(model->SizeByPercentage(), 1);
+    EXPECT_TRUE(visible(TrlFindControl(w, "spacing")));
+    const std::vector<std::string> counts = comboItems(page->LayoutBox());
+    ASSERT_EQ(int(counts.size()), layouts);
+    for (int i = 0; i < layouts; ++i)
+        EXPECT_EQ(counts[i], std::to_string(model->GetPhotosPerPage(i)) + " per page");
+    // The slider shows 101 - p.
+    for (auto [slider, percentage] : {std::pair{1, 100}, std::pair{100, 1}, std::pair{31, 70}}) {
+        page->Spacing().SetPos(slider, 1);
+        page->OnNotify(w, TRLN_SCROLLED, "scr_op_spacing", slider);
+        EXPECT_EQ(model->PhotoPercentage(), percentage) << slider;
+    }
+    // The picker cancelled keeps the layout; a choice r selects layout r - 1.
+    print::PageLayoutPanel::SetPickerRunner([](HWND) { return g_pickerAnswer; });
+    const int before = model->GetCurrentLayout();
+    g_pickerAnswer = 0;
+    Frame()->Command(256, "pt_29", nullptr);
+    EXPECT_EQ(model->GetCurrentLayout(), before);
+    g_pickerAnswer = layouts;
+    Frame()->Command(256, "pt_29", nullptr);
+    EXPECT_EQ(model->GetCurrentLayout(), layouts - 1);
+    EXPECT_EQ(page->LayoutBox().GetSelection(nullptr, 0), layouts - 1);
+    print::PageLayoutPanel::SetPickerRunner(nullptr);
+    // A template brand chosen on the Printer tab takes the layout choice away.
+    Panel()->Command(203);
+    auto* printer = dynamic_cast<print::PrinterPaperPanel*>(Panel()->Tab(print::PrintControlPanel::kPrinterTab));
+    ASSERT_NE(printer, nullptr);
+    const int harbor = printer->BrandBox().FindString("Harbor Photo Paper");
+    ASSERT_GT(harbor, 0);
+    chooseItem(printer, printer->BrandBox(), harbor);
+    Panel()->Command(204);
+    EXPECT_FALSE(IsWindowEnabled(TrlFindControl(w, "cmb_large2")));
+    EXPECT_FALSE(IsWindowEnabled(TrlFindControl(w, "pt_29")));
+    ASSERT_NE(page->Preview(), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(page->Preview()->GetHwnd()));
+    EXPECT_EQ(page->LayoutBox().GetCount(), model->GetLayoutCount()) << "the template's layouts are listed";
+}
+
+// Hiding the printer and brand boxes closes the gaps: the paper size label
+// and box come up to the printer's place, the box's drop button with it.
+TEST_F(PrintFrameTest, TheHideOptionsTakeThePrinterAndBrandAwayAndMoveThePaperUp) {
+    const char* set = print::GetPrintSetFilePath();
+    WritePrivateProfileStringA("USER", "HidePrinter", "1", set);
+    WritePrivateProfileStringA("USER", "HidePaperBrand", "1", set);
+    const int activated = Activate();
+    WritePrivateProfileStringA("USER", "HidePrinter", nullptr, set);
+    WritePrivateProfileStringA("USER", "HidePaperBrand", nullptr, set);
+    ASSERT_EQ(activated, 1);
+    auto* tab = dynamic_cast<print::PrinterPaperPanel*>(Panel()->Tab(print::PrintControlPanel::kPrinterTab));
+    ASSERT_NE(tab, nullptr);
+    HWND w = tab->GetHwnd();
+    auto rect = [&](const char* name) { return rectIn(TrlFindControl(w, name), w); };
+    for (const char* gone : {"printer", "cmb_large1", "papertype", "cmb_large2", "pt_26"})
+        EXPECT_FALSE(visible(TrlFindControl(w, gone))) << gone;
+    EXPECT_EQ(rect("papersize").top, 8) << "the printer label's place";
+    EXPECT_EQ(rect("cmb_medium").top, 26);
+    EXPECT_EQ(rect("cmb_medium_tgl").top, 26);
+    EXPECT_TRUE(visible(TrlFindControl(w, "cmb_medium")));
+    EXPECT_EQ(comboSelection(tab->NameBox()), Frame()->Model()->GetPaperName(Frame()->Model()->GetCurrentPaper()));
 }
 
 }  // namespace

@@ -122,9 +122,16 @@ TEST_F(SkinComboTest, BoundItFillsReadsAndMovesWithItsDropButton) {
     HWND toggle = TrlFindControl(screen_, "cmb_treegetfrom_tgl");
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(toggle, nullptr);
-    RECT a = placeOf(frame), t = placeOf(toggle);
+    // The drop button as the screen shows it, wherever its window hangs.
+    auto shown = [&](HWND w) {
+        RECT r = {};
+        GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, screen_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    RECT a = placeOf(frame), t = shown(toggle);
     EXPECT_EQ(combo.MoveTo(a.left + 20, a.top + 7), 1);
-    RECT a2 = placeOf(frame), t2 = placeOf(toggle);
+    RECT a2 = placeOf(frame), t2 = shown(toggle);
     EXPECT_EQ(a2.left, a.left + 20);
     EXPECT_EQ(a2.top, a.top + 7);
     EXPECT_EQ(t2.left - t.left, 20);

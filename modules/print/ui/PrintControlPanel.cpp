@@ -2,6 +2,7 @@
 
 #include "LayoutCanvas.h"
 #include "PrintFrame.h"
+#include "PrintBitmap.h"
 #include "PrintOptions.h"
 #include "PrinterModel.h"
 
@@ -72,20 +73,10 @@ const PanelLabelSpec* ControlPanelLabels(int* count) {
 }
 
 int NormaliseCopies(const char* text, int* rewrite) {
-    long long value = 0;
-    bool digits = false, other = false;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p >= '0' && *p <= '9') {
-            digits = true;
-            value = std::min<long long>(value * 10 + (*p - '0'), 100000);
-        } else {
-            other = true;
-        }
-    }
-    const int copies = int(std::clamp<long long>(value, 1, PrintControlPanel::kMaxCopies));
+    const int copies = ParseClampedDecimal(text, 1, PrintControlPanel::kMaxCopies);
     char plain[16];
     std::snprintf(plain, sizeof plain, "%d", copies);
-    *rewrite = !digits || other || std::strcmp(plain, text) != 0;
+    *rewrite = !text || std::strcmp(plain, text) != 0;
     return copies;
 }
 
@@ -125,7 +116,7 @@ void PrintControlPanel::SetupControls() {
         if (spec.kind == kKindCheck)
             TrlSetCheck(window_, spec.name, 0);
         if (spec.image > 32)
-            ComposeButton(spec);
+            ComposePanelButton(this, spec);
     }
     const PanelLabelSpec& copies = kLabels[0];
     TrlSetControlText(window_, copies.control, resText(copies.stringId).c_str());
@@ -147,8 +138,9 @@ void PrintControlPanel::SetupControls() {
 // A composed button: the control takes the size of its composed picture
 // (kept at its anchored corner) and shows one picture per state over the
 // panel's face.
-void PrintControlPanel::ComposeButton(const PanelControlSpec& spec) {
-    HWND control = TrlFindControl(window_, spec.name);
+void ComposePanelButton(SkinScreen* screen, const PanelControlSpec& spec) {
+    HWND window = screen->GetHwnd();
+    HWND control = TrlFindControl(window, spec.name);
     if (!control)
         return;
     SkinImageTable& table = TheSkinImageTable();
@@ -156,7 +148,7 @@ void PrintControlPanel::ComposeButton(const PanelControlSpec& spec) {
     if (size.cx <= 0 || size.cy <= 0 || !table.Find(spec.image, 0))
         return;
     RECT r = {};
-    TrlGetControlRect(window_, spec.name, &r);
+    TrlGetControlRect(window, spec.name, &r);
     if ((spec.anchor & (kAnchorLeft | kAnchorRight)) == kAnchorRight)
         r.left = r.right - size.cx;
     else
@@ -175,12 +167,22 @@ void PrintControlPanel::ComposeButton(const PanelControlSpec& spec) {
         HGLOBAL plain = CreateFilledDib(size.cx, size.cy, kPanelFace, 0);
         HGLOBAL drawn = plain ? RenderResampleHMaskPair(plain, pair, &at, margins) : nullptr;
         if (drawn) {
-            SetButtonStateImage(spec.name, state, spec.kind, drawn);
+            screen->SetButtonStateImage(spec.name, state, spec.kind, drawn);
             GlobalFree(drawn);
         }
         if (plain)
             GlobalFree(plain);
     }
+}
+
+void PlacePanelControl(HWND screen, const char* name, const RECT& rect) {
+    HWND own = TrlFindControl(screen, name);
+    if (!own)
+        return;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    MoveWindow(own, rect.left, rect.top, w, h, TRUE);
+    if (HWND inner = TrlGetEditWindow(screen, name); inner && inner != own)
+        MoveWindow(inner, 0, 0, w, h, TRUE);
 }
 
 // A tab fills the area; a project panel keeps its own size at the area's top.
@@ -217,8 +219,11 @@ int PrintControlPanel::SetMode(int mode) {
     mode_ = mode;
     if (!IsProjectMode(mode)) {
         lastTab_ = mode;
+        // A tab shown again follows what the other one changed meanwhile.
         if (!tabs_[mode])
             tabs_[mode] = MakeSub(mode == kPrinterTab ? MakePrinterTab() : MakePageTab(), 1);
+        else if (tabs_[mode]->IsAlive())
+            tabs_[mode]->RefreshFromModel();
         current_ = tabs_[mode];
         if (current_)
             current_->Show(SW_SHOW);

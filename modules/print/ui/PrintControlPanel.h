@@ -85,7 +85,6 @@ private:
     static bool IsProjectMode(int mode) { return mode == kCalendarPages || mode == kBookPages || mode == kOtherPages; }
     PrintSubPanel* MakeSub(PrintSubPanel* panel, int fill);
     void SetupControls();
-    void ComposeButton(const PanelControlSpec& spec);
     void EnableForPrinter();
     void UpdateCaptions(int mode);
     void CheckCopiesText();
@@ -110,6 +109,15 @@ private:
 // The control rows and labels of "pt_dowhat".
 const PanelControlSpec* ControlPanelControls(int* count);
 const PanelLabelSpec* ControlPanelLabels(int* count);
+
+// Gives a control of `screen` its composed skin button (spec.image above
+// 32): the control takes the picture's size at its anchored corner, one
+// picture per state over the panel's face.
+void ComposePanelButton(SkinScreen* screen, const PanelControlSpec& spec);
+
+// Moves a control of a panel's screen to `rect` (the screen's client
+// coordinates), an edit's inner window with it.
+void PlacePanelControl(HWND screen, const char* name, const RECT& rect);
 
 // The copies edit's text as the panel keeps it: the value (1..9999) and
 // whether the text must be rewritten to show it plainly. Text without

@@ -4,6 +4,8 @@
 #include "PaperCatalog.h"
 #include "PrintControlPanel.h"
 #include "PrintProjectCommands.h"
+#include "PrintRangePanel.h"
+#include "PrintRuler.h"
 #include "PrintSkinTables.h"
 #include "PrintSubPanel.h"
 #include "PrinterModel.h"
@@ -250,7 +252,7 @@ HWND PrintFrame::NoPrinterWindow() const { return noPrinter_ ? noPrinter_->GetHw
 HWND PrintFrame::SeparatorWindow() const { return separator_ ? separator_->GetHwnd() : nullptr; }
 HWND PrintFrame::RightTabWindow() const { return rightTab_ ? rightTab_->GetHwnd() : nullptr; }
 HWND PrintFrame::RulerWindow(int vertical) const {
-    PictureWnd* r = rulers_[vertical ? 1 : 0];
+    PrintRuler* r = rulers_[vertical ? 1 : 0];
     return r ? r->GetHwnd() : nullptr;
 }
 
@@ -331,11 +333,11 @@ void PrintFrame::CreateChildren() {
     TrlSetScreenHook(name_, &PrintFrame::Hook, this);
     SetTimer(window_, kAutoHideTimer, 500, nullptr);
     // The rulers' places beside the page view; hidden until the option is on.
-    for (PictureWnd*& ruler : rulers_) {
-        ruler = new PictureWnd();
+    for (int i = 0; i < 2; ++i) {
+        rulers_[i] = new PrintRuler(i ? RulerDirection::Vertical : RulerDirection::Horizontal, model_.get());
         RECT none = {0, 0, 1, 1};
-        ruler->Create(window_, &none, "", 0);
-        ruler->Show(SW_HIDE);
+        rulers_[i]->CreateRuler(window_, &none);
+        rulers_[i]->Show(SW_HIDE);
     }
 }
 
@@ -574,6 +576,13 @@ void PrintFrame::SetOrientation(int portrait) {
         panel_->Refresh();
     if (toolbar_)
         toolbar_->ShowOrientation(portrait);
+    RedrawRulers();
+}
+
+void PrintFrame::RedrawRulers() {
+    for (PrintRuler* r : rulers_)
+        if (r && r->GetHwnd())
+            InvalidateRect(r->GetHwnd(), nullptr, FALSE);
 }
 
 int PrintFrame::Command(int code, const char*, HWND) {
@@ -769,7 +778,7 @@ void PrintFrame::PlaceRulers(const RECT& view) {
         rulers_[0]->MoveTo(&h, 1);
         rulers_[1]->MoveTo(&v, 1);
     }
-    for (PictureWnd* r : rulers_)
+    for (PrintRuler* r : rulers_)
         showWindow(r ? r->GetHwnd() : nullptr, on);
 }
 
@@ -1068,7 +1077,7 @@ int PrintFrame::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 1;
     case kPwToggleRulers:
         options_.ToggleRuler();
-        for (PictureWnd* r : rulers_)
+        for (PrintRuler* r : rulers_)
             showWindow(r ? r->GetHwnd() : nullptr, false);
         Relayout();
         return 1;
@@ -1127,7 +1136,9 @@ int PrintFrame::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             project_->OpenHandedOver(reinterpret_cast<const char*>(lParam));
         return 1;
     case kPfPageCountChanged:
-        if (panel_ && panel_->Range())
+        if (auto* range = panel_ ? dynamic_cast<PrintRangePanel*>(panel_->Range()) : nullptr)
+            range->PageCountChanged(static_cast<int>(lParam));
+        else if (panel_ && panel_->Range())
             panel_->Range()->SetPageCount(static_cast<int>(lParam));
         return 1;
     case kPwAddPhoto:

@@ -26,6 +26,7 @@ class PrinterModel;
 class PrintControlPanel;
 class PrintProjectCommands;
 class PrintSubPanel;
+class PrintRuler;
 
 // Window messages of the print window beyond the shell's.
 enum : UINT {
@@ -83,6 +84,8 @@ public:
     // Re-lays out the children over the current client size.
     void Relayout();
     void RefreshPhotoStrip(int first, int last);
+    // The rulers draw the printer's page again (its size or orientation changed).
+    void RedrawRulers();
     // Opens the low-resolution hint pointing at `marker` (screen
     // coordinates); the dialog's answer.
     int ShowLowResHint(const RECT& marker);
@@ -92,6 +95,7 @@ public:
 
     // ---- Parts, for the panels and the tests.
     PrinterModel* Model() const { return model_.get(); }
+    PaperCatalog* Catalog() const { return catalog_.get(); }
     LayoutCanvas* Canvas() const { return canvas_; }
     PrintControlPanel* ControlPanel() const { return panel_; }
     PrintSubPanel* Toolbar() const { return toolbar_; }
@@ -102,6 +106,7 @@ public:
     HWND SeparatorWindow() const;
     HWND RightTabWindow() const;
     HWND RulerWindow(int vertical) const;
+    PrintRuler* Ruler(int vertical) const { return rulers_[vertical ? 1 : 0]; }
     int ProjectKind() const { return projectKind_; }
     int ProjectPageCount() const { return projectCount_; }
     int AlbumShown() const { return albumShown_; }
@@ -143,7 +148,7 @@ private:
     PictureWnd* strip0_ = nullptr;
     PictureWnd* leftTab_ = nullptr;
     PictureWnd* rightTab_ = nullptr;
-    PictureWnd* rulers_[2] = {};
+    PrintRuler* rulers_[2] = {};
     PrintSubPanel* toolbar_ = nullptr;
     PrintSubPanel* strip_ = nullptr;
     PrintControlPanel* panel_ = nullptr;

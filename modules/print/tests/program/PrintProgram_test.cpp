@@ -185,6 +185,25 @@ TEST(PrintProgram, ThePrintWindowShowsThePageViewStripToolbarAndControlPanel) {
     EXPECT_GT(photo, 1000);
 }
 
+// The Printer tab as the window opens: the labels, and the printer, brand
+// and paper combos with their texts.
+TEST(PrintProgram, ThePrinterTabShowsThePrinterBrandAndPaper) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    Picture pic = headlessShot(writePhotos("print_printer_tab", {0x2878C8}, 300, 200), "print_printer_tab");
+    ASSERT_EQ(pic.width, 1280);
+    POINT o = mainOrigin(1280, 1024);
+    const int top = o.y + kWorkTop, right = o.x + host::kDefaultWidth - kWorkLeft;
+    // Text in the tab's upper part, far darker than the panel's face (an
+    // empty panel shows none there).
+    int text = 0;
+    for (int y = top + 40; y < top + 200; ++y)
+        for (int x = right - 200; x < right - 10; ++x) {
+            const uint32_t c = pic.at(x, y);
+            text += (c & 0xFF) < 0xA0 && ((c >> 8) & 0xFF) < 0xA0 && ((c >> 16) & 0xFF) < 0xA0;
+        }
+    EXPECT_GT(text, 100) << "the labels' and the combos' texts";
+}
+
 TEST(PrintProgram, APrintProjectOnTheCommandLineStartsThePrintModule) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     fs::path folder = sandbox() / "ppd";
