@@ -3,6 +3,7 @@
 // File -> Open lists it and draws its preview, and Edit -> Undo after a drag
 // puts the photo back.
 #include "MainWindow.h"
+#include "BookPhotos.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
@@ -22,28 +23,11 @@ using namespace host::testing;
 
 constexpr uint32_t kTeal = 0x2A9D8F, kYellow = 0xF0C040, kCoral = 0xE0604A;
 
-// A 900 x 700 photo of one colour, or of upright stripes 60 pixels wide in two.
 fs::path writePhoto(const char* name, uint32_t rgb, uint32_t stripes = 0) {
-    const fs::path dir = sandbox() / "book_files_photos";
-    fs::create_directories(dir);
-    Picture pic;
-    pic.width = 900;
-    pic.height = 700;
-    pic.pixels.reserve(std::size_t(pic.width) * pic.height);
-    for (int y = 0; y < pic.height; ++y)
-        for (int x = 0; x < pic.width; ++x)
-            pic.pixels.push_back(stripes && (x / 60) % 2 ? stripes : rgb);
-    const fs::path path = dir / name;
-    EXPECT_TRUE(writePng(path.string(), pic)) << path;
-    return path;
+    return book_photos::writePhoto("book_files_photos", name, rgb, stripes);
 }
 
-bool near(uint32_t v, uint32_t colour, int tolerance = 40) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
+using book_photos::near;
 
 // The striped photo's middle and the menus' places in the main window.
 constexpr POINT kCentre = {474, 260};

@@ -2,6 +2,7 @@
 // strip's cells show the pages, dragging a cell reorders them, and "Object
 // Order" pops its menu. Headless, photos handed to the book fill its pages.
 #include "MainWindow.h"
+#include "BookPhotos.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
@@ -22,26 +23,10 @@ using namespace host::testing;
 constexpr uint32_t kTeal = 0x2A9D8F, kYellow = 0xF0C040, kCoral = 0xE0604A;
 
 fs::path writePhoto(const char* name, uint32_t rgb, uint32_t stripes = 0) {
-    const fs::path dir = sandbox() / "book_pages_photos";
-    fs::create_directories(dir);
-    Picture pic;
-    pic.width = 900;
-    pic.height = 700;
-    pic.pixels.reserve(std::size_t(pic.width) * pic.height);
-    for (int y = 0; y < pic.height; ++y)
-        for (int x = 0; x < pic.width; ++x)
-            pic.pixels.push_back(stripes && (x / 60) % 2 ? stripes : rgb);
-    const fs::path path = dir / name;
-    EXPECT_TRUE(writePng(path.string(), pic)) << path;
-    return path;
+    return book_photos::writePhoto("book_pages_photos", name, rgb, stripes);
 }
 
-bool near(uint32_t v, uint32_t colour, int tolerance = 40) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
+using book_photos::near;
 
 constexpr POINT kCentre = {474, 260};
 // The workspace's controls in the main window: the page buttons beside the
