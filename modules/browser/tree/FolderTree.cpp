@@ -484,8 +484,11 @@ HTREEITEM FolderTree::FindRemovableDriveNode(const char* drive) {
 HTREEITEM FolderTree::FindTwinItem(HWND tree, HTREEITEM item) {
     if (!tree || !item)
         return nullptr;
+    // The item's path is only looked at here: it is not stored as the
+    // current folder, which a rename or a change notice probing the tree
+    // would otherwise overwrite (with a write to disk for each probe).
     char buffer[MAX_PATH] = "";
-    int root = GetItemPath(buffer, item, 1);
+    int root = GetItemPath(buffer, item, 0);
     std::string path = withBackslash(buffer);
     std::string docs = withBackslash(myDocuments());
     std::string favorites = specialPath(CSIDL_FAVORITES);

@@ -102,7 +102,8 @@ TEST(TreeProgram, TheTreePanelShowsTheUsersFoldersLeftOfThePhotos) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_tree.png";
     fs::remove(shot);
-    Program p = start({"--headless", "--screenshot", shot}, {{"LH_SCREEN", "1280x1024"}},
+    // Started on the desktop, the tree opens at its root.
+    Program p = start({"--headless", "--screenshot", shot, std::getenv("XDG_DESKTOP_DIR")}, {{"LH_SCREEN", "1280x1024"}},
                       (sandbox() / "tree.log").string());
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     stop(p);
@@ -160,7 +161,7 @@ TEST(TreeProgram, ClickingAFolderInTheTreeShowsItsThumbnailsOnX11) {
         }
         return Box{};
     };
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "x11.log").string());
+    Program p = start({std::getenv("XDG_DESKTOP_DIR")}, {{"LH_DISPLAY", ""}}, (sandbox() / "x11.log").string());
     // The tree is filled row by row: wait until the folders stand still.
     Box folder = waitFor(kTreePanel, kFolderYellow);
     for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
@@ -221,7 +222,7 @@ TEST(TreeProgram, DraggingAFolderOntoAnotherMovesItOnX11) {
         XDestroyImage(img);
         return std::make_pair(out, right);
     };
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "drag.log").string());
+    Program p = start({std::getenv("XDG_DESKTOP_DIR")}, {{"LH_DISPLAY", ""}}, (sandbox() / "drag.log").string());
     std::vector<std::pair<int, int>> rows;
     int right = -1;
     for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
