@@ -457,24 +457,26 @@ void FolderTree::AddChildFolder(HWND tree, HTREEITEM parent, TreeNodeRecord* par
         if (folder && FAILED(SHGetMalloc(&malloc)))
             malloc = nullptr;
         // Under a folder of the file system the new folder is found by its
-        // name; listing a large parent for each folder made in it is what
-        // kept a watched busy folder's tree from ever going idle.
-        bool added = false;
+        // name, and a name that is gone again adds nothing: listing a large
+        // parent for each folder made (or made and removed) in it kept the
+        // tree of a busy watched folder from ever going idle.
+        bool looked = false;
         if (folder && malloc && parentRecord && child.find('\\') == std::string::npos) {
             WCHAR wide[MAX_PATH] = {};
             LPITEMIDLIST id = nullptr;
-            if (MultiByteToWideChar(CP_ACP, 0, child.c_str(), -1, wide, MAX_PATH) &&
-                SUCCEEDED(folder->ParseDisplayName(hwnd_, nullptr, wide, nullptr, &id, nullptr)) && id) {
+            looked = MultiByteToWideChar(CP_ACP, 0, child.c_str(), -1, wide, MAX_PATH) != 0;
+            if (looked && SUCCEEDED(folder->ParseDisplayName(hwnd_, nullptr, wide, nullptr, &id, nullptr)) && id) {
                 if (lstrcmpiA(displayName(folder, id, SHGDN_NORMAL).c_str(), child.c_str()) == 0) {
                     bool stop = false;
-                    added = insertShellChild(tree, parent, folder, parentRecord->absolute, id, malloc, false, &stop);
-                    if (added)
+                    if (insertShellChild(tree, parent, folder, parentRecord->absolute, id, malloc, false, &stop))
                         sortByRecords(tree, parent);
+                } else {
+                    looked = false;  // a name shown otherwise is looked for in the listing
                 }
                 malloc->Free(id);
             }
         }
-        if (!added && folder && malloc &&
+        if (!looked && folder && malloc &&
             SUCCEEDED(folder->EnumObjects(hwnd_, SHCONTF_FOLDERS | SHCONTF_INCLUDEHIDDEN, &list)) && list) {
             LPITEMIDLIST id = nullptr;
             ULONG fetched = 0;

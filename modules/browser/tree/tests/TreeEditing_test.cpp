@@ -159,6 +159,12 @@ TEST_F(TreeEditingTest, OutsideChangesShowWhereTheParentIsLoaded) {
     Pump();
     EXPECT_EQ(ChildTexts(photos), (std::vector<std::string>{"B", "C", "D"}));
 
+    // A folder made and removed again before its notice is handled adds nothing.
+    MakeFolder(DriveC() / "Photos" / "Brief");
+    fs::remove(DriveC() / "Photos" / "Brief");
+    Notice(5, "C:\\Photos\\Brief");
+    EXPECT_EQ(ChildTexts(photos), (std::vector<std::string>{"B", "C", "D"}));
+
     // A move takes the item from its old parent to its new one.
     fs::rename(DriveC() / "Photos" / "D", DriveC() / "Other" / "D");
     Notice(3, "C:\\Photos\\D***C:\\Other\\D");
@@ -182,8 +188,13 @@ TEST_F(TreeEditingTest, AFolderDeletedOutsideLeavesMyDocumentsAndTheSourceShowin
     Expand(source);
     ASSERT_EQ(ChildTexts(underDocs), (std::vector<std::string>{"Keep", "Sub"}));
     ASSERT_EQ(ChildTexts(source), (std::vector<std::string>{"Keep", "Sub"}));
-    // The source's item and the one under My Documents are twins.
+    // The source's item and the one under My Documents are twins; looking
+    // for one leaves the folder remembered as current alone.
+    WritePrivateProfileStringA("USER", "CURRENTFOLDER", "C:\\Kept", GetIniFilePath());
     EXPECT_EQ(Tree()->FindTwinItem(Control(), Child(underDocs, "Sub")), Child(source, "Sub"));
+    char remembered[MAX_PATH] = "";
+    GetPrivateProfileStringA("USER", "CURRENTFOLDER", "", remembered, MAX_PATH, GetIniFilePath());
+    EXPECT_STREQ(remembered, "C:\\Kept");
 
     fs::remove(documents / "Pics" / "Sub");
     EXPECT_EQ(Notice(2, pics + "\\Sub"), 1);

@@ -280,8 +280,11 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
     const int ax = o.x + kWorkLeft + kAreaLeft, ay = o.y + kWorkTop + kAreaTop;
     // The task panel right of the photo area; the tree's lines left of it are grey too.
     constexpr int kPanelWidth = 220;
+    // The tree opens down to the folder while the grid fills: the grid is read
+    // once its sixteen cells stand in rows.
     ASSERT_TRUE(s.waitUntil([&](const Picture& pic) {
-        return boxesIn(pic, ax, ay, o.x + kWorkLeft + kAreaRight, o.y + kWorkTop + kAreaBottom).size() == 16;
+        auto b = boxesIn(pic, ax, ay, o.x + kWorkLeft + kAreaRight, o.y + kWorkTop + kAreaBottom);
+        return b.size() == 16 && inRows(b, firstRow(b));
     })) << readFile(p.outputFile);
     const int columnsBefore = firstRow(boxesIn(s.last, ax, ay, o.x + 1000, o.y + 700));
     ASSERT_EQ(columnsBefore, 4);
@@ -361,7 +364,8 @@ TEST(GridProgram, DeletedReplacedAndMovedPhotosShowInTheGridOnX11) {
         return rows;
     };
 
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "fileops.log").string());
+    // Started on the desktop, whose folders the tree shows at its root.
+    Program p = start({std::getenv("XDG_DESKTOP_DIR")}, {{"LH_DISPLAY", ""}}, (sandbox() / "fileops.log").string());
     // The tree is filled row by row: its rows are read once they stand still.
     std::vector<int> rows;
     ASSERT_TRUE(s.waitUntil([&](const Picture& pic) {
