@@ -49,18 +49,22 @@ function(lh_dist target)
   endif()
 endfunction()
 
-# lh_test(<name> SOURCES <files...> LIBS <targets...> [PROCESSORS <n>])
+# lh_test(<name> SOURCES <files...> LIBS <targets...> [PROCESSORS <n>] [TIMEOUT <s>])
 # One GoogleTest binary; its cases become CTest tests, discovered when CTest runs.
-# PROCESSORS is how many of CTest's parallel slots each case takes.
+# PROCESSORS is how many of CTest's parallel slots each case takes; TIMEOUT
+# how many seconds a case may run (120 unless given).
 # The binary links lh_testmain, which points drives, special folders, the
 # registry and the temp folder at a fresh sandbox before any case runs.
 function(lh_test name)
   if(NOT LH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "PROCESSORS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "PROCESSORS;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT A_PROCESSORS)
     set(A_PROCESSORS 1)
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} lh_testmain GTest::gtest GTest::gmock)
@@ -69,7 +73,7 @@ function(lh_test name)
     BUILD_RPATH "${LH_DIST};${CMAKE_BINARY_DIR}/tests")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT 120 PROCESSORS ${A_PROCESSORS}
+    PROPERTIES TIMEOUT ${A_TIMEOUT} PROCESSORS ${A_PROCESSORS}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/Resources.cmake)
@@ -91,7 +95,9 @@ function(lh_program_test name)
     LIBS lh_xvfb_testing lhwin32 PNG::PNG X11::X11 ${P_LIBS}
     # The program, its modules and often an X server run for each case: two
     # slots, so that a full parallel run leaves them the time their waits expect.
-    PROCESSORS 2)
+    # Scenarios that start the program several times take more than two
+    # minutes on a loaded machine.
+    PROCESSORS 2 TIMEOUT 280)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/host/program ${helpers})
   add_dependencies(${name} lumenharbor lumenharbor_set Browser LhRes browser_skin Commons default_skin ${P_NEEDS})
   target_compile_definitions(${name} PRIVATE
