@@ -14,6 +14,7 @@
 #include "project_engine/ProjectUtils.h"
 #include "calendar/CalendarEdit.h"
 #include "calendar/CalendarPage.h"
+#include "calendar/CalendarPhotos.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -21,6 +22,7 @@
 #include "support/SkinTables.h"
 #include "trellui/Trellui.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -348,13 +350,35 @@ int CalendarModule::GetCommandState(int item, int* state) {
     return 1;
 }
 
-int CalendarModule::GetProjectPhotos(char**) { return Workspace() ? 0 : -1; }
-int CalendarModule::GetFirstPhotoPath(char*) { return 0; }
+// Counted first (null buffers), then filled: never more than the count the
+// caller sized its buffers by.
+int CalendarModule::GetProjectPhotos(char** buffers) {
+    CalendarWorkspace* ws = Workspace();
+    if (!ws)
+        return -1;
+    const std::vector<std::string> photos = ws->ListProjectPhotos();
+    if (!buffers) {
+        photoCount_ = int(photos.size());
+        return photoCount_;
+    }
+    const int filled = std::min(photoCount_, int(photos.size()));
+    for (int i = 0; i < filled; ++i)
+        if (buffers[i])
+            lstrcpynA(buffers[i], photos[size_t(i)].c_str(), MAX_PATH);
+    photoCount_ = 0;
+    return filled;
+}
+int CalendarModule::GetFirstPhotoPath(char* buffer) {
+    CalendarWorkspace* ws = Workspace();
+    char path[MAX_PATH] = "";
+    if (!ws || !buffer || !GetSlotPhotoFile(*ws->View(), path))
+        return 0;
+    lstrcpynA(buffer, path, MAX_PATH);
+    return 1;
+}
 
 int CalendarModule::ShowPanels(int show) {
-    if (CalendarWorkspace* ws = Workspace())
-        if (HWND view = ws->View()->GetHwnd())
-            ShowWindow(view, show);
+    ShowFramePanels(show);
     return 0;
 }
 

@@ -7,7 +7,9 @@
 #include "ProjectFixture.h"
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarDocument.h"
+#include "calendar/CalendarOptionSync.h"
 #include "calendar/CalendarPage.h"
+#include "calendar/CalendarPhotos.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/ProjectEditWnd.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <string>
@@ -265,6 +268,85 @@ TEST_F(Workspace, PagesForPrintAndShare) {
     ASSERT_EQ(names.size(), 12u);
     EXPECT_EQ(names.front(), "Project0.jpg");
     EXPECT_EQ(names.back(), "Project9.jpg");
+}
+
+TEST_F(Workspace, ThePhotoListHoldsTheUsersPhotosTheShownMonthsFirst) {
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    char path[MAX_PATH] = "";
+    EXPECT_TRUE(ws.ListProjectPhotos().empty()) << "template samples are no photos";
+    EXPECT_EQ(GetSlotPhotoFile(*ws.View(), path), 0);
+    const std::string first = winPath(dir / "first.bmp"), fourth = winPath(dir / "fourth.bmp");
+    project_fixture::writePicture(dir / "first.bmp", 40, 30, 0x3366CC);
+    project_fixture::writePicture(dir / "fourth.bmp", 30, 40, 0xCC6633);
+    ASSERT_EQ(ws.AddDroppedFiles({first}), 1);
+    EXPECT_EQ(GetCalendarPhotoFile(*ws.View(), path), 1);
+    EXPECT_EQ(path, first);
+    ASSERT_EQ(ws.ShowMonth(3), 1);
+    EXPECT_EQ(GetCalendarPhotoFile(*ws.View(), path), 0) << "month 3 shows the sample";
+    ASSERT_EQ(ws.AddDroppedFiles({fourth}), 1);
+    EXPECT_EQ(ws.ListProjectPhotos(), (std::vector<std::string>{fourth, first}));
+    ASSERT_EQ(ws.ShowMonth(0), 1);
+    EXPECT_EQ(ws.ListProjectPhotos(), (std::vector<std::string>{first, fourth}));
+    EXPECT_EQ(GetSlotPhotoFile(*ws.View(), path), 1);
+    EXPECT_EQ(path, first);
+    // The slot is no longer current: the photo is still the slot's, but not the current layer's.
+    ws.View()->SetCurrentLayer(FindCalendarPhotoSlot(ws.View()->Page()) + 1);
+    EXPECT_EQ(GetCalendarPhotoFile(*ws.View(), path), 0);
+    char work[MAX_PATH];
+    WorkFilePath(work, 0);
+    EXPECT_EQ(GetFileAttributesA((std::string(work).substr(0, std::string(work).rfind('\\') + 1) + "temp_project.prj").c_str()),
+              INVALID_FILE_ATTRIBUTES)
+        << "the temporary project is gone";
+}
+
+TEST(CalendarOwnedPhotos, FieldTwoNamesAFileOrAHandedPhoto) {
+    const fs::path dir = freshFolder("calendar_owned");
+    project_fixture::writePicture(dir / "kept.bmp", 4, 4, 0x102030);
+    const std::string kept = winPath(dir / "kept.bmp");
+    char out[MAX_PATH];
+    struct Case {
+        std::string name, path;
+    };
+    // Without a handed list (no project manager here) digits name nothing.
+    for (const Case& c : {Case{"My Photo//" + kept, kept}, Case{"My Photo//" + kept + "x", ""},
+                          Case{"My Photo//3", ""}, Case{"My Photo//", ""}, Case{"My Photo", ""}}) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(out, "stale");
+        CalendarOwnedPhoto(c.name.c_str(), out);
+        EXPECT_EQ(std::string(out), c.path);
+    }
+}
+
+TEST_F(Workspace, TheDatePanelsFollowThePage) {
+    CalendarWorkspace ws;
+    ASSERT_EQ(ws.Create(nullptr), 1);
+    const ArtPlace place = ws.Place();
+    // Without a page only twelve months have something to show, and only a date not read back.
+    TheCalendarDate() = {2006, 7};
+    EXPECT_EQ(DateForOptions(*ws.View(), kChoiceMonthly, 0, place).result, 0);
+    EXPECT_EQ(DateForOptions(*ws.View(), kChoiceTwelveMonth, 1, place).result, 0);
+    OptionDate kept = DateForOptions(*ws.View(), kChoiceTwelveMonth, 0, place);
+    EXPECT_EQ(kept.result, 1);
+    EXPECT_EQ(kept.date.year, 2006);
+    EXPECT_EQ(kept.date.month, 7);
+    // The last year of the bounds has January only.
+    TheCalendarDate() = {2010, 7};
+    kept = DateForOptions(*ws.View(), kChoiceTwelveMonth, 0, place);
+    EXPECT_EQ(kept.date.month, 1);
+    EXPECT_EQ(kept.monthEnabled, 0);
+    EXPECT_EQ(TheCalendarDate().month, 1);
+
+    buildFromNovember(ws);
+    const OptionDate back = DateForOptions(*ws.View(), kChoiceTwelveMonth, 1, place);
+    EXPECT_EQ(back.result, 1);
+    EXPECT_EQ(back.date.year, 2004);
+    EXPECT_EQ(back.date.month, 11);
+    EXPECT_EQ(back.monthEnabled, 1);
+    // A page without a kind chosen shows nothing but answers 1.
+    EXPECT_EQ(DateForOptions(*ws.View(), -1, 1, place).shown, 0);
+    EXPECT_EQ(DateForOptions(*ws.View(), -1, 1, place).result, 1);
+    EXPECT_EQ(SyncDateOptions(*ws.View(), 1, place), 1) << "no option screens: nothing to set";
 }
 
 namespace hl = lh::win32::headless;
