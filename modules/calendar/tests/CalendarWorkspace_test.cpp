@@ -5,6 +5,7 @@
 
 #include "PageFixture.h"
 #include "ProjectFixture.h"
+#include "calendar/CalendarAlbums.h"
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarDocument.h"
 #include "calendar/CalendarOptionSync.h"
@@ -12,6 +13,7 @@
 #include "calendar/CalendarPhotos.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/PageModel.h"
+#include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectFile.h"
 #include "project_engine/ProjectModuleState.h"
@@ -347,6 +349,52 @@ TEST_F(Workspace, TheDatePanelsFollowThePage) {
     EXPECT_EQ(DateForOptions(*ws.View(), -1, 1, place).shown, 0);
     EXPECT_EQ(DateForOptions(*ws.View(), -1, 1, place).result, 1);
     EXPECT_EQ(SyncDateOptions(*ws.View(), 1, place), 1) << "no option screens: nothing to set";
+}
+
+int g_notifiedKind = 0;
+
+TEST_F(Workspace, AnOpenedTemplatesAlbumPositionIsRecorded) {
+    project_fixture::writePicture(content / "Monthly" / "Port" / "2.vlf", 30, 40, 0x405060);
+    fs::create_directories(content / "12Month" / "Thumb");
+    project_fixture::writePicture(content / "12Month" / "Thumb" / "Fern.jpg", 40, 30, 0x406050);
+    project_fixture::writePicture(content / "12Month" / "Thumb" / "Garden.jpg", 40, 30, 0x604050);
+    char ini[MAX_PATH];
+    GetModuleIniPath(ini);
+    const auto albumPos = [&](const char* key) { return int(GetPrivateProfileIntA("ALBUMPOS", key, -1, ini)); };
+    struct Case {
+        int type, landscape;
+        std::string templatePath;
+        const char* album;
+        int index;
+    };
+    for (const Case& c : {Case{kMonthly, 0, winPath(content / "Monthly" / "Port" / "2.vlf"), "Monthly_Port.fls", 1},
+                          Case{kTwelveMonth, 1, winPath(content / "12Month" / "Garden" / "3.VLF"), "12month.fls", 1}}) {
+        SCOPED_TRACE(c.album);
+        const TemplateAlbum album = TemplateAlbumOf(c.type, c.landscape);
+        EXPECT_EQ(album.file, c.album);
+        DeleteFileA(album.path.c_str());
+        g_notifiedKind = 0;
+        ASSERT_EQ(RecordTemplateAlbumPosition(c.type, c.landscape, c.templatePath.c_str(),
+                                              [](int kind) { g_notifiedKind = kind; }),
+                  1);
+        EXPECT_EQ(albumPos(c.album), c.index);
+        EXPECT_EQ(g_notifiedKind, c.type);
+        char kept[MAX_PATH] = "";
+        GetPrivateProfileStringA("FILEPATH", c.album, "", kept, MAX_PATH, ini);
+        EXPECT_EQ(std::string(kept), album.path) << "the album made is remembered";
+    }
+    // Building again extends the album; a folder without templates adds nothing.
+    const TemplateAlbum monthly = TemplateAlbumOf(kMonthly, 0);
+    EXPECT_EQ(BuildTemplateAlbum(monthly.path.c_str(), monthly.folder.c_str(), 0), 2);
+    EXPECT_EQ(BuildTemplateAlbum(monthly.path.c_str(), winPath(dir / "nothing").c_str(), 0), 0);
+    // A template outside the album: nothing recorded, and no notice.
+    WritePrivateProfileStringA("ALBUMPOS", "Monthly_Port.fls", nullptr, ini);
+    g_notifiedKind = 0;
+    EXPECT_EQ(RecordTemplateAlbumPosition(kMonthly, 0, winPath(dir / "elsewhere.vlf").c_str(),
+                                          [](int kind) { g_notifiedKind = kind; }),
+              1);
+    EXPECT_EQ(albumPos("Monthly_Port.fls"), -1);
+    EXPECT_EQ(g_notifiedKind, 0);
 }
 
 namespace hl = lh::win32::headless;
