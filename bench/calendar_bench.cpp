@@ -10,6 +10,8 @@
 #include "PageFixture.h"
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarDocument.h"
+#include "calendar/CalendarPage.h"
+#include "project_engine/ProjectEditWnd.h"
 #include "harness/BenchHarness.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/ProjectModuleState.h"
@@ -40,17 +42,10 @@ constexpr Box kMonth{2000, 1300, 240, 2000, 0x3050A0};
 constexpr Box kYear{800, 160, 840, 1860, 0x203040};
 constexpr Box kBackground{kPageW, kPageH, 0, 0, 0xEEEEEE};
 
-std::string winPath(const fs::path& p) {
-    std::string s = "Z:" + p.string();
-    for (char& c : s)
-        if (c == '/')
-            c = '\\';
-    return s;
-}
-
 bool writeLayered(const fs::path& path, HGLOBAL page) {
     fs::create_directories(path.parent_path());
-    const bool ok = OrloSaveFileAsImage(page, winPath(path).c_str(), ORLO_FMT_BY_EXTENSION, nullptr) != 0;
+    const std::string file = lhbench::windowsPath(path);
+    const bool ok = OrloSaveFileAsImage(page, file.c_str(), ORLO_FMT_BY_EXTENSION, nullptr) != 0;
     OrloImageDelete(page);
     return ok;
 }
@@ -94,6 +89,25 @@ double buildSet() {
         for (int a = 1; a < kMonthPages; ++a)
             ws.BuildMonthFile(a);
     });
+}
+
+// The composition alone: each built month read back from its working file
+// (not timed) and rendered to one picture (timed), as the export and the
+// previews render it.
+double renderSet() {
+    double seconds = 0;
+    for (int a = 0; a < kMonthPages; ++a) {
+        ProjectEditWnd editor;
+        char work[MAX_PATH];
+        WorkFilePath(work, a);
+        if (!OpenCalendarPage(editor, work, 1))
+            return -1;
+        seconds += lhbench::timedSeconds([&] {
+            if (HGLOBAL dib = RenderCalendarPage(editor))
+                GlobalFree(dib);
+        });
+    }
+    return seconds;
 }
 
 // cairo: the same four layers of each page composed into an A4 surface.
@@ -141,25 +155,28 @@ int main(int argc, char** argv) {
     names.workFolder = "Calendar";
     SetProjectModuleNames(names);
     const fs::path content = dir / "Contents" / "Calendar";
-    SetCalendarContentFolder((winPath(content) + "\\").c_str());
+    SetCalendarContentFolder((lhbench::windowsPath(content) + "\\").c_str());
     SetYearBounds({2023, 2034});
     if (!writeContent(content)) {
         std::fprintf(stderr, "calendar_bench: the content could not be written\n");
         return 1;
     }
-    double ours = 1e300, cairo = 1e300;
+    double ours = 1e300, render = 1e300, cairo = 1e300;
     for (int i = 0; i < runs; ++i) {
         DeleteWorkFiles();
         ours = std::min(ours, buildSet());
+        render = std::min(render, renderSet());
         cairo = std::min(cairo, cairoSet());
     }
     DeleteWorkFiles();
     std::printf("twelve-month set, A4 300 dpi, best of %d\n", runs);
     std::printf("  calendar build (load, date, working file, preview): %.2f s (%.2f s/page)\n", ours,
                 ours / kMonthPages);
+    std::printf("  calendar composition alone (render of each page):   %.2f s (%.2f s/page)\n", render,
+                render / kMonthPages);
     std::printf("  cairo composition of the same pages:                %.2f s (%.2f s/page)\n", cairo,
                 cairo / kMonthPages);
-    std::printf("  ratio: %.2f x\n", ours / cairo);
+    std::printf("  ratio, build / cairo: %.2f x; composition / cairo: %.2f x\n", ours / cairo, render / cairo);
     fs::remove_all(dir);
     return 0;
 }

@@ -107,17 +107,7 @@ std::string CalendarWorkspace::DefaultTemplate() const {
     char folder[MAX_PATH];
     GetCalendarContentFolder(folder);
     const std::string monthly = std::string(folder) + "Monthly\\Land\\";
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE h = FindFirstFileA((monthly + "*.vlf").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.emplace_back(found.cFileName);
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = ContentFiles(monthly, "*.vlf");
     return names.empty() ? std::string() : monthly + names.front();
 }
 

@@ -31,21 +31,6 @@ std::string albumFolder() {
     return folder;
 }
 
-std::vector<std::string> filesMatching(const std::string& folder, const char* mask) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE h = FindFirstFileA((folder + mask).c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.emplace_back(found.cFileName);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The picture a template's record shows: its "Thumb" picture, else the file.
 HGLOBAL recordPicture(const std::string& path) {
     char source[MAX_PATH] = "";
@@ -63,6 +48,21 @@ std::string iniPath() {
 }
 
 }  // namespace
+
+std::vector<std::string> ContentFiles(const std::string& folder, const char* mask) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE h = FindFirstFileA((folder + mask).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.emplace_back(found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 TemplateAlbum TemplateAlbumOf(int type, int landscape) {
     char content[MAX_PATH] = "";
@@ -84,7 +84,7 @@ int BuildTemplateAlbum(const char* albumPath, const char* folder, int twelveMont
     std::string from = folder ? folder : "";
     if (!from.empty() && from.back() != '\\')
         from += '\\';
-    const std::vector<std::string> names = filesMatching(from, twelveMonth ? "*.jpg" : "*.vlf");
+    const std::vector<std::string> names = ContentFiles(from, twelveMonth ? "*.jpg" : "*.vlf");
     if (names.empty())
         return 0;
     folivra::ContentAlbum album;

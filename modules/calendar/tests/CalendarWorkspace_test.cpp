@@ -297,9 +297,8 @@ TEST_F(Workspace, ThePhotoListHoldsTheUsersPhotosTheShownMonthsFirst) {
     EXPECT_EQ(GetCalendarPhotoFile(*ws.View(), path), 0);
     char work[MAX_PATH];
     WorkFilePath(work, 0);
-    EXPECT_EQ(GetFileAttributesA((std::string(work).substr(0, std::string(work).rfind('\\') + 1) + "temp_project.prj").c_str()),
-              INVALID_FILE_ATTRIBUTES)
-        << "the temporary project is gone";
+    const std::string temp = std::string(work).substr(0, std::string(work).rfind('\\') + 1) + "temp_project.prj";
+    EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES) << "the temporary project is gone";
 }
 
 TEST(CalendarOwnedPhotos, FieldTwoNamesAFileOrAHandedPhoto) {

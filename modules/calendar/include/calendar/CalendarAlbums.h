@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace calendar {
 
@@ -16,6 +17,10 @@ struct TemplateAlbum {
     std::string folder;  // the content folder, ending in a backslash
 };
 TemplateAlbum TemplateAlbumOf(int type, int landscape);
+
+// The names of the files of `folder` (ending in a backslash) that match
+// `mask`, sorted.
+std::vector<std::string> ContentFiles(const std::string& folder, const char* mask);
 
 // Appends a record for each template of `folder` ("*.jpg" for twelve-month
 // designs, else "*.vlf") to the album file, which is made when missing.

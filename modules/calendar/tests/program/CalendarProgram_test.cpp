@@ -3,6 +3,7 @@
 // on it fills the slot, Delete brings the sample back and Undo the photo
 // (headless screenshots).
 #include "ProgramRun.h"
+#include "TealPhoto.h"
 
 #include <gtest/gtest.h>
 
@@ -45,19 +46,9 @@ Picture run(const char* name, const std::string& script) {
     return readPng(shot);
 }
 
-constexpr uint32_t kTeal = 0x2A9D8F;
+using calendar_photos::kTeal;
 
-fs::path writePhoto() {
-    const fs::path dir = sandbox() / "calendar_photos";
-    fs::create_directories(dir);
-    Picture pic;
-    pic.width = 600;
-    pic.height = 400;
-    pic.pixels.assign(std::size_t(pic.width) * pic.height, kTeal);
-    const fs::path path = dir / "teal.png";
-    EXPECT_TRUE(writePng(path.string(), pic));
-    return path;
-}
+fs::path writePhoto() { return calendar_photos::writeTealPhoto("calendar_photos"); }
 
 TEST(CalendarProgram, TheProjectManagerShowsThisMonthsCalendar) {
     const Picture pic = run("calendar_monthly", "");

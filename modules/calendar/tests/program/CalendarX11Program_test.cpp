@@ -4,6 +4,7 @@
 // Undo the photo.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "TealPhoto.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
 
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
-constexpr uint32_t kTeal = 0x2A9D8F;
+using calendar_photos::kTeal;
 constexpr POINT kEditMenu = {50, 12}, kUndoItem = {72, 36};
 
 bool near(uint32_t a, uint32_t b, int tolerance = 12) {
@@ -51,18 +52,6 @@ Seen findTeal(const Picture& pic) {
     return s;
 }
 
-fs::path writePhoto() {
-    const fs::path dir = sandbox() / "calendar_x11_photos";
-    fs::create_directories(dir);
-    Picture pic;
-    pic.width = 600;
-    pic.height = 400;
-    pic.pixels.assign(std::size_t(pic.width) * pic.height, kTeal);
-    const fs::path path = dir / "teal.png";
-    EXPECT_TRUE(writePng(path.string(), pic));
-    return path;
-}
-
 TEST(CalendarX11Program, ArrowsNudgeThePhotoDeleteAndUndoOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
@@ -75,7 +64,8 @@ TEST(CalendarX11Program, ArrowsNudgeThePhotoDeleteAndUndoOnX11) {
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
     const POINT origin{(w - std::min(host::kDefaultWidth, w)) / 2, (h - std::min(host::kDefaultHeight, h)) / 2};
     // The photo is handed to the calendar as a drop once it shows.
-    Program program = start({"--module", "9"}, {{"LH_DISPLAY", ""}, {"LH_TEST_CALENDAR", windowsPath(writePhoto())}},
+    const std::string photo = windowsPath(calendar_photos::writeTealPhoto("calendar_x11_photos"));
+    Program program = start({"--module", "9"}, {{"LH_DISPLAY", ""}, {"LH_TEST_CALENDAR", photo}},
                             (sandbox() / "calendar_x11.log").string());
     Seen placed;
     ASSERT_TRUE(waitFor([&] { return (placed = findTeal(screen.grab())).pixels > 5000; }))
@@ -101,8 +91,9 @@ TEST(CalendarX11Program, ArrowsNudgeThePhotoDeleteAndUndoOnX11) {
     // Edit -> Undo: the photo returns.
     const auto at = [&](POINT p) { return std::to_string(origin.x + p.x) + " " + std::to_string(origin.y + p.y); };
     ASSERT_EQ(xdo("mousemove " + at(kEditMenu) + " sleep 0.2 click 1"), 0);
-    ASSERT_TRUE(waitFor([&] { return near(screen.pixel(origin.x + kUndoItem.x + 60, origin.y + kUndoItem.y), 0xF7F8FA, 6); }))
-        << "the Edit menu opens";
+    ASSERT_TRUE(waitFor([&] {
+        return near(screen.pixel(origin.x + kUndoItem.x + 60, origin.y + kUndoItem.y), 0xF7F8FA, 6);
+    })) << "the Edit menu opens";
     ASSERT_EQ(xdo("mousemove " + at(kUndoItem) + " sleep 0.2 click 1"), 0);
     EXPECT_TRUE(waitFor([&] { return findTeal(screen.grab()).pixels > 5000; })) << "Undo brings the photo back";
     screen.screenshot("calendar_photo_undone_x11.png");
