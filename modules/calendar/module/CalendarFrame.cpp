@@ -19,11 +19,13 @@
 #include "support/SkinScreen.h"
 #include "support/SkinTables.h"
 
+#include "calendar/CalendarAlbums.h"
 #include "calendar/CalendarPage.h"
 #include "orlo/OrloDLL.h"
 #include "support/ScriptRun.h"
 #include "win32/headless_input.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,9 +80,11 @@ void buildSkinPaths() {
 }
 
 // The scripted run of the screenshot tests: LH_TEST_CALENDAR =
-// "PHOTO;STEP;..." (a Windows path, then "nudge", "delete" or "undo"): once
-// the calendar shows, the photo is dropped on the page and the steps run in
-// order, each after the last one's effect shows.
+// "PHOTO;STEP;..." (a Windows path, then "nudge", "delete", "undo",
+// "twelve" for a twelve-month calendar of the first design, or "month<N>"
+// for a click on the strip's month N): once the calendar shows, the photo
+// (when given) is dropped on the page and the steps run in order, each after
+// the last one's effect shows.
 int slotX() {
     ProjectEditWnd* view = g_workspace ? g_workspace->View() : nullptr;
     const int slot = view ? FindCalendarPhotoSlot(view->Page()) : -1;
@@ -113,6 +117,29 @@ void runSteps(std::vector<std::string> steps, size_t next) {
     } else if (step == "undo") {
         g_workspace->OnCommand(303, 0, 0);
         then([] { return true; });
+    } else if (step == "twelve") {
+        // The first twelve-month design, built from this month on.
+        char content[MAX_PATH];
+        GetCalendarContentFolder(content);
+        const std::vector<std::string> designs = ContentFiles(std::string(content) + "12Month\\Thumb\\", "*.jpg");
+        if (designs.empty() || !g_workspace->SetDesign(designs.front().substr(0, designs.front().rfind('.')).c_str()))
+            return;
+        g_workspace->SetType(kTwelveMonth);
+        SendMessageA(g_frame, kFrameBlankBack, 0, 0);
+        g_workspace->NewCalendar();
+        then([] { return g_film && g_film->Strip() && g_film->Strip()->GetCount() == kMonthPages; });
+    } else if (step.rfind("month", 0) == 0) {
+        // A click on the strip's cell of that month.
+        const int month = std::atoi(step.c_str() + 5);
+        PageStrip* strip = g_film ? g_film->Strip() : nullptr;
+        ThumbCellList* cells = strip ? strip->GetCells() : nullptr;
+        ThumbCell* cell = cells ? cells->GetAt(month - strip->GetFirstVisible()) : nullptr;
+        if (!cell)
+            return;
+        RECT r{};
+        GetWindowRect(cell->GetHwnd(), &r);
+        lh::win32::headless::click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        then([month] { return g_workspace && g_workspace->ShownMonth() == month; });
     }
 }
 
@@ -132,6 +159,11 @@ void startScript() {
             return view && view->Page() && IsWindowVisible(view->GetHwnd());
         },
         [parts] {
+            // Without a photo the steps start at once.
+            if (parts.front().empty()) {
+                runSteps(parts, 1);
+                return;
+            }
             ProjectEditWnd* view = g_workspace->View();
             RECT r{};
             GetClientRect(view->GetHwnd(), &r);
