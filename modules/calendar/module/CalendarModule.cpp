@@ -1,11 +1,13 @@
 #include "CalendarModule.h"
 #include "CalendarSkinTables.h"
 #include "CalendarWorkspace.h"
+#include "LabelWnd.h"
 
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarDocument.h"
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "project_engine/DibText.h"
 #include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/PageRoutines.h"
@@ -84,6 +86,8 @@ int CalendarAttach(HINSTANCE instance, const char* resLibrary) {
     SetModuleSkinFolderName(kSkinFolder);
     SetSkinModuleTables(&CalendarSkinTables());
     SetProjectModuleNames(calendarNames());
+    // The calendar's labels draw their text left and vertically centred in their cut-out.
+    folivra::SetLabelCutOutAlignment(kTextAlignLeft | kTextAlignMiddle);
     char path[MAX_PATH];
     GetModuleFolder(path);
     lstrcatA(path, kResLibrary);
