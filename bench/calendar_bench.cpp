@@ -110,7 +110,8 @@ double renderSet() {
     return seconds;
 }
 
-// cairo: the same four layers of each page composed into an A4 surface.
+// cairo: the same four layers of each page, each through its mask, composed
+// into an A4 surface.
 double cairoSet() {
     auto solid = [](const Box& b) {
         cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, b.w, b.h);
@@ -121,7 +122,17 @@ double cairoSet() {
         cairo_destroy(cr);
         return s;
     };
+    // Every layer of a page carries an 8-bit mask: cairo paints through one too.
+    auto mask = [](const Box& b) {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, b.w, b.h);
+        cairo_t* cr = cairo_create(s);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        return s;
+    };
     std::vector<cairo_surface_t*> layers{solid(kBackground), solid(kYear), solid(kMonth), solid(kSlot)};
+    std::vector<cairo_surface_t*> masks{mask(kBackground), mask(kYear), mask(kMonth), mask(kSlot)};
     const Box boxes[] = {kBackground, kYear, kMonth, kSlot};
     const double seconds = lhbench::timedSeconds([&] {
         for (int page = 0; page < kMonthPages; ++page) {
@@ -129,7 +140,7 @@ double cairoSet() {
             cairo_t* cr = cairo_create(out);
             for (std::size_t i = 0; i < layers.size(); ++i) {
                 cairo_set_source_surface(cr, layers[i], boxes[i].x, boxes[i].y);
-                cairo_paint(cr);
+                cairo_mask_surface(cr, masks[i], boxes[i].x, boxes[i].y);
             }
             cairo_destroy(cr);
             cairo_surface_flush(out);
@@ -137,6 +148,8 @@ double cairoSet() {
         }
     });
     for (cairo_surface_t* s : layers)
+        cairo_surface_destroy(s);
+    for (cairo_surface_t* s : masks)
         cairo_surface_destroy(s);
     return seconds;
 }

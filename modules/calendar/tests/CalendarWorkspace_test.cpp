@@ -3,6 +3,7 @@
 // the print and share modules; one-page calendars opened over it.
 #include "CalendarWorkspace.h"
 
+#include "CalendarIds.h"
 #include "PageFixture.h"
 #include "ProjectFixture.h"
 #include "calendar/CalendarAlbums.h"
@@ -453,6 +454,32 @@ TEST_F(WithResources, NewWithACancelledQuestionStartsNothing) {
     EXPECT_EQ(ws.ToolbarNewOrOpen(301), 1);
     EXPECT_EQ(ws.ShownMonth(), 0);
     EXPECT_EQ(GetProjectModified(), 0);
+}
+
+TEST_F(WithResources, TextNeedsRoomForALayerAndTheFullViewStartsAtTheShownMonth) {
+    CalendarWorkspace one;
+    ASSERT_EQ(one.Create(nullptr), 1);
+    one.SetTemplate(winPath(content / "Monthly" / "Port" / "1.vlf").c_str());
+    ASSERT_EQ(one.NewCalendar(), 1);
+    ASSERT_EQ(one.PrepareFullView(), 1);
+    EXPECT_EQ(one.FullViewSteps(), 0) << "one page: no months to step through";
+    // A page holding the most layers a page can takes no text.
+    for (int n = Locked(one.View()->Page())->layerCount; n < 100; ++n)
+        addLayer(one.View()->Page(), "clip", 4, 4);
+    ClearLastCalendarMessage();
+    EXPECT_EQ(one.OnCommand(305, 0, 0), 1);
+    EXPECT_EQ(LastCalendarMessage(), kStrLayerLimit);
+
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    ASSERT_EQ(ws.ShowMonth(4), 1);
+    char preview[MAX_PATH];
+    WorkPreviewPath(preview, 4);
+    DeleteFileA(preview);
+    ASSERT_EQ(ws.PrepareFullView(), 1);
+    EXPECT_EQ(ws.FullViewMonth(), 4);
+    EXPECT_EQ(ws.FullViewSteps(), 1);
+    EXPECT_NE(GetFileAttributesA(preview), INVALID_FILE_ATTRIBUTES) << "the shown month's preview is made first";
 }
 
 TEST_F(WithResources, MonthImagesFromMarchNameTheirMonthAndYear) {
