@@ -51,6 +51,11 @@ int OnPreview(WPARAM w, LPARAM l) {
     return 1;
 }
 
+int OnOrder(WPARAM w, LPARAM l) {
+    workspaceCommand(306, w, l);
+    return 1;
+}
+
 int OnSaveAs(WPARAM w, LPARAM l) {
     workspaceCommand(308, w, l);
     return 1;
@@ -214,7 +219,7 @@ const EventRowSpec kRows[] = {
     {"proj_toolbar", "Undo", 273, &OnUndo},
     {"proj_toolbar", "Redo", 273, &OnRedo},
     {"proj_toolbar", "Text", 273, &OnText},
-    {"proj_toolbar", "Order", 273, D},
+    {"proj_toolbar", "Order", 273, &OnOrder},
     {"proj_toolbar", "Preview", 273, &OnPreview},
     {"proj_toolbar", "SaveAs", 273, &OnSaveAs},
     {"proj_toolbar", "Remove", 273, &OnRemove},

@@ -700,6 +700,28 @@ int CalendarWorkspace::OnCommand(int code, WPARAM w, LPARAM) {
             OnCommand(chosen, 0, 0);
         return 1;
     }
+    case 306: {
+        // The order menu under the pointer, its steps greyed where the layer cannot move.
+        HMENU menu = ResLibrary::LoadMenu(5910);
+        HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+        if (!popup) {
+            if (menu)
+                DestroyMenu(menu);
+            return 1;
+        }
+        if (!CanBringForward(view_->Page(), -1))
+            EnableMenuItem(popup, 40006, MF_BYCOMMAND | MF_GRAYED);
+        if (!CanSendBack(view_->Page(), -1))
+            EnableMenuItem(popup, 40007, MF_BYCOMMAND | MF_GRAYED);
+        POINT at{};
+        GetCursorPos(&at);
+        const int chosen =
+            TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, view_->GetHwnd(), nullptr);
+        DestroyMenu(menu);
+        if (chosen)
+            OnCommand(chosen, 0, 0);
+        return 1;
+    }
     case 40006: return BringLayerForward(*view_, -1, 1);
     case 40007: return SendLayerBack(*view_, -1, 1);
     case 309: return RemoveCommand(*view_);

@@ -28,8 +28,10 @@ public:
     void Relayout(HWND screen);
     ProjectEditWnd* View() const { return view_.get(); }
 
-    // 301 New, 302 Open (w: the path), 303 Undo, 304 Redo, 40002..40007 the
-    // file and order commands. 0 for a command the workspace does not take.
+    // 200..299 the option panel's, 301 New, 302 Open (w: the path), 303
+    // Undo, 304 Redo, 305 Text, 306 the order menu, 307 the full view, 308
+    // the "Save As" menu, 309 Remove, 40002..40007 the file and order
+    // commands. 0 for a command the workspace does not take.
     int OnCommand(int code, WPARAM w, LPARAM l);
     // The tool bar's "New" (301) and "Open" (302): only when the save
     // question about a modified calendar was not cancelled. 1.
