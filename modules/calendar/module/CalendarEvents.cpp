@@ -6,6 +6,7 @@
 #include "CalendarWorkspace.h"
 
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/WorkspacePanels.h"
 #include "support/AppShell.h"
 #include "support/EventRows.h"
 
@@ -39,6 +40,41 @@ int OnRedo(WPARAM w, LPARAM l) {
     workspaceCommand(304, w, l);
     return 1;
 }
+
+int OnText(WPARAM w, LPARAM l) {
+    workspaceCommand(305, w, l);
+    return 1;
+}
+
+int OnPreview(WPARAM w, LPARAM l) {
+    workspaceCommand(307, w, l);
+    return 1;
+}
+
+int OnOrder(WPARAM w, LPARAM l) {
+    workspaceCommand(306, w, l);
+    return 1;
+}
+
+int OnSaveAs(WPARAM w, LPARAM l) {
+    workspaceCommand(308, w, l);
+    return 1;
+}
+
+int OnRemove(WPARAM w, LPARAM l) {
+    workspaceCommand(309, w, l);
+    return 1;
+}
+
+// The film strip's buttons step the months' strip by one cell.
+int OnStripStep(int command) {
+    CalendarWorkspace* ws = Workspace();
+    if (FilmStripPanel* film = ws ? ws->FilmStrip() : nullptr)
+        film->OnCommand(command, 0, 0);
+    return 1;
+}
+int OnStripBack(WPARAM, LPARAM) { return OnStripStep(500); }
+int OnStripForward(WPARAM, LPARAM) { return OnStripStep(501); }
 
 // The workspace screen is gone: so are the twelve months' working files.
 int OnWorkspaceDestroyed(WPARAM, LPARAM) {
@@ -77,8 +113,8 @@ const EventRowSpec kRows[] = {
     {"proj_filmstrip", "", 3024, D},
     {"proj_filmstrip", "", 3026, D},
     {"proj_filmstrip", "", 3025, D},
-    {"proj_filmstrip", "Previous", 273, D},
-    {"proj_filmstrip", "Next", 273, D},
+    {"proj_filmstrip", "Previous", 273, &OnStripBack},
+    {"proj_filmstrip", "Next", 273, &OnStripForward},
     {"proj_options", "", 3024, D},
     {"proj_options", "", 3026, D},
     {"proj_options", "", 3025, D},
@@ -182,11 +218,11 @@ const EventRowSpec kRows[] = {
     {"proj_toolbar", "Open", 273, &OnOpen},
     {"proj_toolbar", "Undo", 273, &OnUndo},
     {"proj_toolbar", "Redo", 273, &OnRedo},
-    {"proj_toolbar", "Text", 273, D},
-    {"proj_toolbar", "Order", 273, D},
-    {"proj_toolbar", "Preview", 273, D},
-    {"proj_toolbar", "SaveAs", 273, D},
-    {"proj_toolbar", "Remove", 273, D},
+    {"proj_toolbar", "Text", 273, &OnText},
+    {"proj_toolbar", "Order", 273, &OnOrder},
+    {"proj_toolbar", "Preview", 273, &OnPreview},
+    {"proj_toolbar", "SaveAs", 273, &OnSaveAs},
+    {"proj_toolbar", "Remove", 273, &OnRemove},
     {"proj_toolbar", "scr_zoom", 3074, D},
     {"proj_toolbar", "scr_zoom", 3075, D},
     {"proj_combobox", "", 3024, D},

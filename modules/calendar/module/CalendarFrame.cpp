@@ -7,20 +7,25 @@
 
 #include "commons/SharedObjectIds.h"
 #include "photo_book/ModuleWindowNames.h"
+#include "project_engine/DockedPanel.h"
 #include "project_engine/FrameClass.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
+#include "project_engine/TextPanel.h"
+#include "project_engine/WorkspacePanels.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/SkinScreen.h"
 #include "support/SkinTables.h"
 
+#include "calendar/CalendarAlbums.h"
 #include "calendar/CalendarPage.h"
 #include "orlo/OrloDLL.h"
 #include "support/ScriptRun.h"
 #include "win32/headless_input.h"
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +38,8 @@ constexpr int kIconModule = 50;
 
 HWND g_frame = nullptr;
 SkinDialog* g_screen = nullptr;
-std::unique_ptr<SkinPanel> g_toolbar;
+std::unique_ptr<ToolbarPanel> g_toolbar;
+std::unique_ptr<FilmStripPanel> g_film;
 std::unique_ptr<CalendarWorkspace> g_workspace;
 int g_modal = 0;
 char g_layout[MAX_PATH] = "";
@@ -41,6 +47,30 @@ char g_image[MAX_PATH] = "";
 char g_className[MAX_PATH] = "";
 char g_title[MAX_PATH] = "";
 int g_classRegistered = 0;
+int g_browserShown = 0;
+int g_browserDetached = 0;
+
+void browserMenuText() { UpdateBrowserPanelMenuText(g_browserShown); }
+
+// 2096 (w 1 show, 2 hide, 3 toggle) and 2099 (w nonzero: the panel is
+// detached and floats, the frame takes the whole width; 0: docked again).
+LRESULT onBrowserPanel(HWND window, UINT message, WPARAM w) {
+    constexpr unsigned kMiniDetach = 20;
+    if (message == kFrameHideBrowser) {
+        g_browserDetached = w ? 1 : 0;
+        if (w)
+            InterfaceOBJ(kMiniBrowserObject, kMiniDetach, 0, 0, 0);
+        ShowBrowserPanel(window, w ? 0 : 1);
+        return 1;
+    }
+    if (g_browserDetached)
+        return 1;
+    if (w == 1 || w == 2)
+        ShowBrowserPanel(window, w == 1);
+    else if (w == 3)
+        ShowBrowserPanel(window, !g_browserShown);
+    return 1;
+}
 
 void buildSkinPaths() {
     GetModuleFolder(g_layout);
@@ -50,9 +80,11 @@ void buildSkinPaths() {
 }
 
 // The scripted run of the screenshot tests: LH_TEST_CALENDAR =
-// "PHOTO;STEP;..." (a Windows path, then "nudge", "delete" or "undo"): once
-// the calendar shows, the photo is dropped on the page and the steps run in
-// order, each after the last one's effect shows.
+// "PHOTO;STEP;..." (a Windows path, then "nudge", "delete", "undo",
+// "twelve" for a twelve-month calendar of the first design, or "month<N>"
+// for a click on the strip's month N): once the calendar shows, the photo
+// (when given) is dropped on the page and the steps run in order, each after
+// the last one's effect shows.
 int slotX() {
     ProjectEditWnd* view = g_workspace ? g_workspace->View() : nullptr;
     const int slot = view ? FindCalendarPhotoSlot(view->Page()) : -1;
@@ -85,6 +117,29 @@ void runSteps(std::vector<std::string> steps, size_t next) {
     } else if (step == "undo") {
         g_workspace->OnCommand(303, 0, 0);
         then([] { return true; });
+    } else if (step == "twelve") {
+        // The first twelve-month design, built from this month on.
+        char content[MAX_PATH];
+        GetCalendarContentFolder(content);
+        const std::vector<std::string> designs = ContentFiles(std::string(content) + "12Month\\Thumb\\", "*.jpg");
+        if (designs.empty() || !g_workspace->SetDesign(designs.front().substr(0, designs.front().rfind('.')).c_str()))
+            return;
+        g_workspace->SetType(kTwelveMonth);
+        SendMessageA(g_frame, kFrameBlankBack, 0, 0);
+        g_workspace->NewCalendar();
+        then([] { return g_film && g_film->Strip() && g_film->Strip()->GetCount() == kMonthPages; });
+    } else if (step.rfind("month", 0) == 0) {
+        // A click on the strip's cell of that month.
+        const int month = std::atoi(step.c_str() + 5);
+        PageStrip* strip = g_film ? g_film->Strip() : nullptr;
+        ThumbCellList* cells = strip ? strip->GetCells() : nullptr;
+        ThumbCell* cell = cells ? cells->GetAt(month - strip->GetFirstVisible()) : nullptr;
+        if (!cell)
+            return;
+        RECT r{};
+        GetWindowRect(cell->GetHwnd(), &r);
+        lh::win32::headless::click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        then([month] { return g_workspace && g_workspace->ShownMonth() == month; });
     }
 }
 
@@ -104,6 +159,11 @@ void startScript() {
             return view && view->Page() && IsWindowVisible(view->GetHwnd());
         },
         [parts] {
+            // Without a photo the steps start at once.
+            if (parts.front().empty()) {
+                runSteps(parts, 1);
+                return;
+            }
             ProjectEditWnd* view = g_workspace->View();
             RECT r{};
             GetClientRect(view->GetHwnd(), &r);
@@ -131,12 +191,33 @@ LRESULT onCreate(HWND window) {
     // The tool bar sits in the workspace's "ToolbarWnd".
     RECT bar{};
     if (TrlGetControlRect(screen, "ToolbarWnd", &bar)) {
-        g_toolbar = std::make_unique<SkinPanel>(kToolbarScreen);
+        g_toolbar = std::make_unique<ToolbarPanel>(kToolbarScreen);
         if (HWND t = g_toolbar->CreateScreenAt(screen, 0, &bar))
             ShowWindow(t, SW_SHOW);
     }
+    // The months of a twelve-month calendar: clicked, never reordered; the
+    // frame hears the clicks (2104).
+    RECT film{};
+    if (TrlGetControlRect(screen, "FilmStripWnd", &film)) {
+        g_film = std::make_unique<FilmStripPanel>(kFilmStripScreen, 0);
+        if (g_film->CreateScreenAt(screen, 0, &film))
+            g_film->LayoutStrip(window);
+        else
+            g_film.reset();
+    }
     if (!g_workspace)
         g_workspace = std::make_unique<CalendarWorkspace>();
+    g_workspace->SetFilmStrip(g_film.get());
+    // The full view and the text panel are the calendar's own screens.
+    g_workspace->SetFullViewRunner([window](int, int) { RunSkinScreen(window, kFullViewScreen); });
+    TextPanelNames text;
+    text.panel = kTextScreen;
+    text.shadowOn = "proj_textshadow";
+    text.shadowOff = "proj_textshadowoff";
+    text.workspace = kWorkspaceScreen;
+    text.runDialog = &RunSkinScreen;
+    text.editWindow = []() -> ProjectEditWnd* { return g_workspace ? g_workspace->View() : nullptr; };
+    SetTextPanelNames(text);
     // Without its page edit window the workspace is not built further.
     if (!g_workspace->Create(screen)) {
         g_workspace.reset();
@@ -166,6 +247,13 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             MoveWindow(g_screen->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             if (g_workspace)
                 g_workspace->Relayout(g_screen->GetHwnd());
+            RECT r{};
+            if (g_toolbar && g_toolbar->IsAlive() && TrlGetControlRect(g_screen->GetHwnd(), "ToolbarWnd", &r))
+                g_toolbar->MoveTo(&r, 1);
+            if (g_film && g_film->IsAlive() && TrlGetControlRect(g_screen->GetHwnd(), "FilmStripWnd", &r)) {
+                g_film->MoveTo(&r, 1);
+                g_film->LayoutStrip(window);
+            }
         }
         return 0;
     }
@@ -186,12 +274,39 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }  // namespace
 
 HWND FrameWindow() { return g_frame; }
+
+void ShowBrowserPanel(HWND frame, int show) {
+    ShowDockedPanel(frame, show, g_browserDetached, DockedPanelWidth(), &g_browserShown, &browserMenuText);
+}
+int BrowserPanelShown() { return g_browserShown; }
+
+void ShowFramePanels(int show) {
+    if (g_toolbar && g_toolbar->IsAlive())
+        g_toolbar->Show(show);
+    if (HWND options = TrlFindScreen(kOptionsScreen))
+        ShowWindow(options, show);
+    if (g_workspace)
+        if (HWND view = g_workspace->View()->GetHwnd())
+            ShowWindow(view, show);
+    // Twelve months show their strip, one page the "Blank background" box.
+    const bool twelve = g_workspace && g_workspace->Type() == kTwelveMonth;
+    HWND screen = g_screen && g_screen->IsAlive() ? g_screen->GetHwnd() : nullptr;
+    if (twelve && g_film && g_film->IsAlive())
+        g_film->Show(show);
+    else if (HWND box = !twelve && screen ? TrlFindControl(screen, "BlankBK") : nullptr)
+        ShowWindow(box, show);
+    // The layout again at the frame's own size.
+    RECT own{};
+    if (g_frame && GetClientRect(g_frame, &own))
+        SendMessageA(g_frame, WM_SIZE, 0, MAKELPARAM(own.right, own.bottom));
+}
 SkinScreen* WorkspaceScreen() { return g_screen && g_screen->IsAlive() ? g_screen : nullptr; }
 CalendarWorkspace* Workspace() { return g_workspace.get(); }
 int ModalScreenOpen() { return g_modal; }
 
 void CloseScreens() {
     g_workspace.reset();
+    g_film.reset();
     g_toolbar.reset();
     if (g_frame && IsWindow(g_frame))
         DestroyWindow(g_frame);
@@ -255,8 +370,12 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
             ShowWindow(box, lParam ? SW_SHOW : SW_HIDE);
         if (HWND strip = screen ? TrlFindControl(screen, "FilmStripWnd") : nullptr)
             ShowWindow(strip, lParam ? SW_HIDE : SW_SHOW);
+        if (g_film && g_film->IsAlive())
+            g_film->Show(lParam ? SW_HIDE : SW_SHOW);
         return 1;
     }
+    if (message == kFrameShowBrowser || message == kFrameHideBrowser)
+        return onBrowserPanel(window, message, wParam);
     if (message >= kScreenMessageFirst && message <= kScreenMessageLast) {
         if (g_workspace)
             return g_workspace->OnMessage(message, wParam, lParam);

@@ -54,7 +54,10 @@ inline constexpr const char* kResLibrary = "CalendarRes.dll";
 inline constexpr const char* kSetFile = "Calendar.set";
 inline constexpr const char* kWorkspaceScreen = "proj_screenproject";
 inline constexpr const char* kToolbarScreen = "proj_toolbar";
+inline constexpr const char* kFilmStripScreen = "proj_filmstrip";
 inline constexpr const char* kOptionsScreen = "proj_options";
+inline constexpr const char* kTextScreen = "proj_text";
+inline constexpr const char* kFullViewScreen = "proj_fullview";
 
 inline constexpr int kMinimumWidth = 640, kMinimumHeight = 471;
 

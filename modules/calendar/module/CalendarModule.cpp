@@ -1,11 +1,13 @@
 #include "CalendarModule.h"
 #include "CalendarSkinTables.h"
 #include "CalendarWorkspace.h"
+#include "LabelWnd.h"
 
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarDocument.h"
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "project_engine/DibText.h"
 #include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/PageRoutines.h"
@@ -14,6 +16,7 @@
 #include "project_engine/ProjectUtils.h"
 #include "calendar/CalendarEdit.h"
 #include "calendar/CalendarPage.h"
+#include "calendar/CalendarPhotos.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -21,6 +24,7 @@
 #include "support/SkinTables.h"
 #include "trellui/Trellui.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -82,6 +86,8 @@ int CalendarAttach(HINSTANCE instance, const char* resLibrary) {
     SetModuleSkinFolderName(kSkinFolder);
     SetSkinModuleTables(&CalendarSkinTables());
     SetProjectModuleNames(calendarNames());
+    // The calendar's labels draw their text left and vertically centred in their cut-out.
+    folivra::SetLabelCutOutAlignment(kTextAlignLeft | kTextAlignMiddle);
     char path[MAX_PATH];
     GetModuleFolder(path);
     lstrcatA(path, kResLibrary);
@@ -348,13 +354,35 @@ int CalendarModule::GetCommandState(int item, int* state) {
     return 1;
 }
 
-int CalendarModule::GetProjectPhotos(char**) { return Workspace() ? 0 : -1; }
-int CalendarModule::GetFirstPhotoPath(char*) { return 0; }
+// Counted first (null buffers), then filled: never more than the count the
+// caller sized its buffers by.
+int CalendarModule::GetProjectPhotos(char** buffers) {
+    CalendarWorkspace* ws = Workspace();
+    if (!ws)
+        return -1;
+    const std::vector<std::string> photos = ws->ListProjectPhotos();
+    if (!buffers) {
+        photoCount_ = int(photos.size());
+        return photoCount_;
+    }
+    const int filled = std::min(photoCount_, int(photos.size()));
+    for (int i = 0; i < filled; ++i)
+        if (buffers[i])
+            lstrcpynA(buffers[i], photos[size_t(i)].c_str(), MAX_PATH);
+    photoCount_ = 0;
+    return filled;
+}
+int CalendarModule::GetFirstPhotoPath(char* buffer) {
+    CalendarWorkspace* ws = Workspace();
+    char path[MAX_PATH] = "";
+    if (!ws || !buffer || !GetSlotPhotoFile(*ws->View(), path))
+        return 0;
+    lstrcpynA(buffer, path, MAX_PATH);
+    return 1;
+}
 
 int CalendarModule::ShowPanels(int show) {
-    if (CalendarWorkspace* ws = Workspace())
-        if (HWND view = ws->View()->GetHwnd())
-            ShowWindow(view, show);
+    ShowFramePanels(show);
     return 0;
 }
 

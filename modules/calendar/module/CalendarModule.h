@@ -65,6 +65,7 @@ private:
     int workspaceCommand(int command);
 
     char displayName_[MAX_PATH] = "";
+    int photoCount_ = 0;
 };
 
 // The library's start and end: bind CalendarRes (beside the module, or
@@ -82,6 +83,13 @@ int IsModified();
 // The calendar menu item's caption: string 1509 with 1504 (hidden) or 1505
 // (shown). 0 without a frame window.
 int UpdateBrowserPanelMenuText(int shown);
+// The docked mini browser shown (the frame beside it) or hidden (the frame
+// over the whole work window); a detached panel is not hidden.
+void ShowBrowserPanel(HWND frame, int show);
+int BrowserPanelShown();
+// The tool bar, option panel, page edit window and the strip (twelve
+// months) or the "Blank background" box (one page) shown or hidden.
+void ShowFramePanels(int show);
 
 const TrlEventRow* CalendarEventRows();
 void SelectModuleSkin();

@@ -1,7 +1,10 @@
 #include "CalendarWorkspace.h"
 
 #include "CalendarIds.h"
+#include "calendar/CalendarAlbums.h"
 #include "calendar/CalendarEdit.h"
+#include "calendar/CalendarOptionSync.h"
+#include "calendar/CalendarPhotos.h"
 #include "calendar/CalendarPage.h"
 #include "commons/SharedObjectIds.h"
 #include "orlo/OrloDLL.h"
@@ -13,8 +16,11 @@
 #include "project_engine/ProjectFolders.h"
 #include "project_engine/ProjectModule.h"
 #include "project_engine/ProjectModuleState.h"
+#include "project_engine/ProjectRecords.h"
 #include "project_engine/ProjectScreen.h"
 #include "project_engine/ProjectUtils.h"
+#include "project_engine/TextPanel.h"
+#include "project_engine/WorkspacePanels.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
@@ -33,6 +39,9 @@ constexpr long kValuePageOutput = 4;
 constexpr long kValueOutputName = 7;
 constexpr int kOutputJpeg = 4;
 char g_outputName[MAX_PATH] = "";
+// The option panel's notice that the template album position was recorded.
+constexpr int kOptionAlbumPosition = 204;
+CalendarWorkspace* g_optionTarget = nullptr;
 
 bool fileExists(const char* path) {
     const DWORD a = path && *path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
@@ -98,17 +107,7 @@ std::string CalendarWorkspace::DefaultTemplate() const {
     char folder[MAX_PATH];
     GetCalendarContentFolder(folder);
     const std::string monthly = std::string(folder) + "Monthly\\Land\\";
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE h = FindFirstFileA((monthly + "*.vlf").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.emplace_back(found.cFileName);
-        } while (FindNextFileA(h, &found));
-        FindClose(h);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = ContentFiles(monthly, "*.vlf");
     return names.empty() ? std::string() : monthly + names.front();
 }
 
@@ -117,12 +116,14 @@ int CalendarWorkspace::NewCalendar() {
     view_->DropPageHistories(-1);
     if (type_ == kTwelveMonth) {
         WaitCursor wait;
+        ClearStrip();
         DeleteWorkFiles();
         SetCurrentProjectPath("");
         ShowProjectTitle();
         for (std::string& p : monthPhotos_)
             p.clear();
         DefaultCalendarDate();
+        SyncDateOptions(*view_, 0, Place());
         BuildTwelveMonthSet();
     } else {
         std::string path = template_[0] ? template_ : DefaultTemplate();
@@ -130,11 +131,16 @@ int CalendarWorkspace::NewCalendar() {
             WaitCursor wait;
             if (LoadTemplatePage(*view_, path.c_str(), 1)) {
                 landscape_ = ::IsLandscapePage(view_->Page());
-                DefaultCalendarDate();
-                CalendarDate& date = TheCalendarDate();
-                // A page without date layers keeps the date it had.
-                if (!FillDateLayers(*view_, date.year, type_ == kYearly ? 0 : date.month, 1, 0, Place()))
-                    date = CalendarDate{};
+                // The option panels fill the date when they show a kind; without them it is filled here.
+                if (SelectedCalendarChoice() >= 0) {
+                    SyncDateOptions(*view_, 0, Place());
+                } else {
+                    DefaultCalendarDate();
+                    CalendarDate& date = TheCalendarDate();
+                    // A page without date layers keeps the date it had.
+                    if (!FillDateLayers(*view_, date.year, type_ == kYearly ? 0 : date.month, 1, 0, Place()))
+                        date = CalendarDate{};
+                }
             }
             SetCurrentProjectPath("");
             ShowProjectTitle();
@@ -160,18 +166,25 @@ int CalendarWorkspace::buildMonthInto(ProjectEditWnd& editor, int a, bool show) 
     if (slot >= 0 && !monthPhotos_[a].empty())
         PlaceCalendarPhoto(editor, monthPhotos_[a].c_str(), slot, 0);
     editor.UpdateSelection(0);
-    char work[MAX_PATH], preview[MAX_PATH];
+    char work[MAX_PATH];
     WorkFilePath(work, a);
     const CalendarPage page{editor.Page(), editor.Layers(), TemplatePath()};
     if (!WriteCalendarProject(work, page, 1, 0, nullptr))
         return 0;
+    savePreview(editor, a);
+    return 1;
+}
+
+// Month a's preview: its page rendered with the unfilled slot hidden.
+int CalendarWorkspace::savePreview(ProjectEditWnd& editor, int a) {
+    char preview[MAX_PATH];
     WorkPreviewPath(preview, a);
     CreateFolderChain(std::string(preview).substr(0, std::string(preview).rfind('\\') + 1).c_str());
-    if (HGLOBAL dib = RenderCalendarPage(editor)) {
-        OrloSaveFile(dib, preview, kOutputJpeg, nullptr);
+    HGLOBAL dib = RenderCalendarPage(editor);
+    const int saved = dib && OrloSaveFile(dib, preview, kOutputJpeg, nullptr);
+    if (dib)
         GlobalFree(dib);
-    }
-    return 1;
+    return saved;
 }
 
 int CalendarWorkspace::BuildMonthPage(int a) {
@@ -196,7 +209,36 @@ int CalendarWorkspace::BuildTwelveMonthSet() {
     if (!design_[0])
         return 0;
     WaitCursor wait;
-    return BuildMonthPage(0);
+    const int built = BuildMonthPage(0);
+    FillTwelveMonthStrip();
+    return built;
+}
+
+int CalendarWorkspace::FillTwelveMonthStrip() {
+    if (!film_)
+        return 0;
+    const int start = TheCalendarDate().month;
+    int added = 0;
+    for (int i = start; i < start + kMonthPages; ++i) {
+        char path[MAX_PATH];
+        FilmStripThumbPath(path, i % 12 == 0 ? 12 : i % 12);
+        HGLOBAL picture = fileExists(path) ? TrlLoadDibFile(path, 0) : nullptr;
+        if (picture && film_->AddPage(picture))
+            ++added;
+        else if (picture)
+            GlobalFree(picture);
+    }
+    film_->ShowPage(0);
+    return added;
+}
+
+void CalendarWorkspace::ClearStrip() {
+    if (!film_)
+        return;
+    for (int i = 0; i < kMonthPages; ++i) {
+        film_->ShowPage(0);
+        film_->RemovePage();
+    }
 }
 
 int CalendarWorkspace::saveShownMonth() {
@@ -205,7 +247,10 @@ int CalendarWorkspace::saveShownMonth() {
     char work[MAX_PATH];
     WorkFilePath(work, shownMonth_);
     const CalendarPage page{view_->Page(), view_->Layers(), TemplatePath()};
-    return WriteCalendarProject(work, page, 1, 0, nullptr);
+    if (!WriteCalendarProject(work, page, 1, 0, nullptr))
+        return 0;
+    savePreview(*view_, shownMonth_);
+    return 1;
 }
 
 int CalendarWorkspace::loadMonthFile(int a) {
@@ -275,8 +320,10 @@ int CalendarWorkspace::OpenCalendarProject(const char* path) {
         ProjectEditWnd probe;
         if (!OpenCalendarPage(probe, path, 1))
             return 0;
-        if (type_ == kTwelveMonth)
+        if (type_ == kTwelveMonth) {
+            ClearStrip();
             DeleteWorkFiles();
+        }
         view_->DropPageHistories(-1);
         OpenCalendarPage(*view_, path, 1);
         type_ = CalendarTypeOfPage(view_->Page());
@@ -300,6 +347,7 @@ int CalendarWorkspace::OpenCalendarProject(const char* path) {
                 return 0;
             OrloImageDelete(page);
         }
+        ClearStrip();
         DeleteWorkFiles();
         if (!SplitTwelveMonthProject(path))
             return 0;
@@ -314,11 +362,20 @@ int CalendarWorkspace::OpenCalendarProject(const char* path) {
         int year = 0, month = 0;
         RestoreDateFromSources(view_->Layers(), &year, &month);
         TheCalendarDate() = {year, month};
+        FillTwelveMonthStrip();
     }
     if (view_->Page())
         landscape_ = ::IsLandscapePage(view_->Page());
     SetCurrentProjectPath(path);
     ShowProjectTitle();
+    // The option panel shows the album item the page's template came from.
+    g_optionTarget = this;
+    RecordTemplateAlbumPosition(type_, landscape_, TemplatePath(), [](int kind) {
+        if (g_optionTarget)
+            g_optionTarget->OnCommand(kOptionAlbumPosition, WPARAM(kind), 0);
+    });
+    g_optionTarget = nullptr;
+    SyncDateOptions(*view_, 1, Place());
     SetProjectModified(0);
     AddRecentProject(path);
     return 1;
@@ -379,6 +436,72 @@ int CalendarWorkspace::ExportPagesForOutput() {
         lstrcpynA(g_outputName, "Untitled", MAX_PATH);
     setSharedValue(kValueOutputName, reinterpret_cast<long>(g_outputName));
     return 1;
+}
+
+int CalendarWorkspace::OpenTextPanel() {
+    HGLOBAL page = view_->Page();
+    if (!page)
+        return 0;
+    const auto* image = static_cast<const LayeredImage*>(GlobalLock(page));
+    const int layers = image ? int(image->layerCount) : 0;
+    GlobalUnlock(page);
+    if (layers >= kMaxPageLayers) {
+        ShowCalendarMessage(kStrLayerLimit, nullptr, MB_ICONINFORMATION);
+        return 1;
+    }
+    RunTextPanel(view_->GetHwnd(), 1);
+    return 1;
+}
+
+int CalendarWorkspace::PrepareFullView() {
+    fullViewMonth_ = 0;
+    fullViewSteps_ = 0;
+    if (!view_->Page())
+        return 0;
+    if (type_ == kTwelveMonth) {
+        // The shown month's preview and working file are brought up to date first.
+        if (!saveShownMonth())
+            return 0;
+        fullViewMonth_ = shownMonth_;
+        fullViewSteps_ = 1;
+    }
+    return 1;
+}
+
+int CalendarWorkspace::Preview() {
+    if (!PrepareFullView())
+        return 0;
+    if (fullViewRunner_)
+        fullViewRunner_(fullViewMonth_, fullViewSteps_);
+    return 1;
+}
+
+std::vector<std::string> CalendarWorkspace::ListProjectPhotos() {
+    std::vector<std::string> photos;
+    if (!view_->Page())
+        return photos;
+    char work[MAX_PATH];
+    WorkFilePath(work, 0);
+    std::string temp = work;
+    temp = temp.substr(0, temp.rfind('\\') + 1) + "temp_project.prj";
+    const CalendarPage shown{view_->Page(), view_->Layers(), TemplatePath()};
+    const int pages = type_ == kTwelveMonth ? kMonthPages : 1;
+    // Photos are written as they are handed over, so that their list numbers survive.
+    const int temporary = TempProjectMode();
+    SetTempProjectMode(1);
+    const int written = WriteCalendarProject(temp.c_str(), shown, pages, shownMonth_,
+                                             [this](int a) { return BuildMonthFile(a); });
+    SetTempProjectMode(temporary);
+    if (written)
+        photos = ListCalendarPhotos(temp.c_str());
+    DeleteProjectAndFolder(temp.c_str());
+    char first[MAX_PATH] = "";
+    if (GetSlotPhotoFile(*view_, first)) {
+        auto at = std::find(photos.begin(), photos.end(), std::string(first));
+        if (at != photos.end())
+            std::rotate(photos.begin(), at, at + 1);
+    }
+    return photos;
 }
 
 int CalendarWorkspace::IsBusy() const {
@@ -504,6 +627,8 @@ int CalendarWorkspace::SaveMonthImages(const char* path) {
 }
 
 int CalendarWorkspace::OnCommand(int code, WPARAM w, LPARAM) {
+    if (code >= 200 && code <= 299)
+        return optionRunner_ ? optionRunner_(code, int(w)) : 0;
     switch (code) {
     case 301: return NewCalendar();
     case 302: {
@@ -520,8 +645,15 @@ int CalendarWorkspace::OnCommand(int code, WPARAM w, LPARAM) {
             SetProjectModified(0);
         return 1;
     }
-    case 303: return view_->Undo();
-    case 304: return view_->Redo();
+    case 303:
+    case 304: {
+        const int done = code == 303 ? view_->Undo() : view_->Redo();
+        if (done)
+            SyncDateOptions(*view_, 1, Place());
+        return done;
+    }
+    case 305: return OpenTextPanel();
+    case 307: return Preview();
     case 40002:
     case 40003: {
         char path[MAX_PATH] = "";
@@ -563,6 +695,28 @@ int CalendarWorkspace::OnCommand(int code, WPARAM w, LPARAM) {
         GetCursorPos(&at);
         const int chosen = TrackPopupMenu(GetSubMenu(menu, 0), TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0,
                                           view_->GetHwnd(), nullptr);
+        DestroyMenu(menu);
+        if (chosen)
+            OnCommand(chosen, 0, 0);
+        return 1;
+    }
+    case 306: {
+        // The order menu under the pointer, its steps greyed where the layer cannot move.
+        HMENU menu = ResLibrary::LoadMenu(5910);
+        HMENU popup = menu ? GetSubMenu(menu, 0) : nullptr;
+        if (!popup) {
+            if (menu)
+                DestroyMenu(menu);
+            return 1;
+        }
+        if (!CanBringForward(view_->Page(), -1))
+            EnableMenuItem(popup, 40006, MF_BYCOMMAND | MF_GRAYED);
+        if (!CanSendBack(view_->Page(), -1))
+            EnableMenuItem(popup, 40007, MF_BYCOMMAND | MF_GRAYED);
+        POINT at{};
+        GetCursorPos(&at);
+        const int chosen =
+            TrackPopupMenu(popup, TPM_RETURNCMD | TPM_NONOTIFY, at.x, at.y, 0, view_->GetHwnd(), nullptr);
         DestroyMenu(menu);
         if (chosen)
             OnCommand(chosen, 0, 0);

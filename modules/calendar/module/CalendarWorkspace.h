@@ -7,10 +7,12 @@
 #include "calendar/CalendarDocument.h"
 #include "win32.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class FilmStripPanel;
 class ProjectEditWnd;
 
 namespace calendar {
@@ -26,8 +28,10 @@ public:
     void Relayout(HWND screen);
     ProjectEditWnd* View() const { return view_.get(); }
 
-    // 301 New, 302 Open (w: the path), 303 Undo, 304 Redo, 40002..40007 the
-    // file and order commands. 0 for a command the workspace does not take.
+    // 200..299 the option panel's, 301 New, 302 Open (w: the path), 303
+    // Undo, 304 Redo, 305 Text, 306 the order menu, 307 the full view, 308
+    // the "Save As" menu, 309 Remove, 40002..40007 the file and order
+    // commands. 0 for a command the workspace does not take.
     int OnCommand(int code, WPARAM w, LPARAM l);
     // The tool bar's "New" (301) and "Open" (302): only when the save
     // question about a modified calendar was not cancelled. 1.
@@ -70,6 +74,13 @@ public:
     // shown left as it is.
     int BuildMonthFile(int a);
     int BuildTwelveMonthSet();
+    // The film strip the months are shown in (null: none, as in tests without a screen).
+    void SetFilmStrip(FilmStripPanel* film) { film_ = film; }
+    FilmStripPanel* FilmStrip() const { return film_; }
+    // The twelve months' strip pictures from the start month on, month 0 current.
+    int FillTwelveMonthStrip();
+    // Every month taken off the strip.
+    void ClearStrip();
     // The shown month saved and month a shown (built when its file is missing).
     int ShowMonth(int a);
 
@@ -92,13 +103,34 @@ public:
     // The output folder's count value the last export recorded.
     long LastOutputValue() const { return outputValue_; }
     int IsBusy() const;
+    // The user's photos of the whole calendar (saved to a temporary project
+    // and read back), the shown page's photo first. Empty without a page.
+    std::vector<std::string> ListProjectPhotos();
+
+    // 305: the text panel for a new text, or message 1585 when the page
+    // already holds the most layers a page can. 0 without a page.
+    int OpenTextPanel();
+    // 307: the full view, from the shown month of a twelve-month calendar
+    // (its preview and working file saved first; the view steps through
+    // months 0..11) or of the one page (no steps). 0 without a page.
+    int Preview();
+    int PrepareFullView();
+    int FullViewMonth() const { return fullViewMonth_; }
+    int FullViewSteps() const { return fullViewSteps_; }
+    // The option panel's commands (200..299; `a` the argument): 0 while no panel takes them.
+    void SetOptionCommandRunner(std::function<int(int code, int a)> run) { optionRunner_ = std::move(run); }
+    // The full view's runner (month to start at, whether it steps through months).
+    void SetFullViewRunner(std::function<void(int month, int steps)> run) { fullViewRunner_ = std::move(run); }
 
 private:
     int saveShownMonth();
     int loadMonthFile(int a);
     int buildMonthInto(ProjectEditWnd& editor, int a, bool show);
 
+    int savePreview(ProjectEditWnd& editor, int a);
+
     std::unique_ptr<ProjectEditWnd> view_;
+    FilmStripPanel* film_ = nullptr;
     int type_ = kMonthly;
     int landscape_ = 1;
     char design_[MAX_PATH] = "";
@@ -106,6 +138,10 @@ private:
     int shownMonth_ = 0;
     int busy_ = 0;
     long outputValue_ = 0;
+    int fullViewMonth_ = 0;
+    int fullViewSteps_ = 0;
+    std::function<void(int, int)> fullViewRunner_;
+    std::function<int(int, int)> optionRunner_;
     std::string monthPhotos_[kMonthPages];
 };
 

@@ -3,13 +3,18 @@
 // the print and share modules; one-page calendars opened over it.
 #include "CalendarWorkspace.h"
 
+#include "CalendarIds.h"
 #include "PageFixture.h"
 #include "ProjectFixture.h"
+#include "calendar/CalendarAlbums.h"
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarDocument.h"
+#include "calendar/CalendarOptionSync.h"
 #include "calendar/CalendarPage.h"
+#include "calendar/CalendarPhotos.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/PageModel.h"
+#include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectFile.h"
 #include "project_engine/ProjectModuleState.h"
@@ -20,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <filesystem>
 #include <string>
@@ -267,6 +273,130 @@ TEST_F(Workspace, PagesForPrintAndShare) {
     EXPECT_EQ(names.back(), "Project9.jpg");
 }
 
+TEST_F(Workspace, ThePhotoListHoldsTheUsersPhotosTheShownMonthsFirst) {
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    char path[MAX_PATH] = "";
+    EXPECT_TRUE(ws.ListProjectPhotos().empty()) << "template samples are no photos";
+    EXPECT_EQ(GetSlotPhotoFile(*ws.View(), path), 0);
+    const std::string first = winPath(dir / "first.bmp"), fourth = winPath(dir / "fourth.bmp");
+    project_fixture::writePicture(dir / "first.bmp", 40, 30, 0x3366CC);
+    project_fixture::writePicture(dir / "fourth.bmp", 30, 40, 0xCC6633);
+    ASSERT_EQ(ws.AddDroppedFiles({first}), 1);
+    EXPECT_EQ(GetCalendarPhotoFile(*ws.View(), path), 1);
+    EXPECT_EQ(path, first);
+    ASSERT_EQ(ws.ShowMonth(3), 1);
+    EXPECT_EQ(GetCalendarPhotoFile(*ws.View(), path), 0) << "month 3 shows the sample";
+    ASSERT_EQ(ws.AddDroppedFiles({fourth}), 1);
+    EXPECT_EQ(ws.ListProjectPhotos(), (std::vector<std::string>{fourth, first}));
+    ASSERT_EQ(ws.ShowMonth(0), 1);
+    EXPECT_EQ(ws.ListProjectPhotos(), (std::vector<std::string>{first, fourth}));
+    EXPECT_EQ(GetSlotPhotoFile(*ws.View(), path), 1);
+    EXPECT_EQ(path, first);
+    // The slot is no longer current: the photo is still the slot's, but not the current layer's.
+    ws.View()->SetCurrentLayer(FindCalendarPhotoSlot(ws.View()->Page()) + 1);
+    EXPECT_EQ(GetCalendarPhotoFile(*ws.View(), path), 0);
+    char work[MAX_PATH];
+    WorkFilePath(work, 0);
+    const std::string temp = std::string(work).substr(0, std::string(work).rfind('\\') + 1) + "temp_project.prj";
+    EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES) << "the temporary project is gone";
+}
+
+TEST(CalendarOwnedPhotos, FieldTwoNamesAFileOrAHandedPhoto) {
+    const fs::path dir = freshFolder("calendar_owned");
+    project_fixture::writePicture(dir / "kept.bmp", 4, 4, 0x102030);
+    const std::string kept = winPath(dir / "kept.bmp");
+    char out[MAX_PATH];
+    struct Case {
+        std::string name, path;
+    };
+    // Without a handed list (no project manager here) digits name nothing.
+    for (const Case& c : {Case{"My Photo//" + kept, kept}, Case{"My Photo//" + kept + "x", ""},
+                          Case{"My Photo//3", ""}, Case{"My Photo//", ""}, Case{"My Photo", ""}}) {
+        SCOPED_TRACE(c.name);
+        std::strcpy(out, "stale");
+        CalendarOwnedPhoto(c.name.c_str(), out);
+        EXPECT_EQ(std::string(out), c.path);
+    }
+}
+
+TEST_F(Workspace, TheDatePanelsFollowThePage) {
+    CalendarWorkspace ws;
+    ASSERT_EQ(ws.Create(nullptr), 1);
+    const ArtPlace place = ws.Place();
+    // Without a page only twelve months have something to show, and only a date not read back.
+    TheCalendarDate() = {2006, 7};
+    EXPECT_EQ(DateForOptions(*ws.View(), kChoiceMonthly, 0, place).result, 0);
+    EXPECT_EQ(DateForOptions(*ws.View(), kChoiceTwelveMonth, 1, place).result, 0);
+    OptionDate kept = DateForOptions(*ws.View(), kChoiceTwelveMonth, 0, place);
+    EXPECT_EQ(kept.result, 1);
+    EXPECT_EQ(kept.date.year, 2006);
+    EXPECT_EQ(kept.date.month, 7);
+    // The last year of the bounds has January only.
+    TheCalendarDate() = {2010, 7};
+    kept = DateForOptions(*ws.View(), kChoiceTwelveMonth, 0, place);
+    EXPECT_EQ(kept.date.month, 1);
+    EXPECT_EQ(kept.monthEnabled, 0);
+    EXPECT_EQ(TheCalendarDate().month, 1);
+
+    buildFromNovember(ws);
+    const OptionDate back = DateForOptions(*ws.View(), kChoiceTwelveMonth, 1, place);
+    EXPECT_EQ(back.result, 1);
+    EXPECT_EQ(back.date.year, 2004);
+    EXPECT_EQ(back.date.month, 11);
+    EXPECT_EQ(back.monthEnabled, 1);
+    // A page without a kind chosen shows nothing but answers 1.
+    EXPECT_EQ(DateForOptions(*ws.View(), -1, 1, place).shown, 0);
+    EXPECT_EQ(DateForOptions(*ws.View(), -1, 1, place).result, 1);
+    EXPECT_EQ(SyncDateOptions(*ws.View(), 1, place), 1) << "no option screens: nothing to set";
+}
+
+int g_notifiedKind = 0;
+
+TEST_F(Workspace, AnOpenedTemplatesAlbumPositionIsRecorded) {
+    project_fixture::writePicture(content / "Monthly" / "Port" / "2.vlf", 30, 40, 0x405060);
+    fs::create_directories(content / "12Month" / "Thumb");
+    project_fixture::writePicture(content / "12Month" / "Thumb" / "Fern.jpg", 40, 30, 0x406050);
+    project_fixture::writePicture(content / "12Month" / "Thumb" / "Garden.jpg", 40, 30, 0x604050);
+    char ini[MAX_PATH];
+    GetModuleIniPath(ini);
+    const auto albumPos = [&](const char* key) { return int(GetPrivateProfileIntA("ALBUMPOS", key, -1, ini)); };
+    struct Case {
+        int type, landscape;
+        std::string templatePath;
+        const char* album;
+        int index;
+    };
+    for (const Case& c : {Case{kMonthly, 0, winPath(content / "Monthly" / "Port" / "2.vlf"), "Monthly_Port.fls", 1},
+                          Case{kTwelveMonth, 1, winPath(content / "12Month" / "Garden" / "3.VLF"), "12month.fls", 1}}) {
+        SCOPED_TRACE(c.album);
+        const TemplateAlbum album = TemplateAlbumOf(c.type, c.landscape);
+        EXPECT_EQ(album.file, c.album);
+        DeleteFileA(album.path.c_str());
+        g_notifiedKind = 0;
+        ASSERT_EQ(RecordTemplateAlbumPosition(c.type, c.landscape, c.templatePath.c_str(),
+                                              [](int kind) { g_notifiedKind = kind; }),
+                  1);
+        EXPECT_EQ(albumPos(c.album), c.index);
+        EXPECT_EQ(g_notifiedKind, c.type);
+        char kept[MAX_PATH] = "";
+        GetPrivateProfileStringA("FILEPATH", c.album, "", kept, MAX_PATH, ini);
+        EXPECT_EQ(std::string(kept), album.path) << "the album made is remembered";
+    }
+    // Building again extends the album; a folder without templates adds nothing.
+    const TemplateAlbum monthly = TemplateAlbumOf(kMonthly, 0);
+    EXPECT_EQ(BuildTemplateAlbum(monthly.path.c_str(), monthly.folder.c_str(), 0), 2);
+    EXPECT_EQ(BuildTemplateAlbum(monthly.path.c_str(), winPath(dir / "nothing").c_str(), 0), 0);
+    // A template outside the album: nothing recorded, and no notice.
+    WritePrivateProfileStringA("ALBUMPOS", "Monthly_Port.fls", nullptr, ini);
+    g_notifiedKind = 0;
+    EXPECT_EQ(RecordTemplateAlbumPosition(kMonthly, 0, winPath(dir / "elsewhere.vlf").c_str(),
+                                          [](int kind) { g_notifiedKind = kind; }),
+              1);
+    EXPECT_EQ(albumPos("Monthly_Port.fls"), -1);
+    EXPECT_EQ(g_notifiedKind, 0);
+}
+
 namespace hl = lh::win32::headless;
 
 // The calendar's resource library, as the module binds it.
@@ -324,6 +454,32 @@ TEST_F(WithResources, NewWithACancelledQuestionStartsNothing) {
     EXPECT_EQ(ws.ToolbarNewOrOpen(301), 1);
     EXPECT_EQ(ws.ShownMonth(), 0);
     EXPECT_EQ(GetProjectModified(), 0);
+}
+
+TEST_F(WithResources, TextNeedsRoomForALayerAndTheFullViewStartsAtTheShownMonth) {
+    CalendarWorkspace one;
+    ASSERT_EQ(one.Create(nullptr), 1);
+    one.SetTemplate(winPath(content / "Monthly" / "Port" / "1.vlf").c_str());
+    ASSERT_EQ(one.NewCalendar(), 1);
+    ASSERT_EQ(one.PrepareFullView(), 1);
+    EXPECT_EQ(one.FullViewSteps(), 0) << "one page: no months to step through";
+    // A page holding the most layers a page can takes no text.
+    for (int n = Locked(one.View()->Page())->layerCount; n < 100; ++n)
+        addLayer(one.View()->Page(), "clip", 4, 4);
+    ClearLastCalendarMessage();
+    EXPECT_EQ(one.OnCommand(305, 0, 0), 1);
+    EXPECT_EQ(LastCalendarMessage(), kStrLayerLimit);
+
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    ASSERT_EQ(ws.ShowMonth(4), 1);
+    char preview[MAX_PATH];
+    WorkPreviewPath(preview, 4);
+    DeleteFileA(preview);
+    ASSERT_EQ(ws.PrepareFullView(), 1);
+    EXPECT_EQ(ws.FullViewMonth(), 4);
+    EXPECT_EQ(ws.FullViewSteps(), 1);
+    EXPECT_NE(GetFileAttributesA(preview), INVALID_FILE_ATTRIBUTES) << "the shown month's preview is made first";
 }
 
 TEST_F(WithResources, MonthImagesFromMarchNameTheirMonthAndYear) {

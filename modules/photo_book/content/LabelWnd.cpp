@@ -32,7 +32,12 @@ int blockAlignment(UINT format) {
     return align;
 }
 
+int g_cutOutAlignment = 0;
+
 }  // namespace
+
+void SetLabelCutOutAlignment(int alignment) { g_cutOutAlignment = alignment; }
+int LabelCutOutAlignment() { return g_cutOutAlignment; }
 
 const MessageMap StaticLabelWnd::messageMap = {&UserWnd::messageMap, kLabelEntries};
 
@@ -105,7 +110,7 @@ int StaticLabelWnd::cutBackground(const RECT& r) {
     TextBlockStyle style;
     GetDefaultTextStyle(&style);
     style.colour = colour_;
-    style.format = blockAlignment(format_);
+    style.format = g_cutOutAlignment ? g_cutOutAlignment : blockAlignment(format_);
     style.wrapWidth = -1;
     const LOGFONTA font = LabelFont(fontIndex_);
     DibDrawTextBlock(part, text_, &font, &style);

@@ -56,6 +56,11 @@ public:
     LRESULT OnMouse(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
+// The text-into-picture alignment every label of the module draws into its
+// cut-out background with; 0 (the default) takes each label's own format.
+void SetLabelCutOutAlignment(int alignment);
+int LabelCutOutAlignment();
+
 // The skin folder file a label background is read from.
 void SkinBitmapPath(const char* bitmapBase, char* out);
 // The module's font-table entry (a sans face of the entry's size when the

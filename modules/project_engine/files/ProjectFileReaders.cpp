@@ -422,7 +422,10 @@ HGLOBAL LoadProjectPreview(const char* path) {
     return loadEntryPicture(path, parsed, 0);
 }
 
-int ListProjectPhotos(const char* path, char (*paths)[MAX_PATH], int* numbers, int capacity) {
+namespace {
+
+int listPhotos(const char* path, char (*paths)[MAX_PATH], int* numbers, int capacity, int (*isSlot)(const char*),
+               const OwnedPhotoRule* rule) {
     std::vector<uint8_t> bytes;
     ParsedProject parsed;
     if (!paths || capacity <= 0 || !ReadProject(path, bytes, parsed) || !parsed.tableOk)
@@ -433,13 +436,17 @@ int ListProjectPhotos(const char* path, char (*paths)[MAX_PATH], int* numbers, i
         for (const ProjectLayerRecord& r : parsed.pages[p].layers) {
             if (listed >= capacity)
                 return listed;
-            if (!IsPhotoSlotName(r.name) || r.sourceLayer > 0 || r.fileIndex >= parsed.entries.size())
+            if (!isSlot(r.name) || r.sourceLayer > 0 || r.fileIndex >= parsed.entries.size())
                 continue;
             const ProjectFileEntry& e = parsed.entries[r.fileIndex];
             const int number = GetLayerNameNumber(r.name);
             if (!e.owned) {
                 const std::string file = ResolveProjectFileEntry(e, path);
                 std::strncpy(paths[listed], file.c_str(), MAX_PATH - 1);
+                paths[listed][MAX_PATH - 1] = '\0';
+            } else if (rule) {
+                paths[listed][0] = '\0';
+                (*rule)(r.name, paths[listed]);
                 paths[listed][MAX_PATH - 1] = '\0';
             } else if (numbers) {
                 paths[listed][0] = '\0';
@@ -450,6 +457,17 @@ int ListProjectPhotos(const char* path, char (*paths)[MAX_PATH], int* numbers, i
             ++listed;
         }
     return listed;
+}
+
+}  // namespace
+
+int ListProjectPhotos(const char* path, char (*paths)[MAX_PATH], int* numbers, int capacity) {
+    return listPhotos(path, paths, numbers, capacity, &IsPhotoSlotName, nullptr);
+}
+
+int ListProjectPhotos(const char* path, char (*paths)[MAX_PATH], int capacity, int (*isSlot)(const char* name),
+                      const OwnedPhotoRule& owned) {
+    return listPhotos(path, paths, nullptr, capacity, isSlot ? isSlot : &IsPhotoSlotName, owned ? &owned : nullptr);
 }
 
 bool ReadCalendarPageFile(const char* path, char* buffer, int page) {
@@ -489,6 +507,13 @@ int DeleteProjectAndFolder(const char* path) {
     int done = DeleteProjectFiles(path);
     RemoveDirectoryA(ProjectCompanionFolder(path).c_str());
     return done;
+}
+
+int HandedPhotoCount() {
+    char** items = nullptr;
+    int count = 0;
+    SendToSharedObject(24, 0x8000000d, 18, reinterpret_cast<long>(&items), reinterpret_cast<long>(&count));
+    return items ? std::max(count, 0) : -1;
 }
 
 int GetHandedPhotoPath(int index, char* buffer) {

@@ -77,6 +77,18 @@ const MessageMap* PageStrip::GetMessageMap() const { return &messageMap; }
 
 LRESULT PageStrip::OnCellClick(WPARAM, LPARAM lParam) {
     SetFocus();
+    if (!reorder_) {
+        // The owner hears only of a click that changed the current item.
+        const int index = first_ + cellId(lParam);
+        const int old = GetCurrentIndex();
+        if (!items_ || index >= GetCount() || index == old || !items_->SetCurrent(index))
+            return 0;
+        RepaintItem(old);
+        RepaintItem(index);
+        if (HWND owner = NotifyTarget())
+            SendMessageA(owner, kMsgListSelected, 1, index);
+        return 0;
+    }
     dragging_ = 1;
     mark_ = -1;
     source_ = cellId(lParam);
@@ -182,7 +194,47 @@ int PageStrip::InsertItem(const ThumbItemDesc* desc, int afterCurrent) {
 int PageStrip::Select(int index) {
     if (!items_ || index < 0 || index >= GetCount() || index == GetCurrentIndex())
         return 0;
-    return SelectItem(index, 1);
+    if (reorder_)
+        return SelectItem(index, 1);
+    const int old = GetCurrentIndex();
+    if (!items_->SetCurrent(index))
+        return 0;
+    first_ = ShowFirst(index, first_, shown_);
+    Refresh();
+    RepaintItem(old);
+    RepaintItem(index);
+    return 1;
+}
+
+int PageStrip::ShowFirst(int index, int first, int capacity) {
+    if (index < first)
+        return std::max(0, index);
+    if (index >= first + capacity - 1)
+        return std::max(0, index - capacity + 2);
+    return first;
+}
+
+int PageStrip::ScrollTo(int code) {
+    if (!items_ || (code != 2 && code != kListScrollToEnd))
+        return 0;
+    if (code == kListScrollToEnd)
+        return Scroll(kListScrollToEnd, 1);
+    items_->SetCurrent(GetCount() > 0 ? 0 : -1);
+    first_ = 0;
+    Refresh();
+    return 1;
+}
+
+LRESULT PageStrip::OnListCommand(WPARAM wParam, LPARAM lParam) {
+    if (!reorder_ && int(wParam) == kListSelectItem)
+        return Select(int(lParam));
+    if (!reorder_ && int(wParam) == kListScroll)
+        return ScrollTo(int(lParam));
+    return ThumbListWnd::OnListCommand(wParam, lParam);
+}
+
+LRESULT PageStrip::OnCellDoubleClick(WPARAM wParam, LPARAM lParam) {
+    return reorder_ ? ThumbListWnd::OnCellDoubleClick(wParam, lParam) : 0;
 }
 
 int PageStrip::MoveItem(int from, int to) {
@@ -194,7 +246,7 @@ int PageStrip::MoveItem(int from, int to) {
 
 // ---- panels ----
 
-ToolbarPanel::ToolbarPanel() : SkinPanel("folivra_toolbar") {}
+ToolbarPanel::ToolbarPanel(const char* screen) : SkinPanel(screen) {}
 
 int ToolbarPanel::OnCreate() {
     // Captions from the resource library when it has them; the skin's own otherwise.
@@ -216,7 +268,7 @@ int ToolbarPanel::OnCreate() {
     return 1;
 }
 
-FilmStripPanel::FilmStripPanel() : SkinPanel("folivra_filmstrip") {}
+FilmStripPanel::FilmStripPanel(const char* screen, int reorder) : SkinPanel(screen), reorder_(reorder) {}
 
 FilmStripPanel::~FilmStripPanel() { strip_.reset(); }
 
@@ -231,7 +283,7 @@ RECT FilmStripPanel::filmRect() const {
 }
 
 int FilmStripPanel::OnCreate() {
-    strip_ = std::make_unique<PageStrip>();
+    strip_ = std::make_unique<PageStrip>(reorder_);
     const RECT film = filmRect();
     const int side = std::max(1, int(film.bottom - film.top));
     strip_->SetCellSize(side, side, 12);
@@ -270,3 +322,19 @@ void FilmStripPanel::FitWidth(RECT* panel) const {
     const int cellWidth = std::max(1, int(film.bottom - film.top));
     panel->right -= StripWidthExcess(filmWidth, cellWidth);
 }
+
+int FilmStripPanel::AddPage(HGLOBAL picture) {
+    if (!strip_ || !strip_->IsAlive())
+        return 0;
+    ThumbItemDesc item{};
+    item.source = picture;
+    if (!strip_->AddItem(&item, 0))
+        return 0;
+    strip_->Scroll(2, 0);
+    UpdateWindow(strip_->GetHwnd());
+    return 1;
+}
+
+int FilmStripPanel::RemovePage() { return strip_ && strip_->IsAlive() ? strip_->RemoveSelected(0) : 0; }
+
+int FilmStripPanel::ShowPage(int index) { return strip_ && strip_->IsAlive() ? strip_->SelectItem(index, 0) : 0; }

@@ -5,6 +5,7 @@
 
 #include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "project_engine/DockedPanel.h"
 #include "support/AppShell.h"
 #include "dib/PackedDib.h"
 #include "support/DibUtils.h"
@@ -132,22 +133,7 @@ void UpdateFolderPanelMenuText() {
 }
 
 void ShowDockedFolderPanel(HWND frame, int show, int autoHide, int width, int* docked) {
-    int left = 0;
-    if (show) {
-        mini(kMiniShow);
-        *docked = 1;
-        left = width + 11;
-    } else if (!autoHide) {
-        mini(kMiniHide);
-        *docked = 0;
-    }
-    UpdateFolderPanelMenuText();
-    HWND work = workWindow();
-    if (frame && work) {
-        RECT area = clientOf(work);
-        MoveWindow(frame, left, 0, area.right - left, area.bottom, TRUE);
-        SendMessageA(frame, kFrameRefresh, 1, 0);
-    }
+    ShowDockedPanel(frame, show, autoHide, width, docked, &UpdateFolderPanelMenuText);
 }
 
 // ---------------------------------------------------------------------------

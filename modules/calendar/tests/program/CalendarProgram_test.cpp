@@ -3,9 +3,11 @@
 // on it fills the slot, Delete brings the sample back and Undo the photo
 // (headless screenshots).
 #include "ProgramRun.h"
+#include "TealPhoto.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,14 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
+bool isNear(uint32_t p, uint32_t rgb, int tolerance) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
 int countNear(const Picture& pic, uint32_t rgb, int tolerance) {
     int n = 0;
-    for (uint32_t p : pic.pixels) {
-        bool near = true;
-        for (int shift : {16, 8, 0})
-            near = near && std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) <= tolerance;
-        n += near ? 1 : 0;
-    }
+    for (uint32_t p : pic.pixels)
+        n += isNear(p, rgb, tolerance) ? 1 : 0;
     return n;
 }
 
@@ -45,19 +50,9 @@ Picture run(const char* name, const std::string& script) {
     return readPng(shot);
 }
 
-constexpr uint32_t kTeal = 0x2A9D8F;
+using calendar_photos::kTeal;
 
-fs::path writePhoto() {
-    const fs::path dir = sandbox() / "calendar_photos";
-    fs::create_directories(dir);
-    Picture pic;
-    pic.width = 600;
-    pic.height = 400;
-    pic.pixels.assign(std::size_t(pic.width) * pic.height, kTeal);
-    const fs::path path = dir / "teal.png";
-    EXPECT_TRUE(writePng(path.string(), pic));
-    return path;
-}
+fs::path writePhoto() { return calendar_photos::writeTealPhoto("calendar_photos"); }
 
 TEST(CalendarProgram, TheProjectManagerShowsThisMonthsCalendar) {
     const Picture pic = run("calendar_monthly", "");
@@ -78,6 +73,47 @@ TEST(CalendarProgram, DeleteBringsTheSampleBackAndUndoThePhoto) {
     EXPECT_LT(countNear(removed, kTeal, 10), 100) << "Delete puts the sample back";
     EXPECT_GT(countNear(removed, 0xCEC8C2, 6), 20000);
     EXPECT_GT(countNear(undone, kTeal, 10), 10000) << "Undo brings the photo back";
+}
+
+// Where the strip's frame around its current cell stands: the mean x and
+// the top of its pixels, and how many there are.
+struct Frame {
+    int pixels = 0;
+    long x = 0;
+    int top = 0;
+};
+Frame currentCellFrame(const Picture& pic) {
+    Frame f;
+    f.top = pic.height;
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x) {
+            if (isNear(pic.at(x, y), 0x5860FF, 12)) {
+                ++f.pixels;
+                f.x += x;
+                f.top = std::min(f.top, y);
+            }
+        }
+    if (f.pixels)
+        f.x /= f.pixels;
+    return f;
+}
+
+TEST(CalendarProgram, TwelveMonthsShowTheirStripAndAClickShowsAMonth) {
+    const Picture first = run("calendar_twelve_months", ";twelve");
+    const Picture fourth = run("calendar_twelve_months_fourth", ";twelve;month3");
+    ASSERT_EQ(first.width, 1280);
+    ASSERT_EQ(fourth.width, 1280);
+    // The strip frames the first month, then the fourth, three cells on.
+    const Frame before = currentCellFrame(first), after = currentCellFrame(fourth);
+    ASSERT_GT(before.pixels, 100) << "the strip shows its current month";
+    ASSERT_GT(after.pixels, 100);
+    EXPECT_GT(after.x - before.x, 150) << before.x << " -> " << after.x;
+    // The page above the strip is the fourth month's now.
+    int changed = 0;
+    for (int y = 0; y < before.top - 10; ++y)
+        for (int x = 0; x < first.width; ++x)
+            changed += first.at(x, y) != fourth.at(x, y);
+    EXPECT_GT(changed, 500) << "another month's page";
 }
 
 }  // namespace

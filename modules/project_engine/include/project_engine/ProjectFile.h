@@ -18,6 +18,8 @@
 #include "project_engine/ProjectRecords.h"
 #include "win32.h"
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +113,12 @@ HGLOBAL LoadProjectPreview(const char* path);
 // of MAX_PATH bytes); `numbers`, when given, gets field 2 of owned ones.
 // Answers how many were listed, never more than `capacity`.
 int ListProjectPhotos(const char* path, char (*paths)[MAX_PATH], int* numbers, int capacity);
+// The same list of a module whose photo slots `isSlot` names, with the place
+// of every owned photo decided by `owned`: its layer name in, the path out
+// (MAX_PATH bytes, preset empty).
+using OwnedPhotoRule = std::function<void(const char* layerName, char* out)>;
+int ListProjectPhotos(const char* path, char (*paths)[MAX_PATH], int capacity, int (*isSlot)(const char* name),
+                      const OwnedPhotoRule& owned);
 // Calendar files: the layout file of page n resolved into `buffer` (MAX_PATH).
 bool ReadCalendarPageFile(const char* path, char* buffer, int page);
 // Deletes the owned files (plain names inside the companion folder only) and
@@ -121,6 +129,8 @@ int DeleteProjectAndFolder(const char* path);
 // Path `index` of the photo list handed to the project module into `buffer`;
 // 1, or 0 without a list or outside it.
 int GetHandedPhotoPath(int index, char* buffer);
+// How many photos the project manager handed over; -1 without a list.
+int HandedPhotoCount();
 
 // What the loader opens files with; tests and fuzz targets stand in for the
 // utility library. Null restores it.

@@ -45,8 +45,22 @@ public:
 };
 
 // The film strip. Item 0 is the cover: it is never dragged and takes no drop.
+// Built with `reorder` 0 (a strip of months) the items are only clicked: no
+// drag and no drop mark, a double click does nothing, items are appended
+// only, and showing an item keeps one more item after it in view.
 class PageStrip : public ThumbListWnd {
 public:
+    explicit PageStrip(int reorder = 1) : reorder_(reorder) {}
+    int Reorders() const { return reorder_; }
+    // A click strip's message 2108 runs its own show (2) and scroll (4) sub-codes.
+    LRESULT OnListCommand(WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnCellDoubleClick(WPARAM wParam, LPARAM lParam) override;
+    // Where a click strip's view starts after showing item `index`: `first`
+    // the first visible item, `capacity` the cells shown.
+    static int ShowFirst(int index, int first, int capacity);
+    // A click strip's scroll: 2 the first item current and the view at the
+    // start, 3 the last item current and the view at the end; 0 for others.
+    int ScrollTo(int code);
     const MessageMap* GetMessageMap() const override;
     static const MessageMap messageMap;
 
@@ -69,25 +83,29 @@ public:
     int DropMark() const { return mark_; }
 
 private:
-    ThumbCellList* NewCellList() override { return new PageStripCellList; }
+    ThumbCellList* NewCellList() override {
+        return reorder_ ? new PageStripCellList : new ThumbCellList;
+    }
     void drawMark(int cell);
 
+    int reorder_ = 1;
     int dragging_ = 0;
     int mark_ = -1;
     int source_ = -1;
 };
 
-// "folivra_toolbar" at the workspace's control "ToolbarWnd".
+// "folivra_toolbar" (or the module's own tool bar screen) at the workspace's control "ToolbarWnd".
 class ToolbarPanel : public SkinPanel {
 public:
-    ToolbarPanel();
+    explicit ToolbarPanel(const char* screen = "folivra_toolbar");
     int OnCreate() override;
 };
 
-// "folivra_filmstrip" at "FilmStripWnd": the page strip between the page buttons.
+// "folivra_filmstrip" at "FilmStripWnd": the page strip between the page
+// buttons. A module's own screen and `reorder` 0 make a strip of clicked items.
 class FilmStripPanel : public SkinPanel {
 public:
-    FilmStripPanel();
+    explicit FilmStripPanel(const char* screen = "folivra_filmstrip", int reorder = 1);
     ~FilmStripPanel() override;
     int OnCreate() override;
     int OnCommand(int id, int a, int b) override;
@@ -96,8 +114,15 @@ public:
     PageStrip* Strip() const { return strip_.get(); }
     // The panel rectangle's right edge pulled in so that the strip shows whole cells.
     void FitWidth(RECT* panel) const;
+    // A picture appended (the strip owns it), the first item made current
+    // and the view at the start. 0 when it is not added.
+    int AddPage(HGLOBAL picture);
+    // The current item removed; item `index` shown.
+    int RemovePage();
+    int ShowPage(int index);
 
 private:
     RECT filmRect() const;
+    int reorder_ = 1;
     std::unique_ptr<PageStrip> strip_;
 };
