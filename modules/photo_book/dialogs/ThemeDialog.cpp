@@ -114,9 +114,14 @@ int ThemeDialogCreated(WPARAM w, LPARAM l) {
     if (!dialog)
         return 1;
     StyleDialogCombo(dialog, "Themes");
+    // The skin's buttons draw one line: the caption's two lines side by side.
     char download[MAX_PATH] = "";
-    if (ResLibrary::LoadString(1603, download, sizeof download) > 0)
+    if (ResLibrary::LoadString(1603, download, sizeof download) > 0) {
+        for (char* p = download; *p; ++p)
+            if (*p == '\n')
+                *p = ' ';
         TrlSetControlText(dialog, "Download", download);
+    }
     DialogTitleSlot() = DialogLabel<TransparentWnd>(dialog, "TextTemplate", 1590, 0xFFFFFF, 1, kCentredLine, kDialog);
     warning() = DialogLabel<StaticLabelWnd>(dialog, "Warning_TextWnd", 1604, 0x665F5C, 0, kCentredLines, kDialog);
     return 1;

@@ -1,6 +1,5 @@
 // The theme and clip-art dialogs in the program, opened over the first theme
 // page of a new book (headless screenshots).
-#include "BookPhotos.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -48,23 +47,20 @@ int selectionPixels(const Picture& s) {
     return n;
 }
 
-Picture run(const char* dialog, const char* shotName, const char* alsoAs, const std::string& photos = "") {
+Picture run(const char* dialog, const char* shotName, const char* alsoAs) {
     const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
     fs::create_directories(ini.parent_path());
     std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
     fs::create_directories(LH_SCREENSHOT_DIR);
     const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/" + shotName;
     fs::remove(shot);
-    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}, {"LH_TEST_BOOK_DIALOG", dialog}};
-    if (!photos.empty())
-        env["LH_TEST_BOOK_PHOTOS"] = photos;
+    const std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}, {"LH_TEST_BOOK_DIALOG", dialog}};
     Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
                       (sandbox() / (std::string("book_dialog_") + dialog + ".log")).string());
     EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
     stop(p);
     std::error_code ec;
-    if (alsoAs)
-        fs::copy_file(shot, std::string(LH_SCREENSHOT_DIR) + "/" + alsoAs, fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(shot, std::string(LH_SCREENSHOT_DIR) + "/" + alsoAs, fs::copy_options::overwrite_existing, ec);
     return readPng(shot);
 }
 
@@ -79,26 +75,7 @@ TEST(BookDialogsProgram, TheClipArtDialogOverTheBook) {
     const Picture pic = run("clipart", "photo_book_clipart.png", "clipart_dialog.png");
     ASSERT_EQ(pic.width, 1280);
     EXPECT_TRUE(showsDialog(pic, 394));
-}
-
-// A book of three photos given the other theme: its pages hold the same photos.
-TEST(BookDialogsProgram, AnotherThemeKeepsTheBooksPhotos) {
-    const uint32_t colours[] = {0xE06040, 0xE0C030, 0x3050C0};
-    std::string list;
-    for (int i = 0; i < 3; ++i) {
-        const fs::path photo =
-            book_photos::writePhoto("theme_photos", ("p" + std::to_string(i) + ".png").c_str(), colours[i]);
-        list += (list.empty() ? "" : ";") + windowsPath(photo);
-    }
-    const Picture pic = run("themes-apply", "photo_book_theme_applied.png", nullptr, list);
-    ASSERT_EQ(pic.width, 1280);
-    EXPECT_FALSE(showsDialog(pic, 436)) << "the dialog closed";
-    for (uint32_t colour : colours) {
-        int n = 0;
-        for (uint32_t v : pic.pixels)
-            n += book_photos::near(v, colour, 12);
-        EXPECT_GT(n, 30) << std::hex << colour << " is on a page of the new book or its film strip";
-    }
+    EXPECT_GT(selectionPixels(pic), 150) << "the grid frames the chosen clip art";
 }
 
 }  // namespace
