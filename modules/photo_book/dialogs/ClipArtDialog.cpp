@@ -9,6 +9,7 @@
 #include "FolivraModule.h"
 #include "TemplateGrid.h"
 
+#include "editing/DocLock.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectScreen.h"
@@ -122,7 +123,7 @@ int ClipArtDialogAdd(WPARAM, LPARAM) {
     TemplateGrid* grid = DialogGrid();
     if (!view || !grid)
         return 1;
-    DialogWaitCursor wait;
+    editing::WaitCursor wait;
     grid->SavePosition(grid->CurrentIndex());
     // One undo step takes back everything this "Add" puts on the page.
     view->BeginUndoGroup();

@@ -43,22 +43,6 @@ std::unique_ptr<Label> DialogLabel(HWND dialog, const char* control, int stringI
     return made;
 }
 
-}  // namespace folivra
-
-namespace folivra {
-
-// The wait cursor while a step runs; the old cursor comes back after it.
-class DialogWaitCursor {
-public:
-    DialogWaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~DialogWaitCursor() { SetCursor(previous_); }
-    DialogWaitCursor(const DialogWaitCursor&) = delete;
-    DialogWaitCursor& operator=(const DialogWaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
 // The title label of the open dialog (one dialog is open at a time).
 std::unique_ptr<TransparentWnd>& DialogTitleSlot();
 

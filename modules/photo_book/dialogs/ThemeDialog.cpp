@@ -9,6 +9,7 @@
 #include "FolivraModule.h"
 #include "TemplateGrid.h"
 
+#include "editing/DocLock.h"
 #include "project_engine/PageRoutines.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectFile.h"
@@ -198,7 +199,7 @@ int ChangeBookTheme(ProjectScreen& book, const char* themePage) {
     ProjectEditWnd* view = book.View();
     if (!view || !themePage || !*themePage)
         return 0;
-    DialogWaitCursor wait;
+    editing::WaitCursor wait;
     // Copied: the page path may live in a buffer the rebuild clears.
     char theme[MAX_PATH];
     lstrcpynA(theme, themePage, MAX_PATH);

@@ -83,7 +83,13 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
                                                                                       rows[i].code == 3026))) ||
                              (std::strcmp(rows[i].screen, "folivra_toolbar") == 0 &&
                               std::strcmp(rows[i].control, "Text") == 0);
-        if (pageButton || wizard || textRow)
+        // The template, theme and clip-art dialogs: all but the notices, the
+        // combo's default code and the template dialog's created row.
+        const bool dialogRow = (screen == "folivra_selecttemplate" || screen == "folivra_selectthemes" ||
+                                screen == "folivra_selectclipart") &&
+                               rows[i].code != 3025 && rows[i].code != 3125 &&
+                               !(rows[i].code == 3024 && screen == "folivra_selecttemplate");
+        if (pageButton || wizard || textRow || dialogRow)
             EXPECT_NE(rows[i].handler, &EventRowDefault);
         else
             EXPECT_EQ(rows[i].handler, &EventRowDefault);

@@ -1,5 +1,6 @@
 // The theme and clip-art dialogs in the program, opened over the first theme
 // page of a new book (headless screenshots).
+#include "BookPhotos.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
-bool near(uint32_t v, uint32_t colour, int tolerance) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
+using book_photos::near;
 
 // The dialog's title band: a long run of its colour (row 3 of the band).
 bool showsDialog(const Picture& s, int width) {
