@@ -83,13 +83,27 @@ void clearBlankBackground() {
 
 TemplateGrid* DialogGrid() { return slot().get(); }
 
+static std::unique_ptr<TemplateGrid>& retired() {
+    static std::unique_ptr<TemplateGrid> grid;
+    return grid;
+}
+
 TemplateGrid& NewDialogGrid() {
+    retired().reset();
     slot().reset();
     slot() = std::make_unique<TemplateGrid>();
     return *slot();
 }
 
-void DeleteDialogGrid() { slot().reset(); }
+void DeleteDialogGrid() {
+    retired().reset();
+    slot().reset();
+}
+
+void RetireDialogGrid() {
+    if (slot())
+        retired() = std::move(slot());
+}
 
 int ApplyGridChoice(TemplateGrid* grid, unsigned kind) {
     ProjectScreen* book = BookScreen();

@@ -14,6 +14,9 @@ TemplateGrid* DialogGrid();
 // Deletes the grid in the slot and puts a new empty one there.
 TemplateGrid& NewDialogGrid();
 void DeleteDialogGrid();
+// Takes the grid out of the slot without freeing it yet (a cell of it may be
+// running the choice that closed its screen); freed with the next grid.
+void RetireDialogGrid();
 
 // Applies the grid's current item by content kind (0 theme, 1 layout,
 // 2 background, 3 edge, 4 frame) to the workspace's book or shown page and

@@ -89,10 +89,14 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
                                 screen == "folivra_selectclipart") &&
                                rows[i].code != 3025 && rows[i].code != 3125 &&
                                !(rows[i].code == 3024 && screen == "folivra_selecttemplate");
-        if (pageButton || wizard || textRow || dialogRow)
+        // The option panels and pop-ups bind their rows as their own tests say.
+        const bool optionRow = screen.rfind("folivra_popup_", 0) == 0 || screen == "folivra_custoption" ||
+                               screen == "folivra_themeoption" || screen == "folivra_options";
+        if (pageButton || wizard || textRow || dialogRow) {
             EXPECT_NE(rows[i].handler, &EventRowDefault);
-        else
+        } else if (!optionRow) {
             EXPECT_EQ(rows[i].handler, &EventRowDefault);
+        }
         EXPECT_NE(rows[i].handler, nullptr);
         if (rows[i].code == 3224) {
             ++setUpRows;
