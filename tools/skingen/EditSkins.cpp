@@ -6,6 +6,7 @@
 //   | skingen --share <folder>
 // writes <folder>/*.bmp (layout plates), <folder>/archive/*.bmp and
 // <folder>/loose/*.800.
+#include "BookDialogArt.h"
 #include "PaletteArt.h"
 
 #include <algorithm>
@@ -816,6 +817,7 @@ int drawPhotoBookSkin(const fs::path& folder) {
     for (const NamedPicture& picture : kPhotoBookStates)
         ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
     ok = writeWizardPictures(folder, accent) && ok;
+    ok = skingen::writeBookDialogPictures(folder) && ok;
     if (!ok) {
         std::fprintf(stderr, "skingen: could not write the photo book skin's pictures into %s\n",
                      folder.string().c_str());

@@ -1,5 +1,6 @@
 #include "TemplateGrid.h"
 
+#include "ClipArtPath.h"
 #include "ContentState.h"
 
 #include "orlo/OrloDLL.h"
@@ -355,7 +356,7 @@ void TemplateGrid::Load(int rows, int columns, int horizontal, const char* album
         album_.Open(albumPath_);
         char path[MAX_PATH];
         for (int i = 0; i < album_.Count(); ++i)
-            if (album_.GetItemPath(i, path) && FileExists((common + path).c_str()))
+            if (album_.GetItemPath(i, path) && ClipArtPathInside(path) && FileExists((common + path).c_str()))
                 addEntry(path, 0, 0);
         computeLastFirstLine();
         RestorePosition();

@@ -2,6 +2,7 @@
 // the project manager's host window, with the skin loaded and the workspace
 // screen made in its WM_CREATE; messages routed by range.
 #include "FolivraModule.h"
+#include "OptionPanels.h"
 
 #include "commons/SharedObjectIds.h"
 #include "project_engine/FrameClass.h"
@@ -59,6 +60,7 @@ LRESULT onCreate(HWND window) {
     }
     ShowWindow(screen, SW_SHOW);
     CreatePageView(screen);
+    CreateOptionPanels(screen);
     TrlSetReady(1);
     return 1;
 }
@@ -82,6 +84,7 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             RelayPageView(space->GetHwnd());
             if (ProjectScreen* book = BookScreen())
                 book->LayoutPanels();
+            LayoutOptionPanels(space->GetHwnd());
         }
         return 0;
     }
@@ -114,6 +117,7 @@ int ModalScreenOpen() { return g_modal; }
 
 void CloseScreens() {
     DestroyPageView();
+    DestroyOptionPanels();
     if (g_frame && IsWindow(g_frame))
         DestroyWindow(g_frame);
     g_frame = nullptr;

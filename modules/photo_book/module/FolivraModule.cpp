@@ -1,4 +1,5 @@
 #include "FolivraModule.h"
+#include "BookDialogs.h"
 #include "PhotoBookWizard.h"
 #include "support/ScriptRun.h"
 #include "FolivraText.h"
@@ -111,6 +112,7 @@ void FolivraModule::FinishLoad() {
     InterfaceOBJ(SOBJID_DOWHAT, IFM_DOWHAT, 0, asLong(&entry), 0);
     SizeRecord minimum{kMinimumWidth, kMinimumHeight};
     InterfaceOBJ(SOBJID_MINSIZE, 1, 0, asLong(&minimum), 0);
+    RemoveLeftoverTempProject();
 }
 
 long FolivraModule::Interface(unsigned int message, unsigned int subCode, long w, long l) {

@@ -6,6 +6,7 @@
 // page and drops the photos on the view once it shows; LH_TEST_BOOK_PHOTOS
 // places them into the book as a hand-over from the browser does.
 #include "FolivraModule.h"
+#include "BookDialogs.h"
 #include "FolivraText.h"
 
 #include "project_engine/ModuleFolders.h"
@@ -137,6 +138,7 @@ void CreatePageView(HWND screen) {
         book->BuildNewBook();
         startScript();
         StartTextPanelScript();
+        StartBookDialogScript();
         return;
     }
     if (g_view || !screen)

@@ -83,10 +83,20 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
                                                                                       rows[i].code == 3026))) ||
                              (std::strcmp(rows[i].screen, "folivra_toolbar") == 0 &&
                               std::strcmp(rows[i].control, "Text") == 0);
-        if (pageButton || wizard || textRow)
+        // The template, theme and clip-art dialogs: all but the notices, the
+        // combo's default code and the template dialog's created row.
+        const bool dialogRow = (screen == "folivra_selecttemplate" || screen == "folivra_selectthemes" ||
+                                screen == "folivra_selectclipart") &&
+                               rows[i].code != 3025 && rows[i].code != 3125 &&
+                               !(rows[i].code == 3024 && screen == "folivra_selecttemplate");
+        // The option panels and pop-ups bind their rows as their own tests say.
+        const bool optionRow = screen.rfind("folivra_popup_", 0) == 0 || screen == "folivra_custoption" ||
+                               screen == "folivra_themeoption" || screen == "folivra_options";
+        if (pageButton || wizard || textRow || dialogRow) {
             EXPECT_NE(rows[i].handler, &EventRowDefault);
-        else
+        } else if (!optionRow) {
             EXPECT_EQ(rows[i].handler, &EventRowDefault);
+        }
         EXPECT_NE(rows[i].handler, nullptr);
         if (rows[i].code == 3224) {
             ++setUpRows;

@@ -6,6 +6,7 @@
 #include "DialogRoutines.h"
 #include "FolivraModule.h"
 #include "LabelWnd.h"
+#include "OptionPanels.h"
 #include "TemplateGrid.h"
 
 #include "project_engine/ProjectDialogs.h"
@@ -190,6 +191,7 @@ void startBook() {
     SetProjectModified(0);
     book->SetTemplatePath(GetChosenPageItem());
     book->OnCommand(301, 0, 0);
+    ShowOptionPanel();
 }
 
 void scrollGrid(TemplateGrid* grid, LPARAM position) {

@@ -435,6 +435,25 @@ int ProjectScreen::AddDroppedPhotos(const std::vector<std::string>& paths) {
     return placed;
 }
 
+int ProjectScreen::PlacePhotosWithProgress(const std::vector<std::string>& paths) {
+    if (busy_ || !view_->Page() || current_ < 0 || paths.empty())
+        return 0;
+    const int count = int(paths.size());
+    int placed = 0;
+    TaskProgress progress(*this);
+    for (int i = 0; i < count; ++i) {
+        const int one = AddDroppedPhotos({paths[i]});
+        placed += one;
+        // A full last page that could not be followed (the page limit, or a
+        // template without photo slots): the rest has nowhere to go.
+        if (!one && firstEmptySlot() < 0 && current_ + 1 >= pageCount_)
+            break;
+        if (!progress.Step((i + 1) * 100 / count))
+            break;
+    }
+    return placed;
+}
+
 int ProjectScreen::RemovePage() {
     const int at = current_;
     if (at <= 0 || at >= pageCount_ || pageCount_ <= 2)

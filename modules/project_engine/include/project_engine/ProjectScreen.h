@@ -107,6 +107,10 @@ public:
     // the book's page limit ends the placement. The number placed; 0 and
     // nothing placed while another placement or an export runs.
     int AddDroppedPhotos(const std::vector<std::string>& paths);
+    // The photos one after another as AddDroppedPhotos places them, under the
+    // waiting window (its bar after each photo, its Cancel ending the run);
+    // stops when the book can take no more. The number placed.
+    int PlacePhotosWithProgress(const std::vector<std::string>& paths);
     // The placement mode read before each placement.
     static int ReadAddPhotoMode();
 
