@@ -315,7 +315,11 @@ int FolivraModule::StartProjectWizard() {
     if (ScriptVariable("LH_TEST_PAGE_EDIT") || ScriptVariable("LH_TEST_TEXT_PANEL") ||
         ScriptVariable("LH_TEST_TEXT_PANEL_OPEN"))
         return 0;
-    return RunBookWizard();
+    const int shown = RunBookWizard();
+    // The photos the project manager was handed go into the new book.
+    if (ProjectScreen* book = BookScreen())
+        book->PlaceHandedPhotos();
+    return shown;
 }
 int FolivraModule::ExportPagesForOutput() {
     ProjectScreen* book = BookScreen();
@@ -382,7 +386,11 @@ int FolivraModule::GetCommandState(int item, int* state) {
     return 1;
 }
 
-int FolivraModule::GetProjectPhotos(char**) { return WorkspaceScreen() ? 0 : -1; }
+int FolivraModule::GetProjectPhotos(char** buffers) {
+    if (ProjectScreen* book = BookScreen())
+        return book->ListProjectPhotos(buffers);
+    return WorkspaceScreen() ? 0 : -1;
+}
 
 int FolivraModule::GetFirstPhotoPath(char*) { return 0; }
 
