@@ -310,10 +310,10 @@ int FolivraModule::QuerySaveChanges() {
 }
 
 int FolivraModule::StartProjectWizard() {
-    // A scripted page-edit or text-panel run works on the book the workspace
-    // starts with.
+    // A scripted page-edit, text-panel or hand-over run works on the book
+    // the workspace starts with.
     if (ScriptVariable("LH_TEST_PAGE_EDIT") || ScriptVariable("LH_TEST_TEXT_PANEL") ||
-        ScriptVariable("LH_TEST_TEXT_PANEL_OPEN"))
+        ScriptVariable("LH_TEST_TEXT_PANEL_OPEN") || ScriptVariable("LH_TEST_BOOK_PHOTOS"))
         return 0;
     const int shown = RunBookWizard();
     // The photos the project manager was handed go into the new book.

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -237,13 +238,14 @@ TEST_F(WorkspaceScreen, TheBinderStraddlesThePagesLeftEdgeAsHighAsThePage) {
     const RECT strip = rectOf(binder->GetHwnd());
     const RECT p = page();
     EXPECT_EQ(strip.right - strip.left, binder->Width());
-    EXPECT_EQ(strip.left, p.left - binder->Width() / 2);
+    const RECT view = rectOf(screen->View()->GetHwnd());
+    EXPECT_EQ(strip.left, std::max<int>(view.left, p.left - binder->Width() / 2));
     EXPECT_EQ(strip.top, p.top);
     EXPECT_EQ(strip.bottom, p.bottom);
     // A zoom moves the page: the strip goes with it.
     ASSERT_EQ(screen->View()->SetZoom(0.5), 1);
     const RECT moved = rectOf(binder->GetHwnd());
-    EXPECT_EQ(moved.left, page().left - binder->Width() / 2);
+    EXPECT_EQ(moved.left, std::max<int>(view.left, page().left - binder->Width() / 2));
     EXPECT_EQ(moved.bottom - moved.top, page().bottom - page().top);
 }
 

@@ -683,8 +683,10 @@ void ProjectScreen::OnViewRelaid() {
         }
     }
     if (binder_ && !IsRectEmpty(&page)) {
-        // Half over the page's left edge, in the view's coordinates.
-        binder_->SetStrip(page.left - binder_->Width() / 2, page.top, page.bottom - page.top, nullptr);
+        // Half over the page's left edge, in the view's coordinates, and
+        // wholly inside the view when the page starts at its edge.
+        const int left = std::max<int>(0, page.left - binder_->Width() / 2);
+        binder_->SetStrip(left, page.top, page.bottom - page.top, nullptr);
         binder_->Show(SW_SHOW);
     }
     if (pageLabel_)
