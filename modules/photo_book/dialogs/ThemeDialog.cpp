@@ -220,7 +220,7 @@ int ChangeBookTheme(ProjectScreen& book, const char* themePage) {
     book.SetTemplatePath(theme);
     book.BuildNewBook();
     EnableTemplateCustomize(1);
-    book.PlacePhotosWithProgress(photos);
+    book.PlacePhotosWithProgress(photos, {});
     return 1;
 }
 

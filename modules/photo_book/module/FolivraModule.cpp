@@ -312,12 +312,16 @@ int FolivraModule::QuerySaveChanges() {
 }
 
 int FolivraModule::StartProjectWizard() {
-    // A scripted page-edit or text-panel run works on the book the workspace
-    // starts with.
+    // A scripted page-edit, text-panel or hand-over run works on the book
+    // the workspace starts with.
     if (ScriptVariable("LH_TEST_PAGE_EDIT") || ScriptVariable("LH_TEST_TEXT_PANEL") ||
-        ScriptVariable("LH_TEST_TEXT_PANEL_OPEN"))
+        ScriptVariable("LH_TEST_TEXT_PANEL_OPEN") || ScriptVariable("LH_TEST_BOOK_PHOTOS"))
         return 0;
-    return RunBookWizard();
+    const int shown = RunBookWizard();
+    // The photos the project manager was handed go into the new book.
+    if (ProjectScreen* book = BookScreen())
+        book->PlaceHandedPhotos();
+    return shown;
 }
 int FolivraModule::ExportPagesForOutput() {
     ProjectScreen* book = BookScreen();
@@ -384,7 +388,11 @@ int FolivraModule::GetCommandState(int item, int* state) {
     return 1;
 }
 
-int FolivraModule::GetProjectPhotos(char**) { return WorkspaceScreen() ? 0 : -1; }
+int FolivraModule::GetProjectPhotos(char** buffers) {
+    if (ProjectScreen* book = BookScreen())
+        return book->ListProjectPhotos(buffers);
+    return WorkspaceScreen() ? 0 : -1;
+}
 
 int FolivraModule::GetFirstPhotoPath(char*) { return 0; }
 

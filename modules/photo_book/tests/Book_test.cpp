@@ -5,7 +5,11 @@
 #include "LayoutFixture.h"
 #include "ProjectFixture.h"
 
+#include "project_engine/BinderWnd.h"
+#include "project_engine/PageLabelWnd.h"
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/WorkspacePanels.h"
+#include "trellui/Trellui.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
 #include "support/Paths.h"
@@ -13,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include <string>
@@ -166,6 +172,133 @@ TEST_F(WorkspaceBook, NothingStartsWhileAnExportRuns) {
     ASSERT_EQ(book.ExportPagesForOutput(), 1);
     EXPECT_EQ(book.IsBusy(), 0);
     EXPECT_EQ(SharedValue(kValuePageOutput), 0x20000 + 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The workspace screen as the module shows it, its book on a generated theme page.
+struct WorkspaceScreen : folivra_test::FolivraHost {
+    fs::path dir;
+    ProjectScreen* screen = nullptr;
+
+    void SetUp() override {
+        FolivraHost::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        Attach();
+        hl::setAnswerHook([](const hl::PromptCall&) { return IDOK; });
+        dir = freshFolder("book_screen");
+        fs::create_directories(dir / "Theme" / "Cover");
+        const layout_fixture::LayoutPage page = layout_fixture::TwoSlotLayout(400, 300);
+        const std::string layout = winPath(dir / "Theme" / "Page.vlf");
+        ASSERT_TRUE(layout_fixture::WriteLayoutPage(layout.c_str(), page));
+        ASSERT_TRUE(layout_fixture::WriteLayoutPage(winPath(dir / "Theme" / "Cover" / "Page.vlf").c_str(), page));
+        folivra::SetWorkspaceMaker(nullptr);
+        Module()->ShowWorkspace();
+        screen = folivra::BookScreen();
+        ASSERT_NE(screen, nullptr);
+        screen->SetMaxPages(200);
+        screen->View()->ClosePage(0);
+        screen->ResetPages();
+        screen->SetTemplatePath(layout.c_str());
+        ASSERT_EQ(screen->BuildNewBook(), 1);
+        ASSERT_EQ(screen->ShowPage(1), 1);
+    }
+    void TearDown() override {
+        hl::setAnswerHook({});
+        FolivraHost::TearDown();
+    }
+    HWND window() const { return screen->GetHwnd(); }
+    RECT rectOf(HWND w) const {
+        RECT r{};
+        ::GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, window(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    RECT control(const char* name) const {
+        RECT r{};
+        TrlGetControlRect(window(), name, &r);
+        return r;
+    }
+    // The page on the screen, in the screen's client coordinates.
+    RECT page() const {
+        RECT p = screen->View()->View().pageRect;
+        const RECT v = rectOf(screen->View()->GetHwnd());
+        OffsetRect(&p, v.left, v.top);
+        return p;
+    }
+};
+
+TEST_F(WorkspaceScreen, TheBinderStraddlesThePagesLeftEdgeAsHighAsThePage) {
+    BinderWnd* binder = screen->Binder();
+    ASSERT_NE(binder, nullptr);
+    EXPECT_EQ(GetParent(binder->GetHwnd()), screen->View()->GetHwnd());
+    ASSERT_TRUE(IsWindowVisible(binder->GetHwnd()));
+    const RECT strip = rectOf(binder->GetHwnd());
+    const RECT p = page();
+    EXPECT_EQ(strip.right - strip.left, binder->Width());
+    const RECT view = rectOf(screen->View()->GetHwnd());
+    EXPECT_EQ(strip.left, std::max<int>(view.left, p.left - binder->Width() / 2));
+    EXPECT_EQ(strip.top, p.top);
+    EXPECT_EQ(strip.bottom, p.bottom);
+    // A zoom moves the page: the strip goes with it.
+    ASSERT_EQ(screen->View()->SetZoom(0.5), 1);
+    const RECT moved = rectOf(binder->GetHwnd());
+    EXPECT_EQ(moved.left, std::max<int>(view.left, page().left - binder->Width() / 2));
+    EXPECT_EQ(moved.bottom - moved.top, page().bottom - page().top);
+}
+
+TEST_F(WorkspaceScreen, ThePageLabelIsAPictureUnderThePageWithThePageText) {
+    PageLabelWnd* label = screen->PageLabelWindow();
+    ASSERT_NE(label, nullptr);
+    EXPECT_STREQ(label->Text(), screen->PageLabel());
+    EXPECT_FALSE(IsWindowVisible(TrlFindControl(window(), "Pages"))) << "the picture stands in for the skin's label";
+    ASSERT_TRUE(IsWindowVisible(label->GetHwnd()));
+    ASSERT_NE(label->GetImage(), nullptr);
+    const RECT r = rectOf(label->GetHwnd());
+    const RECT view = rectOf(screen->View()->GetHwnd());
+    EXPECT_LE(std::abs((r.left + r.right) - (view.left + view.right)), 1) << "centred under the page view";
+    EXPECT_GE(r.top, view.bottom + 5);
+    // The page buttons stand beside it.
+    EXPECT_EQ(rectOf(TrlFindControl(window(), "PrevPage")).right, r.left - 2);
+    EXPECT_EQ(rectOf(TrlFindControl(window(), "NextPage")).left, r.right + 2);
+    ASSERT_EQ(screen->ShowPage(0), 1);
+    EXPECT_STREQ(label->Text(), screen->PageLabel());
+    // A text wider than the label widens it on both sides.
+    const RECT before = rectOf(label->GetHwnd());
+    label->SetText("A page label far wider than its place");
+    const RECT after = rectOf(label->GetHwnd());
+    EXPECT_LT(after.left, before.left);
+    EXPECT_GT(after.right, before.right);
+    EXPECT_LE(std::abs((after.left + after.right) - (before.left + before.right)), 1);
+}
+
+TEST_F(WorkspaceScreen, ScrollBarsCarryTheCornerBoxAndHideItWhenThePageFits) {
+    HWND corner = TrlFindControl(window(), "ScrollShowmode");
+    ASSERT_NE(corner, nullptr);
+    EXPECT_FALSE(IsWindowVisible(corner));
+    ASSERT_EQ(screen->View()->SetZoom(3.0), 1);
+    ASSERT_TRUE(screen->View()->ScrollBarsShown());
+    ASSERT_TRUE(IsWindowVisible(corner));
+    // Below the vertical bar, at its left: the bar ends the bar's thickness
+    // (16) and 8 pixels above the view's bottom, 8 pixels left of its right.
+    const RECT view = rectOf(screen->View()->GetHwnd());
+    const RECT box = rectOf(corner);
+    EXPECT_EQ(box.left, view.right - 16 - 8);
+    EXPECT_EQ(box.top, view.bottom - 16 - 8);
+    screen->View()->FitToView(1, 1);
+    EXPECT_FALSE(IsWindowVisible(corner));
+}
+
+TEST_F(WorkspaceScreen, TheToolbarNeverLosesAButtonToTheViewsWidth) {
+    ToolbarPanel* toolbar = screen->Toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    const RECT r = rectOf(toolbar->GetHwnd());
+    const RECT view = rectOf(screen->View()->GetHwnd());
+    EXPECT_GE(r.right - r.left, view.right - view.left - 8);
+    EXPECT_GE(r.right - r.left, toolbar->ContentWidth());
+    EXPECT_TRUE(IsWindowVisible(TrlFindControl(toolbar->GetHwnd(), "scr_zoom")));
 }
 
 }  // namespace

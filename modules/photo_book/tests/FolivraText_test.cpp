@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -171,6 +173,39 @@ TEST_F(TextPanelScreens, TypedTextReachesThePageOnTheTickAndOkKeepsIt) {
     GlobalUnlock(OrloHandleFromField(text.text));
     EXPECT_EQ(view()->Undo(), 1) << "the new text is one step";
     EXPECT_EQ(page()->layerCount, layers);
+}
+
+TEST_F(TextPanelScreens, TheTextScrollBarFollowsLongText) {
+    struct Seen {
+        int lines = 0, minimum = -1, maximum = -1, position = -1, first = -1;
+    } seen;
+    runPanel(1, [&] {
+        // Fourteen lines typed with Enter between them.
+        for (int line = 0; line < 14; ++line) {
+            if (line)
+                hl::keyPress(VK_RETURN);
+            hl::typeChar(static_cast<unsigned char>('a' + line));
+        }
+        then([] { return TextEditor() && SendMessageA(TextEditor()->Edit(), EM_GETLINECOUNT, 0, 0) == 14; },
+             [&] {
+                 HWND panel = TrlFindScreen("folivra_text");
+                 HWND edit = TextEditor()->Edit();
+                 seen.lines = int(SendMessageA(edit, EM_GETLINECOUNT, 0, 0));
+                 TrlGetScrollInfo(panel, "ScrollText", &seen.minimum, &seen.maximum, &seen.position);
+                 seen.first = int(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+                 HWND shown = TrlFindScreen("folivra_textshadow");
+                 if (!shown || !IsWindowVisible(shown))
+                     shown = TrlFindScreen("folivra_textshadowoff");
+                 clickControl(shown, "Cancel");
+             });
+    });
+    EXPECT_EQ(seen.lines, 14);
+    EXPECT_EQ(seen.minimum, 0);
+    EXPECT_EQ(seen.maximum, 14 - kEditPageLines);
+    // The caret on the last line keeps it in view: the bar shows the first
+    // visible line, as far as its range goes.
+    EXPECT_GT(seen.first, 0);
+    EXPECT_EQ(seen.position, std::min(seen.first, seen.maximum));
 }
 
 TEST_F(TextPanelScreens, ADoubleClickEditsTheTextAndTheSizeFieldKeepsItsRange) {

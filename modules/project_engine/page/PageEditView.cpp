@@ -12,7 +12,7 @@
 #include "project_engine/SlotTracker.h"
 #include "project_engine/TextPanel.h"
 #include "support/ModuleShell.h"
-#include "support/SpinSlider.h"
+#include "project_engine/PageScroller.h"
 #include "trellui/Trellui.h"
 
 #include <algorithm>
@@ -81,10 +81,10 @@ HWND ProjectEditWnd::Create(HWND screen, int withScrollBars, HBRUSH background) 
     HWND h = CreateView(screen, &r, background);
     if (!h || !withScrollBars)
         return h;
-    vScroll_ = std::make_unique<SkinScroller>();
+    vScroll_ = std::make_unique<PageScroller>();
     vScroll_->Attach(screen, h, "scr_v", 21, 29, 1);
     vScroll_->Layout(SW_HIDE);
-    hScroll_ = std::make_unique<SkinScroller>();
+    hScroll_ = std::make_unique<PageScroller>();
     hScroll_->Attach(screen, h, "scr_h", 18, 27, 0);
     hScroll_->Layout(SW_HIDE);
     if (HWND mode = TrlFindControl(screen, "ScrollShowmode")) {
@@ -112,7 +112,7 @@ void ProjectEditWnd::notifyRelaid() {
 
 void ProjectEditWnd::layoutScrollBars() {
     const RECT box = viewBox();
-    for (SkinScroller* bar : {vScroll_.get(), hScroll_.get()}) {
+    for (PageScroller* bar : {vScroll_.get(), hScroll_.get()}) {
         if (!bar)
             continue;
         const bool vertical = bar == vScroll_.get();
@@ -190,7 +190,7 @@ void ProjectEditWnd::ScrollPage(int vertical, int position, int refresh) {
     const LONG range = vertical ? scrollRange_.y : scrollRange_.x;
     const LONG origin = -std::clamp<LONG>(position, 0, range);
     (vertical ? view_.origin.y : view_.origin.x) = origin;
-    if (SkinScroller* bar = vertical ? vScroll_.get() : hScroll_.get())
+    if (PageScroller* bar = vertical ? vScroll_.get() : hScroll_.get())
         bar->SetPos(-origin);
     if (refresh) {
         UpdateSelection(0);

@@ -12,7 +12,7 @@
 #include "project_engine/SlotTracker.h"
 #include "project_engine/TextLayer.h"
 #include "support/ModuleShell.h"
-#include "support/SpinSlider.h"
+#include "project_engine/PageScroller.h"
 
 #include <algorithm>
 #include <cmath>

@@ -238,6 +238,23 @@ ShadowBoxTracker::~ShadowBoxTracker() {
 
 HBRUSH ShadowBoxTracker::HatchBrush() { return g_hatch; }
 
+void ShadowBoxTracker::DrawOutline(HDC dc, const RECT& rect) {
+    if (!dc || !g_hatch || IsRectEmpty(&rect))
+        return;
+    const int w = rect.right - rect.left, h = rect.bottom - rect.top;
+    HGDIOBJ old = SelectObject(dc, g_hatch);
+    // The pattern's set bits take the background colour: white inverts them, black leaves the rest.
+    const COLORREF text = SetTextColor(dc, RGB(0, 0, 0));
+    const COLORREF back = SetBkColor(dc, RGB(255, 255, 255));
+    PatBlt(dc, rect.left, rect.top, w, 1, PATINVERT);
+    PatBlt(dc, rect.left, rect.bottom - 1, w, 1, PATINVERT);
+    PatBlt(dc, rect.left, rect.top + 1, 1, h - 2, PATINVERT);
+    PatBlt(dc, rect.right - 1, rect.top + 1, 1, h - 2, PATINVERT);
+    SetBkColor(dc, back);
+    SetTextColor(dc, text);
+    SelectObject(dc, old);
+}
+
 int ShadowBoxTracker::HitTest(POINT pt) const { return !IsRectEmpty(&rect) && PtInRect(&rect, pt) ? 8 : -1; }
 
 RECT ShadowBoxTracker::Place(POINT topLeft) const {
@@ -335,6 +352,8 @@ LRESULT CALLBACK previewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
             GetClientRect(hwnd, &client);
             if (picture)
                 OrloDibDisplay(dc, &client, picture, 0, 0, 0);
+            // The shadow box shows where it can be grabbed.
+            ShadowBoxTracker::DrawOutline(dc, self.ShadowBox());
         }
         EndPaint(hwnd, &ps);
         return 0;

@@ -185,6 +185,13 @@ void BinderWnd::SetHeight(int pageHeight, HGLOBAL background) {
     Invalidate(nullptr, 1);
 }
 
+void BinderWnd::SetStrip(int left, int top, int pageHeight, HGLOBAL background) {
+    strip_.left = left;
+    strip_.right = left + width_;
+    strip_.top = top;
+    SetHeight(pageHeight, background);
+}
+
 int BinderWnd::Draw(HDC dc, const PAINTSTRUCT*) {
     RECT client{};
     ::GetClientRect(hwnd_, &client);

@@ -2,6 +2,7 @@
 
 #include "commons/SharedObjectIds.h"
 #include "project_engine/BinderWnd.h"
+#include "project_engine/PageLabelWnd.h"
 #include "director/SharedObj.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageView.h"
@@ -17,6 +18,7 @@
 #include "project_engine/SavePrompt.h"
 #include "project_engine/WorkspacePanels.h"
 #include "project_engine/TextPanel.h"
+#include "TaskProgress_p.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 
@@ -32,6 +34,7 @@ namespace {
 constexpr char kScreenName[] = "folivra_screenproject";
 constexpr int kPhotoBookModule = 13;
 constexpr int kOpenThroughManager = 17;
+constexpr long kMiniBrowserObject = 20;
 
 // The modal screens of the module; while one is open the workspace takes no new task.
 constexpr const char* kBusyScreens[] = {
@@ -55,6 +58,40 @@ bool copyPageTo(const char* source, int sourcePage, const char* target) {
     makeFolderOf(target);
     ProjectFileWriter w(target, kPhotoBookModule, true, false);
     return w.CopyPage(source, sourcePage, 1, 1) != 0 && w.Close() == 1;
+}
+
+// The page view tells its parent, the screen's skin window, when it laid out
+// its page; the workspace hears that through this hook on the window.
+ProjectScreen* g_relayScreen = nullptr;
+HWND g_relayWindow = nullptr;
+WNDPROC g_relayPrevious = nullptr;
+
+LRESULT CALLBACK relayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kMsgViewRelaid && hwnd == g_relayWindow && g_relayScreen) {
+        g_relayScreen->OnViewRelaid();
+        return 1;
+    }
+    return g_relayPrevious ? CallWindowProcA(g_relayPrevious, hwnd, msg, wParam, lParam)
+                           : DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+void hookRelayout(ProjectScreen* screen, HWND window) {
+    if (g_relayWindow && g_relayWindow != window && IsWindow(g_relayWindow) && g_relayPrevious)
+        SetWindowLongPtrA(g_relayWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_relayPrevious));
+    g_relayScreen = screen;
+    g_relayWindow = window;
+    g_relayPrevious = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&relayProc)));
+}
+
+void unhookRelayout(ProjectScreen* screen) {
+    if (g_relayScreen != screen)
+        return;
+    if (g_relayWindow && IsWindow(g_relayWindow) && g_relayPrevious)
+        SetWindowLongPtrA(g_relayWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_relayPrevious));
+    g_relayScreen = nullptr;
+    g_relayWindow = nullptr;
+    g_relayPrevious = nullptr;
 }
 
 }  // namespace
@@ -134,51 +171,6 @@ void PageTable::Reset(int limit) {
     std::fill(numbers_, numbers_ + std::clamp(limit, 0, kPageTableSize), -1);
 }
 
-// ---- the waiting window ----
-
-// The waiting window of one long task: screen 1 of the screen set while it
-// runs, or the test's progress callback when one is set.
-class ProjectScreen::TaskProgress {
-public:
-    explicit TaskProgress(ProjectScreen& screen) : screen_(screen) {
-        if (screen_.progress_ || !screen_.window_ || !IsWindowVisible(screen_.window_))
-            return;
-        auto* wnd = new SkinProgressWnd;
-        ProjectScreenSet& set = ProjectScreenSet::Instance();
-        set.Set(1, wnd);
-        if (!wnd->Open(screen_.window_)) {
-            set.Set(1, nullptr);
-            return;
-        }
-        wnd_ = wnd;
-        set.SwitchTo(1, screen_.window_);
-    }
-    ~TaskProgress() {
-        if (!wnd_)
-            return;
-        ProjectScreenSet& set = ProjectScreenSet::Instance();
-        set.SwitchTo(0, nullptr);
-        set.Set(1, nullptr);
-        // What the waiting window covered is drawn again at once.
-        if (HWND top = GetAncestor(screen_.window_, GA_ROOT))
-            RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    }
-    // The task reached `percent`; false when the user cancelled.
-    bool Step(int percent) {
-        if (screen_.progress_)
-            return screen_.progress_(percent);
-        if (!wnd_)
-            return true;
-        wnd_->SetPercent(percent);
-        wnd_->Pump();
-        return !wnd_->Cancelled();
-    }
-
-private:
-    ProjectScreen& screen_;
-    SkinProgressWnd* wnd_ = nullptr;
-};
-
 // ---- the workspace screen ----
 
 ProjectScreen::ProjectScreen() : SkinDialog(kScreenName), view_(std::make_unique<ProjectEditWnd>()) {
@@ -188,6 +180,7 @@ ProjectScreen::ProjectScreen() : SkinDialog(kScreenName), view_(std::make_unique
 }
 
 ProjectScreen::~ProjectScreen() {
+    unhookRelayout(this);
     if (GetWorkspaceEditWnd() == view_.get())
         SetWorkspaceEditWnd(nullptr);
     SetWorkPageNumbers(nullptr);
@@ -226,6 +219,8 @@ void ProjectScreen::updatePageLabel() {
     if (window_)
         if (HWND control = TrlFindControl(window_, "Pages"))
             SetWindowTextA(control, label_);
+    if (pageLabel_)
+        pageLabel_->SetText(label_);
 }
 
 int ProjectScreen::SaveShownPage() {
@@ -393,65 +388,6 @@ int ProjectScreen::ReadAddPhotoMode() {
     char ini[MAX_PATH];
     GetProjectsIniPath(ini);
     return int(GetPrivateProfileIntA("AddPhotoMode", "Mode", 1, ini));
-}
-
-int ProjectScreen::AddDroppedPhotos(const std::vector<std::string>& paths) {
-    if (busy_ || !view_->Page() || current_ < 0)
-        return 0;
-    busy_ = 1;
-    const int mode = ReadAddPhotoMode();
-    int placed = 0;
-
-    view_->BeginUndoGroup();
-    for (const std::string& photo : paths) {
-        int slot = firstEmptySlot();
-        while (slot < 0) {
-            // The shown page is full: on to the next page (mode 1) or the
-            // last one (mode 0), or a new page of the book's template.
-            const bool more = current_ + 1 < pageCount_;
-            if (more && !ShowPage(mode != 0 ? current_ + 1 : pageCount_ - 1))
-                break;
-            if (!more) {
-                if (!insertPageAfterCurrent(templatePath_))
-                    break;
-                slot = firstEmptySlot();
-                // A template without photo slots takes no photo.
-                if (slot < 0)
-                    break;
-            }
-            slot = firstEmptySlot();
-        }
-        if (slot < 0)
-            break;
-        if (view_->PlacePhoto(photo.c_str(), slot, 1, 1, -1)) {
-            view_->SetCurrentLayer(slot);
-            SetProjectModified(1);
-            copyPath(lastPhoto_, photo.c_str());
-            ++placed;
-        }
-    }
-    view_->UpdateSelection(0);
-    busy_ = 0;
-    return placed;
-}
-
-int ProjectScreen::PlacePhotosWithProgress(const std::vector<std::string>& paths) {
-    if (busy_ || !view_->Page() || current_ < 0 || paths.empty())
-        return 0;
-    const int count = int(paths.size());
-    int placed = 0;
-    TaskProgress progress(*this);
-    for (int i = 0; i < count; ++i) {
-        const int one = AddDroppedPhotos({paths[i]});
-        placed += one;
-        // A full last page that could not be followed (the page limit, or a
-        // template without photo slots): the rest has nowhere to go.
-        if (!one && firstEmptySlot() < 0 && current_ + 1 >= pageCount_)
-            break;
-        if (!progress.Step((i + 1) * 100 / count))
-            break;
-    }
-    return placed;
 }
 
 int ProjectScreen::RemovePage() {
@@ -704,11 +640,58 @@ int ProjectScreen::OnCreate() {
             film_.reset();
         }
     }
-    // The binder strip waits hidden until the page's layout sizes it.
+    // The binder strip waits hidden until the page's layout sizes it; it
+    // stands in the page view, along the page's left edge.
     binder_ = std::make_unique<BinderWnd>();
-    if (!binder_->Create(window_))
+    if (binder_->Create(window_)) {
+        char set[MAX_PATH] = "";
+        GetModuleFolder(set);
+        lstrcatA(set, GetProjectModuleNames().setFile);
+        binder_->ReadWidth(set);
+        SetParent(binder_->GetHwnd(), view_->GetHwnd());
+    } else {
         binder_.reset();
+    }
+    hookRelayout(this, window_);
+    pageLabel_ = std::make_unique<PageLabelWnd>();
+    if (pageLabel_->Create(window_))
+        pageLabel_->SetText(label_);
+    else
+        pageLabel_.reset();
     return 1;
+}
+
+void ProjectScreen::OnViewRelaid() {
+    HWND v = view_->GetHwnd();
+    if (!window_ || !v || relaying_)
+        return;
+    // The binder's own size change tells the screen again: that round is skipped.
+    relaying_ = 1;
+    RECT viewRect{};
+    ::GetWindowRect(v, &viewRect);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&viewRect), 2);
+    const RECT page = view_->Page() ? view_->View().pageRect : RECT{};
+    if (toolbar_) {
+        // The tool bar spans the page view less 8 pixels, never narrower than its buttons need.
+        RECT bar{};
+        ::GetWindowRect(toolbar_->GetHwnd(), &bar);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&bar), 2);
+        const int width = std::max<int>(viewRect.right - viewRect.left - 8, toolbar_->ContentWidth());
+        if (bar.right - bar.left != width) {
+            bar.right = bar.left + width;
+            toolbar_->MoveTo(&bar, 1);
+        }
+    }
+    if (binder_ && !IsRectEmpty(&page)) {
+        // Half over the page's left edge, in the view's coordinates, and
+        // wholly inside the view when the page starts at its edge.
+        const int left = std::max<int>(0, page.left - binder_->Width() / 2);
+        binder_->SetStrip(left, page.top, page.bottom - page.top, nullptr);
+        binder_->Show(SW_SHOW);
+    }
+    if (pageLabel_)
+        pageLabel_->Reposition(viewRect);
+    relaying_ = 0;
 }
 
 void ProjectScreen::LayoutPanels() {
@@ -849,6 +832,18 @@ int ProjectScreen::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case 2112:
         if (!busy_)
             MovePage(LOWORD(lParam), HIWORD(lParam));
+        return 1;
+    case 2105:
+        // Photos dropped from the mini browser: it ends its drag, then the
+        // file list's photos are placed.
+        InterfaceOBJ(kMiniBrowserObject, 11, 0, 0, 0);
+        AddFromFileList(0, wParam == 1);
+        // The drop is over: the slot it highlighted is no longer a target.
+        if (wParam == 1)
+            view_->ApplyPendingSelection();
+        return 1;
+    case kMsgViewRelaid:
+        OnViewRelaid();
         return 1;
     case 2521: return 1;
     default: return SkinDialog::OnMessage(hwnd, msg, wParam, lParam);

@@ -268,6 +268,21 @@ int ToolbarPanel::OnCreate() {
     return 1;
 }
 
+int ToolbarPanel::ContentWidth() const {
+    if (!window_)
+        return 0;
+    int right = 0;
+    for (HWND child = GetWindow(window_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        RECT r{};
+        ::GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+        right = std::max<int>(right, r.right);
+    }
+    return right + 6;
+}
+
 FilmStripPanel::FilmStripPanel(const char* screen, int reorder) : SkinPanel(screen), reorder_(reorder) {}
 
 FilmStripPanel::~FilmStripPanel() { strip_.reset(); }

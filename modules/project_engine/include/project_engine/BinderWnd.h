@@ -36,6 +36,8 @@ public:
     // The strip takes the page's height; `background` (the screen's
     // background, not taken over) shows through its left half.
     void SetHeight(int pageHeight, HGLOBAL background);
+    // The strip from (left, top) of its parent down the page's height.
+    void SetStrip(int left, int top, int pageHeight, HGLOBAL background);
     int Width() const { return width_; }
     int Draw(HDC dc, const PAINTSTRUCT* ps) override;
 

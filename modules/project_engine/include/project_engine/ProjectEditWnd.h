@@ -20,7 +20,7 @@
 #include <vector>
 
 class MetafileShape;
-class SkinScroller;
+class PageScroller;
 class SlotTracker;
 
 // Strings of the module's resource library the window shows.
@@ -380,8 +380,8 @@ private:
     int zoomMode_ = kZoomFit;
     bool scrollBarsShown_ = false;
     POINT scrollRange_{0, 0};
-    std::unique_ptr<SkinScroller> vScroll_;
-    std::unique_ptr<SkinScroller> hScroll_;
+    std::unique_ptr<PageScroller> vScroll_;
+    std::unique_ptr<PageScroller> hScroll_;
     std::unique_ptr<MetafileShape> metafiles_;
     int hoveredSlot_ = kHoverOutside;
     int highlighted_ = -1;

@@ -17,6 +17,7 @@ class ToolbarPanel;
 class FilmStripPanel;
 class PageStrip;
 class BinderWnd;
+class PageLabelWnd;
 
 // Pages a book can hold at most.
 inline constexpr int kPageTableSize = 2000;
@@ -107,10 +108,25 @@ public:
     // the book's page limit ends the placement. The number placed; 0 and
     // nothing placed while another placement or an export runs.
     int AddDroppedPhotos(const std::vector<std::string>& paths);
-    // The photos one after another as AddDroppedPhotos places them, under the
-    // waiting window (its bar after each photo, its Cancel ending the run);
-    // stops when the book can take no more. The number placed.
-    int PlacePhotosWithProgress(const std::vector<std::string>& paths);
+    // Entries from `start` of the shared file list (the mini browser's
+    // selection). With `single` one photo dropped from the mini browser goes
+    // into the slot under the pointer, and only while one is highlighted; a
+    // full page then does not move on. The number placed.
+    int AddFromFileList(int start, int single);
+    // After the wizard: the photos the project manager was handed, once per
+    // hand-over ([DEFAULT] "FromModule" of the module's ini, then set to 0).
+    // Missing files are skipped. 1 when photos were handed, else 0.
+    int PlaceHandedPhotos();
+    // Places the photos under the progress screen; an empty path takes
+    // handed photo indexes[i] instead. Cancel stops after the photo being
+    // placed. The number placed.
+    int PlacePhotosWithProgress(const std::vector<std::string>& paths, const std::vector<int>& indexes);
+    // The photos of a project file's slots, placed as above.
+    int PlaceProjectPhotos(const char* path);
+    // The photos of the whole book, the shown page's first placed photo
+    // first, into `buffers` (MAX_PATH each; null only counts). The number of
+    // photos; 0 without a page.
+    int ListProjectPhotos(char** buffers);
     // The placement mode read before each placement.
     static int ReadAddPhotoMode();
 
@@ -146,9 +162,22 @@ public:
     PageStrip* Strip() const;
     // The strip shows the book's pages again, the shown page current.
     void RefreshStrip();
+    // The page label window under the page; null before the screen's window is made.
+    PageLabelWnd* PageLabelWindow() const { return pageLabel_.get(); }
+    // After the page view moved or sized its page: the tool bar takes the
+    // view's width, the binder the page's edge and height, and the label its
+    // place under the view.
+    void OnViewRelaid();
 
 private:
     class TaskProgress;
+    // One photo to place: a file, and the hand-over index its slot records (-1 none).
+    struct PhotoToPlace {
+        std::string path;
+        int handOver = -1;
+    };
+    // The shared placement loop; `progress`, when given, is stepped twice a photo.
+    int placePhotos(const std::vector<PhotoToPlace>& photos, bool single, TaskProgress* progress);
     void showMessage(int id);
     void updatePageLabel();
     int loadWorkingPage(int index);
@@ -177,6 +206,8 @@ private:
     std::unique_ptr<ToolbarPanel> toolbar_;
     std::unique_ptr<FilmStripPanel> film_;
     std::unique_ptr<BinderWnd> binder_;
+    std::unique_ptr<PageLabelWnd> pageLabel_;
+    int relaying_ = 0;
 };
 
 // The module's two screens: 0 the workspace, 1 the progress screen while a

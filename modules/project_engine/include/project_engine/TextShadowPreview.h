@@ -85,6 +85,9 @@ public:
     // IDC_SIZEALL over the box; 1 when it set the cursor.
     int SetCursor(POINT pt) const;
     static HBRUSH HatchBrush();
+    // A box's one-pixel hatched outline, drawn inverted so that it shows
+    // over any picture; nothing for an empty box or before any tracker.
+    static void DrawOutline(HDC dc, const RECT& box);
 
     RECT rect{};
     RECT bounds{};

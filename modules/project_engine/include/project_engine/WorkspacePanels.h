@@ -99,6 +99,8 @@ class ToolbarPanel : public SkinPanel {
 public:
     explicit ToolbarPanel(const char* screen = "folivra_toolbar");
     int OnCreate() override;
+    // The width that shows every control whole: the rightmost control's right edge and 6 pixels.
+    int ContentWidth() const;
 };
 
 // "folivra_filmstrip" at "FilmStripWnd": the page strip between the page

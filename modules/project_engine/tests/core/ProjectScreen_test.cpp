@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <vector>
 
@@ -378,6 +379,76 @@ TEST_F(PlacementTest, BadPhotosAreSkippedAndThePageLimitStops) {
     EXPECT_EQ(screen.LastMessage(), kStringPageLimit);
     EXPECT_EQ(screen.PageCount(), 3);
     EXPECT_EQ(placedPerPage(), (std::vector<int>{0, 4, 4}));
+}
+
+TEST_F(PlacementTest, TheBooksPhotosListTheShownPagesFirstPhotoFirst) {
+    setMode("1");
+    ASSERT_EQ(screen.AddDroppedPhotos(first(6)), 6);  // cover 1, page 1 four, page 2 one
+    ASSERT_EQ(screen.ShowPage(1), 1);
+    ASSERT_EQ(screen.ListProjectPhotos(nullptr), 6);
+    std::vector<std::array<char, MAX_PATH>> buffers(6);
+    std::vector<char*> pointers;
+    for (auto& b : buffers)
+        pointers.push_back(b.data());
+    ASSERT_EQ(screen.ListProjectPhotos(pointers.data()), 6);
+    const std::vector<int> order = {1, 0, 2, 3, 4, 5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_STREQ(buffers[std::size_t(i)].data(), photos[std::size_t(order[std::size_t(i)])].c_str()) << i;
+    // The temporary project goes again; the book and its shown page stay.
+    char temp[MAX_PATH];
+    GetTempProjectPath(temp);
+    EXPECT_FALSE(exists(temp));
+    EXPECT_EQ(screen.CurrentPage(), 1);
+    EXPECT_EQ(placedOnShown(), 4);
+}
+
+TEST_F(PlacementTest, AnEmptyBookListsNoPhotos) {
+    EXPECT_EQ(screen.ListProjectPhotos(nullptr), 0);
+    screen.ResetPages();
+    EXPECT_EQ(screen.ListProjectPhotos(nullptr), 0);
+}
+
+TEST_F(PlacementTest, ProgressIsShownTwiceAPhotoAndCancelStopsThePlacement) {
+    setMode("1");
+    std::vector<int> seen;
+    screen.SetExportProgress([&](int percent) {
+        seen.push_back(percent);
+        return true;
+    });
+    ASSERT_EQ(screen.ShowPage(1), 1);
+    // An empty path with no hand-over list behind it is passed over.
+    std::vector<std::string> batch = first(2);
+    batch.insert(batch.begin() + 1, "");
+    EXPECT_EQ(screen.PlacePhotosWithProgress(batch, {-1, 3, -1}), 2);
+    EXPECT_EQ(seen, (std::vector<int>{25, 50, 75, 100}));
+    seen.clear();
+    screen.SetExportProgress([&](int percent) {
+        seen.push_back(percent);
+        return false;
+    });
+    EXPECT_EQ(screen.PlacePhotosWithProgress(first(4), {}), 1);
+    EXPECT_EQ(seen, (std::vector<int>{12}));
+    EXPECT_EQ(placedOnShown(), 3);
+    screen.SetExportProgress({});
+}
+
+TEST_F(PlacementTest, AProjectsPhotosArePlacedIntoTheNewBookInOrder) {
+    setMode("1");
+    screen.SetExportProgress([](int) { return true; });
+    ASSERT_EQ(screen.ShowPage(1), 1);
+    ASSERT_EQ(screen.AddDroppedPhotos(first(5)), 5);
+    const std::string path = winPath(dir / "Photos.prj");
+    ASSERT_EQ(screen.SaveShownPage(), 1);
+    ASSERT_EQ(screen.View()->SaveProject(path.c_str(), 13, 0), 1);
+    screen.View()->ClosePage(0);
+    screen.ResetPages();
+    ASSERT_EQ(screen.BuildNewBook(), 1);
+    ASSERT_EQ(screen.ShowPage(1), 1);
+    EXPECT_EQ(screen.PlaceProjectPhotos(path.c_str()), 5);
+    EXPECT_EQ(placedPerPage(), (std::vector<int>{0, 4, 1}));
+    EXPECT_STREQ(screen.LastPhoto(), photos[4].c_str());
+    EXPECT_EQ(screen.PlaceProjectPhotos(winPath(dir / "missing.prj").c_str()), 0);
+    screen.SetExportProgress({});
 }
 
 }  // namespace

@@ -295,6 +295,40 @@ TEST_F(ShadowPreviewTest, BlurAndOpacityChangeTheShadow) {
     EXPECT_NE(composed(sq.right + 9 + 2, sq.bottom + 4), COLORREF(0xDFD7D3));
 }
 
+TEST_F(ShadowPreviewTest, TheBoxOutlineIsHatchedInvertedAndErasesItself) {
+    open({12, 12, 0, 100});
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 40, 40);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT all{0, 0, 40, 40};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    const RECT box{5, 5, 25, 25};
+    auto edgeInverted = [&] {
+        int dark = 0;
+        for (int x = box.left; x < box.right; ++x)
+            dark += GetPixel(dc, x, box.top) == RGB(0, 0, 0);
+        return dark;
+    };
+    ShadowBoxTracker::DrawOutline(dc, box);
+    // One pixel in four of the hatch inverts the white edge; inside and outside stay white.
+    EXPECT_EQ(edgeInverted(), 5);
+    EXPECT_EQ(GetPixel(dc, 15, 15), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 30, 30), RGB(255, 255, 255));
+    int left = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        left += GetPixel(dc, box.left, y) == RGB(0, 0, 0);
+    EXPECT_GT(left, 0);
+    ShadowBoxTracker::DrawOutline(dc, box);
+    EXPECT_EQ(edgeInverted(), 0) << "drawn twice, the outline is gone";
+    ShadowBoxTracker::DrawOutline(dc, RECT{});
+    EXPECT_EQ(edgeInverted(), 0);
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 TEST_F(ShadowPreviewTest, TinyWindowsAndAZeroPointSizeDrawNothingAndKeepThePercentages) {
     const RECT tiny{0, 0, 2, 2};
     ASSERT_EQ(preview.Create(parent, &tiny), 1);
