@@ -277,6 +277,15 @@ TEST_F(OptionScreens, TheBackgroundPopupStandsLeftOfItsButtonAndClosesOnAClickOu
     folivra::CTransDisableWnd* overlay = folivra::PopupOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_NE(overlay->Picture(), nullptr) << "the overlay shows the main window's picture";
+    {
+        // It is the workspace's picture, not a blank one.
+        int w = 0, h = 0, plain = 0, all = 0;
+        OrloDibGetSize(overlay->Picture(), &w, &h);
+        for (int y = 0; y < h; y += 4)
+            for (int x = 0; x < w; x += 4, ++all)
+                plain += pixelAt(overlay->Picture(), x, y) == RGB(255, 255, 255);
+        EXPECT_LT(plain, all / 2);
+    }
     HWND box = TrlFindControl(popup, "ApplyToAll");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(IsWindowEnabled(box)) << "on an inner page";
