@@ -83,7 +83,15 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
                                                                                       rows[i].code == 3026))) ||
                              (std::strcmp(rows[i].screen, "folivra_toolbar") == 0 &&
                               std::strcmp(rows[i].control, "Text") == 0);
-        if (pageButton || wizard || textRow)
+        // The option panels' and pop-ups' rows are bound, but for the notices,
+        // the combos' list rows, the panels' destroyed rows and the pop-ups'
+        // created rows.
+        const bool popup = screen.rfind("folivra_popup_", 0) == 0;
+        const bool optionRow = (popup || screen == "folivra_themeoption" || screen == "folivra_custoption" ||
+                                screen == "folivra_options") &&
+                               rows[i].code != 3025 && rows[i].code != 3125 && !(rows[i].code == 3026 && !popup) &&
+                               !(rows[i].code == 3024 && popup);
+        if (pageButton || wizard || textRow || optionRow)
             EXPECT_NE(rows[i].handler, &EventRowDefault);
         else
             EXPECT_EQ(rows[i].handler, &EventRowDefault);
