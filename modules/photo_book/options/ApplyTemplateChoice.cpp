@@ -60,14 +60,14 @@ void applyLayout(ProjectEditWnd& view, const char* path) {
     SetProjectModified(1);
 }
 
-// The chosen picture fills the page's background layer from its corner; 0
-// when the page has no background layer.
+// The chosen picture, scaled to the old one, fills the page's background
+// layer from its corner; 0 when the page has no background layer.
 int applyBackground(ProjectEditWnd& view, const char* path) {
     const int layer = FindBackgroundLayer(view.Page());
     if (layer < 0)
         return 0;
     view.BeginUndoGroup();
-    if (view.PlacePhoto(path, layer, 0, 1, -1))
+    if (view.PlacePhoto(path, layer, 1, 1, -1))
         view.SetLayerOrigin(layer, 0, 0);
     return 1;
 }

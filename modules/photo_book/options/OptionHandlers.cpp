@@ -162,6 +162,7 @@ int openPopup(const char* screen, int (*setup)(WPARAM, LPARAM)) {
         return 0;
     }
     setup(WPARAM(popup), 0);
+    RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     return 1;
 }
 
@@ -354,6 +355,12 @@ int OnBackgroundPopupSetup(WPARAM w, LPARAM) {
     const POINT offset{16, 0};
     DrawOptionCaption(popup, "ApplyToAll", kStrApplyToAll, 0, &offset, kApplyToAllColour);
     TrlEndControlEdit();
+    // A check box without images of its own draws the skin's caption: it keeps its laid-out width.
+    if (HWND box = TrlFindControl(popup, "ApplyToAll"); box && !TrlGetButtonImage(popup, "ApplyToAll", 0)) {
+        RECT laid{};
+        if (TrlGetControlRect(popup, "ApplyToAll", &laid))
+            MoveWindow(box, laid.left, laid.top, laid.right - laid.left, laid.bottom - laid.top, TRUE);
+    }
     ProjectScreen* book = BookScreen();
     const bool cover = !book || book->CurrentPage() <= 0;
     if (HWND box = TrlFindControl(popup, "ApplyToAll"))
@@ -449,7 +456,7 @@ int ApplyBackgroundToPages(const char* path) {
         if (layer < 0 || lstrcmpiA(current, path) == 0)
             return 0;
         view->BeginUndoGroup();
-        if (!view->PlacePhoto(path, layer, 0, 1, -1))
+        if (!view->PlacePhoto(path, layer, 1, 1, -1))
             return 0;
         view->SetLayerOrigin(layer, 0, 0);
         return 1;

@@ -1,11 +1,14 @@
 // The scripted run of the option panel screenshots (LH_TEST_BOOK_OPTIONS):
-// "panel" shows the custom panel beside the first inner page, "popup" opens
-// the background pop-up over it, "apply" then clicks the pop-up's second
-// background as a person would and waits for the page to change.
+// the new-book wizard makes a custom book (page A "Custom", then "Done" on
+// page C); "panel" shows its custom panel beside the first inner page,
+// "popup" opens the background pop-up over it, "apply" then clicks the
+// pop-up's second background as a person would and waits for the pop-up to
+// close.
 #include "ApplyTemplateChoice.h"
 #include "FolivraModule.h"
 #include "OptionHandlers.h"
 #include "OptionPanels.h"
+#include "PhotoBookWizard.h"
 #include "PopupOverlay.h"
 #include "TemplateGrid.h"
 
@@ -22,17 +25,22 @@
 
 namespace folivra {
 
-void StartOptionScript() {
-    const char* script = ScriptVariable("LH_TEST_BOOK_OPTIONS");
-    if (!script)
-        return;
-    const std::string step = script;
-    lh::win32::headless::beginScreenWork();
+namespace {
+
+bool shows(const char* screen) {
+    HWND w = TrlFindScreen(screen);
+    return w && IsWindowVisible(w);
+}
+
+void endWork() { lh::win32::headless::endScreenWork(); }
+
+void runStep(const std::string& step) {
     RunWhenReady(
-        [] { return PageView() && PageView()->Page() && CustomPanel() && IsWindowVisible(PageView()->GetHwnd()); },
+        [] {
+            return !TrlFindScreen("folivra_wizarddlg") && PageView() && PageView()->Page() && CustomPanel() &&
+                   IsWindowVisible(CustomPanel()->GetHwnd());
+        },
         [step] {
-            SetProjectTemplateMode(1);
-            ShowOptionPanel();
             if (ProjectScreen* book = BookScreen())
                 book->ShowPage(1);
             if (step == "panel" || !OnSelectBackground(0, 0)) {
@@ -50,10 +58,33 @@ void StartOptionScript() {
             lh::win32::headless::click(x, y);
             lh::win32::headless::click(x, y);
             RunWhenReady([] { return !TrlFindScreen("folivra_popup_background") && !PopupOverlay(); },
-                         [] { lh::win32::headless::endScreenWork(); },
-                         [] { lh::win32::headless::endScreenWork(); });
+                         &endWork, &endWork);
         },
-        [] { lh::win32::headless::endScreenWork(); });
+        &endWork);
+}
+
+}  // namespace
+
+void StartOptionScript() {
+    const char* script = ScriptVariable("LH_TEST_BOOK_OPTIONS");
+    if (!script)
+        return;
+    const std::string step = script;
+    lh::win32::headless::beginScreenWork();
+    RunWhenReady([] { return shows("folivra_wizarda"); },
+                 [step] {
+                     HWND a = TrlFindScreen("folivra_wizarda");
+                     TrlCheckRadio(a, "Style_Custom");
+                     TrlCheckRadio(a, "Orientation_Land");
+                     WizardNext(0, 0);
+                     RunWhenReady([] { return shows("folivra_wizardc"); },
+                                  [step] {
+                                      WizardDoneC(0, 0);
+                                      runStep(step);
+                                  },
+                                  &endWork);
+                 },
+                 &endWork);
 }
 
 }  // namespace folivra

@@ -27,11 +27,31 @@ const MessageMapEntry kOverlayEntries[] = {
     {kMapEnd, 0, nullptr},
 };
 
+// The program's top-level window the module's frame lives in, else the one the shell names.
 HWND mainWindow() {
-    if (HWND main = GetModuleMainWindow())
-        return main;
     HWND frame = FrameWindow();
-    return frame ? GetAncestor(frame, GA_ROOT) : nullptr;
+    if (HWND root = frame ? GetAncestor(frame, GA_ROOT) : nullptr)
+        return root;
+    return GetModuleMainWindow();
+}
+
+}  // namespace
+
+namespace {
+
+// Copies what `window` and its visible children show into `memory`, the
+// children over their parent from the bottom of the stacking order up;
+// `origin` is the captured window's top-left corner on the screen.
+void copyWindow(HDC memory, HWND window, POINT origin) {
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    if (HDC source = GetDC(window)) {
+        BitBlt(memory, r.left - origin.x, r.top - origin.y, r.right - r.left, r.bottom - r.top, source, 0, 0, SRCCOPY);
+        ReleaseDC(window, source);
+    }
+    for (HWND child = GetWindow(GetWindow(window, GW_CHILD), GW_HWNDLAST); child; child = GetWindow(child, GW_HWNDPREV))
+        if (IsWindowVisible(child))
+            copyWindow(memory, child, origin);
 }
 
 }  // namespace
@@ -43,13 +63,14 @@ HGLOBAL CaptureWindowDib(HWND window) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return nullptr;
-    HDC source = GetDC(window);
-    if (!source)
+    HDC screen = GetDC(window);
+    if (!screen)
         return nullptr;
-    HDC memory = CreateCompatibleDC(source);
-    HBITMAP bitmap = CreateCompatibleBitmap(source, w, h);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    ReleaseDC(window, screen);
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, source, 0, 0, SRCCOPY);
+    copyWindow(memory, window, POINT{r.left, r.top});
     SelectObject(memory, old);
     HGLOBAL dib = OrloDibNew(w, h, 24, 0, RGB(255, 255, 255));
     bool read = false;
@@ -67,7 +88,6 @@ HGLOBAL CaptureWindowDib(HWND window) {
     }
     DeleteObject(bitmap);
     DeleteDC(memory);
-    ReleaseDC(window, source);
     return dib;
 }
 
@@ -87,7 +107,8 @@ HWND CTransDisableWnd::Create(HWND main, HWND owner) {
     RECT r{};
     if (!main || !::GetWindowRect(main, &r))
         return nullptr;
-    UpdateWindow(main);
+    // Everything the main window shows is painted before its picture is taken.
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     owner_ = owner;
     // The picture is taken before the overlay hides what it copies.
     picture_ = CaptureWindowDib(main);
@@ -129,6 +150,8 @@ HWND OpenPopupOverlay(HWND owner) {
     if (!window)
         return nullptr;
     g_overlay = std::move(overlay);
+    // Painted at once, so the still picture is in place before the pop-up shows over it.
+    UpdateWindow(window);
     return window;
 }
 

@@ -89,14 +89,18 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
                                 screen == "folivra_selectclipart") &&
                                rows[i].code != 3025 && rows[i].code != 3125 &&
                                !(rows[i].code == 3024 && screen == "folivra_selecttemplate");
-        // The option panels and pop-ups bind their rows as their own tests say.
-        const bool optionRow = screen.rfind("folivra_popup_", 0) == 0 || screen == "folivra_custoption" ||
-                               screen == "folivra_themeoption" || screen == "folivra_options";
-        if (pageButton || wizard || textRow || dialogRow) {
+        // The option panels' and pop-ups' rows are bound, but for the notices,
+        // the combos' list rows, the panels' destroyed rows and the pop-ups'
+        // created rows.
+        const bool popup = screen.rfind("folivra_popup_", 0) == 0;
+        const bool optionRow = (popup || screen == "folivra_themeoption" || screen == "folivra_custoption" ||
+                                screen == "folivra_options") &&
+                               rows[i].code != 3025 && rows[i].code != 3125 && !(rows[i].code == 3026 && !popup) &&
+                               !(rows[i].code == 3024 && popup);
+        if (pageButton || wizard || textRow || dialogRow || optionRow)
             EXPECT_NE(rows[i].handler, &EventRowDefault);
-        } else if (!optionRow) {
+        else
             EXPECT_EQ(rows[i].handler, &EventRowDefault);
-        }
         EXPECT_NE(rows[i].handler, nullptr);
         if (rows[i].code == 3224) {
             ++setUpRows;

@@ -19,6 +19,7 @@
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
 #include "project_engine/SavePrompt.h"
+#include "support/ModuleShell.h"
 #include "trellui/Trellui.h"
 #include "win32/headless_input.h"
 
@@ -277,6 +278,15 @@ TEST_F(OptionScreens, TheBackgroundPopupStandsLeftOfItsButtonAndClosesOnAClickOu
     folivra::CTransDisableWnd* overlay = folivra::PopupOverlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_NE(overlay->Picture(), nullptr) << "the overlay shows the main window's picture";
+    {
+        // It is the workspace's picture, not a blank one.
+        int w = 0, h = 0, plain = 0, all = 0;
+        OrloDibGetSize(overlay->Picture(), &w, &h);
+        for (int y = 0; y < h; y += 4)
+            for (int x = 0; x < w; x += 4, ++all)
+                plain += pixelAt(overlay->Picture(), x, y) == RGB(255, 255, 255);
+        EXPECT_LT(plain, all / 2);
+    }
     HWND box = TrlFindControl(popup, "ApplyToAll");
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(IsWindowEnabled(box)) << "on an inner page";
@@ -375,6 +385,64 @@ TEST_F(OptionScreens, ApplyingWithoutAWorkspaceGridOrKnownKindChangesNothing) {
     EXPECT_EQ(background(), before);
     // The template dialog's apply ends harmlessly without its dialog.
     EXPECT_EQ(folivra::ApplyTemplateChoice(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The older options panel, opened as a skin would open it.
+struct OptionsPanel : OptionScreens {
+    HWND options = nullptr;
+    void SetUp() override {
+        OptionScreens::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        folivra::SelectModuleSkin();
+        options = TrlCreateScreen(folivra::LayoutPath(), book->GetHwnd(), WS_CHILD | WS_VISIBLE, "folivra_options",
+                                  0, 0, 0);
+        ASSERT_NE(options, nullptr);
+    }
+    void TearDown() override {
+        TrlCloseScreen("folivra_options");
+        OptionScreens::TearDown();
+    }
+};
+
+TEST_F(OptionsPanel, CancellingTheSaveQuestionPutsTheOtherOrientationBack) {
+    TrlCheckRadio(options, "Orientation_Portrait");
+    SetProjectModified(1);
+    hl::setAnswerHook([](const hl::PromptCall&) { return IDCANCEL; });
+    // The user picks landscape; the question is cancelled.
+    TrlCheckRadio(options, "Orientation_Lanscape");
+    EXPECT_EQ(folivra::OnOptionsLandscape(0, 0), 0);
+    EXPECT_EQ(TrlIsRadioChecked(options, "Orientation_Portrait"), 1);
+    EXPECT_EQ(TrlIsRadioChecked(options, "Orientation_Lanscape"), 0);
+    EXPECT_EQ(GetProjectModified(), 1) << "nothing changed";
+    // And the other way round.
+    TrlCheckRadio(options, "Orientation_Portrait");
+    EXPECT_EQ(folivra::OnOptionsPortrait(0, 0), 0);
+    EXPECT_EQ(TrlIsRadioChecked(options, "Orientation_Lanscape"), 1);
+}
+
+TEST_F(OptionsPanel, TheCustomizeComboNamesTheContentKind) {
+    const struct {
+        int text;
+        unsigned kind;
+    } cases[] = {{1563, folivra::kKindLayouts}, {1564, folivra::kKindBackgrounds}, {1565, folivra::kKindEdges},
+                 {1568, folivra::kKindFrames}};
+    for (const auto& c : cases) {
+        char text[MAX_PATH] = "";
+        ResLibrary::LoadString(c.text, text, sizeof text);
+        TrlSetComboText(options, "Customize", text);
+        folivra::OnOptionsCustomizeKind(0, 0);
+        EXPECT_EQ(folivra::GetContentKind(), c.kind) << text;
+    }
+    // An unknown text: "Template_customize" falls back to 0, the combo keeps the kind.
+    TrlSetComboText(options, "Customize", "something else");
+    folivra::OnOptionsCustomize(0, 0);
+    EXPECT_EQ(folivra::GetContentKind(), folivra::kKindFrames);
+    folivra::OnOptionsCustomizeKind(0, 0);
+    EXPECT_EQ(folivra::GetContentKind(), folivra::kKindThemes);
 }
 
 }  // namespace
