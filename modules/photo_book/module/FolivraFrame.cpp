@@ -2,6 +2,7 @@
 // the project manager's host window, with the skin loaded and the workspace
 // screen made in its WM_CREATE; messages routed by range.
 #include "FolivraModule.h"
+#include "BookFullView.h"
 
 #include "commons/SharedObjectIds.h"
 #include "project_engine/FrameClass.h"
@@ -113,6 +114,7 @@ const char* ImagePath() { return g_image; }
 int ModalScreenOpen() { return g_modal; }
 
 void CloseScreens() {
+    DropBookFullView();
     DestroyPageView();
     if (g_frame && IsWindow(g_frame))
         DestroyWindow(g_frame);

@@ -1,4 +1,5 @@
 #include "FolivraModule.h"
+#include "BookFullView.h"
 #include "PhotoBookWizard.h"
 #include "support/ScriptRun.h"
 #include "FolivraText.h"
@@ -351,7 +352,7 @@ int FolivraModule::CmdAddText() { return OnToolbarText(0, 0); }
 int FolivraModule::CmdBringForward() { return 0; }
 int FolivraModule::CmdSendBack() { return 0; }
 int FolivraModule::CmdRemove() { return 0; }
-int FolivraModule::CmdPreview() { return 0; }
+int FolivraModule::CmdPreview() { return OpenBookFullView(); }
 
 int FolivraModule::GetCommandState(int item, int* state) {
     if (!state)

@@ -83,7 +83,12 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
                                                                                       rows[i].code == 3026))) ||
                              (std::strcmp(rows[i].screen, "folivra_toolbar") == 0 &&
                               std::strcmp(rows[i].control, "Text") == 0);
-        if (pageButton || wizard || textRow)
+        // The full view's buttons, its created row and its bar's moved row,
+        // and the tool bar's "Preview" that opens it.
+        const bool fullViewRow = (screen == "folivra_fullview" &&
+                                  (rows[i].code == 273 || rows[i].code == 3024 || rows[i].code == 3075)) ||
+                                 (screen == "folivra_toolbar" && std::strcmp(rows[i].control, "Preview") == 0);
+        if (pageButton || wizard || textRow || fullViewRow)
             EXPECT_NE(rows[i].handler, &EventRowDefault);
         else
             EXPECT_EQ(rows[i].handler, &EventRowDefault);
