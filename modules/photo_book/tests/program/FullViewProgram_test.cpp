@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -144,6 +145,44 @@ TEST(FullViewProgram, FullScreenPagesZoomsPansAndReturnsOnX11) {
     EXPECT_TRUE(waitFor([&] { return !run.workspaceStriped(); })) << "the workspace shows page 2";
     EXPECT_FALSE(run.workspaceStriped());
     stop(run.program);
+}
+
+}  // namespace
+
+namespace {
+
+// Headless: photos dropped on page 1, then the page shown full screen.
+TEST(FullViewProgram, PageOneFillsTheScreenHeadless) {
+    const fs::path coral = book_photos::writePhoto("full_view_headless", "coral.png", kCoral);
+    const fs::path stripes = book_photos::writePhoto("full_view_headless", "stripes.png", kTeal, kYellow);
+    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/full_view.png";
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    fs::remove(shot);
+    Program p = start({"--headless", "--module", "9", "--screenshot", shot},
+                      {{"LH_SCREEN", "1280x1024"},
+                       {"LH_TEST_PAGE_EDIT", windowsPath(coral) + ";" + windowsPath(stripes)},
+                       {"LH_TEST_FULL_VIEW", "1"}},
+                      (sandbox() / "full_view_headless.log").string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    stop(p);
+    const Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280);
+    ASSERT_EQ(pic.height, 1024);
+    auto at = [&](int x, int y) { return pic.pixels[std::size_t(y) * pic.width + x]; };
+    // A fitted page leaves its black margin at every edge of the screen, bar aside.
+    for (POINT c : {POINT{3, 1020}, POINT{1276, 1020}, POINT{1276, 100}})
+        EXPECT_TRUE(near(at(c.x, c.y), 0x000000, 8)) << c.x << "," << c.y;
+    int coralPixels = 0, tealPixels = 0;
+    for (uint32_t v : pic.pixels) {
+        coralPixels += near(v, kCoral, 12);
+        tealPixels += near(v, kTeal, 12);
+    }
+    // Both photos large: far more than the workspace's page view could show.
+    EXPECT_GT(coralPixels, 60000);
+    EXPECT_GT(tealPixels, 30000);
 }
 
 }  // namespace
