@@ -195,6 +195,8 @@ int OpenBookFullView() {
         return 0;
     }
     openControlScreen();
+    // The keys go to the page, not to the bar shown over it.
+    g_view->SetFocus();
     return 1;
 }
 

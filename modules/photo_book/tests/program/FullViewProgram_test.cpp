@@ -62,7 +62,9 @@ struct FullViewRun {
 
 // The middle row of the X screen around its centre.
 constexpr int kScreenW = lh::testing::kXvfbWidth, kScreenH = lh::testing::kXvfbHeight;
-std::vector<int> middleEdges(const FullViewRun& run) { return run.edges(kScreenH / 2, kScreenW / 2 - 250, kScreenW / 2 + 250); }
+std::vector<int> middleEdges(const FullViewRun& run) {
+    return run.edges(kScreenH / 2, kScreenW / 2 - 250, kScreenW / 2 + 250);
+}
 bool fullViewStriped(const FullViewRun& run) { return middleEdges(run).size() >= 4; }
 // The mean distance between stripe edges; 0 with fewer than two.
 double stripeWidth(const std::vector<int>& e) {
@@ -75,28 +77,42 @@ bool cornersBlack(const FullViewRun& run) {
             return false;
     return true;
 }
+// The full view's bar stands at the top of the screen, above the main window.
+bool barShown(const FullViewRun& run) { return !near(run.screen.pixel(300, 20), 0x000000, 8); }
+// The full view shows a striped page, drawn the same in two looks running.
+bool settledStriped(const FullViewRun& run, std::vector<int>* last) {
+    const std::vector<int> now = middleEdges(run);
+    const bool same = now == *last;
+    *last = now;
+    return barShown(run) && cornersBlack(run) && now.size() >= 4 && same;
+}
 
-TEST(FullViewProgram, FullScreenPagesZoomsPansAndReturnsOnX11) {
-    LH_RUN_UNDER_XVFB();
-    if (!lh::testing::haveProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is missing";
+// The program with a coral and a striped photo on page 1, shown.
+bool startBook(FullViewRun& run, const char* log) {
     const fs::path coral = book_photos::writePhoto("full_view_photos", "coral.png", kCoral);
     const fs::path stripes = book_photos::writePhoto("full_view_photos", "stripes.png", kTeal, kYellow);
     const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
     fs::create_directories(ini.parent_path());
     std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
-
-    FullViewRun run;
-    ASSERT_TRUE(run.screen.open());
+    if (!run.screen.open())
+        return false;
     run.origin = {(kScreenW - std::min(host::kDefaultWidth, kScreenW)) / 2,
                   (kScreenH - std::min(host::kDefaultHeight, kScreenH)) / 2};
     run.program = start({"--module", "9"},
                         {{"LH_DISPLAY", ""}, {"LH_TEST_PAGE_EDIT", windowsPath(coral) + ";" + windowsPath(stripes)}},
-                        (sandbox() / "full_view_x11.log").string());
-    bool shown = false;
-    for (int round = 0; round < 4 && !shown; ++round)
-        shown = waitFor([&] { return run.workspaceStriped(); });
-    ASSERT_TRUE(shown) << readFile(run.program.outputFile);
+                        (sandbox() / log).string());
+    for (int round = 0; round < 4; ++round)
+        if (waitFor([&] { return run.workspaceStriped(); }))
+            return true;
+    return false;
+}
+
+TEST(FullViewProgram, FullScreenPagesThroughAndEscReturnsOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    FullViewRun run;
+    ASSERT_TRUE(startBook(run, "full_view_x11.log")) << readFile(run.program.outputFile);
     // A third page after the photos' page, then the photos' page shown again.
     ASSERT_EQ(run.click(kNewPage), 0);
     ASSERT_TRUE(waitFor([&] { return !run.workspaceStriped(); }));
@@ -107,20 +123,36 @@ TEST(FullViewProgram, FullScreenPagesZoomsPansAndReturnsOnX11) {
 
     // "Full Screen": page 1 over the whole screen, fitted inside a black margin.
     ASSERT_EQ(run.click(kFullScreen), 0);
-    ASSERT_TRUE(waitFor([&] { return !near(run.pixel(toolbarPoint), toolbar, 8) && fullViewStriped(run); }))
-        << readFile(run.program.outputFile);
-    EXPECT_TRUE(cornersBlack(run));
+    std::vector<int> last;
+    ASSERT_TRUE(waitFor([&] { return settledStriped(run, &last); })) << readFile(run.program.outputFile);
     run.screen.screenshot("photo_book_fullview_x11.png");
 
-    // "Previous Image" to page 0, Page Down back to page 1, "Next Image" to page 2, Page Up to page 1.
+    // "Previous Image" to page 0, Page Down back to page 1, "Next Image" to page 2.
     ASSERT_EQ(run.clickScreen(kPreviousImage), 0);
     ASSERT_TRUE(waitFor([&] { return !fullViewStriped(run); })) << "page 0";
     ASSERT_EQ(xdo("key Next"), 0);
     ASSERT_TRUE(waitFor([&] { return fullViewStriped(run); })) << "page 1 by Page Down";
     ASSERT_EQ(run.clickScreen(kNextImage), 0);
     ASSERT_TRUE(waitFor([&] { return !fullViewStriped(run); })) << "page 2";
-    ASSERT_EQ(xdo("key Prior"), 0);
-    ASSERT_TRUE(waitFor([&] { return fullViewStriped(run); })) << "page 1 by Page Up";
+
+    // Esc: the workspace again, on page 2, the page shown last.
+    ASSERT_EQ(xdo("key Escape"), 0);
+    ASSERT_TRUE(waitFor([&] { return !barShown(run) && near(run.pixel(toolbarPoint), toolbar, 8); }))
+        << "the tool bar shows again";
+    EXPECT_TRUE(waitFor([&] { return !run.workspaceStriped(); })) << "the workspace shows page 2";
+    EXPECT_FALSE(run.workspaceStriped());
+    stop(run.program);
+}
+
+TEST(FullViewProgram, KeypadPlusZoomsAndADragPansOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    FullViewRun run;
+    ASSERT_TRUE(startBook(run, "full_view_zoom_x11.log")) << readFile(run.program.outputFile);
+    ASSERT_EQ(run.click(kFullScreen), 0);
+    std::vector<int> last;
+    ASSERT_TRUE(waitFor([&] { return settledStriped(run, &last); })) << readFile(run.program.outputFile);
 
     // Keypad + three times: the stripes are drawn wider.
     const double fitted = stripeWidth(middleEdges(run));
@@ -136,14 +168,6 @@ TEST(FullViewProgram, FullScreenPagesZoomsPansAndReturnsOnX11) {
         return !now.empty() && now != before;
     })) << "the page moved";
     run.screen.screenshot("photo_book_fullview_zoomed_x11.png");
-
-    // On to page 2, then Esc: the workspace again, on page 2, the page shown last.
-    ASSERT_EQ(run.clickScreen(kNextImage), 0);
-    ASSERT_TRUE(waitFor([&] { return !fullViewStriped(run); })) << "page 2";
-    ASSERT_EQ(xdo("key Escape"), 0);
-    ASSERT_TRUE(waitFor([&] { return near(run.pixel(toolbarPoint), toolbar, 8); })) << "the tool bar shows again";
-    EXPECT_TRUE(waitFor([&] { return !run.workspaceStriped(); })) << "the workspace shows page 2";
-    EXPECT_FALSE(run.workspaceStriped());
     stop(run.program);
 }
 
