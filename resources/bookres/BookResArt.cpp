@@ -119,6 +119,26 @@ Picture bookIcon() {
     return p;
 }
 
+// A hand for moving a page about: open over a page that can be moved,
+// closed while it is held.
+Picture hand(bool closed) {
+    Picture p(16, 16, kClear);
+    const int top = closed ? 6 : 1;
+    // Four fingers, outlined, from the finger tips down to the palm.
+    for (int f = 0; f < 4; ++f) {
+        const int x = 3 + f * 3;
+        const int tip = top + (f == 0 || f == 3 ? 1 : 0);
+        p.fill(x, tip, x + 3, 9, kBlack);
+        p.fill(x + 1, tip + 1, x + 2, 9, kWhite);
+    }
+    // The thumb at the left and the palm below the fingers.
+    p.fill(0, 7, 4, 11, kBlack);
+    p.fill(1, 8, 3, 10, kWhite);
+    p.fill(2, 8, 15, 15, kBlack);
+    p.fill(3, 9, 14, 14, kWhite);
+    return p;
+}
+
 // The arrow pointer with a mark of its own at the lower right; mark 0 none.
 Picture pointer(int mark) {
     Picture p(16, 16, kClear);
@@ -132,12 +152,6 @@ Picture pointer(int mark) {
     }
     const Rgb ink{0x33, 0x52, 0x75};
     switch (mark) {
-    case 1:  // plus: add
-        p.fill(11, 12, 16, 13, ink), p.fill(13, 10, 14, 15, ink);
-        break;
-    case 2:  // square: a photo slot
-        p.fill(10, 10, 16, 16, ink), p.fill(11, 11, 15, 15, kWhite);
-        break;
     case 3:  // cross arrows: move
         p.fill(10, 12, 16, 13, ink), p.fill(12, 10, 13, 16, ink);
         p.set(11, 11, ink), p.set(14, 13, ink);
@@ -175,7 +189,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder, error);
     bool ok = writeBmp(folder / "grid5909.bmp", colourGrid()) && writeBmp(folder / "glyph5908.bmp", sampleGlyph()) &&
               writeBmp(folder / "book50.bmp", bookIcon());
-    for (int mark = 1; mark <= 7; ++mark)
+    ok = writeBmp(folder / "cursor1.bmp", hand(false)) && writeBmp(folder / "cursor2.bmp", hand(true)) && ok;
+    for (int mark = 3; mark <= 7; ++mark)
         ok = writeBmp(folder / ("cursor" + std::to_string(mark) + ".bmp"), pointer(mark)) && ok;
     ok = writeBmp(folder / "cursor5902.bmp", pointer(0)) && ok;
     ok = writeBmp(folder / "cursor5906.bmp", pointer(8)) && ok;

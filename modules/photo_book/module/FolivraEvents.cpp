@@ -7,6 +7,7 @@
 #include "PhotoBookWizard.h"
 #include "FolivraText.h"
 #include "OptionHandlers.h"
+#include "BookFullView.h"
 
 #include "project_engine/ProgressScreen.h"
 #include "project_engine/ProjectScreen.h"
@@ -216,7 +217,7 @@ const EventRowSpec kRows[] = {
     {"folivra_toolbar", "Text", 273, &OnToolbarText},
     {"folivra_toolbar", "Order", 273, &OnWorkspaceCommand<306>},
     {"folivra_toolbar", "SaveAs", 273, &OnWorkspaceCommand<308>},
-    {"folivra_toolbar", "Preview", 273, &EventRowDefault},
+    {"folivra_toolbar", "Preview", 273, &OnToolbarFullScreen},
     {"folivra_toolbar", "Remove", 273, &OnWorkspaceCommand<309>},
     {"folivra_toolbar", "scr_zoom", 3074, &EventRowDefault},
     {"folivra_toolbar", "scr_zoom", 3075, &EventRowDefault},
@@ -236,17 +237,17 @@ const EventRowSpec kRows[] = {
     {"folivra_text", "Align_Right", 3114, &OnTextAlign},
     {"folivra_text", "Shadow", 3104, &OnTextShadow},
     {"folivra_text", "close", 273, &OnTextClose},
-    {"folivra_fullview", "", 3024, &EventRowDefault},
+    {"folivra_fullview", "", 3024, &OnFullViewCreated},
     {"folivra_fullview", "", 3026, &EventRowDefault},
     {"folivra_fullview", "", 3025, &EventRowDefault},
-    {"folivra_fullview", "ZoomOut", 273, &EventRowDefault},
-    {"folivra_fullview", "BestFit", 273, &EventRowDefault},
-    {"folivra_fullview", "ZoomIn", 273, &EventRowDefault},
-    {"folivra_fullview", "Previous", 273, &EventRowDefault},
-    {"folivra_fullview", "Next", 273, &EventRowDefault},
-    {"folivra_fullview", "Exit", 273, &EventRowDefault},
+    {"folivra_fullview", "ZoomOut", 273, &OnFullViewZoomOut},
+    {"folivra_fullview", "BestFit", 273, &OnFullViewBestFit},
+    {"folivra_fullview", "ZoomIn", 273, &OnFullViewZoomIn},
+    {"folivra_fullview", "Previous", 273, &OnFullViewPrevious},
+    {"folivra_fullview", "Next", 273, &OnFullViewNext},
+    {"folivra_fullview", "Exit", 273, &OnFullViewExit},
     {"folivra_fullview", "Zoom", 3074, &EventRowDefault},
-    {"folivra_fullview", "Zoom", 3075, &EventRowDefault},
+    {"folivra_fullview", "Zoom", 3075, &OnFullViewZoom},
     {"folivra_textshadowoff", "", 3024, &EventRowDefault},
     {"folivra_textshadowoff", "", 3026, &EventRowDefault},
     {"folivra_textshadowoff", "", 3025, &EventRowDefault},

@@ -3,6 +3,7 @@
 // screen made in its WM_CREATE; messages routed by range.
 #include "FolivraModule.h"
 #include "OptionPanels.h"
+#include "BookFullView.h"
 
 #include "commons/SharedObjectIds.h"
 #include "project_engine/FrameClass.h"
@@ -116,6 +117,7 @@ const char* ImagePath() { return g_image; }
 int ModalScreenOpen() { return g_modal; }
 
 void CloseScreens() {
+    DropBookFullView();
     DestroyPageView();
     DestroyOptionPanels();
     if (g_frame && IsWindow(g_frame))

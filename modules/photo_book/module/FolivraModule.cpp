@@ -1,5 +1,6 @@
 #include "FolivraModule.h"
 #include "BookDialogs.h"
+#include "BookFullView.h"
 #include "PhotoBookWizard.h"
 #include "support/ScriptRun.h"
 #include "FolivraText.h"
@@ -357,7 +358,7 @@ int FolivraModule::CmdAddText() { return OnToolbarText(0, 0); }
 int FolivraModule::CmdBringForward() { return 0; }
 int FolivraModule::CmdSendBack() { return 0; }
 int FolivraModule::CmdRemove() { return 0; }
-int FolivraModule::CmdPreview() { return 0; }
+int FolivraModule::CmdPreview() { return OpenBookFullView(); }
 
 int FolivraModule::GetCommandState(int item, int* state) {
     if (!state)

@@ -8,6 +8,8 @@
 #include "FolivraModule.h"
 #include "BookDialogs.h"
 #include "FolivraText.h"
+#include "BookFullView.h"
+#include "FullViewWnd.h"
 
 #include "project_engine/ModuleFolders.h"
 #include "project_engine/ProjectEditWnd.h"
@@ -112,6 +114,19 @@ void startScript() {
                      // On a real display the files are handed over as a drop would hand them.
                      if (!lh::win32::headless::dropFiles(centre.x, centre.y, photos))
                          view->PlaceDroppedFiles(photos);
+                     // LH_TEST_FULL_VIEW: once the photos are placed, the page over the whole screen.
+                     if (ScriptVariable("LH_TEST_FULL_VIEW")) {
+                         lh::win32::headless::beginScreenWork();
+                         RunWhenReady([] { return GetProjectModified() != 0; },
+                                      [] {
+                                          if (OpenBookFullView()) {
+                                              UpdateWindow(BookFullView()->GetHwnd());
+                                              UpdateWindow(TrlFindScreen("folivra_fullview"));
+                                          }
+                                          lh::win32::headless::endScreenWork();
+                                      },
+                                      [] { lh::win32::headless::endScreenWork(); });
+                     }
                      lh::win32::headless::endScreenWork();
                  },
                  [] { lh::win32::headless::endScreenWork(); });

@@ -302,3 +302,103 @@ TEST_F(WorkspaceScreen, TheToolbarNeverLosesAButtonToTheViewsWidth) {
 }
 
 }  // namespace
+
+#include "BookFullView.h"
+#include "FullViewWnd.h"
+
+#include "orlo/OrloDLL.h"
+#include "project_engine/PageRoutines.h"
+#include "trellui/Trellui.h"
+
+namespace {
+
+// The full view of the module's workspace book, opened on a project of three
+// pages: previews are written for the pages as they are shown and dropped on
+// the way back, which lands on the page shown last.
+struct FullViewBook : WorkspaceBook {
+    ProjectScreen* workspace = nullptr;
+    void SetUp() override {
+        WorkspaceBook::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        const std::string saved = winPath(dir / "Trip.prj");
+        ASSERT_EQ(book.SaveShownPage(), 1);
+        ASSERT_EQ(book.View()->SaveProject(saved.c_str(), 13, 0), 1);
+        folivra::SetWorkspaceMaker(nullptr);
+        Module()->ShowWorkspace();
+        workspace = folivra::BookScreen();
+        ASSERT_NE(workspace, nullptr);
+        ASSERT_EQ(Module()->OpenProject(saved.c_str()), 1);
+        ASSERT_EQ(workspace->PageCount(), 3);
+    }
+    void TearDown() override {
+        folivra::DropBookFullView();
+        WorkspaceBook::TearDown();
+    }
+    std::string preview(int index) const {
+        char path[MAX_PATH] = "";
+        GetWorkPreviewPath(path, workspace->Pages()[index]);
+        return path;
+    }
+    static bool enabled(const char* control) {
+        HWND screen = TrlFindScreen("folivra_fullview");
+        HWND c = screen ? TrlFindControl(screen, control) : nullptr;
+        return c && IsWindowEnabled(c);
+    }
+};
+
+TEST_F(FullViewBook, PreviewsFollowThePagesShownAndExitShowsTheLast) {
+    ASSERT_EQ(workspace->ShowPage(1), 1);
+    ASSERT_EQ(folivra::OpenBookFullView(), 1);
+    FullViewWnd* view = folivra::BookFullView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->CurrentPage(), 1);
+    EXPECT_TRUE(exists(preview(1))) << "the page shown is written first";
+    EXPECT_FALSE(exists(preview(2)));
+    int w = 0, h = 0, pw = 0, ph = 0;
+    OrloDibGetSize(view->Picture(), &w, &h);
+    GetLayeredImageSize(workspace->View()->Page(), &ph, &pw);
+    EXPECT_GE(w, pw);
+    EXPECT_EQ(h, ph);
+    EXPECT_TRUE(enabled("Previous"));
+    EXPECT_TRUE(enabled("Next"));
+    EXPECT_FALSE(enabled("BestFit"));
+
+    view->ShowNext();
+    EXPECT_EQ(view->CurrentPage(), 2);
+    EXPECT_TRUE(exists(preview(2)));
+    EXPECT_FALSE(enabled("Next"));
+    EXPECT_EQ(workspace->CurrentPage(), 1) << "the workspace stays on its page meanwhile";
+
+    folivra::ExitBookFullView();
+    EXPECT_EQ(folivra::BookFullView(), nullptr);
+    EXPECT_EQ(TrlFindScreen("folivra_fullview"), nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(exists(preview(i))) << "stale preview " << i;
+    EXPECT_EQ(workspace->CurrentPage(), 2);
+}
+
+TEST_F(FullViewBook, ABookOfOnePageIsDrawnFromTheEditor) {
+    // A new book from a template without a cover has its one page.
+    fs::remove(dir / "Theme" / "Cover" / "Page.vlf");
+    workspace->View()->ClosePage(0);
+    workspace->ResetPages();
+    workspace->SetTemplatePath(winPath(dir / "Theme" / "Page.vlf").c_str());
+    ASSERT_EQ(workspace->BuildNewBook(), 1);
+    workspace->ShowPage(0);
+    ASSERT_EQ(workspace->PageCount(), 1);
+    ASSERT_NE(workspace->View()->Page(), nullptr);
+    ASSERT_EQ(folivra::OpenBookFullView(), 1);
+    FullViewWnd* view = folivra::BookFullView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->Picture(), nullptr);
+    int w = 0, h = 0, pw = 0, ph = 0;
+    OrloDibGetSize(view->Picture(), &w, &h);
+    GetLayeredImageSize(workspace->View()->Page(), &ph, &pw);
+    EXPECT_EQ(w, pw) << "the page itself, without a binder strip";
+    EXPECT_EQ(h, ph);
+    EXPECT_FALSE(exists(preview(0)));
+    EXPECT_FALSE(enabled("Previous"));
+    EXPECT_FALSE(enabled("Next"));
+}
+
+}  // namespace

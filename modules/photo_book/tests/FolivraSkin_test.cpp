@@ -97,7 +97,12 @@ TEST(FolivraEvents, TwoHundredRowsWithTheSetUpRowsLastAndSevenZeroRows) {
                                 screen == "folivra_options") &&
                                rows[i].code != 3025 && rows[i].code != 3125 && !(rows[i].code == 3026 && !popup) &&
                                !(rows[i].code == 3024 && popup);
-        if (pageButton || wizard || textRow || dialogRow || optionRow)
+        // The full view's buttons, its created row and its bar's moved row,
+        // and the tool bar's "Preview" that opens it.
+        const bool fullViewRow = (screen == "folivra_fullview" &&
+                                  (rows[i].code == 273 || rows[i].code == 3024 || rows[i].code == 3075)) ||
+                                 (screen == "folivra_toolbar" && std::strcmp(rows[i].control, "Preview") == 0);
+        if (pageButton || wizard || textRow || dialogRow || optionRow || fullViewRow)
             EXPECT_NE(rows[i].handler, &EventRowDefault);
         else
             EXPECT_EQ(rows[i].handler, &EventRowDefault);
