@@ -29,7 +29,10 @@ private:
 
 class PickerGridWnd : public ThumbGridWnd {
 public:
-    PickerGridWnd() { SetItemsPerRow(2); }
+    PickerGridWnd() {
+        SetItemsPerRow(2);
+        background_ = kSquareCellBackground;
+    }
     // Makes `index` current and scrolls it into view; 0 for an unknown item.
     int SelectPicker(int index);
     LRESULT OnListCommand(WPARAM wParam, LPARAM lParam) override;
