@@ -249,6 +249,18 @@ int countColour(const Picture& pic, const RECT& box, const std::function<bool(ui
     return n;
 }
 
+constexpr uint32_t kTemplateSky = 0xA8C8E8, kTemplateGround = 0x78A860;
+
+// Within a few steps of `colour` in every channel.
+std::function<bool(uint32_t)> near(uint32_t colour) {
+    return [colour](uint32_t c) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int(c >> shift & 0xFF) - int(colour >> shift & 0xFF)) > 6)
+                return false;
+        return true;
+    };
+}
+
 // The Page tab: its labels, combos and the preview of the layout.
 TEST(PrintProgram, ThePageTabShowsTheLayoutChoiceAndItsPreview) {
     std::string log;
@@ -256,10 +268,11 @@ TEST(PrintProgram, ThePageTabShowsTheLayoutChoiceAndItsPreview) {
     ASSERT_EQ(pic.width, 1280) << log;
     POINT o = mainOrigin(1280, 1024);
     const int top = o.y + kWorkTop, right = o.x + host::kDefaultWidth - kWorkLeft;
-    // The preview's white page with its grey frame in the tab's lower half.
+    // The preview in the tab's lower half: the page's cell filled with the
+    // template picture (the skin has none: sky over a green band).
     const RECT preview = {right - 200, top + 280, right - 10, top + 430};
-    EXPECT_GT(countColour(pic, preview, [](uint32_t c) { return c == kWhite; }), 200) << log;
-    EXPECT_GT(countColour(pic, preview, [](uint32_t c) { return c == 0x808080; }), 40) << log;
+    EXPECT_GT(countColour(pic, preview, near(kTemplateSky)), 1000) << log;
+    EXPECT_GT(countColour(pic, preview, near(kTemplateGround)), 200) << log;
 }
 
 // The layout picker over the print window: a page picture in each of its
@@ -271,10 +284,11 @@ TEST(PrintProgram, TheLayoutPickerShowsEachLayoutAsAPage) {
     RECT first = {}, last = {};
     ASSERT_TRUE(loggedBoxes(log, "cells", &first, &last)) << log;
     EXPECT_GT(first.right - first.left, 40);
-    for (const RECT& cell : {first, last}) {
-        EXPECT_GT(countColour(pic, cell, [](uint32_t c) { return c == 0x808080; }), 40);
-        EXPECT_GT(countColour(pic, cell, [](uint32_t c) { return c == kWhite || (c & 0xFF) == 0xD3; }), 100);
-    }
+    // Each cell shows its page with the layout's cells holding the picture;
+    // the one-photo page and the last (many small cells) differ.
+    for (const RECT& cell : {first, last})
+        EXPECT_GT(countColour(pic, cell, near(kTemplateSky)), 300);
+    EXPECT_NE(countColour(pic, first, near(kTemplateGround)), countColour(pic, last, near(kTemplateGround)));
 }
 
 // The rulers left of and above the page, in centimetres by the C locale
@@ -287,8 +301,9 @@ TEST(PrintProgram, TheRulersShowInCentimetresOrInches) {
     ASSERT_TRUE(loggedBoxes(log, "rulers", &horizontal, &vertical)) << log;
     EXPECT_EQ(horizontal.bottom - horizontal.top, 15);
     EXPECT_EQ(vertical.right - vertical.left, 15);
-    auto dark = [](uint32_t c) { return (c & 0xFF) < 0x60 && (c >> 8 & 0xFF) < 0x60 && (c >> 16 & 0xFF) < 0x60; };
-    const int cmTicks = countColour(cm, horizontal, dark);
+    // The ticks and labels are light on the ruler's darker face.
+    auto light = [](uint32_t c) { return (c & 0xFF) > 0xE0 && (c >> 8 & 0xFF) > 0xE0 && (c >> 16 & 0xFF) > 0xE0; };
+    const int cmTicks = countColour(cm, horizontal, light);
     EXPECT_GT(cmTicks, 20) << "ticks and labels";
 
     const fs::path locales = sandbox() / "locales";
@@ -296,12 +311,17 @@ TEST(PrintProgram, TheRulersShowInCentimetresOrInches) {
     if (std::system(("localedef -i en_US -f UTF-8 '" + (locales / "en_US.UTF-8").string() + "' >/dev/null 2>&1")
                         .c_str()) != 0)
         GTEST_SKIP() << "localedef or the en_US locale source is missing (package locales)";
+    // glibc keeps the copy of LOCPATH it splits into a list for good; that
+    // one block is not the program's leak.
+    const fs::path suppressions = sandbox() / "locpath.supp";
+    std::ofstream(suppressions) << "leak:__argz_add_sep\n";
     Picture in = scriptedShot("rulers", "print_rulers_in",
-                              {{"LC_ALL", ""}, {"LC_MEASUREMENT", "en_US.UTF-8"}, {"LOCPATH", locales.string()}},
+                              {{"LC_ALL", ""}, {"LC_MEASUREMENT", "en_US.UTF-8"}, {"LOCPATH", locales.string()},
+                               {"LSAN_OPTIONS", "suppressions=" + suppressions.string()}},
                               &log);
     ASSERT_EQ(in.width, 1280) << log;
     ASSERT_TRUE(loggedBoxes(log, "rulers", &horizontal, &vertical)) << log;
-    const int inTicks = countColour(in, horizontal, dark);
+    const int inTicks = countColour(in, horizontal, light);
     EXPECT_GT(inTicks, 20);
     EXPECT_NE(cmTicks, inTicks) << "the scales differ";
 }

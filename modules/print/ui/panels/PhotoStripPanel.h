@@ -9,10 +9,13 @@
 
 namespace print {
 
-// The strip's list: square cells 3 pixels apart.
+// The strip's list: square cells 3 pixels apart on the panel's face.
 class PageStripWnd : public ThumbListWnd {
 public:
-    PageStripWnd() { gap_ = 3; }
+    PageStripWnd() {
+        gap_ = 3;
+        background_ = 0x00ECF1F4;
+    }
 };
 
 class PhotoStripPanel : public PrintSubPanel {
