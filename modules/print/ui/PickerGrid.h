@@ -27,6 +27,16 @@ private:
     const int* frameRow_;
 };
 
+// The cells of a list or grid that shows SquareThumbCells.
+class SquareCellList : public ThumbCellList {
+public:
+    explicit SquareCellList(const int* frameRow) : frameRow_(frameRow) {}
+    ThumbCell* NewCell() override { return new SquareThumbCell(frameRow_); }
+
+private:
+    const int* frameRow_;
+};
+
 class PickerGridWnd : public ThumbGridWnd {
 public:
     PickerGridWnd() {

@@ -3,19 +3,24 @@
 // between pages or delete the current cell's photo while it has the focus.
 #pragma once
 
+#include "PickerGrid.h"
 #include "PrintSubPanel.h"
 
 #include "support/ThumbList.h"
 
 namespace print {
 
-// The strip's list: square cells 3 pixels apart on the panel's face.
+// The strip's list: square cells 3 pixels apart on the panel's face, each
+// page centred on a light cell.
 class PageStripWnd : public ThumbListWnd {
 public:
     PageStripWnd() {
         gap_ = 3;
         background_ = 0x00ECF1F4;
     }
+
+protected:
+    ThumbCellList* NewCellList() override { return new SquareCellList(&regionRow_); }
 };
 
 class PhotoStripPanel : public PrintSubPanel {
