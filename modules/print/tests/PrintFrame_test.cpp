@@ -263,6 +263,11 @@ TEST_F(PrintFrameTest, TheRulersTakeFifteenPixelsLeftAndTopOfThePageView) {
     EXPECT_EQ(h.bottom, ruled.top);
     EXPECT_EQ(v.right, ruled.left);
     EXPECT_EQ(v.top, ruled.top);
+    // The page view laid out again (it asks the frame to place the rulers
+    // without a rectangle): the rulers stay beside it.
+    Canvas()->ApplyLayout();
+    EXPECT_EQ(rectIn(Frame()->RulerWindow(0), Frame()->GetHwnd()).bottom, ruled.top);
+    EXPECT_EQ(rectIn(Frame()->RulerWindow(1), Frame()->GetHwnd()).right, ruled.left);
     EXPECT_EQ(Frame()->ItemState(20), print::kStateTicked);
     ToWindow(print::kPwToggleRulers);
     EXPECT_FALSE(visible(Frame()->RulerWindow(0)));

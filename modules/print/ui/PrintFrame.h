@@ -171,6 +171,8 @@ private:
     int projectCount_ = 0;
     int built_ = 0;
     int (*hintRunner_)(HWND owner) = nullptr;
+    // The page view's rectangle the rulers were last placed beside.
+    RECT rulerView_ = {};
 };
 
 // The command code of a control name: "pt_<n>" (or a radio's
