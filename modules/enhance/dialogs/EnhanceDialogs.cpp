@@ -71,26 +71,4 @@ void FillDialogBand(HDC dc, const RECT& rect, COLORREF colour) {
     DeleteObject(brush);
 }
 
-void SkinDialogButton(SkinScreen* dialog, const char* name, int image, unsigned anchor) {
-    HWND screen = dialog->GetHwnd();
-    HWND button = TrlFindControl(screen, name);
-    RECT r{};
-    if (!button || !TrlGetControlRect(screen, name, &r))
-        return;
-    TrlSetCaptionFormat(screen, name, 4);
-    TrlSetCaptionStyle(screen, name, 0);
-    const SIZE size = TheSkinStateTable().MeasureItem(image, 0, 0);
-    if (size.cx > 0 && size.cy > 0) {
-        if (anchor == 5)
-            r.right = r.left + size.cx;
-        else
-            r.left = r.right - size.cx;
-        r.bottom = r.top + size.cy;
-        MoveWindowIfChanged(button, &r, 1);
-    }
-    for (int state = 0; state < 3; ++state)
-        if (HGLOBAL dib = TheSkinStateTable().Find(image, state))
-            dialog->SetButtonStateImage(name, state, 0, dib);
-}
-
 }  // namespace enhance

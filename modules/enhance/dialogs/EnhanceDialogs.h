@@ -5,6 +5,7 @@
 // again.
 #pragma once
 
+#include "support/DialogFrame.h"
 #include "support/SkinScreen.h"
 #include "win32.h"
 
@@ -46,9 +47,6 @@ void StartDialogScript();
 void DrawDialogText(HDC dc, const RECT& rect, const char* text, int font, unsigned anchor, COLORREF colour);
 // Fills the band a label sits on with its colour.
 void FillDialogBand(HDC dc, const RECT& rect, COLORREF colour);
-// Sizes the button `name` to the composite `image` of the dialog set (its
-// top-left kept for anchor 5, its top-right otherwise) and gives it the
-// composite's three state images.
-void SkinDialogButton(SkinScreen* dialog, const char* name, int image, unsigned anchor);
+using ::SkinDialogButton;
 
 }  // namespace enhance

@@ -197,7 +197,7 @@ TEST(ShippedTemplates, OfferOurPapersWithTheirLayouts) {
     PaperCatalog catalog(windowsFolder(fs::path(LH_DIST_DIR) / "Template").c_str(), "Generic");
     std::vector<std::string> brands = catalog.ListBrands();
     std::sort(brands.begin(), brands.end());
-    ASSERT_EQ(brands, (std::vector<std::string>{"Harbor Cards", "Harbor Photo Paper"}));
+    ASSERT_EQ(brands, (std::vector<std::string>{"Generic", "Harbor Cards", "Harbor Photo Paper"}));
     std::vector<std::string> papers = catalog.ListPaperNames("Harbor Photo Paper");
     EXPECT_EQ(papers, (std::vector<std::string>{"4 x 6 in", "5 x 7 in", "8 x 10 in", "Letter", "A4"}));
     for (const std::string& paper : papers) {

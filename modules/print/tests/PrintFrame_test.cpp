@@ -11,12 +11,16 @@
 #include "PrintIds.h"
 #include "PrintOptions.h"
 #include "PrintProjectCommands.h"
+#include "LayoutPickerDialog.h"
+#include "LayoutPicture.h"
 #include "PageLayoutPanel.h"
+#include "PhotoStripPanel.h"
 #include "PaperCatalog.h"
 #include "PrintBitmap.h"
 #include "PrintRangePanel.h"
 #include "PrintRuler.h"
 #include "PrintSubPanel.h"
+#include "PrintToolbar.h"
 #include "PrintValues.h"
 #include "PrinterModel.h"
 #include "PrinterPaperPanel.h"
@@ -29,6 +33,7 @@
 #include "win32/headless_input.h"
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -258,6 +263,11 @@ TEST_F(PrintFrameTest, TheRulersTakeFifteenPixelsLeftAndTopOfThePageView) {
     EXPECT_EQ(h.bottom, ruled.top);
     EXPECT_EQ(v.right, ruled.left);
     EXPECT_EQ(v.top, ruled.top);
+    // The page view laid out again (it asks the frame to place the rulers
+    // without a rectangle): the rulers stay beside it.
+    Canvas()->ApplyLayout();
+    EXPECT_EQ(rectIn(Frame()->RulerWindow(0), Frame()->GetHwnd()).bottom, ruled.top);
+    EXPECT_EQ(rectIn(Frame()->RulerWindow(1), Frame()->GetHwnd()).right, ruled.left);
     EXPECT_EQ(Frame()->ItemState(20), print::kStateTicked);
     ToWindow(print::kPwToggleRulers);
     EXPECT_FALSE(visible(Frame()->RulerWindow(0)));
@@ -717,6 +727,191 @@ TEST_F(PrintFrameTest, TheHideOptionsTakeThePrinterAndBrandAwayAndMoveThePaperUp
     EXPECT_EQ(rect("cmb_medium_tgl").top, 26);
     EXPECT_TRUE(visible(TrlFindControl(w, "cmb_medium")));
     EXPECT_EQ(comboSelection(tab->NameBox()), Frame()->Model()->GetPaperName(Frame()->Model()->GetCurrentPaper()));
+}
+
+// ---- The layout picker, the photo strip and the toolbar ----------------------
+
+std::function<void()> g_inPicker;
+void CALLBACK runInPicker(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    std::function<void()> body = std::move(g_inPicker);
+    g_inPicker = nullptr;
+    if (body)
+        body();
+}
+
+class PrintPickerTest : public PrintFrameTest {
+protected:
+    // Opens the picker from the Page tab's button and runs `body` inside it;
+    // the body must end the dialog. Answers whether the picker showed.
+    bool Pick(std::function<void(print::LayoutPickerDialog*)> body) {
+        bool shown = false;
+        g_inPicker = [&] {
+            auto* dialog = dynamic_cast<print::LayoutPickerDialog*>(ModuleFrame::Screen(1));
+            shown = dialog && ModuleFrame::ActiveSlot() == 1;
+            if (shown)
+                body(dialog);
+            // A body stopped by a failed assertion leaves the dialog open.
+            if (!shown || testing::Test::HasFatalFailure())
+                TrlEndDialogWith(print::kLayoutPickerScreen, 0);
+        };
+        SetTimer(nullptr, 0, 1, runInPicker);
+        Frame()->Command(256, "pt_29", nullptr);
+        EXPECT_EQ(ModuleFrame::ActiveSlot(), 0) << "the frame is current again";
+        return shown;
+    }
+    // A click on a dialog button as the skin library reports it.
+    void Press(print::LayoutPickerDialog* dialog, const char* button) {
+        HWND control = TrlFindControl(dialog->GetHwnd(), button);
+        ASSERT_NE(control, nullptr) << button;
+        ToWindow(WM_COMMAND, reinterpret_cast<WPARAM>(button), reinterpret_cast<LPARAM>(control));
+    }
+};
+
+TEST_F(PrintPickerTest, ThePickerShowsEveryLayoutAndAnswersTheChosenOne) {
+    ASSERT_EQ(Activate(), 1);
+    Panel()->Command(204);
+    print::PrinterModel* model = Frame()->Model();
+    const int layouts = model->GetLayoutCount();
+    ASSERT_GE(layouts, 2);
+    model->SelectLayout(1);
+    ASSERT_EQ(model->GetCurrentLayout(), 1);
+
+    // The grid lists the layouts by size with the current one chosen; the
+    // bar scrolls by rows. Cancel keeps the layout.
+    ASSERT_TRUE(Pick([&](print::LayoutPickerDialog* dialog) {
+        EXPECT_EQ(dialog->Title(), "Choose a Layout");
+        ASSERT_NE(dialog->Grid(), nullptr);
+        EXPECT_EQ(dialog->Grid()->GetCount(), layouts);
+        EXPECT_EQ(dialog->ScrollMax(), print::LayoutPickerScrollMax(layouts));
+        EXPECT_EQ(dialog->Grid()->GetCurrentIndex(), 1);
+        for (int i = 0; i < layouts; ++i) {
+            ThumbItem* item = dialog->Grid()->GetItems()->GetAt(i);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetName(), print::LayoutCaption(*model, i, 0)) << i;
+            EXPECT_NE(item->GetThumbnail(), nullptr) << i;
+        }
+        if (dialog->ScrollMax() > 0) {
+            dialog->ScrollBar().SetPos(1, 1);
+            dialog->OnNotify(dialog->GetHwnd(), TRLN_SCROLLED, "scr_dlg_thumb", 1);
+            EXPECT_EQ(dialog->Grid()->GetFirstVisible(), 2) << "one row down";
+        }
+        Press(dialog, "pt_7");
+    }));
+    EXPECT_EQ(model->GetCurrentLayout(), 1);
+    // The close button answers 0 too.
+    ASSERT_TRUE(Pick([&](print::LayoutPickerDialog* dialog) { Press(dialog, "close"); }));
+    EXPECT_EQ(model->GetCurrentLayout(), 1);
+    // A double click on the last layout's cell chooses it.
+    ASSERT_TRUE(Pick([&](print::LayoutPickerDialog*) {
+        ToWindow(kMsgListApplied, 0, layouts - 1);
+    }));
+    EXPECT_EQ(model->GetCurrentLayout(), layouts - 1);
+    auto* page = dynamic_cast<print::PageLayoutPanel*>(Panel()->Tab(print::PrintControlPanel::kPageTab));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->LayoutBox().GetSelection(nullptr, 0), layouts - 1);
+    // OK takes the cell chosen in the grid.
+    ASSERT_TRUE(Pick([&](print::LayoutPickerDialog* dialog) {
+        dialog->Grid()->SelectPicker(0);
+        Press(dialog, "pt_6");
+    }));
+    EXPECT_EQ(model->GetCurrentLayout(), 0);
+}
+
+TEST_F(PrintFrameTest, TheStripShowsAPagePerThumbnailAndItsKeysStepAndDelete) {
+    ASSERT_EQ(Activate(), 1);
+    auto* strip = dynamic_cast<print::PhotoStripPanel*>(Frame()->PhotoStrip());
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(strip->Strip(), nullptr);
+    EXPECT_EQ(strip->Strip()->GetCount(), Canvas()->PageCount());
+    // One photo a page.
+    Frame()->Model()->SelectLayout(0);
+    Canvas()->ApplyLayout();
+    ASSERT_EQ(Canvas()->CellsPerPage(), 1);
+    for (const char* name : {"a", "b", "c"}) {
+        const std::string path = Photo(name);
+        ToWindow(print::kPwAddPhoto, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    const int pages = Canvas()->PageCount();
+    ASSERT_EQ(pages, 3);
+    EXPECT_EQ(strip->Strip()->GetCount(), pages);
+    // A page change slides the page in; the page is current once it stands.
+    auto settle = [&] {
+        for (int turn = 0; turn < 100000 && Canvas()->Sliding(); ++turn)
+            Pump();
+        ASSERT_FALSE(Canvas()->Sliding());
+    };
+    // Keys step only while the strip has the focus, and not past the end.
+    settle();
+    Canvas()->SelectPage(0);
+    settle();
+    strip->Select(0);
+    SetFocus(strip->Strip()->GetHwnd());
+    ASSERT_EQ(GetFocus(), strip->Strip()->GetHwnd());
+    for (int expected : {1, 2, 2}) {
+        ToWindow(WM_KEYDOWN, VK_RIGHT);
+        settle();
+        EXPECT_EQ(Canvas()->CurrentPage(), expected);
+        EXPECT_EQ(strip->Strip()->GetCurrentIndex(), expected);
+    }
+    ToWindow(WM_KEYDOWN, VK_LEFT);
+    settle();
+    EXPECT_EQ(Canvas()->CurrentPage(), 1);
+    // Delete takes the page's only photo and the strip follows the pages.
+    ToWindow(WM_KEYDOWN, VK_DELETE);
+    EXPECT_EQ(Canvas()->CountPhotos(), 2);
+    EXPECT_EQ(strip->Strip()->GetCount(), Canvas()->PageCount());
+    // The scroll buttons' commands are the strip's.
+    EXPECT_EQ(Frame()->Command(401, "pt_37", nullptr), 1);
+    EXPECT_EQ(Frame()->Command(400, "pt_36", nullptr), 1);
+    // The panel's width is trimmed to whole cells: less than one cell goes,
+    // and a trimmed width stays.
+    for (LONG width : {517, 760, 300}) {
+        const RECT trimmed = strip->TrimWidth(RECT{0, 0, width, 93});
+        EXPECT_GE(trimmed.right, width - strip->CellSide()) << width;
+        EXPECT_LE(trimmed.right, width);
+        EXPECT_EQ(strip->TrimWidth(trimmed).right, trimmed.right) << width;
+    }
+}
+
+TEST_F(PrintFrameTest, TheToolbarFollowsTheOrientationAndTheCurrentCellAndIsDeadWithoutPrinters) {
+    ASSERT_EQ(Activate(), 1);
+    auto* toolbar = dynamic_cast<print::PrintToolbar*>(Frame()->Toolbar());
+    ASSERT_NE(toolbar, nullptr);
+    HWND w = toolbar->GetHwnd();
+    auto enabled = [&](const char* name) { return IsWindowEnabled(TrlFindControl(w, name)) != FALSE; };
+    const char* photoButtons[] = {"pt_15", "pt_16", "pt_13"};
+    EXPECT_TRUE(enabled("mode_pt_10"));
+    EXPECT_TRUE(enabled("mode_pt_11"));
+    for (const char* b : photoButtons)
+        EXPECT_FALSE(enabled(b)) << b << ": no photo in the cell";
+    const std::string path = Photo("toolbar");
+    ToWindow(print::kPwAddPhoto, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    for (const char* b : photoButtons)
+        EXPECT_TRUE(enabled(b)) << b;
+    Frame()->SetOrientation(0);
+    EXPECT_TRUE(TrlGetCheck(w, "mode_pt_11"));
+    EXPECT_FALSE(TrlGetCheck(w, "mode_pt_10"));
+    Frame()->SetOrientation(1);
+    EXPECT_TRUE(TrlGetCheck(w, "mode_pt_10"));
+    // The toolbar's commands are carried out by the frame.
+    EXPECT_EQ(toolbar->Command(304), 0);
+
+    // Without printers (no model, no page view) nothing is usable and the
+    // strip gets no pages.
+    toolbar->Bind(Frame(), nullptr, nullptr);
+    toolbar->EnablePhotoButtons(1);
+    toolbar->ShowOrientation(0);
+    for (const char* name : {"mode_pt_10", "mode_pt_11", "pt_15", "pt_16", "pt_13"})
+        EXPECT_FALSE(enabled(name)) << name;
+    toolbar->Bind(Frame(), Frame()->Model(), Canvas());
+    auto* strip = dynamic_cast<print::PhotoStripPanel*>(Frame()->PhotoStrip());
+    ASSERT_NE(strip, nullptr);
+    strip->Bind(Frame(), Frame()->Model(), nullptr);
+    strip->Clear();
+    strip->Rebuild(0, -1);
+    EXPECT_EQ(strip->Strip()->GetCount(), 0);
+    strip->Bind(Frame(), Frame()->Model(), Canvas());
 }
 
 }  // namespace

@@ -19,15 +19,6 @@ void DrawDib(HDC dc, int x, int y, int w, int h, HGLOBAL dib) {
                   DIB_RGB_COLORS, SRCCOPY);
 }
 
-class SquareCellList : public ThumbCellList {
-public:
-    explicit SquareCellList(const int* frameRow) : frameRow_(frameRow) {}
-    ThumbCell* NewCell() override { return new SquareThumbCell(frameRow_); }
-
-private:
-    const int* frameRow_;
-};
-
 }  // namespace
 
 void SquareThumbCell::Render() {

@@ -27,9 +27,22 @@ private:
     const int* frameRow_;
 };
 
+// The cells of a list or grid that shows SquareThumbCells.
+class SquareCellList : public ThumbCellList {
+public:
+    explicit SquareCellList(const int* frameRow) : frameRow_(frameRow) {}
+    ThumbCell* NewCell() override { return new SquareThumbCell(frameRow_); }
+
+private:
+    const int* frameRow_;
+};
+
 class PickerGridWnd : public ThumbGridWnd {
 public:
-    PickerGridWnd() { SetItemsPerRow(2); }
+    PickerGridWnd() {
+        SetItemsPerRow(2);
+        background_ = kSquareCellBackground;
+    }
     // Makes `index` current and scrolls it into view; 0 for an unknown item.
     int SelectPicker(int index);
     LRESULT OnListCommand(WPARAM wParam, LPARAM lParam) override;

@@ -5,6 +5,7 @@
 #include "PrintBitmap.h"
 #include "PrintOptions.h"
 #include "PrinterModel.h"
+#include "PrintSkinTables.h"
 
 #include "support/DibUtils.h"
 #include "support/ImagePair.h"
@@ -144,11 +145,14 @@ void ComposePanelButton(SkinScreen* screen, const PanelControlSpec& spec) {
     if (!control)
         return;
     SkinImageTable& table = TheSkinImageTable();
-    const SIZE size = table.MeasureButton(spec.image, 0, 0);
-    if (size.cx <= 0 || size.cy <= 0 || !table.Find(spec.image, 0))
-        return;
     RECT r = {};
     TrlGetControlRect(window, spec.name, &r);
+    // A plain archive picture is stretched over the control's own place; a
+    // composed button has its own size.
+    const SIZE size = spec.image < kFirstComposedButton ? SIZE{r.right - r.left, r.bottom - r.top}
+                                                         : table.MeasureButton(spec.image, 0, 0);
+    if (size.cx <= 0 || size.cy <= 0 || !table.Find(spec.image, 0))
+        return;
     if ((spec.anchor & (kAnchorLeft | kAnchorRight)) == kAnchorRight)
         r.left = r.right - size.cx;
     else

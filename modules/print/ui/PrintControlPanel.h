@@ -110,9 +110,10 @@ private:
 const PanelControlSpec* ControlPanelControls(int* count);
 const PanelLabelSpec* ControlPanelLabels(int* count);
 
-// Gives a control of `screen` its composed skin button (spec.image above
-// 32): the control takes the picture's size at its anchored corner, one
-// picture per state over the panel's face.
+// Gives a control of `screen` its skin button: a composed one (spec.image
+// above 32) with the control taking the picture's size at its anchored
+// corner, or a plain archive picture stretched over the control's place;
+// one picture per state over the panel's face.
 void ComposePanelButton(SkinScreen* screen, const PanelControlSpec& spec);
 
 // Moves a control of a panel's screen to `rect` (the screen's client

@@ -771,6 +771,7 @@ void PrintFrame::Relayout() {
 }
 
 void PrintFrame::PlaceRulers(const RECT& view) {
+    rulerView_ = view;
     const bool on = options_.ruler && canvas_;
     if (on) {
         RECT h = {view.left - kRulerSize, view.top - kRulerSize, view.right, view.top};
@@ -1154,8 +1155,11 @@ int PrintFrame::OnMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             ShowLowResHint(*reinterpret_cast<const RECT*>(lParam));
         return 1;
     case kPfPlaceRulers:
+        // Without a rectangle the rulers stay beside the page view as it
+        // was last laid out (already moved in by the rulers' room).
         if (canvas_)
-            PlaceRulers(lParam ? *reinterpret_cast<const RECT*>(lParam) : PartRect(kView));
+            PlaceRulers(lParam ? *reinterpret_cast<const RECT*>(lParam)
+                               : IsRectEmpty(&rulerView_) ? PartRect(kView) : rulerView_);
         return 1;
     case kPwAllowLeave:
     case kPwCloseLayout:

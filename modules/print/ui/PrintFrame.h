@@ -171,15 +171,19 @@ private:
     int projectCount_ = 0;
     int built_ = 0;
     int (*hintRunner_)(HWND owner) = nullptr;
+    // The page view's rectangle the rulers were last placed beside.
+    RECT rulerView_ = {};
 };
 
 // The command code of a control name: "pt_<n>" (or a radio's
 // "<x>_pt_<n>") with 0 <= n < 38; -1 for any other name.
 int PrintControlCode(const char* name, int radio);
 
-// Makes the print frame the print window's main screen and the hint pop-up
-// its screen 2; the layout picker (screen 1) is a plain skin dialog.
+// Makes the print frame the print window's main screen, the layout picker
+// its screen 1 and the hint pop-up its screen 2.
 void InstallPrintFrame();
+// Starts the program tests' scripted run when its variable is set.
+void StartPrintScript();
 void RemovePrintFrame();
 // The print window's main screen while it is alive, else null.
 PrintFrame* ActivePrintFrame();

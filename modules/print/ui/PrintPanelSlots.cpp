@@ -1,8 +1,8 @@
-// Where the print window's panels are made. The printer panels, the Page
-// tab and the print range panel have their own controls; the others are plain skin
-// panels that hold their place and background.
+// Where the print window's panels are made.
 #include "PrintSubPanel.h"
 #include "PageLayoutPanel.h"
+#include "PhotoStripPanel.h"
+#include "PrintToolbar.h"
 #include "PrintRangePanel.h"
 #include "PrinterPaperPanel.h"
 
@@ -12,7 +12,7 @@ PrintSubPanel* MakePrinterTab() { return new PrinterPaperPanel(0); }
 PrintSubPanel* MakePageTab() { return new PageLayoutPanel(); }
 PrintSubPanel* MakeMiniPrinterPanel() { return new PrinterPaperPanel(1); }
 PrintSubPanel* MakePrintRangePanel() { return new PrintRangePanel(); }
-PrintSubPanel* MakePrintToolbar() { return new PrintSubPanel("pt_toolbar"); }
-PrintSubPanel* MakePhotoStrip() { return new PrintSubPanel("pt_filelist"); }
+PrintSubPanel* MakePrintToolbar() { return new PrintToolbar(); }
+PrintSubPanel* MakePhotoStrip() { return new PhotoStripPanel(); }
 
 }  // namespace print

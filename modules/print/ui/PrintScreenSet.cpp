@@ -1,6 +1,6 @@
 // The print window's screens: the print frame as the main screen, the
-// low-resolution hint as screen 2 and, until it has its own, a plain skin
-// dialog for the layout picker (screen 1).
+// layout picker as screen 1 and the low-resolution hint as screen 2.
+#include "LayoutPickerDialog.h"
 #include "PrintFrame.h"
 
 #include "support/AppShell.h"
@@ -11,6 +11,10 @@ namespace {
 SkinScreen* makeScreen(int slot, const char* name) {
     switch (slot) {
     case 0: return new PrintFrame();
+    case 1: {
+        PrintFrame* frame = ActivePrintFrame();
+        return new LayoutPickerDialog(frame ? frame->Model() : nullptr);
+    }
     case 2: return new SkinHintPopup("pt_resizedlg");
     default: return new SkinDialog(name);
     }
@@ -21,6 +25,7 @@ SkinScreen* makeScreen(int slot, const char* name) {
 void InstallPrintFrame() {
     ModuleFrame::SetScreenMaker(&makeScreen);
     ModuleFrame::SetScreenAnswersMessages(1);
+    StartPrintScript();
 }
 
 void RemovePrintFrame() {

@@ -5,6 +5,8 @@
 
 #include "win32.h"
 
+class SkinScreen;
+
 // The top-level window `screen` sits in: its first ancestor that is not a
 // child, or `screen` itself.
 HWND DialogTopLevel(HWND screen);
@@ -13,3 +15,7 @@ HWND DialogTopLevel(HWND screen);
 void ShapeDialogRegion(HWND screen, HWND frame, int part);
 // The shell module's main window, null while there is none.
 HWND ShellModuleWindow();
+// Sizes the button `name` to the composite `image` of the dialog set (its
+// top-left kept for anchor 5, its top-right otherwise) and gives it the
+// composite's three state images.
+void SkinDialogButton(SkinScreen* dialog, const char* name, int image, unsigned anchor);

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -202,6 +205,125 @@ TEST(PrintProgram, ThePrinterTabShowsThePrinterBrandAndPaper) {
             text += (c & 0xFF) < 0xA0 && ((c >> 8) & 0xFF) < 0xA0 && ((c >> 16) & 0xFF) < 0xA0;
         }
     EXPECT_GT(text, 100) << "the labels' and the combos' texts";
+}
+
+// A scripted step of the print window on one photo ("page", "picker" or
+// "rulers"), its screenshot and the run's log.
+Picture scriptedShot(const char* step, const std::string& name, std::map<std::string, std::string> env,
+                     std::string* log) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::vector<std::string> photos = writePhotos(name, {0x2878C8}, 300, 200);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/" + name + ".png";
+    fs::remove(shot);
+    const std::string settled = (sandbox() / (name + "_after.png")).string();
+    std::vector<std::string> args = {"--headless", "--module", "6", photos[0], "--screenshot", settled};
+    env["LH_SCREEN"] = "1280x1024";
+    env["LH_TEST_PRINT_SCRIPT"] = std::string(step) + "," + shot;
+    Program p = start(args, env, (sandbox() / (name + ".log")).string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    stop(p);
+    *log = readFile(p.outputFile);
+    return readPng(shot);
+}
+
+// Two rectangles the script logged after `what` ("cells", "rulers").
+bool loggedBoxes(const std::string& log, const char* what, RECT* a, RECT* b) {
+    const std::string key = std::string("print script: ") + what + " ";
+    const size_t at = log.find(key);
+    if (at == std::string::npos)
+        return false;
+    int v[8] = {};
+    if (std::sscanf(log.c_str() + at + key.size(), "%d,%d,%d,%d %d,%d,%d,%d", &v[0], &v[1], &v[2], &v[3], &v[4],
+                    &v[5], &v[6], &v[7]) != 8)
+        return false;
+    *a = RECT{v[0], v[1], v[2], v[3]};
+    *b = RECT{v[4], v[5], v[6], v[7]};
+    return true;
+}
+
+int countColour(const Picture& pic, const RECT& box, const std::function<bool(uint32_t)>& match) {
+    int n = 0;
+    for (int y = std::max<int>(0, box.top); y < std::min<int>(pic.height, box.bottom); ++y)
+        for (int x = std::max<int>(0, box.left); x < std::min<int>(pic.width, box.right); ++x)
+            n += match(pic.at(x, y) & 0xFFFFFF);
+    return n;
+}
+
+constexpr uint32_t kTemplateSky = 0xA8C8E8, kTemplateGround = 0x78A860;
+
+// Within a few steps of `colour` in every channel.
+std::function<bool(uint32_t)> near(uint32_t colour) {
+    return [colour](uint32_t c) {
+        for (int shift = 0; shift <= 16; shift += 8)
+            if (std::abs(int(c >> shift & 0xFF) - int(colour >> shift & 0xFF)) > 6)
+                return false;
+        return true;
+    };
+}
+
+// The Page tab: its labels, combos and the preview of the layout.
+TEST(PrintProgram, ThePageTabShowsTheLayoutChoiceAndItsPreview) {
+    std::string log;
+    Picture pic = scriptedShot("page", "print_page_tab", {}, &log);
+    ASSERT_EQ(pic.width, 1280) << log;
+    POINT o = mainOrigin(1280, 1024);
+    const int top = o.y + kWorkTop, right = o.x + host::kDefaultWidth - kWorkLeft;
+    // The preview in the tab's lower half: the page's cell filled with the
+    // template picture (the skin has none: sky over a green band).
+    const RECT preview = {right - 200, top + 280, right - 10, top + 430};
+    EXPECT_GT(countColour(pic, preview, near(kTemplateSky)), 1000) << log;
+    EXPECT_GT(countColour(pic, preview, near(kTemplateGround)), 200) << log;
+}
+
+// The layout picker over the print window: a page picture in each of its
+// cells, the page white with its grey frame.
+TEST(PrintProgram, TheLayoutPickerShowsEachLayoutAsAPage) {
+    std::string log;
+    Picture pic = scriptedShot("picker", "print_layout_picker", {}, &log);
+    ASSERT_EQ(pic.width, 1280) << log;
+    RECT first = {}, last = {};
+    ASSERT_TRUE(loggedBoxes(log, "cells", &first, &last)) << log;
+    EXPECT_GT(first.right - first.left, 40);
+    // Each cell shows its page with the layout's cells holding the picture;
+    // the one-photo page and the last (many small cells) differ.
+    for (const RECT& cell : {first, last})
+        EXPECT_GT(countColour(pic, cell, near(kTemplateSky)), 300);
+    EXPECT_NE(countColour(pic, first, near(kTemplateGround)), countColour(pic, last, near(kTemplateGround)));
+}
+
+// The rulers left of and above the page, in centimetres by the C locale
+// and in inches with a U.S. measurement locale.
+TEST(PrintProgram, TheRulersShowInCentimetresOrInches) {
+    std::string log;
+    Picture cm = scriptedShot("rulers", "print_rulers_cm", {{"LC_ALL", ""}, {"LC_MEASUREMENT", "C.UTF-8"}}, &log);
+    ASSERT_EQ(cm.width, 1280) << log;
+    RECT horizontal = {}, vertical = {};
+    ASSERT_TRUE(loggedBoxes(log, "rulers", &horizontal, &vertical)) << log;
+    EXPECT_EQ(horizontal.bottom - horizontal.top, 15);
+    EXPECT_EQ(vertical.right - vertical.left, 15);
+    // The ticks and labels are light on the ruler's darker face.
+    auto light = [](uint32_t c) { return (c & 0xFF) > 0xE0 && (c >> 8 & 0xFF) > 0xE0 && (c >> 16 & 0xFF) > 0xE0; };
+    const int cmTicks = countColour(cm, horizontal, light);
+    EXPECT_GT(cmTicks, 20) << "ticks and labels";
+
+    const fs::path locales = sandbox() / "locales";
+    fs::create_directories(locales);
+    if (std::system(("localedef -i en_US -f UTF-8 '" + (locales / "en_US.UTF-8").string() + "' >/dev/null 2>&1")
+                        .c_str()) != 0)
+        GTEST_SKIP() << "localedef or the en_US locale source is missing (package locales)";
+    // glibc keeps the copy of LOCPATH it splits into a list for good; that
+    // one block is not the program's leak.
+    const fs::path suppressions = sandbox() / "locpath.supp";
+    std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+    Picture in = scriptedShot("rulers", "print_rulers_in",
+                              {{"LC_ALL", ""}, {"LC_MEASUREMENT", "en_US.UTF-8"}, {"LOCPATH", locales.string()},
+                               {"LSAN_OPTIONS", "suppressions=" + suppressions.string()}},
+                              &log);
+    ASSERT_EQ(in.width, 1280) << log;
+    ASSERT_TRUE(loggedBoxes(log, "rulers", &horizontal, &vertical)) << log;
+    const int inTicks = countColour(in, horizontal, light);
+    EXPECT_GT(inTicks, 20);
+    EXPECT_NE(cmTicks, inTicks) << "the scales differ";
 }
 
 TEST(PrintProgram, APrintProjectOnTheCommandLineStartsThePrintModule) {

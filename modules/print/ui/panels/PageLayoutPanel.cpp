@@ -96,8 +96,10 @@ int PageLayoutPanel::OnCreate() {
     RECT at = {};
     if (TrlGetControlRect(window_, "previewwnd", &at)) {
         preview_ = new TemplatePreviewWnd(model_);
-        if (preview_->CreatePreview(window_, &at))
+        if (preview_->CreatePreview(window_, &at)) {
             preview_->Refresh(1);
+            ShowWindow(preview_->GetHwnd(), SW_SHOW);
+        }
     }
     TrlSetCheck(window_, "pt_31", 1);
     TrlCheckRadio(window_, "image_pt_28");

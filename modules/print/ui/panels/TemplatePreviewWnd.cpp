@@ -27,9 +27,27 @@ HGLOBAL CopyDib(HGLOBAL dib) {
 
 }  // namespace
 
+// A skin without the template picture still shows where the photos go: a
+// plain landscape sketch (sky over a green band), made once and kept.
+TemplatePictures FallbackTemplatePictures() {
+    static TemplatePictures made = [] {
+        TemplatePictures p;
+        constexpr int kW = 60, kH = 40;
+        p.wide = CreateFilledDib(kW, kH, RGB(0xA8, 0xC8, 0xE8), 0);
+        if (p.wide) {
+            RECT ground = {0, kH * 2 / 3, kW, kH};
+            PaintFrameInDib(p.wide, &ground, RGB(0x78, 0xA8, 0x60), 0);
+            p.tall = RotateBitmap(p.wide, 90, nullptr);
+        }
+        return p;
+    }();
+    return made;
+}
+
 TemplatePictures CurrentTemplatePictures() {
     SkinStateTable& table = TheSkinStateTable();
-    return {table.Find(kTemplateImageEntry, 0), table.Find(kTemplateImageEntry, 1)};
+    TemplatePictures skin = {table.Find(kTemplateImageEntry, 0), table.Find(kTemplateImageEntry, 1)};
+    return skin.wide ? skin : FallbackTemplatePictures();
 }
 
 TemplatePreviewWnd::~TemplatePreviewWnd() {

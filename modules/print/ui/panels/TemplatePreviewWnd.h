@@ -21,7 +21,8 @@ inline constexpr int kCmdLayoutPicker = 256;
 inline constexpr int kTemplateImageEntry = 5;
 inline constexpr int kPreviewBackElement = 26;
 
-// The template picture's two states from the dialog image table.
+// The template picture's two states from the dialog image table, or a plain
+// sketch of a photo when the skin has none.
 TemplatePictures CurrentTemplatePictures();
 
 class TemplatePreviewWnd : public PictureWnd {
