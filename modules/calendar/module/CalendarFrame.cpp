@@ -3,6 +3,7 @@
 // screen and its page edit window made in its WM_CREATE; messages routed by
 // range.
 #include "CalendarModule.h"
+#include "CalendarOptionPanel.h"
 #include "CalendarWorkspace.h"
 
 #include "commons/SharedObjectIds.h"
@@ -146,6 +147,7 @@ LRESULT onCreate(HWND window) {
     SetProjectWorkspaceOpen(true);
     g_workspace->Relayout(screen);
     g_workspace->NewCalendar();
+    CreateOptionPanel(screen);
     startScript();
     TrlSetReady(1);
     return 1;
@@ -166,6 +168,7 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
             MoveWindow(g_screen->GetHwnd(), 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
             if (g_workspace)
                 g_workspace->Relayout(g_screen->GetHwnd());
+            RelayoutOptionPanel(g_screen->GetHwnd());
         }
         return 0;
     }
@@ -191,6 +194,7 @@ CalendarWorkspace* Workspace() { return g_workspace.get(); }
 int ModalScreenOpen() { return g_modal; }
 
 void CloseScreens() {
+    DestroyOptionPanel();
     g_workspace.reset();
     g_toolbar.reset();
     if (g_frame && IsWindow(g_frame))

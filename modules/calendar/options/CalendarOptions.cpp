@@ -98,6 +98,26 @@ int QuerySaveCalendar(CalendarWorkspace& ws) {
     return g_question ? g_question(ws) : ws.QuerySave(FrameWindow());
 }
 
+int ChooseCalendarChoice(CalendarWorkspace* ws, int choice, const TypeRadioActions& actions) {
+    OptionState& o = Options();
+    if (choice != kChoiceTwelveMonth && o.choice == choice)
+        return 1;
+    if (ws && !QuerySaveCalendar(*ws)) {
+        if (actions.recheck)
+            actions.recheck(o.choice);
+        return 1;
+    }
+    if (GetProjectModified()) {
+        SetProjectModified(0);
+        untitled();
+    }
+    o.choice = choice;
+    if (actions.blank)
+        actions.blank(choice == kChoiceTwelveMonth ? 0 : 1);
+    const int command = choice == kChoiceYearly ? 200 : choice == kChoiceMonthly ? 201 : 202;
+    return actions.command ? actions.command(command) : 1;
+}
+
 std::string FirstDesign(int choice, int orientation) {
     const std::string folder = contentFolder() + DesignContentName(choice, orientation) + "\\";
     const std::vector<std::string> names = sortedFiles(folder + "*.vlf");

@@ -38,6 +38,20 @@ void SetSaveQuestion(SaveQuestion question);
 // 1 to go on: not modified, or the question was not cancelled.
 int QuerySaveCalendar(CalendarWorkspace& ws);
 
+// A type radio chosen (the choice it stands for). Yearly and monthly do
+// nothing when already chosen; twelve-month always goes on. A modified
+// calendar is asked about first: on a cancel `recheck` selects the radio of
+// the choice kept. Otherwise the project becomes untitled and unmodified,
+// the choice is kept, `blank` is told whether the one-page look is shown
+// (1) or the film strip (0), and `command` gets 200 (yearly), 201 (monthly)
+// or 202 (twelve-month), whose answer is returned.
+struct TypeRadioActions {
+    std::function<void(int onePage)> blank;
+    std::function<int(int command)> command;
+    std::function<void(int choice)> recheck;
+};
+int ChooseCalendarChoice(CalendarWorkspace* ws, int choice, const TypeRadioActions& actions);
+
 // The designs the panel starts from: the first of the type's designs of the
 // orientation (sorted by name), and the first twelve-month design's name
 // ("" when there is none).
