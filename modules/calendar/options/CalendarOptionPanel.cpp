@@ -198,6 +198,7 @@ HWND CreateOptionPanel(HWND workspaceScreen) {
         return nullptr;
     }
     ShowWindow(window, SW_SHOW);
+    StartOptionScript();
     return window;
 }
 

@@ -58,6 +58,9 @@ HWND CreateOptionPanel(HWND workspaceScreen);
 void RelayoutOptionPanel(HWND workspaceScreen);
 void DestroyOptionPanel();
 
+// The scripted run of the screenshot tests (LH_TEST_CALENDAR_OPTIONS).
+void StartOptionScript();
+
 // The twelve month names of string 1528 into a combo of a screen.
 int FillMonthCombo(HWND screen, const char* combo);
 

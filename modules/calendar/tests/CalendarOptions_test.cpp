@@ -1,6 +1,7 @@
 // The side panel's changes to a calendar without its windows: the year spin,
 // one-page and twelve-month year and month changes (with the save question),
 // type switches and designs applied.
+#include "CalendarOptionCaption.h"
 #include "CalendarOptions.h"
 #include "CalendarWorkspace.h"
 
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -289,6 +291,78 @@ TEST_F(Options, SwitchingTypesKeepsTheShownMonthAndNeedsADesign) {
     ws.SetType(kMonthly);
     EXPECT_EQ(SwitchCalendarType(ws, 2), 0);
     EXPECT_EQ(ws.Type(), kMonthly);
+}
+
+// The radios: yearly and monthly once, twelve-month every time, and a
+// cancelled question keeps the radio of the calendar shown.
+TEST_F(Options, TypeRadiosAskSendAndKeep) {
+    CalendarWorkspace ws;
+    ASSERT_EQ(ws.Create(nullptr), 1);
+    std::vector<int> commands, blanks, rechecks;
+    TypeRadioActions actions;
+    actions.blank = [&](int onePage) { blanks.push_back(onePage); };
+    actions.command = [&](int command) {
+        commands.push_back(command);
+        return 7;
+    };
+    actions.recheck = [&](int kept) { rechecks.push_back(kept); };
+
+    EXPECT_EQ(ChooseCalendarChoice(&ws, kChoiceMonthly, actions), 1) << "monthly is chosen already";
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(ChooseCalendarChoice(&ws, kChoiceYearly, actions), 7);
+    EXPECT_EQ(calendar::Options().choice, kChoiceYearly);
+    EXPECT_EQ(ChooseCalendarChoice(&ws, kChoiceTwelveMonth, actions), 7);
+    EXPECT_EQ(ChooseCalendarChoice(&ws, kChoiceTwelveMonth, actions), 7) << "again: still sent";
+    EXPECT_EQ(commands, (std::vector<int>{200, 202, 202}));
+    EXPECT_EQ(blanks, (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(questions, 0);
+
+    SetCurrentProjectPath("C:\\Year.prj");
+    SetProjectModified(1);
+    answer = 0;
+    EXPECT_EQ(ChooseCalendarChoice(&ws, kChoiceMonthly, actions), 1);
+    EXPECT_EQ(questions, 1);
+    EXPECT_EQ(rechecks, std::vector<int>{kChoiceTwelveMonth});
+    EXPECT_EQ(calendar::Options().choice, kChoiceTwelveMonth);
+    EXPECT_EQ(commands.size(), 3u);
+    EXPECT_EQ(GetProjectModified(), 1);
+    EXPECT_STREQ(GetCurrentProjectPath(), "C:\\Year.prj");
+
+    answer = 2;
+    EXPECT_EQ(ChooseCalendarChoice(&ws, kChoiceMonthly, actions), 7);
+    EXPECT_EQ(commands.back(), 201);
+    EXPECT_EQ(GetProjectModified(), 0);
+    EXPECT_STREQ(GetCurrentProjectPath(), "");
+}
+
+TEST(OptionCaptions, WidthsAndWidenedImages) {
+    const POINT offset{50, 0};
+    EXPECT_EQ(OptionCaptionWidth("Shadow", 40, &offset), 60);
+    EXPECT_EQ(OptionCaptionWidth("Orientation_Land", 40, &offset), 95);
+    EXPECT_EQ(OptionCaptionWidth("Orientation_Land", 40, nullptr), 40);
+
+    HGLOBAL narrow = OrloDibNew(20, 6, 24, 72, RGB(10, 20, 30));
+    ASSERT_NE(narrow, nullptr);
+    EXPECT_EQ(WidenStateImage(narrow, 20), nullptr) << "wide enough already";
+    HGLOBAL wide = WidenStateImage(narrow, 50);
+    ASSERT_NE(wide, nullptr);
+    int w = 0, h = 0;
+    OrloDibGetSize(wide, &w, &h);
+    EXPECT_EQ(w, 50);
+    EXPECT_EQ(h, 6);
+    const auto* bits = static_cast<const uint8_t*>(GlobalLock(wide)) + sizeof(BITMAPINFOHEADER);
+    const int rowBytes = (50 * 3 + 3) & ~3;
+    for (int y : {0, 5}) {
+        const uint8_t* row = bits + y * rowBytes;
+        EXPECT_EQ(row[19 * 3 + 2], 10) << "the old picture on the left, row " << y;
+        EXPECT_EQ(row[19 * 3 + 1], 20);
+        EXPECT_EQ(row[20 * 3 + 0], 0xF2) << "the new part in the panel colour";
+        EXPECT_EQ(row[49 * 3 + 2], 0xF0);
+    }
+    GlobalUnlock(wide);
+    GlobalFree(wide);
+    GlobalFree(narrow);
+    EXPECT_EQ(WidenStateImage(nullptr, 50), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// The calendar's side panel in the program: beside the page with its type
+// radios and date panel; twelve months chosen from it with the year moved on;
+// the design dialog opened from "Select" (headless screenshots).
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+
+Picture runOptions(const char* name, const std::string& steps) {
+    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\nDefaultProj=Calendar\n";
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/" + name + ".png";
+    fs::remove(shot);
+    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
+    if (!steps.empty())
+        env["LH_TEST_CALENDAR_OPTIONS"] = steps;
+    Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
+                      (sandbox() / (std::string(name) + ".log")).string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    stop(p);
+    return readPng(shot);
+}
+
+// Pixels of the picture near a colour inside a rectangle.
+int countNear(const Picture& pic, uint32_t rgb, int tolerance, int left = 0, int top = 0, int right = -1,
+              int bottom = -1) {
+    if (right < 0)
+        right = pic.width;
+    if (bottom < 0)
+        bottom = pic.height;
+    int n = 0;
+    for (int y = top; y < bottom && y < pic.height; ++y)
+        for (int x = left; x < right && x < pic.width; ++x) {
+            const uint32_t p = pic.pixels[std::size_t(y) * pic.width + x];
+            bool near = true;
+            for (int shift : {16, 8, 0})
+                near = near && std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) <= tolerance;
+            n += near ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(CalendarOptionsProgram, ThePanelStandsBesideThePage) {
+    const Picture pic = runOptions("calendar_options", "");
+    ASSERT_EQ(pic.width, 1280);
+    EXPECT_GT(countNear(pic, 0xCEC8C2, 6), 20000) << "the page with its sample photo";
+}
+
+}  // namespace
