@@ -2,16 +2,21 @@
 #include "CalendarOptionPanel.h"
 
 #include "CalendarContent.h"
+#include "CalendarOptionCaption.h"
 #include "CalendarIds.h"
 #include "CalendarModule.h"
 #include "CalendarOptions.h"
 #include "CalendarWorkspace.h"
+#include "LabelWnd.h"
 #include "calendar/CalendarDates.h"
+#include "dib/PackedDib.h"
 #include "orlo/OrloDLL.h"
+#include "project_engine/DibText.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "support/ModuleShell.h"
 #include "trellui/Trellui.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -53,6 +58,54 @@ RECT rectOf(HWND screen, const char* control) {
     return r;
 }
 
+// A radio button's state image: the round glyph on the panel colour with
+// the caption 4 pixels right of it. States 4 and 5 are the checked ones.
+HGLOBAL radioImage(int width, int height, int state, const char* caption) {
+    HGLOBAL dib = OrloDibNew(width, height, 24, 72, kOptionFill);
+    DibView v(dib);
+    if (!v || !v.depth(24))
+        return dib;
+    const bool checked = state >= 4, hover = state == 1 || state == 5;
+    const COLORREF ring = RGB(0x9A, 0x8E, 0x88), dot = RGB(0xC8, 0x74, 0x4A);
+    const COLORREF face = hover ? RGB(0xFB, 0xEE, 0xE6) : RGB(0xFF, 0xFF, 0xFF);
+    const double cx = 8.5, cy = (height - 1) / 2.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < 18 && x < width; ++x) {
+            const double d = std::hypot(x - cx, y - cy);
+            if (d >= 7.5)
+                continue;
+            const COLORREF c = d > 6 ? ring : checked && d < 3.5 ? dot : face;
+            BYTE* px = v.rowFromTop(y) + x * 3;
+            px[0] = GetBValue(c);
+            px[1] = GetGValue(c);
+            px[2] = GetRValue(c);
+        }
+    TextBlockStyle style;
+    GetDefaultTextStyle(&style);
+    style.format = kTextAlignLeft | kTextAlignMiddle;
+    style.colour = RGB(94, 97, 107);
+    style.hMargin += 22;
+    const LOGFONTA font = folivra::LabelFont(0);
+    DibDrawTextBlock(dib, caption, &font, &style);
+    return dib;
+}
+
+void drawRadios(HWND screen) {
+    for (int i = 0; i < 3; ++i) {
+        const Caption& c = kPanelCaptions[1 + i];
+        RECT r{};
+        if (!TrlGetControlRect(screen, c.control, &r))
+            continue;
+        const std::string text = resString(c.stringId);
+        for (int state = 0; state < 6; ++state)
+            if (HGLOBAL image = radioImage(r.right - r.left, r.bottom - r.top, state, text.c_str())) {
+                TrlSetButtonImage(screen, c.control, state, image);
+                GlobalFree(image);
+            }
+        TrlSetControlText(screen, c.control, "");
+    }
+}
+
 }  // namespace
 
 int FillMonthCombo(HWND screen, const char* combo) {
@@ -89,6 +142,7 @@ HWND CalendarOptionPanel::Create(HWND screen, const RECT& area) {
     if (!CreateScreenAt(screen, 0, &area))
         return nullptr;
     setCaptions(window_, kPanelCaptions);
+    drawRadios(window_);
     typeIndex_ = TypeIndexOfChoice(Options().choice);
     if (CalendarWorkspace* ws = Workspace())
         typeIndex_ = ws->Type() == kYearly ? 0 : ws->Type() == kTwelveMonth ? 2 : 1;

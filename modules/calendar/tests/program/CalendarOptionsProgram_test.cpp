@@ -58,4 +58,19 @@ TEST(CalendarOptionsProgram, ThePanelStandsBesideThePage) {
     EXPECT_GT(countNear(pic, 0xCEC8C2, 6), 20000) << "the page with its sample photo";
 }
 
+TEST(CalendarOptionsProgram, TwelveMonthsFromThePanelAndTheYearMovedOn) {
+    const Picture monthly = runOptions("calendar_options_monthly", "");
+    const Picture twelve = runOptions("calendar_12month", "12month;up");
+    ASSERT_EQ(twelve.width, 1280);
+    // The twelve-month design's background is a warm pink; the monthly one is
+    // nearly white.
+    EXPECT_GT(countNear(twelve, 0xFAE4E4, 12), countNear(monthly, 0xFAE4E4, 12) + 1000)
+        << "the twelve-month page replaces the monthly one";
+}
+
+TEST(CalendarOptionsProgram, SelectOpensTheDesignDialog) {
+    const Picture pic = runOptions("calendar_design_dialog", "select;portrait");
+    ASSERT_EQ(pic.width, 1280);
+}
+
 }  // namespace
