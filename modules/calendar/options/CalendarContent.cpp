@@ -42,22 +42,6 @@ std::string withBackslash(const char* folder) {
     return s;
 }
 
-std::vector<std::string> listNames(const std::string& pattern, bool folders) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (isFolder != folders || std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0)
-            continue;
-        names.emplace_back(found.cFileName);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
-    return names;
-}
-
 // The record's stored path replaced by `path` (which fits the field).
 void setRecordPath(HGLOBAL record, const std::string& path) {
     auto* r = static_cast<uint8_t*>(GlobalLock(record));
@@ -86,6 +70,28 @@ int addClipArt(folivra::ContentAlbum& album, const std::string& file, const std:
 }
 
 }  // namespace
+
+std::string ContentFolder() {
+    char folder[MAX_PATH] = "";
+    GetCalendarContentFolder(folder);
+    return folder;
+}
+
+std::vector<std::string> ListNames(const std::string& pattern, bool folders) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found{};
+    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (isFolder != folders || std::strcmp(found.cFileName, ".") == 0 || std::strcmp(found.cFileName, "..") == 0)
+            continue;
+        names.emplace_back(found.cFileName);
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    return names;
+}
 
 const char* OrientationName(int orientation) { return orientation == 1 ? "Port" : "Land"; }
 
@@ -136,10 +142,10 @@ int BuildClipArtAlbums(const char* root) {
         return -1;
     FindClose(h);
     int added = 0;
-    for (const std::string& folder : listNames(base + "*", true)) {
+    for (const std::string& folder : ListNames(base + "*", true)) {
         if (!IsCleanFolderName(folder.c_str()))
             continue;
-        const std::vector<std::string> files = listNames(base + folder + "\\*.emf", false);
+        const std::vector<std::string> files = ListNames(base + folder + "\\*.emf", false);
         if (files.empty())
             continue;  // a folder without clip art gets no album; the others still do
         const std::string albumPath = format("%s%s.fls", base.c_str(), folder.c_str());
@@ -203,9 +209,7 @@ void TwelveMonthLabelText(const char* entryPath, char* out) {
     lstrcpynA(stem, name, sizeof stem);
     if (char* dot = std::strrchr(stem, '.'))
         *dot = '\0';
-    char content[MAX_PATH] = "";
-    GetCalendarContentFolder(content);
-    const std::string catalog = std::string(content) + "12Month\\Theme.xml";
+    const std::string catalog = ContentFolder() + "12Month\\Theme.xml";
     if (!FindCatalogName(catalog.c_str(), stem, out) || !*out)
         lstrcpynA(out, stem, MAX_PATH);
 }

@@ -7,6 +7,7 @@
 #include "win32.h"
 
 #include <string>
+#include <vector>
 
 namespace calendar {
 
@@ -28,6 +29,13 @@ std::string TwelveMonthContentName();
 // the choice ("Monthly", "Yearly", "12Month", "" for any other), otherwise
 // the backgrounds of the page size ("" when there is no page, w or h 0).
 std::string PreviewContentName(int flag, int choice, int width, int height);
+
+// The calendar's content folder (with its trailing backslash).
+std::string ContentFolder();
+
+// The names of the files (or, with `folders`, the subfolders but "." and
+// "..") matching a pattern, in listing order.
+std::vector<std::string> ListNames(const std::string& pattern, bool folders);
 
 // Builds one album "<root><S>.fls" per subfolder S of `root` from its
 // "*.emf" files, each record's path "ClipArts\<S>\<file>". Existing records

@@ -13,18 +13,21 @@
 #include "Catalogs.h"
 #include "ContentState.h"
 #include "DialogRoutines.h"
+#include "LabelWnd.h"
 #include "TemplateGrid.h"
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarEdit.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
 #include "support/SkinScreen.h"
+#include "support/UserWnd.h"
 #include "support/ModuleShell.h"
 #include "trellui/Trellui.h"
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace calendar {
 
@@ -37,11 +40,47 @@ constexpr const char* kClipArtDialog = "proj_selectclipart";
 constexpr const char* kTypeRadios[3] = {"Cal_Yearly", "Cal_Monthly", "Cal_12Month"};
 
 std::unique_ptr<folivra::TemplateGrid> g_grid;
+// The names under the twelve-month designs, one per cell.
+std::vector<std::unique_ptr<PictureWnd>> g_labels;
 
-std::string contentFolder() {
-    char folder[MAX_PATH] = "";
-    GetCalendarContentFolder(folder);
-    return folder;
+// Each visible twelve-month cell gets its design's name below it: a label as
+// wide as the cell, from 5 to 17 pixels under its bottom edge.
+void updateLabels() {
+    if (!g_grid || Options().choice != kChoiceTwelveMonth || Options().edgesOpen || Options().clipArtOpen)
+        return;
+    const LOGFONTA font = folivra::LabelFont(0);
+    for (int n = 0; n < g_grid->CellCount(); ++n) {
+        folivra::TemplateCell* cell = g_grid->Cell(n);
+        HWND window = cell ? cell->GetHwnd() : nullptr;
+        if (!window)
+            continue;
+        if (int(g_labels.size()) <= n) {
+            RECT r{};
+            GetWindowRect(window, &r);
+            MapWindowPoints(nullptr, GetParent(window), reinterpret_cast<POINT*>(&r), 2);
+            const RECT at{r.left, r.bottom + 5, r.right, r.bottom + 17};
+            auto label = std::make_unique<PictureWnd>();
+            label->Create(GetParent(window), &at, "", 0);
+            g_labels.push_back(std::move(label));
+        }
+        PictureWnd& label = *g_labels[n];
+        char path[MAX_PATH] = "";
+        const int entry = g_grid->EntryOfCell(g_grid->BaseId() + n);
+        if (!label.GetHwnd())
+            continue;
+        if (entry < 0 || !g_grid->GetEntryPath(entry, path)) {
+            ShowWindow(label.GetHwnd(), SW_HIDE);
+            continue;
+        }
+        char name[MAX_PATH];
+        TwelveMonthLabelText(path, name);
+        RECT client{};
+        GetClientRect(label.GetHwnd(), &client);
+        if (HGLOBAL old = label.SetImage(MakeLabelPicture(name, client.right, client.bottom, font)))
+            GlobalFree(old);
+        ShowWindow(label.GetHwnd(), SW_SHOW);
+        InvalidateRect(label.GetHwnd(), nullptr, FALSE);
+    }
 }
 
 HWND dialogOf(WPARAM w, const char* name) {
@@ -122,6 +161,7 @@ void makeGrid(HWND dialog, const std::string& folder, const char* mask, const st
     g_grid->CreateCells("TemplateWnd", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, first, across, down, dialog, 500,
                         dialog);
     g_grid->LoadVisible();
+    updateLabels();
 }
 
 int albumIndex() {
@@ -130,6 +170,7 @@ int albumIndex() {
 }
 
 void dropGrid(bool keepStale) {
+    g_labels.clear();
     if (!g_grid)
         return;
     if (!keepStale && !Options().clipArtOpen)
@@ -142,7 +183,7 @@ void dropGrid(bool keepStale) {
 void loadDesignGrid(HWND dialog) {
     const int choice = Options().choice == kChoiceYearly ? kChoiceYearly : kChoiceMonthly;
     const std::string content = DesignContentName(choice, Options().orientation);
-    makeGrid(dialog, contentFolder() + content, "*.vlf", DesignAlbumName(choice, Options().orientation), content, 2, 3,
+    makeGrid(dialog, ContentFolder() + content, "*.vlf", DesignAlbumName(choice, Options().orientation), content, 2, 3,
              1);
 }
 
@@ -297,7 +338,7 @@ int OnThemesSetUp(WPARAM w, LPARAM) {
         return 1;
     folivra::CornerCutRegion(dialog, 436, 421, true);
     setUpDialog(dialog, 1531, "Apply", 1559);
-    makeGrid(dialog, contentFolder() + TwelveMonthContentName(), "*.jpg", "12month.fls", TwelveMonthContentName(), 2,
+    makeGrid(dialog, ContentFolder() + TwelveMonthContentName(), "*.jpg", "12month.fls", TwelveMonthContentName(), 2,
              3, 1);
     return 1;
 }
@@ -333,7 +374,7 @@ int OnEdgesSetUp(WPARAM w, LPARAM) {
         return 1;
     folivra::CornerCutRegion(dialog, 436, 406, true);
     setUpDialog(dialog, 1550, "Apply", 1559);
-    std::string program = contentFolder();
+    std::string program = ContentFolder();
     // Edges lie beside the calendar's content: <program>Contents\Project\Edges.
     const std::size_t cut = program.rfind("Calendar\\");
     program = cut == std::string::npos ? program : program.substr(0, cut);
@@ -449,6 +490,7 @@ int OnGridScroll(WPARAM, LPARAM position) {
     if (g_grid && int(position) != g_grid->FirstLine()) {
         g_grid->SetFirstLine(int(position));
         g_grid->LoadVisible();
+        updateLabels();
     }
     return 1;
 }

@@ -25,25 +25,10 @@ using editing::WaitCursor;
 SaveQuestion g_question;
 
 std::vector<std::string> sortedFiles(const std::string& pattern) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found{};
-    HANDLE h = FindFirstFileA(pattern.c_str(), &found);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.emplace_back(found.cFileName);
-    } while (FindNextFileA(h, &found));
-    FindClose(h);
+    std::vector<std::string> names = ListNames(pattern, false);
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
     return names;
-}
-
-std::string contentFolder() {
-    char folder[MAX_PATH] = "";
-    GetCalendarContentFolder(folder);
-    return folder;
 }
 
 void untitled() {
@@ -119,13 +104,13 @@ int ChooseCalendarChoice(CalendarWorkspace* ws, int choice, const TypeRadioActio
 }
 
 std::string FirstDesign(int choice, int orientation) {
-    const std::string folder = contentFolder() + DesignContentName(choice, orientation) + "\\";
+    const std::string folder = ContentFolder() + DesignContentName(choice, orientation) + "\\";
     const std::vector<std::string> names = sortedFiles(folder + "*.vlf");
     return names.empty() ? std::string() : folder + names.front();
 }
 
 std::string FirstTwelveMonthDesign() {
-    for (const std::string& name : sortedFiles(contentFolder() + TwelveMonthContentName() + "\\*.jpg")) {
+    for (const std::string& name : sortedFiles(ContentFolder() + TwelveMonthContentName() + "\\*.jpg")) {
         const std::string stem = name.substr(0, name.rfind('.'));
         if (IsCleanFolderName(stem.c_str()))
             return stem;
