@@ -200,7 +200,7 @@ std::string chosenEntry() {
 
 void sendPreview(int index) {
     if (CalendarOptionPanel* panel = OptionPanel())
-        panel->OnCommand(203, index, int(reinterpret_cast<intptr_t>(g_grid ? g_grid->AlbumPath() : "")));
+        panel->ShowPreviewItem(index, g_grid ? g_grid->AlbumPath() : "");
 }
 
 int runDialog(const char* name, int* flag) {

@@ -220,8 +220,8 @@ int CalendarOptionPanel::OnCommand(int id, int a, int b) {
         return 1;
     }
     case 203:
+        // The album path does not fit the command's 32-bit arguments: it comes by ShowPreviewItem.
         previewItem_ = a;
-        previewAlbum_ = b ? reinterpret_cast<const char*>(static_cast<intptr_t>(b)) : "";
         return 1;
     case 204: {
         int w = 0, h = 0;
@@ -237,6 +237,11 @@ int CalendarOptionPanel::OnCommand(int id, int a, int b) {
     default:
         return 1;
     }
+}
+
+void CalendarOptionPanel::ShowPreviewItem(int index, const char* album) {
+    previewAlbum_ = album ? album : "";
+    OnCommand(203, index, 0);
 }
 
 CalendarOptionPanel* OptionPanel() { return g_panel && g_panel->IsAlive() ? g_panel.get() : nullptr; }

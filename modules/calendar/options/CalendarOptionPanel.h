@@ -37,9 +37,12 @@ public:
     SkinPanel* SubPanel(int index) const { return index >= 0 && index < 3 ? subs_[index].get() : nullptr; }
     // The year field and month combos show the calendar's date.
     void ShowDate();
+    // Command 203 with the album the item comes from.
+    void ShowPreviewItem(int index, const char* album);
     // What the preview was last told to show.
     const std::string& PreviewContent() const { return previewContent_; }
     int PreviewItem() const { return previewItem_; }
+    const std::string& PreviewAlbum() const { return previewAlbum_; }
 
 private:
     void setUpDatePanel(int index);

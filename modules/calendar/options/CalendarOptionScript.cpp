@@ -1,8 +1,8 @@
 // The side panel's scripted run for the program's screenshot tests:
 // LH_TEST_CALENDAR_OPTIONS = "STEP;..." with the steps "12month" (the
 // twelve-month radio clicked), "up" (the year's "Up" of the date panel
-// shown), "select" (the design dialog opened) and "portrait" (its portrait
-// radio). Each step runs once the last one's effect shows.
+// shown), "select" (the design dialog opened), "portrait" (its portrait
+// radio) and "apply" (its first design applied). Each step runs once the last one's effect shows.
 #include "CalendarModule.h"
 #include "CalendarOptionPanel.h"
 #include "CalendarWorkspace.h"
@@ -58,6 +58,12 @@ void runSteps(std::vector<std::string> steps, std::size_t next) {
             if (!dialog)
                 dialog = TrlFindScreen("proj_selectthemes");
             return dialog && IsWindowVisible(dialog);
+        });
+    } else if (step == "apply") {
+        clickControl(TrlFindScreen("proj_selectdesign"), "Apply");
+        then([] {
+            CalendarWorkspace* ws = Workspace();
+            return !TrlFindScreen("proj_selectdesign") && ws && ws->View() && ws->View()->Page();
         });
     } else if (step == "portrait") {
         clickControl(TrlFindScreen("proj_selectdesign"), "Orientation_Port");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +76,31 @@ TEST(CalendarOptionsProgram, SelectOpensTheDesignDialogOfTheType) {
     ASSERT_EQ(twelve.width, 1280);
     // The twelve-month designs are shown with their names on the label colour.
     EXPECT_GT(countNear(twelve, 0xF0F1F2, 0), countNear(monthly, 0xF0F1F2, 0) + 200);
+}
+
+// Width over height of the box holding every pixel of the colour.
+double aspectOf(const Picture& pic, uint32_t rgb) {
+    int left = pic.width, right = -1, top = pic.height, bottom = -1;
+    for (int y = 0; y < pic.height; ++y)
+        for (int x = 0; x < pic.width; ++x)
+            if ((pic.pixels[std::size_t(y) * pic.width + x] & 0xFFFFFF) == rgb) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < left ? 0.0 : double(right - left + 1) / double(bottom - top + 1);
+}
+
+TEST(CalendarOptionsProgram, APortraitDesignAppliedRebuildsThePage) {
+    const Picture landscape = runOptions("calendar_options_landscape", "");
+    const Picture portrait = runOptions("calendar_design_applied", "select;portrait;apply");
+    ASSERT_EQ(portrait.width, 1280);
+    // The sample photo slot of the landscape design is about square (380 x 360),
+    // the portrait design's wide (520 x 360).
+    const double before = aspectOf(landscape, 0xCEC8C2), after = aspectOf(portrait, 0xCEC8C2);
+    EXPECT_NEAR(before, 380.0 / 360, 0.1);
+    EXPECT_NEAR(after, 520.0 / 360, 0.1);
 }
 
 }  // namespace
