@@ -133,7 +133,8 @@ void setUpDialog(HWND dialog, int titleId, const char* apply, int applyId) {
     folivra::FitButtonCaption(dialog, apply, applyId, &grown, 1);
 }
 
-// A new grid of the dialog: 2 x 3 cells from "w_1" (across "w_2", down "w_4").
+// A new grid of the dialog: its cells from "w_1", across "w_2" and down
+// "w_4" ("w_5" in the four-column clip-art grid).
 void makeGrid(HWND dialog, const std::string& folder, const char* mask, const std::string& album,
               const std::string& content, int rows, int columns, int horizontal) {
     g_grid = std::make_unique<folivra::TemplateGrid>();
@@ -143,7 +144,7 @@ void makeGrid(HWND dialog, const std::string& folder, const char* mask, const st
     RECT first{}, across{}, down{};
     TrlGetControlRect(dialog, "w_1", &first);
     TrlGetControlRect(dialog, "w_2", &across);
-    TrlGetControlRect(dialog, "w_4", &down);
+    TrlGetControlRect(dialog, columns == 4 ? "w_5" : "w_4", &down);
     g_grid->SetActionHandler([](folivra::TemplateGrid&, folivra::TemplateGrid::Action action) {
         if (action != folivra::TemplateGrid::Action::DoubleClick)
             return;

@@ -2,7 +2,8 @@
 // LH_TEST_CALENDAR_OPTIONS = "STEP;..." with the steps "12month" (the
 // twelve-month radio clicked), "up" (the year's "Up" of the date panel
 // shown), "select" (the design dialog opened), "portrait" (its portrait
-// radio) and "apply" (its first design applied). Each step runs once the last one's effect shows.
+// radio), "apply" (its first design applied), "clipart" and "edges" (those
+// dialogs opened). Each step runs once the last one's effect shows.
 #include "CalendarModule.h"
 #include "CalendarOptionPanel.h"
 #include "CalendarWorkspace.h"
@@ -57,6 +58,13 @@ void runSteps(std::vector<std::string> steps, std::size_t next) {
             HWND dialog = TrlFindScreen("proj_selectdesign");
             if (!dialog)
                 dialog = TrlFindScreen("proj_selectthemes");
+            return dialog && IsWindowVisible(dialog);
+        });
+    } else if (step == "clipart" || step == "edges") {
+        const bool clipArt = step == "clipart";
+        clickControl(OptionPanel()->GetHwnd(), clipArt ? "AddClipArt" : "PhotoEdges");
+        then([clipArt] {
+            HWND dialog = TrlFindScreen(clipArt ? "proj_selectclipart" : "proj_selecttemplate");
             return dialog && IsWindowVisible(dialog);
         });
     } else if (step == "apply") {

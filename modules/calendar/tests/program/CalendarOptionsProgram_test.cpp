@@ -69,11 +69,13 @@ TEST(CalendarOptionsProgram, TwelveMonthsFromThePanelAndTheYearMovedOn) {
         << "the twelve-month page replaces the monthly one";
 }
 
-TEST(CalendarOptionsProgram, SelectOpensTheDesignDialogOfTheType) {
+TEST(CalendarOptionsProgram, TheDialogsOpenFromThePanel) {
     const Picture monthly = runOptions("calendar_design_dialog", "select;portrait");
     ASSERT_EQ(monthly.width, 1280);
     const Picture twelve = runOptions("calendar_themes_dialog", "12month;select");
     ASSERT_EQ(twelve.width, 1280);
+    EXPECT_EQ(runOptions("calendar_clipart_dialog", "clipart").width, 1280);
+    EXPECT_EQ(runOptions("calendar_edges_dialog", "edges").width, 1280);
     // The twelve-month designs are shown with their names on the label colour.
     EXPECT_GT(countNear(twelve, 0xF0F1F2, 0), countNear(monthly, 0xF0F1F2, 0) + 200);
 }
