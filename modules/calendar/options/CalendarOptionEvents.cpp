@@ -390,8 +390,11 @@ int OnEdgesApply(WPARAM, LPARAM) {
         Options().edgesOpen = 0;
         g_grid->SavePosition(albumIndex());
         TrlEndDialogWith(kEdgesDialog, 1);
-        if (ApplyPhotoEdge(*ws->View(), path.c_str()))
+        if (ApplyPhotoEdge(*ws->View(), path.c_str())) {
             SetProjectModified(1);
+            if (HWND view = ws->View()->GetHwnd())
+                InvalidateRect(view, nullptr, FALSE);
+        }
         return 1;
     }
     TrlEndDialogWith(kEdgesDialog, 0);
@@ -458,6 +461,8 @@ int OnClipArtAdd(WPARAM, LPARAM) {
             if (ws->View()->InsertFileLayer(-1, full.c_str(), 0, 1, 0) < 0)
                 break;
             SetProjectModified(1);
+            if (HWND view = ws->View()->GetHwnd())
+                InvalidateRect(view, nullptr, FALSE);
         }
     }
     dropGrid(true);

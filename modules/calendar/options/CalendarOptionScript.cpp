@@ -3,7 +3,7 @@
 // twelve-month radio clicked), "up" (the year's "Up" of the date panel
 // shown), "select" (the design dialog opened), "portrait" (its portrait
 // radio), "apply" (its first design applied), "clipart" and "edges" (those
-// dialogs opened). Each step runs once the last one's effect shows.
+// dialogs opened) and "apply-edge" (the first edge put on the photo). Each step runs once the last one's effect shows.
 #include "CalendarModule.h"
 #include "CalendarOptionPanel.h"
 #include "CalendarWorkspace.h"
@@ -67,11 +67,12 @@ void runSteps(std::vector<std::string> steps, std::size_t next) {
             HWND dialog = TrlFindScreen(clipArt ? "proj_selectclipart" : "proj_selecttemplate");
             return dialog && IsWindowVisible(dialog);
         });
-    } else if (step == "apply") {
-        clickControl(TrlFindScreen("proj_selectdesign"), "Apply");
-        then([] {
+    } else if (step == "apply" || step == "apply-edge") {
+        const char* dialog = step == "apply" ? "proj_selectdesign" : "proj_selecttemplate";
+        clickControl(TrlFindScreen(dialog), "Apply");
+        then([dialog] {
             CalendarWorkspace* ws = Workspace();
-            return !TrlFindScreen("proj_selectdesign") && ws && ws->View() && ws->View()->Page();
+            return !TrlFindScreen(dialog) && ws && ws->View() && ws->View()->Page();
         });
     } else if (step == "portrait") {
         clickControl(TrlFindScreen("proj_selectdesign"), "Orientation_Port");

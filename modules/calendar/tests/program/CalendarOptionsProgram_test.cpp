@@ -105,4 +105,14 @@ TEST(CalendarOptionsProgram, APortraitDesignAppliedRebuildsThePage) {
     EXPECT_NEAR(after, 520.0 / 360, 0.1);
 }
 
+TEST(CalendarOptionsProgram, AnEdgeCropsThePhotoToItsShape) {
+    const Picture plain = runOptions("calendar_options_plain", "");
+    const Picture edged = runOptions("calendar_edge_applied", "edges;apply-edge");
+    ASSERT_EQ(edged.width, 1280);
+    // The first edge is round: the corners of the sample photo are gone.
+    const int before = countNear(plain, 0xCEC8C2, 6), after = countNear(edged, 0xCEC8C2, 6);
+    EXPECT_GT(after, before / 2);
+    EXPECT_LT(after, before * 9 / 10) << before << " " << after;
+}
+
 }  // namespace
