@@ -88,16 +88,16 @@ HWND dialogOf(WPARAM w, const char* name) {
     return h && IsWindow(h) ? h : TrlFindScreen(name);
 }
 
-int chooseType(int choice, WPARAM w, LPARAM l) {
+int chooseType(int choice) {
     HWND options = TrlFindScreen(kOptionsScreen);
     TypeRadioActions actions;
     actions.blank = [](int onePage) {
         if (HWND frame = FrameWindow())
             SendMessageA(frame, kFrameBlankBack, 0, onePage);
     };
-    actions.command = [w, l](int command) {
+    actions.command = [](int command) {
         CalendarOptionPanel* panel = OptionPanel();
-        return panel ? panel->OnCommand(command, int(w), int(l)) : 0;
+        return panel ? panel->OnCommand(command, 0, 0) : 0;
     };
     actions.recheck = [options](int kept) {
         if (options)
@@ -229,9 +229,9 @@ int OnOptionsCreated(WPARAM, LPARAM) {
     return 1;
 }
 
-int OnCalYearly(WPARAM w, LPARAM l) { return chooseType(kChoiceYearly, w, l); }
-int OnCalMonthly(WPARAM w, LPARAM l) { return chooseType(kChoiceMonthly, w, l); }
-int OnCal12Month(WPARAM w, LPARAM l) { return chooseType(kChoiceTwelveMonth, w, l); }
+int OnCalYearly(WPARAM, LPARAM) { return chooseType(kChoiceYearly); }
+int OnCalMonthly(WPARAM, LPARAM) { return chooseType(kChoiceMonthly); }
+int OnCal12Month(WPARAM, LPARAM) { return chooseType(kChoiceTwelveMonth); }
 
 int OnSelectDesign(WPARAM, LPARAM) {
     HWND options = TrlFindScreen(kOptionsScreen);
@@ -375,11 +375,9 @@ int OnEdgesSetUp(WPARAM w, LPARAM) {
         return 1;
     folivra::CornerCutRegion(dialog, 436, 406, true);
     setUpDialog(dialog, 1550, "Apply", 1559);
-    std::string program = ContentFolder();
-    // Edges lie beside the calendar's content: <program>Contents\Project\Edges.
-    const std::size_t cut = program.rfind("Calendar\\");
-    program = cut == std::string::npos ? program : program.substr(0, cut);
-    makeGrid(dialog, program + "Project\\Edges", "*.jpg", "Edges.fls", "Edges", 2, 3, 1);
+    char edges[MAX_PATH] = "";
+    folivra::ProgramPath("Contents\\Project\\Edges", edges);
+    makeGrid(dialog, edges, "*.jpg", "Edges.fls", "Edges", 2, 3, 1);
     return 1;
 }
 

@@ -133,10 +133,7 @@ int FillMonthCombo(HWND screen, const char* combo) {
 
 CalendarOptionPanel::CalendarOptionPanel() : SkinPanel(kOptionsScreen) {}
 
-CalendarOptionPanel::~CalendarOptionPanel() {
-    for (auto& sub : subs_)
-        sub.reset();
-}
+CalendarOptionPanel::~CalendarOptionPanel() = default;
 
 HWND CalendarOptionPanel::Create(HWND screen, const RECT& area) {
     if (!CreateScreenAt(screen, 0, &area))
