@@ -1,9 +1,15 @@
 // The side panel's and its dialogs' screens in the built skin: every event
 // row with a handler of its own names a control its screen has (a row whose
 // control is missing would never fire), and the workspace leaves the panel
-// its place.
+// its place. The clip-art collection chosen is remembered.
+#include "CalendarContent.h"
 #include "CalendarIds.h"
 #include "CalendarModule.h"
+#include "ContentState.h"
+#include "ProjectFixture.h"
+
+#include "project_engine/ProjectDialogs.h"
+#include "project_engine/ProjectModuleState.h"
 
 #include "support/AppShell.h"
 #include "trellui/Trellui.h"
@@ -11,10 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string distPath(const char* rest) {
     std::string s = std::string("Z:") + LH_DIST_DIR + "/" + rest;
@@ -72,6 +82,65 @@ TEST(CalendarOptionSkin, HandledRowsNameControlsOfTheirScreens) {
     for (auto& [name, screen] : screens)
         DestroyWindow(screen);
     DestroyWindow(host);
+}
+
+}  // namespace
+
+namespace {
+
+// The clip-art dialog's collection: filled from the shared catalog, the one
+// chosen remembered as its Path in the calendar's own "Calendar.ini" and
+// chosen again next time; a text the catalog does not know is kept as it is.
+TEST(CalendarOptionSkin, TheClipArtCollectionIsRememberedInCalendarIni) {
+    using namespace calendar;
+    ProjectModuleNames names;
+    names.setFile = "Calendar.set";
+    names.resLibrary = "CalendarRes.dll";
+    names.workFolder = "Calendar";
+    SetProjectModuleNames(names);
+    const fs::path program = project_fixture::freshFolder("calendar_clipart_choice");
+    fs::create_directories(program / "Contents" / "Common" / "ClipArts");
+    std::ofstream(program / "Contents" / "Common" / "ClipArts" / "ClipArts.xml")
+        << "<?xml version=\"1.0\"?>\n<Themes>\n"
+           "  <Theme><Path>Nature</Path><Name>Nature and Garden</Name></Theme>\n"
+           "  <Theme><Path>Party</Path><Name>Party Time</Name></Theme>\n"
+           "  <Theme><Path>Signs</Path><Name>Signs and Symbols</Name></Theme>\n"
+           "</Themes>\n";
+    folivra_testing::SetProgramFolder((project_fixture::winPath(program) + "\\").c_str());
+    char ini[MAX_PATH] = "";
+    GetModuleIniPath(ini);
+    EXPECT_NE(std::string(ini).find("\\Calendar\\Calendar.ini"), std::string::npos) << ini;
+    WritePrivateProfileStringA("DEFAULT", "ClipArts", nullptr, ini);
+
+    const std::string layout = distPath("Project/Calendar/UI_Project/udf_Calendar.ui");
+    const std::string images = distPath("Project/Calendar/UI_Project/img_Calendar.ui");
+    ASSERT_EQ(TrlLoadSkin(CalendarEventRows(), kEventRows, layout.c_str(), images.c_str(), ""), 1);
+    HWND screen = TrlCreateScreen(layout.c_str(), nullptr, WS_POPUP, "proj_selectclipart", 0, 0, 0);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(TrlFindScreen("proj_selectclipart"), screen);
+
+    ASSERT_EQ(FillClipArtCombo(), 1);
+    EXPECT_EQ(TrlComboGetCount(screen, "SelectClipart"), 3);
+    EXPECT_EQ(TrlComboGetSelection(screen, "SelectClipart", nullptr, 0), 0) << "nothing remembered: the first";
+    TrlComboSetItemSelected(screen, "SelectClipart", 2, 1);
+    SaveClipArtDefault();
+    char value[MAX_PATH] = "";
+    GetPrivateProfileStringA("DEFAULT", "ClipArts", "", value, sizeof value, ini);
+    EXPECT_STREQ(value, "Signs");
+
+    TrlComboResetContent(screen, "SelectClipart");
+    ASSERT_EQ(FillClipArtCombo(), 1);
+    EXPECT_EQ(TrlComboGetSelection(screen, "SelectClipart", nullptr, 0), 2) << "the remembered collection";
+
+    TrlSetComboText(screen, "SelectClipart", "My Own");
+    SaveClipArtDefault();
+    GetPrivateProfileStringA("DEFAULT", "ClipArts", "", value, sizeof value, ini);
+    EXPECT_STREQ(value, "My Own");
+
+    DestroyWindow(screen);
+    WritePrivateProfileStringA("DEFAULT", "ClipArts", nullptr, ini);
+    folivra_testing::SetProgramFolder(nullptr);
+    SetProjectModuleNames(ProjectModuleNames{});
 }
 
 }  // namespace
