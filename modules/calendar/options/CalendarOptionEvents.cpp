@@ -17,8 +17,11 @@
 #include "TemplateGrid.h"
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarEdit.h"
+#include "calendar/CalendarPage.h"
+#include "orlo/OrloDLL.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
+#include "project_engine/ProjectRecords.h"
 #include "support/SkinScreen.h"
 #include "support/UserWnd.h"
 #include "support/ModuleShell.h"
@@ -446,6 +449,24 @@ int OnClipArtChosen(WPARAM, LPARAM) {
     return 1;
 }
 
+// The clip-art dialog's grid goes and the module leaves clip-art mode; with
+// a result the dialog is ended with it.
+static void endClipArt(int result) {
+    dropGrid(true);
+    folivra::SetClipArtMode(0);
+    Options().clipArtOpen = 0;
+    if (result >= 0)
+        TrlEndDialogWith(kClipArtDialog, result);
+}
+
+static int layerCount(HGLOBAL page) {
+    const auto* image = page ? static_cast<const LayeredImage*>(GlobalLock(page)) : nullptr;
+    const int n = image ? image->layerCount : 0;
+    if (image)
+        GlobalUnlock(page);
+    return n;
+}
+
 int OnClipArtAdd(WPARAM, LPARAM) {
     CalendarWorkspace* ws = Workspace();
     if (ws && ws->View() && g_grid) {
@@ -456,32 +477,28 @@ int OnClipArtAdd(WPARAM, LPARAM) {
             if (!g_grid->IsSelected(i) || !g_grid->GetEntryPath(i, path))
                 continue;
             const std::string full = std::string(program) + path;
-            if (ws->View()->InsertFileLayer(-1, full.c_str(), 0, 1, 0) < 0)
+            if (ws->View()->InsertFileLayer(-1, full.c_str(), 0, 1, 0) < 0) {
+                // A full page takes no more: the user is told so once.
+                if (layerCount(ws->View()->Page()) >= kMaxPageLayers)
+                    ShowCalendarMessage(kStrLayerLimit, nullptr, MB_ICONWARNING);
                 break;
+            }
             SetProjectModified(1);
             if (HWND view = ws->View()->GetHwnd())
                 InvalidateRect(view, nullptr, FALSE);
         }
     }
-    dropGrid(true);
-    folivra::SetClipArtMode(0);
-    Options().clipArtOpen = 0;
-    TrlEndDialogWith(kClipArtDialog, 1);
+    endClipArt(1);
     return 1;
 }
 
 int OnClipArtCancel(WPARAM, LPARAM) {
-    dropGrid(true);
-    folivra::SetClipArtMode(0);
-    Options().clipArtOpen = 0;
-    TrlEndDialogWith(kClipArtDialog, 0);
+    endClipArt(0);
     return 1;
 }
 
 int OnClipArtDestroyed(WPARAM, LPARAM) {
-    dropGrid(true);
-    folivra::SetClipArtMode(0);
-    Options().clipArtOpen = 0;
+    endClipArt(-1);
     return 1;
 }
 
