@@ -4,7 +4,9 @@
 //   ...\cal1\calmonth\01.vlf .. 12.vlf (yearly: <year>.vlf)     month artwork
 //   ...\cal1\calweek\<Sn..St><28..31>.vlf                       the 28 day grids
 //   Contents\Calendar\12Month\<design>\1.VLF .. 12.VLF, cal1\... twelve-month designs
-//   Contents\Calendar\12Month\Thumb\<design>.jpg, Theme.xml, FilmStrp\1.bmp .. 12.bmp
+//   Contents\Calendar\12Month\Thumb\<design>.jpg, FilmStrp\1.bmp .. 12.bmp
+//   Contents\Calendar\12Month\Theme.xml                        display names of the designs
+//   Contents\Calendar\background\<w>-<h>\*.vlf, thumb\*.jpg    backgrounds per page size
 // Template layers, top first: "My Photo" (a sample), "Month", "Days", "Year",
 // a decoration band and "background". Artwork is text drawn with the
 // layer's font: the picture is the text colour, the mask the text's shape.
@@ -273,6 +275,51 @@ bool writeStripThumb(int month, const fs::path& file) {
     return ok;
 }
 
+// The page drawn to a 120 x 120 JPEG (the page is freed).
+bool saveThumb(HGLOBAL page, const fs::path& file) {
+    HGLOBAL thumb = page ? RenderImageToFit(page, 120, 120) : nullptr;
+    if (page)
+        OrloImageDelete(page);
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    OrloSaveOptions options{90, 0, 0};
+    const bool ok = thumb && OrloSaveFile(thumb, windowsPath(file).c_str(), ORLO_FMT_JPEG_OPTIONS, &options);
+    if (thumb)
+        GlobalFree(thumb);
+    return ok;
+}
+
+bool writeText(const fs::path& file, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+// A background: one "background" layer of the page's size, with a lighter band.
+HGLOBAL backgroundPage(const Page& p, COLORREF colour) {
+    HGLOBAL page = newImage(p.w, p.h);
+    tagLAYER band{};
+    band.image = OrloFieldFromHandle(OrloDibNew(p.w, p.h / 6, 24, 72, RGB(255, 255, 255)));
+    band.mask = OrloFieldFromHandle(OrloDibNew(p.w, p.h / 6, 8, 72, 0x808080));
+    band.y = p.h / 12;
+    lstrcpynA(band.name, "Decoration", sizeof band.name);
+    band.visible = 1;
+    band.opacity = 100;
+    addLayer(page, band);
+    tagLAYER background{};
+    background.image = OrloFieldFromHandle(OrloDibNew(p.w, p.h, 24, 72, colour));
+    background.mask = OrloFieldFromHandle(OrloDibNew(p.w, p.h, 8, 72, 0xFFFFFF));
+    lstrcpynA(background.name, "background", sizeof background.name);
+    background.visible = 1;
+    background.opacity = 100;
+    addLayer(page, background);
+    return page;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,34 +343,46 @@ int main(int argc, char** argv) {
             writeSet(out, type / "cal1", p, yearly, startYear, finalYear);
         }
     }
-    // One twelve-month design, landscape: a template per month.
-    const char* design = "Terracotta";
+    // Two twelve-month designs, landscape: a template per month, the design's
+    // picture in "Thumb" and its display name in the catalog "Theme.xml". The
+    // second has no catalog entry: it is shown by its file name.
+    struct Design {
+        const char* name;
+        const char* displayName;
+        COLORREF back;
+    };
+    const Design designs[] = {{"Terracotta", "Terracotta Seasons", RGB(250, 236, 228)},
+                              {"Harbour_Blue_Mornings_Collection", nullptr, RGB(226, 236, 248)}};
     const Page p = monthlyPage(true);
-    const fs::path twelve = root / "12Month" / design;
-    for (int m = 1; m <= 12; ++m) {
-        const fs::path file = twelve / (std::to_string(m) + ".VLF");
-        out.check(saveImage(templatePage(p, false, RGB(250, 240 - 4 * m, 228)), file), file);
+    for (int m = 1; m <= 12; ++m)
         out.check(writeStripThumb(m, root / "12Month" / "FilmStrp" / (std::to_string(m) + ".bmp")),
                   root / "12Month" / "FilmStrp" / (std::to_string(m) + ".bmp"));
+    std::string catalog = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Themes>\n";
+    for (const Design& d : designs) {
+        const fs::path twelve = root / "12Month" / d.name;
+        for (int m = 1; m <= 12; ++m) {
+            const fs::path file = twelve / (std::to_string(m) + ".VLF");
+            const COLORREF back = RGB(GetRValue(d.back), std::max(0, GetGValue(d.back) - 4 * m), GetBValue(d.back));
+            out.check(saveImage(templatePage(p, false, back), file), file);
+        }
+        writeSet(out, twelve / "cal1", p, false, startYear, finalYear);
+        const fs::path thumbFile = root / "12Month" / "Thumb" / (std::string(d.name) + ".jpg");
+        out.check(saveThumb(templatePage(p, false, d.back), thumbFile), thumbFile);
+        if (d.displayName)
+            catalog += std::string("  <Theme><Path>") + d.name + "</Path><Name>" + d.displayName + "</Name></Theme>\n";
     }
-    writeSet(out, twelve / "cal1", p, false, startYear, finalYear);
-    {
-        HGLOBAL page = templatePage(p, false, RGB(250, 236, 228));
-        HGLOBAL thumb = RenderImageToFit(page, 120, 120);
-        OrloImageDelete(page);
-        const fs::path file = root / "12Month" / "Thumb" / (std::string(design) + ".jpg");
-        std::error_code ec;
-        fs::create_directories(file.parent_path(), ec);
-        OrloSaveOptions options{90, 0, 0};
-        out.check(thumb && OrloSaveFile(thumb, windowsPath(file).c_str(), ORLO_FMT_JPEG_OPTIONS, &options), file);
-        if (thumb)
-            GlobalFree(thumb);
-        const fs::path xml = twelve / "Theme.xml";
-        if (std::FILE* f = std::fopen(xml.c_str(), "w")) {
-            std::fprintf(f, "<?xml version=\"1.0\"?>\n<theme name=\"%s\" months=\"12\"/>\n", design);
-            std::fclose(f);
-        } else {
-            out.check(false, xml);
+    out.check(writeText(root / "12Month" / "Theme.xml", catalog + "</Themes>\n"), root / "12Month" / "Theme.xml");
+
+    // Backgrounds for the template sizes: one-layer pages with their "thumb" pictures.
+    const COLORREF backgrounds[] = {RGB(248, 244, 236), RGB(232, 242, 232), RGB(240, 232, 244)};
+    for (bool land : {true, false}) {
+        const Page size = monthlyPage(land);
+        const fs::path folder = root / "background" / (std::to_string(size.w) + "-" + std::to_string(size.h));
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "Back" + std::to_string(i + 1);
+            out.check(saveImage(backgroundPage(size, backgrounds[i]), folder / (name + ".vlf")), folder / (name + ".vlf"));
+            out.check(saveThumb(backgroundPage(size, backgrounds[i]), folder / "thumb" / (name + ".jpg")),
+                      folder / "thumb" / (name + ".jpg"));
         }
     }
     return out.failures ? 1 : 0;

@@ -3,6 +3,7 @@
 // screen and its page edit window made in its WM_CREATE; messages routed by
 // range.
 #include "CalendarModule.h"
+#include "CalendarOptionPanel.h"
 #include "CalendarWorkspace.h"
 
 #include "commons/SharedObjectIds.h"
@@ -227,6 +228,7 @@ LRESULT onCreate(HWND window) {
     SetProjectWorkspaceOpen(true);
     g_workspace->Relayout(screen);
     g_workspace->NewCalendar();
+    CreateOptionPanel(screen);
     startScript();
     TrlSetReady(1);
     return 1;
@@ -254,6 +256,7 @@ LRESULT onFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
                 g_film->MoveTo(&r, 1);
                 g_film->LayoutStrip(window);
             }
+            RelayoutOptionPanel(g_screen->GetHwnd());
         }
         return 0;
     }
@@ -305,6 +308,7 @@ CalendarWorkspace* Workspace() { return g_workspace.get(); }
 int ModalScreenOpen() { return g_modal; }
 
 void CloseScreens() {
+    DestroyOptionPanel();
     g_workspace.reset();
     g_film.reset();
     g_toolbar.reset();

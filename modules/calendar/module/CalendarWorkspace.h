@@ -83,6 +83,8 @@ public:
     void ClearStrip();
     // The shown month saved and month a shown (built when its file is missing).
     int ShowMonth(int a);
+    // The shown month of a twelve-month calendar written to its working file.
+    int SaveShownMonth() { return saveShownMonth(); }
 
     // Dropped or handed files: the first ".prj" among them is opened (after
     // the save question); otherwise the first that opens as a picture goes

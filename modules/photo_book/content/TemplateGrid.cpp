@@ -288,14 +288,19 @@ void TemplateGrid::computeLastFirstLine() {
     lastFirstLine_ = std::max(0, lines - LinesPerPage());
 }
 
+void TemplateGrid::SetContentFolder(const char* folder, const char* mask) {
+    contentFolder_ = folder ? folder : "";
+    contentMask_ = mask && *mask == '*' ? mask + 1 : mask ? mask : "";
+}
+
 void TemplateGrid::listFolder(const char* folder) {
     std::string base = folder;
     if (base.empty() || base.back() != '\\')
         base += '\\';
     const bool vlf = kind_ == kKindThemes || kind_ == kKindFrames;
-    const char* ext = vlf ? ".vlf" : ".jpg";
+    const char* ext = !contentMask_.empty() ? contentMask_.c_str() : vlf ? ".vlf" : ".jpg";
     std::string none;
-    if (kind_ == kKindEdges || kind_ == kKindFrames) {
+    if (contentFolder_.empty() && (kind_ == kKindEdges || kind_ == kKindFrames)) {
         none = base + "NoOption" + ext;
         addEntry(none.c_str(), 0, 0);
     }
@@ -308,6 +313,9 @@ void TemplateGrid::listFolder(const char* folder) {
             continue;
         const std::string path = base + found.cFileName;
         if (path.size() >= MAX_PATH || (!none.empty() && lstrcmpiA(path.c_str(), none.c_str()) == 0))
+            continue;
+        // Another module's folder keeps its none-choice file out of the grid.
+        if (!contentFolder_.empty() && lstrcmpiA(found.cFileName, (std::string("NoOption") + ext).c_str()) == 0)
             continue;
         const uint64_t time = (uint64_t(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
         addEntry(path.c_str(), found.nFileSizeLow, time);
@@ -371,6 +379,8 @@ void TemplateGrid::Load(int rows, int columns, int horizontal, const char* album
         folder += "Contents\\Project\\" + content;
     else
         folder += "Contents\\Fv\\" + content;
+    if (!contentFolder_.empty())
+        folder = contentFolder_;
     if (album_.Open(albumPath_) && album_.DroppedRecords() > 0)
         albumChanged_ = 1;
     listFolder(folder.c_str());

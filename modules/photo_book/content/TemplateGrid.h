@@ -11,6 +11,7 @@
 #include "win32.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace folivra {
@@ -83,6 +84,10 @@ public:
     void Click(int entry, bool ctrl, bool shift);
 
     void SetScrollBarName(const char* name);
+    // Another module's content: the grid lists `folder` (full path) for the
+    // file pattern `mask` ("*.vlf"), with no none-choice entry. Null or empty
+    // goes back to the photo book's content folders.
+    void SetContentFolder(const char* folder, const char* mask);
     void SetFirstLine(int line) { firstLine_ = line; }
     void SetActionHandler(ActionHandler handler) { handler_ = std::move(handler); }
     void Notify(Action action);
@@ -130,6 +135,8 @@ private:
     char previousPath_[MAX_PATH] = "";
     char albumPath_[MAX_PATH] = "";
     char scrollBar_[MAX_PATH] = "";
+    std::string contentFolder_;
+    std::string contentMask_;
     int albumChanged_ = 0;
     std::vector<TemplateCell*> cells_;
     ContentAlbum album_;
