@@ -155,3 +155,84 @@ TEST(SlideShowProgram, TheOptionsAndTheDiscDialogsShowOverTheBrowser) {
     EXPECT_EQ(readPng(options).width, 1280) << readFile(p.outputFile);
     EXPECT_EQ(readPng(burn).width, 1280) << readFile(p.outputFile);
 }
+
+// The tree's video entry over the synthetic camera: the capture dialog over
+// the browser with its preview, and the still captured into the shown folder.
+TEST(SlideShowProgram, TheTreesVideoEntryCapturesAStillIntoTheShownFolder) {
+    const fs::path folder = photoFolder("Capture", {0x60});
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_capture.png";
+    fs::remove(shot);
+    Program p = start({"--headless", folder.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"LH_VIDGRAB_SOURCE", "synthetic"}, {"LH_TEST_CAPTURE_SCRIPT", shot}},
+                      (sandbox() / "capture.log").string());
+    auto captured = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.path().filename().string().rfind("Sample", 0) == 0)
+                return entry.path();
+        return fs::path();
+    };
+    fs::path still;
+    for (auto end = Clock::now() + std::chrono::seconds(90); still.empty() && Clock::now() < end;) {
+        still = captured();
+        if (still.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    stop(p);
+    ASSERT_FALSE(still.empty()) << readFile(p.outputFile);
+    EXPECT_GT(fs::file_size(still), 0u);
+    // The screen shows the synthetic bars in the dialog's preview: the yellow one.
+    const Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    bool yellow = false;
+    for (uint32_t px : pic.pixels)
+        yellow = yellow || px == 0xFFFF00;
+    EXPECT_TRUE(yellow);
+}
+
+// The voice-note dialog over the browser while it records (from the null
+// sound device), as the scripted run shoots it.
+TEST(SlideShowProgram, TheVoiceNoteDialogRecordsOverTheBrowser) {
+    const fs::path folder = photoFolder("Voice", {0x70});
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_voice_note.png";
+    fs::remove(shot);
+    Program p = start({"--headless", folder.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"LH_ALSA_DEVICE", "null"}, {"LH_TEST_VOICE_SCRIPT", shot}},
+                      (sandbox() / "voice.log").string());
+    Picture pic;
+    for (auto end = Clock::now() + std::chrono::seconds(90); pic.width == 0 && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (fs::exists(shot))
+            pic = readPng(shot);
+    }
+    stop(p);
+    EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
+}
+
+// The scanner's window over the browser: SANE's "test" backend, as the
+// scripted run starts an acquisition and shoots the screen.
+TEST(SlideShowProgram, TheScannersWindowShowsOverTheBrowser) {
+    const fs::path folder = photoFolder("Scan", {0x80});
+    const fs::path config = sandbox() / "sane";
+    fs::create_directories(config);
+    std::ofstream(config / "dll.conf") << "test\n";
+    std::ofstream(config / "test.conf") << "number_of_devices 1\ntest-picture \"Color pattern\"\n";
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_scan.png";
+    fs::remove(shot);
+    Program p = start({"--headless", folder.string()},
+                      {{"LH_SCREEN", "1280x1024"},
+                       {"SANE_CONFIG_DIR", config.string()},
+                       {"LH_TEST_SCAN_SCRIPT", "Noname frontend-tester," + shot}},
+                      (sandbox() / "scan.log").string());
+    Picture pic;
+    for (auto end = Clock::now() + std::chrono::seconds(90); pic.width == 0 && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (fs::exists(shot))
+            pic = readPng(shot);
+    }
+    stop(p);
+    EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
+}
