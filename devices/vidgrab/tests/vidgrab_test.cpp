@@ -253,6 +253,11 @@ TEST_F(Vidgrab, ThePreviewIsCentredOrFillsTheAreaAndEachCaptureReachesTheOwner) 
             command(kVidgrabPreview),
             [&](HWND dialog) {
                 EXPECT_TRUE(pumpUntil(frameReady));
+                // The video window shows the picture: the middle of the area is not black.
+                RECT shown = controlIn(dialog, kVidgrabPreviewArea);
+                MapWindowPoints(dialog, nullptr, reinterpret_cast<POINT*>(&shown), 2);
+                const int x = (shown.left + shown.right) / 2, y = shown.top + (shown.bottom - shown.top) / 4;
+                EXPECT_TRUE(pumpUntil([&] { return hl::screenPixel(x, y) != RGB(0, 0, 0); }));
                 if (c.centred) {
                     UpdateWindow(dialog);
                     fs::create_directories(LH_SCREENSHOT_DIR);

@@ -1,7 +1,7 @@
 // Scripted capture runs for the program's screenshot tests; shots are host
 // paths, and without their variables nothing happens.
-// - LH_TEST_CAPTURE_SCRIPT = "SHOT": once the folder tree is up the video
-//   entry of the tree's source list is chosen; the capture dialog opens over
+// - LH_TEST_CAPTURE_SCRIPT = "SHOT": once the photo list holds a photo the
+//   video entry of the tree's source list is chosen; the capture dialog opens over
 //   the tree, its preview is started, the screen goes to SHOT once the
 //   preview shows a picture, one frame is captured into the shown folder and
 //   the dialog is closed.
@@ -41,7 +41,7 @@ HWND captureDialog() {
     return dialog && IsWindowVisible(dialog) ? dialog : nullptr;
 }
 
-// The centre of the preview area shows something other than its black.
+// The video window over the preview area shows something other than black.
 bool previewShows() {
     HWND dialog = captureDialog();
     HWND area = dialog ? GetDlgItem(dialog, kCaptureDialogArea) : nullptr;
@@ -49,9 +49,14 @@ bool previewShows() {
         return false;
     RECT r = {};
     GetWindowRect(area, &r);
-    HDC screen = GetDC(nullptr);
-    const COLORREF seen = GetPixel(screen, (r.left + r.right) / 2, r.top + (r.bottom - r.top) / 4);
-    ReleaseDC(nullptr, screen);
+    POINT at = {(r.left + r.right) / 2, r.top + (r.bottom - r.top) / 4};
+    HWND shown = WindowFromPoint(at);
+    if (!shown || shown == dialog || shown == area)
+        return false;
+    ScreenToClient(shown, &at);
+    HDC dc = GetDC(shown);
+    const COLORREF seen = GetPixel(dc, at.x, at.y);
+    ReleaseDC(shown, dc);
     return seen != CLR_INVALID && seen != RGB(0, 0, 0);
 }
 
@@ -142,7 +147,7 @@ void StartCaptureScript() {
     if (!shot)
         return;
     g_shot = shot;
-    RunWhenReady([] { return browser::g_BrowserFrame && browser::CurrentFolderTree(); },
+    RunWhenReady([] { return photosShown() && browser::CurrentFolderTree(); },
                  [] {
                      // The dialog is modal: the rest runs on the timers inside its loop.
                      RunWhenReady(

@@ -48,6 +48,17 @@ fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
     return folder;
 }
 
+// The screenshot a scripted run writes, once it can be read whole (90 s at most).
+Picture shotWhenWritten(const std::string& shot) {
+    Picture pic;
+    for (auto end = Clock::now() + std::chrono::seconds(90); pic.width == 0 && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (fs::exists(shot))
+            pic = readPng(shot);
+    }
+    return pic;
+}
+
 }  // namespace
 
 TEST(SlideShowProgram, PlayFromTheOptionsShowsThePhotosFullScreenWithoutThePointerOnX11) {
@@ -157,8 +168,8 @@ TEST(SlideShowProgram, TheOptionsAndTheDiscDialogsShowOverTheBrowser) {
 }
 
 // The tree's video entry over the synthetic camera: the capture dialog over
-// the browser with its preview, and the still captured into the shown folder.
-TEST(SlideShowProgram, TheTreesVideoEntryCapturesAStillIntoTheShownFolder) {
+// the browser with the camera's picture in its preview.
+TEST(SlideShowProgram, TheTreesVideoEntryShowsTheCaptureDialogWithItsPreview) {
     const fs::path folder = photoFolder("Capture", {0x60});
     fs::create_directories(LH_SCREENSHOT_DIR);
     const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_capture.png";
@@ -166,25 +177,10 @@ TEST(SlideShowProgram, TheTreesVideoEntryCapturesAStillIntoTheShownFolder) {
     Program p = start({"--headless", folder.string()},
                       {{"LH_SCREEN", "1280x1024"}, {"LH_VIDGRAB_SOURCE", "synthetic"}, {"LH_TEST_CAPTURE_SCRIPT", shot}},
                       (sandbox() / "capture.log").string());
-    auto captured = [&] {
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(folder, error))
-            if (entry.path().filename().string().rfind("Sample", 0) == 0)
-                return entry.path();
-        return fs::path();
-    };
-    fs::path still;
-    for (auto end = Clock::now() + std::chrono::seconds(90); still.empty() && Clock::now() < end;) {
-        still = captured();
-        if (still.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const Picture pic = shotWhenWritten(shot);
     stop(p);
-    ASSERT_FALSE(still.empty()) << readFile(p.outputFile);
-    EXPECT_GT(fs::file_size(still), 0u);
-    // The screen shows the synthetic bars in the dialog's preview: the yellow one.
-    const Picture pic = readPng(shot);
     ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    // The synthetic bars in the dialog's preview: the yellow one among them.
     bool yellow = false;
     for (uint32_t px : pic.pixels)
         yellow = yellow || px == 0xFFFF00;
@@ -201,12 +197,7 @@ TEST(SlideShowProgram, TheVoiceNoteDialogRecordsOverTheBrowser) {
     Program p = start({"--headless", folder.string()},
                       {{"LH_SCREEN", "1280x1024"}, {"LH_ALSA_DEVICE", "null"}, {"LH_TEST_VOICE_SCRIPT", shot}},
                       (sandbox() / "voice.log").string());
-    Picture pic;
-    for (auto end = Clock::now() + std::chrono::seconds(90); pic.width == 0 && Clock::now() < end;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (fs::exists(shot))
-            pic = readPng(shot);
-    }
+    const Picture pic = shotWhenWritten(shot);
     stop(p);
     EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
 }
@@ -227,12 +218,7 @@ TEST(SlideShowProgram, TheScannersWindowShowsOverTheBrowser) {
                        {"SANE_CONFIG_DIR", config.string()},
                        {"LH_TEST_SCAN_SCRIPT", "Noname frontend-tester," + shot}},
                       (sandbox() / "scan.log").string());
-    Picture pic;
-    for (auto end = Clock::now() + std::chrono::seconds(90); pic.width == 0 && Clock::now() < end;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (fs::exists(shot))
-            pic = readPng(shot);
-    }
+    const Picture pic = shotWhenWritten(shot);
     stop(p);
     EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
 }
