@@ -342,6 +342,30 @@ TEST_F(Vidgrab, TheSourceButtonOfAnotherDeviceShowsItsPropertyPages) {
     EXPECT_EQ(dialogs[1].text, "#3010");
 }
 
+TEST_F(Vidgrab, TheFormatButtonRebuildsThePartAfterTheDeviceAndThePreviewRunsOn) {
+    useDevices({{"Desk Camera", true, 320, 240, {{160, 120}}, false}});
+    g_steps = {
+        command(kVidgrabPreview),
+        [](HWND dialog) {
+            EXPECT_TRUE(pumpUntil(frameReady));
+            command(kVidgrabFormat)(dialog);
+        },
+        [](HWND dialog) {
+            // The pages' frame has closed: the graph was rebuilt and runs again.
+            EXPECT_TRUE(pumpUntil(frameReady));
+            EXPECT_FALSE(videoWindowIn(dialog).right == 0) << "the video window is placed again";
+            command(kVidgrabCapture)(dialog);
+        },
+        command(IDCANCEL),
+    };
+    EXPECT_EQ(WDMShowDialog(owner_), 1);
+    EXPECT_EQ(g_next, g_steps.size());
+    EXPECT_EQ(prompts(hl::PromptKind::Dialog).size(), 2u) << "the capture dialog and the pin's pages";
+    ASSERT_EQ(g_received.size(), 2u);
+    EXPECT_EQ(g_received[0].msg, VGM_FRAME);
+    EXPECT_EQ(g_received[1].msg, VGM_CLOSED);
+}
+
 TEST(VidgrabFrame, RowsArePaddedAndBadFramesRefused) {
     std::vector<uint8_t> rows;
     for (int i = 0; i < 30; ++i)
