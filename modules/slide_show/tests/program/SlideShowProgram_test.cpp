@@ -168,17 +168,29 @@ TEST(SlideShowProgram, TheOptionsAndTheDiscDialogsShowOverTheBrowser) {
 }
 
 // The tree's video entry over the synthetic camera: the capture dialog over
-// the browser with the camera's picture in its preview.
+// the browser with the camera's picture in its preview, and the still it
+// captures saved by the tree.
 TEST(SlideShowProgram, TheTreesVideoEntryShowsTheCaptureDialogWithItsPreview) {
     const fs::path folder = photoFolder("Capture", {0x60});
     fs::create_directories(LH_SCREENSHOT_DIR);
     const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_capture.png";
     fs::remove(shot);
+    // Stills are saved as JPEG into the acquire folder.
+    const fs::path stills = sandbox() / "Stills";
+    fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[BrwoseWizard]\nCHECKWIZARD1=0\n[Share Module]\nExtend=JPEG\nFilePath=" << windowsPath(stills)
+                       << "\n";
     Program p = start({"--headless", folder.string()},
                       {{"LH_SCREEN", "1280x1024"}, {"LH_VIDGRAB_SOURCE", "synthetic"}, {"LH_TEST_CAPTURE_SCRIPT", shot}},
                       (sandbox() / "capture.log").string());
     const Picture pic = shotWhenWritten(shot);
+    // The still captured after the shot, numbered from 1.
+    const fs::path still = stills / "Sample_1.JPEG";
+    for (auto end = Clock::now() + kPatience; !fs::exists(still) && Clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stop(p);
+    EXPECT_TRUE(fs::exists(still)) << readFile(p.outputFile);
     ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
     // The synthetic bars in the dialog's preview: the yellow one among them.
     bool yellow = false;
