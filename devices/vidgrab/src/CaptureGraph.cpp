@@ -323,8 +323,10 @@ LH_EXPORT int BuildRenderGraph() {
         return 0;
     }
     s.deviceNumber = bound + 1;
-    if (!assembleGraph())
+    if (!assembleGraph()) {
+        s.deviceNumber = 0;
         return 0;
+    }
     Ref<IVideoWindow> window;
     if (videoWindow(window)) {
         window->put_Owner(reinterpret_cast<OAHWND>(s.parent));
