@@ -75,6 +75,11 @@ struct Book {
     }
 };
 
+bool fail(const char* what, const std::string& path) {
+    std::fprintf(stderr, "full_view_bench: %s %s could not be written\n", what, path.c_str());
+    return false;
+}
+
 // Four photos, a portrait layout of four slots, and each page's working
 // file with the photos placed in its slots; the binder picture.
 bool writeBook(Book& book) {
@@ -85,7 +90,7 @@ bool writeBook(Book& book) {
         const bool ok = OrloSaveFile(dib, photos.back().c_str(), ORLO_FMT_JPEG, nullptr) != 0;
         GlobalFree(dib);
         if (!ok)
-            return false;
+            return fail("the photo", photos.back());
     }
     layout_fixture::LayoutPage layout;
     layout.width = kPageW;
@@ -97,7 +102,7 @@ bool writeBook(Book& book) {
     }
     const std::string layoutFile = lhbench::windowsPath(book.root / "four.vlf");
     if (!layout_fixture::WriteLayoutPage(layoutFile.c_str(), layout))
-        return false;
+        return fail("the layout", layoutFile);
     fs::create_directories(book.root / "work");
     for (int p = 0; p < kPages; ++p) {
         HGLOBAL page = layout_fixture::MakeLayoutImage(layout);
@@ -111,18 +116,18 @@ bool writeBook(Book& book) {
         for (int n = 1; n <= 4; ++n) {
             const int slot = FindPhotoSlot(editor.Page(), n);
             if (slot < 0 || !editor.PlacePhoto(photos[(p + n) % 4].c_str(), slot, 1, 0, -1))
-                return false;
+                return fail("a photo placed from", photos[(p + n) % 4]);
         }
         book.work.push_back(lhbench::windowsPath(book.root / "work" / ("Page" + std::to_string(p) + ".prj")));
         if (!editor.SaveProject(book.work.back().c_str(), 13, 1))
-            return false;
+            return fail("the working file", book.work.back());
         editor.ClosePage(0);
     }
     HGLOBAL binder = OrloDibNew(96, 160, 24, 300, RGB(90, 90, 96));
     book.binder = lhbench::windowsPath(book.root / "binder.bmp");
     const bool ok = OrloSaveFile(binder, book.binder.c_str(), ORLO_FMT_BY_EXTENSION, nullptr) != 0;
     GlobalFree(binder);
-    return ok;
+    return ok || fail("the binder", book.binder);
 }
 
 // The host path of a "Z:\..." path.
@@ -144,15 +149,19 @@ HGLOBAL renderPage(const Book& book, int index, bool writePreview, RenderTimes* 
     HGLOBAL flat = nullptr;
     {
         ProjectEditWnd renderer;
-        if (!renderer.OpenProjectPage(book.work[index].c_str(), 1, 1))
+        if (!renderer.OpenProjectPage(book.work[index].c_str(), 1, 1)) {
+            std::fprintf(stderr, "full_view_bench: %s does not open\n", book.work[index].c_str());
             return nullptr;
+        }
         renderer.SetCaptionsVisible(1, 1, 0);
         flat = OrloImageCropToDib(renderer.Page(), -1, nullptr, nullptr);
         renderer.ClosePage(0);
     }
     t.render = lhbench::msSince(start);
-    if (!flat)
+    if (!flat) {
+        std::fprintf(stderr, "full_view_bench: page %d does not flatten\n", index);
         return nullptr;
+    }
     start = lhbench::Clock::now();
     HGLOBAL binder = OrloOpenFile(book.binder.c_str(), 0, 0);
     HGLOBAL bound = binder ? folivra::AttachBinderStripFrom(flat, binder) : nullptr;
@@ -160,13 +169,16 @@ HGLOBAL renderPage(const Book& book, int index, bool writePreview, RenderTimes* 
         GlobalFree(binder);
     GlobalFree(flat);
     t.binder = lhbench::msSince(start);
-    if (!bound)
+    if (!bound) {
+        std::fprintf(stderr, "full_view_bench: no binder strip from %s\n", book.binder.c_str());
         return nullptr;
+    }
     if (writePreview) {
         start = lhbench::Clock::now();
         const std::string path = book.preview(index);
         fs::create_directories(fs::path(hostPath(path)).parent_path());
         if (!OrloSaveFile(bound, path.c_str(), kPreviewJpeg, nullptr)) {
+            std::fprintf(stderr, "full_view_bench: %s could not be written\n", path.c_str());
             GlobalFree(bound);
             return nullptr;
         }
@@ -235,15 +247,21 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     Book book;
     book.root = lhbench::privateSandbox("full_view_bench");
+    // The folder goes on every way out: a failed run must not leave its photos behind.
+    struct Cleanup {
+        const fs::path& root;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+    } cleanup{book.root};
     if (book.root.empty()) {
         std::fprintf(stderr, "full_view_bench: no private folder\n");
         return 1;
     }
     lh::win32::headless::setScreenSize(kScreenW, kScreenH);
-    if (!writeBook(book)) {
-        std::fprintf(stderr, "full_view_bench: the book could not be written\n");
+    if (!writeBook(book))
         return 1;
-    }
 
     // Opening on page 3: best of several, each from no previews at all.
     double open = 1e300, openWindow = 1e300;
@@ -353,7 +371,5 @@ int main(int argc, char** argv) {
     std::printf("  repaint, fit mode (step %d):        %8.2f ms\n", fitStep, fitRepaint);
     std::printf("  repaint, step 0:                    %8.2f ms (goal: within 16 ms)\n", stepRepaint[0]);
     std::printf("  repaint, step 4:                    %8.2f ms (goal: within 16 ms)\n", stepRepaint[1]);
-    deletePreviews(book);
-    fs::remove_all(book.root);
     return 0;
 }
