@@ -241,6 +241,41 @@ void zoomTo(FullViewWnd& view, int step) {
         view.Zoom(-1);
 }
 
+// Where a repaint of an overflowing view goes: the visible part cut from the
+// page, resampled to its screen size and shown, each timed (best of `runs`)
+// as the window's paint does them, into the window's own DC.
+struct PaintSteps {
+    double crop = 1e300, resample = 1e300, display = 1e300;
+};
+PaintSteps overflowPaintSteps(const FullViewWnd& view, int runs) {
+    PaintSteps t;
+    fullview::VisiblePart v;
+    const fullview::ZoomState& z = view.ZoomState();
+    if (!fullview::ComputeVisiblePart(z, &v))
+        return t;
+    HDC dc = GetDC(view.GetHwnd());
+    const RECT at{v.dstX, v.dstY, v.dstX + v.dstWidth, v.dstY + v.dstHeight};
+    for (int i = 0; i < runs; ++i) {
+        auto start = lhbench::Clock::now();
+        HGLOBAL crop = OrloDibCrop(view.Picture(), v.srcX, z.pictureHeight - v.srcY - v.srcHeight, v.srcWidth,
+                                   v.srcHeight);
+        t.crop = std::min(t.crop, lhbench::msSince(start));
+        start = lhbench::Clock::now();
+        HGLOBAL part = crop ? OrloDibResample(crop, v.dstWidth, v.dstHeight, 1) : nullptr;
+        t.resample = std::min(t.resample, lhbench::msSince(start));
+        start = lhbench::Clock::now();
+        if (part)
+            OrloDibDisplay(dc, &at, part, 0, 0, 0);
+        t.display = std::min(t.display, lhbench::msSince(start));
+        if (part)
+            GlobalFree(part);
+        if (crop)
+            GlobalFree(crop);
+    }
+    ReleaseDC(view.GetHwnd(), dc);
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +379,7 @@ int main(int argc, char** argv) {
     repaint(hwnd);
     const double fitRepaint = lhbench::bestMs(4 * runs, [&] { repaint(hwnd); });
     double stepRepaint[2] = {0, 0};
+    PaintSteps stepParts[2];
     const int steps04[2] = {0, 4};
     for (int k = 0; k < 2; ++k) {
         zoomTo(view, steps04[k]);
@@ -352,6 +388,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         stepRepaint[k] = lhbench::bestMs(4 * runs, [&] { repaint(hwnd); });
+        stepParts[k] = overflowPaintSteps(view, 4 * runs);
     }
     view.Close();
 
@@ -369,7 +406,12 @@ int main(int argc, char** argv) {
     std::printf("    ratio, page change / djpeg: %.2f x; with its paint: %.2f x (goal: within 1.5 x)\n",
                 change / decode, changePainted / decode);
     std::printf("  repaint, fit mode (step %d):        %8.2f ms\n", fitStep, fitRepaint);
-    std::printf("  repaint, step 0:                    %8.2f ms (goal: within 16 ms)\n", stepRepaint[0]);
-    std::printf("  repaint, step 4:                    %8.2f ms (goal: within 16 ms)\n", stepRepaint[1]);
+    for (int k = 0; k < 2; ++k) {
+        std::printf("  repaint, step %d:                    %8.2f ms (goal: within 16 ms)\n", steps04[k],
+                    stepRepaint[k]);
+        std::printf("    visible part cut from the page:   %8.2f ms\n", stepParts[k].crop);
+        std::printf("    resampled to the screen:          %8.2f ms\n", stepParts[k].resample);
+        std::printf("    shown:                            %8.2f ms\n", stepParts[k].display);
+    }
     return 0;
 }
