@@ -362,6 +362,12 @@ int main(int argc, char** argv) {
     int pw = 0, ph = 0;
     OrloDibGetSize(view.Picture(), &pw, &ph);
     const std::string preview = hostPath(book.preview(kOpenPage + 1));
+    // The preview's read alone, as the page change does it (JPEG decoded, rows made a DIB).
+    const std::string previewFile = book.preview(kOpenPage + 1);
+    const double read = lhbench::bestMs(2 * runs, [&] {
+        if (HGLOBAL picture = OrloOpenFile(previewFile.c_str(), 0, 0))
+            GlobalFree(picture);
+    });
     double decode = 1e300;
     for (int i = 0; i < 2 * runs; ++i) {
         bool ok = true;
@@ -400,6 +406,7 @@ int main(int argc, char** argv) {
     std::printf("    preview JPEG written:             %8.1f ms\n", steps.write);
     std::printf("    window, preview read, fit, paint: %8.1f ms\n", openWindow);
     std::printf("  page change (preview read, fit):    %8.1f ms\n", change);
+    std::printf("    of which the preview read:        %8.1f ms\n", read);
     std::printf("    its first paint (resample to fit):%8.1f ms\n", changePaint);
     std::printf("    page change with its first paint: %8.1f ms\n", changePainted);
     std::printf("  djpeg of the same preview:          %8.1f ms\n", decode);
