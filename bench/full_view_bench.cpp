@@ -14,6 +14,7 @@
 #include "ContentPaths.h"
 #include "FullViewWnd.h"
 #include "LayoutFixture.h"
+#include "SamplePhoto.h"
 #include "harness/BenchHarness.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/LayerInfoList.h"
@@ -27,7 +28,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -47,23 +47,6 @@ constexpr int kPhotoW = 3264, kPhotoH = 2448;
 constexpr int kScreenW = 1920, kScreenH = 1080;
 constexpr int kPreviewJpeg = 4;
 
-// A photo-like picture: gradients with detail, so its JPEG is of a usual size.
-HGLOBAL photo(int w, int h, int seed) {
-    HGLOBAL dib = OrloDibNew(w, h, 24, 72, 0);
-    auto* bits = static_cast<BYTE*>(GlobalLock(dib)) + sizeof(BITMAPINFOHEADER);
-    const int stride = ((w * 24 + 31) / 32) * 4;
-    for (int y = 0; y < h; ++y) {
-        BYTE* row = bits + std::size_t(y) * stride;
-        for (int x = 0; x < w; ++x) {
-            row[3 * x] = BYTE((x * 255 / w + seed * 40) ^ ((x * y) >> 9));
-            row[3 * x + 1] = BYTE(y * 255 / h + int(20 * std::sin(x * 0.01 + seed)));
-            row[3 * x + 2] = BYTE((x + y + seed * 70) >> 4);
-        }
-    }
-    GlobalUnlock(dib);
-    return dib;
-}
-
 struct Book {
     fs::path root;
     std::string binder;
@@ -80,13 +63,13 @@ bool fail(const char* what, const std::string& path) {
     return false;
 }
 
-// Four photos, a portrait layout of four slots, and each page's working
+// Four photo files, a portrait layout of four slots, and each page's working
 // file with the photos placed in its slots; the binder picture.
 bool writeBook(Book& book) {
     std::vector<std::string> photos;
     for (int k = 0; k < 4; ++k) {
         photos.push_back(lhbench::windowsPath(book.root / ("photo" + std::to_string(k) + ".jpg")));
-        HGLOBAL dib = photo(kPhotoW, kPhotoH, k);
+        HGLOBAL dib = fxtool::MakeSamplePhoto(kPhotoW, kPhotoH);
         const bool ok = OrloSaveFile(dib, photos.back().c_str(), ORLO_FMT_JPEG, nullptr) != 0;
         GlobalFree(dib);
         if (!ok)
