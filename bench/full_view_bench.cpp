@@ -345,12 +345,18 @@ int main(int argc, char** argv) {
     int pw = 0, ph = 0;
     OrloDibGetSize(view.Picture(), &pw, &ph);
     const std::string preview = hostPath(book.preview(kOpenPage + 1));
-    // The preview's read alone, as the page change does it (JPEG decoded, rows made a DIB).
+    // The preview's read alone (JPEG decoded, rows made a DIB), the picture
+    // before it freed only after it as the view does.
     const std::string previewFile = book.preview(kOpenPage + 1);
+    HGLOBAL held = nullptr;
     const double read = lhbench::bestMs(2 * runs, [&] {
-        if (HGLOBAL picture = OrloOpenFile(previewFile.c_str(), 0, 0))
-            GlobalFree(picture);
+        HGLOBAL picture = OrloOpenFile(previewFile.c_str(), 0, 0);
+        if (held)
+            GlobalFree(held);
+        held = picture;
     });
+    if (held)
+        GlobalFree(held);
     double decode = 1e300;
     for (int i = 0; i < 2 * runs; ++i) {
         bool ok = true;
