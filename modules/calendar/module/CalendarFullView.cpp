@@ -3,7 +3,6 @@
 #include "CalendarIds.h"
 #include "CalendarModule.h"
 #include "CalendarWorkspace.h"
-#include "FullViewWnd.h"
 
 #include "calendar/CalendarDocument.h"
 #include "calendar/CalendarPage.h"
@@ -22,18 +21,7 @@ namespace {
 
 bool exists(const char* path) { return path[0] && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
-class CalendarHost : public FullViewHost {
-public:
-    int PageCount() override { return steps ? kMonthPages : 1; }
-    HGLOBAL LoadPagePicture(int index) override { return CalendarFullViewPicture(index, steps); }
-    bool NumberPages() override { return false; }
-    void Exit() override { ExitCalendarFullView(); }
-    HWND ControlScreen() override { return TrlFindScreen(kFullViewScreen); }
-
-    int steps = 0;
-};
-
-CalendarHost g_host;
+CalendarFullViewHost g_host;
 std::unique_ptr<FullViewWnd> g_view;
 
 void layoutPath(char* out) {
@@ -43,20 +31,38 @@ void layoutPath(char* out) {
 
 }  // namespace
 
-HGLOBAL CalendarFullViewPicture(int index, int steps) {
-    CalendarWorkspace* ws = Workspace();
-    if (!ws || !ws->View())
+void CalendarFullViewHost::Attach(CalendarWorkspace* ws, int steps) {
+    ws_ = ws;
+    steps_ = steps ? 1 : 0;
+}
+
+int CalendarFullViewHost::PageCount() { return ws_ ? (steps_ ? kMonthPages : 1) : 0; }
+
+HGLOBAL CalendarFullViewHost::LoadPagePicture(int index) {
+    if (!ws_ || !ws_->View())
         return nullptr;
-    if (!steps)
-        return ws->View()->Page() ? RenderCalendarPage(*ws->View()) : nullptr;
+    if (!steps_)
+        return ws_->View()->Page() ? RenderCalendarPage(*ws_->View()) : nullptr;
     if (index < 0 || index >= kMonthPages)
         return nullptr;
     // A month never shown gets its preview written once; later visits reuse it.
-    if (!ws->EnsureMonthPreview(index))
+    if (!ws_->EnsureMonthPreview(index))
         return nullptr;
     char preview[MAX_PATH];
     WorkPreviewPath(preview, index);
     return exists(preview) ? OrloOpenFile(preview, 0, 0) : nullptr;
+}
+
+void CalendarFullViewHost::Exit() { ExitCalendarFullView(); }
+
+HWND CalendarFullViewHost::ControlScreen() { return TrlFindScreen(kFullViewScreen); }
+
+void CalendarFullViewHost::Leave(int shown) {
+    if (!ws_ || !steps_ || ws_->Type() != kTwelveMonth || shown == ws_->ShownMonth())
+        return;
+    // The workspace goes on at the month looked at last, its strip cell with it.
+    if (ws_->ShowMonth(shown) && ws_->FilmStrip())
+        ws_->FilmStrip()->ShowPage(shown);
 }
 
 // A closed view's object stays until the next open or drop: Esc closes it
@@ -73,7 +79,7 @@ int OpenCalendarFullView(HWND owner, int month, int steps) {
     if (!ws || !ws->View() || !ws->View()->Page())
         return 0;
     DropCalendarFullView();
-    g_host.steps = steps ? 1 : 0;
+    g_host.Attach(ws, steps);
     const int first = steps && month >= 0 && month < kMonthPages ? month : 0;
     g_view = std::make_unique<FullViewWnd>(&g_host);
     g_view->SetInitialPage(first);
@@ -95,13 +101,8 @@ int OpenCalendarFullView(HWND owner, int month, int steps) {
 void ExitCalendarFullView() {
     if (!CalendarFullView())
         return;
-    const int shown = g_view->CurrentPage();
+    g_host.Leave(g_view->CurrentPage());
     CalendarWorkspace* ws = Workspace();
-    if (ws && g_host.steps && ws->Type() == kTwelveMonth && shown != ws->ShownMonth()) {
-        // The workspace goes on at the month looked at last, its strip cell with it.
-        if (ws->ShowMonth(shown) && ws->FilmStrip())
-            ws->FilmStrip()->ShowPage(shown);
-    }
     TrlCloseScreen(kFullViewScreen);
     g_view->Close();
     if (ws && ws->View() && ws->View()->GetHwnd())

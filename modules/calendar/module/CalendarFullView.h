@@ -4,11 +4,32 @@
 // pictures); a one-page calendar shows its page alone.
 #pragma once
 
+#include "FullViewWnd.h"
+
 #include "win32.h"
 
-class FullViewWnd;
-
 namespace calendar {
+
+class CalendarWorkspace;
+
+// What the full view shows of a workspace's calendar: twelve months (from
+// their preview pictures, written the first time a month is shown) when it
+// steps, else the one page flattened as it stands.
+class CalendarFullViewHost : public FullViewHost {
+public:
+    void Attach(CalendarWorkspace* ws, int steps);
+    int PageCount() override;
+    HGLOBAL LoadPagePicture(int index) override;
+    bool NumberPages() override { return false; }
+    void Exit() override;
+    HWND ControlScreen() override;
+    // The workspace goes on at month `shown` (twelve months only).
+    void Leave(int shown);
+
+private:
+    CalendarWorkspace* ws_ = nullptr;
+    int steps_ = 0;
+};
 
 // Opens the full view owned by `owner` on month `month`, stepping through
 // the twelve months when `steps` is set (any earlier view is closed first).
@@ -21,10 +42,6 @@ void ExitCalendarFullView();
 FullViewWnd* CalendarFullView();
 // Closes it without touching the workspace (the frame goes away).
 void DropCalendarFullView();
-// The picture of page `index` as the full view shows it; null to keep the
-// one shown.
-HGLOBAL CalendarFullViewPicture(int index, int steps);
-
 // "proj_fullview"'s rows.
 int OnCalFullViewCreated(WPARAM, LPARAM);
 int OnCalFullViewZoomOut(WPARAM, LPARAM);

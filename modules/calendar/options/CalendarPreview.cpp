@@ -5,6 +5,7 @@
 #include "CalendarOptions.h"
 #include "CalendarWorkspace.h"
 
+#include "calendar/CalendarAlbums.h"
 #include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "support/ModuleShell.h"
@@ -86,7 +87,8 @@ PreviewPlace CalendarPreviewPlace(const char* name, int orientation, int pageWid
 std::string FindFirstContentFile(const std::string& folder, const char* mask) {
     if (folder.empty())
         return "";
-    const std::vector<std::string> names = ListNames(folder + "\\" + mask, false);
+    // Sorted, so that "first" does not depend on the listing order.
+    const std::vector<std::string> names = ContentFiles(folder + "\\", mask);
     return names.empty() ? "" : folder + "\\" + names.front();
 }
 
