@@ -1,0 +1,235 @@
+// Under X, from a fresh per-user folder: three photos selected in the
+// browser, the command bar's project button, the new-book wizard's "Creative
+// Themes" and "Landscape", "Next", "Travel" in the "Themes" combo, its first
+// page and "Done"; the book then holds the three photos in their order, and
+// "NextPage" pages through all of its pages.
+#include "BookPhotos.h"
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "ProgramScreen.h"
+#include "XScreen.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using book_photos::near;
+
+// The wizard's title band: a long run of its colour (row 3 of the band).
+// Where it starts: the wizard's top-left corner, or x = -1 without one.
+POINT wizardCorner(const Picture& s) {
+    const double t = 0.25 + 0.4 * 3 / 32.0;
+    auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
+    const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
+    for (int y = 0; y < s.height; ++y) {
+        int run = 0;
+        for (int x = 0; x < s.width; ++x) {
+            run = near(s.at(x, y), band, 10) ? run + 1 : 0;
+            if (run >= 300)
+                return POINT{x - run, y - 3};
+        }
+    }
+    return POINT{-1, -1};
+}
+
+bool showsWizard(const Picture& s) { return wizardCorner(s).x >= 0; }
+
+// Pixels of the frame a grid draws round its chosen cell, inside the wizard.
+int selectionPixels(const Picture& s) {
+    const POINT o = wizardCorner(s);
+    if (o.x < 0)
+        return 0;
+    int n = 0;
+    for (int y = std::max<int>(0, o.y); y < std::min<int>(s.height, o.y + 384); ++y)
+        for (int x = std::max<int>(0, o.x - 2); x < std::min<int>(s.width, o.x + 421); ++x)
+            n += near(s.at(x, y), 0x5860FF, 6) ? 1 : 0;
+    return n;
+}
+
+TEST(WizardWalkProgram, FromTheBrowserThroughTheWizardToTheFilledBookOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    // Flat colours that neither the browser's nor the book's own pictures hold.
+    const std::vector<uint32_t> colours = {0xD03020, 0x20A040, 0x2050D0};
+    const char* names[] = {"p1.png", "p2.png", "p3.png"};
+    fs::path folder;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        folder = book_photos::writePhoto("walk_photos", names[i], colours[i]).parent_path();
+    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    const POINT o = mainOrigin(w, h);
+    auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
+    auto click = [&](POINT q) { return xdo("mousemove " + at(q) + " sleep 0.2 click 1"); };
+    Picture pic;
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
+        return waitFor([&] {
+            pic = xs.grab();
+            return !pic.pixels.empty() && done(pic);
+        });
+    };
+    // The browser's photo area, right of the folder pane and left of the control panel.
+    const int ax0 = o.x + 218, ay0 = o.y + 76, ax1 = o.x + 782, ay1 = o.y + 650;
+    auto thumbsIn = [&](const Picture& s) {
+        std::vector<Box> out;
+        for (uint32_t c : colours)
+            out.push_back(nearBoxOf(s, c, ax0, ay0, ax1, ay1, 8));
+        return out;
+    };
+
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "wizard_walk_x11.log").string());
+    std::vector<Box> thumbs;
+    ASSERT_TRUE(waitUntil([&](const Picture& s) {
+        thumbs = thumbsIn(s);
+        return std::all_of(thumbs.begin(), thumbs.end(), [](const Box& b) { return !b.empty() && b.width() >= 40; });
+    })) << readFile(p.outputFile);
+    // Pixels of a photo's own colour inside its thumbnail: the selection band covers some.
+    auto plainCount = [&](const Picture& s, std::size_t i) {
+        int n = 0;
+        for (int y = thumbs[i].top; y <= thumbs[i].bottom; ++y)
+            for (int x = thumbs[i].left; x <= thumbs[i].right; ++x)
+                n += near(s.at(x, y), colours[i], 8) ? 1 : 0;
+        return n;
+    };
+    std::vector<int> plain;
+    for (std::size_t i = 0; i < thumbs.size(); ++i)
+        plain.push_back(plainCount(pic, i));
+
+    // The first photo clicked, the third Shift-clicked: all three are selected.
+    ASSERT_EQ(xdo("mousemove " + at(thumbs[0].centre()) + " sleep 0.2 click 1"), 0);
+    ASSERT_TRUE(waitUntil([&](const Picture& s) { return plainCount(s, 0) < plain[0]; })) << "the first selected";
+    ASSERT_EQ(xdo("mousemove " + at(thumbs[2].centre()) + " sleep 0.2 keydown shift click 1 keyup shift"), 0);
+    ASSERT_TRUE(waitUntil([&](const Picture& s) {
+        return plainCount(s, 0) < plain[0] && plainCount(s, 1) < plain[1] && plainCount(s, 2) < plain[2];
+    })) << "the run of three selected";
+    xs.screenshot("wizard_walk_selection_x11.png");
+
+    // The command bar's project button (its mark's colour) opens the book's wizard.
+    const Box project = boxOf(pic, 0xA06CD0, o.x, o.y + 26, std::min(w, o.x + host::kDefaultWidth), o.y + 68);
+    ASSERT_FALSE(project.empty()) << "the project button";
+    ASSERT_EQ(click(project.centre()), 0);
+    ASSERT_TRUE(waitUntil([](const Picture& s) { return showsWizard(s); })) << readFile(p.outputFile);
+    const POINT c = wizardCorner(pic);
+    // The wizard's pages lie at (12, 40) inside it.
+    auto inPage = [&](int x, int y) { return POINT{c.x + 12 + x, c.y + 40 + y}; };
+    auto wizardPixel = [&](const Picture& s, POINT q) { return s.at(q.x, q.y); };
+    const POINT themes = inPage(60, 51), landscape = inPage(60, 173), next = inPage(347, 279);
+    const uint32_t radioBefore = wizardPixel(pic, POINT{themes.x - 10, themes.y});
+    ASSERT_EQ(click(themes), 0);  // "Creative Themes"
+    ASSERT_EQ(click(landscape), 0);
+    // The radios redraw as checked before "Next" is pressed.
+    waitUntil([&](const Picture& s) { return wizardPixel(s, POINT{themes.x - 10, themes.y}) != radioBefore; });
+    xs.screenshot("wizard_walk_a_x11.png");
+    ASSERT_EQ(click(next), 0);
+    ASSERT_TRUE(waitUntil([&](const Picture& s) { return selectionPixels(s) > 150; })) << "page B's grid";
+
+    // "Travel", the catalog's second theme, from the "Themes" combo: the grid shows other pages.
+    const Picture firstTheme = pic;
+    auto gridChanged = [&](const Picture& s) {
+        const POINT a = inPage(12, 40), b = inPage(385, 222);
+        int n = 0;
+        for (int y = a.y; y < b.y; ++y)
+            for (int x = a.x; x < b.x; ++x)
+                n += near(s.at(x, y), firstTheme.at(x, y), 30) ? 0 : 1;
+        return n > 2000;
+    };
+    ASSERT_EQ(click(inPage(296, 19)), 0);
+    ASSERT_EQ(xdo("sleep 0.3 key Down sleep 0.2 key Return"), 0);
+    ASSERT_TRUE(waitUntil(gridChanged)) << "the grid shows the second theme";
+    // Its first page's cell, chosen: the selection frame stands round it.
+    const POINT cell = inPage(56, 84);
+    ASSERT_EQ(click(cell), 0);
+    auto framedFirst = [&](const Picture& s) {
+        int n = 0;
+        for (int y = cell.y - 50; y < cell.y + 50; ++y)
+            for (int x = cell.x - 50; x < cell.x + 50; ++x)
+                n += near(s.at(x, y), 0x5860FF, 6) ? 1 : 0;
+        return n > 150;
+    };
+    ASSERT_TRUE(waitUntil(framedFirst)) << "the first cell is chosen";
+    xs.screenshot("wizard_walk_b_x11.png");
+    ASSERT_EQ(click(next), 0);  // "Done" stands where "Next" stood
+    ASSERT_TRUE(waitUntil([](const Picture& s) { return !showsWizard(s); })) << "Done closes the wizard";
+
+    // The film strip's cells (one per page, black when empty) and the page view.
+    constexpr int kCellY = 526, kCellX0 = 224, kCellStep = 58, kCellsShown = 8;
+    auto cellPoint = [&](int i) { return POINT{o.x + kCellX0 + kCellStep * i, o.y + kCellY}; };
+    auto pagesIn = [&](const Picture& s) {
+        int n = 0;
+        while (n < kCellsShown && !near(s.at(cellPoint(n).x, cellPoint(n).y), 0x000000, 12))
+            ++n;
+        return n;
+    };
+    const int vx0 = o.x + 146, vy0 = o.y + 95, vx1 = o.x + 740, vy1 = o.y + 425;
+    // The photos a page shows, left to right.
+    auto onPage = [&](const Picture& s) {
+        std::vector<std::pair<int, int>> seen;
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            const Box b = nearBoxOf(s, colours[i], vx0, vy0, vx1, vy1, 10);
+            if (!b.empty() && b.width() >= 20 && b.height() >= 20)
+                seen.emplace_back(b.left, int(i));
+        }
+        std::sort(seen.begin(), seen.end());
+        std::vector<int> out;
+        for (const auto& e : seen)
+            out.push_back(e.second);
+        return out;
+    };
+    int pages = 0;
+    ASSERT_TRUE(waitUntil([&](const Picture& s) { return (pages = pagesIn(s)) >= 2 && !onPage(s).empty(); }))
+        << readFile(p.outputFile);
+    xs.screenshot("wizard_walk_book_x11.png");
+
+    // The film strip frames the cell of the page shown.
+    auto framedCell = [&](const Picture& s, int i) {
+        const POINT q = cellPoint(i);
+        int n = 0;
+        for (int y = q.y - 30; y < q.y + 30; ++y)
+            for (int x = q.x - 30; x < q.x + 30; ++x)
+                n += near(s.at(x, y), 0x5860FF, 40) ? 1 : 0;
+        return n > 60;
+    };
+
+    // From the cover, "NextPage" through every page: the photos in their
+    // order. The strip frames the new page before the view has drawn it, and
+    // each page holds photos of its own, so each step waits for the strip and
+    // for other photos in the view.
+    if (!framedCell(pic, 0)) {
+        const std::vector<int> before = onPage(pic);
+        ASSERT_EQ(click(cellPoint(0)), 0);
+        ASSERT_TRUE(waitUntil([&](const Picture& s) {
+            return framedCell(s, 0) && !onPage(s).empty() && onPage(s) != before;
+        })) << "the cover";
+    }
+    std::vector<int> order = onPage(pic);
+    xs.screenshot("wizard_walk_page0_x11.png");
+    constexpr POINT kNextPage = {573, 478};
+    for (int page = 1; page < pages; ++page) {
+        const std::vector<int> before = onPage(pic);
+        ASSERT_EQ(click(POINT{o.x + kNextPage.x, o.y + kNextPage.y}), 0);
+        ASSERT_TRUE(waitUntil([&](const Picture& s) {
+            return framedCell(s, page) && !framedCell(s, page - 1) && !onPage(s).empty() && onPage(s) != before;
+        })) << "page " << page;
+        for (int i : onPage(pic))
+            order.push_back(i);
+        xs.screenshot("wizard_walk_page" + std::to_string(page) + "_x11.png");
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2})) << "the three photos in the order they were selected";
+    stop(p);
+}
+
+}  // namespace
