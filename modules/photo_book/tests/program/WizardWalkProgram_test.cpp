@@ -24,23 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using book_photos::near;
-
-// The wizard's title band: a long run of its colour (row 3 of the band).
-// Where it starts: the wizard's top-left corner, or x = -1 without one.
-POINT wizardCorner(const Picture& s) {
-    const double t = 0.25 + 0.4 * 3 / 32.0;
-    auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
-    const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
-    for (int y = 0; y < s.height; ++y) {
-        int run = 0;
-        for (int x = 0; x < s.width; ++x) {
-            run = near(s.at(x, y), band, 10) ? run + 1 : 0;
-            if (run >= 300)
-                return POINT{x - run, y - 3};
-        }
-    }
-    return POINT{-1, -1};
-}
+using book_photos::wizardCorner;
 
 bool showsWizard(const Picture& s) { return wizardCorner(s).x >= 0; }
 
