@@ -4,6 +4,7 @@
 // page and "Done"; the book then holds the three photos in their order, and
 // "NextPage" pages through all of its pages.
 #include "BookPhotos.h"
+#include "BookWalk.h"
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
@@ -149,69 +150,8 @@ TEST(WizardWalkProgram, FromTheBrowserThroughTheWizardToTheFilledBookOnX11) {
     ASSERT_EQ(click(next), 0);  // "Done" stands where "Next" stood
     ASSERT_TRUE(waitUntil([](const Picture& s) { return !showsWizard(s); })) << "Done closes the wizard";
 
-    // The film strip's cells (one per page, black when empty) and the page view.
-    constexpr int kCellY = 526, kCellX0 = 224, kCellStep = 58, kCellsShown = 8;
-    auto cellPoint = [&](int i) { return POINT{o.x + kCellX0 + kCellStep * i, o.y + kCellY}; };
-    auto pagesIn = [&](const Picture& s) {
-        int n = 0;
-        while (n < kCellsShown && !near(s.at(cellPoint(n).x, cellPoint(n).y), 0x000000, 12))
-            ++n;
-        return n;
-    };
-    const int vx0 = o.x + 146, vy0 = o.y + 95, vx1 = o.x + 740, vy1 = o.y + 425;
-    // The photos a page shows, left to right.
-    auto onPage = [&](const Picture& s) {
-        std::vector<std::pair<int, int>> seen;
-        for (std::size_t i = 0; i < colours.size(); ++i) {
-            const Box b = nearBoxOf(s, colours[i], vx0, vy0, vx1, vy1, 10);
-            if (!b.empty() && b.width() >= 20 && b.height() >= 20)
-                seen.emplace_back(b.left, int(i));
-        }
-        std::sort(seen.begin(), seen.end());
-        std::vector<int> out;
-        for (const auto& e : seen)
-            out.push_back(e.second);
-        return out;
-    };
-    int pages = 0;
-    ASSERT_TRUE(waitUntil([&](const Picture& s) { return (pages = pagesIn(s)) >= 2 && !onPage(s).empty(); }))
-        << readFile(p.outputFile);
-    xs.screenshot("wizard_walk_book_x11.png");
-
-    // The film strip frames the cell of the page shown.
-    auto framedCell = [&](const Picture& s, int i) {
-        const POINT q = cellPoint(i);
-        int n = 0;
-        for (int y = q.y - 30; y < q.y + 30; ++y)
-            for (int x = q.x - 30; x < q.x + 30; ++x)
-                n += near(s.at(x, y), 0x5860FF, 40) ? 1 : 0;
-        return n > 60;
-    };
-
-    // From the cover, "NextPage" through every page: the photos in their
-    // order. The strip frames the new page before the view has drawn it, and
-    // each page holds photos of its own, so each step waits for the strip and
-    // for other photos in the view.
-    if (!framedCell(pic, 0)) {
-        const std::vector<int> before = onPage(pic);
-        ASSERT_EQ(click(cellPoint(0)), 0);
-        ASSERT_TRUE(waitUntil([&](const Picture& s) {
-            return framedCell(s, 0) && !onPage(s).empty() && onPage(s) != before;
-        })) << "the cover";
-    }
-    std::vector<int> order = onPage(pic);
-    xs.screenshot("wizard_walk_page0_x11.png");
-    constexpr POINT kNextPage = {573, 478};
-    for (int page = 1; page < pages; ++page) {
-        const std::vector<int> before = onPage(pic);
-        ASSERT_EQ(click(POINT{o.x + kNextPage.x, o.y + kNextPage.y}), 0);
-        ASSERT_TRUE(waitUntil([&](const Picture& s) {
-            return framedCell(s, page) && !framedCell(s, page - 1) && !onPage(s).empty() && onPage(s) != before;
-        })) << "page " << page;
-        for (int i : onPage(pic))
-            order.push_back(i);
-        xs.screenshot("wizard_walk_page" + std::to_string(page) + "_x11.png");
-    }
+    std::vector<int> order;
+    ASSERT_NO_FATAL_FAILURE(book_walk::photosPageByPage(xs, o, colours, "wizard_walk", &order)) << readFile(p.outputFile);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2})) << "the three photos in the order they were selected";
     stop(p);
 }
