@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +21,22 @@ namespace book_walk {
 using namespace host::testing;
 using book_photos::near;
 
+// The project manager's own start-up panel switched off in the sandbox's
+// per-user settings, so that the program comes up in the photo book.
+inline void skipProjectsPanel() {
+    const std::filesystem::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
+    std::filesystem::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+}
+
+// Grabs the X screen into `pic` until `done` holds for it (30 s at most).
+inline bool waitForScreen(const XScreen& xs, Picture& pic, const std::function<bool(const Picture&)>& done) {
+    return waitFor([&] {
+        pic = xs.grab();
+        return !pic.pixels.empty() && done(pic);
+    });
+}
+
 // From the cover, "NextPage" through every page of the book the workspace
 // shows (main window at `o`): the photos found on the pages, page after
 // page and left to right, as indexes into `colours` (flat colours of the
@@ -26,12 +44,7 @@ using book_photos::near;
 inline void photosPageByPage(const XScreen& xs, POINT o, const std::vector<uint32_t>& colours,
                              const std::string& prefix, std::vector<int>* order) {
     Picture pic;
-    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
-        return waitFor([&] {
-            pic = xs.grab();
-            return !pic.pixels.empty() && done(pic);
-        });
-    };
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) { return waitForScreen(xs, pic, done); };
     auto click = [](POINT q) {
         return xdo("mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) + " sleep 0.2 click 1");
     };

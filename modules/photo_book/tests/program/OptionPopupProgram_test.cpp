@@ -2,6 +2,7 @@
 // "SelectBkground" opens the background pop-up beside the button, and a
 // double click on a background puts it on the page and closes the pop-up.
 #include "BookPhotos.h"
+#include "BookWalk.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
 #include "XScreen.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace host::testing;
 using book_photos::near;
 using book_photos::wizardCorner;
@@ -43,9 +43,7 @@ TEST(OptionPopupProgram, TheBackgroundPopupChangesThePageOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
-    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
-    fs::create_directories(ini.parent_path());
-    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+    book_walk::skipProjectsPanel();
     XScreen xs;
     ASSERT_TRUE(xs.open());
     const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
@@ -53,12 +51,7 @@ TEST(OptionPopupProgram, TheBackgroundPopupChangesThePageOnX11) {
     auto inMain = [&](POINT q) { return POINT{o.x + q.x, o.y + q.y}; };
     auto click = [&](POINT q) { return xdo("mousemove " + at(q) + " sleep 0.2 click 1"); };
     Picture pic;
-    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
-        return waitFor([&] {
-            pic = xs.grab();
-            return !pic.pixels.empty() && done(pic);
-        });
-    };
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) { return book_walk::waitForScreen(xs, pic, done); };
 
     // The book's first activation asks for a new book: "Custom", "Landscape", "Next", "Done".
     Program p = start({"--module", "9"}, {{"LH_DISPLAY", ""}}, (sandbox() / "option_popup_x11.log").string());

@@ -19,7 +19,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace host::testing;
 using book_photos::near;
 using book_photos::wizardCorner;
@@ -39,9 +38,7 @@ TEST(ThemeChangeProgram, AnotherThemeKeepsThePhotosOnX11) {
         const std::string name = "t" + std::to_string(i + 1) + ".png";
         handed += (i ? ";" : "") + windowsPath(book_photos::writePhoto("theme_photos", name.c_str(), colours[i]));
     }
-    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
-    fs::create_directories(ini.parent_path());
-    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+    book_walk::skipProjectsPanel();
     XScreen xs;
     ASSERT_TRUE(xs.open());
     const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
@@ -49,12 +46,7 @@ TEST(ThemeChangeProgram, AnotherThemeKeepsThePhotosOnX11) {
         return xdo("mousemove " + std::to_string(q.x) + " " + std::to_string(q.y) + " sleep 0.2 click 1");
     };
     Picture pic;
-    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
-        return waitFor([&] {
-            pic = xs.grab();
-            return !pic.pixels.empty() && done(pic);
-        });
-    };
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) { return book_walk::waitForScreen(xs, pic, done); };
     auto shows = [&](const Picture& s, uint32_t colour) {
         const Box b = nearBoxOf(s, colour, o.x + 146, o.y + 95, o.x + 640, o.y + 470, 10);
         return !b.empty() && b.width() >= 20 && b.height() >= 20;

@@ -51,9 +51,7 @@ TEST(WizardWalkProgram, FromTheBrowserThroughTheWizardToTheFilledBookOnX11) {
     fs::path folder;
     for (std::size_t i = 0; i < colours.size(); ++i)
         folder = book_photos::writePhoto("walk_photos", names[i], colours[i]).parent_path();
-    const fs::path ini = sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini";
-    fs::create_directories(ini.parent_path());
-    std::ofstream(ini) << "[Wizard Panel]\nNeverShow=1\n";
+    book_walk::skipProjectsPanel();
     XScreen xs;
     ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
@@ -61,12 +59,7 @@ TEST(WizardWalkProgram, FromTheBrowserThroughTheWizardToTheFilledBookOnX11) {
     auto at = [](POINT q) { return std::to_string(q.x) + " " + std::to_string(q.y); };
     auto click = [&](POINT q) { return xdo("mousemove " + at(q) + " sleep 0.2 click 1"); };
     Picture pic;
-    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
-        return waitFor([&] {
-            pic = xs.grab();
-            return !pic.pixels.empty() && done(pic);
-        });
-    };
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) { return book_walk::waitForScreen(xs, pic, done); };
     // The browser's photo area, right of the folder pane and left of the control panel.
     const int ax0 = o.x + 218, ay0 = o.y + 76, ax1 = o.x + 782, ay1 = o.y + 650;
     auto thumbsIn = [&](const Picture& s) {
