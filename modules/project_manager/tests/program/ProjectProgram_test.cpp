@@ -314,7 +314,7 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
     // The separator drags the project area with it: the page view's left
     // end in the separator's row (work area) moves right.
     auto pageStart = [&](const Picture& s) {
-        for (int x = kSeparator.x + 3; x < kPageView.x; ++x)
+        for (int x = kSeparator.x + 3; x < 700; ++x)
             if (near(s.at(work.x + x, work.y + kSeparator.y), kPageViewColour, 4))
                 return x;
         return -1;
