@@ -532,14 +532,7 @@ int main(int argc, char** argv) {
     const int magickPages = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, kPages) : 3;
     const fs::path keep = argc > 2 ? fs::path(argv[2]) : fs::path();
     const fs::path root = lhbench::privateSandbox("book_export_bench");
-    // The folder goes on every way out: a failed run must not leave its photos behind.
-    struct Cleanup {
-        const fs::path& root;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(root, ec);
-        }
-    } cleanup{root};
+    const lhbench::RemovedOnExit cleanup{root};
     if (root.empty())
         return fail("no private folder"), 1;
     lh::win32::headless::setAnswerHook([](const lh::win32::headless::PromptCall&) { return IDOK; });

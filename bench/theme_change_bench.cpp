@@ -162,14 +162,7 @@ int main(int argc, char** argv) {
         else
             runs = std::max(1, std::atoi(argv[i]));
     const fs::path root = lhbench::privateSandbox("theme_change_bench");
-    // The folder goes on every way out: a failed run must not leave its photos behind.
-    struct Cleanup {
-        const fs::path& root;
-        ~Cleanup() {
-            std::error_code ec;
-            fs::remove_all(root, ec);
-        }
-    } cleanup{root};
+    const lhbench::RemovedOnExit cleanup{root};
     if (root.empty()) {
         std::fprintf(stderr, "theme_change_bench: no private folder\n");
         return 1;
