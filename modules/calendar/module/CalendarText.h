@@ -1,6 +1,6 @@
 // The calendar's text panel screens: "proj_text" with its two shadow
-// sub-screens, their set-up and the handlers of their controls, on the
-// engine's text panel (font state, editor, swatch, shadow preview).
+// sub-screens, on the engine's text panel screens with the calendar's
+// captions, its widening "Shadow" caption and its rules for text layers.
 #pragma once
 
 #include "win32.h"
@@ -13,10 +13,6 @@ inline constexpr int kStrTextTooLarge = 1577;
 // dialog runner and its differences (string 1577, no re-centring, the
 // text's own character set).
 void InstallCalendarTextPanel();
-
-// Lays the panel out for the shadow state: its size, background and which
-// sub-screen shows. 0 without a panel window.
-int ShowCalendarShadowSubScreen(HWND panel, int shadowOn);
 
 int OnCalTextSetUp(WPARAM wParam, LPARAM lParam);
 int OnCalTextCreated(WPARAM wParam, LPARAM lParam);
