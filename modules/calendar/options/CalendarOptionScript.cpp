@@ -6,7 +6,7 @@
 // dialogs opened), "apply-edge" (the first edge put on the photo),
 // "fullview" (the tool bar's "Preview"), "next" and "exit" (the full view's
 // buttons), "text" (the tool bar's "Text": the text panel opened), "type"
-// (words typed into it) and "ok" (its "OK"). Each step runs once the last
+// (words typed into it), "ok" and "cancel" (its buttons). Each step runs once the last
 // one's effect shows.
 #include "CalendarFullView.h"
 #include "CalendarModule.h"
@@ -108,9 +108,10 @@ void runSteps(std::vector<std::string> steps, std::size_t next) {
         ApplyTextPanelToLayer(nullptr);
         TextEditor()->SetChanged(false);
         then([] { return true; });
-    } else if (step == "ok") {
+    } else if (step == "ok" || step == "cancel") {
         HWND on = TrlFindScreen("proj_textshadow");
-        clickControl(on && IsWindowVisible(on) ? on : TrlFindScreen("proj_textshadowoff"), "OK");
+        HWND shown = on && IsWindowVisible(on) ? on : TrlFindScreen("proj_textshadowoff");
+        clickControl(shown, step == "ok" ? "OK" : "Cancel");
         then([] { return !TrlFindScreen(kTextScreen); });
     } else if (step == "portrait") {
         clickControl(TrlFindScreen("proj_selectdesign"), "Orientation_Port");

@@ -38,10 +38,8 @@ struct CalendarTextPanel : ::testing::Test {
         names.resLibrary = "CalendarRes.dll";
         names.workFolder = "Calendar";
         SetProjectModuleNames(names);
-        ASSERT_EQ(ResLibrary::Load(
-                      project_fixture::winPath(fs::path(LH_DIST_DIR) / "Project" / "Calendar" / "CalendarRes.dll").c_str(),
-                      ResLibrary::Binding::Calendar),
-                  1);
+        const fs::path library = fs::path(LH_DIST_DIR) / "Project" / "Calendar" / "CalendarRes.dll";
+        ASSERT_EQ(ResLibrary::Load(project_fixture::winPath(library).c_str(), ResLibrary::Binding::Calendar), 1);
         hl::setAnswerHook([](const hl::PromptCall&) { return IDOK; });
         hl::clearPromptCalls();
         TextShadowWnd::Instance().ResetStyle();

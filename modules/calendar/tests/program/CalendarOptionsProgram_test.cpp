@@ -145,6 +145,10 @@ TEST(CalendarOptionsProgram, TheToolbarsTextOpensTheTextPanelAndOkPutsTheTextOnT
     EXPECT_LT(countNear(page, 0xF4F2F1, 0), panel / 4) << "the panel is gone";
     // The new text's default colour, on the page view left of the side panel.
     EXPECT_GT(countNear(page, 0x0000FE, 40, 0, 0, 715), 300) << "the words are on the page";
+    // "Cancel" takes the new text off the page again.
+    const Picture cancelled = runOptions("calendar_text_cancelled", "text;type;cancel");
+    ASSERT_EQ(cancelled.width, 1280);
+    EXPECT_LT(countNear(cancelled, 0x0000FE, 40, 0, 0, 715), 30) << "no words on the page";
 }
 
 }  // namespace
