@@ -5,6 +5,7 @@
 
 #include "PageFixture.h"
 #include "ProjectFixture.h"
+#include "TextLayerFixture.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
@@ -67,21 +68,7 @@ struct CalendarTextPanel : ::testing::Test {
         ResLibrary::Unload();
     }
     // A text layer "name" on top, current.
-    tagLAYER& addText(const char* name, const char* string) {
-        tagLAYER l{};
-        l.text = OrloFieldFromHandle(NewTextObject());
-        OrloTextSetStringWithUndo(OrloHandleFromField(l.text), string, 0);
-        l.type = ORLO_LAYER_TEXT;
-        l.visible = 1;
-        l.opacity = 100;
-        l.x = 100;
-        l.y = 400;
-        std::strcpy(l.name, name);
-        EXPECT_EQ(RenderTextLayer(&l, 1000), 1);
-        EXPECT_EQ(view.InsertLayer(l, 0, 0), 0);
-        view.SetCurrentLayer(0);
-        return layer(0);
-    }
+    tagLAYER& addText(const char* name, const char* string) { return text_fixture::addTextLayer(view, name, string); }
     tagLAYER& layer(int i) { return Locked(page)->layers[i]; }
     std::string textOf(int i) {
         char s[2601] = {};
