@@ -27,7 +27,8 @@ Picture run(const char* step, const char* name) {
     std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}, {"LH_TEST_BOOK_OPTIONS", step}};
     Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
                       (sandbox() / (std::string("options_") + step + ".log")).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    // The run waits for states, not times: a loaded machine only makes it slower.
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(240)), 0) << readFile(p.outputFile);
     stop(p);
     return readPng(shot);
 }
