@@ -11,20 +11,19 @@ constexpr LONG kPixelsPerMetre = 7874;
 
 }  // namespace
 
-HGLOBAL frameToDib(const Frame& frame) {
-    if (frame.width <= 0 || frame.height <= 0 || frame.width > kMaxFrameSide || frame.height > kMaxFrameSide ||
-        frame.rows.size() != size_t(frame.width) * size_t(frame.height) * 3)
+HGLOBAL frameToDib(const uint8_t* rows, int width, int height) {
+    if (!rows || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide)
         return nullptr;
-    const size_t source = size_t(frame.width) * 3;
+    const size_t source = size_t(width) * 3;
     const size_t stride = (source + 3) & ~size_t(3);
-    const size_t image = stride * size_t(frame.height);
+    const size_t image = stride * size_t(height);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + image);
     if (!block)
         return nullptr;
     auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(block));
     header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = frame.width;
-    header->biHeight = frame.height;
+    header->biWidth = width;
+    header->biHeight = height;
     header->biPlanes = 1;
     header->biBitCount = 24;
     header->biCompression = BI_RGB;
@@ -32,8 +31,8 @@ HGLOBAL frameToDib(const Frame& frame) {
     header->biXPelsPerMeter = kPixelsPerMetre;
     header->biYPelsPerMeter = kPixelsPerMetre;
     auto* bits = reinterpret_cast<uint8_t*>(header + 1);
-    for (int y = 0; y < frame.height; ++y)
-        std::memcpy(bits + size_t(y) * stride, frame.rows.data() + size_t(y) * source, source);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(bits + size_t(y) * stride, rows + size_t(y) * source, source);
     GlobalUnlock(block);
     return block;
 }

@@ -1,24 +1,67 @@
-// Inside the capture library: its instance, the frame bitmap and the dialog.
+// Inside the capture library: its instance and resources, the frame bitmap,
+// the process-wide capture state and the graph steps behind the exports.
 #pragma once
 
-#include "vidgrab/CaptureSource.h"
 #include "vidgrab/Vidgrab.h"
 
-#include <memory>
-#include <vector>
+#include "Filters_p.h"
+#include "dshow/filters.h"
+
+#include <cstdint>
+#include <string>
 
 namespace vidgrab {
 
+template <class T>
+using Ref = lh::dshow::ComRef<T>;
+
+// Frames larger than this either way are refused.
+inline constexpr int kMaxFrameSide = 8192;
+
 HINSTANCE libraryInstance();
-// A string of the library's resources.
+// The library the texts and the dialog come from: "ModuleRes", else
+// "vidgrabRes", else this library.
+HINSTANCE resourceLibrary();
 std::string libraryString(int id);
+// String 3001 in a message box over `owner` (caption string 6001, or the
+// one given) with the icon given.
+void showNoDevice(HWND owner, UINT icon, const char* caption = nullptr);
 
-// The frame as a packed 24-bit bottom-up DIB (rows padded to 4 bytes, 7874
-// pixels per metre) in movable global memory, or null for a frame that is
-// empty, too large or does not hold its rows.
-HGLOBAL frameToDib(const Frame& frame);
+// Rows of width x 3 bytes (blue, green, red; unpadded, bottom row first) as a
+// packed 24-bit DIB: rows padded to 4 bytes, 7874 pixels per metre, movable
+// zero-filled memory. Null for an empty or oversize frame or a failed allocation.
+HGLOBAL frameToDib(const uint8_t* rows, int width, int height);
 
-// Runs the modal capture dialog over `owner` with the devices given (at least one).
-void runCaptureDialog(HWND owner, std::vector<std::unique_ptr<CaptureDevice>> devices);
+struct CaptureState {
+    char names[kVidgrabMaxDevices][kVidgrabNameSize] = {};
+    int count = 0;          // 0: not enumerated
+    int deviceNumber = 0;   // 1-based, the device BuildRenderGraph bound
+    int selection = 0;      // 1-based, the device chosen in the dialog
+    Ref<ICaptureGraphBuilder> builder;
+    Ref<IGraphBuilder> graph;
+    Ref<IBaseFilter> capture;
+    Ref<IBaseFilter> grab;
+    Ref<IBaseFilter> decompressor;
+    Ref<IBaseFilter> colour;
+    int running = 0;
+    int sourceOpen = 0;
+    int formatOpen = 0;
+    int dialogActive = 0;
+    HWND owner = nullptr;
+    HWND parent = nullptr;
+    HWND dialog = nullptr;  // the capture dialog while it runs
+};
+CaptureState& State();
+
+// The system's video input devices into the state (at most 24); false when
+// the enumerator or the category cannot be had.
+bool EnumerateCaptureDevices();
+// Builds the graph on device `index` (0-based); the device number, or 0.
+int BuildGraphForDevice(int index);
+// Places the graph's video window over control 3006 of the capture dialog.
+void PlaceVideoWindow();
+// Registers "ezrgb24.ax" (and the capture classes it builds on) from this
+// library's folder; false when that fails.
+bool RegisterFilterFile();
 
 }  // namespace vidgrab

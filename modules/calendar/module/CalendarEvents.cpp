@@ -2,6 +2,7 @@
 // group starting with its created, destroyed and notice rows, the dialogs'
 // set-up rows last, and five zero rows. Rows whose screen has no handler of
 // its own yet are on the default handler.
+#include "CalendarFullView.h"
 #include "CalendarModule.h"
 #include "CalendarOptionEvents.h"
 #include "CalendarWorkspace.h"
@@ -187,17 +188,17 @@ const EventRowSpec kRows[] = {
     {"proj_selectthemes", "Apply", 273, &OnThemesApply},
     {"proj_selectthemes", "Cancel", 273, &OnThemesCancel},
     {"proj_selectthemes", "Close", 273, &OnThemesCancel},
-    {"proj_fullview", "", 3024, D},
+    {"proj_fullview", "", 3024, &OnCalFullViewCreated},
     {"proj_fullview", "", 3026, D},
     {"proj_fullview", "", 3025, D},
-    {"proj_fullview", "ZoomOut", 273, D},
-    {"proj_fullview", "BestFit", 273, D},
-    {"proj_fullview", "ZoomIn", 273, D},
-    {"proj_fullview", "Previous", 273, D},
-    {"proj_fullview", "Next", 273, D},
-    {"proj_fullview", "Exit", 273, D},
+    {"proj_fullview", "ZoomOut", 273, &OnCalFullViewZoomOut},
+    {"proj_fullview", "BestFit", 273, &OnCalFullViewBestFit},
+    {"proj_fullview", "ZoomIn", 273, &OnCalFullViewZoomIn},
+    {"proj_fullview", "Previous", 273, &OnCalFullViewPrevious},
+    {"proj_fullview", "Next", 273, &OnCalFullViewNext},
+    {"proj_fullview", "Exit", 273, &OnCalFullViewExit},
     {"proj_fullview", "Zoom", 3074, D},
-    {"proj_fullview", "Zoom", 3075, D},
+    {"proj_fullview", "Zoom", 3075, &OnCalFullViewZoom},
     {"proj_textshadowoff", "", 3024, D},
     {"proj_textshadowoff", "", 3026, D},
     {"proj_textshadowoff", "", 3025, D},

@@ -2,6 +2,7 @@
 // the project manager's host window, with the skin loaded and the workspace
 // screen and its page edit window made in its WM_CREATE; messages routed by
 // range.
+#include "CalendarFullView.h"
 #include "CalendarModule.h"
 #include "CalendarOptionPanel.h"
 #include "CalendarWorkspace.h"
@@ -210,7 +211,7 @@ LRESULT onCreate(HWND window) {
         g_workspace = std::make_unique<CalendarWorkspace>();
     g_workspace->SetFilmStrip(g_film.get());
     // The full view and the text panel are the calendar's own screens.
-    g_workspace->SetFullViewRunner([window](int, int) { RunSkinScreen(window, kFullViewScreen); });
+    g_workspace->SetFullViewRunner([window](int month, int steps) { OpenCalendarFullView(window, month, steps); });
     TextPanelNames text;
     text.panel = kTextScreen;
     text.shadowOn = "proj_textshadow";
@@ -308,6 +309,7 @@ CalendarWorkspace* Workspace() { return g_workspace.get(); }
 int ModalScreenOpen() { return g_modal; }
 
 void CloseScreens() {
+    DropCalendarFullView();
     DestroyOptionPanel();
     g_workspace.reset();
     g_film.reset();

@@ -468,6 +468,24 @@ int CalendarWorkspace::PrepareFullView() {
     return 1;
 }
 
+int CalendarWorkspace::EnsureMonthPreview(int a) {
+    if (a < 0 || a >= kMonthPages)
+        return 0;
+    char preview[MAX_PATH], work[MAX_PATH];
+    WorkPreviewPath(preview, a);
+    if (fileExists(preview))
+        return 1;
+    WorkFilePath(work, a);
+    if (!fileExists(work))
+        return BuildMonthFile(a) && fileExists(preview);
+    // Rendered in a window-less editor: the month in the workspace stays.
+    ProjectEditWnd editor;
+    const std::string keep = TemplatePath();
+    const int opened = OpenCalendarPage(editor, work, 1);
+    SetTemplatePath(keep.c_str());
+    return opened && savePreview(editor, a) && fileExists(preview);
+}
+
 int CalendarWorkspace::Preview() {
     if (!PrepareFullView())
         return 0;

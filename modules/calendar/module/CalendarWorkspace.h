@@ -117,6 +117,10 @@ public:
     // months 0..11) or of the one page (no steps). 0 without a page.
     int Preview();
     int PrepareFullView();
+    // Month a's preview picture on disk: kept when it exists, else rendered
+    // from its working file, else the month is built into its working file
+    // first. 1 when the preview exists afterwards.
+    int EnsureMonthPreview(int a);
     int FullViewMonth() const { return fullViewMonth_; }
     int FullViewSteps() const { return fullViewSteps_; }
     // The option panel's commands (200..299; `a` the argument): 0 while no panel takes them.

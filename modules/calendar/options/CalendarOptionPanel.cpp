@@ -153,7 +153,18 @@ HWND CalendarOptionPanel::Create(HWND screen, const RECT& area) {
     ShowSubPanel(typeIndex_);
     ShowDate();
     previewContent_ = PreviewContentName(0, ChoiceOfTypeIndex(typeIndex_), 0, 0);
+    const RECT previewArea = rectOf(window_, "TemplatePreview");
+    if (previewArea.right > previewArea.left && previewArea.bottom > previewArea.top) {
+        preview_ = std::make_unique<folivra::PreviewWnd>();
+        if (!preview_->CreateForContent(window_, previewArea, &previewSource_, previewContent_.c_str()))
+            preview_.reset();
+    }
     return window_;
+}
+
+void CalendarOptionPanel::loadPreview() {
+    if (folivra::PreviewWnd* preview = Preview())
+        preview->LoadContent(previewContent_.c_str());
 }
 
 void CalendarOptionPanel::setUpDatePanel(int index) {
@@ -214,11 +225,16 @@ int CalendarOptionPanel::OnCommand(int id, int a, int b) {
         if (ws)
             SwitchCalendarType(*ws, index);
         ShowDate();
+        loadPreview();
         return 1;
     }
     case 203:
         // The album path does not fit the command's 32-bit arguments: it comes by ShowPreviewItem.
         previewItem_ = a;
+        if (folivra::PreviewWnd* preview = Preview(); preview && !previewAlbum_.empty()) {
+            preview->SetAlbumPath(previewAlbum_.c_str());
+            preview->ShowItem(a);
+        }
         return 1;
     case 204: {
         int w = 0, h = 0;
@@ -229,6 +245,7 @@ int CalendarOptionPanel::OnCommand(int id, int a, int b) {
                 GlobalUnlock(page);
             }
         previewContent_ = PreviewContentName(a, b, w, h);
+        loadPreview();
         return 1;
     }
     default:

@@ -4,6 +4,8 @@
 // It receives the project screen's commands 200 to 204.
 #pragma once
 
+#include "CalendarPreview.h"
+
 #include "support/SkinScreen.h"
 #include "win32.h"
 
@@ -43,15 +45,20 @@ public:
     const std::string& PreviewContent() const { return previewContent_; }
     int PreviewItem() const { return previewItem_; }
     const std::string& PreviewAlbum() const { return previewAlbum_; }
+    // The design preview on "TemplatePreview"; null when the skin has no such area.
+    folivra::PreviewWnd* Preview() const { return preview_ && preview_->IsAlive() ? preview_.get() : nullptr; }
 
 private:
     void setUpDatePanel(int index);
+    void loadPreview();
 
     std::unique_ptr<SkinPanel> subs_[3];
     int typeIndex_ = 1;
     std::string previewContent_;
     int previewItem_ = 0;
     std::string previewAlbum_;
+    CalendarPreviewSource previewSource_;
+    std::unique_ptr<folivra::PreviewWnd> preview_;
 };
 
 // The panel of the workspace screen: made at its "OptionsWnd", moved with

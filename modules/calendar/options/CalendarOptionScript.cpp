@@ -3,7 +3,10 @@
 // twelve-month radio clicked), "up" (the year's "Up" of the date panel
 // shown), "select" (the design dialog opened), "portrait" (its portrait
 // radio), "apply" (its first design applied), "clipart" and "edges" (those
-// dialogs opened) and "apply-edge" (the first edge put on the photo). Each step runs once the last one's effect shows.
+// dialogs opened), "apply-edge" (the first edge put on the photo),
+// "fullview" (the tool bar's "Preview"), "next" and "exit" (the full view's
+// buttons). Each step runs once the last one's effect shows.
+#include "CalendarFullView.h"
 #include "CalendarModule.h"
 #include "CalendarOptionPanel.h"
 #include "CalendarWorkspace.h"
@@ -74,6 +77,23 @@ void runSteps(std::vector<std::string> steps, std::size_t next) {
             CalendarWorkspace* ws = Workspace();
             return !TrlFindScreen(dialog) && ws && ws->View() && ws->View()->Page();
         });
+    } else if (step == "fullview") {
+        clickControl(TrlFindScreen(kToolbarScreen), "Preview");
+        then([] {
+            FullViewWnd* view = CalendarFullView();
+            return view && view->Picture() && TrlFindScreen(kFullViewScreen);
+        });
+    } else if (step == "next") {
+        FullViewWnd* view = CalendarFullView();
+        const int from = view ? view->CurrentPage() : -1;
+        clickControl(TrlFindScreen(kFullViewScreen), "Next");
+        then([from] {
+            FullViewWnd* shown = CalendarFullView();
+            return shown && shown->CurrentPage() != from && shown->Picture();
+        });
+    } else if (step == "exit") {
+        clickControl(TrlFindScreen(kFullViewScreen), "Exit");
+        then([] { return CalendarFullView() == nullptr; });
     } else if (step == "portrait") {
         clickControl(TrlFindScreen("proj_selectdesign"), "Orientation_Port");
         then([] { return TrlIsRadioChecked(TrlFindScreen("proj_selectdesign"), "Orientation_Port") != 0; });

@@ -3,20 +3,24 @@
 // type switches and designs applied.
 #include "CalendarOptionCaption.h"
 #include "CalendarOptions.h"
+#include "CalendarPreview.h"
 #include "CalendarWorkspace.h"
 
 #include "PageFixture.h"
 #include "ProjectFixture.h"
+#include "calendar/CalendarAlbums.h"
 #include "calendar/CalendarDates.h"
 #include "calendar/CalendarDocument.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/PageModel.h"
+#include "project_engine/ProjectDialogs.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -363,6 +367,88 @@ TEST(OptionCaptions, WidthsAndWidenedImages) {
     GlobalFree(wide);
     GlobalFree(narrow);
     EXPECT_EQ(WidenStateImage(nullptr, 50), nullptr);
+}
+
+std::string fileNameOf(const char* path) {
+    const char* slash = std::strrchr(path, '\\');
+    return slash ? slash + 1 : path;
+}
+
+TEST(CalendarPreviewPlaces, KeysAndFoldersFollowTheContentName) {
+    struct Case {
+        const char* name;
+        int orientation, w, h;
+        const char* key;
+        const char* folder;
+        bool background;
+    };
+    for (const Case& c : {Case{"Monthly", 1, 0, 0, "Monthly_Port.fls", "Monthly\\Port", false},
+                          Case{"yearly", 0, 0, 0, "Yearly_Land.fls", "Yearly\\Land", false},
+                          Case{"12Month\\Thumb", 0, 0, 0, "12month.fls", "12Month\\Thumb", false},
+                          Case{"background\\1200-900", 0, 1200, 900, "1200-900-bk.fls", "background\\1200-900\\Land",
+                               true},
+                          Case{"Other", 1, 0, 0, "", "Other\\Port", false}}) {
+        SCOPED_TRACE(c.name);
+        const PreviewPlace place = CalendarPreviewPlace(c.name, c.orientation, c.w, c.h);
+        EXPECT_EQ(place.key, c.key);
+        EXPECT_EQ(place.folder, c.folder);
+        EXPECT_EQ(place.background, c.background);
+    }
+}
+
+TEST_F(Options, TheDesignPreviewShowsTheRememberedDesignAndFallsBack) {
+    calendar::Options().orientation = 1;
+    const TemplateAlbum album = TemplateAlbumOf(kMonthly, 0);
+    ASSERT_EQ(album.file, "Monthly_Port.fls");
+    DeleteFileA(album.path.c_str());
+    ASSERT_EQ(BuildTemplateAlbum(album.path.c_str(), album.folder.c_str(), 0), 2);
+    char ini[MAX_PATH];
+    GetModuleIniPath(ini);
+    WritePrivateProfileStringA("FILEPATH", "Monthly_Port.fls", album.path.c_str(), ini);
+    WritePrivateProfileStringA("ALBUMPOS", "Monthly_Port.fls", "1", ini);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "CalendarPreviewHost";
+    RegisterClassA(&wc);
+    HWND parent = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    {
+        CalendarPreviewSource source;
+        folivra::PreviewWnd preview;
+        ASSERT_EQ(preview.CreateForContent(parent, RECT{0, 0, 140, 100}, &source, "Monthly"), 1);
+        EXPECT_EQ(fileNameOf(preview.ItemPath()), "B.vlf") << "the design the grid remembered";
+        EXPECT_NE(preview.Picture(), nullptr);
+        EXPECT_TRUE(preview.IsClickable());
+
+        // Landscape reads the landscape keys: no album there, the folder's first design.
+        calendar::Options().orientation = 0;
+        EXPECT_EQ(preview.LoadContent("Monthly"), 1);
+        EXPECT_EQ(std::string(preview.ItemPath()), winPath(content / "Monthly" / "Land" / "A.vlf"));
+        // A folder without designs leaves no picture and no item.
+        EXPECT_EQ(preview.LoadContent("Yearly"), 1);
+        EXPECT_STREQ(preview.ItemPath(), "");
+        EXPECT_EQ(preview.Picture(), nullptr);
+
+        // A position past the album's end, then an item whose file is gone:
+        // the folder's first design, and the album starts over.
+        calendar::Options().orientation = 1;
+        WritePrivateProfileStringA("ALBUMPOS", "Monthly_Port.fls", "5", ini);
+        preview.LoadContent("Monthly");
+        EXPECT_EQ(fileNameOf(preview.ItemPath()), "A.vlf");
+        WritePrivateProfileStringA("ALBUMPOS", "Monthly_Port.fls", "1", ini);
+        fs::remove(content / "Monthly" / "Port" / "B.vlf");
+        preview.LoadContent("Monthly");
+        EXPECT_EQ(fileNameOf(preview.ItemPath()), "A.vlf");
+        EXPECT_EQ(GetPrivateProfileIntA("ALBUMPOS", "Monthly_Port.fls", -1, ini), 0);
+
+        // Backgrounds need the page's size: without a page nothing new is shown.
+        EXPECT_EQ(preview.LoadContent("background\\200-150"), 0);
+        EXPECT_EQ(fileNameOf(preview.ItemPath()), "A.vlf");
+    }
+    DestroyWindow(parent);
+    calendar::Options().orientation = 0;
 }
 
 }  // namespace

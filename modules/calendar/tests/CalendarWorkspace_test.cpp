@@ -3,6 +3,7 @@
 // the print and share modules; one-page calendars opened over it.
 #include "CalendarWorkspace.h"
 
+#include "CalendarFullView.h"
 #include "CalendarIds.h"
 #include "PageFixture.h"
 #include "ProjectFixture.h"
@@ -507,6 +508,70 @@ TEST_F(WithResources, MonthImagesFromMarchNameTheirMonthAndYear) {
     // Cancel at the first existing file stops the run.
     hl::setAnswerHook([](const hl::PromptCall& call) { return call.kind == hl::PromptKind::MessageBox ? IDCANCEL : 0; });
     EXPECT_EQ(ws.SaveMonthImages(winPath(out / "name.jpg").c_str()), 0);
+}
+
+// ---- the full view ----
+
+SIZE sizeOf(HGLOBAL dib) {
+    int w = 0, h = 0;
+    OrloDibGetSize(dib, &w, &h);
+    return SIZE{w, h};
+}
+
+TEST_F(Workspace, TheFullViewPagesThroughTheTwelveMonthsAndLeavesAtTheLastShown) {
+    CalendarWorkspace ws;
+    buildFromNovember(ws);
+    ASSERT_EQ(ws.ShowMonth(2), 1);
+    ASSERT_EQ(ws.PrepareFullView(), 1);
+    // Months never shown have neither a working file nor a preview yet.
+    char preview[MAX_PATH], work[MAX_PATH];
+    WorkPreviewPath(preview, 9);
+    WorkFilePath(work, 9);
+    ASSERT_EQ(GetFileAttributesA(work), INVALID_FILE_ATTRIBUTES);
+
+    CalendarFullViewHost host;
+    host.Attach(&ws, ws.FullViewSteps());
+    FullViewWnd view(&host);
+    view.SetInitialPage(ws.FullViewMonth());
+    view.SetCurrentPage(ws.FullViewMonth());
+    ASSERT_NE(view.Create(nullptr), nullptr);
+    EXPECT_EQ(sizeOf(view.Picture()).cx, 200) << "the shown month's page";
+    for (int i = 0; i < 14; ++i)
+        view.ShowNext();
+    EXPECT_EQ(view.CurrentPage(), 11) << "a calendar has twelve pages";
+    EXPECT_NE(GetFileAttributesA(preview), INVALID_FILE_ATTRIBUTES) << "a month shown once keeps its preview";
+
+    // The preview written is what later visits show: a stand-in picture there is read back.
+    HGLOBAL standIn = OrloDibNew(37, 21, 24, 0, RGB(200, 0, 0));
+    ASSERT_TRUE(OrloSaveFile(standIn, preview, 4, nullptr));
+    GlobalFree(standIn);
+    HGLOBAL again = host.LoadPagePicture(9);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(sizeOf(again).cx, 37);
+    GlobalFree(again);
+
+    // Leaving goes on at the month looked at last, its page in the editor.
+    host.Leave(view.CurrentPage());
+    EXPECT_EQ(ws.ShownMonth(), 11);
+    EXPECT_NE(ws.View()->Page(), nullptr);
+    view.Close();
+
+    // One page: one picture, nothing to step through, nothing reloaded on leaving.
+    CalendarWorkspace one;
+    ASSERT_EQ(one.Create(nullptr), 1);
+    one.SetTemplate(winPath(content / "Monthly" / "Port" / "1.vlf").c_str());
+    ASSERT_EQ(one.NewCalendar(), 1);
+    ASSERT_EQ(one.PrepareFullView(), 1);
+    CalendarFullViewHost single;
+    single.Attach(&one, one.FullViewSteps());
+    EXPECT_EQ(single.PageCount(), 1);
+    HGLOBAL page = single.LoadPagePicture(0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(sizeOf(page).cx, 150);
+    GlobalFree(page);
+    HGLOBAL shown = one.View()->Page();
+    single.Leave(0);
+    EXPECT_EQ(one.View()->Page(), shown);
 }
 
 }  // namespace

@@ -143,6 +143,7 @@ int OptionPanel::OnCreate() {
         textWindows_.back() = std::move(window);
     }
     previews_.clear();
+    SetPreviewButtonRunner(&RunOptionButton);
     for (const OptionPreviewSpec& spec : previewSpecs_) {
         RECT r{};
         if (!TrlGetControlRect(window_, spec.area, &r))

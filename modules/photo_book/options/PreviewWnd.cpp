@@ -3,7 +3,6 @@
 #include "Catalogs.h"
 #include "ContentPaths.h"
 #include "ContentState.h"
-#include "FolivraIds.h"
 
 #include "dib/PackedDib.h"
 #include "orlo/OrloDLL.h"
@@ -39,6 +38,8 @@ const MessageMapEntry kPreviewEntries[] = {
     {kMapHandler, WM_SETCURSOR, callCursor},
     {kMapEnd, 0, nullptr},
 };
+
+PreviewButtonRunner g_buttonRunner = nullptr;
 
 void copyPath(char* out, const char* in) { std::snprintf(out, MAX_PATH, "%s", in ? in : ""); }
 
@@ -78,8 +79,12 @@ std::string firstMatch(const std::string& folder, const char* pattern, bool fold
     return found;
 }
 
-// A file as a 24-bit (or grey) DIB: its album thumbnail when there is one.
-HGLOBAL openShown(const char* path) {
+// A file as a 24-bit (or grey) DIB: its album thumbnail when there is one
+// (unless `thumbFirst` is off: then the thumbnail only when the file fails).
+HGLOBAL openShown(const char* path, bool thumbFirst = true) {
+    if (!thumbFirst)
+        if (HGLOBAL dib = OrloOpenFile(path, 0, 0))
+            return dib;
     char source[MAX_PATH] = "";
     AlbumThumbSource(path, source);
     HGLOBAL dib = *source ? OrloOpenFile(source, 0, 0) : nullptr;
@@ -180,6 +185,8 @@ const char* PreviewButtonName(int kind) {
     return kind >= 0 && kind < 4 ? names[kind] : "";
 }
 
+void SetPreviewButtonRunner(PreviewButtonRunner run) { g_buttonRunner = run; }
+
 const MessageMap PreviewWnd::messageMap = {&UserWnd::messageMap, kPreviewEntries};
 
 const MessageMap* PreviewWnd::GetMessageMap() const { return &messageMap; }
@@ -199,6 +206,19 @@ int PreviewWnd::Create(HWND parent, const RECT& rect, int kind) {
     Load();
     return 1;
 }
+
+int PreviewWnd::CreateForContent(HWND parent, const RECT& rect, PreviewSource* source, const char* name) {
+    source_ = source;
+    if (!UserWnd::Create("PreviewWnd", "PreviewWnd", WS_CHILD | WS_VISIBLE, &rect, GetModuleInstance(), parent,
+                         nullptr, nullptr))
+        return 0;
+    LoadContent(name);
+    return 1;
+}
+
+int PreviewWnd::LoadContent(const char* name) { return source_ ? source_->Load(*this, name ? name : "") : 0; }
+
+void PreviewWnd::ShowFile(const char* path, bool thumbFirst) { showFile(path ? path : "", thumbFirst); }
 
 void PreviewWnd::Load() {
     const unsigned content = PreviewContentKind(kind_);
@@ -238,7 +258,10 @@ int PreviewWnd::ShowItem(int index) {
         // The album points at a file that is gone: start the album over.
         const char* slash = std::strrchr(albumPath_, '\\');
         WritePrivateProfileStringA("ALBUMPOS", slash ? slash + 1 : albumPath_, "0", iniPath().c_str());
-        showDefault(PreviewContentKind(kind_));
+        if (source_)
+            source_->ShowMissingItem(*this);
+        else
+            showDefault(PreviewContentKind(kind_));
         return 1;
     }
     Render();
@@ -258,9 +281,9 @@ void PreviewWnd::showDefault(unsigned contentKind) {
     showFile(file.c_str());
 }
 
-void PreviewWnd::showFile(const char* path) {
+void PreviewWnd::showFile(const char* path, bool thumbFirst) {
     SetItemPath(path);
-    HGLOBAL dib = *path ? openShown(path) : nullptr;
+    HGLOBAL dib = *path ? openShown(path, thumbFirst) : nullptr;
     if (!SetPicture(dib))
         freeDib(picture_);
     Render();
@@ -281,6 +304,10 @@ int PreviewWnd::SetPicture(HGLOBAL dib) {
         if (HGLOBAL scaled = OrloDibResampleHQ(dib, fit.cx, fit.cy)) {
             GlobalFree(dib);
             dib = scaled;
+        } else if (source_) {
+            // A content-driven preview shows no unfitted picture: the old one stays.
+            GlobalFree(dib);
+            return 0;
         }
     }
     freeDib(picture_);
@@ -303,7 +330,7 @@ HGLOBAL PreviewWnd::compose(bool labelled) const {
                                  : nullptr);
     if (!out || !picture_)
         return out;
-    HGLOBAL picture = DibView(picture_).bitCount == 8 ? OrloDibConvert8BitToTrueColor(picture_)
+    HGLOBAL picture = DibView(picture_).bitCount == 8 && !source_ ? OrloDibConvert8BitToTrueColor(picture_)
                                                       : OrloDibDuplicate(picture_);
     if (picture && labelled) {
         // The none choice names itself, cut until it is narrower than twice the picture.
@@ -365,7 +392,7 @@ int PreviewWnd::Render() {
 }
 
 HGLOBAL PreviewWnd::ComposeLabelled() const {
-    if (kind_ != kPreviewDecoration || GetProjectTemplateMode() != 1 || !fileNameIs(itemPath_, "NoOption"))
+    if (source_ || kind_ != kPreviewDecoration || GetProjectTemplateMode() != 1 || !fileNameIs(itemPath_, "NoOption"))
         return nullptr;
     return compose(true);
 }
@@ -390,6 +417,8 @@ void PreviewWnd::repaint() {
 }
 
 bool PreviewWnd::IsClickable() const {
+    if (source_)
+        return source_->Clickable();
     if (GetProjectTemplateMode() != 1)
         return true;
     HWND panel = TrlFindScreen("folivra_custoption");
@@ -408,7 +437,7 @@ bool PreviewWnd::IsClickable() const {
 
 LRESULT PreviewWnd::OnSetCursor(WPARAM wParam, LPARAM lParam) {
     if (LOWORD(lParam) == HTCLIENT && IsClickable()) {
-        if (HCURSOR hand = LoadCursorA(ResLibrary::Instance(), MAKEINTRESOURCEA(kCursorHand))) {
+        if (HCURSOR hand = LoadCursorA(source_ ? source_->CursorLibrary() : ResLibrary::Instance(), MAKEINTRESOURCEA(kCursorHand))) {
             SetCursor(hand);
             return TRUE;
         }
@@ -421,7 +450,7 @@ LRESULT PreviewWnd::OnButtonDown(WPARAM, LPARAM) {
         return 0;
     pressed_ = true;
     SetCapture();
-    if (HCURSOR hand = LoadCursorA(ResLibrary::Instance(), MAKEINTRESOURCEA(kCursorHand)))
+    if (HCURSOR hand = LoadCursorA(source_ ? source_->CursorLibrary() : ResLibrary::Instance(), MAKEINTRESOURCEA(kCursorHand)))
         SetCursor(hand);
     return 0;
 }
@@ -437,7 +466,10 @@ LRESULT PreviewWnd::OnButtonUp(WPARAM, LPARAM lParam) {
     ReleaseCapture();
     if (captured && !PtInRect(&client, p))
         return 0;
-    RunOptionButton(PreviewButtonName(kind_));
+    if (source_)
+        source_->Click();
+    else if (g_buttonRunner)
+        g_buttonRunner(PreviewButtonName(kind_));
     return 0;
 }
 

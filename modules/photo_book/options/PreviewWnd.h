@@ -34,6 +34,29 @@ void PreviewDefaultFolder(unsigned contentKind, char* folder, const char** patte
 // The skin button a click on a preview of `kind` stands for.
 const char* PreviewButtonName(int kind);
 
+class PreviewWnd;
+
+// A module that drives a preview by content name instead of the photo
+// book's kinds: it picks what is shown, what stands in for a missing album
+// item, and what a click does.
+class PreviewSource {
+public:
+    virtual ~PreviewSource() = default;
+    // Shows what `name` stands for; 0 when it cannot be shown now.
+    virtual int Load(PreviewWnd& preview, const char* name) = 0;
+    // The album's item is gone from disk: show the stand-in.
+    virtual void ShowMissingItem(PreviewWnd& preview) = 0;
+    virtual bool Clickable() = 0;
+    virtual void Click() = 0;
+    // The library whose cursor 4 shows over the preview.
+    virtual HINSTANCE CursorLibrary() = 0;
+};
+
+// The runner of the option panels' select buttons that a click on a
+// kind-driven preview stands for; the photo book's panels set it.
+using PreviewButtonRunner = int (*)(const char* control);
+void SetPreviewButtonRunner(PreviewButtonRunner run);
+
 class PreviewWnd : public UserWnd {
 public:
     PreviewWnd() = default;
@@ -57,6 +80,18 @@ public:
     int Render();
     void SetItemPath(const char* path);
 
+    // Driven by `source` from now on (null: by kind again). The source
+    // outlives the window.
+    void SetSource(PreviewSource* source) { source_ = source; }
+    PreviewSource* Source() const { return source_; }
+    // A visible child driven by `source`, showing `name`.
+    int CreateForContent(HWND parent, const RECT& rect, PreviewSource* source, const char* name);
+    // The source's content `name`; 0 without a source or when it has nothing.
+    int LoadContent(const char* name);
+    // Shows a file (its album thumbnail first when `thumbFirst`), or nothing
+    // for "": the item path follows.
+    void ShowFile(const char* path, bool thumbFirst);
+
     int Kind() const { return kind_; }
     const char* ItemPath() const { return itemPath_; }
     const char* AlbumPath() const { return albumPath_; }
@@ -78,7 +113,7 @@ public:
 private:
     HGLOBAL compose(bool labelled) const;
     void showDefault(unsigned contentKind);
-    void showFile(const char* path);
+    void showFile(const char* path, bool thumbFirst = true);
     void repaint();
 
     char itemPath_[MAX_PATH] = "";
@@ -89,10 +124,12 @@ private:
     HGLOBAL composed_ = nullptr;
     int kind_ = 0;
     bool pressed_ = false;
+    PreviewSource* source_ = nullptr;
 };
 
 // Runs the skin handler of an option panel's select button (the preview
-// click); defined with the panels' handlers.
+// click); defined with the panels' handlers, handed to the previews by
+// SetPreviewButtonRunner.
 int RunOptionButton(const char* control);
 
 }  // namespace folivra

@@ -198,7 +198,7 @@ TEST_F(BookDialogs, AnotherThemeCarriesThePhotosInTheirOrderPageAfterPage) {
     EXPECT_EQ(std::string(folivra::GetChosenPageItem()), themePage("Travel"));
     EXPECT_EQ(book->PageCount(), 4) << "two slots a page: 2 + 2 + 2 + 1, new pages from the template";
     EXPECT_EQ(bookPhotos(), seven);
-    EXPECT_EQ(steps, 7) << "the waiting window moves after each photo";
+    EXPECT_EQ(steps, 14) << "the waiting window moves half a step before and after each photo";
     const int templateLayers = layerCount(OrloOpenFileAsImage(themePage("Travel").c_str(), 0, nullptr));
     for (int page = 0; page < book->PageCount(); ++page) {
         ASSERT_EQ(book->ShowPage(page), 1);

@@ -579,6 +579,10 @@ int PrinterModel::LoadLayouts() {
             if (!portrait_)
                 RotateLayout(&l);
             FitLayoutToPrintable(&l, page.cx, page.cy, printable, 0);
+            // The cells now sit on the printer's page, not on the template's
+            // paper: the page is what they are scaled against when drawn.
+            l.paperWidth = page.cx;
+            l.paperHeight = page.cy;
             if (l.photosPerPage == 1 && l.groupCount > 0 && l.groups[0].width == singleW &&
                 l.groups[0].height == singleH)
                 continue;  // the same as the printer's full page

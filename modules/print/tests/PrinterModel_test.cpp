@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CupsFixture.h"
+#include "LayoutGeometry.h"
 #include "PrinterModel.h"
 #include "pim/Epdi.h"
 
@@ -151,6 +152,43 @@ TEST_F(Model, TheGenericFullPageLayoutIsNotListedTwice) {
     EXPECT_EQ(model.IsPortrait(), 0);
     EXPECT_EQ(model.GetPageSizePixels().cx, 6600);
     EXPECT_EQ(model.GetLayoutCount(), 2);
+}
+
+// The generic brand's cells are written for a letter sheet; on a smaller
+// paper they keep their size in inches, in the page view's frame and turned.
+TEST_F(Model, GenericCellsKeepTheirSizeOnASmallerPaper) {
+    Write("Generic.xml",
+          "<PaperTemplates>" +
+              Paper(kGeneric, "Letter", "8.5", "11",
+                    Layout("four", Cells("0.25", "0.25", "1.5", "2", "1.625", "2.125", "2", "2"))) +
+              "</PaperTemplates>");
+    PaperCatalog catalog(WindowsFolder(host_).c_str(), kGeneric);
+    catalog.ListBrands();
+    PrinterModel model(&catalog, kGeneric);
+    ASSERT_EQ(model.OpenPrinter(0), 1);
+    ASSERT_EQ(model.SelectPaper(kGeneric, "4x6", 0), 1);
+    for (int portrait : {1, 0}) {
+        if (!portrait) {
+            ASSERT_EQ(model.SetOrientation(0), 1);
+        }
+        const PaperLayout* four = nullptr;
+        for (int i = 0; i < model.GetLayoutCount(); ++i)
+            if (model.GetPhotosPerPage(i) == 4)
+                four = model.GetLayout(i);
+        ASSERT_NE(four, nullptr) << portrait;
+        // Drawn on the whole page at 600 per inch: 1.5 x 2 inches each.
+        SIZE page = model.GetPageSize600();
+        std::vector<CellRect> cells;
+        ASSERT_EQ(ComputeCellRects(four, &cells, portrait, page.cx, page.cy), 1);
+        ASSERT_EQ(cells.size(), 4u);
+        for (const CellRect& c : cells) {
+            const int small = std::min(c.width, c.height), large = std::max(c.width, c.height);
+            EXPECT_NEAR(small, 900, 4) << portrait;
+            EXPECT_NEAR(large, 1200, 4) << portrait;
+            EXPECT_LE(c.x + c.width, page.cx);
+            EXPECT_LE(c.y + c.height, page.cy);
+        }
+    }
 }
 
 // The driver folder of "Print to PDF" (made when asked for).

@@ -4,6 +4,7 @@
 #include "slide_show/SlideShowSession.h"
 
 #include "print/SkinCombo.h"
+#include "shell/BrowserIds.h"
 #include "shell/BrowserScreenSet.h"
 #include "support/ModuleShell.h"
 #include "support/SkinBar.h"
@@ -23,6 +24,7 @@ constexpr int kStrCaption = 51, kStrClose = 1506;
 constexpr int kStrPhotoCount = 1595, kStrDiscSize = 1596, kStrPercent = 1599;
 constexpr int kStrPreparing = 8528, kStrWritingState = 8529;
 constexpr int kBarImage = 7;
+constexpr int kRegionPart = 6;  // "DialogRgn"
 constexpr COLORREF kTitleColour = 0x00FFFFFF, kLabelColour = 0x006B615E;
 constexpr COLORREF kListColour = 0x00FF6058;
 constexpr const char* kWriterList = "cmb_writer";
@@ -107,6 +109,16 @@ DiscWriteDialog::~DiscWriteDialog() {
     }
     if (libraryReady_)
         Disc().Release();
+}
+
+HWND DiscWriteDialog::Attach(HWND window) {
+    window_ = window;
+    RECT client = {};
+    ::GetClientRect(window, &client);
+    SIZE size = {client.right, client.bottom};
+    if (HRGN region = TheSkinRegionTable().CreateRegion(kRegionPart, &size))
+        SetWindowRgn(window, region, TRUE);
+    return window;
 }
 
 HWND DiscWriteDialog::Create(HWND parent, const RECT* placement, DWORD style) {
@@ -363,9 +375,27 @@ void DiscWriteDialog::finishWrite(int end) {
         OnCommand(kCmdBurnClose, 0, 0);
 }
 
+// A writer that arrives may hold another disc: its speeds are read again,
+// unless a write runs (the library is then the burn thread's).
+void DiscWriteDialog::onDeviceChange(WPARAM event) {
+    if (event != DBT_DEVICEARRIVAL || !libraryReady_ || burning_.load() || !writers_ || !speeds_)
+        return;
+    const int writer = writers_->GetSelection(nullptr, 0);
+    FillSpeeds(writer < 0 ? 0 : writer);
+}
+
+int DiscWriteDialog::OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == browser::kMsgDeviceScan) {
+        onDeviceChange(wParam);
+        return 1;
+    }
+    return BurnDiscDialog::OnBrowserMessage(window, message, wParam, lParam);
+}
+
 int DiscWriteDialog::hook(HWND, UINT message, WPARAM wParam, LPARAM lParam, void* context) {
     auto* self = static_cast<DiscWriteDialog*>(context);
     switch (message) {
+    case browser::kMsgDeviceScan: self->onDeviceChange(wParam); return 1;
     case kMsgBurnState: self->SetState(static_cast<int>(wParam)); return 1;
     case kMsgBurnProgress: self->SetProgress(static_cast<int>(wParam)); return 1;
     case kMsgBurnInputs: self->EnableInputs(static_cast<int>(wParam)); return 1;

@@ -319,6 +319,9 @@ void RegisterSlideShowDialogs() {
     browser::BrowserScreenSet::SetDialogMaker(kSlot, &makeDialog);
     RegisterDiscWriteDialog();
     StartSlideShowScript();
+    StartCaptureScript();
+    StartVoiceNoteScript();
+    StartScanScript();
     RegisterVoiceNoteDialog();
 }
 

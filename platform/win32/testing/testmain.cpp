@@ -22,20 +22,20 @@ void setEnv(const char* name, const std::filesystem::path& value) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    // The sandboxes are spread over 256 folders under "lh-tests": a program
+    // The sandboxes are spread over 256 folders "lh-00" .. "lh-ff": a program
     // shown a folder of its sandbox opens and watches the folders on the way
     // there, and a folder into which every test of a parallel run makes and
     // removes its sandbox would keep that program's tree busy with notices.
-    fs::path spread = fs::temp_directory_path() / "lh-tests";
+    // "lh-xx/t-XXXXXX" is as long as a sandbox name was before, so tests that
+    // measure paths against their limits keep their room.
+    char bucket[8];
+    std::snprintf(bucket, sizeof bucket, "lh-%02x", static_cast<unsigned>((getpid() * 2654435761u) >> 24) & 0xFFu);
+    const fs::path spread = fs::temp_directory_path() / bucket;
     {
-        char bucket[3];
-        std::snprintf(bucket, sizeof bucket, "%02x",
-                      static_cast<unsigned>((getpid() * 2654435761u) >> 24) & 0xFFu);
-        spread /= bucket;
         std::error_code ec;
         fs::create_directories(spread, ec);
     }
-    std::string pattern = (spread / "lh-test-XXXXXX").string();
+    std::string pattern = (spread / "t-XXXXXX").string();
     if (!mkdtemp(pattern.data())) {
         perror("lh-test: mkdtemp");
         return 2;

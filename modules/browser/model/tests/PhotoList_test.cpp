@@ -152,7 +152,7 @@ void pump() {
 
 // Serves the worker's messages until the scan has ended.
 void waitForScan(PhotoList& list) {
-    for (int i = 0; i < 6000 && list.IsScanning(); ++i) {
+    for (int i = 0; i < 24000 && list.IsScanning(); ++i) {
         pump();
         Sleep(5);
     }

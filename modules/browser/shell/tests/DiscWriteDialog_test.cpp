@@ -15,6 +15,7 @@
 #include "slide_show/SlideShowOptionsDialog.h"
 #include "slide_show/SlideShowSession.h"
 #include "support/ModuleShell.h"
+#include "support/SkinTables.h"
 #include "trellui/TrelluiDriver.h"
 #include "util/ShellOps.h"
 #include "win32/headless_input.h"
@@ -34,6 +35,7 @@ namespace {
 
 struct Script {
     int writers = 1;
+    int speeds = 2;
     int burns = 0;
     int burnResult = 1;
     uint64_t blocks = 0;
@@ -59,10 +61,10 @@ DiscLibrary scripted() {
     d.GetSessionState = [] { return 1; };
     d.GetCapacity = []() -> uint64_t { return g_script->blocks; };
     d.GetDiscType = [] { return 8; };
-    d.GetSpeedCount = [](int) { return 2; };
+    d.GetSpeedCount = [](int) { return g_script->speeds; };
     d.GetSpeedList = [](int* out, int) {
-        out[0] = 4;
-        out[1] = 8;
+        for (int i = 0; i < g_script->speeds; ++i)
+            out[i] = 4 * (i + 1);
     };
     d.SelectSpeed = [](int, int) {};
     d.EndSession = [] {};
@@ -215,6 +217,42 @@ TEST_F(DiscWriteDialogTest, TheListsTheLabelAndTheSummaryFollowTheLibraryAndTheS
         ScreenSet().SendCommand(6, kCmdBurnCancel, 0, 0);
     });
     EXPECT_EQ(result, 2) << "cancel goes back to the options dialog";
+}
+
+TEST_F(DiscWriteDialogTest, TheSkinOutlinesItAndAnArrivingDeviceRereadsTheSpeedsUnlessAWriteRuns) {
+    answers = {IDNO};
+    run([&](HWND window, DiscWriteDialog& dialog) {
+        EXPECT_EQ(dialog.ScreenKind(), 1);
+        RECT client = {};
+        GetClientRect(window, &client);
+        SIZE size = {client.right, client.bottom};
+        HRGN expected = TheSkinRegionTable().CreateRegion(6, &size);
+        ASSERT_NE(expected, nullptr);
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(GetWindowRgn(window, region), ERROR);
+        EXPECT_TRUE(EqualRgn(region, expected)) << "the window is cut to the skin's dialog outline";
+        DeleteObject(region);
+        DeleteObject(expected);
+
+        script.speeds = 3;
+        SendMessageA(window, kMsgDeviceScan, 0, 0);
+        EXPECT_EQ(dialog.Speeds()->GetCount(), 2) << "only an arrival rereads the speeds";
+        SendMessageA(window, kMsgDeviceScan, DBT_DEVICEARRIVAL, 0);
+        EXPECT_EQ(dialog.Speeds()->GetCount(), 3);
+        char item[64] = "";
+        dialog.Speeds()->GetSelection(item, sizeof item);
+        EXPECT_STREQ(item, "4 X");
+
+        SetWindowTextA(dialog.LabelEdit(), "Arrival");
+        ScreenSet().SendCommand(6, kCmdBurnWrite, 0, 0);
+        ASSERT_TRUE(pumpUntil([&] { return WaitForSingleObject(script.inBurn, 0) == WAIT_OBJECT_0; }));
+        script.speeds = 1;
+        SendMessageA(window, kMsgDeviceScan, DBT_DEVICEARRIVAL, 0);
+        EXPECT_EQ(dialog.Speeds()->GetCount(), 3) << "the library is the burn thread's while it writes";
+        SetEvent(script.gate);
+        ASSERT_TRUE(pumpUntil([&] { return !dialog.Burning() && !dialog.BurnThread(); }));
+    });
+    EXPECT_EQ(script.burns, 1);
 }
 
 TEST_F(DiscWriteDialogTest, AWriteRunsOnItsThreadWhileCloseWaitsAndNoToAnotherCopyEndsWithTwo) {

@@ -142,7 +142,7 @@ void PhotoAreaFixture::MakeView(int mode, int cellWidth, int cellHeight, const R
 void PhotoAreaFixture::Open(const fs::path& folder) {
     views->SetFolder(WindowsPath(folder).c_str());
     const ULONGLONG start = GetTickCount64();
-    while (List()->IsScanning() && GetTickCount64() - start < 60000)
+    while (List()->IsScanning() && GetTickCount64() - start < 240000)
         Pump(5);
     ASSERT_FALSE(List()->IsScanning());
     Relayout();

@@ -80,11 +80,12 @@ TEST(CalendarOptionsProgram, TheDialogsOpenFromThePanel) {
     EXPECT_GT(countNear(twelve, 0xF0F1F2, 0), countNear(monthly, 0xF0F1F2, 0) + 200);
 }
 
-// Width over height of the box holding every pixel of the colour.
-double aspectOf(const Picture& pic, uint32_t rgb) {
+// Width over height of the box holding every pixel of the colour left of
+// `limit` (the page view, not the design preview of the panel beside it).
+double aspectOf(const Picture& pic, uint32_t rgb, int limit) {
     int left = pic.width, right = -1, top = pic.height, bottom = -1;
     for (int y = 0; y < pic.height; ++y)
-        for (int x = 0; x < pic.width; ++x)
+        for (int x = 0; x < std::min(pic.width, limit); ++x)
             if ((pic.pixels[std::size_t(y) * pic.width + x] & 0xFFFFFF) == rgb) {
                 left = std::min(left, x);
                 right = std::max(right, x);
@@ -100,7 +101,8 @@ TEST(CalendarOptionsProgram, APortraitDesignAppliedRebuildsThePage) {
     ASSERT_EQ(portrait.width, 1280);
     // The sample photo slot of the landscape design is about square (380 x 360),
     // the portrait design's wide (520 x 360).
-    const double before = aspectOf(landscape, 0xCEC8C2), after = aspectOf(portrait, 0xCEC8C2);
+    // The panel with its design preview starts right of x = 715.
+    const double before = aspectOf(landscape, 0xCEC8C2, 715), after = aspectOf(portrait, 0xCEC8C2, 715);
     EXPECT_NEAR(before, 380.0 / 360, 0.1);
     EXPECT_NEAR(after, 520.0 / 360, 0.1);
 }
@@ -113,6 +115,23 @@ TEST(CalendarOptionsProgram, AnEdgeCropsThePhotoToItsShape) {
     const int before = countNear(plain, 0xCEC8C2, 6), after = countNear(edged, 0xCEC8C2, 6);
     EXPECT_GT(after, before / 2);
     EXPECT_LT(after, before * 9 / 10) << before << " " << after;
+}
+
+TEST(CalendarOptionsProgram, TheFullViewShowsAMonthOverTheWholeScreen) {
+    const Picture page = runOptions("calendar_full_view_before", "12month");
+    const Picture full = runOptions("calendar_full_view", "12month;fullview;next");
+    ASSERT_EQ(full.width, 1280);
+    // The page's background colour, fitted to the screen instead of the page view.
+    const uint32_t background = full.pixels[std::size_t(300) * full.width + 640] & 0xFFFFFF;
+    EXPECT_GT(countNear(full, background, 4), 300000);
+    EXPECT_GT(countNear(full, background, 4), countNear(page, background, 4) * 2);
+}
+
+TEST(CalendarOptionsProgram, ThePanelPreviewsTheChosenDesign) {
+    const Picture pic = runOptions("calendar_preview", "");
+    ASSERT_EQ(pic.width, 1280);
+    // The design's sample photo slot, small, in the panel right of the page view.
+    EXPECT_GT(countNear(pic, 0xCEC8C2, 6, 715, 0), 1000);
 }
 
 }  // namespace

@@ -31,9 +31,10 @@ constexpr auto kPatience = std::chrono::seconds(30);
 // From the main window's top-left corner: the work area.
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 // In the work area: the docked mini browser's pane, the album separator, the
-// photo book's page view in the project area (right of the page it shows)
+// photo book's page view in the project area (right of the page it shows,
+// left of the option panel that stands over the view's right side)
 // and the control panel's face.
-constexpr POINT kMiniPane = {54, 268}, kSeparator = {162, 168}, kPageView = {700, 168}, kControlPanel = {894, 268};
+constexpr POINT kMiniPane = {54, 268}, kSeparator = {162, 168}, kPageView = {612, 168}, kControlPanel = {894, 268};
 constexpr uint32_t kMiniPaneColour = 0xF4F6F8, kSeparatorColour = 0xB4C3DC, kPageViewColour = 0xEEF3FB,
                    kControlPanelColour = 0xF8F9FB;
 // The command bar's band and the module buttons' marks.
@@ -313,7 +314,7 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
     // The separator drags the project area with it: the page view's left
     // end in the separator's row (work area) moves right.
     auto pageStart = [&](const Picture& s) {
-        for (int x = kSeparator.x + 3; x < kPageView.x; ++x)
+        for (int x = kSeparator.x + 3; x < 700; ++x)
             if (near(s.at(work.x + x, work.y + kSeparator.y), kPageViewColour, 4))
                 return x;
         return -1;

@@ -33,8 +33,12 @@ public:
     DiscWriteDialog();
     ~DiscWriteDialog() override;
 
+    // Keeps the window and cuts its outline from the skin's dialog region.
+    HWND Attach(HWND window) override;
     HWND Create(HWND parent, const RECT* placement, DWORD style) override;
     int OnInit() override;
+    int ScreenKind() override { return 1; }
+    int OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
     int OnCommand(int command, WPARAM wParam, LPARAM lParam) override;
     int OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lParam) override;
 
@@ -67,6 +71,7 @@ private:
     static int hook(HWND window, UINT message, WPARAM wParam, LPARAM lParam, void* context);
     static unsigned WINAPI burnThread(void* dialog);
     static LRESULT CALLBACK labelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void onDeviceChange(WPARAM event);
     void showSummary();
     void startWrite();
     void finishWrite(int end);

@@ -75,5 +75,10 @@ private:
 void RegisterSlideShowDialogs();
 // The scripted run of the program's screenshot tests (LH_TEST_SLIDESHOW_SCRIPT).
 void StartSlideShowScript();
+// The capture dialog's, the voice-note dialog's and the scanner's scripted
+// runs (LH_TEST_CAPTURE_SCRIPT, LH_TEST_VOICE_SCRIPT, LH_TEST_SCAN_SCRIPT).
+void StartCaptureScript();
+void StartVoiceNoteScript();
+void StartScanScript();
 
 }  // namespace slide_show

@@ -48,6 +48,17 @@ fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
     return folder;
 }
 
+// The screenshot a scripted run writes, once it can be read whole (90 s at most).
+Picture shotWhenWritten(const std::string& shot) {
+    Picture pic;
+    for (auto end = Clock::now() + std::chrono::seconds(90); pic.width == 0 && Clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (fs::exists(shot))
+            pic = readPng(shot);
+    }
+    return pic;
+}
+
 }  // namespace
 
 TEST(SlideShowProgram, PlayFromTheOptionsShowsThePhotosFullScreenWithoutThePointerOnX11) {
@@ -154,4 +165,72 @@ TEST(SlideShowProgram, TheOptionsAndTheDiscDialogsShowOverTheBrowser) {
     stop(p);
     EXPECT_EQ(readPng(options).width, 1280) << readFile(p.outputFile);
     EXPECT_EQ(readPng(burn).width, 1280) << readFile(p.outputFile);
+}
+
+// The tree's video entry over the synthetic camera: the capture dialog over
+// the browser with the camera's picture in its preview, and the still it
+// captures saved by the tree.
+TEST(SlideShowProgram, TheTreesVideoEntryShowsTheCaptureDialogWithItsPreview) {
+    const fs::path folder = photoFolder("Capture", {0x60});
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_capture.png";
+    fs::remove(shot);
+    // Stills are saved as JPEG into the acquire folder.
+    const fs::path stills = sandbox() / "Stills";
+    fs::path ini = fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini";
+    fs::create_directories(ini.parent_path());
+    std::ofstream(ini) << "[BrwoseWizard]\nCHECKWIZARD1=0\n[Share Module]\nExtend=JPEG\nFilePath=" << windowsPath(stills)
+                       << "\n";
+    Program p = start({"--headless", folder.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"LH_VIDGRAB_SOURCE", "synthetic"}, {"LH_TEST_CAPTURE_SCRIPT", shot}},
+                      (sandbox() / "capture.log").string());
+    const Picture pic = shotWhenWritten(shot);
+    // The still captured after the shot, numbered from 1.
+    const fs::path still = stills / "Sample_1.JPEG";
+    for (auto end = Clock::now() + kPatience; !fs::exists(still) && Clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop(p);
+    EXPECT_TRUE(fs::exists(still)) << readFile(p.outputFile);
+    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    // The synthetic bars in the dialog's preview: the yellow one among them.
+    bool yellow = false;
+    for (uint32_t px : pic.pixels)
+        yellow = yellow || px == 0xFFFF00;
+    EXPECT_TRUE(yellow);
+}
+
+// The voice-note dialog over the browser while it records (from the null
+// sound device), as the scripted run shoots it.
+TEST(SlideShowProgram, TheVoiceNoteDialogRecordsOverTheBrowser) {
+    const fs::path folder = photoFolder("Voice", {0x70});
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_voice_note.png";
+    fs::remove(shot);
+    Program p = start({"--headless", folder.string()},
+                      {{"LH_SCREEN", "1280x1024"}, {"LH_ALSA_DEVICE", "null"}, {"LH_TEST_VOICE_SCRIPT", shot}},
+                      (sandbox() / "voice.log").string());
+    const Picture pic = shotWhenWritten(shot);
+    stop(p);
+    EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
+}
+
+// The scanner's window over the browser: SANE's "test" backend, as the
+// scripted run starts an acquisition and shoots the screen.
+TEST(SlideShowProgram, TheScannersWindowShowsOverTheBrowser) {
+    const fs::path folder = photoFolder("Scan", {0x80});
+    const fs::path config = sandbox() / "sane";
+    fs::create_directories(config);
+    std::ofstream(config / "dll.conf") << "test\n";
+    std::ofstream(config / "test.conf") << "number_of_devices 1\ntest-picture \"Color pattern\"\n";
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_scan.png";
+    fs::remove(shot);
+    Program p = start({"--headless", folder.string()},
+                      {{"LH_SCREEN", "1280x1024"},
+                       {"SANE_CONFIG_DIR", config.string()},
+                       {"LH_TEST_SCAN_SCRIPT", "Noname frontend-tester," + shot}},
+                      (sandbox() / "scan.log").string());
+    const Picture pic = shotWhenWritten(shot);
+    stop(p);
+    EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
 }
