@@ -1,6 +1,7 @@
 // On a private X server: a photo carrying print-matching data shows the
-// indicator at the canvas's bottom-right corner, and the pointer resting on it
-// opens the notice that explains it beside the indicator.
+// indicator at the canvas's bottom-right corner, the pointer resting on it
+// opens the notice that explains it beside the indicator, and a click or the
+// pointer leaving closes the notice again.
 #include "../../../../platform/exif/tests/ExifTestFiles.h"
 #include "MainWindow.h"
 #include "ProgramRun.h"
@@ -102,8 +103,21 @@ TEST(PimNoticeProgram, ThePointerOnThePrintMatchingIndicatorOpensItsNoticeOnX11)
     ASSERT_TRUE(waitFor([&] { return !photoShows(); })) << "the warning on opening";
     ASSERT_EQ(xdo("key Return"), 0);
     ASSERT_TRUE(waitFor(photoShows)) << "the warning is answered";
-    ASSERT_EQ(xdo("sleep 0.5"), 0);
-    const Picture before = screen.grab();
+    // The pointer over the photo, away from the indicator; then the screen
+    // as it stands once it stops changing.
+    ASSERT_EQ(xdo("mousemove " + std::to_string(ox + 300) + " " + std::to_string(oy + 300)), 0);
+    auto settledPicture = [&] {
+        Picture last = screen.grab();
+        for (int i = 0; i < 60; ++i) {
+            xdo("sleep 0.25");
+            Picture now = screen.grab();
+            if (now.pixels == last.pixels)
+                return now;
+            last = std::move(now);
+        }
+        return last;
+    };
+    const Picture before = settledPicture();
     ASSERT_FALSE(before.pixels.empty());
 
     // What differs from `before` around the indicator: how many pixels, and their bounds.
@@ -139,6 +153,37 @@ TEST(PimNoticeProgram, ThePointerOnThePrintMatchingIndicatorOpensItsNoticeOnX11)
     EXPECT_LT(std::abs(int(b.bottom) - int(indicator.y)), 120) << b.left << "," << b.top << " " << b.right << ","
                                                               << b.bottom;
     screen.screenshot("create_pim_notice_x11.png");
-    // The notice runs modally; the run ends here.
+
+    // A click on the notice (its OK) closes it, and the canvas shows again as before.
+    auto moveTo = [&](int x, int y) { return xdo("mousemove " + std::to_string(x) + " " + std::to_string(y)); };
+    // How much of the notice's box differs from what it covered (by more than
+    // a few levels: the canvas repaints itself once the notice is gone).
+    auto differingInTheBox = [&] {
+        const Picture now = screen.grab();
+        if (now.width != before.width || now.height != before.height)
+            return -1;
+        int differing = 0;
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = b.left; x < b.right; ++x)
+                differing += !near(now.at(x, y), before.at(x, y));
+        return differing;
+    };
+    auto closed = [&] {
+        const int differing = differingInTheBox();
+        return differing >= 0 && differing < 20;
+    };
+    auto shows = [&] { return differingInTheBox() > 5000; };
+    ASSERT_EQ(moveTo(b.right - 30, b.bottom - 18), 0);
+    ASSERT_EQ(xdo("click 1"), 0);
+    ASSERT_TRUE(waitFor(closed)) << "OK closes the notice\n" << readFile(p.outputFile);
+
+    // The program goes on: resting on the indicator again opens the notice
+    // again, and the pointer leaving it for the photo closes it.
+    ASSERT_EQ(moveTo(indicator.x - 2, indicator.y - 2), 0);
+    ASSERT_EQ(moveTo(indicator.x, indicator.y), 0);
+    ASSERT_TRUE(waitFor(shows)) << "the notice opens again";
+    ASSERT_EQ(moveTo(ox + 300, oy + 300), 0);
+    ASSERT_TRUE(waitFor(closed)) << "the pointer leaving closes the notice\n" << readFile(p.outputFile);
+    EXPECT_TRUE(near(screen.pixel(ox + 180, oy + 390), kPhoto));
     stop(p);
 }
