@@ -262,8 +262,10 @@ int RunPlayer(const std::string& folder, HINSTANCE instance) {
             DispatchMessageA(&message);
         }
     } else {
-        std::fprintf(stderr, "Slideshow: none of the photos can be shown\n");
         DestroyWindow(window);
+        std::fprintf(stderr, "Slideshow: none of the photos can be shown\n");
+        MessageBoxA(nullptr, "None of the photos of this slide show can be shown.", "Slide show",
+                    MB_OK | MB_ICONERROR);
     }
     state.music.reset();
     g_state = nullptr;

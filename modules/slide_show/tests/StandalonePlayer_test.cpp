@@ -6,7 +6,10 @@
 #include "SlideShowPlayer.h"
 #include "slide_show/SlideShowExport.h"
 
+#include "win32/headless_input.h"
+
 #include <array>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -125,4 +128,47 @@ TEST(StandalonePlayer, TheExportCarriesThePlayerThatNeedsNoneOfTheSuitesLibrarie
         EXPECT_FALSE(fs::exists(fs::path(LHRES_DIST_DIR) / library)) << library << " is one of the suite's";
     for (const char* library : {"SlideshowRes.dll", "OrloDll.dll", "FpxCodec.dll", "JPEGCODEC.DLL"})
         EXPECT_TRUE(fs::exists(out / library)) << library;
+}
+
+// A folder the player cannot play says so: without its configuration, with
+// a damaged one, or with no photo it can show (missing, not a picture, or a
+// name that would leave the folder).
+TEST(StandalonePlayer, AFolderItCannotPlayEndsWithAMessage) {
+    namespace hl = lh::win32::headless;
+    const fs::path root = sandbox() / "player_cannot";
+    fs::remove_all(root);
+    fs::create_directories(root / "dat");
+    auto cfg = [&](const std::vector<std::string>& names) {
+        std::string bytes(kCfgFixedSize, '\0');
+        std::memcpy(bytes.data(), kCfgHeader, sizeof kCfgHeader);
+        std::memcpy(bytes.data() + kCfgHeaderSize + 4, "dat\\", 4);
+        for (size_t i = 0; i < names.size(); ++i) {
+            std::string record(kCfgPhotoRecordSize, '\0');
+            std::memcpy(record.data(), names[i].data(), names[i].size());
+            record[kCfgPhotoNameSize] = i + 1 < names.size() ? 1 : 0;
+            bytes += record;
+        }
+        std::ofstream(root / "dat" / "slideshow.cfg", std::ios::binary) << bytes;
+    };
+    std::ofstream(root / "dat" / "text.jpg", std::ios::binary) << "not a photo";
+    writePhoto("player_cannot_outside.bmp", 8, 8);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        int result;
+        const char* says;
+    } cases[] = {
+        {"no configuration", [&] { fs::remove(root / "dat" / "slideshow.cfg"); }, 1, "slideshow.cfg"},
+        {"a damaged one", [&] { std::ofstream(root / "dat" / "slideshow.cfg") << "Brelvix"; }, 1, "slideshow.cfg"},
+        {"no photo to show",
+         [&] { cfg({"dat\\gone.jpg", "dat\\text.jpg", "..\\player_cannot_outside.bmp"}); }, 2, "None of the photos"},
+    };
+    for (const Case& c : cases) {
+        c.make();
+        hl::clearPromptCalls();
+        EXPECT_EQ(RunPlayer(windowsPath(root) + "\\", GetModuleHandleA(nullptr)), c.result) << c.what;
+        const std::vector<hl::PromptCall> calls = hl::promptCalls();
+        ASSERT_EQ(calls.size(), 1u) << c.what;
+        EXPECT_NE(calls[0].text.find(c.says), std::string::npos) << c.what << ": " << calls[0].text;
+    }
 }
