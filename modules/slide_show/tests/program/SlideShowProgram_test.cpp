@@ -300,6 +300,15 @@ TEST(SlideShowProgram, AnExportedFolderPlaysOnItsOwnOnX11) {
     ASSERT_TRUE(openOptions(xs, folder, greys[0], (sandbox() / "export.log").string(), &p));
     ASSERT_EQ(click(o, kSaveButton), 0);
     ASSERT_TRUE(waitFor([] { return windowShown("Browse for Folder"); })) << readFile(p.outputFile);
+    // It comes up white and is drawn in its modal loop: its grey face then fills the strip of its buttons.
+    EXPECT_TRUE(waitFor([&] {
+        const Picture pic = xs.grab();
+        int face = 0;
+        for (int y = h / 2 + 120; y < h / 2 + 200; y += 4)
+            for (int x = w / 2 - 160; x < w / 2 + 160; x += 4)
+                face += pic.width == w && pic.at(x, y) != 0xFFFFFF;
+        return face > 800;
+    })) << readFile(p.outputFile);
     xs.screenshot("slideshow_export_folder_x11.png");
     // The folder dialog opens on My Pictures.
     ASSERT_EQ(xdo("key Return"), 0);
