@@ -23,7 +23,7 @@ Program start(const std::vector<std::string>& args, const std::map<std::string, 
     return startProgram(LH_LUMENHARBOR, args, env, outputFile);
 }
 
-Program startProgram(const std::string& exe, const std::vector<std::string>& args,
+Program startProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::map<std::string, std::string>& env, const std::string& outputFile) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
@@ -45,7 +45,7 @@ Program startProgram(const std::string& exe, const std::vector<std::string>& arg
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argText{exe};
+    std::vector<std::string> argText{program};
     argText.insert(argText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argText)
