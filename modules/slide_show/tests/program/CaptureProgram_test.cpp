@@ -29,11 +29,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 constexpr int kPhotoW = 320, kPhotoH = 240;
 
-// From the main window's top-left corner: the photo area, the arrow of the
-// tree panel's get-from combo and the second entry of its dropped list.
+// From the main window's top-left corner: the photo area and the arrow of
+// the tree panel's get-from combo.
 constexpr RECT kPhotoArea = {218, 76, 782, 645};
 constexpr POINT kSourceArrow = {200, 91};
-constexpr POINT kVideoEntry = {40, 129};
+// The dropped list: where its entries start, two places across it, its row height.
+constexpr int kListTop = 106, kListAcross[2] = {150, 200}, kListRow = 18;
 
 // The voice-note dialog's buttons, from its top-left corner (its skin's places).
 constexpr POINT kRecord = {59, 103}, kStop = {159, 103}, kPlay = {259, 103}, kSave = {30, 138};
@@ -103,6 +104,18 @@ bool retryUntil(const std::function<void()>& step, const std::function<bool()>& 
         }
     }
     return done();
+}
+
+// Clicks the capture dialog's Close button (from the window's bottom-right
+// corner) until the dialog is gone.
+bool closeCaptureDialog() {
+    return retryUntil(
+        [] {
+            const RECT r = windowNamed("Video Capture");
+            if (shown(r))
+                click(POINT{r.right - 48, r.bottom - 25});
+        },
+        [] { return !shown(windowNamed("Video Capture")); });
 }
 
 }  // namespace
@@ -220,13 +233,22 @@ TEST(CaptureProgram, TheTreesVideoEntryPreviewsAndCapturesIntoTheShownFolderOnX1
         return !b.empty() && b.width() > 40;
     })) << readFile(p.outputFile);
 
-    // The get-from list drops down below its combo: "My Pictures", then the video source.
+    // The get-from list drops down below its combo; the video source is its last entry.
     const POINT arrow = {o.x + kSourceArrow.x, o.y + kSourceArrow.y};
-    const POINT video = {o.x + kVideoEntry.x, o.y + kVideoEntry.y};
-    const uint32_t underList = xs.pixel(video.x, video.y);
-    ASSERT_TRUE(retryUntil([&] { click(arrow); }, [&] { return xs.pixel(video.x, video.y) != underList; }))
-        << readFile(p.outputFile);
+    // The list's bottom edge: the first row below the combo where both places
+    // across the list show the same colour other than the white under it.
+    auto listBottom = [&] {
+        const Picture pic = xs.grab();
+        for (int y = o.y + kListTop; y < o.y + kListTop + 200; ++y) {
+            const uint32_t a = pic.at(o.x + kListAcross[0], y), b = pic.at(o.x + kListAcross[1], y);
+            if (a == b && a != 0xFFFFFF)
+                return y;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(retryUntil([&] { click(arrow); }, [&] { return listBottom() > 0; })) << readFile(p.outputFile);
     xs.screenshot("capture_source_list_x11.png");
+    const POINT video = {o.x + kListAcross[0], listBottom() - kListRow / 2};
     ASSERT_EQ(click(video), 0);
     RECT dialog = {};
     ASSERT_TRUE(waitFor([&] { return shown(dialog = windowNamed("Video Capture")); })) << readFile(p.outputFile);
@@ -246,8 +268,7 @@ TEST(CaptureProgram, TheTreesVideoEntryPreviewsAndCapturesIntoTheShownFolderOnX1
     xs.screenshot("capture_still_x11.png");
 
     // Closing the dialog shows the folder again, the still's thumbnail with it.
-    ASSERT_EQ(xdo("key Escape"), 0);
-    ASSERT_TRUE(waitFor([&] { return !shown(windowNamed("Video Capture")); })) << readFile(p.outputFile);
+    ASSERT_TRUE(closeCaptureDialog()) << readFile(p.outputFile);
     EXPECT_TRUE(waitFor([&] {
         return !nearBoxOf(xs.grab(), 0xFFFF00, o.x + kPhotoArea.left, o.y + kPhotoArea.top, o.x + kPhotoArea.right,
                           o.y + kPhotoArea.bottom, 40)
@@ -283,7 +304,6 @@ TEST(CaptureProgram, TheStartWizardsVideoButtonOpensTheCaptureDialogOnX11) {
         [&] { return shown(windowNamed("Video Capture")); }))
         << readFile(p.outputFile);
     xs.screenshot("capture_from_wizard_x11.png");
-    ASSERT_EQ(xdo("key Escape"), 0);
-    EXPECT_TRUE(waitFor([&] { return !shown(windowNamed("Video Capture")); })) << readFile(p.outputFile);
+    EXPECT_TRUE(closeCaptureDialog()) << readFile(p.outputFile);
     stop(p);
 }
