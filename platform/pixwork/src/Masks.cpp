@@ -102,6 +102,24 @@ HGLOBAL ProcessFillColor(HGLOBAL dib, HGLOBAL mask, POINT at, COLORREF colour, i
     const Raster src = rasterOf(d), rm = rasterOf(m), dst = out.raster();
     const int c = src.bytesPerPixel();
     const BYTE paint[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+    if (rm.bitCount == 1) {
+        // A 1-bit mask weighs 0 or 255, so each pixel is either kept or the
+        // colour itself: copy the row, then paint the pixels it picks.
+        const BYTE px[3] = {c == 1 ? GetRValue(colour) : paint[0], paint[1], paint[2]};
+        for (int y = 0; y < src.height; ++y) {
+            BYTE* o = dst.row(y);
+            std::memcpy(o, src.row(y), size_t(src.width) * c);
+            const int my = y - at.y;
+            const BYTE* mr = my >= 0 && my < rm.height ? rm.row(my) : nullptr;
+            for (int x = 0; x < src.width; ++x) {
+                const int mx = x - at.x;
+                const bool set = mr && mx >= 0 && mx < rm.width && MaskBit(mr, mx);
+                if (set == (flag != 0))
+                    std::memcpy(o + size_t(x) * c, px, size_t(c));
+            }
+        }
+        return out.release();
+    }
     for (int y = 0; y < src.height; ++y) {
         const BYTE* s = src.row(y);
         BYTE* o = dst.row(y);

@@ -14,6 +14,14 @@ namespace {
 
 uint32_t Set(int bits) { return bits == 1 ? 1u : 255u; }
 
+// A fixed scramble of (x, y), for pixel patterns without a visible period.
+uint32_t Mix(int x, int y, uint32_t salt) {
+    uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ salt * 83492791u;
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    return v ^ (v >> 15);
+}
+
 }  // namespace
 
 // A 10 x 6 mask and a 4 x 4 one placed at (8, 4): they share 2 x 2 pixels.
@@ -91,6 +99,32 @@ TEST(PixworkFillColor, PaintsInsideOrOutsideThePlacedMask) {
     Owned colour = Solid(2, 2, 0);
     Owned red = ProcessFillColor(colour, m, POINT{0, 0}, RGB(255, 0, 0), 1);
     EXPECT_EQ(Pixel(red, 1, 1), 0xFF0000u);
+}
+
+// A 1-bit mask paints as the same mask at 8 bits (0 and 255) does, at every
+// image depth, inside and outside, placed across any edge.
+TEST(PixworkFillColor, OneBitMaskPaintsAsItsEightBitTwin) {
+    const int sizes[][2] = {{1, 1}, {7, 3}, {13, 9}};
+    const POINT places[] = {{0, 0}, {-3, 2}, {5, -4}, {20, 0}, {0, -9}};
+    for (const auto& is : sizes)
+        for (int bits : {24, 8})
+            for (const auto& ms : sizes) {
+                Owned img = Random(is[0], is[1], bits, 7);
+                auto on = [](int x, int y) { return Mix(x, y, 9) % 3 != 0; };
+                Owned m1 = Make(ms[0], ms[1], 1, [&](int x, int y) { return on(x, y) ? 1u : 0u; });
+                Owned m8 = Make(ms[0], ms[1], 8, [&](int x, int y) { return on(x, y) ? 255u : 0u; });
+                for (const POINT& at : places)
+                    for (int flag : {1, 0}) {
+                        SCOPED_TRACE(testing::Message() << is[0] << "x" << is[1] << " bits " << bits << " mask "
+                                                        << ms[0] << "x" << ms[1] << " at " << at.x << "," << at.y
+                                                        << " flag " << flag);
+                        Owned fast = ProcessFillColor(img, m1, at, RGB(200, 40, 90), flag);
+                        Owned plain = ProcessFillColor(img, m8, at, RGB(200, 40, 90), flag);
+                        ASSERT_NE(fast.get(), nullptr);
+                        EXPECT_TRUE(SamePixels(fast, plain));
+                        EXPECT_EQ(Bytes(fast), Bytes(plain));
+                    }
+            }
 }
 
 // Left half red, right half blue, one reddish pixel within tolerance and a
@@ -177,13 +211,6 @@ std::vector<bool> PlainRegion(HGLOBAL img, HGLOBAL mask, int sx, int sy, const i
         }
     }
     return in;
-}
-
-uint32_t Mix(int x, int y, uint32_t salt) {
-    uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ salt * 83492791u;
-    v ^= v >> 13;
-    v *= 0x5bd1e995u;
-    return v ^ (v >> 15);
 }
 
 }  // namespace
