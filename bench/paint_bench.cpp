@@ -9,7 +9,7 @@
 //     ImageMagick's flood fill with a 12.5 % fuzz (the fill's own tolerance is
 //     0x20 of 0x100 per channel).
 //
-//   paint_bench [--no-magick]
+//   paint_bench [--no-magick] [--line-only]
 #include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ constexpr int kBrushSize = 20;
 constexpr int kLineWidth = 20;
 constexpr int kMoves = 200;
 constexpr int kReps = 5;
+const int kLineReps = std::getenv("PAINT_BENCH_LINE_REPS") ? std::atoi(std::getenv("PAINT_BENCH_LINE_REPS")) : kReps;
 constexpr COLORREF kLayerColour = RGB(90, 140, 200);
 
 using lhbench::Clock;
@@ -142,7 +144,7 @@ void line(Canvas& c, bool magick) {
     }
     // The coverage alone: what PaintLine spends before its blend.
     std::vector<double> maskTimes;
-    for (int r = 0; r < kReps; ++r) {
+    for (int r = 0; r < kLineReps; ++r) {
         RECT unused{};
         auto start = Clock::now();
         HGLOBAL m = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &unused);
@@ -288,17 +290,22 @@ void fill(Canvas& c, bool magick) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool magick = true;
-    for (int i = 1; i < argc; ++i)
+    bool magick = true, lineOnly = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-magick") == 0)
             magick = false;
+        if (std::strcmp(argv[i], "--line-only") == 0)
+            lineOnly = true;
+    }
     if (VIPS_INIT(argv[0]))
         return 1;
     Magick::InitializeMagick(argv[0]);
     Canvas c;
-    brushStroke(c);
+    if (!lineOnly)
+        brushStroke(c);
     line(c, magick);
-    fill(c, magick);
+    if (!lineOnly)
+        fill(c, magick);
     vips_shutdown();
     return 0;
 }
