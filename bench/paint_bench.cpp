@@ -10,6 +10,7 @@
 //     0x20 of 0x100 per channel).
 //
 //   paint_bench [--no-magick] [--line-only]
+// (--line-only: the line alone, without the brush stroke and the fill)
 #include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,7 +38,6 @@ constexpr int kBrushSize = 20;
 constexpr int kLineWidth = 20;
 constexpr int kMoves = 200;
 constexpr int kReps = 5;
-const int kLineReps = std::getenv("PAINT_BENCH_LINE_REPS") ? std::atoi(std::getenv("PAINT_BENCH_LINE_REPS")) : kReps;
 constexpr COLORREF kLayerColour = RGB(90, 140, 200);
 
 using lhbench::Clock;
@@ -144,7 +143,7 @@ void line(Canvas& c, bool magick) {
     }
     // The coverage alone: what PaintLine spends before its blend.
     std::vector<double> maskTimes;
-    for (int r = 0; r < kLineReps; ++r) {
+    for (int r = 0; r < kReps; ++r) {
         RECT unused{};
         auto start = Clock::now();
         HGLOBAL m = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &unused);

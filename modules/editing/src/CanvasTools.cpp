@@ -456,27 +456,41 @@ namespace {
 // when it shrinks.
 struct AreaTap {
     int first = 0;
-    std::vector<float> weights;
+    int count = 0;
+    const float* weights = nullptr;
 };
 
-std::vector<AreaTap> areaTaps(int src, int dst) {
-    std::vector<AreaTap> taps(static_cast<size_t>(dst));
+// All the taps of one direction, their weights in one block.
+struct AreaTaps {
+    std::vector<float> pool;
+    std::vector<AreaTap> taps;
+    const AreaTap& operator[](size_t i) const { return taps[i]; }
+};
+
+AreaTaps areaTaps(int src, int dst) {
+    AreaTaps out;
+    out.taps.resize(static_cast<size_t>(dst));
+    std::vector<size_t> at(static_cast<size_t>(dst));
     const double scale = double(src) / dst;
     for (int i = 0; i < dst; ++i) {
-        AreaTap& tap = taps[size_t(i)];
+        AreaTap& tap = out.taps[size_t(i)];
         const double a = i * scale, b = (i + 1) * scale;
         const int first = int(std::floor(a)), last = std::min(src - 1, int(std::ceil(b)) - 1);
         tap.first = first;
+        at[size_t(i)] = out.pool.size();
         double sum = 0;
         for (int s = first; s <= last; ++s) {
             const double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-            tap.weights.push_back(float(w));
+            out.pool.push_back(float(w));
             sum += w;
         }
-        for (float& w : tap.weights)
-            w = float(w / sum);
+        tap.count = int(out.pool.size() - at[size_t(i)]);
+        for (size_t k = at[size_t(i)]; k < out.pool.size(); ++k)
+            out.pool[k] = float(out.pool[k] / sum);
     }
-    return taps;
+    for (int i = 0; i < dst; ++i)
+        out.taps[size_t(i)].weights = out.pool.data() + at[size_t(i)];
+    return out;
 }
 
 // The leftmost and rightmost set pixel of a 1-bit row among its first `width`
@@ -513,7 +527,7 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
         *general = true;
         return nullptr;
     }
-    const std::vector<AreaTap> tx = areaTaps(tw, width), ty = areaTaps(th, height);
+    const AreaTaps tx = areaTaps(tw, width), ty = areaTaps(th, height);
     const double scaleX = double(tw) / width;
     // When each row's set pixels are one run, a column whose tap lies inside
     // the run adds up every weight, the same sum in the same order on any row.
@@ -522,8 +536,8 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
         full.resize(size_t(width));
         for (int x = 0; x < width; ++x) {
             float acc = 0;
-            for (float w : tx[size_t(x)].weights)
-                acc += w * 255;
+            for (int k = 0; k < tx[size_t(x)].count; ++k)
+                acc += tx[size_t(x)].weights[k] * 255;
             full[size_t(x)] = acc;
         }
     }
@@ -533,14 +547,15 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
     // (the others are exact zeros).
     std::vector<int> midLo(size_t(th), 0), midHi(size_t(th), -1);
     std::vector<size_t> midAt(size_t(th), 0);
-    std::vector<float> mid;
+    // Each row's output columns first, so the kept values take one block.
+    size_t total = 0;
     for (int r = 0; r < th; ++r) {
         const int top = last - r;
         if (rowLo[size_t(top)] < 0)
             continue;
         const int lo = rowLo[size_t(top)] - left, hi = rowHi[size_t(top)] - left;
         int xa = std::clamp(int(lo / scaleX) - 2, 0, width - 1);
-        while (xa < width - 1 && tx[size_t(xa)].first + int(tx[size_t(xa)].weights.size()) - 1 < lo)
+        while (xa < width - 1 && tx[size_t(xa)].first + tx[size_t(xa)].count - 1 < lo)
             ++xa;
         int xb = std::clamp(int(hi / scaleX) + 2, 0, width - 1);
         while (xb > 0 && tx[size_t(xb)].first > hi)
@@ -549,21 +564,27 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
             continue;
         midLo[size_t(r)] = xa;
         midHi[size_t(r)] = xb;
-        midAt[size_t(r)] = mid.size();
-        for (int x = xa; x <= xb; ++x) {
+        midAt[size_t(r)] = total;
+        total += size_t(xb - xa + 1);
+    }
+    std::vector<float> mid(total);
+    for (int r = 0; r < th; ++r) {
+        const int top = last - r;
+        float* out = mid.data() + midAt[size_t(r)];
+        for (int x = midLo[size_t(r)]; x <= midHi[size_t(r)]; ++x) {
             const AreaTap& t = tx[size_t(x)];
             if (oneRun && left + t.first >= rowLo[size_t(top)] &&
-                left + t.first + int(t.weights.size()) - 1 <= rowHi[size_t(top)]) {
-                mid.push_back(full[size_t(x)]);
+                left + t.first + t.count - 1 <= rowHi[size_t(top)]) {
+                *out++ = full[size_t(x)];
                 continue;
             }
             float acc = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const int c = left + t.first + int(k);
+            for (int k = 0; k < t.count; ++k) {
+                const int c = left + t.first + k;
                 const int value = set(top, c) ? 255 : 0;
                 acc += t.weights[k] * value;
             }
-            mid.push_back(acc);
+            *out++ = acc;
         }
     }
 
@@ -587,27 +608,38 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
     auto* table = reinterpret_cast<RGBQUAD*>(bytes + sizeof(BITMAPINFOHEADER));
     for (int i = 0; i < 256; ++i)
         table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-    // Vertical pass over the columns the tap's rows reach.
+    // Vertical pass over the columns the tap's rows reach, a tap row at a
+    // time; each column adds its terms in the same order (the missing ones
+    // are exact zeros).
+    std::vector<float> acc(size_t(width), 0.0f);
     for (int y = 0; y < height; ++y) {
         const AreaTap& t = ty[size_t(y)];
         int xa = width, xb = -1;
-        for (size_t k = 0; k < t.weights.size(); ++k) {
-            const size_t r = size_t(t.first) + k;
+        for (int k = 0; k < t.count; ++k) {
+            const size_t r = size_t(t.first) + size_t(k);
             if (midHi[r] >= midLo[r]) {
                 xa = std::min(xa, midLo[r]);
                 xb = std::max(xb, midHi[r]);
             }
         }
-        BYTE* d = bytes + headerBytes + SIZE_T(y) * rowBytes;
-        for (int x = xa; x <= xb; ++x) {
-            float acc = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const size_t r = size_t(t.first) + k;
-                const float m = x >= midLo[r] && x <= midHi[r] ? mid[midAt[r] + size_t(x - midLo[r])] : 0.0f;
-                acc += t.weights[k] * m;
-            }
-            d[x] = BYTE(std::clamp(int(std::lround(acc)), 0, 255));
+        if (xb < xa)
+            continue;
+        float* sum = acc.data();
+        std::fill(sum + xa, sum + xb + 1, 0.0f);
+        for (int k = 0; k < t.count; ++k) {
+            const size_t r = size_t(t.first) + size_t(k);
+            if (midHi[r] < midLo[r])
+                continue;
+            const float w = t.weights[k];
+            const float* m = mid.data() + midAt[r];
+            const int lo = midLo[r], n = midHi[r] - midLo[r] + 1;
+            for (int i = 0; i < n; ++i)
+                sum[lo + i] += w * m[i];
         }
+        BYTE* d = bytes + headerBytes + SIZE_T(y) * rowBytes;
+        // Half away from zero, as lround does for these non-negative sums.
+        for (int x = xa; x <= xb; ++x)
+            d[x] = BYTE(std::clamp(int(double(sum[x]) + 0.5), 0, 255));
     }
     GlobalUnlock(out);
     box->left += left;
@@ -931,6 +963,19 @@ void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLO
         // Only the stretch of the row with coverage: a line's box is mostly empty.
         int from = 0, to = cov.width;
         skipEmptyEnds(crow, &from, &to);
+        // Rows of a large layer lie pages apart: ask for the pixels a few rows
+        // on ahead, where a line's stretch will be, so their misses overlap.
+        constexpr int kAhead = 6;
+        if (from < to && ly + kAhead < img.height) {
+            const int px = std::clamp(x + from, 0, img.width - 1), qx = std::clamp(x + to - 1, 0, img.width - 1);
+            const int bytesPer = img.bitCount / 8;
+            __builtin_prefetch(img.row(ly + kAhead) + px * bytesPer, 1);
+            __builtin_prefetch(img.row(ly + kAhead) + qx * bytesPer + bytesPer - 1, 1);
+            if (mrow) {
+                __builtin_prefetch(msk.row(ly + kAhead) + px, 1);
+                __builtin_prefetch(msk.row(ly + kAhead) + qx, 1);
+            }
+        }
         for (int cx = from; cx < to; ++cx) {
             const int t = crow[cx];
             const int lx = x + cx;

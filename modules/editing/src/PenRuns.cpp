@@ -58,6 +58,15 @@ bool penStamp(int width, Stamp* s) {
     return true;
 }
 
+// Rows' runs widened by one stamp placed at column cx.
+void widen(int* __restrict lo, int* __restrict hi, const int* __restrict left, const int* __restrict right, int n,
+           int cx) {
+    for (int r = 0; r < n; ++r) {
+        lo[r] = std::min(lo[r], cx + left[r]);
+        hi[r] = std::max(hi[r], cx + right[r]);
+    }
+}
+
 }  // namespace
 
 bool PenLineRuns(POINT a, POINT b, int penWidth, int w, int h, PenRuns* out) {
@@ -87,11 +96,8 @@ bool PenLineRuns(POINT a, POINT b, int penWidth, int w, int h, PenRuns* out) {
         // The stamp rows that land inside the bitmap.
         const int first = int(std::max<long long>(0, -(y + stamp.top)));
         const int last = int(std::min<long long>(rows, h - (y + stamp.top)));
-        const int base = int(y) + stamp.top, cx = int(x);
-        for (int r = first; r < last; ++r) {
-            lo[base + r] = std::min(lo[base + r], cx + sl[r]);
-            hi[base + r] = std::max(hi[base + r], cx + sr[r]);
-        }
+        const int base = int(y) + stamp.top;
+        widen(lo + base + first, hi + base + first, sl + first, sr + first, last - first, int(x));
     };
     // Bresenham's steps along the major axis, the last point excluded, only
     // for the part whose major coordinate is near the bitmap.
