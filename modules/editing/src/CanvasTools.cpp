@@ -512,6 +512,34 @@ bool setSpan(const BYTE* row, int width, int* lo, int* hi) {
     return true;
 }
 
+// Each row's set span (rows from the top, -1 when empty) and the set pixels'
+// first and last rows and columns, from `span(y, &lo, &hi)`, false for a row
+// with none set.
+struct RowSpans {
+    std::vector<int> lo, hi;
+    int first = -1, last = -1, left = -1, right = -1;
+};
+
+template <class Span>
+RowSpans gatherRowSpans(int h, Span span) {
+    RowSpans s;
+    s.lo.assign(size_t(std::max(h, 0)), -1);
+    s.hi.assign(size_t(std::max(h, 0)), -1);
+    for (int y = 0; y < h; ++y) {
+        int lo = 0, hi = 0;
+        if (!span(y, &lo, &hi))
+            continue;
+        s.lo[size_t(y)] = lo;
+        s.hi[size_t(y)] = hi;
+        if (s.first < 0)
+            s.first = y;
+        s.last = y;
+        s.left = s.left < 0 ? lo : std::min(s.left, lo);
+        s.right = std::max(s.right, hi);
+    }
+    return s;
+}
+
 // The area-average shrink of a 1-bit drawing to width x height, given each
 // row's set span (rows from the top, -1 when empty), the set pixels' box and
 // `set(top, c)` telling a pixel; the box moves to the set pixels. Flags
@@ -673,29 +701,17 @@ HGLOBAL SmoothMonoCoverage(HGLOBAL mono, RECT* box, int width, int height) {
         v.height != box->bottom - box->top)
         return plain();
     const int w = v.width, h = v.height;
-    // Each row's set span (rows from the top), and the set pixels' box.
-    std::vector<int> rowLo(size_t(std::max(h, 0)), -1), rowHi(size_t(std::max(h, 0)), -1);
-    int first = -1, last = -1, left = -1, right = -1;
-    for (int y = 0; y < h && w > 0; ++y) {
-        int lo = 0, hi = 0;
-        if (!setSpan(v.rowFromTop(y), w, &lo, &hi))
-            continue;
-        rowLo[size_t(y)] = lo;
-        rowHi[size_t(y)] = hi;
-        if (first < 0)
-            first = y;
-        last = y;
-        left = left < 0 ? lo : std::min(left, lo);
-        right = std::max(right, hi);
-    }
-    if (first < 0) {
+    const RowSpans rows =
+        gatherRowSpans(h, [&](int y, int* lo, int* hi) { return w > 0 && setSpan(v.rowFromTop(y), w, lo, hi); });
+    if (rows.first < 0) {
         *box = {};
         return nullptr;
     }
     bool general = false;
     // Pixel c of row `top` (from the top) is set.
     auto set = [&](int top, int c) { return (v.rowFromTop(top)[c / 8] & (0x80 >> (c % 8))) != 0; };
-    HGLOBAL out = smoothRows(rowLo, rowHi, first, last, left, right, width, height, v.header->biXPelsPerMeter,
+    HGLOBAL out = smoothRows(rows.lo, rows.hi, rows.first, rows.last, rows.left, rows.right, width, height,
+                             v.header->biXPelsPerMeter,
                              v.header->biYPelsPerMeter, box, set, false, &general);
     return general ? plain() : out;
 }
@@ -709,27 +725,20 @@ HGLOBAL smoothPenRuns(const PenRuns& runs, RECT* box, int width, int height, boo
     *general = width <= 0 || height <= 0;
     if (*general)
         return nullptr;
-    const int h = runs.height;
-    std::vector<int> rowLo(size_t(h), -1), rowHi(size_t(h), -1);
-    int first = -1, last = -1, left = -1, right = -1;
-    for (int y = 0; y < h; ++y) {
+    const RowSpans rows = gatherRowSpans(runs.height, [&](int y, int* lo, int* hi) {
         if (runs.empty(y))
-            continue;
-        const int lo = runs.lo[size_t(y)], hi = runs.hi[size_t(y)];
-        rowLo[size_t(y)] = lo;
-        rowHi[size_t(y)] = hi;
-        if (first < 0)
-            first = y;
-        last = y;
-        left = left < 0 ? lo : std::min(left, lo);
-        right = std::max(right, hi);
-    }
-    if (first < 0) {
+            return false;
+        *lo = runs.lo[size_t(y)];
+        *hi = runs.hi[size_t(y)];
+        return true;
+    });
+    if (rows.first < 0) {
         *box = {};
         return nullptr;
     }
     auto set = [&](int top, int c) { return c >= runs.lo[size_t(top)] && c <= runs.hi[size_t(top)]; };
-    return smoothRows(rowLo, rowHi, first, last, left, right, width, height, 0, 0, box, set, true, general);
+    return smoothRows(rows.lo, rows.hi, rows.first, rows.last, rows.left, rows.right, width, height, 0, 0, box, set,
+                      true, general);
 }
 
 // The pen's drawing of the line into a w x h black-and-white DIB section,
@@ -740,18 +749,7 @@ HGLOBAL penMonoMask(HWND window, int X0, int Y0, int X1, int Y1, int W, int w, i
     ReleaseDC(window, windowDc);
     // Laid out as a packed 1-bit DIB's rows: cleared and read back straight
     // through its bits, with no pass of the device's own over the whole area.
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[2];
-    } info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = w;
-    info.header.biHeight = h;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    info.header.biCompression = BI_RGB;
-    info.header.biClrUsed = 2;
-    info.colours[1] = {255, 255, 255, 0};
+    MonoDibInfo info = MonoDibHeader(w, h);
     const int rowBytes = ((w + 31) / 32) * 4;
     const SIZE_T imageBytes = SIZE_T(rowBytes) * h;
     void* bits = nullptr;

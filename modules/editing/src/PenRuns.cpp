@@ -135,25 +135,27 @@ bool PenLineRuns(POINT a, POINT b, int penWidth, int w, int h, PenRuns* out) {
     return true;
 }
 
-HGLOBAL PenRunsToMonoDib(const PenRuns& runs) {
-    const int w = runs.width, h = runs.height;
-    if (w <= 0 || h <= 0)
-        return nullptr;
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[2];
-    } info{};
-    const int rowBytes = ((w + 31) / 32) * 4;
-    const SIZE_T imageBytes = SIZE_T(rowBytes) * h;
+MonoDibInfo MonoDibHeader(int w, int h) {
+    MonoDibInfo info{};
     info.header.biSize = sizeof(BITMAPINFOHEADER);
     info.header.biWidth = w;
     info.header.biHeight = h;
     info.header.biPlanes = 1;
     info.header.biBitCount = 1;
     info.header.biCompression = BI_RGB;
-    info.header.biSizeImage = DWORD(imageBytes);
+    info.header.biSizeImage = DWORD(SIZE_T((w + 31) / 32) * 4 * SIZE_T(h));
     info.header.biClrUsed = 2;
     info.colours[1] = {255, 255, 255, 0};
+    return info;
+}
+
+HGLOBAL PenRunsToMonoDib(const PenRuns& runs) {
+    const int w = runs.width, h = runs.height;
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    const MonoDibInfo info = MonoDibHeader(w, h);
+    const int rowBytes = ((w + 31) / 32) * 4;
+    const SIZE_T imageBytes = info.header.biSizeImage;
     HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof info + imageBytes);
     auto* bytes = dib ? static_cast<BYTE*>(GlobalLock(dib)) : nullptr;
     if (!bytes) {

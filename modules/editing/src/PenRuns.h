@@ -21,6 +21,13 @@ struct PenRuns {
 // give one run a row (the caller then draws with the pen itself).
 bool PenLineRuns(POINT a, POINT b, int penWidth, int w, int h, PenRuns* out);
 
+// A packed bottom-up 1-bit DIB's header and black-and-white colours, w x h.
+struct MonoDibInfo {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[2];
+};
+MonoDibInfo MonoDibHeader(int w, int h);
+
 // The runs as a packed bottom-up 1-bit DIB of w x h, as the pen would leave
 // a black-and-white DIB section.
 HGLOBAL PenRunsToMonoDib(const PenRuns& runs);
