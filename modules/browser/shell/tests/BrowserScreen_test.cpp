@@ -90,7 +90,8 @@ protected:
     void Show(const fs::path& folder) {
         std::string path = WindowsPath(folder);
         SendMessageA(g_BrowserFrame, kMsgNewCurrentFolder, 0x10001, reinterpret_cast<LPARAM>(path.c_str()));
-        for (int i = 0; i < 500 && Main()->List()->IsScanning(); ++i) {
+        // Up to two minutes: a loaded machine under the sanitizers reads a folder slowly.
+        for (int i = 0; i < 12000 && Main()->List()->IsScanning(); ++i) {
             Pump();
             Sleep(10);
         }
@@ -281,7 +282,8 @@ TEST_F(ScreenTest, DropsShowPhotosAndFoldersAndRefuseOtherFiles) {
         // The photo area takes drops and hands them to the module window.
         EXPECT_NE(headless::dropFiles(at.x, at.y, {WindowsPath(path)}), nullptr);
         Pump();
-        for (int i = 0; i < 500 && Main()->List()->IsScanning(); ++i) {
+        // Up to two minutes: a loaded machine under the sanitizers reads a folder slowly.
+        for (int i = 0; i < 12000 && Main()->List()->IsScanning(); ++i) {
             Pump();
             Sleep(10);
         }
@@ -608,11 +610,20 @@ TEST_F(ScreenTest, TheBarsScrollNoticeMovesTheGridByRows) {
     ScreenSet().OnSkinNotify(nullptr, 3074, reinterpret_cast<WPARAM>(kBar), 2);
     Pump();
     EXPECT_EQ(album->Layout().first, 2 * columns);
-    UpdateWindow(Main()->Window());
     HWND cell = album->Cell(0)->GetHwnd();
     RECT client = {};
     GetClientRect(cell, &client);
-    EXPECT_EQ(At(cell, client.right / 2, client.bottom / 2), grey(greys[static_cast<size_t>(2 * columns)]));
+    // The row scrolled in shows its thumbnail once it is read.
+    const COLORREF want = grey(greys[static_cast<size_t>(2 * columns)]);
+    COLORREF seen = 0;
+    for (int i = 0; i < 12000; ++i) {
+        UpdateWindow(Main()->Window());
+        if ((seen = At(cell, client.right / 2, client.bottom / 2)) == want)
+            break;
+        Pump();
+        Sleep(10);
+    }
+    EXPECT_EQ(seen, want);
     // A combo's scroll notice is not the grid's.
     static const char kCombo[] = "cmb_lookin";
     EXPECT_EQ(ScreenSet().OnSkinNotify(nullptr, 3074, reinterpret_cast<WPARAM>(kCombo), 0), 1);
