@@ -1,7 +1,10 @@
 // The mini browser's album in the running program on a private X server,
 // docked beside the create module started with a folder of photos: every
 // photo's thumbnail shows in the strip, and a click on one draws the
-// selection's frame around that thumbnail only.
+// selection's frame around that thumbnail only. Then its "Auto hide" box
+// floats it: the create module takes the whole work area, the panel hides
+// once the pointer leaves it, and the handle that brings it back shows at the
+// left edge.
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
 #include "XScreen.h"
@@ -22,15 +25,20 @@ using namespace host::testing;
 // From the main window's corner: the work area; the docked strip lies 11 to
 // 116 pixels into it.
 constexpr int kWorkLeft = 6, kWorkTop = 70, kStripLeft = 11, kStripRight = 116;
-// The frame the album draws around a selected thumbnail.
-constexpr uint32_t kSelectionFrame = 0x5860FF;
+// The frame the album draws around a selected thumbnail; the album's
+// background; the create module's left handle.
+constexpr uint32_t kSelectionFrame = 0x5860FF, kAlbumBackground = 0xF4F6F8, kLeftHandle = 0xE5B68B;
+// From the main window's corner: the "Auto hide" box below the album, a point
+// on the create module's canvas, and where the left handle stands.
+constexpr POINT kAutoHideBox = {29, 661}, kOnCanvas = {590, 370};
+constexpr RECT kHandleArea = {0, 300, 30, 450};
 constexpr int kPhotos = 4;
 
 uint32_t photoColour(int i) { return static_cast<uint32_t>((50 * i) << 16 | 90 << 8 | (230 - 45 * i)); }
 
 }  // namespace
 
-TEST(MiniAlbumProgram, AClickOnAThumbnailFramesItInTheDockedAlbumOnX11) {
+TEST(MiniAlbumProgram, AClickFramesAThumbnailAndAutoHideFloatsTheAlbumOverTheModuleOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
@@ -95,6 +103,25 @@ TEST(MiniAlbumProgram, AClickOnAThumbnailFramesItInTheDockedAlbumOnX11) {
     EXPECT_LT(frame.bottom, thumbs[2].top) << "only the chosen one";
     EXPECT_GT(frame.top, thumbs[0].bottom);
     xs.screenshot("glance_mini_album.png");
+
+    // Auto hide: the panel floats over the module, which takes the strip's
+    // place; away from it, the panel hides and the left handle shows.
+    ASSERT_EQ(xdo("mousemove " + std::to_string(o.x + kAutoHideBox.x) + " " + std::to_string(o.y + kAutoHideBox.y) +
+                  " click 1 sleep 0.3 mousemove " + std::to_string(o.x + kOnCanvas.x) + " " +
+                  std::to_string(o.y + kOnCanvas.y)),
+              0);
+    Box handle;
+    auto floating = [&] {
+        pic = xs.grab();
+        handle = nearBoxOf(pic, kLeftHandle, o.x + kHandleArea.left, o.y + kHandleArea.top, o.x + kHandleArea.right,
+                           o.y + kHandleArea.bottom, 8);
+        return boxOf(pic, kAlbumBackground, left, top, right, bottom).empty() && !handle.empty() &&
+               handle.width() >= 6 && handle.height() >= 20;
+    };
+    EXPECT_TRUE(waitFor(floating)) << "the panel floats and hides, the left handle shows\n" << readFile(p.outputFile);
+    for (int i = 1; i <= kPhotos; ++i)
+        EXPECT_TRUE(nearBoxOf(pic, photoColour(i), left, top, right, bottom, 6).empty()) << "thumbnail " << i;
+    xs.screenshot("create_frame_floating.png");
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
     // Leaving asks nothing: no photo was changed.
