@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 namespace host {
 
@@ -122,15 +121,16 @@ namespace {
 // The mini browser tells the modules of its auto-hide switch (2099) through
 // the work window; they hear the host's window messages only, so the work
 // window hands it on to them.
-constexpr UINT kWorkNotices[] = {2099};
+constexpr UINT kAutoHideSwitch = 2099;
 WNDPROC g_workProc = nullptr;
 
 LRESULT workDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return g_workProc ? CallWindowProcA(g_workProc, hwnd, msg, wParam, lParam) : DefWindowProcA(hwnd, msg, wParam, lParam);
+    return g_workProc ? CallWindowProcA(g_workProc, hwnd, msg, wParam, lParam)
+                      : DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
 LRESULT CALLBACK workWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (g_messages && g_IDirector && std::find(std::begin(kWorkNotices), std::end(kWorkNotices), msg) != std::end(kWorkNotices))
+    if (msg == kAutoHideSwitch && g_messages && g_IDirector)
         return g_messages->Dispatch(hwnd, msg, wParam, lParam, workDefault);
     return workDefault(hwnd, msg, wParam, lParam);
 }

@@ -24,6 +24,11 @@ using namespace host::testing;
 constexpr POINT kRedEyeEntry = {855, 246};   // "Red Eye Removal", in the open Fix group
 constexpr POINT kSelectHeader = {808, 175};  // the "Select" group's header
 constexpr POINT kCircleButton = {903, 274};  // "Circle", once the Select group is open
+// What shows each step took: the chosen entry's face at its right end, the
+// Circle button's face, and the box around the button its focus frame reaches.
+constexpr POINT kRedEyeEntryEnd = {978, 246};
+constexpr uint32_t kChosenEntry = 0x307066, kButtonFace = 0x94C8BF;
+constexpr RECT kAroundCircle = {880, 262, 990, 290};
 
 constexpr uint32_t kSky = 0xAAC8E1, kSkin = 0xE0AC8C, kPupil = 0xD2191E;
 constexpr int kPhotoWidth = 400, kPhotoHeight = 300;
@@ -101,8 +106,10 @@ TEST(EnhanceRedEyeAndSelectionX11, OneClickClearsOneRedEyeAndTheCircleToolShowsI
         ASSERT_TRUE(near(screenPixel(e.x, e.y), kPupil, 4)) << "both pupils show red";
 
     // Red-eye removal, then a click on the left eye.
+    auto mainPixel = [&](POINT q) { return xs.pixel(o.x + q.x, o.y + q.y); };
     ASSERT_EQ(click(kRedEyeEntry), 0);
-    ASSERT_EQ(xdo("sleep 0.5 mousemove " + at(sky.left + kEyes[0].x + 1, sky.top + kEyes[0].y) + " click 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return near(mainPixel(kRedEyeEntryEnd), kChosenEntry, 8); })) << "the entry is chosen";
+    ASSERT_EQ(xdo("mousemove " + at(sky.left + kEyes[0].x + 1, sky.top + kEyes[0].y) + " click 1"), 0);
     EXPECT_TRUE(waitFor([&] { return (screenPixel(kEyes[0].x, kEyes[0].y) >> 16) < 90; }))
         << "the left pupil loses its red\n"
         << readFile(p.outputFile);
@@ -113,9 +120,21 @@ TEST(EnhanceRedEyeAndSelectionX11, OneClickClearsOneRedEyeAndTheCircleToolShowsI
     // The Select group and its Circle tool, dragged from the sky left of the
     // face's top to below its chin on the right.
     ASSERT_EQ(click(kSelectHeader), 0);
-    ASSERT_EQ(xdo("sleep 0.5"), 0);
+    ASSERT_TRUE(waitFor([&] { return near(mainPixel({kCircleButton.x + 20, kCircleButton.y - 3}), kButtonFace, 8); }))
+        << "the selection tools show";
+    const Picture beforeCircle = xs.grab();
+    auto aroundCircleChanged = [&] {
+        const Picture now = xs.grab();
+        if (now.width != beforeCircle.width || now.height != beforeCircle.height)
+            return false;
+        for (int y = o.y + kAroundCircle.top; y < o.y + kAroundCircle.bottom; ++y)
+            for (int x = o.x + kAroundCircle.left; x < o.x + kAroundCircle.right; ++x)
+                if (now.at(x, y) != beforeCircle.at(x, y))
+                    return true;
+        return false;
+    };
     ASSERT_EQ(click(kCircleButton), 0);
-    ASSERT_EQ(xdo("sleep 0.5"), 0);
+    ASSERT_TRUE(waitFor(aroundCircleChanged)) << "the Circle button takes the click";
     const POINT from{sky.left + 80, sky.top + 40}, to{sky.left + 320, sky.top + 270};
     ASSERT_EQ(xdoDrag(from.x, from.y, to.x, to.y, 8), 0);
     // The ants run along the curve: black or white pixels on the widest row at
@@ -132,7 +151,10 @@ TEST(EnhanceRedEyeAndSelectionX11, OneClickClearsOneRedEyeAndTheCircleToolShowsI
     };
     EXPECT_TRUE(waitFor([&] { return antsAt(from.x) && antsAt(to.x); })) << "the ants show on the curve\n"
                                                                             << readFile(p.outputFile);
-    EXPECT_TRUE(near(xs.pixel(from.x + 2, from.y + 2), kSky, 4)) << "the box's corner, outside the curve, is plain";
+    // A curve, not a rectangle: the dragged box's left side, near its top, is plain sky.
+    for (int y = from.y + 25; y <= from.y + 35; ++y)
+        for (int x = from.x - 2; x <= from.x + 2; ++x)
+            ASSERT_TRUE(near(xs.pixel(x, y), kSky, 4)) << "outside the curve at " << x << "," << y;
     xs.screenshot("enhance_selection.png");
 
     // Leaving: the changed photo is not saved.

@@ -107,7 +107,7 @@ TEST(MiniAlbumProgram, AClickFramesAThumbnailAndAutoHideFloatsTheAlbumOverTheMod
     // Auto hide: the panel floats over the module, which takes the strip's
     // place; away from it, the panel hides and the left handle shows.
     ASSERT_EQ(xdo("mousemove " + std::to_string(o.x + kAutoHideBox.x) + " " + std::to_string(o.y + kAutoHideBox.y) +
-                  " click 1 sleep 0.3 mousemove " + std::to_string(o.x + kOnCanvas.x) + " " +
+                  " click 1 mousemove " + std::to_string(o.x + kOnCanvas.x) + " " +
                   std::to_string(o.y + kOnCanvas.y)),
               0);
     Box handle;
