@@ -116,6 +116,35 @@ void paintEmptyWorkArea(HWND workWnd) {
         SetClassLongPtrA(workWnd, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush));
 }
 
+namespace {
+
+// The mini browser tells the modules of its auto-hide switch (2099) through
+// the work window; they hear the host's window messages only, so the work
+// window hands it on to them.
+constexpr UINT kAutoHideSwitch = 2099;
+WNDPROC g_workProc = nullptr;
+
+LRESULT workDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return g_workProc ? CallWindowProcA(g_workProc, hwnd, msg, wParam, lParam)
+                      : DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK workWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == kAutoHideSwitch && g_messages && g_IDirector)
+        return g_messages->Dispatch(hwnd, msg, wParam, lParam, workDefault);
+    return workDefault(hwnd, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void passWorkNotices(HWND workWnd) {
+    // Once per window; every work window shares the class's procedure.
+    if (!workWnd || GetWindowLongPtrA(workWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&workWindowProc))
+        return;
+    g_workProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(workWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&workWindowProc)));
+}
+
 void setMessageObject(HostWndMsgObj* object) { g_messages = object; }
 
 void onFirstPaint(std::function<void()> done) { g_firstPaint = std::move(done); }

@@ -31,6 +31,9 @@ HWND createMainWindow(HINSTANCE instance);
 // Gives the director's work window its background, so that what no module
 // covers is painted afresh after every move and resize of the work area.
 void paintEmptyWorkArea(HWND workWnd);
+// Hands the mini browser's auto-hide switch, sent to the work window, on to
+// the host's message object, as if the main window had it.
+void passWorkNotices(HWND workWnd);
 // The object the window hands its messages to (null: the window handles them alone).
 void setMessageObject(HostWndMsgObj* object);
 // Called once, when the window has finished its first paint.

@@ -186,6 +186,7 @@ int main(int argc, char** argv) {
     std::string folder = programFolder();
     auto* director = new IDirector(mainWnd, instance);
     host::paintEmptyWorkArea(director->GetWorkWnd());
+    host::passWorkNotices(director->GetWorkWnd());
     HostObjects objects = RegisterHostObjects();
     host::setMessageObject(objects.wndMsg);
     // The bars compose themselves over the main window's background, which

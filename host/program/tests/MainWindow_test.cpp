@@ -2,7 +2,9 @@
 // however it grows, it shows what a window made at that size shows.
 #include "MainWindow.h"
 
+#include "commons/SharedObjectIds.h"
 #include "director/IDirector.h"
+#include "host/HostWndMsgObj.h"
 #include "window_p.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,58 @@ TEST(HostMainWindow, AGrownWindowShowsWhatAWindowStartedAtThatSizeShows) {
                 first = i;
         EXPECT_EQ(differ, 0u) << c.how << ": first at " << first % width << "," << first / width;
     }
+}
+
+}  // namespace host
+
+namespace host {
+
+namespace {
+
+// Records the messages each pass delivers, with the window they came to.
+class PassListener : public SharedObj {
+public:
+    std::vector<std::string> heard;
+    HWND from = nullptr;
+
+protected:
+    long GetRegID() override { return 0; }
+    long InterfaceSelf(unsigned int message, unsigned int subCode, long pass, long l) override {
+        auto* record = reinterpret_cast<MSG*>(l);
+        if (message == IFM_WNDMSG && subCode == WNDMSG_DELIVER && record) {
+            heard.push_back(std::to_string(pass) + ":" + std::to_string(record->message) + ":" +
+                            std::to_string(record->wParam));
+            from = record->hwnd;
+        }
+        return 0;
+    }
+};
+
+}  // namespace
+
+// The mini browser sends its auto-hide switch to the work window; the modules
+// hear it among the host's window messages, both passes. Other messages of
+// the work window stay its own.
+TEST(HostMainWindow, TheWorkWindowHandsTheAutoHideSwitchToTheHostsMessageSubscribers) {
+    Started s;
+    ASSERT_NE(s.main, nullptr);
+    HostWndMsgObj messages;
+    PassListener listener;
+    messages.Interface(IFM_WNDMSG, WNDMSG_SUBSCRIBE, reinterpret_cast<long>(&listener), 0);
+    setMessageObject(&messages);
+    HWND work = s.director->GetWorkWnd();
+    passWorkNotices(work);
+    passWorkNotices(work);  // a second call changes nothing
+    SendMessageA(work, 2099, 1, 0);
+    SendMessageA(work, WM_USER + 77, 1, 0);
+    EXPECT_EQ(listener.heard, (std::vector<std::string>{"1:2099:1", "2:2099:1"}));
+    EXPECT_EQ(listener.from, work);
+    // The work window still answers as before.
+    RECT r{};
+    EXPECT_TRUE(GetClientRect(work, &r));
+    EXPECT_GT(r.right, 0);
+    setMessageObject(nullptr);
+    messages.Interface(IFM_WNDMSG, WNDMSG_UNSUBSCRIBE, reinterpret_cast<long>(&listener), 0);
 }
 
 }  // namespace host

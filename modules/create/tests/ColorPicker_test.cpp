@@ -153,7 +153,7 @@ void CALLBACK shotTimer(HWND, UINT, UINT_PTR id, DWORD) {
         return;
     KillTimer(nullptr, id);
     std::filesystem::create_directories(LH_SCREENSHOT_DIR);
-    g_probe.clicked = lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_colour_picker.png");
+    g_probe.clicked = lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_colour_picker_host.png");
     // A click outside the palette picks nothing.
     PostMessageA(popup, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, -5));
 }
@@ -170,7 +170,7 @@ TEST_F(ColorPickerPopup, AClickOutsideGivesTheColourBackOverTheCanvas) {
     g_probe = {};
     SetTimer(nullptr, 0, 10, &shotTimer);
     EXPECT_EQ(create::ShowColorPicker(kCurrent), kCurrent);
-    EXPECT_TRUE(g_probe.clicked) << "create_colour_picker.png written";
+    EXPECT_TRUE(g_probe.clicked) << "create_colour_picker_host.png written";
 }
 
 TEST_F(ColorPickerPopup, PicksASwatchAnswersASecondCallAndOpensUpLeftAtTheCorner) {

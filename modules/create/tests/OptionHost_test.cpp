@@ -525,7 +525,7 @@ TEST_F(OptionHost, APrintMatchingPhotoShowsItsIndicator) {
     canvas->SwitchDocument(0);
     Pump();
     std::filesystem::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_pim_indicator.png"));
+    EXPECT_TRUE(headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_pim_indicator_host.png"));
     headless::setAnswerHook({});
     NoPimSwitch() = 1;
 }

@@ -283,7 +283,7 @@ TEST_F(RedEyeCanvas, OneClickOnAFaceClearsOneEye) {
     EXPECT_EQ(Pixel(eyes[1].x, eyes[1].y), kPupil) << "the other eye waits for its own click";
     EXPECT_EQ(Pixel(eyes[0].x, eyes[0].y - 9), RGB(95, 70, 45)) << "the iris keeps its colour";
     UpdateWindow(ModuleWindow());
-    EXPECT_TRUE(headless::writeWindowPng(ModuleWindow(), (folder / "enhance_redeye.png").c_str()));
+    EXPECT_TRUE(headless::writeWindowPng(ModuleWindow(), (folder / "enhance_redeye_host.png").c_str()));
 }
 
 }  // namespace

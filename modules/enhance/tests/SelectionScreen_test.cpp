@@ -1,7 +1,7 @@
 // The enhance module's main screen with the selection tools chosen in its
 // control panel: the selection panel's tool, soft-edge field and buttons, and
 // an ellipse dragged on a photo with its ants (written to
-// screenshots/enhance_selection.png).
+// screenshots/enhance_selection_host.png).
 #include "ShellHost.h"
 
 #include "EnhanceControlPanel.h"
@@ -141,7 +141,7 @@ TEST_F(EnhanceSelectionScreen, AnEllipseShowsItsAntsOverThePhotoBesideTheSelecti
     EXPECT_EQ(panel->IsControlEnabled("deselect"), 1) << "the canvas told the panel";
     const std::string dir = LH_SCREENSHOT_DIR;
     std::filesystem::create_directories(dir);
-    EXPECT_TRUE(headless::writeWindowPng(ModuleWindow(), (dir + "/enhance_selection.png").c_str()));
+    EXPECT_TRUE(headless::writeWindowPng(ModuleWindow(), (dir + "/enhance_selection_host.png").c_str()));
 }
 
 TEST_F(EnhanceSelectionScreen, TheSoftEdgeFieldIsHeldTo0To100AndFollowsTheSlider) {

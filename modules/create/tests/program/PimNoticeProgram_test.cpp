@@ -2,8 +2,8 @@
 // indicator at the canvas's bottom-right corner, the pointer resting on it
 // opens the notice that explains it beside the indicator, and a click or the
 // pointer leaving closes the notice again.
-#include "../../../../platform/exif/tests/ExifTestFiles.h"
 #include "MainWindow.h"
+#include "PrintMatchingRun.h"
 #include "ProgramRun.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
@@ -26,52 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
+using create_program::pimPhoto;
+using create_program::programWithPrintMatching;
 
-constexpr uint32_t kPhoto = 0x3C965A;
-
-// An 800 x 600 JPEG of one colour whose Exif block holds a print-matching
-// block (tag 0xC4A5, "PrintIM" and its version).
-fs::path pimPhoto(const fs::path& folder) {
-    fs::create_directories(folder);
-    const fs::path photo = folder / "pim.jpg";
-    HGLOBAL dib = OrloDibNew(800, 600, 24, 2835, RGB(kPhoto >> 16, kPhoto >> 8 & 0xFF, kPhoto & 0xFF));
-    EXPECT_NE(OrloDumpJpgFile(windowsPath(photo).c_str(), dib, 95, 0), 0);
-    GlobalFree(dib);
-    std::ifstream in(photo, std::ios::binary);
-    const std::vector<uint8_t> jpeg((std::istreambuf_iterator<char>(in)), {});
-    in.close();
-    std::vector<uint8_t> block(32, 0);
-    std::memcpy(block.data(), "PrintIM\0" "0300", 12);
-    const auto out = exiftest::withSegment(jpeg, exiftest::exifSegment({{0xC4A5, 7, 32, block}}, {}));
-    std::ofstream(photo, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
-    return photo;
-}
-
-// The product's settings turn print matching off. The run uses a program
-// folder of its own: the program linked in, every other installed file
-// reached through a link, and product settings with print matching on.
-fs::path programWithPrintMatching(const fs::path& folder) {
-    const fs::path exe = LH_LUMENHARBOR, dist = exe.parent_path();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const auto& entry : fs::directory_iterator(dist)) {
-        const fs::path name = entry.path().filename();
-        if (name != exe.filename() && name != "Lumenharbor.set")
-            fs::create_symlink(entry.path(), folder / name);
-    }
-    std::error_code linked;
-    fs::create_hard_link(exe, folder / exe.filename(), linked);
-    if (linked)
-        fs::copy_file(exe, folder / exe.filename());
-    std::ifstream in(dist / "Lumenharbor.set");
-    std::string settings((std::istreambuf_iterator<char>(in)), {});
-    const size_t at = settings.find("NoPIM=1");
-    EXPECT_NE(at, std::string::npos) << "the product's setting";
-    if (at != std::string::npos)
-        settings.replace(at, 7, "NoPIM=0");
-    std::ofstream(folder / "Lumenharbor.set") << settings;
-    return folder / exe.filename();
-}
+constexpr uint32_t kPhoto = create_program::kPimPhotoColour;
 
 bool near(uint32_t a, uint32_t b) {
     for (int shift : {16, 8, 0})
