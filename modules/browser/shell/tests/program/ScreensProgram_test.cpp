@@ -1,0 +1,318 @@
+// The browser's screens as a person brings them up in the running program,
+// each checked by what shows and written as a screenshot: the start wizard
+// with a recent photo (headless), the task panel's sort and find panels and a
+// search by name, and a photo's context menu with its file information and
+// the save-to-album dialog (under a private X server, driven by xdotool).
+#include "MainWindow.h"
+#include "ProgramRun.h"
+#include "ProgramScreen.h"
+#include "XScreen.h"
+#include "XvfbRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace host::testing;
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// From the main window's corner to the work area below the title and command bars.
+constexpr int kWorkLeft = 6, kWorkTop = 70;
+// The photo area, from the work area's corner.
+constexpr int kAreaLeft = 212, kAreaTop = 6, kAreaRight = 776, kAreaBottom = 575;
+// The task panel as the default skin lays it out with its headers closed,
+// from the work area's corner: the sort and find toggles, and in the find
+// panel its search text, the "search in names" box and the find button.
+constexpr POINT kSortToggle = {835, 237}, kFindToggle = {907, 237};
+constexpr POINT kSearchText = {872, 278}, kSearchInNames = {795, 301}, kFindButton = {919, 394};
+// The save-to-album dialog's cancel button; the dialog stands centred on the browser.
+constexpr POINT kAlbumCancel = {647, 343};
+// The get-photos steps stand centred on the browser: the start wizard's
+// "Memory card", and the OK buttons of the offer, the choosing step and the last step.
+constexpr POINT kWizardMemoryCard = {592, 252}, kOfferOk = {560, 344}, kChooseOk = {560, 480}, kDoneOk = {648, 344};
+// The title band of the browser's dialogs.
+constexpr uint32_t kTitleBand = 0x304E70;
+// Below the toggles, where the sort or find panel opens.
+constexpr int kPanelLeft = 786, kPanelTop = 250, kPanelRight = 976, kPanelBottom = 420;
+// The start wizard's size in the default skin.
+constexpr int kWizardWidth = 520, kWizardHeight = 300;
+constexpr uint32_t kWhite = 0xFFFFFF, kMenuFace = 0xD4D0C8;
+
+std::string settingsFile() {
+    return (fs::path(std::getenv("XDG_CONFIG_HOME")) / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini")
+        .string();
+}
+
+void writeGreyJpeg(const fs::path& file, int g, int width, int height) {
+    const fs::path ppm = sandbox() / "grey.ppm";
+    std::ofstream(ppm, std::ios::binary) << "P6\n"
+                                         << width << " " << height << "\n255\n"
+                                         << std::string(static_cast<size_t>(width) * height * 3, char(g));
+    EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file.string() + "' '" + ppm.string() + "'").c_str()), 0);
+}
+
+std::string shotPath(const std::string& name) {
+    fs::create_directories(LH_SCREENSHOT_DIR);
+    const std::string path = std::string(LH_SCREENSHOT_DIR) + "/" + name;
+    fs::remove(path);
+    return path;
+}
+
+// What a command prints on its standard output.
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* f = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (size_t n = std::fread(buffer, 1, sizeof buffer, f))
+            out.append(buffer, n);
+        pclose(f);
+    }
+    return out;
+}
+
+// The X screen of one program run under xdotool: clicks at places of the
+// work area, and waits for what the screen shows.
+class XWalk {
+public:
+    XWalk() : origin_(mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight)) {}
+    bool open() const { return screen_.open(); }
+    const XScreen& screen() const { return screen_; }
+    POINT at(POINT work) const { return POINT{origin_.x + kWorkLeft + work.x, origin_.y + kWorkTop + work.y}; }
+    Picture grab() const { return screen_.grab(); }
+
+    // Polls the screen until `done` holds of it (the last picture looked at stays in `last`).
+    bool waitUntil(const std::function<bool(const Picture&)>& done) {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            last = grab();
+            if (last.width > 0 && done(last))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // A click with the pointer resting first, as a person's: controls light
+    // what is under the pointer before a click acts on it.
+    int click(POINT work, int button = 1) const {
+        const POINT s = at(work);
+        return xdo("mousemove " + std::to_string(s.x) + " " + std::to_string(s.y) +
+                   " sleep 0.3 mousemove_relative 1 0 sleep 0.3 click " + std::to_string(button));
+    }
+    int clickScreen(POINT s, int button = 1) const {
+        return xdo("mousemove " + std::to_string(s.x) + " " + std::to_string(s.y) +
+                   " sleep 0.3 mousemove_relative 1 0 sleep 0.3 click " + std::to_string(button));
+    }
+    // The bounding box of a grey in the photo area.
+    Box photo(const Picture& pic, int g) const {
+        const POINT a = at({kAreaLeft, kAreaTop}), b = at({kAreaRight, kAreaBottom});
+        return boxOf(pic, grey(g), a.x, a.y, b.x, b.y);
+    }
+    // Pixels that differ between two pictures inside a rectangle of the work area.
+    static int changed(const Picture& a, const Picture& b, POINT s0, POINT s1) {
+        int n = 0;
+        for (int y = std::max(0, int(s0.y)); y < std::min({int(s1.y), a.height, b.height}); ++y)
+            for (int x = std::max(0, int(s0.x)); x < std::min({int(s1.x), a.width, b.width}); ++x)
+                n += a.at(x, y) != b.at(x, y) ? 1 : 0;
+        return n;
+    }
+
+    Picture last;
+
+private:
+    XScreen screen_;
+    POINT origin_;
+};
+
+// Whether a visible window of that title is on the X screen.
+bool windowShown(const std::string& title) {
+    return xdo("search --onlyvisible --name '" + title + "' >/dev/null") == 0;
+}
+
+// The screen rectangle of a visible window of that title; empty when there is none.
+Box windowBox(const std::string& title) {
+    std::istringstream in(
+        commandOutput("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell 2>/dev/null"));
+    Box b;
+    int x = 0, y = 0, w = 0, h = 0;
+    bool got = false;
+    for (std::string line; std::getline(in, line);) {
+        auto value = [&](const char* key) {
+            return line.rfind(key, 0) == 0 ? std::atoi(line.c_str() + std::strlen(key)) : -1;
+        };
+        if (int v = value("X="); v >= 0)
+            x = v;
+        if (int v = value("Y="); v >= 0)
+            y = v;
+        if (int v = value("WIDTH="); v >= 0)
+            w = v, got = true;
+        if (int v = value("HEIGHT="); v >= 0)
+            h = v;
+    }
+    if (got && w > 0 && h > 0)
+        b = Box{x, y, x + w - 1, y + h - 1};
+    return b;
+}
+
+}  // namespace
+
+// A recent photo in the settings: the start wizard opens over the browser and
+// its recent strip shows that photo's thumbnail.
+TEST(ScreensProgram, TheStartWizardShowsTheRecentPhoto) {
+    const fs::path recent = sandbox() / "Recent";
+    fs::create_directories(recent);
+    constexpr int kRecentGrey = 0x50;
+    writeGreyJpeg(recent / "beach.jpg", kRecentGrey, 320, 240);
+    {
+        std::ofstream ini(settingsFile());
+        ini << "[BrwoseWizard]\nCHECKWIZARD1=1\n[BS_RecentPhotos]\nRECENT_BS_FILE1="
+            << windowsPath(recent / "beach.jpg") << "\n";
+    }
+    const std::string shot = shotPath("browser_wizard.png");
+    Program p = start({"--headless", "--screenshot", shot}, {{"LH_SCREEN", "1024x768"}},
+                      (sandbox() / "wizard.log").string());
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    stop(p);
+    Picture pic = readPng(shot);
+    ASSERT_EQ(pic.width, 1024) << readFile(p.outputFile);
+    // The thumbnail is the photo's grey, scaled down into the strip: smaller
+    // than the photo, not a speck, and inside the wizard in the screen's middle.
+    const int left = (pic.width - kWizardWidth) / 2, top = (pic.height - kWizardHeight) / 2;
+    Box thumb = boxOf(pic, grey(kRecentGrey), left, top - 40, left + kWizardWidth, top + kWizardHeight + 40);
+    ASSERT_FALSE(thumb.empty()) << "no recent photo shown; " << readFile(p.outputFile);
+    EXPECT_GE(thumb.width(), 24);
+    EXPECT_LT(thumb.width(), 160);
+    EXPECT_GT(thumb.width(), thumb.height()) << "the photo's shape";
+}
+
+// The task panel's sort toggle opens the sort panel; the find toggle opens
+// the find panel, where a name searched for in My Pictures leaves just the
+// photos of that name in the photo area.
+TEST(ScreensProgram, TheSortAndFindPanelsOpenAndASearchByNameShowsItsPhotosOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path pictures = std::getenv("XDG_PICTURES_DIR");
+    fs::create_directories(pictures);
+    constexpr int kHoliday1 = 0x40, kHoliday2 = 0x80, kGarden = 0xC0;
+    writeGreyJpeg(pictures / "holiday1.jpg", kHoliday1, 96, 72);
+    writeGreyJpeg(pictures / "holiday2.jpg", kHoliday2, 96, 72);
+    writeGreyJpeg(pictures / "garden.jpg", kGarden, 96, 72);
+    XWalk walk;
+    ASSERT_TRUE(walk.open());
+    Program p = start({pictures.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "find.log").string());
+    auto shows = [&](const Picture& pic, int g) {
+        Box b = walk.photo(pic, g);
+        return !b.empty() && b.width() >= 40;
+    };
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return shows(pic, kHoliday1) && shows(pic, kHoliday2) && shows(pic, kGarden);
+    })) << readFile(p.outputFile);
+
+    // The sort panel opens below the toggles; its boxes are white.
+    const POINT p0 = walk.at({kPanelLeft, kPanelTop}), p1 = walk.at({kPanelRight, kPanelBottom});
+    const Picture closed = walk.last;
+    ASSERT_EQ(walk.click(kSortToggle), 0);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return XWalk::changed(closed, pic, p0, p1) > 500 && !boxOf(pic, kWhite, p0.x, p0.y, p1.x, p1.y).empty();
+    })) << "the sort panel did not open; " << readFile(p.outputFile);
+    EXPECT_TRUE(writePng(shotPath("browser_task_panel.png"), walk.last));
+
+    // The find panel: its search text is white where the sort panel had none.
+    const POINT text = walk.at(kSearchText);
+    ASSERT_EQ(walk.click(kFindToggle), 0);
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) { return pic.at(text.x, text.y) == kWhite; }))
+        << "the find panel did not open; " << readFile(p.outputFile);
+    ASSERT_EQ(walk.click(kSearchText), 0);
+    ASSERT_EQ(xdo("key ctrl+a"), 0);
+    ASSERT_EQ(xdo("type --delay 30 holiday"), 0);
+    ASSERT_EQ(walk.click(kSearchInNames), 0);
+    ASSERT_EQ(walk.click(kFindButton), 0);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return shows(pic, kHoliday1) && shows(pic, kHoliday2) && walk.photo(pic, kGarden).empty();
+    })) << "the search did not leave the two holiday photos; " << readFile(p.outputFile);
+    EXPECT_TRUE(writePng(shotPath("browser_search.png"), walk.last));
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
+
+// A photo's context menu: "Properties" opens the file information over the
+// browser, "Save to Album" the album dialog; Escape closes the one, Cancel the other.
+TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path folder = sandbox() / "Quay";
+    fs::create_directories(folder);
+    constexpr int kQuay = 0x58;
+    writeGreyJpeg(folder / "Quay at dusk.jpg", kQuay, 320, 240);
+    XWalk walk;
+    ASSERT_TRUE(walk.open());
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "menu.log").string());
+    Box photo;
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        photo = walk.photo(pic, kQuay);
+        return !photo.empty() && photo.width() >= 40;
+    })) << readFile(p.outputFile);
+    // The context menu drops from the pointer: its background fills a box right of and below it.
+    auto openMenu = [&](POINT at) {
+        if (walk.clickScreen(at, 3) != 0)
+            return false;
+        return walk.waitUntil([&](const Picture& pic) {
+            Box menu = boxOf(pic, kMenuFace, at.x, at.y, at.x + 200, at.y + 200);
+            return !menu.empty() && menu.width() > 60 && menu.height() > 60;
+        });
+    };
+
+    // Properties: the dialog of that title comes up and paints its face.
+    ASSERT_TRUE(openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key r"), 0);
+    Box info;
+    EXPECT_TRUE(waitFor([&] {
+        info = windowBox("File Information");
+        return !info.empty();
+    })) << "no file information; " << readFile(p.outputFile);
+    ASSERT_FALSE(info.empty());
+    const Picture before = walk.last;
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return XWalk::changed(before, pic, {info.left, info.top}, {info.right, info.bottom}) >
+               info.width() * info.height() / 2;
+    }));
+    EXPECT_TRUE(writePng(shotPath("browser_file_info.png"), walk.last));
+    ASSERT_EQ(xdo("key Escape"), 0);
+    EXPECT_TRUE(waitFor([] { return !windowShown("File Information"); }));
+
+    // Save to Album: the dialog stands over the middle of the browser.
+    const Picture plain = walk.grab();
+    ASSERT_TRUE(openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key s"), 0);
+    const POINT m0 = walk.at({300, 200}), m1 = walk.at({700, 400});
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return XWalk::changed(plain, pic, m0, m1) > 20000;
+    })) << "no album dialog; " << readFile(p.outputFile);
+    EXPECT_TRUE(writePng(shotPath("browser_save_album.png"), walk.last));
+    // Cancel: the dialog goes and the browser shows as before.
+    ASSERT_EQ(walk.clickScreen(walk.at(kAlbumCancel)), 0);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return XWalk::changed(plain, pic, m0, m1) < 200; }))
+        << "the album dialog stayed";
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
+
