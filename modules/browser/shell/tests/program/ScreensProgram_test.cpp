@@ -1,8 +1,9 @@
 // The browser's screens as a person brings them up in the running program,
 // each checked by what shows and written as a screenshot: the start wizard
-// with a recent photo (headless), the task panel's sort and find panels and a
-// search by name, and a photo's context menu with its file information and
-// the save-to-album dialog (under a private X server, driven by xdotool).
+// with a recent photo (headless); under a private X server, driven by
+// xdotool, the task panel's sort and find panels and a search by name, a
+// photo's context menu with its file information and the save-to-album
+// dialog, and a memory card's photos copied through the get-photos steps.
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
@@ -45,8 +46,12 @@ constexpr POINT kAlbumCancel = {647, 343};
 // The get-photos steps stand centred on the browser: the start wizard's
 // "Memory card", and the OK buttons of the offer, the choosing step and the last step.
 constexpr POINT kWizardMemoryCard = {592, 252}, kOfferOk = {560, 344}, kChooseOk = {560, 480}, kDoneOk = {648, 344};
+// The folder pane's "include subfolders" box, below the tree.
+constexpr POINT kSubfolderBox = {10, 548};
 // The title band of the browser's dialogs.
 constexpr uint32_t kTitleBand = 0x304E70;
+// A place of the photo area below the thumbnails.
+constexpr POINT kEmptyArea = {500, 450};
 // Below the toggles, where the sort or find panel opens.
 constexpr int kPanelLeft = 786, kPanelTop = 250, kPanelRight = 976, kPanelBottom = 420;
 // The start wizard's size in the default skin.
@@ -105,6 +110,20 @@ public:
         }
         return false;
     }
+    // Waits until the screen stops changing (two pictures a moment apart are
+    // the same): panels behind a dialog and its controls paint on later turns
+    // of the program's loop. The settled picture stays in `last`.
+    bool settle() {
+        Picture before = grab();
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            last = grab();
+            if (last.width > 0 && last.pixels == before.pixels)
+                return true;
+            before = last;
+        }
+        return false;
+    }
     // A click with the pointer resting first, as a person's: controls light
     // what is under the pointer before a click acts on it.
     int click(POINT work, int button = 1) const {
@@ -122,6 +141,16 @@ public:
         return boxOf(pic, grey(g), a.x, a.y, b.x, b.y);
     }
     // Pixels that differ between two pictures inside a rectangle of the work area.
+    // Dark pixels (text, check marks) inside a rectangle of the screen.
+    static int dark(const Picture& pic, POINT s0, POINT s1) {
+        int n = 0;
+        for (int y = std::max(0, int(s0.y)); y < std::min(int(s1.y), pic.height); ++y)
+            for (int x = std::max(0, int(s0.x)); x < std::min(int(s1.x), pic.width); ++x) {
+                const uint32_t v = pic.at(x, y);
+                n += (v >> 16 & 0xFF) < 0x90 && (v >> 8 & 0xFF) < 0x90 && (v & 0xFF) < 0x90 ? 1 : 0;
+            }
+        return n;
+    }
     static int changed(const Picture& a, const Picture& b, POINT s0, POINT s1) {
         int n = 0;
         for (int y = std::max(0, int(s0.y)); y < std::min({int(s1.y), a.height, b.height}); ++y)
@@ -229,6 +258,10 @@ TEST(ScreensProgram, TheSortAndFindPanelsOpenAndASearchByNameShowsItsPhotosOnX11
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
         return XWalk::changed(closed, pic, p0, p1) > 500 && !boxOf(pic, kWhite, p0.x, p0.y, p1.x, p1.y).empty();
     })) << "the sort panel did not open; " << readFile(p.outputFile);
+    // The pointer leaves the toggle, which goes back to its resting face.
+    const POINT away = walk.at(kEmptyArea);
+    ASSERT_EQ(xdo("mousemove " + std::to_string(away.x) + " " + std::to_string(away.y)), 0);
+    EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_task_panel.png"), walk.last));
 
     // The find panel: its search text is white where the sort panel had none.
@@ -244,6 +277,7 @@ TEST(ScreensProgram, TheSortAndFindPanelsOpenAndASearchByNameShowsItsPhotosOnX11
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
         return shows(pic, kHoliday1) && shows(pic, kHoliday2) && walk.photo(pic, kGarden).empty();
     })) << "the search did not leave the two holiday photos; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_search.png"), walk.last));
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
@@ -293,6 +327,7 @@ TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogO
         return XWalk::changed(before, pic, {info.left, info.top}, {info.right, info.bottom}) >
                info.width() * info.height() / 2;
     }));
+    EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_file_info.png"), walk.last));
     ASSERT_EQ(xdo("key Escape"), 0);
     EXPECT_TRUE(waitFor([] { return !windowShown("File Information"); }));
@@ -305,6 +340,7 @@ TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogO
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
         return XWalk::changed(plain, pic, m0, m1) > 20000;
     })) << "no album dialog; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_save_album.png"), walk.last));
     // Cancel: the dialog goes and the browser shows as before.
     ASSERT_EQ(walk.clickScreen(walk.at(kAlbumCancel)), 0);
@@ -316,3 +352,109 @@ TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogO
     stop(p);
 }
 
+// A memory card in the drive and the start wizard on: "Memory card" offers to
+// copy its photos, the next step shows them to choose from, and once copied
+// into My Pictures the last step says so.
+TEST(ScreensProgram, TheStartWizardsMemoryCardCopiesTheCardsPhotosOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path card = sandbox() / "card", photos = card / "DCIM" / "100ABCDE";
+    fs::create_directories(photos);
+    // Flat colours the choosing step's thumbnails show (JPEG keeps them near enough).
+    const std::vector<uint32_t> colours = {0xC83030, 0x30A040, 0x3040C8};
+    for (size_t i = 0; i < colours.size(); ++i) {
+        const fs::path ppm = sandbox() / "card.ppm";
+        std::string pixels;
+        for (int n = 0; n < 160 * 120; ++n)
+            pixels += {char(colours[i] >> 16), char(colours[i] >> 8 & 0xFF), char(colours[i] & 0xFF)};
+        std::ofstream(ppm, std::ios::binary) << "P6\n160 120\n255\n" << pixels;
+        const fs::path jpeg = photos / ("IMG_000" + std::to_string(i + 1) + ".JPG");
+        ASSERT_EQ(std::system(("cjpeg -quality 95 -outfile '" + jpeg.string() + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    std::ofstream(settingsFile()) << "[BrwoseWizard]\nCHECKWIZARD1=1\n";
+    const fs::path pictures = std::getenv("XDG_PICTURES_DIR");
+    fs::create_directories(pictures);
+    auto copied = [&] {
+        int n = 0;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(pictures, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            std::string ext = it->path().extension().string();
+            n += (ext == ".JPG" || ext == ".jpg") && it->is_regular_file(ec) ? 1 : 0;
+        }
+        return n;
+    };
+
+    XWalk walk;
+    ASSERT_TRUE(walk.open());
+    // Looking for devices loads the scanner library, which keeps a copy of its
+    // configuration path for good; loaded from the start, it stays loaded and
+    // that block stays reachable, as the scanner tests keep it with dlopen.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    Program p = start({},
+                      {{"LH_DISPLAY", ""},
+                       {"LH_DRIVES", "X=" + card.string() + ":removable"},
+                       {"LD_PRELOAD", "libsane.so.1"},
+                       {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}},
+                      (sandbox() / "card.log").string());
+    // Each step's title band, across its width, inside the photo area.
+    auto band = [&](const Picture& pic) {
+        const POINT a = walk.at({kAreaLeft - 10, kAreaTop}), b = walk.at({kAreaRight + 10, kAreaBottom});
+        return boxOf(pic, kTitleBand, a.x, a.y, b.x, b.y);
+    };
+    auto small = [](const Box& b) { return !b.empty() && b.width() > 380 && b.width() <= 430; };
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) { return band(pic).width() > 480; }))
+        << "no start wizard; " << readFile(p.outputFile);
+
+    // The offer: a small step low in the middle.
+    ASSERT_EQ(walk.click(kWizardMemoryCard), 0);
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        const Box b = band(pic);
+        return small(b) && b.top > walk.at({0, 220}).y;
+    })) << "no offer to copy the card; " << readFile(p.outputFile);
+    // The browser behind it is painted down to its "include subfolders" box.
+    const POINT sub0 = walk.at(kSubfolderBox), sub1 = walk.at({kSubfolderBox.x + 190, kSubfolderBox.y + 18});
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return XWalk::dark(pic, sub0, sub1) > 10; }));
+    EXPECT_TRUE(walk.settle());
+    EXPECT_TRUE(writePng(shotPath("browser_get_photos_offer.png"), walk.last));
+
+    // The choosing step: tall, with each card photo's colour in its thumbnails.
+    ASSERT_EQ(walk.click(kOfferOk), 0);
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        const Box b = band(pic);
+        if (!small(b) || b.top > walk.at({0, 150}).y)
+            return false;
+        for (uint32_t c : colours) {
+            const Box t = nearBoxOf(pic, c, b.left, b.top, b.right, b.top + 380, 12);
+            if (t.empty() || t.width() < 60)
+                return false;
+        }
+        return true;
+    })) << "the card's photos are not shown to choose from; " << readFile(p.outputFile);
+    // Each thumbnail's name and check box show below it.
+    const Box step = band(walk.last);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return XWalk::dark(pic, {step.left + 12, step.top + 171}, {step.left + 130, step.top + 185}) > 20;
+    })) << "no names below the thumbnails";
+    EXPECT_TRUE(walk.settle());
+    EXPECT_TRUE(writePng(shotPath("browser_get_photos.png"), walk.last));
+    EXPECT_EQ(copied(), 0);
+
+    // OK copies them all; the last step stands where the offer stood.
+    ASSERT_EQ(walk.click(kChooseOk), 0);
+    EXPECT_TRUE(waitFor([&] { return copied() >= 3; })) << "the photos were not copied; " << readFile(p.outputFile);
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        const Box b = band(pic);
+        return small(b) && b.top > walk.at({0, 220}).y;
+    })) << "no last step; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.settle());
+    EXPECT_TRUE(writePng(shotPath("browser_get_photos_done.png"), walk.last));
+    EXPECT_EQ(copied(), 3);
+    ASSERT_EQ(walk.click(kDoneOk), 0);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return band(pic).empty(); }));
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
