@@ -3,7 +3,8 @@
 // with a recent photo (headless); under a private X server, driven by
 // xdotool, the task panel's sort and find panels and a search by name, a
 // photo's context menu with its file information and the save-to-album
-// dialog, and a memory card's photos copied through the get-photos steps.
+// dialog, a memory card's photos copied through the get-photos steps, and a
+// cut folder and a new folder's name being edited in the folder tree.
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
@@ -50,6 +51,10 @@ constexpr POINT kWizardMemoryCard = {592, 252}, kOfferOk = {560, 344}, kChooseOk
 constexpr POINT kSubfolderBox = {10, 548};
 // The title band of the browser's dialogs.
 constexpr uint32_t kTitleBand = 0x304E70;
+// The folder tree's panel, from the work area's corner; the system image
+// list's folder yellow and the desktop root's blue; the selected text's band.
+constexpr RECT kTreePanel = {6, 6, 206, 543};
+constexpr uint32_t kFolderYellow = 0xF0C850, kDesktopBlue = 0x4F9CE0, kSelectedText = 0x0A246A;
 // A place of the photo area below the thumbnails.
 constexpr POINT kEmptyArea = {500, 450};
 // Below the toggles, where the sort or find panel opens.
@@ -453,6 +458,93 @@ TEST(ScreensProgram, TheStartWizardsMemoryCardCopiesTheCardsPhotosOnX11) {
     EXPECT_EQ(copied(), 3);
     ASSERT_EQ(walk.click(kDoneOk), 0);
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return band(pic).empty(); }));
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
+
+// In the folder tree: a folder cut from its context menu is drawn faded, and
+// "New Folder" on the desktop opens the new folder's name for editing; the
+// name typed there is the folder made on the disk.
+TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path desktop = std::getenv("XDG_DESKTOP_DIR");
+    for (const char* name : {"2003", "2004", "Trips"})
+        fs::create_directories(desktop / name);
+    XWalk walk;
+    ASSERT_TRUE(walk.open());
+    const POINT t0 = walk.at({kTreePanel.left, kTreePanel.top}), t1 = walk.at({kTreePanel.right, kTreePanel.bottom});
+    // The rows of folder icons in the tree, top to bottom, as [top, bottom] bands; and their right edge.
+    auto rows = [&](const Picture& pic, int* right) {
+        std::vector<std::pair<int, int>> out;
+        for (int y = t0.y; y < std::min(int(t1.y), pic.height); ++y) {
+            bool any = false;
+            for (int x = t0.x; x < t1.x; ++x)
+                if (pic.at(x, y) == kFolderYellow) {
+                    any = true;
+                    *right = std::max(*right, x);
+                }
+            if (any && (out.empty() || out.back().second != y - 1))
+                out.push_back({y, y});
+            else if (any)
+                out.back().second = y;
+        }
+        return out;
+    };
+    Program p = start({desktop.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "tree.log").string());
+    // The tree is filled row by row: the desktop's three folders stand last, in name order.
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        int right = -1;
+        return rows(pic, &right).size() >= 4;
+    })) << readFile(p.outputFile);
+    ASSERT_TRUE(walk.settle());
+    int right = -1;
+    const auto shown = rows(walk.last, &right);
+    ASSERT_GE(shown.size(), 4u);
+    const auto cut = shown[shown.size() - 3];
+    const POINT cutLabel = {right + 20, (cut.first + cut.second) / 2};
+    auto openMenu = [&](POINT at) {
+        if (walk.clickScreen(at, 3) != 0)
+            return false;
+        return walk.waitUntil([&](const Picture& pic) {
+            Box menu = boxOf(pic, kMenuFace, at.x, at.y, at.x + 200, at.y + 200);
+            return !menu.empty() && menu.width() > 60 && menu.height() > 60;
+        });
+    };
+
+    // "Cut" on "2003": its icon loses the folder yellow.
+    ASSERT_TRUE(openMenu(cutLabel)) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key t"), 0);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return boxOf(pic, kFolderYellow, t0.x, cut.first, t1.x, cut.second + 1).empty();
+    })) << "the cut folder is not drawn faded";
+
+    // "New Folder" on the desktop root: an edit box over the new row, its name selected.
+    const Box root = boxOf(walk.grab(), kDesktopBlue, t0.x, t0.y, t1.x, t1.y);
+    ASSERT_FALSE(root.empty());
+    ASSERT_TRUE(openMenu({root.right + 20, root.centre().y})) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key n"), 0);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        Box selected = boxOf(pic, kSelectedText, t0.x, t0.y, t1.x, t1.y);
+        return !selected.empty() && selected.width() > 40;
+    })) << "no name open for editing; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.settle());
+    EXPECT_TRUE(writePng(shotPath("browser_tree_editing.png"), walk.last));
+
+    ASSERT_EQ(xdo("type --delay 60 Harbour"), 0);
+    ASSERT_EQ(xdo("key Return"), 0);
+    EXPECT_TRUE(waitFor([&] { return fs::is_directory(desktop / "Harbour"); })) << readFile(p.outputFile);
+    EXPECT_TRUE(fs::is_directory(desktop / "2003")) << "a cut folder stays until it is pasted";
+    // The renamed folder's row stands in the tree (the cut one is still faded)
+    // and the tree has done with the folder it shows before the program closes.
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        int r = -1;
+        return rows(pic, &r).size() == shown.size();
+    })) << "no row for the new folder";
+    EXPECT_TRUE(walk.settle());
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
