@@ -4,7 +4,8 @@
 // xdotool, the task panel's sort and find panels and a search by name, a
 // photo's context menu with its file information and the save-to-album
 // dialog, a memory card's photos copied through the get-photos steps, and a
-// cut folder and a new folder's name being edited in the folder tree.
+// cut folder and a new folder's name being edited in the folder tree, and
+// the progress of many photos saved to an album.
 #include "MainWindow.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
@@ -42,8 +43,10 @@ constexpr int kAreaLeft = 212, kAreaTop = 6, kAreaRight = 776, kAreaBottom = 575
 // panel its search text, the "search in names" box and the find button.
 constexpr POINT kSortToggle = {835, 237}, kFindToggle = {907, 237};
 constexpr POINT kSearchText = {872, 278}, kSearchInNames = {795, 301}, kFindButton = {919, 394};
-// The save-to-album dialog's cancel button; the dialog stands centred on the browser.
-constexpr POINT kAlbumCancel = {647, 343};
+// The save-to-album dialog's OK and cancel buttons; the dialog stands centred
+// on the browser. The progress dialog's bar.
+constexpr POINT kAlbumOk = {560, 345}, kAlbumCancel = {647, 343};
+constexpr uint32_t kProgressBar = 0x4FA3E0;
 // The get-photos steps stand centred on the browser: the start wizard's
 // "Memory card", and the OK buttons of the offer, the choosing step and the last step.
 constexpr POINT kWizardMemoryCard = {592, 252}, kOfferOk = {560, 344}, kChooseOk = {560, 480}, kDoneOk = {648, 344};
@@ -545,6 +548,64 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
         return rows(pic, &r).size() == shown.size();
     })) << "no row for the new folder";
     EXPECT_TRUE(walk.settle());
+
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+}
+
+// Many photos selected and saved to a new album: the progress dialog stands
+// over the browser while the album is written, and goes when it is done.
+TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path folder = sandbox() / "Trip";
+    fs::create_directories(folder);
+    constexpr int kCount = 150, kFirstGrey = 0x30;
+    for (int i = 0; i < kCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "trip%03d.jpg", i);
+        writeGreyJpeg(folder / name, kFirstGrey + i % 100, 640, 480);
+    }
+    XWalk walk;
+    ASSERT_TRUE(walk.open());
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "progress.log").string());
+    Box first;
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        first = walk.photo(pic, kFirstGrey);
+        return !first.empty() && first.width() >= 40;
+    })) << readFile(p.outputFile);
+    ASSERT_EQ(walk.clickScreen(first.centre()), 0);
+    ASSERT_EQ(xdo("key ctrl+a"), 0);
+    ASSERT_TRUE(walk.settle());
+    ASSERT_EQ(walk.clickScreen(first.centre(), 3), 0);
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        Box menu = boxOf(pic, kMenuFace, first.centre().x, first.centre().y, first.centre().x + 200, first.centre().y + 200);
+        return !menu.empty() && menu.width() > 60 && menu.height() > 60;
+    }));
+    ASSERT_EQ(xdo("key s"), 0);
+    const POINT m0 = walk.at({300, 230}), m1 = walk.at({700, 370});
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).width() > 380;
+    })) << "no album dialog";
+    // OK: the progress dialog replaces it, its bar growing, and goes when the album is written.
+    ASSERT_EQ(walk.clickScreen(walk.at(kAlbumOk)), 0);
+    auto progress = [&](const Picture& pic) {
+        const Box band = boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y);
+        if (band.width() <= 380)
+            return Box{};
+        return boxOf(pic, kProgressBar, band.left, band.top, band.right, band.top + 110);
+    };
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        const Box bar = progress(pic);
+        return !bar.empty() && bar.width() >= 8 && bar.height() >= 10 &&
+               XWalk::dark(pic, {bar.left, bar.bottom + 20}, {bar.left + 420, bar.bottom + 60}) > 20;
+    })) << "no progress shown; " << readFile(p.outputFile);
+    EXPECT_TRUE(writePng(shotPath("browser_progress.png"), walk.last));
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).empty();
+    })) << "the progress dialog stayed; " << readFile(p.outputFile);
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
