@@ -436,7 +436,7 @@ TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
         }
         stateDrawn = placeShows(dialog, "copystate", 0x00403E3E);
         fs::create_directories(LH_SCREENSHOT_DIR);
-        lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_get_photos_copy.png");
+        lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_get_photos_copy_host.png");
     });
     SkinWizardSteps steps(g_BrowserFrame);
     int result = steps.Transfer(job);

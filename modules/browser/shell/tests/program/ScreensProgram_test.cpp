@@ -361,8 +361,8 @@ TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogO
 }
 
 // A memory card in the drive and the start wizard on: "Memory card" offers to
-// copy its photos, the next step shows them to choose from, and once copied
-// into My Pictures the last step says so.
+// copy its photos, the next step shows them to choose from, the copying step
+// follows the copy into My Pictures, and the last step says it is done.
 TEST(ScreensProgram, TheStartWizardsMemoryCardCopiesTheCardsPhotosOnX11) {
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
@@ -379,6 +379,13 @@ TEST(ScreensProgram, TheStartWizardsMemoryCardCopiesTheCardsPhotosOnX11) {
         std::ofstream(ppm, std::ios::binary) << "P6\n160 120\n255\n" << pixels;
         const fs::path jpeg = photos / ("IMG_000" + std::to_string(i + 1) + ".JPG");
         ASSERT_EQ(std::system(("cjpeg -quality 95 -outfile '" + jpeg.string() + "' '" + ppm.string() + "'").c_str()), 0);
+    }
+    // Enough more photos that their copy runs under its own step a while.
+    constexpr int kMore = 120, kAll = 3 + kMore;
+    for (int i = 0; i < kMore; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i + 4);
+        writeGreyJpeg(photos / name, 0x80, 160, 120);
     }
     std::ofstream(settingsFile()) << "[BrwoseWizard]\nCHECKWIZARD1=1\n";
     const fs::path pictures = std::getenv("XDG_PICTURES_DIR");
@@ -449,16 +456,24 @@ TEST(ScreensProgram, TheStartWizardsMemoryCardCopiesTheCardsPhotosOnX11) {
     EXPECT_TRUE(writePng(shotPath("browser_get_photos.png"), walk.last));
     EXPECT_EQ(copied(), 0);
 
-    // OK copies them all; the last step stands where the offer stood.
+    // OK copies them all under the copying step, a little higher than the
+    // offer, which names the photo being copied; then the last step stands
+    // where the offer stood.
     ASSERT_EQ(walk.click(kChooseOk), 0);
-    EXPECT_TRUE(waitFor([&] { return copied() >= 3; })) << "the photos were not copied; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        const Box b = band(pic);
+        return small(b) && b.top > walk.at({0, 150}).y && b.top < walk.at({0, 220}).y &&
+               XWalk::dark(pic, {b.left + 12, b.top + 40}, {b.left + 290, b.top + 58}) > 20;
+    })) << "no copying step; " << readFile(p.outputFile);
+    EXPECT_TRUE(writePng(shotPath("browser_get_photos_copy.png"), walk.last));
+    EXPECT_TRUE(waitFor([&] { return copied() >= kAll; })) << "the photos were not copied; " << readFile(p.outputFile);
     ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
         const Box b = band(pic);
         return small(b) && b.top > walk.at({0, 220}).y;
     })) << "no last step; " << readFile(p.outputFile);
     EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_get_photos_done.png"), walk.last));
-    EXPECT_EQ(copied(), 3);
+    EXPECT_EQ(copied(), kAll);
     ASSERT_EQ(walk.click(kDoneOk), 0);
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return band(pic).empty(); }));
 
