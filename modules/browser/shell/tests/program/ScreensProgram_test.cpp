@@ -33,6 +33,9 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
+// A start under the sanitizers on a loaded machine, up to its first folder's
+// thumbnails; and a copy or save of many photos there.
+constexpr auto kStartPatience = std::chrono::seconds(120);
 
 // From the main window's corner to the work area below the title and command bars.
 constexpr int kWorkLeft = 6, kWorkTop = 70;
@@ -109,8 +112,8 @@ public:
     Picture grab() const { return screen_.grab(); }
 
     // Polls the screen until `done` holds of it (the last picture looked at stays in `last`).
-    bool waitUntil(const std::function<bool(const Picture&)>& done) {
-        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+    bool waitUntil(const std::function<bool(const Picture&)>& done, std::chrono::seconds patience = kPatience) {
+        for (auto end = Clock::now() + patience; Clock::now() < end;) {
             last = grab();
             if (last.width > 0 && done(last))
                 return true;
@@ -257,7 +260,7 @@ TEST(ScreensProgram, TheSortAndFindPanelsOpenAndASearchByNameShowsItsPhotosOnX11
     };
     ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
         return shows(pic, kHoliday1) && shows(pic, kHoliday2) && shows(pic, kGarden);
-    })) << readFile(p.outputFile);
+    }, kStartPatience)) << readFile(p.outputFile);
 
     // The sort panel opens below the toggles; its boxes are white.
     const POINT p0 = walk.at({kPanelLeft, kPanelTop}), p1 = walk.at({kPanelRight, kPanelBottom});
@@ -310,7 +313,7 @@ TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogO
     ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
         photo = walk.photo(pic, kQuay);
         return !photo.empty() && photo.width() >= 40;
-    })) << readFile(p.outputFile);
+    }, kStartPatience)) << readFile(p.outputFile);
     // The context menu drops from the pointer: its background fills a box right of and below it.
     auto openMenu = [&](POINT at) {
         if (walk.clickScreen(at, 3) != 0)
@@ -419,7 +422,7 @@ TEST(ScreensProgram, TheStartWizardsMemoryCardCopiesTheCardsPhotosOnX11) {
         return boxOf(pic, kTitleBand, a.x, a.y, b.x, b.y);
     };
     auto small = [](const Box& b) { return !b.empty() && b.width() > 380 && b.width() <= 430; };
-    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) { return band(pic).width() > 480; }))
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) { return band(pic).width() > 480; }, kStartPatience))
         << "no start wizard; " << readFile(p.outputFile);
 
     // The offer: a small step low in the middle.
@@ -466,11 +469,15 @@ TEST(ScreensProgram, TheStartWizardsMemoryCardCopiesTheCardsPhotosOnX11) {
                XWalk::dark(pic, {b.left + 12, b.top + 40}, {b.left + 290, b.top + 58}) > 20;
     })) << "no copying step; " << readFile(p.outputFile);
     EXPECT_TRUE(writePng(shotPath("browser_get_photos_copy.png"), walk.last));
-    EXPECT_TRUE(waitFor([&] { return copied() >= kAll; })) << "the photos were not copied; " << readFile(p.outputFile);
-    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        const Box b = band(pic);
-        return small(b) && b.top > walk.at({0, 220}).y;
-    })) << "no last step; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture&) { return copied() >= kAll; }, kStartPatience))
+        << "the photos were not copied; " << readFile(p.outputFile);
+    ASSERT_TRUE(walk.waitUntil(
+        [&](const Picture& pic) {
+            const Box b = band(pic);
+            return small(b) && b.top > walk.at({0, 220}).y;
+        },
+        kStartPatience))
+        << "no last step; " << readFile(p.outputFile);
     EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_get_photos_done.png"), walk.last));
     EXPECT_EQ(copied(), kAll);
@@ -517,7 +524,7 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
     ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
         int right = -1;
         return rows(pic, &right).size() >= 4;
-    })) << readFile(p.outputFile);
+    }, kStartPatience)) << readFile(p.outputFile);
     ASSERT_TRUE(walk.settle());
     int right = -1;
     const auto shown = rows(walk.last, &right);
@@ -590,7 +597,7 @@ TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
     ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
         first = walk.photo(pic, kFirstGrey);
         return !first.empty() && first.width() >= 40;
-    })) << readFile(p.outputFile);
+    }, kStartPatience)) << readFile(p.outputFile);
     ASSERT_EQ(walk.clickScreen(first.centre()), 0);
     ASSERT_EQ(xdo("key ctrl+a"), 0);
     ASSERT_TRUE(walk.settle());
@@ -618,9 +625,10 @@ TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
                XWalk::dark(pic, {bar.left, bar.bottom + 20}, {bar.left + 420, bar.bottom + 60}) > 20;
     })) << "no progress shown; " << readFile(p.outputFile);
     EXPECT_TRUE(writePng(shotPath("browser_progress.png"), walk.last));
-    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).empty();
-    })) << "the progress dialog stayed; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.waitUntil(
+        [&](const Picture& pic) { return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).empty(); },
+        kStartPatience))
+        << "the progress dialog stayed; " << readFile(p.outputFile);
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
