@@ -146,6 +146,16 @@ public:
         return xdo("mousemove " + std::to_string(s.x) + " " + std::to_string(s.y) +
                    " sleep 0.3 mousemove_relative 1 0 sleep 0.3 click " + std::to_string(button));
     }
+    // A right click at a screen point; the context menu drops from the
+    // pointer, its face filling a box right of and below it.
+    bool openMenu(POINT at) {
+        if (clickScreen(at, 3) != 0)
+            return false;
+        return waitUntil([&](const Picture& pic) {
+            Box menu = boxOf(pic, kMenuFace, at.x, at.y, at.x + 200, at.y + 200);
+            return !menu.empty() && menu.width() > 60 && menu.height() > 60;
+        });
+    }
     // The bounding box of a grey in the photo area.
     Box photo(const Picture& pic, int g) const {
         const POINT a = at({kAreaLeft, kAreaTop}), b = at({kAreaRight, kAreaBottom});
@@ -205,6 +215,13 @@ Box windowBox(const std::string& title) {
     if (got && w > 0 && h > 0)
         b = Box{x, y, x + w - 1, y + h - 1};
     return b;
+}
+
+// Alt+F4 closes the program, which ends cleanly.
+void closeProgram(Program& p) {
+    EXPECT_EQ(xdo("key alt+F4"), 0);
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
 }
 
 }  // namespace
@@ -291,9 +308,7 @@ TEST(ScreensProgram, TheSortAndFindPanelsOpenAndASearchByNameShowsItsPhotosOnX11
     EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_search.png"), walk.last));
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
+    closeProgram(p);
 }
 
 // A photo's context menu: "Properties" opens the file information over the
@@ -314,18 +329,9 @@ TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogO
         photo = walk.photo(pic, kQuay);
         return !photo.empty() && photo.width() >= 40;
     }, kStartPatience)) << readFile(p.outputFile);
-    // The context menu drops from the pointer: its background fills a box right of and below it.
-    auto openMenu = [&](POINT at) {
-        if (walk.clickScreen(at, 3) != 0)
-            return false;
-        return walk.waitUntil([&](const Picture& pic) {
-            Box menu = boxOf(pic, kMenuFace, at.x, at.y, at.x + 200, at.y + 200);
-            return !menu.empty() && menu.width() > 60 && menu.height() > 60;
-        });
-    };
 
     // Properties: the dialog of that title comes up and paints its face.
-    ASSERT_TRUE(openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_TRUE(walk.openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
     ASSERT_EQ(xdo("key r"), 0);
     Box info;
     EXPECT_TRUE(waitFor([&] {
@@ -345,7 +351,7 @@ TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogO
 
     // Save to Album: the dialog stands over the middle of the browser.
     const Picture plain = walk.grab();
-    ASSERT_TRUE(openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_TRUE(walk.openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
     ASSERT_EQ(xdo("key s"), 0);
     const POINT m0 = walk.at({300, 200}), m1 = walk.at({700, 400});
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
@@ -358,9 +364,7 @@ TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogO
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return XWalk::changed(plain, pic, m0, m1) < 200; }))
         << "the album dialog stayed";
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
+    closeProgram(p);
 }
 
 // A memory card in the drive and the start wizard on: "Memory card" offers to
@@ -484,9 +488,7 @@ TEST(ScreensProgram, TheStartWizardsMemoryCardCopiesTheCardsPhotosOnX11) {
     ASSERT_EQ(walk.click(kDoneOk), 0);
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return band(pic).empty(); }));
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
+    closeProgram(p);
 }
 
 // In the folder tree: a folder cut from its context menu is drawn faded, and
@@ -531,17 +533,9 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
     ASSERT_GE(shown.size(), 4u);
     const auto cut = shown[shown.size() - 3];
     const POINT cutLabel = {right + 20, (cut.first + cut.second) / 2};
-    auto openMenu = [&](POINT at) {
-        if (walk.clickScreen(at, 3) != 0)
-            return false;
-        return walk.waitUntil([&](const Picture& pic) {
-            Box menu = boxOf(pic, kMenuFace, at.x, at.y, at.x + 200, at.y + 200);
-            return !menu.empty() && menu.width() > 60 && menu.height() > 60;
-        });
-    };
 
     // "Cut" on "2003": its icon loses the folder yellow.
-    ASSERT_TRUE(openMenu(cutLabel)) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_TRUE(walk.openMenu(cutLabel)) << "no context menu; " << readFile(p.outputFile);
     ASSERT_EQ(xdo("key t"), 0);
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
         return boxOf(pic, kFolderYellow, t0.x, cut.first, t1.x, cut.second + 1).empty();
@@ -550,7 +544,7 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
     // "New Folder" on the desktop root: an edit box over the new row, its name selected.
     const Box root = boxOf(walk.grab(), kDesktopBlue, t0.x, t0.y, t1.x, t1.y);
     ASSERT_FALSE(root.empty());
-    ASSERT_TRUE(openMenu({root.right + 20, root.centre().y})) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_TRUE(walk.openMenu({root.right + 20, root.centre().y})) << "no context menu; " << readFile(p.outputFile);
     ASSERT_EQ(xdo("key n"), 0);
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
         Box selected = boxOf(pic, kSelectedText, t0.x, t0.y, t1.x, t1.y);
@@ -571,9 +565,7 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
     })) << "no row for the new folder";
     EXPECT_TRUE(walk.settle());
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
+    closeProgram(p);
 }
 
 // Many photos selected and saved to a new album: the progress dialog stands
@@ -601,11 +593,7 @@ TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
     ASSERT_EQ(walk.clickScreen(first.centre()), 0);
     ASSERT_EQ(xdo("key ctrl+a"), 0);
     ASSERT_TRUE(walk.settle());
-    ASSERT_EQ(walk.clickScreen(first.centre(), 3), 0);
-    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        Box menu = boxOf(pic, kMenuFace, first.centre().x, first.centre().y, first.centre().x + 200, first.centre().y + 200);
-        return !menu.empty() && menu.width() > 60 && menu.height() > 60;
-    }));
+    ASSERT_TRUE(walk.openMenu(first.centre())) << "no context menu; " << readFile(p.outputFile);
     ASSERT_EQ(xdo("key s"), 0);
     const POINT m0 = walk.at({300, 230}), m1 = walk.at({700, 370});
     ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
@@ -630,7 +618,5 @@ TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
         kStartPatience))
         << "the progress dialog stayed; " << readFile(p.outputFile);
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
+    closeProgram(p);
 }
