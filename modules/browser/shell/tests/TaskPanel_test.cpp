@@ -433,7 +433,7 @@ TEST_F(TaskPanelTest, ScreenshotOfThePanelWithAnOpenHeaderAndTheSortPanel) {
     Toggle("b_sort", 600);
     ASSERT_NE(Bar()->Sort(), nullptr);
     EXPECT_TRUE(shown(Bar()->Sort()->Window()));
-    shoot(main_, "browser_task_panel.png");
+    shoot(main_, "browser_task_panel_host.png");
 }
 
 TEST_F(TaskPanelTest, ScreenshotOfASearchResultWithItsTitleAndAlbumName) {
@@ -472,7 +472,7 @@ TEST_F(TaskPanelTest, ScreenshotOfASearchResultWithItsTitleAndAlbumName) {
     GetWindowTextA(find->AlbumEditWindow(), name, MAX_PATH);
     EXPECT_EQ(std::string(name).substr(0, 7), "holiday");
     EXPECT_TRUE(shown(TrlFindControl(find->Window(), "b_savealbum")));
-    shoot(main_, "browser_search.png");
+    shoot(main_, "browser_search_host.png");
 }
 
 // A panel moved away and back looks as it did when it was new: it draws its

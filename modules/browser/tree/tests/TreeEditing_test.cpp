@@ -621,7 +621,7 @@ TEST_F(TreeEditingTest, ScreenshotOfANewFolderInEditingBesideACutFolder) {
     RedrawWindow(panel_->Window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
     fs::create_directories(LH_SCREENSHOT_DIR);
     EXPECT_TRUE(lh::win32::headless::writeWindowPng(
-        panel_->Window(), (fs::path(LH_SCREENSHOT_DIR) / "browser_tree_editing.png").c_str()));
+        panel_->Window(), (fs::path(LH_SCREENSHOT_DIR) / "browser_tree_editing_host.png").c_str()));
     SendMessageA(Control(), TVM_ENDEDITLABELNOW, TRUE, 0);
 }
 

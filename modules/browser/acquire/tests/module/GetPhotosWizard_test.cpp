@@ -152,8 +152,8 @@ void CALLBACK answer(HWND, UINT, UINT_PTR, DWORD) {
     } else if (slot == 1 || slot == 4) {
         readLabels(a, window, slot, slot == 1 ? "layer0" : "jobcomplete", slot == 1 ? 0x006B615E : 0x00403E3E);
         fs::create_directories(LH_SCREENSHOT_DIR);
-        lh::win32::headless::writeWindowPng(window, slot == 1 ? LH_SCREENSHOT_DIR "/browser_get_photos_offer.png"
-                                                              : LH_SCREENSHOT_DIR "/browser_get_photos_done.png");
+        lh::win32::headless::writeWindowPng(window, slot == 1 ? LH_SCREENSHOT_DIR "/browser_get_photos_offer_host.png"
+                                                              : LH_SCREENSHOT_DIR "/browser_get_photos_done_host.png");
         set.SendCommand(slot, 6, 0, 0);
     } else if (slot == 2 && WizardChoice() && WizardJob() && !a.scrolled) {
         a.scrollMax = WizardChoice()->ScrollMax();
@@ -163,7 +163,7 @@ void CALLBACK answer(HWND, UINT, UINT_PTR, DWORD) {
         if (!a.screenshot) {
             a.screenshot = true;
             fs::create_directories(LH_SCREENSHOT_DIR);
-            lh::win32::headless::writeWindowPng(window, LH_SCREENSHOT_DIR "/browser_get_photos.png");
+            lh::win32::headless::writeWindowPng(window, LH_SCREENSHOT_DIR "/browser_get_photos_host.png");
         }
         // The user clicks the bar's lower arrow: the next row comes up.
         RECT arrow = {};
@@ -436,7 +436,7 @@ TEST_F(WizardTest, TheTransferStepPreviewsThePhotoBeingCopied) {
         }
         stateDrawn = placeShows(dialog, "copystate", 0x00403E3E);
         fs::create_directories(LH_SCREENSHOT_DIR);
-        lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_get_photos_copy.png");
+        lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_get_photos_copy_host.png");
     });
     SkinWizardSteps steps(g_BrowserFrame);
     int result = steps.Transfer(job);

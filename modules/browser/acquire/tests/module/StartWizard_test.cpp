@@ -283,7 +283,7 @@ TEST_F(StartWizardTest, ScreenshotOfTheWizard) {
     std::vector<std::string> seen = Start([](HWND dialog) {
         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         fs::create_directories(LH_SCREENSHOT_DIR);
-        EXPECT_TRUE(lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_wizard.png"));
+        EXPECT_TRUE(lh::win32::headless::writeWindowPng(dialog, LH_SCREENSHOT_DIR "/browser_wizard_host.png"));
         ScreenSet().SendCommand(7, 2, 0, 0);
     });
     EXPECT_EQ(seen, std::vector<std::string>{kScreenWizard});
