@@ -38,6 +38,7 @@ long hostObjects(long object, unsigned long message, unsigned long subCode, long
 }
 
 TEST(ModuleShell, ResourceLibraryStringsAndFonts) {
+    ResLibrary::SetInstance(nullptr);  // whatever an earlier case of the process left
     char buffer[16] = "x";
     EXPECT_EQ(ResLibrary::LoadString(255, buffer, sizeof buffer), 0);  // no library yet
     EXPECT_STREQ(buffer, "");
@@ -83,6 +84,7 @@ TEST(ModuleShell, SkinStyleChangeSetsTheFlagAndFreesTheTables) {
         OnHostSkinStyleChanged();
         EXPECT_EQ(TheSkinImageTable().SetStyleFlag(7), std::strcmp(style, "flat") == 0 ? 0 : 1) << style;
     }
+    TheSkinImageTable().SetStyleFlag(1);  // the table's own default, for the cases after this one
     SetSharedObjectSender(nullptr);
 }
 

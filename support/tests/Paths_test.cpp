@@ -134,6 +134,7 @@ TEST_F(PathsTest, DiskFreeBytes) {
 
 TEST(UiSettings, DefaultsAndWriteBackOfTheChangedKeysOnly) {
     support_testing::ResetPathCaches();
+    DeleteFileA(GetIniFilePath());  // the defaults are what a missing file gives
     SupportModuleAttach();
     UiSettings* s = TheUiSettings();
     ASSERT_NE(s, nullptr);
@@ -188,4 +189,5 @@ TEST(UiSettings, TheLastObjectWrittenBackKeepsAnotherObjectsChange) {
     delete second;  // read ShowNavigation 2 before the first changed it
     EXPECT_EQ(GetPrivateProfileIntA("CUSTOMUI", "ShowNavigation", -1, ini.c_str()), 0u);
     EXPECT_EQ(GetPrivateProfileIntA("CUSTOMUI", "IconMethod", -1, ini.c_str()), 3u);
+    DeleteFileA(ini.c_str());
 }

@@ -229,6 +229,7 @@ long RecordTips(long object, unsigned long message, unsigned long, long w, long)
 }  // namespace
 
 TEST_F(ThumbListTest, HoveringACellShowsItsNameAsATip) {
+    hl::mouseMove(300, 150);  // away from the cells, wherever an earlier case left the pointer
     build(10);
     g_tips.clear();
     SetSharedObjectSender(RecordTips);

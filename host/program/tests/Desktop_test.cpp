@@ -27,7 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(20);
+// How long a state may take to come: a start under the sanitizers on a loaded
+// machine takes tens of seconds; a state that comes ends the wait at once.
+constexpr auto kPatience = std::chrono::seconds(120);
 // A screen just the main window's default size: a fresh window fills it at (0, 0).
 const lh::testing::XvfbScreen kDesktop{kDefaultWidth, kDefaultHeight, 24};
 
@@ -172,7 +174,12 @@ Picture freshWindow(int width, int height) {
     for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
         r = desk.rectOf(w);
         if (r.width > 0 && desk.viewable(w)) {
-            Picture a = desk.grab(r), b = freshWindow(r.width, r.height);
+            // A fresh window of a size not seen before is a start of the program of
+            // its own: the time it takes is not the window's.
+            const auto freshStart = Clock::now();
+            Picture b = freshWindow(r.width, r.height);
+            end += Clock::now() - freshStart;
+            Picture a = desk.grab(r);
             shown = a.width;
             fresh = b.width;
             d = compare(a, b, skipButtons);

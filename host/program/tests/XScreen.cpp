@@ -51,7 +51,7 @@ void XScreen::screenshot(const std::string& name) const {
 }
 
 bool waitFor(const std::function<bool()>& done) {
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); std::chrono::steady_clock::now() < end;)
+    for (auto end = std::chrono::steady_clock::now() + kStatePatience; std::chrono::steady_clock::now() < end;)
         if (done())
             return true;
     return false;

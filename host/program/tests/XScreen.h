@@ -5,6 +5,7 @@
 
 #include "ProgramRun.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,7 +38,12 @@ private:
     _XDisplay* dpy_ = nullptr;
 };
 
-// Polls `done` until it holds, for 30 s at most; whether it held.
+// How long a test waits for a state of the program: a start under the
+// sanitizers on a loaded machine takes tens of seconds, and a state that comes
+// ends the wait at once.
+constexpr std::chrono::seconds kStatePatience{120};
+
+// Polls `done` until it holds, for kStatePatience at most; whether it held.
 bool waitFor(const std::function<bool()>& done);
 // Runs "xdotool ARGS"; its exit status.
 int xdo(const std::string& args);

@@ -60,12 +60,15 @@ int LoadCommons() {
 }
 
 // The objects belong to the director, which deletes them before it unloads
-// this library, so detaching does nothing.
+// this library; detaching takes away the window classes, whose procedures
+// go with the library.
 extern "C" LH_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
         RegisterViewClasses(g_IDirector ? g_IDirector->GetInstance() : instance);
         LoadCommons();
+    } else if (reason == DLL_PROCESS_DETACH) {
+        UnregisterLibraryClasses();
     }
     return TRUE;
 }

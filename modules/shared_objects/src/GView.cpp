@@ -1,6 +1,7 @@
 #include "GView.h"
 
 #include <string>
+#include <vector>
 
 #include "HostAccess.h"
 #include "win32/resources.h"
@@ -237,6 +238,30 @@ HWND GButton::CreateWndIfNo(unsigned long style, HWND parent, long x, long y, lo
     return m_hWnd;
 }
 
+namespace {
+struct LibraryClass {
+    std::string name;
+    HINSTANCE instance;
+};
+std::vector<LibraryClass>& libraryClasses() {
+    static std::vector<LibraryClass> classes;
+    return classes;
+}
+}  // namespace
+
+ATOM RegisterLibraryClass(const WNDCLASSA& wc) {
+    const ATOM atom = RegisterClassA(&wc);
+    if (atom)
+        libraryClasses().push_back({wc.lpszClassName, wc.hInstance});
+    return atom;
+}
+
+void UnregisterLibraryClasses() {
+    for (const LibraryClass& c : libraryClasses())
+        UnregisterClassA(c.name.c_str(), c.instance);
+    libraryClasses().clear();
+}
+
 void RegisterViewClasses(HINSTANCE instance) {
     struct ClassSpec {
         const char* name;
@@ -255,7 +280,7 @@ void RegisterViewClasses(HINSTANCE instance) {
         wc.hInstance = instance;
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = spec.name;
-        RegisterClassA(&wc);
+        RegisterLibraryClass(wc);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "GView.h"
 #include "HostAccess.h"
 #include "OrloExtention.h"
 #include "TitleBar.h"
@@ -570,7 +571,7 @@ SOBJMenuBar::SOBJMenuBar() {
     wc.hInstance = g_IDirector ? g_IDirector->GetInstance() : nullptr;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = kTitleClass;
-    RegisterClassA(&wc);
+    RegisterLibraryClass(wc);
     m_pSkinRelay = new SkinMessageObj(this);
 }
 

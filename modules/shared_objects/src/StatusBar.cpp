@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "GView.h"
 #include "HostAccess.h"
 #include "win32/resources.h"
 #include "win32/text.h"
@@ -74,7 +75,7 @@ SOBJStatusBar::SOBJStatusBar() {
         wc.hInstance = g_IDirector ? g_IDirector->GetInstance() : nullptr;
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         wc.lpszClassName = kClassName;
-        g_classRegistered = RegisterClassA(&wc) != 0;
+        g_classRegistered = RegisterLibraryClass(wc) != 0;
     }
     m_pSkinRelay = new SkinMessageObj(this);
 }

@@ -198,8 +198,11 @@ protected:
         return request;
     }
 
-    // The program runs the same SANE backend, whose occasional leak at the end
-    // of a scan is not the program's: the child's leak check is left out.
+    // The program scans through SANE's test backend, whose reader thread is
+    // stopped by the backend at the end of a frame and now and then leaves its
+    // line buffer (about 28 KB) behind. The backend library is unloaded before
+    // the leak report, so no suppression can name it: the child's leak check is
+    // left out.
     static PROCESS_INFORMATION startCompanion(const ScanAcquireRequest& request) {
         const fs::path program = LH_SCANACQUIRE;
         std::string line = BuildScanAcquireCommandLine((windowsPath(program.parent_path()) + "\\").c_str(), request);

@@ -137,6 +137,10 @@ TEST(AlbumCounters, FoldersUnderThePersonalFolders) {
 }
 
 TEST(AlbumCounters, MissingFoldersCountNothing) {
+    // Whatever an earlier case of the process made there goes first.
+    fs::remove_all(sandbox() / "home" / "Documents" / "Brelvix Internet Files");
+    fs::remove_all(sandbox() / "home" / "Documents" / "My Collections");
+    fs::remove_all(sandbox() / "home" / "Pictures");
     EXPECT_EQ(CountDownloadFolders(), 0);
     EXPECT_EQ(CountMyCollectionsSubfolders(), 0);
     EXPECT_EQ(CountMyPicturesSubfolders(), 0);

@@ -66,6 +66,7 @@ constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_
 
 TEST(FolderWatcher, ReportsAddedRemovedAndRenamedButNotContent) {
     fs::path missing = sandbox() / "gone", folder = sandbox() / "watched";
+    fs::remove_all(missing);  // an earlier case of the process may have made it
     fs::create_directories(folder);
     std::ofstream(folder / "old.jpg") << "x";
     // The first path no longer exists: the second is watched.
@@ -101,7 +102,8 @@ TEST(FolderWatcher, ReportsAddedRemovedAndRenamedButNotContent) {
     for (const Case& c : cases) {
         clearReports();
         c.change();
-        std::vector<std::string> got = awaitReports(1, c.expected.empty() ? 300 : 3000);
+        // A report that comes ends the wait at once; a loaded machine may take long to give it.
+        std::vector<std::string> got = awaitReports(1, c.expected.empty() ? 300 : 60000);
         if (c.expected.empty()) {
             EXPECT_TRUE(got.empty()) << c.what << ": " << (got.empty() ? "" : got[0]);
         } else {

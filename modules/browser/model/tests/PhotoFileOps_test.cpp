@@ -141,6 +141,7 @@ TEST_F(FileOpsTest, PhotosPastedIntoAnAlbumBecomeShortcutsAndShortcutsAreCopied)
 
 TEST_F(FileOpsTest, PasteIntoTheAlbumsFolderItselfBeepsAndMakesNothing) {
     fs::path from = makeFolder("Beep", {"a.jpg"});
+    fs::remove_all(albumsFolder());  // albums an earlier case of the process made
     fs::create_directories(albumsFolder());
     scan(from);
     list->SelectAll();

@@ -165,6 +165,8 @@ protected:
     void SetUp() override {
         fs::path lhres = fs::path(LHRES_DIST_DIR) / "LhRes.dll";
         ASSERT_EQ(ResLibrary::Load(windowsPath(lhres).c_str()), 1);
+        // Every case starts from the first sort order, whatever an earlier case of the process stored.
+        WritePrivateProfileStringA("USER", "LastSortOrder", nullptr, GetIniFilePath());
     }
     void TearDown() override { ResLibrary::Unload(); }
 

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = kStatePatience;
 
 // From the main window's top-left corner: the enhance module's window.
 constexpr int kWorkLeft = 6, kWorkTop = 70, kModuleLeft = 116;
@@ -109,8 +109,17 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
     auto image = [&](int x, int y) { return POINT{photo.x + x, photo.y + y}; };
     auto pixel = [&](const Picture& s, int x, int y) { return s.at(photo.x + x, photo.y + y); };
 
+    // A selection's outline along the photo's row y (or the rows beside it), from x0 to x1:
+    // pixels of neither of the photo's colours.
+    auto outlined = [&](const Picture& s, int x0, int x1, int y) {
+        int n = 0;
+        for (int x = x0; x <= x1; ++x)
+            for (int dy = -1; dy <= 1; ++dy)
+                n += !near(pixel(s, x, y + dy), kGrey) && !near(pixel(s, x, y + dy), kDark);
+        return n >= (x1 - x0) / 4;
+    };
+
     ASSERT_EQ(xdo("mousemove " + at({module.x + kSelectHeader.x, module.y + kSelectHeader.y}) + " click 1"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
 
     // A rectangle on the grey, then Delete: a hole; Ctrl+Z: the grey is back.
     std::string drag = "mousemove " + at(image(20, 20)) + " mousedown 1";
@@ -118,7 +127,7 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
         drag += " mousemove " + at(image(20 + 10 * i, 20 + 5 * i)) + " sleep 0.05";
     drag += " mouseup 1";
     ASSERT_EQ(xdo(drag), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(waitFor([&](const Picture& s) { return outlined(s, 30, 90, 20); }, &screen)) << "the rectangle shows";
     ASSERT_EQ(xdo("key Delete"), 0);
     EXPECT_TRUE(waitFor([&](const Picture& s) { return !near(pixel(s, 60, 40), kGrey); }, &screen))
         << "the hole shows";
@@ -130,7 +139,6 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
     // The lasso along the square: a press at a corner, moves along each edge
     // with a click at the next corner, and a double click back at the start.
     ASSERT_EQ(xdo("mousemove " + at({module.x + kLassoButton.x, module.y + kLassoButton.y}) + " click 1"), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const POINT corners[4] = {{kSquare.left, kSquare.top},
                               {kSquare.right - 1, kSquare.top},
                               {kSquare.right - 1, kSquare.bottom - 1},
@@ -149,7 +157,9 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
         lasso += c < 4 ? " click 1" : " click --repeat 2 --delay 60 1";
     }
     ASSERT_EQ(xdo(lasso), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_TRUE(waitFor([&](const Picture& s) { return outlined(s, kSquare.left + 10, kSquare.right - 10, kSquare.top); },
+                        &screen))
+        << "the lasso's outline shows along the square";
     save("enhance_selection_lasso_x11.png");
     ASSERT_EQ(xdo("key Delete"), 0);
     EXPECT_TRUE(waitFor([&](const Picture& s) { return !near(pixel(s, 200, 150), kDark); }, &screen))

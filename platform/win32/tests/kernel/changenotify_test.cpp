@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -160,9 +160,19 @@ struct PortWatch {
         EXPECT_NE(port, nullptr);
         arm();
     }
+    // Closing the folder cancels a waiting read, which completes through the port
+    // later, writing into `ov`: the watch lives until that completion has come.
     ~PortWatch() {
+        const bool reading = __atomic_load_n(&ov.Internal, __ATOMIC_ACQUIRE) == STATUS_PENDING;
         if (dir != INVALID_HANDLE_VALUE)
             CloseHandle(dir);
+        for (bool done = !reading; !done;) {
+            DWORD bytes = 0;
+            ULONG_PTR k = 0;
+            LPOVERLAPPED got = nullptr;
+            const BOOL ok = GetQueuedCompletionStatus(port, &bytes, &k, &got, 120000);
+            done = got == &ov || (!ok && !got);
+        }
         CloseHandle(port);
     }
     void arm() {
@@ -339,7 +349,7 @@ TEST_F(ChangeTest, KeyZeroEndsTheWatcherLoopAndClosingCancels) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_EQ(got, nullptr);
 
-    int reported = 0;
+    std::atomic<int> reported{0};
     std::thread loop([&] {
         while (true) {
             DWORD b = 0;
@@ -353,7 +363,9 @@ TEST_F(ChangeTest, KeyZeroEndsTheWatcherLoopAndClosingCancels) {
         }
     });
     put("seen.jpg");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         reported == 0 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(PostQueuedCompletionStatus(w.port, 0, 0, nullptr));
     loop.join();
     EXPECT_GE(reported, 1);

@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = kStatePatience;
 
 // Places in the browser's work area (below the title and command bars), as
 // the default skin lays the task panel out with its headers closed.
@@ -94,9 +94,13 @@ TEST(FindProgram, TheBrowseEntryOpensTheFolderDialogOnX11) {
     const POINT browseAt = at(browse);
     const uint32_t underList = grab().at(browseAt.x, browseAt.y);
     ASSERT_EQ(click(kLookInArrow), 0);
-    EXPECT_TRUE(waitUntil([&](const Picture& pic) { return pic.at(browseAt.x, browseAt.y) != underList; }))
-        << "the list did not drop down";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Dropped down and painted: the item's place has changed and stays as it is from one look to the next.
+    uint32_t seen = underList;
+    EXPECT_TRUE(waitUntil([&](const Picture& pic) {
+        const uint32_t now = pic.at(browseAt.x, browseAt.y), before = seen;
+        seen = now;
+        return now != underList && now == before;
+    })) << "the list did not drop down";
     ASSERT_EQ(click(browse), 0);
     bool shown = false;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && !shown;) {
@@ -108,13 +112,16 @@ TEST(FindProgram, TheBrowseEntryOpensTheFolderDialogOnX11) {
     EXPECT_TRUE(writePng(shot, grab()));
     ASSERT_TRUE(shown) << "no folder dialog; " << readFile(p.outputFile);
 
-    // Cancelled: the dialog goes and the program goes on.
-    ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
+    // Cancelled: the dialog goes and the program goes on. Escape is sent again
+    // until it has gone: a key sent before the dialog has the focus is not its.
     bool gone = false;
     for (auto end = Clock::now() + kPatience; Clock::now() < end && !gone;) {
-        gone = !dialogShown();
-        if (!gone)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(lh::testing::runCommand("xdotool key Escape"), 0);
+        for (auto step = Clock::now() + std::chrono::seconds(2); Clock::now() < step && !gone;) {
+            gone = !dialogShown();
+            if (!gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     EXPECT_TRUE(gone);
     ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);

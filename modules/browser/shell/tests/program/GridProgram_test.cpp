@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = kStatePatience;
 
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 // The photo area of the main screen, from the work area's corner.
