@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(20);
+// A whole headless run of the program, start to screenshot, on a loaded machine.
+constexpr auto kRunPatience = std::chrono::seconds(60);
 // A screen just the main window's default size: a fresh window fills it at (0, 0).
 const lh::testing::XvfbScreen kDesktop{kDefaultWidth, kDefaultHeight, 24};
 
@@ -159,7 +161,7 @@ Picture freshWindow(int width, int height) {
         Program p = start({"--headless", "--screenshot", shot, desktopFolder()},
                           {{"LH_SCREEN", std::to_string(width) + "x" + std::to_string(height)}},
                           (sandbox() / "fresh.log").string());
-        EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+        EXPECT_EQ(waitForExit(p, kRunPatience), 0) << readFile(p.outputFile);
     }
     return readPng(shot);
 }
@@ -172,7 +174,11 @@ Picture freshWindow(int width, int height) {
     for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
         r = desk.rectOf(w);
         if (r.width > 0 && desk.viewable(w)) {
-            Picture a = desk.grab(r), b = freshWindow(r.width, r.height);
+            // The reference run's own time is not the window's to wait.
+            auto before = Clock::now();
+            Picture b = freshWindow(r.width, r.height);
+            end += Clock::now() - before;
+            Picture a = desk.grab(r);
             shown = a.width;
             fresh = b.width;
             d = compare(a, b, skipButtons);
