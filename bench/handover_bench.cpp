@@ -46,38 +46,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the program; the "first paint" seconds it prints with --timing, or a negative number.
-double firstPaint(const std::string& program, const std::vector<std::string>& files, const fs::path& work) {
-    fs::path config = work / "config";
+// A new settings folder in `work` in which the browser's start wizard is off:
+// it would wait for a user at the first paint.
+fs::path freshConfig(const fs::path& work) {
+    const fs::path config = work / "config";
     fs::remove_all(config);
-    fs::create_directories(config);
-    // The browser's start wizard would wait for a user at the first paint.
     fs::create_directories(config / "Brelvix" / "Lumenharbor" / "5.0.0");
     std::ofstream(config / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini") << "[BrwoseWizard]\nCHECKWIZARD1=0\n";
-    fs::path log = work / "run.log";
+    return config;
+}
+
+// Runs the program; the "first paint" seconds it prints with --timing, or a negative number.
+double firstPaint(const std::string& program, const std::vector<std::string>& files, const fs::path& work) {
+    const fs::path config = freshConfig(work);
+    const fs::path log = work / "run.log";
     std::vector<std::string> args{program, "--headless", "--timing", "--screenshot", (work / "shot.png").string()};
     args.insert(args.end(), files.begin(), files.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText{"XDG_CONFIG_HOME=" + config.string(), "LH_DISPLAY=headless"};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "LH_DISPLAY=", 11) != 0)
-            envText.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const pid_t pid =
+        lhbench::spawnProgram(args, {{"XDG_CONFIG_HOME", config.string()}, {"LH_DISPLAY", "headless"}}, log);
+    if (pid < 0)
         return -1;
     int status = 0;
     waitpid(pid, &status, 0);
@@ -183,33 +170,12 @@ long cpuTicks(pid_t pid) {
 ClickRun clickOnCreate(const std::string& program, const fs::path& a, const fs::path& b, const fs::path& work,
                        Display* dpy, Settle settle, const fs::path& shot) {
     ClickRun r;
-    fs::path config = work / "config";
-    fs::remove_all(config);
-    fs::create_directories(config / "Brelvix" / "Lumenharbor" / "5.0.0");
-    std::ofstream(config / "Brelvix" / "Lumenharbor" / "5.0.0" / "Lumenharbor.ini") << "[BrwoseWizard]\nCHECKWIZARD1=0\n";
-    std::vector<std::string> args{program, "--module", "2", a.string(), b.string()};
-    std::vector<char*> argv;
-    for (std::string& s : args)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> envText{"XDG_CONFIG_HOME=" + config.string(), "LH_DISPLAY="};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "LH_DISPLAY=", 11) != 0)
-            envText.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envText)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    fs::path log = work / "run.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
+    const fs::path config = freshConfig(work);
+    const fs::path log = work / "run.log";
     const auto started = Clock::now();
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const pid_t pid = lhbench::spawnProgram({program, "--module", "2", a.string(), b.string()},
+                                            {{"XDG_CONFIG_HOME", config.string()}, {"LH_DISPLAY", ""}}, log);
+    if (pid < 0)
         return r;
 
     const int sw = DisplayWidth(dpy, DefaultScreen(dpy)), sh = DisplayHeight(dpy, DefaultScreen(dpy));

@@ -1,9 +1,12 @@
 // What the benchmarks share: timing a run (best, median and spread of many),
 // measuring a run in a child process of its own (so the peak resident size it
-// reports belongs to that run), a private folder for a run, Windows paths of
-// host files, and folders of many photos made of links to one sample.
+// reports belongs to that run), starting a program with its output in a log,
+// a private folder for a run, Windows paths of host files, and folders of many
+// photos made of links to one sample.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -120,6 +124,40 @@ ChildRun inChild(F&& f) {
 // child carries before it starts.
 inline long baselineKb() {
     return inChild([] { return std::vector<double>{0}; }).peakKb;
+}
+
+// Starts `args` (the first the program's path) with this process's
+// environment, `env` setting or replacing variables ("NAME", "value"); its
+// stdout and stderr go to `log`. The child's id, or -1 when it cannot start.
+inline pid_t spawnProgram(std::vector<std::string> args,
+                          const std::vector<std::pair<std::string, std::string>>& env,
+                          const std::filesystem::path& log) {
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (const auto& [name, value] : env)
+        envText.push_back(name + "=" + value);
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const auto& [name, value] : env)
+            replaced = replaced || (std::strncmp(*e, name.c_str(), name.size()) == 0 && (*e)[name.size()] == '=');
+        if (!replaced)
+            envText.emplace_back(*e);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
 }
 
 // "Z:\..." of a host path, as the system names files.

@@ -3,6 +3,7 @@
 // screenshot), and under a private X server a click on a photo's name opens
 // the editor, and a new name typed there renames the file.
 #include "MainWindow.h"
+#include "ProgramPhotos.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
 #include "XScreen.h"
@@ -36,14 +37,7 @@ void startInDetails() {
 }
 
 fs::path greyPhotos(const std::string& name, const std::vector<int>& greys, const fs::path& parent = sandbox()) {
-    fs::path folder = parent / name, ppm = sandbox() / (name + ".ppm");
-    fs::create_directories(folder);
-    for (size_t i = 0; i < greys.size(); ++i) {
-        std::ofstream(ppm, std::ios::binary) << "P6\n64 48\n255\n" << std::string(64 * 48 * 3, char(greys[i]));
-        std::string file = (folder / ("photo" + std::to_string(i) + ".jpg")).string();
-        EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
-    }
-    return folder;
+    return greyPhotoFolder(parent / name, greys, {64, 48, "photo", 0});
 }
 
 }  // namespace
@@ -52,16 +46,9 @@ TEST(DetailProgram, StartedInDetailModeThePhotosStandOneUnderTheOther) {
     const std::vector<int> greys = {0x30, 0x70, 0xB0};
     fs::path folder = greyPhotos("Rows", greys);
     startInDetails();
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_details_program.png";
-    fs::remove(shot);
-    Program p = start({"--headless", "--screenshot", shot, folder.string()},
-                      {{"LH_SCREEN", "1280x1024"}},
-                      (sandbox() / "details.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    const ShotRun run = headlessShot("browser_details_program.png", {}, {folder.string()}, "details.log");
+    const Picture& pic = run.picture;
+    ASSERT_EQ(pic.width, 1280) << readFile(run.outputFile);
     POINT o = mainOrigin(1280, 1024);
     // The thumbnails' column: the texts beside them are drawn with anti-aliased greys.
     const int x0 = o.x + kWorkLeft + 215, y0 = o.y + kWorkTop, x1 = x0 + 100, y1 = y0 + 600;
@@ -69,7 +56,7 @@ TEST(DetailProgram, StartedInDetailModeThePhotosStandOneUnderTheOther) {
     for (int g : greys)
         rows.push_back(boxOf(pic, grey(g), x0, y0, x1, y1));
     for (size_t i = 0; i < rows.size(); ++i)
-        ASSERT_FALSE(rows[i].empty()) << i << readFile(p.outputFile);
+        ASSERT_FALSE(rows[i].empty()) << i << readFile(run.outputFile);
     // One column of thumbnails, each row below the one before, all of one size.
     for (size_t i = 1; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].left, rows[0].left) << i;

@@ -1,5 +1,7 @@
 #include "views/AlbumView.h"
 
+#include "views/PhotoViewInput.h"
+
 #include "shell/BrowserIds.h"
 #include "support/ModuleShell.h"
 #include "util/BrowserFolders.h"
@@ -14,105 +16,31 @@ namespace browser {
 
 namespace {
 
-// How far the mouse must move with a button down before a drag starts.
-constexpr int kDragDistance = 4;
 // The packed path list handed to the tree on a drop.
 constexpr size_t kDropBufferSize = 260000;
-constexpr int kCursorNoDrop = 5;
 
 AlbumCommands g_noCommands;
 AlbumCommands* g_commands = nullptr;
 
-CAlbumView* self(UserWnd* w) { return static_cast<CAlbumView*>(w); }
-POINT pointOf(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
-
-LRESULT callMouseMove(UserWnd* w, WPARAM, LPARAM l) {
-    self(w)->OnMouseMove(pointOf(l));
-    return 0;
-}
-LRESULT callLButtonDown(UserWnd* w, WPARAM k, LPARAM l) {
-    self(w)->OnButtonDown(k, pointOf(l), 1);
-    return 0;
-}
-LRESULT callRButtonDown(UserWnd* w, WPARAM k, LPARAM l) {
-    self(w)->OnButtonDown(k, pointOf(l), 2);
-    return 0;
-}
-LRESULT callLButtonUp(UserWnd* w, WPARAM k, LPARAM l) {
-    self(w)->OnButtonUp(k, pointOf(l), 1);
-    return 0;
-}
-LRESULT callRButtonUp(UserWnd* w, WPARAM k, LPARAM l) {
-    self(w)->OnButtonUp(k, pointOf(l), 2);
-    return 0;
-}
-LRESULT callDoubleClick(UserWnd* w, WPARAM, LPARAM l) {
-    self(w)->OnDoubleClick(pointOf(l));
-    return 0;
-}
-LRESULT callKeyDown(UserWnd* w, WPARAM k, LPARAM) {
-    self(w)->OnKeyDown(static_cast<UINT>(k));
-    return 0;
-}
-LRESULT callKeyUp(UserWnd* w, WPARAM k, LPARAM) {
-    self(w)->OnKeyUp(static_cast<UINT>(k));
-    return 0;
-}
-LRESULT callCommand(UserWnd* w, WPARAM k, LPARAM) {
-    self(w)->OnCommand(LOWORD(k));
-    return 0;
-}
-LRESULT callCaptureChanged(UserWnd* w, WPARAM, LPARAM) {
-    self(w)->OnCaptureChanged();
-    return 0;
-}
-LRESULT callSetFocus(UserWnd* w, WPARAM k, LPARAM) {
-    self(w)->OnSetFocus(reinterpret_cast<HWND>(k));
-    return 0;
-}
-LRESULT callKillFocus(UserWnd* w, WPARAM k, LPARAM) {
-    self(w)->OnKillFocus(reinterpret_cast<HWND>(k));
-    return 0;
-}
-LRESULT callCellPaint(UserWnd* w, WPARAM, LPARAM) {
-    self(w)->OnCellPaint();
-    return 0;
-}
-LRESULT callDestroy(UserWnd* w, WPARAM, LPARAM) {
-    self(w)->OnDestroy();
-    return 0;
-}
-LRESULT callDropFiles(UserWnd*, WPARAM k, LPARAM l) {
-    PhotoList* list = ThePhotoList();
-    HWND module = list ? list->Host().ModuleWindow() : g_BrowserFrame;
-    return module ? SendMessageA(module, WM_DROPFILES, k, l) : 0;
-}
-
 const MessageMapEntry kEntries[] = {
     {kMapHandler, 0, nullptr},
-    {kMapHandler, WM_MOUSEMOVE, callMouseMove},
-    {kMapHandler, WM_LBUTTONDOWN, callLButtonDown},
-    {kMapHandler, WM_RBUTTONDOWN, callRButtonDown},
-    {kMapHandler, WM_LBUTTONUP, callLButtonUp},
-    {kMapHandler, WM_RBUTTONUP, callRButtonUp},
-    {kMapHandler, WM_LBUTTONDBLCLK, callDoubleClick},
-    {kMapHandler, WM_KEYDOWN, callKeyDown},
-    {kMapHandler, WM_KEYUP, callKeyUp},
-    {kMapHandler, WM_COMMAND, callCommand},
-    {kMapHandler, WM_CAPTURECHANGED, callCaptureChanged},
-    {kMapHandler, WM_SETFOCUS, callSetFocus},
-    {kMapHandler, WM_KILLFOCUS, callKillFocus},
-    {kMapHandler, kMsgCellPaint, callCellPaint},
-    {kMapHandler, WM_DESTROY, callDestroy},
-    {kMapHandler, WM_DROPFILES, callDropFiles},
+    {kMapHandler, WM_MOUSEMOVE, OnPoint<&CAlbumView::OnMouseMove>},
+    {kMapHandler, WM_LBUTTONDOWN, OnButton<&CAlbumView::OnButtonDown, 1>},
+    {kMapHandler, WM_RBUTTONDOWN, OnButton<&CAlbumView::OnButtonDown, 2>},
+    {kMapHandler, WM_LBUTTONUP, OnButton<&CAlbumView::OnButtonUp, 1>},
+    {kMapHandler, WM_RBUTTONUP, OnButton<&CAlbumView::OnButtonUp, 2>},
+    {kMapHandler, WM_LBUTTONDBLCLK, OnPoint<&CAlbumView::OnDoubleClick>},
+    {kMapHandler, WM_KEYDOWN, OnKey<&CAlbumView::OnKeyDown>},
+    {kMapHandler, WM_KEYUP, OnKey<&CAlbumView::OnKeyUp>},
+    {kMapHandler, WM_COMMAND, OnCommandId<&CAlbumView::OnCommand>},
+    {kMapHandler, WM_CAPTURECHANGED, OnPlain<&CAlbumView::OnCaptureChanged>},
+    {kMapHandler, WM_SETFOCUS, OnWindow<&CAlbumView::OnSetFocus>},
+    {kMapHandler, WM_KILLFOCUS, OnWindow<&CAlbumView::OnKillFocus>},
+    {kMapHandler, kMsgCellPaint, OnPlain<&CAlbumView::OnCellPaint>},
+    {kMapHandler, WM_DESTROY, OnPlain<&CAlbumView::OnDestroy>},
+    {kMapHandler, WM_DROPFILES, ForwardDropFiles},
     {kMapEnd, 0, nullptr},
 };
-
-RECT normalised(POINT a, POINT b) {
-    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
-bool keyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 
@@ -439,7 +367,7 @@ void CAlbumView::OnMouseMove(POINT point) {
     if (!ButtonHeld() || !list)
         return;
     if (!dragStarted_) {
-        if (std::abs(point.x - downPoint_.x) < kDragDistance && std::abs(point.y - downPoint_.y) < kDragDistance)
+        if (!PastDragDistance(downPoint_, point))
             return;
         dragStarted_ = 1;
         if (hit_ < 0 && !(keyState_ & (MK_SHIFT | MK_CONTROL)))
@@ -456,23 +384,13 @@ void CAlbumView::OnMouseMove(POINT point) {
             list->currentIndex = hit_;
             UpdateCellStates();
         }
-        PhotoDragTarget* tree = AskTree();
-        POINT screen = point;
-        ClientToScreen(hwnd_, &screen);
-        RECT treeRect = {};
-        if (tree && ::GetWindowRect(tree->Window(), &treeRect) && PtInRect(&treeRect, screen)) {
-            POINT inTree = screen;
-            ScreenToClient(tree->Window(), &inTree);
-            tree->DragOver(inTree);
-        } else if (HCURSOR noDrop = ResLibrary::LoadCursor(kCursorNoDrop)) {
-            SetCursor(noDrop);
-        }
+        DragOverTree(hwnd_, AskTree(), point);
         return;
     }
     RECT client = {};
     GetClientRect(&client);
     bandEnd_ = POINT{std::clamp<LONG>(point.x, 0, client.right), std::clamp<LONG>(point.y, 0, client.bottom) + RowOffset()};
-    RECT band = normalised(bandStart_, bandEnd_);
+    RECT band = NormalisedRect(bandStart_, bandEnd_);
     if (!EqualRect(&band, &band_)) {
         DrawBand(band_);
         band_ = band;
@@ -491,31 +409,7 @@ void CAlbumView::DrawBand(const RECT& band) {
     RECT shown = {};
     if (!IntersectRect(&shown, &r, &client))
         return;
-    auto xorFrame = [&](HWND window, int dx, int dy) {
-        HDC dc = GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-        if (!dc)
-            return;
-        HGDIOBJ oldPen = SelectObject(dc, dotPen_);
-        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        int oldRop = SetROP2(dc, R2_XORPEN);
-        Rectangle(dc, shown.left - dx, shown.top - dy, shown.right - dx, shown.bottom - dy);
-        SetROP2(dc, oldRop);
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-        ReleaseDC(window, dc);
-    };
-    // The view's own DC leaves out its cells: each cell the band crosses draws its part,
-    // so every pixel of the band is inverted exactly once.
-    xorFrame(hwnd_, 0, 0);
-    for (PreviewCell* cell : cells_) {
-        if (!cell->IsAlive() || !IsWindowVisible(cell->GetHwnd()))
-            continue;
-        RECT at = {}, crossed = {};
-        ::GetWindowRect(cell->GetHwnd(), &at);
-        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&at), 2);
-        if (IntersectRect(&crossed, &at, &shown))
-            xorFrame(cell->GetHwnd(), at.left, at.top);
-    }
+    DrawBandFrame(hwnd_, dotPen_, R2_XORPEN, shown, VisibleWindows(cells_));
 }
 
 void CAlbumView::UpdateBand(const RECT& band, WPARAM keys) {
@@ -539,17 +433,10 @@ void CAlbumView::UpdateBand(const RECT& band, WPARAM keys) {
     for (int i = 0; i < list->GetCount(); ++i) {
         const int row = i / l.columns, column = i % l.columns;
         const bool inside = c0 <= c1 && column >= c0 && column <= c1 && row >= r0 && row <= r1;
-        int selected;
-        if (!inside) {
-            // A Shift band only adds: what it left stays selected.
-            if (list->GetSavedFlag(0, i) == 0 || (shift && !ctrl))
-                continue;
-            list->SetSavedFlag(0, i, 0);
-            selected = ctrl ? list->GetSavedFlag(1, i) : 0;
-        } else {
-            list->SetSavedFlag(0, i, 1);
-            selected = ctrl ? !list->GetSavedFlag(1, i) : 1;
-        }
+        // A Shift band only adds: what it left stays selected.
+        const int selected = BandItemState(*list, i, inside, ctrl, shift && !ctrl);
+        if (selected < 0)
+            continue;
         list->SetSelected(i, selected);
         if (PreviewCell* cell = CellOfItem(i))
             cell->SetSelected(selected, 1);
@@ -566,44 +453,26 @@ void CAlbumView::OnButtonUp(WPARAM keys, POINT point, int button) {
             DrawBand(band_);
         PhotoDragTarget* tree = AskTree();
         if (tree && tree->IsDragging()) {
-            POINT screen = {};
-            GetCursorPos(&screen);
-            RECT treeRect = {};
-            if (::GetWindowRect(tree->Window(), &treeRect) && PtInRect(&treeRect, screen)) {
-                const bool ctrl = (keys & MK_CONTROL) != 0;
-                char target[MAX_PATH] = "", albums[MAX_PATH] = "";
-                tree->DropTargetFolder(target, MAX_PATH);
-                GetAlbumsTempFolder(albums);
-                if (list->IsScanning() && list->includeSubfolders && !ctrl && lstrcmpiA(target, albums) != 0) {
-                    // The list still grows from the folder and its subfolders: nothing is moved meanwhile.
-                    tree->Drop(nullptr);
-                } else {
-                    std::vector<char> paths(kDropBufferSize, '\0');
-                    size_t used = 0;
-                    for (int i = 0; i < list->GetCount(); ++i) {
-                        if (list->IsSelected(i) <= 0)
-                            continue;
-                        char path[MAX_PATH] = "";
-                        list->GetItemPath(path, i);
-                        const size_t n = std::strlen(path);
-                        if (!n)
-                            continue;
-                        if (used + n + 2 > paths.size())
-                            break;
-                        std::memcpy(paths.data() + used, path, n + 1);
-                        used += n + 1;
-                    }
-                    tree->Drop(paths.data());
+            auto packedPaths = [list] {
+                std::vector<char> paths(kDropBufferSize, '\0');
+                size_t used = 0;
+                for (int i = 0; i < list->GetCount(); ++i) {
+                    if (list->IsSelected(i) <= 0)
+                        continue;
+                    char path[MAX_PATH] = "";
+                    list->GetItemPath(path, i);
+                    const size_t n = std::strlen(path);
+                    if (!n)
+                        continue;
+                    if (used + n + 2 > paths.size())
+                        break;
+                    std::memcpy(paths.data() + used, path, n + 1);
+                    used += n + 1;
                 }
-                if (g_ListIsSearchResult && TheAlbumCommands().RemoveMissing()) {
-                    SendMessageA(list->Host().ModuleWindow(), kMsgViewsChanged, 0, 0);
-                    if (list->GetCount() == 0)
-                        if (HWND parent = GetParentWindow())
-                            SendMessageA(parent, kMsgDisableModeRadio, 5, 0);
-                }
-            } else {
-                tree->Drop(nullptr);
-            }
+                return std::string(paths.data(), used + 1);
+            };
+            if (DropSelectionOnTree(*list, *tree, keys, packedPaths) != TreeDrop::Cancelled)
+                AfterDropOnTree(*list, GetParentWindow());
         }
     } else {
         SetFocus();
@@ -716,7 +585,7 @@ void CAlbumView::OnKeyDown(UINT key) {
                 SendMessageA(tree->Window(), WM_KEYDOWN, VK_CONTROL, 0);
         return;
     }
-    const bool ctrl = keyDown(VK_CONTROL), shift = keyDown(VK_SHIFT);
+    const bool ctrl = KeyIsDown(VK_CONTROL), shift = KeyIsDown(VK_SHIFT);
     const bool scanningTree = list->IsScanning() && list->includeSubfolders;
     switch (key) {
     case VK_RETURN:
@@ -873,7 +742,7 @@ void RunPhotoCommand(HWND view, int id, const char* pasteFolder, const std::func
     case kCmdCopy: commands.PutSelectionAside(0); break;
     case kCmdCut: commands.PutSelectionAside(1); break;
     case kCmdDelete:
-        if (commands.DeleteSelected(view, keyDown(VK_SHIFT) ? 0 : 1)) {
+        if (commands.DeleteSelected(view, KeyIsDown(VK_SHIFT) ? 0 : 1)) {
             list->DeselectAll();
             refreshStates();
         }

@@ -1,5 +1,7 @@
 #include "views/DetailView.h"
 
+#include "views/PhotoViewInput.h"
+
 #include "model/PathList.h"
 #include "shell/BrowserIds.h"
 #include "support/ModuleShell.h"
@@ -14,91 +16,25 @@ namespace browser {
 
 namespace {
 
-// How far the mouse must move with a button down before a drag starts.
-constexpr int kDragDistance = 4;
-constexpr int kCursorNoDrop = 5;
-
-CDetailView* self(UserWnd* w) { return static_cast<CDetailView*>(w); }
-POINT pointOf(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
-
-LRESULT callMouseMove(UserWnd* w, WPARAM, LPARAM l) {
-    self(w)->OnMouseMove(pointOf(l));
-    return 0;
-}
-LRESULT callLButtonDown(UserWnd* w, WPARAM k, LPARAM l) {
-    self(w)->Press(k, pointOf(l), 1);
-    return 0;
-}
-LRESULT callRButtonDown(UserWnd* w, WPARAM k, LPARAM l) {
-    self(w)->Press(k, pointOf(l), 2);
-    return 0;
-}
-LRESULT callLButtonUp(UserWnd* w, WPARAM k, LPARAM l) {
-    self(w)->OnLButtonUp(k, pointOf(l));
-    return 0;
-}
-LRESULT callRButtonUp(UserWnd* w, WPARAM k, LPARAM l) {
-    self(w)->Release(k, pointOf(l), 2);
-    return 0;
-}
-LRESULT callDoubleClick(UserWnd* w, WPARAM, LPARAM l) {
-    self(w)->OnDoubleClick(pointOf(l));
-    return 0;
-}
-LRESULT callKeyDown(UserWnd* w, WPARAM k, LPARAM) { return self(w)->OnKeyDown(static_cast<UINT>(k)); }
-LRESULT callKeyUp(UserWnd* w, WPARAM k, LPARAM) {
-    self(w)->OnKeyUp(static_cast<UINT>(k));
-    return 0;
-}
-LRESULT callCommand(UserWnd* w, WPARAM k, LPARAM) {
-    self(w)->OnCommand(LOWORD(k));
-    return 0;
-}
-LRESULT callCaptureChanged(UserWnd* w, WPARAM, LPARAM) {
-    self(w)->OnCaptureChanged();
-    return 0;
-}
-LRESULT callSetFocus(UserWnd* w, WPARAM k, LPARAM) { return self(w)->OnSetFocus(reinterpret_cast<HWND>(k)); }
-LRESULT callKillFocus(UserWnd* w, WPARAM, LPARAM) { return self(w)->OnKillFocus(); }
-LRESULT callCellPaint(UserWnd* w, WPARAM, LPARAM) {
-    self(w)->OnCellPaint();
-    return 0;
-}
-LRESULT callDestroy(UserWnd* w, WPARAM, LPARAM) {
-    self(w)->OnDestroy();
-    return 0;
-}
-LRESULT callDropFiles(UserWnd*, WPARAM k, LPARAM l) {
-    PhotoList* list = ThePhotoList();
-    HWND module = list ? list->Host().ModuleWindow() : g_BrowserFrame;
-    return module ? SendMessageA(module, WM_DROPFILES, k, l) : 0;
-}
-
 const MessageMapEntry kEntries[] = {
     {kMapHandler, 0, nullptr},
-    {kMapHandler, WM_MOUSEMOVE, callMouseMove},
-    {kMapHandler, WM_LBUTTONDOWN, callLButtonDown},
-    {kMapHandler, WM_LBUTTONUP, callLButtonUp},
-    {kMapHandler, WM_RBUTTONDOWN, callRButtonDown},
-    {kMapHandler, WM_RBUTTONUP, callRButtonUp},
-    {kMapHandler, WM_LBUTTONDBLCLK, callDoubleClick},
-    {kMapHandler, WM_KEYDOWN, callKeyDown},
-    {kMapHandler, WM_COMMAND, callCommand},
-    {kMapHandler, WM_CAPTURECHANGED, callCaptureChanged},
-    {kMapHandler, WM_SETFOCUS, callSetFocus},
-    {kMapHandler, WM_KILLFOCUS, callKillFocus},
-    {kMapHandler, kMsgCellPaint, callCellPaint},
-    {kMapHandler, WM_KEYUP, callKeyUp},
-    {kMapHandler, WM_DESTROY, callDestroy},
-    {kMapHandler, WM_DROPFILES, callDropFiles},
+    {kMapHandler, WM_MOUSEMOVE, OnPoint<&CDetailView::OnMouseMove>},
+    {kMapHandler, WM_LBUTTONDOWN, OnButton<&CDetailView::Press, 1>},
+    {kMapHandler, WM_LBUTTONUP, OnKeysAndPoint<&CDetailView::OnLButtonUp>},
+    {kMapHandler, WM_RBUTTONDOWN, OnButton<&CDetailView::Press, 2>},
+    {kMapHandler, WM_RBUTTONUP, OnButton<&CDetailView::Release, 2>},
+    {kMapHandler, WM_LBUTTONDBLCLK, OnPoint<&CDetailView::OnDoubleClick>},
+    {kMapHandler, WM_KEYDOWN, OnKey<&CDetailView::OnKeyDown>},
+    {kMapHandler, WM_COMMAND, OnCommandId<&CDetailView::OnCommand>},
+    {kMapHandler, WM_CAPTURECHANGED, OnPlain<&CDetailView::OnCaptureChanged>},
+    {kMapHandler, WM_SETFOCUS, OnWindow<&CDetailView::OnSetFocus>},
+    {kMapHandler, WM_KILLFOCUS, OnPlain<&CDetailView::OnKillFocus>},
+    {kMapHandler, kMsgCellPaint, OnPlain<&CDetailView::OnCellPaint>},
+    {kMapHandler, WM_KEYUP, OnKey<&CDetailView::OnKeyUp>},
+    {kMapHandler, WM_DESTROY, OnPlain<&CDetailView::OnDestroy>},
+    {kMapHandler, WM_DROPFILES, ForwardDropFiles},
     {kMapEnd, 0, nullptr},
 };
-
-RECT normalised(POINT a, POINT b) {
-    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-}
-
-bool keyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 std::string withTrailing(const char* folder) {
     std::string f = folder ? folder : "";
@@ -433,7 +369,7 @@ void CDetailView::OnMouseMove(POINT point) {
         return;
     const bool photoDrag = pressed_ >= 0 && pressedOnThumbnail_;
     if (!dragged_) {
-        if (std::abs(point.x - pressPoint_.x) < kDragDistance && std::abs(point.y - pressPoint_.y) < kDragDistance)
+        if (!PastDragDistance(pressPoint_, point))
             return;
         dragged_ = 1;
         if (pressed_ < 0 && !(pressKeys_ & (MK_SHIFT | MK_CONTROL)))
@@ -451,23 +387,13 @@ void CDetailView::OnMouseMove(POINT point) {
             list->currentIndex = pressed_;
             RefreshRowStates();
         }
-        PhotoDragTarget* tree = AskTree();
-        POINT screen = point;
-        ClientToScreen(hwnd_, &screen);
-        RECT treeRect = {};
-        if (tree && ::GetWindowRect(tree->Window(), &treeRect) && PtInRect(&treeRect, screen)) {
-            POINT inTree = screen;
-            ScreenToClient(tree->Window(), &inTree);
-            tree->DragOver(inTree);
-        } else if (HCURSOR noDrop = ResLibrary::LoadCursor(kCursorNoDrop)) {
-            SetCursor(noDrop);
-        }
+        DragOverTree(hwnd_, AskTree(), point);
         return;
     }
     RECT client = {};
     GetClientRect(&client);
     currentPoint_ = POINT{std::clamp<LONG>(point.x, 0, client.right), std::clamp<LONG>(point.y, 0, client.bottom)};
-    RECT band = normalised(pressPoint_, currentPoint_);
+    RECT band = NormalisedRect(pressPoint_, currentPoint_);
     if (!EqualRect(&band, &band_)) {
         DrawBand(band_);
         band_ = band;
@@ -484,31 +410,7 @@ void CDetailView::DrawBand(const RECT& band) {
     RECT shown = {};
     if (!IntersectRect(&shown, &band, &client))
         return;
-    // Rows are child windows the view's DC leaves out: each row the band crosses
-    // draws its part, so every pixel of the band is inverted exactly once.
-    auto xorFrame = [&](HWND window, int dx, int dy) {
-        HDC dc = GetDCEx(window, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
-        if (!dc)
-            return;
-        HGDIOBJ oldPen = SelectObject(dc, bandPen_);
-        HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        const int oldRop = SetROP2(dc, R2_NOTXORPEN);
-        Rectangle(dc, shown.left - dx, shown.top - dy, shown.right - dx, shown.bottom - dy);
-        SetROP2(dc, oldRop);
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-        ReleaseDC(window, dc);
-    };
-    xorFrame(hwnd_, 0, 0);
-    for (CDetailThumbnail* row : rows_) {
-        if (!row->IsAlive() || !IsWindowVisible(row->GetHwnd()))
-            continue;
-        RECT at = {}, crossed = {};
-        ::GetWindowRect(row->GetHwnd(), &at);
-        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&at), 2);
-        if (IntersectRect(&crossed, &at, &shown))
-            xorFrame(row->GetHwnd(), at.left, at.top);
-    }
+    DrawBandFrame(hwnd_, bandPen_, R2_NOTXORPEN, shown, VisibleWindows(rows_));
 }
 
 void CDetailView::BandSelect(const RECT& band, WPARAM keys) {
@@ -521,16 +423,9 @@ void CDetailView::BandSelect(const RECT& band, WPARAM keys) {
         if (n >= list->GetCount())
             break;
         const RECT& r = rowRects_[static_cast<size_t>(i)];
-        int state;
-        if (r.bottom <= band.top || r.top >= band.bottom) {
-            if (list->GetSavedFlag(0, n) == 0)
-                continue;
-            list->SetSavedFlag(0, n, 0);
-            state = ctrl ? list->GetSavedFlag(1, n) : 0;
-        } else {
-            list->SetSavedFlag(0, n, 1);
-            state = ctrl ? !list->GetSavedFlag(1, n) : 1;
-        }
+        const int state = BandItemState(*list, n, !(r.bottom <= band.top || r.top >= band.bottom), ctrl, false);
+        if (state < 0)
+            continue;
         list->SetSelected(n, state);
         if (CDetailThumbnail* row = Row(i))
             row->SetSelected(state, 1);
@@ -542,31 +437,9 @@ void CDetailView::DropOnTree(WPARAM keys) {
     PhotoDragTarget* tree = AskTree();
     if (!list || !tree || !tree->IsDragging())
         return;
-    POINT screen = {};
-    GetCursorPos(&screen);
-    RECT treeRect = {};
-    if (!::GetWindowRect(tree->Window(), &treeRect) || !PtInRect(&treeRect, screen)) {
-        tree->Drop(nullptr);
-        return;
-    }
-    char target[MAX_PATH] = "", albums[MAX_PATH] = "";
-    tree->DropTargetFolder(target, MAX_PATH);
-    GetAlbumsTempFolder(albums);
-    const bool ctrl = (keys & MK_CONTROL) != 0;
-    if (list->IsScanning() && list->includeSubfolders && !ctrl && lstrcmpiA(target, albums) != 0) {
-        // The list still grows from the folder and its subfolders: nothing is moved meanwhile.
-        tree->Drop(nullptr);
-        return;
-    }
     // The list grows with the selection: a large drag is never cut short.
-    const std::string paths = SelectedPathList();
-    tree->Drop(paths.data());
-    if (g_ListIsSearchResult && TheAlbumCommands().RemoveMissing()) {
-        SendMessageA(list->Host().ModuleWindow(), kMsgViewsChanged, 0, 0);
-        if (list->GetCount() == 0)
-            if (HWND parent = GetParentWindow())
-                SendMessageA(parent, kMsgDisableModeRadio, 5, 0);
-    }
+    if (DropSelectionOnTree(*list, *tree, keys, SelectedPathList) == TreeDrop::Dropped)
+        AfterDropOnTree(*list, GetParentWindow());
 }
 
 void CDetailView::Release(WPARAM keys, POINT, int button) {
@@ -729,7 +602,7 @@ int CDetailView::OnKeyDown(UINT key) {
                 SendMessageA(tree->Window(), WM_KEYDOWN, VK_CONTROL, 0);
         return 0;
     }
-    const bool ctrl = keyDown(VK_CONTROL), shift = keyDown(VK_SHIFT);
+    const bool ctrl = KeyIsDown(VK_CONTROL), shift = KeyIsDown(VK_SHIFT);
     switch (key) {
     case VK_RETURN:
         if (list->GetCount() > 0)

@@ -1,5 +1,7 @@
 #include "GlanceFixture.h"
 
+#include "FakeFileList.h"
+#include "HostMainWindow.h"
 #include "GlancePanel.h"
 #include "commons/SharedObjectIds.h"
 #include "win32/headless.h"
@@ -11,7 +13,6 @@ namespace glance_test {
 
 namespace {
 
-HostWndMsgObj* g_wndMsg = nullptr;
 
 struct Recorder {
     WNDPROC previous = nullptr;
@@ -41,38 +42,10 @@ LRESULT CALLBACK recordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
                     : DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto host = [](HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcA(h, m, w, l); };
-    if (g_wndMsg)
-        return g_wndMsg->Dispatch(hwnd, message, wParam, lParam, host);
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 }  // namespace
 
 long FakeList::InterfaceSelf(unsigned int message, unsigned int, long w, long l) {
-    switch (message) {
-    case FLM_COUNT:
-        return static_cast<long>(entries.size());
-    case FLM_INSERT:
-        if (w >= 0 && w <= static_cast<long>(entries.size()))
-            entries.insert(entries.begin() + w, std::string());
-        return 0;
-    case FLM_REMOVEALL:
-        entries.clear();
-        return 0;
-    case FLM_SETPATH:
-        if (w >= 0 && w < static_cast<long>(entries.size()))
-            entries[static_cast<size_t>(w)] = reinterpret_cast<const char*>(static_cast<intptr_t>(l));
-        return 0;
-    case FLM_GETPATH:
-        if (w >= 0 && w < static_cast<long>(entries.size()))
-            lstrcpynA(reinterpret_cast<char*>(static_cast<intptr_t>(l)), entries[static_cast<size_t>(w)].c_str(),
-                      MAX_PATH);
-        return 0;
-    default:
-        return 0;
-    }
+    return host_test::AnswerFileList(entries, message, w, l);
 }
 
 std::vector<Seen>& Record(HWND window, std::vector<UINT> textMessages) {
@@ -108,28 +81,11 @@ HWND RecordingWindow(HWND parent, int x, int y, int width, int height) {
     return window;
 }
 
-void Pump() {
-    MSG msg;
-    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+void Pump() { host_test::PumpMessages(); }
 
 void GlanceFixture::SetUp() {
-    lh::win32::headless::setScreenSize(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(host_test::StartHostMain("GlanceTestMain", main_, director_, host_));
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = mainProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "GlanceTestMain";
-    RegisterClassA(&wc);
-    main_ = CreateWindowExA(0, "GlanceTestMain", "Lumenharbor", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1000,
-                            700, nullptr, nullptr, instance, nullptr);
-    ASSERT_NE(main_, nullptr);
-    director_ = std::make_unique<IDirector>(main_, instance);
-    host_ = RegisterHostObjects();
-    g_wndMsg = host_.wndMsg;
     fileList_ = new FakeList(SOBJID_FILELIST);
     selected_ = new FakeList(SOBJID_SELECTEDFILE);
     ASSERT_EQ(fileList_->Register(), 1);
@@ -151,10 +107,7 @@ void GlanceFixture::SetUp() {
 void GlanceFixture::TearDown() {
     if (HWND panel = glance::PanelWindow())
         DestroyWindow(panel);
-    if (main_)
-        DestroyWindow(main_);
-    main_ = nullptr;
-    g_wndMsg = nullptr;
+    host_test::StopHostMain(main_);
     director_.reset();
     glance::GlanceDetach();
     glance::LoaderBusy() = 0;

@@ -1,5 +1,6 @@
 #include "ShellHost.h"
 
+#include "HostMainWindow.h"
 #include "commons/SharedObjectIds.h"
 #include "support/Paths.h"
 #include "win32/headless.h"
@@ -10,18 +11,7 @@ namespace shell_test {
 
 namespace {
 
-HostWndMsgObj* g_wndMsg = nullptr;
 RecordingScreen* g_main = nullptr;
-
-LRESULT hostHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g_wndMsg)
-        return g_wndMsg->Dispatch(hwnd, message, wParam, lParam, hostHandling);
-    return hostHandling(hwnd, message, wParam, lParam);
-}
 
 SkinScreen* makeRecordingScreen(int slot, const char* name) {
     if (slot != 0)
@@ -126,28 +116,10 @@ void WriteIni(const char* section, const char* key, const char* value) {
     WritePrivateProfileStringA(section, key, value, GetIniFilePath());
 }
 
-void Pump() {
-    MSG msg;
-    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+void Pump() { host_test::PumpMessages(); }
 
 void ShellHost::SetUp() {
-    lh::win32::headless::setScreenSize(1024, 768);
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = mainProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "ShellHostMain";
-    RegisterClassA(&wc);
-    main_ = CreateWindowExA(0, "ShellHostMain", "Lumenharbor", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1000,
-                            700, nullptr, nullptr, instance, nullptr);
-    ASSERT_NE(main_, nullptr);
-    director_ = std::make_unique<IDirector>(main_, instance);
-    host_ = RegisterHostObjects();
-    g_wndMsg = host_.wndMsg;
+    ASSERT_NO_FATAL_FAILURE(host_test::StartHostMain("ShellHostMain", main_, director_, host_));
     ASSERT_EQ(director_->LoadModule(WindowsPath(LH_DIST_DIR "/Commons.mll").c_str()), 1);
     mini_ = new FakeMiniBrowser;
     ASSERT_EQ(mini_->Register(), 1);
@@ -201,10 +173,7 @@ void ShellHost::TearDown() {
     for (auto& [id, spy] : spies_)
         if (SharedObj* object = director_ ? director_->GetSharedObj(id) : nullptr)
             object->SetDelegate(nullptr);
-    if (main_)
-        DestroyWindow(main_);
-    main_ = nullptr;
-    g_wndMsg = nullptr;
+    host_test::StopHostMain(main_);
     Pump();
     director_.reset();
     if (attached_)

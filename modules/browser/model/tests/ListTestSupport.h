@@ -40,11 +40,25 @@ inline const fs::path& sampleJpeg() {
     return jpeg;
 }
 
+// A 1 x 1 PNG.
+inline constexpr unsigned char kPng[] = {
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
+    0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
+    0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+// A sandbox folder of the files, each a copy of the sample photo, or the
+// small PNG for a name ending in ".png"; a name may lie in a subfolder.
 inline fs::path makeFolder(const std::string& name, const std::vector<std::string>& files) {
     fs::path folder = sandbox() / name;
     fs::create_directories(folder);
-    for (const std::string& f : files)
-        fs::copy_file(sampleJpeg(), folder / f, fs::copy_options::overwrite_existing);
+    for (const std::string& f : files) {
+        fs::create_directories((folder / f).parent_path());
+        if (f.size() > 4 && (f.substr(f.size() - 4) == ".png" || f.substr(f.size() - 4) == ".PNG"))
+            std::ofstream(folder / f, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+        else
+            fs::copy_file(sampleJpeg(), folder / f, fs::copy_options::overwrite_existing);
+    }
     return folder;
 }
 
@@ -71,8 +85,9 @@ inline void pump() {
     }
 }
 
+// Serves the worker's messages until the scan has ended.
 inline void waitForScan(browser::PhotoList& list) {
-    for (int i = 0; i < 6000 && list.IsScanning(); ++i) {
+    for (int i = 0; i < 24000 && list.IsScanning(); ++i) {
         pump();
         Sleep(5);
     }
@@ -84,6 +99,7 @@ struct Message {
     UINT message;
     WPARAM w;
     LPARAM l;
+    std::string text;  // the scanned folder's message's folder
 };
 
 // Records the list's status texts and the browser messages its windows get.
@@ -114,6 +130,10 @@ public:
                 out.push_back(m);
         return out;
     }
+    std::vector<std::string> statusTexts() {
+        std::lock_guard lock(mutex);
+        return statuses;
+    }
     std::string lastStatus() {
         std::lock_guard lock(mutex);
         return statuses.empty() ? "" : statuses.back();
@@ -128,7 +148,10 @@ public:
         auto* self = reinterpret_cast<RecordingHost*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
         if (self && message >= 2024 && message <= 2523) {
             std::lock_guard lock(self->mutex);
-            self->all.push_back(Message{message, w, l});
+            Message m{message, w, l, ""};
+            if (message == browser::PhotoList::kMsgFolderScanned && l)
+                m.text = reinterpret_cast<const char*>(l);
+            self->all.push_back(m);
             return 0;
         }
         return DefWindowProcA(hwnd, message, w, l);

@@ -1,5 +1,7 @@
 #include "ShellFixture.h"
 
+#include "FakeFileList.h"
+#include "HostMainWindow.h"
 #include "BrowserHook.h"
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
@@ -15,18 +17,7 @@ namespace shell_test {
 
 namespace {
 
-HostWndMsgObj* g_wndMsg = nullptr;
 RecordingScreen* g_recorded[browser::kScreenSlots] = {};
-
-LRESULT hostHandling(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-LRESULT CALLBACK mainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (g_wndMsg)
-        return g_wndMsg->Dispatch(hwnd, message, wParam, lParam, hostHandling);
-    return hostHandling(hwnd, message, wParam, lParam);
-}
 
 browser::SkinScreen* makeRecordingScreen(int index, HWND window) {
     auto* screen = new RecordingScreen(browser::BrowserScreenSet::SlotName(index));
@@ -80,13 +71,7 @@ bool WriteShortcut(const std::string& target, const std::string& file) {
     return ok;
 }
 
-void Pump() {
-    MSG msg;
-    for (int i = 0; i < 10000 && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+void Pump() { host_test::PumpMessages(); }
 
 long FakeObject::InterfaceSelf(unsigned int message, unsigned int subCode, long w, long l) {
     calls.push_back({message, subCode, w, l});
@@ -103,29 +88,8 @@ long FakeObject::InterfaceSelf(unsigned int message, unsigned int subCode, long 
             *reinterpret_cast<long*>(l) = values[w];
         return 0;
     }
-    if (id_ == SOBJID_FILELIST || id_ == SOBJID_SELECTEDFILE) {
-        switch (message) {
-        case FLM_COUNT:
-            return static_cast<long>(entries.size());
-        case FLM_INSERT:
-            if (w >= 0 && w <= static_cast<long>(entries.size()))
-                entries.insert(entries.begin() + w, std::string());
-            return 0;
-        case FLM_REMOVEALL:
-            entries.clear();
-            return 0;
-        case FLM_SETPATH:
-            if (w >= 0 && w < static_cast<long>(entries.size()))
-                entries[static_cast<size_t>(w)] = reinterpret_cast<const char*>(l);
-            return 0;
-        case FLM_GETPATH:
-            if (w >= 0 && w < static_cast<long>(entries.size()))
-                lstrcpynA(reinterpret_cast<char*>(l), entries[static_cast<size_t>(w)].c_str(), MAX_PATH);
-            return 0;
-        default:
-            break;
-        }
-    }
+    if (id_ == SOBJID_FILELIST || id_ == SOBJID_SELECTEDFILE)
+        return host_test::AnswerFileList(entries, message, w, l);
     return 0;
 }
 
@@ -172,19 +136,8 @@ std::vector<DeletedScreen>& DeletedScreens() {
 RecordingScreen* RecordedScreen(int slot) { return g_recorded[slot]; }
 
 void ShellFixture::SetUp() {
-    lh::win32::headless::setScreenSize(1024, 768);
+    ASSERT_NO_FATAL_FAILURE(host_test::StartHostMain("ShellTestMain", main_, director_, host_));
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = mainProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = "ShellTestMain";
-    RegisterClassA(&wc);
-    main_ = CreateWindowExA(0, "ShellTestMain", "Lumenharbor", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1000,
-                            700, nullptr, nullptr, instance, nullptr);
-    ASSERT_NE(main_, nullptr);
-    director_ = std::make_unique<IDirector>(main_, instance);
-    host_ = RegisterHostObjects();
-    g_wndMsg = host_.wndMsg;
     for (long id : {SOBJID_MENUBAR, SOBJID_COMMANDBAR, SOBJID_MINSIZE, SOBJID_FILELIST, SOBJID_STRVAR,
                     SOBJID_SELECTEDFILE, SOBJID_PTRSHAREOBJ, SOBJID_SHAREFUN}) {
         auto* fake = new FakeObject(id);
@@ -195,10 +148,7 @@ void ShellFixture::SetUp() {
 }
 
 void ShellFixture::EndHost() {
-    if (main_)
-        DestroyWindow(main_);
-    main_ = nullptr;
-    g_wndMsg = nullptr;
+    host_test::StopHostMain(main_);
     director_.reset();
 }
 

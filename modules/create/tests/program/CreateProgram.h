@@ -2,6 +2,7 @@
 // and a headless run of the module that ends in a screenshot.
 #pragma once
 
+#include "ProgramPhotos.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +39,11 @@ inline std::filesystem::path writePhoto(const char* folder, const char* name,
 // that is not empty, waits for it to end and reads back its screenshot.
 inline host::testing::Picture screenshotRun(const std::filesystem::path& photo, const std::string& shot,
                                             const char* variable, const std::string& script, const char* log) {
-    using namespace host::testing;
-    std::filesystem::create_directories(LH_SCREENSHOT_DIR);
-    std::filesystem::remove(shot);
-    std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}};
+    std::map<std::string, std::string> env;
     if (!script.empty())
         env[variable] = script;
-    Program p = start({"--headless", "--module", "10", "--screenshot", shot, photo.string()}, env,
-                      (sandbox() / log).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
-    stop(p);
-    return readPng(shot);
+    return host::testing::headlessShot(shot, {"--module", "10"}, {photo.string()}, log, env, std::chrono::seconds(60))
+        .picture;
 }
 
 }  // namespace create_program

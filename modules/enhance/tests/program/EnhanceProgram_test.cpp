@@ -3,7 +3,9 @@
 // canvas (headless screenshot), and on a private X server the toolbar's
 // "rotateRight" turning the photo and "undo" turning it back.
 #include "MainWindow.h"
+#include "ProgramPhotos.h"
 #include "ProgramRun.h"
+#include "ProgramScreen.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
 
@@ -34,19 +36,13 @@ constexpr POINT kToolbar = {10, 4};
 constexpr POINT kRotateRight = {223, 22};
 constexpr POINT kUndo = {103, 22};
 constexpr uint32_t kRed = 0xD03030, kBlue = 0x3030D0;
-// The command bar's band and the module buttons' marks.
-constexpr int kBarTop = 26, kBarBottom = 68;
+// The module buttons' marks.
 constexpr uint32_t kEnhanceMark = 0x3CA08C, kCreateMark = 0xE08A3C;
 // The fill of the control panel's checked entry.
 constexpr uint32_t kCheckedEntry = 0x307066;
 // The entry is a flat fill: a close match, so that the light greys of another
 // module's panel are not taken for it.
 constexpr int kEntryTolerance = 8;
-
-POINT mainOrigin(int screenWidth, int screenHeight) {
-    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
-                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
-}
 
 // A landscape photo, red on the left half and blue on the right.
 Picture halves(int w, int h) {
@@ -80,15 +76,6 @@ RECT boxOf(const std::function<uint32_t(int, int)>& pixel, RECT area, uint32_t c
 }
 bool found(const RECT& r) { return r.right > r.left; }
 
-// The first point of the command bar's band showing the colour, or {-1, -1}.
-POINT findInBar(const Picture& s, POINT o, uint32_t colour) {
-    for (int y = o.y + kBarTop; y < std::min(s.height, o.y + kBarBottom); ++y)
-        for (int x = std::max(0, o.x); x < std::min(s.width, o.x + host::kDefaultWidth); ++x)
-            if (s.at(x, y) == colour)
-                return POINT{x, y};
-    return POINT{-1, -1};
-}
-
 }  // namespace
 
 TEST(EnhanceMainScreen, APhotoHandedToTheModuleShowsOnTheCanvasBesideThePanels) {
@@ -96,21 +83,17 @@ TEST(EnhanceMainScreen, APhotoHandedToTheModuleShowsOnTheCanvasBesideThePanels) 
     fs::path folder = sandbox() / "enhance_photos";
     fs::create_directories(folder);
     ASSERT_TRUE(writePng((folder / "halves.png").string(), halves(400, 200)));
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/enhance_main.png";
-    fs::remove(shot);
-    Program p = start({"--headless", "--module", "2", (folder / "halves.png").string(), "--screenshot", shot},
-                      {{"LH_SCREEN", "1280x1024"}}, (sandbox() / "enhance_main.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    const ShotRun run = headlessShot("enhance_main.png", {"--module", "2"}, {(folder / "halves.png").string()},
+                                     "enhance_main.log");
+    const Picture& pic = run.picture;
+    ASSERT_EQ(pic.width, 1280) << readFile(run.outputFile);
     POINT o = mainOrigin(1280, 1024);
     auto pixel = [&](int x, int y) { return pic.at(x, y); };
     const int screenLeft = o.x + kWorkLeft + kModuleLeft, screenTop = o.y + kWorkTop;
     // The photo fills the view across: red left of blue, wider than high.
     RECT view = {screenLeft + 10, screenTop + 52, screenLeft + 770, screenTop + 504};
     RECT red = boxOf(pixel, view, kRed), blue = boxOf(pixel, view, kBlue);
-    ASSERT_TRUE(found(red) && found(blue)) << readFile(p.outputFile);
+    ASSERT_TRUE(found(red) && found(blue)) << readFile(run.outputFile);
     EXPECT_LT(red.right, blue.left + 4);
     EXPECT_GT(blue.right - red.left, 2 * (red.bottom - red.top) - 8);
     // The control panel on the right shows the default tool's entry checked.

@@ -5,6 +5,7 @@
 // clears the square and nothing around it).
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "ProgramScreen.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
 
@@ -71,7 +72,7 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
     ASSERT_TRUE(xs.open());
     const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
     auto grab = [&] { return xs.grab(); };
-    const POINT o{(w - std::min(host::kDefaultWidth, w)) / 2, (h - std::min(host::kDefaultHeight, h)) / 2};
+    const POINT o = mainOrigin(w, h);
     const POINT module{o.x + kWorkLeft + kModuleLeft, o.y + kWorkTop};
     const RECT view{module.x + 10, module.y + 52, std::min(w, int(module.x + 660)), std::min(h, int(module.y + 500))};
     // The photo's top-left on the screen: the first row and column of the

@@ -19,21 +19,8 @@ using namespace host::testing;
 
 using book_photos::near;
 
-// The dialog's title band: a long run of its colour (row 3 of the band).
-bool showsDialog(const Picture& s, int width) {
-    const double t = 0.25 + 0.4 * 3 / 32.0;
-    auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
-    const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
-    for (int y = 0; y < s.height; ++y) {
-        int run = 0;
-        for (int x = 0; x < s.width; ++x) {
-            run = near(s.at(x, y), band, 10) ? run + 1 : 0;
-            if (run >= width - 150)
-                return true;
-        }
-    }
-    return false;
-}
+// The dialog's title band, which is shorter than its width by the buttons at its ends.
+bool showsDialog(const Picture& s, int width) { return book_photos::wizardCorner(s, width - 150).x >= 0; }
 
 // Pixels of the frame a grid draws round its chosen cell.
 int selectionPixels(const Picture& s) {

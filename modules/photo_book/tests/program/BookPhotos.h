@@ -38,22 +38,10 @@ inline bool near(uint32_t v, uint32_t colour, int tolerance = 40) {
     return true;
 }
 
-// The new-book wizard's title band is a long run of its colour (row 3 of the
-// band); where it starts is the wizard's top-left corner, x = -1 without one.
-// The book's dialogs share the band; a narrower one shows a shorter run.
+// The new-book wizard's top-left corner, x = -1 without one; the book's
+// dialogs share its title band, a narrower one showing a shorter run.
 inline POINT wizardCorner(const host::testing::Picture& s, int minRun = 300) {
-    const double t = 0.25 + 0.4 * 3 / 32.0;
-    auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
-    const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
-    for (int y = 0; y < s.height; ++y) {
-        int run = 0;
-        for (int x = 0; x < s.width; ++x) {
-            run = near(s.at(x, y), band, 10) ? run + 1 : 0;
-            if (run >= minRun)
-                return POINT{x - run, y - 3};
-        }
-    }
-    return POINT{-1, -1};
+    return host::testing::titleBandCorner(s, minRun);
 }
 
 }  // namespace book_photos

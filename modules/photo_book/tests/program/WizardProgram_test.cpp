@@ -1,6 +1,7 @@
 // The photo book's new-book wizard in the program, as its first activation
 // shows it: page A, and pages B (theme pages) and C (backgrounds and layouts)
 // reached with "Next" (headless screenshots).
+#include "BookPhotos.h"
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -18,39 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 
-bool near(uint32_t v, uint32_t colour, int tolerance) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(int(v >> shift & 0xFF) - int(colour >> shift & 0xFF)) > tolerance)
-            return false;
-    return true;
-}
-
-// The wizard's title band: a long run of its colour (row 3 of the band).
-// Where it starts: the wizard's top-left corner, or x = -1 without one.
-struct Corner {
-    int x, y;
-};
-Corner wizardCorner(const Picture& s) {
-    const double t = 0.25 + 0.4 * 3 / 32.0;
-    auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
-    const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
-    for (int y = 0; y < s.height; ++y) {
-        int run = 0;
-        for (int x = 0; x < s.width; ++x) {
-            run = near(s.at(x, y), band, 10) ? run + 1 : 0;
-            if (run >= 300)
-                return Corner{x - run, y - 3};
-        }
-    }
-    return Corner{-1, -1};
-}
+using book_photos::near;
+using book_photos::wizardCorner;
 
 bool showsWizard(const Picture& s) { return wizardCorner(s).x >= 0; }
 
 // Pixels of the selection frame a grid draws round its chosen cell, inside
 // the wizard (the workspace's film strip frames its page in the same colour).
 int selectionPixels(const Picture& s) {
-    const Corner o = wizardCorner(s);
+    const POINT o = wizardCorner(s);
     int n = 0;
     for (int y = std::max<int>(0, o.y); y < std::min<int>(s.height, o.y + 384); ++y)
         for (int x = std::max<int>(0, o.x - 2); x < std::min<int>(s.width, o.x + 421); ++x)

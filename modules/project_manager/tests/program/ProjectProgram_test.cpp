@@ -3,6 +3,7 @@
 // server the command bar's project button from the browser and back.
 #include "MainWindow.h"
 #include "ProgramRun.h"
+#include "ProgramScreen.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
 
@@ -39,16 +40,10 @@ constexpr int kWorkLeft = 6, kWorkTop = 70;
 constexpr POINT kMiniPane = {54, 268}, kSeparator = {162, 168}, kPageView = {612, 168}, kControlPanel = {894, 268};
 constexpr uint32_t kMiniPaneColour = 0xF4F6F8, kSeparatorColour = 0xB4C3DC, kPageViewColour = 0xEEF3FB,
                    kControlPanelColour = 0xF8F9FB;
-// The command bar's band and the module buttons' marks.
-constexpr int kBarTop = 26, kBarBottom = 68;
+// The module buttons' marks.
 // A pressed button's mark is lighter.
 constexpr uint32_t kProjectMark = 0xA06CD0, kBrowseMark = 0x4FA3E0;
 constexpr uint32_t kProjectMarkPressed = 0xB389D9, kBrowseMarkPressed = 0x72B5E6;
-
-POINT mainOrigin(int screenWidth, int screenHeight) {
-    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
-                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
-}
 
 // The program's per-user "Projects.ini" in this sandbox.
 fs::path projectsIni() { return sandbox() / "home/.config/Brelvix/Lumenharbor/5.0/Projects/Projects.ini"; }
@@ -97,36 +92,14 @@ bool near(uint32_t v, uint32_t colour, int tolerance = 12) {
     return true;
 }
 
-// The photo book's new-book wizard: a long run of its title band's colour
-// (row 3 of the band, above the title text).
-bool showsBookWizard(const Picture& s) {
-    const double t = 0.25 + 0.4 * 3 / 32.0;
-    auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
-    const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
-    for (int y = 0; y < s.height; ++y) {
-        int run = 0;
-        for (int x = 0; x < s.width; ++x) {
-            run = near(s.at(x, y), band, 10) ? run + 1 : 0;
-            if (run >= 300)
-                return true;
-        }
-    }
-    return false;
-}
+// The photo book's new-book wizard, by its title band.
+bool showsBookWizard(const Picture& s) { return titleBandCorner(s).x >= 0; }
 
 // The main screen: the folder panel, its separator, the project area and the control panel.
 bool showsProjectManager(const Picture& s, POINT work) {
     auto at = [&](POINT p) { return s.at(work.x + p.x, work.y + p.y); };
     return near(at(kMiniPane), kMiniPaneColour, 6) && near(at(kSeparator), kSeparatorColour, 6) &&
            near(at(kPageView), kPageViewColour) && near(at(kControlPanel), kControlPanelColour, 4);
-}
-
-POINT findInBar(const Picture& s, POINT o, uint32_t colour) {
-    for (int y = o.y + kBarTop; y < std::min(s.height, o.y + kBarBottom); ++y)
-        for (int x = std::max(0, o.x); x < std::min(s.width, o.x + host::kDefaultWidth); ++x)
-            if (s.at(x, y) == colour)
-                return POINT{x, y};
-    return POINT{-1, -1};
 }
 
 }  // namespace

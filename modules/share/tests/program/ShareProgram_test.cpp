@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "ProgramRecorder.h"
 #include "ProgramRun.h"
+#include "ProgramScreen.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
 
@@ -36,11 +37,6 @@ constexpr POINT kMiddle = {860, 270};
 constexpr POINT kSend = {942, 483};
 constexpr POINT kFirstCell = {254, 624};
 constexpr uint32_t kRed = 0xC83C3C, kGreen = 0x3CA03C, kBlue = 0x3C3CC8;
-
-POINT mainOrigin(int screenWidth, int screenHeight) {
-    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
-                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
-}
 
 Picture plain(int w, int h, uint32_t colour) {
     Picture pic;
@@ -82,22 +78,12 @@ int count(const Picture& s, RECT area, uint32_t colour) {
     return n;
 }
 
-// The command bar's band, the module buttons' marks and a pressed button's tint.
-constexpr int kBarTop = 26, kBarBottom = 68;
+// The module buttons' marks and a pressed button's tint.
 constexpr uint32_t kShareMark = 0xD05A78, kCreateMark = 0xE08A3C;
 uint32_t pressed(uint32_t mark) {
     auto mix = [](int a, int b) { return uint32_t(a + (b - a) * 0.2 + 0.5); };
     return mix(mark >> 16 & 0xFF, 0xFF) << 16 | mix(mark >> 8 & 0xFF, 0xFF) << 8 | mix(mark & 0xFF, 0xFF);
 }
-// The first point of the command bar's band showing the colour, or {-1, -1}.
-POINT findInBar(const Picture& s, POINT o, uint32_t colour) {
-    for (int y = o.y + kBarTop; y < std::min(s.height, o.y + kBarBottom); ++y)
-        for (int x = std::max<int>(0, o.x); x < std::min(s.width, int(o.x) + host::kDefaultWidth); ++x)
-            if (s.at(x, y) == colour)
-                return POINT{x, y};
-    return POINT{-1, -1};
-}
-
 RECT offset(RECT r, POINT o) { return RECT{r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y}; }
 
 // A JPEG file's width and height from its frame header; {0, 0} when unreadable.

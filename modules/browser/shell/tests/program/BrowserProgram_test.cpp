@@ -2,6 +2,7 @@
 // with a screenshot, and under a private X server where xdotool opens the
 // View menu by its title.
 #include "MainWindow.h"
+#include "ProgramPhotos.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
 #include "XScreen.h"
@@ -40,30 +41,16 @@ constexpr POINT kViewTitle = {52, 12};       // menu 15's title, the second in t
 constexpr POINT kBelowViewTitle = {176, 76};  // inside its drop-down, between two entries
 constexpr uint32_t kWhite = 0xFFFFFF, kMenuBackground = 0xF7F8FA;
 
-// A folder of flat grey photos; grey survives JPEG coding exactly.
 fs::path photoFolder(const std::string& name, const std::vector<int>& greys) {
-    fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
-    fs::create_directories(folder);
-    for (size_t i = 0; i < greys.size(); ++i) {
-        std::ofstream(ppm, std::ios::binary) << "P6\n96 72\n255\n" << std::string(96 * 72 * 3, char(greys[i]));
-        std::string file = (folder / ("p" + std::to_string(10 + i) + ".jpg")).string();
-        EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
-    }
-    return folder;
+    return greyPhotoFolder(sandbox() / name, greys);
 }
 
 }  // namespace
 
 TEST(BrowserProgram, StartsInTheBrowserAndItsScreenshotIsWritten) {
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_shell.png";
-    fs::remove(shot);
-    Program p = start({"--headless", "--screenshot", shot}, {{"LH_SCREEN", "1280x1024"}},
-                      (sandbox() / "browser.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    const ShotRun run = headlessShot("browser_shell.png", {}, {}, "browser.log");
+    const Picture& pic = run.picture;
+    ASSERT_EQ(pic.width, 1280) << readFile(run.outputFile);
     POINT o = mainOrigin(1280, 1024);
     auto at = [&](POINT q) { return pic.at(o.x + kWorkLeft + q.x, o.y + kWorkTop + q.y); };
     // The photo area is white; the control panel wears its header band and
@@ -121,16 +108,9 @@ TEST(BrowserProgram, ClickingTheViewTitleOpensItsDropDownOnX11) {
 TEST(BrowserProgram, AFolderOfPhotosHandedOverShowsItsThumbnailGrid) {
     const std::vector<int> greys = {0x20, 0x40, 0x60, 0x80, 0xA0, 0xC0};
     fs::path folder = photoFolder("Grid", greys);
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_thumbnails.png";
-    fs::remove(shot);
-    Program p = start({"--headless", "--screenshot", shot, folder.string()},
-                      {{"LH_SCREEN", "1280x1024"}},
-                      (sandbox() / "grid.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    const ShotRun run = headlessShot("browser_thumbnails.png", {}, {folder.string()}, "grid.log");
+    const Picture& pic = run.picture;
+    ASSERT_EQ(pic.width, 1280) << readFile(run.outputFile);
     POINT o = mainOrigin(1280, 1024);
     const int x0 = o.x + kWorkLeft, y0 = o.y + kWorkTop;
     // Every photo shows as a thumbnail of its own in the photo area, the grid filled row by row.

@@ -4,6 +4,7 @@
 // and Esc comes back.
 #include "MainWindow.h"
 #include "orlo/OrloDLL.h"
+#include "ProgramPhotos.h"
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
 #include "XScreen.h"
@@ -38,38 +39,22 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 
-// Flat grey photos of the size; grey survives JPEG coding exactly.
 fs::path greyPhotos(const std::string& name, const std::vector<int>& greys, int width, int height) {
-    fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
-    fs::create_directories(folder);
-    for (size_t i = 0; i < greys.size(); ++i) {
-        std::ofstream(ppm, std::ios::binary) << "P6\n" << width << " " << height << "\n255\n"
-                                             << std::string(static_cast<size_t>(width) * height * 3, char(greys[i]));
-        std::string file = (folder / ("p" + std::to_string(10 + i) + ".jpg")).string();
-        EXPECT_EQ(std::system(("cjpeg -quality 100 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
-    }
-    return folder;
+    return greyPhotoFolder(sandbox() / name, greys, {width, height});
 }
 
 }  // namespace
 
 TEST(PhotoViewProgram, APhotoHandedOverOpensThePhotoViewFitted) {
     fs::path folder = greyPhotos("OnePhoto", {0x50, 0x90}, 1600, 1200);
-    fs::create_directories(LH_SCREENSHOT_DIR);
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_photo_view.png";
-    fs::remove(shot);
-    Program p = start({"--headless", "--screenshot", shot, (folder / "p10.jpg").string()},
-                      {{"LH_SCREEN", "1280x1024"}},
-                      (sandbox() / "photoview.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    const ShotRun run = headlessShot("browser_photo_view.png", {}, {(folder / "p10.jpg").string()}, "photoview.log");
+    const Picture& pic = run.picture;
+    ASSERT_EQ(pic.width, 1280) << readFile(run.outputFile);
     POINT o = mainOrigin(1280, 1024);
     const int x0 = o.x + kWorkLeft, y0 = o.y + kWorkTop;
     // One large photo, fitted into the photo area with its proportions, not a grid of thumbnails.
     Box b = boxOf(pic, grey(0x50), x0 + 200, y0, x0 + 800, y0 + 600);
-    ASSERT_FALSE(b.empty()) << readFile(p.outputFile);
+    ASSERT_FALSE(b.empty()) << readFile(run.outputFile);
     EXPECT_GT(b.width(), 300);
     EXPECT_NEAR(static_cast<double>(b.width()) / b.height(), 4.0 / 3.0, 0.02);
     EXPECT_TRUE(boxOf(pic, grey(0x90), x0 + 200, y0, x0 + 800, y0 + 600).empty());
@@ -104,20 +89,14 @@ TEST(PhotoViewProgram, ALayeredFileShowsItsComposite) {
         ASSERT_NE(OrloSaveFileAsImage(doc, path.c_str(), 0, nullptr), 0);
         OrloImageDelete(doc);
     }
-    std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_layered_file.png";
-    fs::remove(shot);
-    Program p = start({"--headless", "--screenshot", shot, file.string()},
-                      {{"LH_SCREEN", "1280x1024"}},
-                      (sandbox() / "layered.log").string());
-    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
-    stop(p);
-    Picture pic = readPng(shot);
-    ASSERT_EQ(pic.width, 1280) << readFile(p.outputFile);
+    const ShotRun run = headlessShot("browser_layered_file.png", {}, {file.string()}, "layered.log");
+    const Picture& pic = run.picture;
+    ASSERT_EQ(pic.width, 1280) << readFile(run.outputFile);
     POINT o = mainOrigin(1280, 1024);
     const int x0 = o.x + kWorkLeft, y0 = o.y + kWorkTop;
     Box red = boxOf(pic, 0xC82828, x0 + 150, y0, x0 + 900, y0 + 700);
     Box blue = boxOf(pic, 0x2828C8, x0 + 150, y0, x0 + 900, y0 + 700);
-    ASSERT_FALSE(red.empty()) << readFile(p.outputFile);
+    ASSERT_FALSE(red.empty()) << readFile(run.outputFile);
     ASSERT_FALSE(blue.empty()) << "the upper layer is missing from the composite";
     EXPECT_NEAR(blue.left, red.left, 2);
     EXPECT_NEAR(blue.top, red.top, 2);
