@@ -38,9 +38,11 @@ bool until(const std::function<bool()>& done) {
     return done();
 }
 
-// A selected label in a tree that has the focus, and the frame of the edit
-// that holds a name being edited.
-constexpr uint32_t kSelection = 0x0A246A, kEditFrame = 0xD4D0C8;
+// A selected label in a tree that has the focus; the frame of the edit that
+// holds a name being edited, in the window-frame black or, where the tree's
+// paint of the label's selection without the focus lies under its edge, grey.
+constexpr uint32_t kSelection = 0x0A246A;
+constexpr uint32_t kEditFrames[] = {0x000000, 0xD4D0C8};
 
 std::vector<std::string> entries(const fs::path& folder) {
     std::vector<std::string> out;
@@ -105,19 +107,20 @@ TEST(TreeProgram, TheTreesKeysDeleteMoveCopyMakeAndRenameFoldersOnX11) {
             return !boxOf([&](int x, int yy) { return pixel(img, x, yy); }, kSelection, 0, 0, 40, 6).empty();
         });
     };
-    // An edit's frame is a line one pixel high across a label (a label
-    // selected in a tree without the focus is a block of the same colour),
-    // looked for below the source combo, among the folders.
+    // An edit's frame is a line one pixel high across a label (the labels'
+    // letters and the tree's dotted lines make no such run), looked for below
+    // the source combo, among the folders.
     auto editing = [&] {
         const int left = x0 + right + 2, top = y0 + rows.front().first - 8;
         const int width = x0 + pw - left, height = y0 + ph - top;
         return inArea(left, top, width, height, [&](XImage* img) {
-            for (int yy = 1; yy + 1 < height; ++yy)
-                for (int x = 0, run = 0; x < width; ++x) {
-                    run = pixel(img, x, yy) == kEditFrame ? run + 1 : 0;
-                    if (run >= 30 && pixel(img, x - 15, yy - 1) != kEditFrame && pixel(img, x - 15, yy + 1) != kEditFrame)
-                        return true;
-                }
+            for (uint32_t frame : kEditFrames)
+                for (int yy = 1; yy + 1 < height; ++yy)
+                    for (int x = 0, run = 0; x < width; ++x) {
+                        run = pixel(img, x, yy) == frame ? run + 1 : 0;
+                        if (run >= 30 && pixel(img, x - 15, yy - 1) != frame && pixel(img, x - 15, yy + 1) != frame)
+                            return true;
+                    }
             return false;
         });
     };
@@ -206,6 +209,6 @@ TEST(TreeProgram, TheTreesKeysDeleteMoveCopyMakeAndRenameFoldersOnX11) {
     ASSERT_EQ(xdo("key F2"), 0);
     typeName("Renamed");
     EXPECT_TRUE(until([&] { return fs::is_directory(desktop / "Renamed") && !fs::exists(desktop / "Renamable"); }))
-        << log();
+        << testing::PrintToString(entries(desktop)) << log();
     stop(p);
 }
