@@ -151,20 +151,22 @@ TEST(TreeProgram, TheTreesKeysDeleteMoveCopyMakeAndRenameFoldersOnX11) {
     };
 
     // Delete asks first; the folder goes once the question is answered.
+    // The rows the tree shows are counted from the folders there are, never
+    // read from a screen that may still be showing the last change.
+    auto shownRows = [&] { return first + names.size(); };
     ASSERT_TRUE(choose("Trashed")) << log();
-    const size_t before = rows.size();
     ASSERT_EQ(xdo("key Delete"), 0);
     ASSERT_TRUE(until([] { return xdo("search --onlyvisible --name '^Confirm File Delete$' >/dev/null") == 0; }))
         << log();
     ASSERT_EQ(xdo("key Return"), 0);
     EXPECT_TRUE(until([&] { return !fs::exists(desktop / "Trashed"); })) << log();
     forget("Trashed");
-    ASSERT_TRUE(until([&] { return rowOf("Zone") > 0 && rows.size() == before - 1; })) << log();
+    ASSERT_TRUE(until([&] { return rowOf("Zone") > 0 && rows.size() == shownRows(); })) << log();
 
     // Ctrl+X ghosts the cut folder's icon (its row is no longer read): "Zone"
     // is found before the cut. Ctrl+V on "Zone" moves the folder there.
     const int zone = rowOf("Zone");
-    const size_t uncut = rows.size();
+    const size_t uncut = shownRows();
     ASSERT_TRUE(choose("Moved"));
     ASSERT_EQ(xdo("key ctrl+x"), 0);
     ASSERT_TRUE(until([&] { return folderRows(dpy, x0, y0, pw, ph).first.size() == uncut - 1; })) << log();
@@ -190,7 +192,7 @@ TEST(TreeProgram, TheTreesKeysDeleteMoveCopyMakeAndRenameFoldersOnX11) {
     // Insert makes a folder of the default name in "Zone", which opens with its
     // three folders below it; the new one's name is open for editing.
     ASSERT_TRUE(choose("Zone"));
-    const size_t shown = folderRows(dpy, x0, y0, pw, ph).first.size();
+    const size_t shown = shownRows();
     ASSERT_EQ(xdo("key Insert"), 0);
     EXPECT_TRUE(until([&] { return entries(desktop / "Zone").size() == 3; })) << log();
     ASSERT_TRUE(until([&] { return folderRows(dpy, x0, y0, pw, ph).first.size() == shown + 3; })) << log();
