@@ -7,6 +7,7 @@
 #include "slide_show/SlideShowSession.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
+#include "util/MessagePump.h"
 #include "util/ShellOps.h"
 
 #include <algorithm>
@@ -226,7 +227,8 @@ void PhotoList::SetHost(PhotoListHost* host) { host_ = host ? host : ownHost_.ge
 
 // Clears a worker's run flag and waits for it while serving this thread's
 // messages, so that its SendMessageA calls to windows of this thread are
-// answered. The worker sees the flag at every item; it is never killed.
+// answered; input waits for the program's loop. The worker sees the flag at
+// every item; it is never killed.
 void PhotoList::stopThread(HANDLE& thread, std::atomic<int>& running, bool unbounded) {
     if (!thread)
         return;
@@ -238,19 +240,9 @@ void PhotoList::stopThread(HANDLE& thread, std::atomic<int>& running, bool unbou
             break;
         if (!unbounded && GetTickCount64() - start > kKillWait)
             return;  // keep the handle: the destructor waits again
-        MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_ALLINPUT);
-        MSG msg;
-        int quit = -1;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quit = static_cast<int>(msg.wParam);  // the program's loop outside still has to see it
-                continue;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
-        if (quit >= 0)
-            PostQuitMessage(quit);
+        // Queued input would end a wait for any message at once: only a send wakes it.
+        MsgWaitForMultipleObjects(1, &thread, FALSE, 50, QS_SENDMESSAGE);
+        ServeMessagesButInput();
         Sleep(0);
     }
     CloseHandle(thread);

@@ -21,6 +21,7 @@
 #include "tree/TreeIds.h"
 #include "tree/TreePhotoDrag.h"
 #include "tree/TreeWatch.h"
+#include "util/MessagePump.h"
 #include "views/PictureWnd.h"
 #include "views/BrowserSplitter.h"
 #include "views/ViewManager.h"
@@ -579,20 +580,14 @@ int BrowserScreen::OnNewCurrentFolder(WPARAM wParam, const char* folder) {
         return 1;
     views_->SetFolder(folder);
     // A small folder is shown complete at once: its scan is awaited briefly,
-    // serving the worker's messages; a larger one goes on in the background.
+    // serving the worker's messages (keys and clicks wait for the program's
+    // loop); a larger one goes on in the background.
     PhotoList* list = List();
     const ULONGLONG start = GetTickCount64();
     while (list && list->IsScanning() && GetTickCount64() - start < kShortScanWaitMs) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                PostQuitMessage(static_cast<int>(msg.wParam));  // for the loop outside
-                return 1;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
-        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_SENDMESSAGE);
+        if (!ServeMessagesButInput())
+            return 1;
     }
     return 1;
 }

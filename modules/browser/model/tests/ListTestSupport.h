@@ -146,6 +146,11 @@ public:
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
         auto* self = reinterpret_cast<RecordingHost*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+        if (self && (message == WM_KEYDOWN || message == WM_LBUTTONDOWN)) {
+            std::lock_guard lock(self->mutex);
+            self->input.push_back(message == WM_KEYDOWN ? w : 0);
+            return 0;
+        }
         if (self && message >= 2024 && message <= 2523) {
             std::lock_guard lock(self->mutex);
             Message m{message, w, l, ""};
@@ -162,6 +167,8 @@ public:
     std::vector<Message> all;
     std::vector<std::string> statuses;
     std::vector<int> busy;
+    // The keys (their virtual keys) and left clicks (0) the window received, in order.
+    std::vector<WPARAM> input;
 };
 
 inline int countPrompts(lh::win32::headless::PromptKind kind) {

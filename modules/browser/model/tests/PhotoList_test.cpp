@@ -5,6 +5,7 @@
 
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
+#include "win32/headless_input.h"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,33 @@ TEST_F(PhotoListTest, StopScanWhileTheWorkerWaitsInASend) {
     MSG quit;
     ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 7u);
+}
+
+// Keys and clicks that come while the stop waits for the worker are left for
+// the program's loop, in their order: handled inside the stop they would reach
+// a window halfway through the change that stopped the scan.
+TEST_F(PhotoListTest, StoppingTheScanLeavesTheInputForTheProgramsLoop) {
+    namespace input = lh::win32::headless;
+    fs::path folder = makeFolder("Input", numbered(50));
+    auto list = makeList(3);
+    list->SetFolder(windowsPath(folder).c_str());
+    list->StartScan(1);
+    Sleep(100);  // not pumping: the worker is blocked in its send
+    ASSERT_EQ(list->IsScanning(), 1);
+    input::resetInputState();
+    MoveWindow(host.window, 0, 0, 200, 200, FALSE);
+    ShowWindow(host.window, SW_SHOW);
+    SetFocus(host.window);
+    POINT inside = {50, 50};
+    ClientToScreen(host.window, &inside);
+    input::keyPress(VK_F2);
+    input::click(inside.x, inside.y);
+    input::keyPress(VK_RETURN);
+    list->StopScan(1);
+    EXPECT_EQ(list->IsScanning(), 0);
+    EXPECT_TRUE(host.input.empty());
+    pump();
+    EXPECT_EQ(host.input, (std::vector<WPARAM>{VK_F2, 0, VK_RETURN}));
 }
 
 TEST_F(PhotoListTest, SortOrderIsReadAndLeftInTheIni) {

@@ -2,7 +2,6 @@
 // photo area: headless with a screenshot of the user's folders, and under a
 // private X server where a click on a folder in the tree brings up its
 // thumbnails.
-#include "MainWindow.h"
 #include "ProgramRun.h"
 #include "XvfbRun.h"
 
@@ -17,48 +16,16 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+// Xlib's macros come after the other headers.
+#include "TreeScreen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
+using namespace tree_screen;
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
-
-// From the main window's top-left corner: the work area, and in it the tree
-// panel (the main screen's "treeviewwnd") and the photo area.
-constexpr int kWorkLeft = 6, kWorkTop = 70;
-constexpr RECT kTreePanel = {6, 6, 206, 543};
-constexpr RECT kPhotoArea = {212, 36, 776, 575};
-// The system image list's folder yellow and the desktop root's blue screen.
-constexpr uint32_t kFolderYellow = 0xF0C850, kDesktopBlue = 0x4F9CE0;
-constexpr uint32_t kPhotoGrey = 0x606060;
-
-POINT mainOrigin(int screenWidth, int screenHeight) {
-    return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
-                 (screenHeight - std::min(host::kDefaultHeight, screenHeight)) / 2};
-}
-
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    bool empty() const { return right < left; }
-};
-template <typename Pixel>
-Box boxOf(Pixel at, uint32_t colour, int x0, int y0, int x1, int y1) {
-    Box b;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (at(x, y) == colour) {
-                b.left = std::min(b.left, x);
-                b.right = std::max(b.right, x);
-                b.top = std::min(b.top, y);
-                b.bottom = std::max(b.bottom, y);
-            }
-    return b;
-}
 
 // The user's folders: a few on the desktop, one of them with flat grey photos.
 void userFolders() {
@@ -200,28 +167,7 @@ TEST(TreeProgram, DraggingAFolderOntoAnotherMovesItOnX11) {
     POINT o = mainOrigin(w, h);
     const int x0 = o.x + kWorkLeft + kTreePanel.left, y0 = o.y + kWorkTop + kTreePanel.top;
     const int pw = kTreePanel.right - kTreePanel.left, ph = kTreePanel.bottom - kTreePanel.top;
-    // The rows of folder icons in the tree panel, top to bottom, as [top, bottom] bands.
-    auto bands = [&] {
-        std::vector<std::pair<int, int>> out;
-        int right = -1;
-        XImage* img = XGetImage(dpy, DefaultRootWindow(dpy), x0, y0, pw, ph, AllPlanes, ZPixmap);
-        if (!img)
-            return std::make_pair(out, right);
-        for (int y = 0; y < ph; ++y) {
-            bool any = false;
-            for (int x = 0; x < pw; ++x)
-                if ((static_cast<uint32_t>(XGetPixel(img, x, y)) & 0xFFFFFF) == kFolderYellow) {
-                    any = true;
-                    right = std::max(right, x);
-                }
-            if (any && (out.empty() || out.back().second != y - 1))
-                out.push_back({y, y});
-            else if (any)
-                out.back().second = y;
-        }
-        XDestroyImage(img);
-        return std::make_pair(out, right);
-    };
+    auto bands = [&] { return folderRows(dpy, x0, y0, pw, ph); };
     Program p = start({std::getenv("XDG_DESKTOP_DIR")}, {{"LH_DISPLAY", ""}}, (sandbox() / "drag.log").string());
     std::vector<std::pair<int, int>> rows;
     int right = -1;
