@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 using namespace qimtest;
 
@@ -367,6 +368,19 @@ TEST_P(QimComposeKernels, RowOperationsEqualTheTable) {
                 }
             }
         }
+        // doublePixels: n pixels, each written twice; the bytes around are left alone.
+        {
+            std::vector<uint8_t> dd(size_t(n) * 6 + 16);
+            for (auto& b : dd)
+                b = byte();
+            const std::vector<uint8_t> dd0 = dd;
+            ops.doublePixels(dd.data() + off, s.data() + off, size_t(n));
+            for (size_t j = 0; j < dd.size(); ++j) {
+                const bool in = j >= size_t(off) && j < size_t(off + n * 6);
+                const size_t k = j - size_t(off);
+                ASSERT_EQ(dd[j], in ? s[size_t(off) + k / 6 * 3 + k % 3] : dd0[j]) << "doublePixels " << j;
+            }
+        }
         // runOf: a run of one value of random length, then another value.
         std::vector<uint8_t> run(size_t(n) + 1, a);
         const int len = n ? int(rng() % uint32_t(n + 1)) : 0;
@@ -447,14 +461,20 @@ INSTANTIATE_TEST_SUITE_P(, QimComposeKernels,
 
 // Nearest-neighbour placement of random blocks at random ratios and offsets,
 // against the formula applied one pixel at a time.
-TEST(QimCompose, ScaleCopyMatchesThePerPixelRule) {
-    std::mt19937 rng(77);
+// Nearest-neighbour placement of random blocks at random ratios (or only
+// twice across, `doubled`) and offsets, against the formula applied one
+// pixel at a time; `widen` widens the blocks.
+void checkScaleCopy(uint32_t seed, int rounds, bool doubled, int widen) {
+    std::mt19937 rng(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE(round);
         const uint32_t bpp = pick(0, 1) ? 3 : 1;
-        const int sw = pick(1, 40), sh = pick(1, 30), dw = pick(1, 70), dh = pick(1, 50);
-        const int num = pick(1, 5), den = pick(1, 5), x0 = pick(-20, 30), y0 = pick(-20, 30);
+        const int sw = pick(1, 40 * widen), sh = pick(1, 30), dw = pick(1, 70 * widen), dh = pick(1, 50);
+        int num = pick(1, 5), den = pick(1, 5);
+        if (doubled)
+            den = 1 + num % 2, num = 2 * den;
+        const int x0 = pick(-20, 30), y0 = pick(-20, 30);
         QimBlockInfo* src = qim::makePixelBlock(sw, sh, bpp * 8);
         QimBlockInfo* dst = qim::makePixelBlock(dw, dh, bpp * 8);
         for (size_t k = 0; k < size_t(sw * sh) * bpp; ++k)
@@ -486,6 +506,52 @@ TEST(QimCompose, ScaleCopyMatchesThePerPixelRule) {
             << num << ":" << den << " at " << x0 << "," << y0 << " " << sw << "x" << sh << " into " << dw << "x" << dh;
         qimDeleteBlock(src);
         qimDeleteBlock(dst);
+    }
+}
+
+TEST(QimCompose, ScaleCopyMatchesThePerPixelRule) { checkScaleCopy(77, 200, false, 1); }
+
+// Enlarged twice across, rows of doubled pixels start on either column of a
+// pair and run into the source's right edge, under every instruction set.
+TEST_P(QimComposeKernels, ScaleCopyTwiceAcrossMatchesThePerPixelRule) { checkScaleCopy(78, 150, true, 3); }
+
+// Scaled composes work in blocks kept between composes on a thread: a
+// compose after larger and smaller ones on the same thread gives the bytes
+// of the same compose on a fresh thread, with the picture partly outside the
+// view and with an opaque layer covering the picture (nothing filled under it).
+TEST(QimCompose, ScaledComposesAfterOthersEqualAFreshThreadsOnes) {
+    std::mt19937 rng(321);
+    for (const bool covered : {false, true}) {
+        SCOPED_TRACE(covered ? "covered" : "uncovered");
+        Scene s(160, 120);
+        for (int i = 0; i < 2; ++i)
+            s.add(engineLayer(randomLayer(rng, MaskShape::Runs), 32));
+        if (covered)
+            s.add(solid(160, 120, Rgb{9, 99, 199}, 0, 0, 32));
+        struct View {
+            int num, den, x, y, w, h;
+        } views[] = {{2, 1, 0, 0, 300, 220}, {3, 1, -30, -20, 120, 90}, {3, 4, -7, 5, 90, 70}, {2, 1, 40, 30, 150, 110}};
+        auto compose = [&](const View& v, std::vector<uint8_t>& colour, std::vector<uint8_t>& cover) {
+            qimSetZoomFact(s.view, v.num, v.den, nullptr);
+            qimSetViewOrg(s.view, v.x, v.y);
+            QimBlockInfo* trans = qim::makePixelBlock(v.w, v.h, 8);
+            QimBlockInfo* out = composeView(s, v.w, v.h, trans);
+            colour.assign(qimBlockPixels(out), qimBlockPixels(out) + size_t(v.w * v.h * 3));
+            cover.assign(qimBlockPixels(trans), qimBlockPixels(trans) + size_t(v.w * v.h));
+            qimDeleteBlock(out);
+            qimDeleteBlock(trans);
+        };
+        // The composes one after another on this thread, then each alone on a new one.
+        std::vector<uint8_t> colours[std::size(views)], covers[std::size(views)];
+        for (size_t i = 0; i < std::size(views); ++i)
+            compose(views[i], colours[i], covers[i]);
+        for (size_t i = 0; i < std::size(views); ++i) {
+            std::vector<uint8_t> colour, cover;
+            std::thread fresh([&] { compose(views[i], colour, cover); });
+            fresh.join();
+            EXPECT_EQ(colour, colours[i]) << "view " << i;
+            EXPECT_EQ(cover, covers[i]) << "view " << i;
+        }
     }
 }
 

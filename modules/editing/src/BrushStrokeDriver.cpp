@@ -62,8 +62,11 @@ void writeUsers(long users) {
     SendToSharedObject(canvas_ids::kObjPtrShare, canvas_ids::kMsgPtrShare, 1, kKeyBrushUsers, users);
 }
 
+// The window area the step being painted can touch; empty, the whole window.
+RECT g_stepArea{};
+
 int repaintCanvas(HWND window) {
-    InvalidateRect(window, nullptr, FALSE);
+    InvalidateRect(window, IsRectEmpty(&g_stepArea) ? nullptr : &g_stepArea, FALSE);
     return 1;
 }
 
@@ -222,15 +225,35 @@ void BrushStrokeDriver::OnButtonDown(WPARAM keys, LPARAM lParam) {
         SetDarkenOption(strength_);
     else if (tool_ == kBrushSmudge)
         SetOpacity(kBrushSmudge, strength_);
-    ProcessBrushTool(MapPoint(lParam), 1);
+    paintStep(lParam, 1);
 }
 
 void BrushStrokeDriver::OnMouseMove(WPARAM keys, LPARAM lParam) {
     if (keys & MK_LBUTTON)
-        ProcessBrushTool(MapPoint(lParam), 0);
+        paintStep(lParam, 0);
 }
 
-void BrushStrokeDriver::OnButtonUp(WPARAM, LPARAM lParam) { ProcessBrushTool(MapPoint(lParam), -1); }
+void BrushStrokeDriver::OnButtonUp(WPARAM, LPARAM lParam) { paintStep(lParam, -1); }
+
+RECT BrushStrokeDriver::StepArea(LPARAM from, LPARAM to) const {
+    int tw = 0, th = 0;
+    if (!GetBrushTipSize(tool_, &tw, &th) || tw <= 0 || th <= 0)
+        return {};
+    // A dab reaches a tip's side from its centre, which lies within an image
+    // pixel of the window point; in window pixels at the zoom, with a margin.
+    const int side = std::max(tw, th) + 2;
+    const int reach = (zoom_ < 0 ? side / (1 - zoom_) + 1 : side * (zoom_ + 1)) + 2;
+    const int x0 = GET_X_LPARAM(from), y0 = GET_Y_LPARAM(from), x1 = GET_X_LPARAM(to), y1 = GET_Y_LPARAM(to);
+    return {std::min(x0, x1) - reach, std::min(y0, y1) - reach, std::max(x0, x1) + reach + 1,
+            std::max(y0, y1) + reach + 1};
+}
+
+void BrushStrokeDriver::paintStep(LPARAM lParam, int phase) {
+    g_stepArea = StepArea(phase == 1 ? lParam : lastPoint_, lParam);
+    ProcessBrushTool(MapPoint(lParam), phase);
+    g_stepArea = RECT{};
+    lastPoint_ = lParam;
+}
 
 int BrushStrokeDriver::DidPaint() const { return tool_ == kBrushClone ? started_ : 1; }
 

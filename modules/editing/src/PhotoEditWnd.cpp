@@ -165,6 +165,7 @@ PhotoEditWnd::~PhotoEditWnd() {
     if (copyMask_)
         GlobalFree(copyMask_);
     delete tracker_;
+    freeBackBuffer();
     // The paint tools' stroke driver.
     delete driver_;
 }
@@ -445,20 +446,36 @@ int PhotoEditWnd::OnKeyDown(UINT key, LPARAM lParam) {
 
 // ---- drawing ----
 
-int PhotoEditWnd::Draw(HDC dc, const PAINTSTRUCT*) {
+int PhotoEditWnd::Draw(HDC dc, const PAINTSTRUCT* ps) {
     RECT client{};
     ::GetClientRect(hwnd_, &client);
     if (width(client) <= 0 || height(client) <= 0)
         return 1;
+    // Only the paint's update area is drawn, into a bitmap kept between paints
+    // (made again when the window's size or the screen's depth changes).
+    RECT paint = client;
+    if (ps && !IsRectEmpty(&ps->rcPaint) && !IntersectRect(&paint, &ps->rcPaint, &client))
+        return 1;
+    const int depth = GetDeviceCaps(dc, BITSPIXEL);
+    if (!backBuffer_ || backWidth_ != width(client) || backHeight_ != height(client) || backDepth_ != depth) {
+        freeBackBuffer();
+        backBuffer_ = CreateCompatibleBitmap(dc, width(client), height(client));
+        if (!backBuffer_)
+            return 1;
+        backWidth_ = width(client);
+        backHeight_ = height(client);
+        backDepth_ = depth;
+    }
     HDC mem = CreateCompatibleDC(dc);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width(client), height(client));
-    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    HGDIOBJ oldBitmap = SelectObject(mem, backBuffer_);
+    HRGN paintClip = CreateRectRgnIndirect(&paint);
+    SelectClipRgn(mem, paintClip);
     if (image_) {
         if (frameBackground_)
             OrloDibDisplay(mem, &client, frameBackground_, 0, 0, 0);
         const int cw = CanvasWidth(), ch = CanvasHeight();
         HRGN clip = CreateRectRgn(0, 0, cw + 1, ch + 1);
-        SelectClipRgn(mem, clip);
+        ExtSelectClipRgn(mem, clip, RGN_AND);
         const RECT area{0, 0, cw, ch};
         const int32_t display[3] = {1, 0xFFFFFF, 0xFFFFFF};
         // The library takes its offsets in image pixels.
@@ -466,7 +483,7 @@ int PhotoEditWnd::Draw(HDC dc, const PAINTSTRUCT*) {
                          0, 0);
         if (tracker_ && !viewingOnly_)
             tracker_->Draw(mem, 0);
-        SelectClipRgn(mem, nullptr);
+        SelectClipRgn(mem, paintClip);
         DeleteObject(clip);
         drawPimIndicator(mem);
     } else {
@@ -503,11 +520,19 @@ int PhotoEditWnd::Draw(HDC dc, const PAINTSTRUCT*) {
             }
         }
     }
-    BitBlt(dc, 0, 0, width(client), height(client), mem, 0, 0, SRCCOPY);
+    SelectClipRgn(mem, nullptr);
+    DeleteObject(paintClip);
+    BitBlt(dc, paint.left, paint.top, width(paint), height(paint), mem, paint.left, paint.top, SRCCOPY);
     SelectObject(mem, oldBitmap);
-    DeleteObject(bitmap);
     DeleteDC(mem);
     return 1;
+}
+
+void PhotoEditWnd::freeBackBuffer() {
+    if (backBuffer_)
+        DeleteObject(backBuffer_);
+    backBuffer_ = nullptr;
+    backWidth_ = backHeight_ = backDepth_ = 0;
 }
 
 // The indicator's pixels go where its mask is dark.

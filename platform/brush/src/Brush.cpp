@@ -293,6 +293,15 @@ int LoadBrush(int toolNumber, const char* path) {
     return 1;
 }
 
+int GetBrushTipSize(int toolNumber, int* width, int* height) {
+    if (!started() || !width || !height)
+        return 0;
+    const Tip& t = tool(toolNumber).tip;
+    *width = t.width;
+    *height = t.height;
+    return 1;
+}
+
 int BindBrush(int toolNumber, const tagStrokeInfo* info) {
     if (!started() || !info)
         return 0;

@@ -152,39 +152,59 @@ int OrloImageDisplay(HDC dc, const RECT* rect, HGLOBAL image, int layer, int xOf
     if (sw <= 0 || sh <= 0) return 1;
     const int dw = int(sw * num / den), dh = int(sh * num / den);
     if (dw <= 0 || dh <= 0) return 1;
+    // Only the part of the view inside the clip box of a screen or memory DC
+    // is built (a pixel wider each side for mapping modes' rounding); every
+    // pixel there comes out as the whole view gives it.
+    int ox0 = 0, oy0 = 0, ox1 = dw, oy1 = dh;
+    if (const DWORD kind = GetObjectType(dc); kind == OBJ_DC || kind == OBJ_MEMDC) {
+        RECT box{};
+        const int complexity = GetClipBox(dc, &box);
+        if (complexity == NULLREGION) return 1;
+        if (complexity != ERROR) {
+            ox0 = int(std::clamp<int64_t>(int64_t(box.left) - rect->left - 1, 0, dw));
+            ox1 = int(std::clamp<int64_t>(int64_t(box.right) - rect->left + 1, ox0, dw));
+            oy0 = int(std::clamp<int64_t>(int64_t(box.top) - rect->top - 1, 0, dh));
+            oy1 = int(std::clamp<int64_t>(int64_t(box.bottom) - rect->top + 1, oy0, dh));
+            if (ox0 >= ox1 || oy0 >= oy1) return 1;
+        }
+    }
+    // The built window: cw x ch output pixels from (ox0, oy0) of the view.
+    const int cw = ox1 - ox0, ch = oy1 - oy0;
     // Only the displayed pixels are composited, each from the document pixel
     // a nearest-pixel stretch of the visible part would show there.
-    std::vector<int> columns(static_cast<size_t>(dw)), rows(static_cast<size_t>(dh));
-    for (int i = 0; i < dw; ++i) columns[size_t(i)] = int(sx) + (dw == sw ? i : sampleIndex(i, dw, int(sw)));
-    for (int i = 0; i < dh; ++i) rows[size_t(i)] = int(sy) + (dh == sh ? i : sampleIndex(i, dh, int(sh)));
+    std::vector<int> columns(static_cast<size_t>(cw)), rows(static_cast<size_t>(ch));
+    for (int i = 0; i < cw; ++i)
+        columns[size_t(i)] = int(sx) + (dw == sw ? ox0 + i : sampleIndex(ox0 + i, dw, int(sw)));
+    for (int i = 0; i < ch; ++i)
+        rows[size_t(i)] = int(sy) + (dh == sh ? oy0 + i : sampleIndex(oy0 + i, dh, int(sh)));
     // The result is built as a packed bottom-up DIB and drawn from there.
-    const size_t stride = size_t(rowBytesFor(dw, 24));
-    std::vector<uint8_t> packed(40 + stride * size_t(dh));
+    const size_t stride = size_t(rowBytesFor(cw, 24));
+    std::vector<uint8_t> packed(40 + stride * size_t(ch));
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(packed.data());
     header->biSize = 40;
-    header->biWidth = dw;
-    header->biHeight = dh;
+    header->biWidth = cw;
+    header->biHeight = ch;
     header->biPlanes = 1;
     header->biBitCount = 24;
     header->biCompression = BI_RGB;
-    header->biSizeImage = DWORD(stride * size_t(dh));
+    header->biSizeImage = DWORD(stride * size_t(ch));
     uint8_t* pixels = packed.data() + 40;
     auto outRow = [&](int fromBottom) { return pixels + size_t(fromBottom) * stride; };
     {
         uint8_t* first = outRow(0);
-        for (int x = 0; x < dw; ++x) {
+        for (int x = 0; x < cw; ++x) {
             first[3 * x] = GetBValue(background);
             first[3 * x + 1] = GetGValue(background);
             first[3 * x + 2] = GetRValue(background);
         }
-        for (int y = 1; y < dh; ++y) std::memcpy(outRow(y), first, stride);
+        for (int y = 1; y < ch; ++y) std::memcpy(outRow(y), first, stride);
     }
     // Enlarged, neighbouring output pixels show the same document pixel: each
     // is blended once, at the first column and row of its run, and copied after.
     std::vector<int> firstColumns, firstRows;
-    for (int ox = 0; ox < dw; ++ox)
+    for (int ox = 0; ox < cw; ++ox)
         if (ox == 0 || columns[size_t(ox)] != columns[size_t(ox - 1)]) firstColumns.push_back(ox);
-    for (int oy = 0; oy < dh; ++oy)
+    for (int oy = 0; oy < ch; ++oy)
         if (oy == 0 || rows[size_t(oy)] != rows[size_t(oy - 1)]) firstRows.push_back(oy);
     // The layers that show, bottom layer (highest index) first.
     struct Shown {
@@ -222,7 +242,7 @@ int OrloImageDisplay(HDC dc, const RECT* rect, HGLOBAL image, int layer, int xOf
                 const int oy = firstRows[ri];
                 const int64_t r = (H - 1 - rows[size_t(oy)]) - v.y;  // the layer's bottom-up row
                 if (r < 0 || r >= im.height()) continue;
-                uint8_t* d = outRow(dh - 1 - oy);
+                uint8_t* d = outRow(ch - 1 - oy);
                 const uint8_t* m = v.useMask ? v.mask->row(int(r)) : nullptr;
                 const uint8_t* direct = im.bits24() ? im.row(int(r)) : nullptr;
                 if (direct && dw == sw && v.first < v.last) {
@@ -276,16 +296,16 @@ int OrloImageDisplay(HDC dc, const RECT* rect, HGLOBAL image, int layer, int xOf
         blendRows(0, std::min(firstRows.size(), per));
         for (std::thread& t : helpers) t.join();
     }
-    if (firstColumns.size() < size_t(dw) || firstRows.size() < size_t(dh)) {
+    if (firstColumns.size() < size_t(cw) || firstRows.size() < size_t(ch)) {
         for (int oy : firstRows) {
-            uint8_t* d = outRow(dh - 1 - oy);
-            for (int ox = 1; ox < dw; ++ox)
+            uint8_t* d = outRow(ch - 1 - oy);
+            for (int ox = 1; ox < cw; ++ox)
                 if (columns[size_t(ox)] == columns[size_t(ox - 1)]) std::memcpy(d + 3 * ox, d + 3 * (ox - 1), 3);
         }
-        for (int oy = 1; oy < dh; ++oy)
-            if (rows[size_t(oy)] == rows[size_t(oy - 1)]) std::memcpy(outRow(dh - 1 - oy), outRow(dh - oy), stride);
+        for (int oy = 1; oy < ch; ++oy)
+            if (rows[size_t(oy)] == rows[size_t(oy - 1)]) std::memcpy(outRow(ch - 1 - oy), outRow(ch - oy), stride);
     }
-    return SetDIBitsToDevice(dc, rect->left, rect->top, DWORD(dw), DWORD(dh), 0, 0, 0, UINT(dh), pixels,
+    return SetDIBitsToDevice(dc, rect->left + ox0, rect->top + oy0, DWORD(cw), DWORD(ch), 0, 0, 0, UINT(ch), pixels,
                              reinterpret_cast<const BITMAPINFO*>(packed.data()), DIB_RGB_COLORS) > 0;
 }
 

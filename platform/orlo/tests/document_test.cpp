@@ -151,7 +151,9 @@ struct DisplayCase {
     RECT rect;
 };
 
-void expectDisplayMatchesComposite(int W, int H, int BW, int BH, std::initializer_list<DisplayCase> cases) {
+// A W x H document of four layers: a varied background, a masked colour
+// layer partly outside at 70 %, a grey layer without a mask and a hidden one.
+HGLOBAL displayDocument(int W, int H) {
     Image base = *orlo::makeImage(W, H, 24);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
@@ -184,6 +186,11 @@ void expectDisplayMatchesComposite(int W, int H, int BW, int BH, std::initialize
     li->layers[0].visible = 0;
     li->layerCount = 4;
     GlobalUnlock(doc);
+    return doc;
+}
+
+void expectDisplayMatchesComposite(int W, int H, int BW, int BH, std::initializer_list<DisplayCase> cases) {
+    HGLOBAL doc = displayDocument(W, H);
     const COLORREF bg = RGB(1, 2, 3);
     HGLOBAL flat = OrloImageFlatten(doc, bg);
     ASSERT_NE(flat, nullptr);
@@ -236,6 +243,60 @@ TEST(OrloDocuments, DisplayShowsTheVisiblePartOfTheCompositeAtEveryZoom) {
     expectDisplayMatchesComposite(1100, 900, 1000, 800,
                                   {{0, 0, 0, {0, 0, 1000, 800}}, {0, 150, 130, {3, 2, 997, 791}},
                                    {-1, 0, 0, {0, 0, 1000, 800}}, {1, 40, 30, {0, 0, 1000, 800}}});
+}
+
+// A display clipped to a rectangle gives, inside it, the pixels of the whole
+// display, and writes nothing outside it: zoomed out where the visible part
+// is no whole number of steps (uneven sampling), zoomed in from offsets and
+// clip edges inside one enlarged pixel, clips across the view's edges.
+TEST(OrloDocuments, ClippedDisplayMatchesTheWholeDisplayInsideTheClip) {
+    const int W = 37, H = 23, BW = 64, BH = 48;
+    HGLOBAL doc = displayDocument(W, H);
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), BW, -BH, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const size_t stride = size_t(orlo::rowBytesFor(BW, 24)), bytes = stride * size_t(BH);
+    void* wholeBits = nullptr;
+    void* clippedBits = nullptr;
+    HBITMAP whole = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &wholeBits, nullptr, 0);
+    HBITMAP clipped = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &clippedBits, nullptr, 0);
+    const int display[3] = {1, int(RGB(1, 2, 3)), int(RGB(1, 2, 3))};
+    const DisplayCase views[] = {{0, 3, 2, {1, 2, 60, 45}}, {-2, 0, 0, {0, 0, 64, 48}}, {-3, 1, 2, {2, 3, 63, 40}},
+                                 {-4, 0, 0, {0, 0, 64, 48}}, {1, 5, 3, {0, 0, 64, 48}}, {3, 11, 7, {3, 4, 50, 40}}};
+    const RECT clips[] = {{0, 0, 1, 1},    {63, 47, 64, 48}, {5, 7, 6, 30},    {9, 0, 10, 48},  {-5, -5, 13, 11},
+                          {20, 17, 33, 29}, {40, 30, 90, 90}, {0, 44, 64, 47}, {30, 5, 31, 6},  {2, 3, 3, 4}};
+    for (const DisplayCase& v : views) {
+        std::memset(wholeBits, 0x55, bytes);
+        HGDIOBJ old = SelectObject(dc, whole);
+        ASSERT_TRUE(OrloImageDisplay(dc, &v.rect, doc, -1, v.x, v.y, display, v.zoom, 0, 0));
+        for (const RECT& c : clips) {
+            SelectObject(dc, clipped);
+            std::memset(clippedBits, 0x55, bytes);
+            HRGN region = CreateRectRgnIndirect(&c);
+            SelectClipRgn(dc, region);
+            EXPECT_TRUE(OrloImageDisplay(dc, &v.rect, doc, -1, v.x, v.y, display, v.zoom, 0, 0));
+            SelectClipRgn(dc, nullptr);
+            DeleteObject(region);
+            GdiFlush();
+            int wrong = 0, firstX = -1, firstY = -1;
+            for (int y = 0; y < BH; ++y)
+                for (int x = 0; x < BW; ++x) {
+                    const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                    const uint8_t* got = static_cast<const uint8_t*>(clippedBits) + size_t(y) * stride + 3 * size_t(x);
+                    const uint8_t* want = static_cast<const uint8_t*>(wholeBits) + size_t(y) * stride + 3 * size_t(x);
+                    const uint8_t untouched[3] = {0x55, 0x55, 0x55};
+                    if (std::memcmp(got, inside ? want : untouched, 3) != 0 && wrong++ == 0)
+                        firstX = x, firstY = y;
+                }
+            EXPECT_EQ(wrong, 0) << "zoom " << v.zoom << " clip " << c.left << "," << c.top << "-" << c.right << ","
+                                << c.bottom << ": first at " << firstX << "," << firstY;
+        }
+        SelectObject(dc, old);
+    }
+    DeleteObject(whole);
+    DeleteObject(clipped);
+    DeleteDC(dc);
+    OrloImageDelete(doc);
 }
 
 TEST(OrloDocuments, LayerFromPointFindsTheTopmostCoveringLayer) {

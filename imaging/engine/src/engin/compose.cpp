@@ -576,6 +576,17 @@ void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src,
     if (bpp == 3)
         while (wide + 1 < n && cols[wide] + 4 <= srcRow)
             ++wide;
+    // Enlarged twice across: from column `lead` on, `pairs` source pixels in
+    // a row each fill two neighbouring columns, and are doubled whole.
+    size_t lead = n >= 2 && cols[0] == cols[1] ? 0 : 1, pairs = 0;
+    if (bpp == 3) {
+        while (lead + 2 * pairs + 1 < n && cols[lead + 2 * pairs] == cols[lead] + 3 * pairs &&
+               cols[lead + 2 * pairs + 1] == cols[lead + 2 * pairs])
+            ++pairs;
+        if (pairs < 8)
+            pairs = 0;
+    }
+    const BlendRowOps& ops = blendRowOps();
     int64_t lastSource = -1;
     for (int64_t i = yf; i < yt; ++i) {
         const int64_t si = source(i, y0, h);
@@ -590,6 +601,13 @@ void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src,
         lastSource = si;
         const uint8_t* s = qimBlockPixels(src) + size_t(si) * srcRow;
         size_t k = 0;
+        if (pairs) {
+            if (lead)
+                std::memcpy(d, s + cols[0], 3);
+            ops.doublePixels(d + 3 * lead, s + cols[lead], pairs);
+            k = lead + 2 * pairs;
+            d += 3 * k;
+        }
         if (bpp == 3) {
             // Two pixels as one eight-byte store while a third follows to
             // overwrite its last two bytes.
@@ -690,6 +708,51 @@ void prepareLayer(LayerPass& p, QimBlockInfo* target, QimBlockInfo* ttarget, Qim
 
 void setComposeBandRows(int32_t rows) { g_bandRows = std::max(rows, 0); }
 
+namespace {
+
+// The scaled composes' working blocks, kept per thread between composes so
+// that each compose neither faults in fresh pages nor clears them: every
+// pixel of one is written (filled, or replaced by a covering layer) before
+// it is read. A block is taken out while in use, so a nested compose makes
+// its own.
+struct ScratchBlocks {
+    QimBlockInfo* kept[2] = {};  // 24 and 8 bits
+    ~ScratchBlocks() {
+        for (QimBlockInfo* b : kept)
+            qimDeleteBlock(b);
+    }
+};
+thread_local ScratchBlocks g_scratch;
+
+QimBlockInfo* takeScratch(int32_t w, int32_t h, uint32_t depth) {
+    QimBlockInfo*& kept = g_scratch.kept[depth == 24 ? 0 : 1];
+    QimBlockInfo* b = kept;
+    kept = nullptr;
+    if (b && uint32_t(qimGetBlockSize(b)) >= pixelBlockSize(w, h, depth)) {
+        b->rect = RECT{0, 0, w, h};
+        b->depth = depth;
+        return b;
+    }
+    qimDeleteBlock(b);
+    return makePixelBlock(w, h, depth);
+}
+
+// Larger working blocks (rare, very large views) are not kept.
+constexpr int32_t kKeptScratchBytes = 32 << 20;
+
+void giveScratch(QimBlockInfo*& b) {
+    if (!b)
+        return;
+    QimBlockInfo*& kept = g_scratch.kept[b->depth == 24 ? 0 : 1];
+    qimDeleteBlock(kept);
+    kept = qimGetBlockSize(b) <= kKeptScratchBytes ? b : nullptr;
+    if (!kept)
+        qimDeleteBlock(b);
+    b = nullptr;
+}
+
+}  // namespace
+
 void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, QimView* V, RECT* R) {
     // 1. The part of R still invalid.
     if (!V->invalid)
@@ -770,10 +833,10 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
                                     size_t(std::max(0, std::min(R->right, tw) - std::max(R->left, 0))));
                 }
             } else {
-                tmp = makePixelBlock(S.right - S.left, S.bottom - S.top, 24);
+                tmp = takeScratch(S.right - S.left, S.bottom - S.top, 24);
                 target = tmp;
                 if (T) {
-                    tmpT = makePixelBlock(S.right - S.left, S.bottom - S.top, 8);
+                    tmpT = takeScratch(S.right - S.left, S.bottom - S.top, 8);
                     std::memset(qimBlockPixels(tmpT), 255, size_t(S.right - S.left) * size_t(S.bottom - S.top));
                     ttarget = tmpT;
                 }
@@ -831,13 +894,13 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
         [&] {
             for (LayerPass& p : passes)
                 p.blend.release();
-            qimDeleteBlock(tmp);
-            qimDeleteBlock(tmpT);
+            giveScratch(tmp);
+            giveScratch(tmpT);
         });
     for (LayerPass& p : passes)
         p.blend.release();
-    qimDeleteBlock(tmp);
-    qimDeleteBlock(tmpT);
+    giveScratch(tmp);
+    giveScratch(tmpT);
 }
 
 void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,

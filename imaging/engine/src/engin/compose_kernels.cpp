@@ -65,7 +65,14 @@ void mixMaskedWith(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n, ui
     }
 }
 
-const BlendRowOps kPlain{mixConstPlain, scaleBytesPlain, mixMaskedWith<mixBytesPlain>, runOfPlain};
+void doublePixelsPlain(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n) {
+    for (size_t i = 0; i < n; ++i, d += 6, s += 3) {
+        std::memcpy(d, s, 3);
+        std::memcpy(d + 3, s, 3);
+    }
+}
+
+const BlendRowOps kPlain{mixConstPlain, scaleBytesPlain, mixMaskedWith<mixBytesPlain>, runOfPlain, doublePixelsPlain};
 
 #if defined(QIM_X86)
 // ---- SSE2 ----
@@ -132,7 +139,8 @@ void mixBytesSse2(uint8_t* __restrict d, const uint8_t* __restrict s, const uint
     mixBytesPlain(d + j, s + j, u + j, n - j);
 }
 
-const BlendRowOps kSse2{mixConstSse2, scaleBytesSse2, mixMaskedWith<mixBytesSse2>, runOfSse2};
+// SSE2 has no byte shuffle: pixels are doubled by the plain loop.
+const BlendRowOps kSse2{mixConstSse2, scaleBytesSse2, mixMaskedWith<mixBytesSse2>, runOfSse2, doublePixelsPlain};
 
 // ---- AVX2 ----
 // Byte unpacking and packing both work within 128-bit halves, so bytes come
@@ -167,7 +175,14 @@ QIM_AVX2 void mixConstAvx2(uint8_t* __restrict d, const uint8_t* __restrict s, s
     }
     for (; j + 32 <= n; j += 32)
         store32(d + j, mix32(load32(s + j), load32(d + j), uu, uu, vv, vv));
-    mixConstSse2(d + j, s + j, n - j, u);
+    if (j < n) {
+        // The last bytes through a copy of 32, so no narrower kernel is called.
+        alignas(32) uint8_t sb[32] = {}, db[32] = {};
+        std::memcpy(sb, s + j, n - j);
+        std::memcpy(db, d + j, n - j);
+        store32(db, mix32(load32(sb), load32(db), uu, uu, vv, vv));
+        std::memcpy(d + j, db, n - j);
+    }
 }
 
 QIM_AVX2 void scaleBytesAvx2(uint8_t* t, size_t n, uint8_t v) {
@@ -220,7 +235,22 @@ QIM_AVX2 void mixMaskedAvx2(uint8_t* d, const uint8_t* s, const uint8_t* m, int3
         mixMaskedWith<mixBytesSse2>(d + size_t(i) * 3, s + size_t(i) * 3, m + i, n - i, a, w + i);
 }
 
-const BlendRowOps kAvx2{mixConstAvx2, scaleBytesAvx2, mixMaskedAvx2, runOfAvx2};
+// Eight pixels (24 bytes) become sixteen (48 bytes): three loads of 16
+// bytes at 0, 7 and 8 and a byte shuffle for each 16 bytes written.
+QIM_AVX2 void doublePixelsAvx2(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n) {
+    const __m128i at0 = _mm_setr_epi8(0, 1, 2, 0, 1, 2, 3, 4, 5, 3, 4, 5, 6, 7, 8, 6);
+    const __m128i at7 = _mm_setr_epi8(0, 1, 2, 3, 4, 2, 3, 4, 5, 6, 7, 5, 6, 7, 8, 9);
+    const __m128i at8 = _mm_setr_epi8(9, 7, 8, 9, 10, 11, 12, 10, 11, 12, 13, 14, 15, 13, 14, 15);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8, s += 24, d += 48) {
+        store16(d, _mm_shuffle_epi8(load16(s), at0));
+        store16(d + 16, _mm_shuffle_epi8(load16(s + 7), at7));
+        store16(d + 32, _mm_shuffle_epi8(load16(s + 8), at8));
+    }
+    doublePixelsPlain(d, s, n - i);
+}
+
+const BlendRowOps kAvx2{mixConstAvx2, scaleBytesAvx2, mixMaskedAvx2, runOfAvx2, doublePixelsAvx2};
 #endif
 
 bool available(BlendIsa isa) {

@@ -24,6 +24,8 @@ struct BlendRowOps {
     void (*mixMasked)(uint8_t* d, const uint8_t* s, const uint8_t* m, int32_t n, uint8_t a, uint8_t* w);
     // Number of leading bytes of m[0..n) equal to value.
     int32_t (*runOf)(const uint8_t* m, int32_t n, uint8_t value);
+    // Each of n 3-byte pixels of s written twice, side by side, into d.
+    void (*doublePixels)(uint8_t* d, const uint8_t* s, size_t n);
 };
 enum class BlendIsa { Plain, Sse2, Avx2 };
 bool blendIsaAvailable(BlendIsa isa);

@@ -49,6 +49,9 @@ public:
     POINT WindowToImage(LPARAM lParam) const;
     // The same point in the active layer's own pixels.
     POINT MapPoint(LPARAM lParam) const;
+    // The window area a stroke step from window point `from` to `to` can
+    // paint (the tip's reach around both); empty when the tip is unknown.
+    RECT StepArea(LPARAM from, LPARAM to) const;
 
 private:
     HGLOBAL document_ = nullptr;
@@ -60,6 +63,9 @@ private:
     int scrollY_ = 0;
     int zoom_ = 0;
     int started_ = 0;
+    LPARAM lastPoint_ = 0;
+    // One step of the stroke, repainting only the area it can touch.
+    void paintStep(LPARAM lParam, int phase);
 };
 
 // Module-wide clone source: whether one was taken (for the panels and tests).

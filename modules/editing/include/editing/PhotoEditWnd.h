@@ -273,6 +273,7 @@ private:
     void scrollBy(int vertical, int delta, int redraw);
     int arrowScroll(int vertical, int step);
     void drawPimIndicator(HDC dc) const;
+    void freeBackBuffer();
     LayerTransform* activeTransform() const;
     int ownsClipboard() const;
     void freePreEdit();
@@ -285,6 +286,9 @@ private:
 
     CanvasHost* host_ = nullptr;
     HGLOBAL frameBackground_ = nullptr;
+    // The canvas's drawing, kept between paints.
+    HBITMAP backBuffer_ = nullptr;
+    int backWidth_ = 0, backHeight_ = 0, backDepth_ = 0;
     int scrollBars_ = 0;
     CanvasScrollBar vBar_, hBar_;
     int rightMargin_ = kMarginPlain;

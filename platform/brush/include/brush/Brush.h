@@ -58,6 +58,8 @@ BRUSH_API void DeInitializeBrushModule();
 // strength, white not at all. 1 on success; a bad file answers 0 and the
 // tool keeps its tip (a 9-pixel round one at first).
 BRUSH_API int LoadBrush(int tool, const char* path);
+// The width and height of the tool's tip in pixels; 0 before the library starts.
+BRUSH_API int GetBrushTipSize(int tool, int* width, int* height);
 // Binds the tool to what the record names; 1 when the image (and mask, when
 // given) can be painted.
 BRUSH_API int BindBrush(int tool, const tagStrokeInfo* info);
