@@ -6,12 +6,13 @@
 //    and fitted, as the tool bar's "Full Screen" does it;
 //  - a page change to a page whose preview exists ("Next" / "Previous"),
 //    with and without its first paint;
-//  - a repaint at steps 0 and 4 (and in fit mode);
+//  - a repaint at steps 0 and 4 (and in fit mode), and an arrow-key pan
+//    with its repaint at those steps;
 // against `djpeg` decoding the same preview in the same run. Prints
 // milliseconds, the best of several runs; it decides nothing.
 //
 //   full_view_bench [runs = 5]
-#include "ContentPaths.h"
+#include "BookFullView.h"
 #include "FullViewWnd.h"
 #include "LayoutFixture.h"
 #include "SamplePhoto.h"
@@ -120,47 +121,32 @@ std::string hostPath(const std::string& windows) {
     return p;
 }
 
-// The steps of a page's first showing, each timed when `times` is given:
-// the working file read and flattened, the binder strip read and attached,
-// the preview JPEG written. The bound page, or null.
+// The steps of a page's first showing, through the full view's own
+// rendering, each timed when `times` is given: the working file read and
+// flattened with the binder strip attached (the binder file read as the
+// content's would be), then the preview JPEG written. The bound page, or null.
 struct RenderTimes {
-    double render = 0, binder = 0, write = 0;
+    double render = 0, write = 0;
 };
 HGLOBAL renderPage(const Book& book, int index, bool writePreview, RenderTimes* times) {
     RenderTimes t;
     auto start = lhbench::Clock::now();
-    HGLOBAL flat = nullptr;
-    {
-        ProjectEditWnd renderer;
-        if (!renderer.OpenProjectPage(book.work[index].c_str(), 1, 1)) {
-            std::fprintf(stderr, "full_view_bench: %s does not open\n", book.work[index].c_str());
-            return nullptr;
-        }
-        renderer.SetCaptionsVisible(1, 1, 0);
-        flat = OrloImageCropToDib(renderer.Page(), -1, nullptr, nullptr);
-        renderer.ClosePage(0);
-    }
-    t.render = lhbench::msSince(start);
-    if (!flat) {
-        std::fprintf(stderr, "full_view_bench: page %d does not flatten\n", index);
+    HGLOBAL binder = OrloOpenFile(book.binder.c_str(), 0, 0);
+    if (!binder) {
+        std::fprintf(stderr, "full_view_bench: no binder strip from %s\n", book.binder.c_str());
         return nullptr;
     }
-    start = lhbench::Clock::now();
-    HGLOBAL binder = OrloOpenFile(book.binder.c_str(), 0, 0);
-    HGLOBAL bound = binder ? folivra::AttachBinderStripFrom(flat, binder) : nullptr;
-    if (binder)
-        GlobalFree(binder);
-    GlobalFree(flat);
-    t.binder = lhbench::msSince(start);
+    HGLOBAL bound = folivra::RenderFullViewPage(book.work[index].c_str(), 1, binder);
+    GlobalFree(binder);
+    t.render = lhbench::msSince(start);
     if (!bound) {
-        std::fprintf(stderr, "full_view_bench: no binder strip from %s\n", book.binder.c_str());
+        std::fprintf(stderr, "full_view_bench: page %d does not render\n", index);
         return nullptr;
     }
     if (writePreview) {
         start = lhbench::Clock::now();
         const std::string path = book.preview(index);
-        fs::create_directories(fs::path(hostPath(path)).parent_path());
-        if (!OrloSaveFile(bound, path.c_str(), kPreviewJpeg, nullptr)) {
+        if (!folivra::WritePagePreview(path.c_str(), bound)) {
             std::fprintf(stderr, "full_view_bench: %s could not be written\n", path.c_str());
             GlobalFree(bound);
             return nullptr;
@@ -224,9 +210,10 @@ void zoomTo(FullViewWnd& view, int step) {
         view.Zoom(-1);
 }
 
-// Where a repaint of an overflowing view goes: the visible part cut from the
-// page, resampled to its screen size and shown, each timed (best of `runs`)
-// as the window's paint does them, into the window's own DC.
+// Where the repaint of a moved overflowing view goes: the visible part cut
+// from the page, resampled to its screen size (not at step 0, where it has
+// it) and shown, each timed (best of `runs`) as the window's paint does them,
+// into the window's own DC. An unmoved view only shows the part it kept.
 struct PaintSteps {
     double crop = 1e300, resample = 1e300, display = 1e300;
 };
@@ -244,11 +231,12 @@ PaintSteps overflowPaintSteps(const FullViewWnd& view, int runs) {
                                    v.srcHeight);
         t.crop = std::min(t.crop, lhbench::msSince(start));
         start = lhbench::Clock::now();
-        HGLOBAL part = crop ? OrloDibResample(crop, v.dstWidth, v.dstHeight, 1) : nullptr;
+        const bool sized = v.dstWidth == v.srcWidth && v.dstHeight == v.srcHeight;
+        HGLOBAL part = crop && !sized ? OrloDibResample(crop, v.dstWidth, v.dstHeight, 1) : nullptr;
         t.resample = std::min(t.resample, lhbench::msSince(start));
         start = lhbench::Clock::now();
-        if (part)
-            OrloDibDisplay(dc, &at, part, 0, 0, 0);
+        if (part || crop)
+            OrloDibDisplay(dc, &at, part ? part : crop, 0, 0, 0);
         t.display = std::min(t.display, lhbench::msSince(start));
         if (part)
             GlobalFree(part);
@@ -283,7 +271,7 @@ int main(int argc, char** argv) {
 
     // Opening on page 3: best of several, each from no previews at all.
     double open = 1e300, openWindow = 1e300;
-    RenderTimes steps{1e300, 1e300, 1e300};
+    RenderTimes steps{1e300, 1e300};
     BenchHost host(book);
     for (int i = 0; i < runs; ++i) {
         deletePreviews(book);
@@ -307,7 +295,6 @@ int main(int argc, char** argv) {
         open = std::min(open, lhbench::msSince(start));
         openWindow = std::min(openWindow, lhbench::msSince(made));
         steps.render = std::min(steps.render, t.render);
-        steps.binder = std::min(steps.binder, t.binder);
         steps.write = std::min(steps.write, t.write);
         view.Close();
     }
@@ -373,7 +360,7 @@ int main(int argc, char** argv) {
     const int fitStep = view.Step();
     repaint(hwnd);
     const double fitRepaint = lhbench::bestMs(4 * runs, [&] { repaint(hwnd); });
-    double stepRepaint[2] = {0, 0};
+    double stepRepaint[2] = {0, 0}, stepPan[2] = {0, 0};
     PaintSteps stepParts[2];
     const int steps04[2] = {0, 4};
     for (int k = 0; k < 2; ++k) {
@@ -382,7 +369,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "full_view_bench: step %d not reached\n", steps04[k]);
             return 1;
         }
+        repaint(hwnd);
         stepRepaint[k] = lhbench::bestMs(4 * runs, [&] { repaint(hwnd); });
+        // An arrow key moves the view, so the part on screen is cut and sized again.
+        bool right = true;
+        stepPan[k] = lhbench::bestMs(4 * runs, [&] {
+            view.OnKeyDown(right ? VK_RIGHT : VK_LEFT);
+            right = !right;
+            repaint(hwnd);
+        });
         stepParts[k] = overflowPaintSteps(view, 4 * runs);
     }
     view.Close();
@@ -390,8 +385,7 @@ int main(int argc, char** argv) {
     std::printf("full view, %d-page book at A4 300 dpi (preview %d x %d, %lld KB), screen %d x %d, best of %d\n",
                 kPages, pw, ph, static_cast<long long>(fs::file_size(preview) / 1024), kScreenW, kScreenH, runs);
     std::printf("  open on page %d:                     %8.1f ms\n", kOpenPage, open);
-    std::printf("    working file read and rendered:   %8.1f ms\n", steps.render);
-    std::printf("    binder strip attached:            %8.1f ms\n", steps.binder);
+    std::printf("    rendered with its binder strip:   %8.1f ms\n", steps.render);
     std::printf("    preview JPEG written:             %8.1f ms\n", steps.write);
     std::printf("    window, preview read, fit, paint: %8.1f ms\n", openWindow);
     std::printf("  page change (preview read, fit):    %8.1f ms\n", change);
@@ -405,6 +399,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < 2; ++k) {
         std::printf("  repaint, step %d:                    %8.2f ms (goal: within 16 ms)\n", steps04[k],
                     stepRepaint[k]);
+        std::printf("    arrow key and repaint (a pan):    %8.2f ms\n", stepPan[k]);
         std::printf("    visible part cut from the page:   %8.2f ms\n", stepParts[k].crop);
         std::printf("    resampled to the screen:          %8.2f ms\n", stepParts[k].resample);
         std::printf("    shown:                            %8.2f ms\n", stepParts[k].display);

@@ -337,6 +337,9 @@ std::vector<Case> makeCases() {
         add({"10 unsharp k=" + std::to_string(k) + " (flat)", fxBlock(10, {k, 200, 0}), nullptr, nullptr});
         add({"91 motion blur L=" + std::to_string(k) + " (flat)", fxBlock(91, {k, 4}), vipsLine(k), nullptr});
     }
+    // Small windows, odd and even, where the fixed cost per pixel shows most.
+    for (int k : {3, 4, 5})
+        add({"9 soft blur k=" + std::to_string(k) + " (small)", fxBlock(9, {k, 2}), vipsBox(k), nullptr});
     return c;
 }
 

@@ -9,7 +9,8 @@
 //     ImageMagick's flood fill with a 12.5 % fuzz (the fill's own tolerance is
 //     0x20 of 0x100 per channel).
 //
-//   paint_bench [--no-magick]
+//   paint_bench [--no-magick] [--line-only]
+// (--line-only: the line alone, without the brush stroke and the fill)
 #include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
@@ -288,17 +289,22 @@ void fill(Canvas& c, bool magick) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool magick = true;
-    for (int i = 1; i < argc; ++i)
+    bool magick = true, lineOnly = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-magick") == 0)
             magick = false;
+        if (std::strcmp(argv[i], "--line-only") == 0)
+            lineOnly = true;
+    }
     if (VIPS_INIT(argv[0]))
         return 1;
     Magick::InitializeMagick(argv[0]);
     Canvas c;
-    brushStroke(c);
+    if (!lineOnly)
+        brushStroke(c);
     line(c, magick);
-    fill(c, magick);
+    if (!lineOnly)
+        fill(c, magick);
     vips_shutdown();
     return 0;
 }

@@ -1,8 +1,10 @@
-// Thumbnails of a folder of 24-megapixel JPEGs made by this program (half
-// with Exif thumbnails), through the album library cold (empty cache) and
-// warm (served from the cache), against `vipsthumbnail -s 160` on the same
-// files, on one core and on all cores (one process per core, each with its
-// own folder and cache). Prints seconds, ratios and peak resident memory.
+// Thumbnails of two folders of 24-megapixel JPEGs made by this program, one
+// whose photos carry an Exif thumbnail and one whose photos carry none,
+// through the album library cold (empty cache) and warm (served from the
+// cache), against `vipsthumbnail -s 160` on the same files, on one core and on
+// all cores (one process per core, each with its own folder and cache). Each
+// photo is checked to carry what its folder says before anything is timed.
+// Prints seconds, ratios and peak resident memory for each folder.
 //
 //   album_bench [files=16] [work folder=/tmp/album_bench] [cores=all]
 #include "qim/qimalbum.h"
@@ -26,6 +28,20 @@ namespace fs = std::filesystem;
 namespace {
 
 int sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// Whether the JPEG carries an Exif thumbnail, as exiv2 reads it.
+bool hasExifThumbnail(const std::string& path) {
+    FILE* p = popen(("exiv2 pr '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!p)
+        return false;
+    char line[512];
+    bool found = false;
+    while (std::fgets(line, sizeof line, p))
+        if (std::strncmp(line, "Thumbnail", 9) == 0 && std::strstr(line, "image/jpeg"))
+            found = true;
+    pclose(p);
+    return found;
+}
 
 std::string win(const std::string& host) {
     std::string w = "Z:" + host;
@@ -56,13 +72,33 @@ void makePhoto(const std::string& path, int seed, bool exifThumb) {
     fs::remove(ppm);
     if (exifThumb) {
         const std::string stem = path.substr(0, path.rfind('.'));
-        sh("djpeg -scale 1/8 '" + path + "' | cjpeg -quality 85 > '" + stem + "-small.jpg'");
+        // cjpeg names its output: `sh` sends the command's standard output to /dev/null.
+        sh("djpeg -scale 1/8 '" + path + "' | cjpeg -quality 85 -outfile '" + stem + "-small.jpg'");
         sh("vipsthumbnail '" + stem + "-small.jpg' -s 160x120 -o '" + stem + "-thumb.jpg'");
         fs::remove(stem + "-small.jpg");
         sh("exiv2 -M'set Exif.Image.Make Bench' '" + path + "'");
         sh("exiv2 -it '" + path + "'");
         fs::remove(stem + "-thumb.jpg");
     }
+}
+
+// Makes (or keeps, when it already carries what it should) each photo of a set.
+bool makeSet(const std::string& folder, const std::vector<std::string>& names, int seedBase, bool exifThumb) {
+    fs::create_directories(folder);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string path = folder + "/" + names[i];
+        if (fs::exists(path) && hasExifThumbnail(path) == exifThumb)
+            continue;
+        fs::remove(path);
+        makePhoto(path, seedBase + int(i), exifThumb);
+        if (hasExifThumbnail(path) != exifThumb) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(),
+                         exifThumb ? "no Exif thumbnail could be inserted (exiv2, vipsthumbnail?)"
+                                   : "carries an Exif thumbnail it should not");
+            return false;
+        }
+    }
+    return true;
 }
 
 double now() {
@@ -124,45 +160,49 @@ int main(int argc, char** argv) {
     const int files = argc > 1 ? std::atoi(argv[1]) : 16;
     const std::string work = argc > 2 ? argv[2] : "/tmp/album_bench";
     const int cores = argc > 3 ? std::atoi(argv[3]) : int(std::max(1u, std::thread::hardware_concurrency()));
-    fs::create_directories(work + "/photos");
-    std::printf("making %d 24-megapixel JPEGs (half with Exif thumbnails)...\n", files);
+    std::printf("making %d 24-megapixel JPEGs with Exif thumbnails and %d without...\n", files, files);
     std::vector<std::string> names;
-    for (int i = 0; i < files; ++i) {
-        const std::string name = "p" + std::to_string(100 + i) + ".jpg";
-        names.push_back(name);
-        if (!fs::exists(work + "/photos/" + name))
-            makePhoto(work + "/photos/" + name, i, i % 2 == 0);
-    }
+    for (int i = 0; i < files; ++i)
+        names.push_back("p" + std::to_string(100 + i) + ".jpg");
+    const struct {
+        const char* set;
+        const char* label;
+        bool exifThumb;
+    } sets[] = {{"exif", "with Exif thumbnails", true}, {"plain", "without Exif thumbnails", false}};
+    for (const auto& set : sets)
+        if (!makeSet(work + "/photos/" + set.set, names, set.exifThumb ? 0 : 1000, set.exifThumb))
+            return 1;
 
     // Each run gets a fresh per-user folder, so "cold" starts with no cache.
-    auto albumRun = [&](int procs, bool warm) {
+    auto albumRun = [&](const std::string& set, int procs, bool warm) {
         const int per = (files + procs - 1) / procs;
+        const std::string base = work + "/" + set + std::to_string(procs) + "_";
         for (int k = 0; k < procs; ++k) {
-            const std::string dir = work + "/split" + std::to_string(procs) + "_" + std::to_string(k);
+            const std::string dir = base + "split" + std::to_string(k);
             if (!fs::exists(dir)) {
                 fs::create_directories(dir);
                 for (int i = k * per; i < std::min(files, (k + 1) * per); ++i)
-                    fs::create_symlink(work + "/photos/" + names[size_t(i)], dir + "/" + names[size_t(i)]);
+                    fs::create_symlink(work + "/photos/" + set + "/" + names[size_t(i)], dir + "/" + names[size_t(i)]);
             }
             if (!warm)
-                fs::remove_all(work + "/home" + std::to_string(procs) + "_" + std::to_string(k));
+                fs::remove_all(base + "home" + std::to_string(k));
         }
         return inChildren(procs, [&](int k) {
-            const std::string home = work + "/home" + std::to_string(procs) + "_" + std::to_string(k);
+            const std::string home = base + "home" + std::to_string(k);
             fs::create_directories(home + "/.config");
             setenv("HOME", home.c_str(), 1);
             setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-            const std::string dir = work + "/split" + std::to_string(procs) + "_" + std::to_string(k);
+            const std::string dir = base + "split" + std::to_string(k);
             const int expected = std::max(0, std::min(files, (k + 1) * per) - k * per);
             return albumPass(dir) == expected ? 0 : 1;
         });
     };
-    auto vipsRun = [&](int procs) {
+    auto vipsRun = [&](const std::string& set, int procs) {
         fs::create_directories(work + "/vips");
         return inChildren(procs, [&](int k) {
             std::string cmd = "VIPS_CONCURRENCY=1 vipsthumbnail -s 160";
             for (int i = k; i < files; i += procs)
-                cmd += " '" + work + "/photos/" + names[size_t(i)] + "'";
+                cmd += " '" + work + "/photos/" + set + "/" + names[size_t(i)] + "'";
             cmd += " -o '" + work + "/vips/%s.jpg'";
             return sh(cmd);
         });
@@ -173,16 +213,19 @@ int main(int argc, char** argv) {
         std::printf("%-28s %10.3f %12.1f %12.1f%s\n", what, r.seconds, files / r.seconds, r.peakKb / 1024.0,
                     r.ok ? "" : "  (FAILED: not every thumbnail made)");
     };
-    for (int procs : {1, cores}) {
-        const Result cold = albumRun(procs, false);
-        const Result warm = albumRun(procs, true);
-        const Result vips = vipsRun(procs);
-        const std::string tag = procs == 1 ? "1 core" : std::to_string(procs) + " cores";
-        show(("album cold, " + tag).c_str(), cold);
-        show(("album warm, " + tag).c_str(), warm);
-        show(("vipsthumbnail, " + tag).c_str(), vips);
-        std::printf("  cold vs vipsthumbnail: %.2fx   warm vs cold: %.1fx\n", vips.seconds / cold.seconds,
-                    cold.seconds / warm.seconds);
+    for (const auto& set : sets) {
+        std::printf("%d photos %s\n", files, set.label);
+        for (int procs : {1, cores}) {
+            const Result cold = albumRun(set.set, procs, false);
+            const Result warm = albumRun(set.set, procs, true);
+            const Result vips = vipsRun(set.set, procs);
+            const std::string tag = procs == 1 ? "1 core" : std::to_string(procs) + " cores";
+            show(("album cold, " + tag).c_str(), cold);
+            show(("album warm, " + tag).c_str(), warm);
+            show(("vipsthumbnail, " + tag).c_str(), vips);
+            std::printf("  cold vs vipsthumbnail: %.2fx   warm vs cold: %.1fx\n", vips.seconds / cold.seconds,
+                        cold.seconds / warm.seconds);
+        }
     }
     return 0;
 }

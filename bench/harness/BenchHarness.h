@@ -149,6 +149,17 @@ inline std::filesystem::path privateSandbox(const std::string& name) {
     return root;
 }
 
+// Removes a run's folder when it goes out of scope, so that a run that
+// fails half-way leaves none of its files behind.
+struct RemovedOnExit {
+    std::filesystem::path folder;
+    ~RemovedOnExit() {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+};
+
 // A folder of `files` photos "img00000.jpg"...: hard links to copies of the
 // sample, a new copy every 10000 (a file takes a limited number of links).
 inline void makeLinkedFolder(const std::filesystem::path& folder, const std::filesystem::path& sample, int files) {

@@ -5,6 +5,7 @@
 // command line and runs the message loop; at the end it deletes the director,
 // which takes the modules, the shared objects and the libraries with it.
 #include "CommandLine.h"
+#include "HostBackground.h"
 #include "HostDataObj.h"
 #include "IdleScreenshot.h"
 #include "ModuleSwitcher.h"
@@ -118,30 +119,6 @@ void deliverHandOver(const host::HandOver& h, HWND mainWnd) {
     SendMessageA(mainWnd, WM_COMMAND, kTransferFileCommand, 0);
 }
 
-// An 8 x 8 tile of the main window's background colour: a packed 24-bit
-// bitmap in movable memory, which object 8 owns from then on.
-HGLOBAL backgroundPicture() {
-    constexpr int kSide = 8, kStride = kSide * 3;
-    HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + kStride * kSide);
-    auto* header = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
-    if (!header)
-        return dib;
-    header->biSize = sizeof(BITMAPINFOHEADER);
-    header->biWidth = kSide;
-    header->biHeight = kSide;
-    header->biPlanes = 1;
-    header->biBitCount = 24;
-    header->biSizeImage = kStride * kSide;
-    auto* pixels = reinterpret_cast<BYTE*>(header + 1);
-    for (int i = 0; i < kSide * kSide; ++i) {
-        pixels[3 * i] = GetBValue(host::kBackgroundColour);
-        pixels[3 * i + 1] = GetGValue(host::kBackgroundColour);
-        pixels[3 * i + 2] = GetRValue(host::kBackgroundColour);
-    }
-    GlobalUnlock(dib);
-    return dib;
-}
-
 // Handles what is queued now, without waiting for more.
 void drainMessages() {
     MSG m;
@@ -211,9 +188,12 @@ int main(int argc, char** argv) {
     host::paintEmptyWorkArea(director->GetWorkWnd());
     HostObjects objects = RegisterHostObjects();
     host::setMessageObject(objects.wndMsg);
-    // The bars compose themselves over the main window's background, which object 8 lends them.
+    // The bars compose themselves over the main window's background, which
+    // object 8 lends them; the modules cut their screens' backgrounds from it.
+    // It spans the screen, so every main window lies inside it.
     if (objects.skin)
-        objects.skin->SetBackground(backgroundPicture());
+        objects.skin->SetBackground(host::makeHostBackground(
+            folder + "\\UI_Framework", SIZE{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
     // Object 8 was not there when the director first measured the work area.
     // The work area starts below the caption strip; the bars set their own margins once they have windows.
     RECT margins{0, host::kCaptionHeight, 0, 0};

@@ -42,6 +42,12 @@ LHW32_API void installPresenter(std::unique_ptr<Presenter> presenter);
 // before it shows the first top-level window, unless the program chose first.
 LHW32_API const char* chooseDisplay(const char* name);
 
+// A program that carries the X11 presenter linked into itself names its entry
+// here before the display is chosen; "x11" then creates the presenter through
+// it in place of loading kX11PresenterLibrary.
+using LinkedPresenterFn = Presenter* (*)();
+LHW32_API void setLinkedX11Presenter(LinkedPresenterFn create);
+
 // ---- what an on-screen display asks of the layer's windows ----
 // A window manager moves, resizes, minimises and activates windows of its own
 // accord. The presenter posts its requests to the window as the registered

@@ -789,7 +789,7 @@ namespace {
 
 // The text panel's pictures: its plate with the title band, the divider
 // line, and the two whole-panel backgrounds of the shadow states.
-bool writeTextPanelPictures(const fs::path& folder, Colour accent) {
+bool writeTextPanelPictures(const fs::path& folder, Colour accent, const char* plate = "folivra_text.bmp") {
     auto panel = [&](int w, int h) {
         Plate p = framed(w, h, Colour{0xF4, 0xF2, 0xF1}, mix(kFace, kEdge, 0.5));
         for (int y = 1; y < 24 && y < h - 1; ++y)
@@ -797,7 +797,7 @@ bool writeTextPanelPictures(const fs::path& folder, Colour accent) {
                 p.set(x, y, mix(accent, kBlack, 0.1 + 0.15 * y / 24.0));
         return p;
     };
-    bool ok = writeBmp(folder / "folivra_text.bmp", panel(40, 40), false);
+    bool ok = writeBmp(folder / plate, panel(40, 40), false);
     ok = writeBmp(folder / "CompartLine.bmp", Plate(16, 2, mix(kFace, kEdge, 0.6)), false) && ok;
     ok = writeBmp(folder / "textshadow.ui", panel(420, 330), false) && ok;
     ok = writeBmp(folder / "TextNoShadow.ui", panel(420, 260), false) && ok;
@@ -837,6 +837,7 @@ int drawCalendarSkin(const fs::path& folder) {
     for (const NamedPicture& picture : kPhotoBookImages)
         ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
     ok = writeArchivePicture(folder / "archive", NamedPicture{"PhoEdg_button-", 4}, accent) && ok;
+    ok = writeTextPanelPictures(folder, accent, "proj_text.bmp") && ok;
     for (const NamedPicture& picture : kPhotoBookStates)
         ok = writeArchivePicture(folder / "archive", picture, accent) && ok;
     if (!ok) {

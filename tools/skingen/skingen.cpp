@@ -971,6 +971,20 @@ int main(int argc, char** argv) {
         for (int x = 0; x < 18; ++x)
             plate.set(x, y, titleRow(y + 6));
     ok &= writePart(root, "backcolor", plate);
+
+    // The main window's background: a light slate tile with a faint diagonal
+    // weave that repeats seamlessly; the host spans the window with it.
+    Picture weave(24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            Rgb c{0xA4, 0xAD, 0xB8};
+            if ((x + y) % 12 == 0)
+                c = mix(c, Rgb{0x5A, 0x66, 0x75}, 0.35);
+            else if ((x - y + 24) % 12 == 0)
+                c = mix(c, kWhite, 0.3);
+            weave.set(x, y, c);
+        }
+    ok &= writePart(root, "background", weave);
     const struct {
         const char* name;
         char kind;

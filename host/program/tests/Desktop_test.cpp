@@ -148,11 +148,15 @@ void albumFolderMade() {
         fs::create_directories(fs::path(documents) / "My Albums");
 }
 
+// Every start shows the desktop folder, so the tree, opened down to the folder
+// shown, stands at its root however tall the window is.
+std::string desktopFolder() { return std::getenv("XDG_DESKTOP_DIR"); }
+
 // A fresh start of the program at that size: headless, on a screen of exactly that size.
 Picture freshWindow(int width, int height) {
     std::string shot = (sandbox() / ("fresh-" + std::to_string(width) + "x" + std::to_string(height) + ".png")).string();
     if (!fs::exists(shot)) {
-        Program p = start({"--headless", "--screenshot", shot},
+        Program p = start({"--headless", "--screenshot", shot, desktopFolder()},
                           {{"LH_SCREEN", std::to_string(width) + "x" + std::to_string(height)}},
                           (sandbox() / "fresh.log").string());
         EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
@@ -216,7 +220,7 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
         GTEST_SKIP() << "xdotool is missing";
     Desk desk;
     ASSERT_TRUE(desk.dpy);
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "desktop.log").string());
+    Program p = start({desktopFolder()}, {{"LH_DISPLAY", ""}}, (sandbox() / "desktop.log").string());
     ::Window w = 0;
     ASSERT_TRUE(waitFor([&] { return (w = desk.mainWindowOf(p.pid)) != 0 && desk.viewable(w); }))
         << readFile(p.outputFile);
@@ -309,7 +313,7 @@ TEST(LumenharborDesktop, TheWindowManagerResizesMaximisesMinimisesAndRestores) {
         GTEST_SKIP() << "openbox is missing";
     Desk desk;
     ASSERT_TRUE(desk.dpy);
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "desktop.log").string());
+    Program p = start({desktopFolder()}, {{"LH_DISPLAY", ""}}, (sandbox() / "desktop.log").string());
     ::Window w = 0;
     ASSERT_TRUE(waitFor([&] { return (w = desk.mainWindowOf(p.pid)) != 0 && desk.viewable(w); }))
         << readFile(p.outputFile);

@@ -35,8 +35,8 @@ void startInDetails() {
     std::ofstream(ini) << "[BrwoserInit]\nVIEWMODE=4\n[BrwoseWizard]\nCHECKWIZARD1=0\n";
 }
 
-fs::path greyPhotos(const std::string& name, const std::vector<int>& greys) {
-    fs::path folder = sandbox() / name, ppm = sandbox() / (name + ".ppm");
+fs::path greyPhotos(const std::string& name, const std::vector<int>& greys, const fs::path& parent = sandbox()) {
+    fs::path folder = parent / name, ppm = sandbox() / (name + ".ppm");
     fs::create_directories(folder);
     for (size_t i = 0; i < greys.size(); ++i) {
         std::ofstream(ppm, std::ios::binary) << "P6\n64 48\n255\n" << std::string(64 * 48 * 3, char(greys[i]));
@@ -131,7 +131,9 @@ TEST(DetailProgram, APhotoDraggedFromItsRowOntoTheTreeGoesToThatFolderOnX11) {
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
     const std::vector<int> greys = {0x30, 0x70};
-    fs::path folder = greyPhotos("Drag", greys);
+    // On the desktop, so that the tree, opened down to the folder shown, still
+    // starts at its root with "My Documents" on its second line.
+    fs::path folder = greyPhotos("Drag", greys, std::getenv("XDG_DESKTOP_DIR"));
     fs::path documents = std::getenv("XDG_DOCUMENTS_DIR");
     fs::create_directories(documents);
     startInDetails();

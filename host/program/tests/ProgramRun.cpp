@@ -20,6 +20,11 @@ namespace host::testing {
 
 Program start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
               const std::string& outputFile) {
+    return startProgram(LH_LUMENHARBOR, args, env, outputFile);
+}
+
+Program startProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, const std::string& outputFile) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         const char* eq = std::strchr(*e, '=');
@@ -40,7 +45,7 @@ Program start(const std::vector<std::string>& args, const std::map<std::string, 
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::vector<std::string> argText{LH_LUMENHARBOR};
+    std::vector<std::string> argText{program};
     argText.insert(argText.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& s : argText)

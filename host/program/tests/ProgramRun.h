@@ -24,6 +24,9 @@ struct Program {
 // value, removes) variables. stdout and stderr go to `outputFile`.
 Program start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
               const std::string& outputFile);
+// The same for another program of the suite (its path on this machine).
+Program startProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& env, const std::string& outputFile);
 // The exit status, or empty when the program is still running at the deadline.
 std::optional<int> waitForExit(Program& p, std::chrono::milliseconds patience);
 // Kills a program that is still running and reaps it.

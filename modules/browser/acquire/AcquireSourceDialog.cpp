@@ -10,6 +10,7 @@
 #include "slide_show/TwainAcquire.h"
 #include "support/ModuleShell.h"
 #include "support/SkinTables.h"
+#include "tree/VideoSource.h"
 #include "util/PathTests.h"
 
 namespace browser {
@@ -53,17 +54,6 @@ int helpHook(HWND, UINT message, WPARAM wParam, LPARAM, void*) {
 }
 
 constexpr int kSourceVideo = 2;
-
-// 1 when the video capture library finds a capture device; 0 without the library.
-int haveVideoDevice() {
-    HMODULE library = LoadLibraryA("vidgrab.dll");
-    if (!library)
-        return 0;
-    auto count = reinterpret_cast<int (*)()>(GetProcAddress(library, "WDMHaveDevice"));
-    int devices = count ? count() : 0;
-    FreeLibrary(library);
-    return devices > 0 ? 1 : 0;
-}
 
 int g_choice = -1;
 char g_text[MAX_PATH] = "";
@@ -143,7 +133,7 @@ HWND AcquireSourceDialog::Attach(HWND window) {
     g_choice = -1;
     g_text[0] = '\0';
     BrowserSettings& settings = Settings();
-    settings.SetSourceFlag(kSourceVideo, haveVideoDevice());
+    settings.SetSourceFlag(kSourceVideo, HaveVideoCaptureDevice());
     // A flag of 2 means "available when a scanner is there": it is counted now.
     if (settings.GetSourceFlag(kSourceTwain) == 2 && IsWindowsNt()) {
         constexpr SIZE_T kBlock = 0x41000;

@@ -370,6 +370,16 @@ int PhotoList::GetItemPath(char* buffer, int n) const {
     return 1;
 }
 
+int PhotoList::FindStoredPath(const char* path, bool ignoreCase) const {
+    char p[MAX_PATH] = "";
+    for (int i = 0; path && i < GetCount(); ++i) {
+        GetItemStoredPath(p, i);
+        if ((ignoreCase ? lstrcmpiA(p, path) : std::strcmp(p, path)) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int PhotoList::GetItemStoredPath(char* buffer, int n) const {
     if (!buffer)
         return 0;
@@ -765,16 +775,8 @@ LRESULT CALLBACK PhotoList::NoticeProc(HWND hwnd, UINT message, WPARAM wParam, L
         int position = static_cast<int>(wParam);
         char p[MAX_PATH] = "";
         list->GetItemStoredPath(p, position);
-        if (!path || std::strcmp(p, path->c_str()) != 0) {
-            position = -1;
-            for (int i = 0; path && i < list->GetCount(); ++i) {
-                list->GetItemStoredPath(p, i);
-                if (std::strcmp(p, path->c_str()) == 0) {
-                    position = i;
-                    break;
-                }
-            }
-        }
+        if (!path || std::strcmp(p, path->c_str()) != 0)
+            position = path ? list->FindStoredPath(path->c_str(), false) : -1;
         if (position >= 0)
             list->HandleItemLoaded(position);
         return 0;
@@ -788,8 +790,10 @@ LRESULT CALLBACK PhotoList::NoticeProc(HWND hwnd, UINT message, WPARAM wParam, L
     if (message == kMsgPositionView) {
         if (!list)
             return 0;
+        // The scan's end: the photo view not placed yet shows the selection
+        // the scan restores, else the first photo.
         if (list->GetCount() > 0 && !list->photoViewPositioned)
-            list->ShowItem(0);
+            list->ShowItem(std::max(0, list->restoreSelection_ ? list->FindStoredPath(list->restorePath_.c_str(), true) : 0));
         else if (list->GetCount() == 0)
             list->ShowItem(-1);
         list->UpdateNavigation();
@@ -815,7 +819,7 @@ void PhotoList::HandleItemLoaded(int position) {
         if (restoreSelection_) {
             char path[MAX_PATH] = "";
             GetItemStoredPath(path, position);
-            if (lstrcmpiA(path, ThePathList().CombinedText()) == 0) {
+            if (lstrcmpiA(path, restorePath_.c_str()) == 0) {
                 SetCurrent(position, 1);
                 photoViewPositioned = 1;
             }

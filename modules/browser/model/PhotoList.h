@@ -309,6 +309,8 @@ private:
     void stopThread(HANDLE& thread, std::atomic<int>& running, bool pump);
     void freeDisplayImage(PhotoListItem& item);
     static LRESULT CALLBACK NoticeProc(HWND, UINT, WPARAM, LPARAM);
+    // The index of the item whose stored path is `path`, or -1.
+    int FindStoredPath(const char* path, bool ignoreCase) const;
 
     PhotoItemStore items_;
     std::vector<Album*> openAlbums_;
@@ -328,6 +330,9 @@ private:
     std::atomic<int> topChanged_{0};
     std::atomic<int> foldersOpened_{0};
     int restoreSelection_ = 0;
+    // The selection as it stood when the scan started: the one the scan
+    // restores, whatever the photo view selects while the items still load.
+    std::string restorePath_;
     int reverse_ = 0;
     int sortKey_ = 0;
     int widestDetail_ = 0;

@@ -74,7 +74,8 @@ void PhotoList::StartScan(int clear) {
     if (foldersOpened_.load() == 0 && items_.size() == 0)
         photoViewPositioned = 0;
     const char* selection = ThePathList().CombinedText();
-    restoreSelection_ = selection && selection[0] ? 1 : 0;
+    restorePath_ = selection ? selection : "";
+    restoreSelection_ = restorePath_.empty() ? 0 : 1;
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, &PhotoList::ScanThreadProc, this, CREATE_SUSPENDED, &id);
     if (!thread) {
@@ -278,7 +279,9 @@ void PhotoList::LoadThumbnails(int entries) {
     int position = folderStartIndex_;
     int loaded = 0;
     g_ItemsToLoad.store(entries);
-    const std::string selection = ThePathList().CombinedText() ? ThePathList().CombinedText() : "";
+    const std::string selection = restoreSelection_          ? restorePath_
+                                  : ThePathList().CombinedText() ? ThePathList().CombinedText()
+                                                                 : "";
     while (scanRunning_.load()) {
         Lock lock(ItemLock());
         if (g_ResetLoading.exchange(0))

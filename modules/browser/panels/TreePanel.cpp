@@ -1,5 +1,6 @@
 #include "TreePanel.h"
 
+#include "shell/BrowserIds.h"
 #include "shell/BrowserScreenParts.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
@@ -65,7 +66,8 @@ int TreePanel::OnInit() {
     LOGFONTA font = {};
     if (ResLibrary::GetLogFont(&font, 0))
         combo_.SetFont(font);
-    TrlSetComboText(window_, kTreeSourceCombo, TreeString(kStrChooseSource));
+    shownSource_ = TreeString(kStrChooseSource);
+    TrlSetComboText(window_, kTreeSourceCombo, shownSource_.c_str());
 
     RECT area = {}, vertical = {}, horizontal = {};
     if (!TrlGetControlRect(window_, kTreeArea, &area))
@@ -106,6 +108,11 @@ int TreePanel::OnSkinNotify(HWND, UINT code, WPARAM wParam, LPARAM lParam) {
 }
 
 int TreePanel::OnBrowserMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A source chosen outside the combo (the start wizard), by its name in lParam.
+    if (message == kMsgChooseSource) {
+        SelectSource(reinterpret_cast<const char*>(lParam));
+        return 1;
+    }
     if (message != kMsgTreeScrollRanges)
         return SkinPanel::OnBrowserMessage(window, message, wParam, lParam);
     LayoutTree(1);
@@ -202,7 +209,14 @@ LRESULT TreePanel::ScrollTree(int bar, int position, int) {
 
 void TreePanel::OnSourceComboChanged() {
     char text[MAX_PATH] = "";
-    if (combo_.GetText(text, MAX_PATH) > 0 && pane_ && pane_->Tree())
+    if (combo_.GetText(text, MAX_PATH) <= 0)
+        return;
+    // The video entry is no source to show: the combo goes back to the one in use.
+    if (lstrcmpiA(text, TreeString(kStrVideoSource)) == 0)
+        TrlSetComboText(window_, kTreeSourceCombo, shownSource_.c_str());
+    else
+        shownSource_ = text;
+    if (pane_ && pane_->Tree())
         pane_->Tree()->SelectSource(text);
 }
 
@@ -210,8 +224,10 @@ void TreePanel::SelectSource(const char* text) {
     if (!text || !*text)
         return;
     // The video source opens a dialog; the combo keeps showing the source in use.
-    if (lstrcmpiA(text, TreeString(kStrVideoSource)) != 0)
+    if (lstrcmpiA(text, TreeString(kStrVideoSource)) != 0) {
+        shownSource_ = text;
         TrlSetComboText(window_, kTreeSourceCombo, text);
+    }
     if (pane_ && pane_->Tree())
         pane_->Tree()->SelectSource(text);
 }

@@ -10,6 +10,7 @@
 #include "support/UserWnd.h"
 
 #include <memory>
+#include <string>
 
 namespace browser {
 
@@ -51,6 +52,8 @@ private:
     std::unique_ptr<FolderTreePane> pane_;
     SkinCombo combo_;
     int backgroundSet_ = 0;
+    // The source the combo shows; the video entry opens a dialog and leaves it.
+    std::string shownSource_;
 };
 
 // Registers the panel's maker with the main screen ("bs_treeview").

@@ -306,9 +306,16 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
         char folderSource[MAX_PATH] = "";
         ResLibrary::LoadString(kStrFolderSource, folderSource, MAX_PATH);
         const char* text = control ? control : reinterpret_cast<const char*>(lParam);
-        // Other sources are the tree panel's to choose; without a tree the last folder is shown.
-        if (text && std::strcmp(text, folderSource) == 0 && Settings().lastFolder[0])
-            OnShowFolder(Settings().lastFolder);
+        if (!text || !*text)
+            return 0;
+        // The folder source shows the last folder; any other source is the
+        // tree panel's to choose (the video source opens the capture dialog).
+        if (std::strcmp(text, folderSource) == 0) {
+            if (Settings().lastFolder[0])
+                OnShowFolder(Settings().lastFolder);
+        } else if (treePanel_ && treePanel_->IsOpen()) {
+            treePanel_->OnBrowserMessage(window_, kMsgChooseSource, 0, reinterpret_cast<LPARAM>(text));
+        }
         return 0;
     }
     case kMsgShowPhoto:

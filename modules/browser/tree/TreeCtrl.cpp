@@ -3,6 +3,7 @@
 #include "FolderTree.h"
 #include "TreeEnvironment.h"
 #include "TreeIds.h"
+#include "VideoSource.h"
 #include "commons/SharedObjectIds.h"
 #include "lhhook/LHHook.h"
 #include "model/SourcePluginHost.h"
@@ -331,6 +332,9 @@ void TreeCtrl::FillSourceCombo(HWND window) {
         if (screen && TrlComboFindString(screen, kTreeSourceCombo, text) < 0)
             TrlComboAddString(screen, kTreeSourceCombo, text);
     }
+    // No plug-in stands for the video capture source: its entry follows the
+    // capture library's devices, so that the capture dialog can be chosen.
+    UpdateVideoSourceEntry(screen);
 }
 
 void TreeCtrl::RefreshSourceNode(HWND window, int index) {

@@ -5,6 +5,7 @@
 #include "CalendarFullView.h"
 #include "CalendarModule.h"
 #include "CalendarOptionPanel.h"
+#include "CalendarText.h"
 #include "CalendarWorkspace.h"
 
 #include "commons/SharedObjectIds.h"
@@ -13,7 +14,6 @@
 #include "project_engine/FrameClass.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
-#include "project_engine/TextPanel.h"
 #include "project_engine/WorkspacePanels.h"
 #include "support/AppShell.h"
 #include "support/ModuleShell.h"
@@ -212,14 +212,7 @@ LRESULT onCreate(HWND window) {
     g_workspace->SetFilmStrip(g_film.get());
     // The full view and the text panel are the calendar's own screens.
     g_workspace->SetFullViewRunner([window](int month, int steps) { OpenCalendarFullView(window, month, steps); });
-    TextPanelNames text;
-    text.panel = kTextScreen;
-    text.shadowOn = "proj_textshadow";
-    text.shadowOff = "proj_textshadowoff";
-    text.workspace = kWorkspaceScreen;
-    text.runDialog = &RunSkinScreen;
-    text.editWindow = []() -> ProjectEditWnd* { return g_workspace ? g_workspace->View() : nullptr; };
-    SetTextPanelNames(text);
+    InstallCalendarTextPanel();
     // Without its page edit window the workspace is not built further.
     if (!g_workspace->Create(screen)) {
         g_workspace.reset();

@@ -4,6 +4,7 @@
 // user chose last ("Calendar.ini").
 #pragma once
 
+#include "calendar/CalendarChoice.h"
 #include "win32.h"
 
 #include <string>
@@ -11,9 +12,7 @@
 
 namespace calendar {
 
-// Calendar choices of the option panel's radios (0 monthly, 1 yearly,
-// 2 twelve-month) and the page orientation (0 "Land", 1 "Port").
-enum CalendarChoiceValue : int { kChoiceMonthly = 0, kChoiceYearly = 1, kChoiceTwelveMonth = 2 };
+// The page orientation: 0 "Land", 1 "Port".
 const char* OrientationName(int orientation);
 
 // "Monthly_Land.fls" and "Monthly\Land" for the monthly and twelve-month

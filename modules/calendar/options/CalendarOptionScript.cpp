@@ -5,13 +5,16 @@
 // radio), "apply" (its first design applied), "clipart" and "edges" (those
 // dialogs opened), "apply-edge" (the first edge put on the photo),
 // "fullview" (the tool bar's "Preview"), "next" and "exit" (the full view's
-// buttons). Each step runs once the last one's effect shows.
+// buttons), "text" (the tool bar's "Text": the text panel opened), "type"
+// (words typed into it), "ok" and "cancel" (its buttons). Each step runs once the last
+// one's effect shows.
 #include "CalendarFullView.h"
 #include "CalendarModule.h"
 #include "CalendarOptionPanel.h"
 #include "CalendarWorkspace.h"
 #include "calendar/CalendarDates.h"
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/TextPanel.h"
 #include "support/ScriptRun.h"
 #include "trellui/Trellui.h"
 #include "win32/headless_input.h"
@@ -94,6 +97,22 @@ void runSteps(std::vector<std::string> steps, std::size_t next) {
     } else if (step == "exit") {
         clickControl(TrlFindScreen(kFullViewScreen), "Exit");
         then([] { return CalendarFullView() == nullptr; });
+    } else if (step == "text") {
+        clickControl(TrlFindScreen(kToolbarScreen), "Text");
+        then([] {
+            HWND panel = TrlFindScreen(kTextScreen);
+            return panel && IsWindowVisible(panel) && TextEditor() && TextEditor()->Edit();
+        });
+    } else if (step == "type") {
+        TextEditor()->SetText("Happy New Year");
+        ApplyTextPanelToLayer(nullptr);
+        TextEditor()->SetChanged(false);
+        then([] { return true; });
+    } else if (step == "ok" || step == "cancel") {
+        HWND on = TrlFindScreen("proj_textshadow");
+        HWND shown = on && IsWindowVisible(on) ? on : TrlFindScreen("proj_textshadowoff");
+        clickControl(shown, step == "ok" ? "OK" : "Cancel");
+        then([] { return !TrlFindScreen(kTextScreen); });
     } else if (step == "portrait") {
         clickControl(TrlFindScreen("proj_selectdesign"), "Orientation_Port");
         then([] { return TrlIsRadioChecked(TrlFindScreen("proj_selectdesign"), "Orientation_Port") != 0; });

@@ -296,7 +296,9 @@ void DrawSeam(Canvas& cv, Pt a, Pt b, int width, const std::array<double, 20>& c
         return;
     const double cosine = steps / len;  // distance across per pixel across the major axis
     const double core = width / 2.0 - 1;
-    const int reach = std::abs(width) / 2 + 2;
+    // Each step blends the pixels within (width + 1) / 2 across the line: a
+    // seam of width -1 or 0 touches only the pixel on the line.
+    const int reach = std::max(0, (width + 1) / 2);
     for (int i = 0; i <= steps; ++i) {
         double major = i, minor = double(alongX ? dy : dx) * i / steps;
         int base = int(std::lround(minor));

@@ -173,7 +173,10 @@ const Row kRows[] = {
     CMD("cr_effectdlg", "close", 273, 1, 2),
     NOTIFY("cr_effectdlg", "scr_dlg_thumb"),
 
-    DIALOG("cr_pimmsg", 4, false),
+    {"cr_pimmsg", "", 3224, &EventRowHintCreated<kPimNoticeSlot>},
+    {"cr_pimmsg", "", 3024, &EventRowDefault},
+    {"cr_pimmsg", "", 3026, &EventRowDialogDestroyed<false>},
+    {"cr_pimmsg", "", 3025, &EventRowDefault},
 };
 
 #undef CMD

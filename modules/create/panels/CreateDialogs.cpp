@@ -1,6 +1,7 @@
 #include "CreateDialogs.h"
 
 #include "CreateEffects.h"
+#include "CreateIds.h"
 #include "EffectRunner.h"
 #include "EffectsPanel.h"
 #include "OptionPanelMakers.h"
@@ -58,6 +59,8 @@ SkinScreen* MakeCreateDialog(int slot) {
         return new ProgressDialog();
     if (slot == kTextEffectSlot)
         return new TextEffectDialog();
+    if (slot == kPimNoticeSlot)
+        return new SkinHintPopup(kPimNoticeScreen);
     return nullptr;
 }
 

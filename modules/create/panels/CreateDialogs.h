@@ -16,14 +16,15 @@ inline constexpr const char* kEffectLevelScreen = "cr_effectdlg";
 inline constexpr const char* kProgressScreen = "cr_progressbar";
 inline constexpr int kEffectLevelSlot = 1;
 inline constexpr int kProgressSlot = 2;
+inline constexpr const char* kPimNoticeScreen = "cr_pimmsg";
 inline constexpr UINT kMsgEffectWorkerDone = 2520;
 inline constexpr UINT kMsgScreenDestroyed = 2521;
 inline constexpr UINT kMsgGridDoubleClick = 2110;
 // Region part of the skin that outlines the module's dialogs.
 inline constexpr int kDialogRegionPart = 14;
 
-// The dialog of a screen slot (1, 2 or 3: the text effect dialog), null for
-// other slots.
+// The dialog of a screen slot (1, 2, 3: the text effect dialog, 4: the
+// print-matching notice), null for other slots.
 SkinScreen* MakeCreateDialog(int slot);
 // Wires the module's effects: the effects panel is registered with the
 // option host, the canvas runs effects through the effect runner and

@@ -5,6 +5,8 @@
 namespace create {
 
 inline constexpr long kCreateModuleId = 10;  // MODID_CREATE
+// The screen slot of the print-matching notice (a hint bubble at the canvas's indicator).
+inline constexpr int kPimNoticeSlot = 4;
 inline constexpr int kEventRows = 189;       // the skin event table, its zero rows included
 inline constexpr int kMenuItemCount = 20;
 

@@ -94,7 +94,7 @@ const char* const kExpected[] = {
     "cr_progressbar: . 3224 c2; . 3024 -; . 3026 dq; . 3025 -; close 273 2,7; cancel 273 2,7",
     "cr_effectdlg: . 3224 c1; . 3024 -; . 3026 d; . 3025 -; close 273 1,2; scr_dlg_thumb 3074 n; "
     "scr_dlg_thumb 3075 n",
-    "cr_pimmsg: . 3224 c4; . 3024 -; . 3026 d; . 3025 -",
+    "cr_pimmsg: . 3224 h4; . 3024 -; . 3026 d; . 3025 -",
 };
 
 // The handler an action names, or null for one the test does not know.
@@ -113,6 +113,7 @@ TrlNotifyHandler handlerOf(const std::string& action, UINT code) {
     if (action == "c2") return &EventRowDialogCreated<2>;
     if (action == "c3") return &EventRowDialogCreated<3>;
     if (action == "c4") return &EventRowDialogCreated<4>;
+    if (action == "h4") return &EventRowHintCreated<4>;
     if (action == "d") return &EventRowDialogDestroyed<false>;
     if (action == "dq") return &EventRowDialogDestroyed<true>;
     return nullptr;  // "s" and commands are checked by running them

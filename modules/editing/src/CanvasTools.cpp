@@ -8,6 +8,7 @@
 #include "editing/MetafileShape.h"
 #include "editing/PhotoEditWnd.h"
 #include "EngineInternal.h"
+#include "PenRuns.h"
 
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -454,27 +456,41 @@ namespace {
 // when it shrinks.
 struct AreaTap {
     int first = 0;
-    std::vector<float> weights;
+    int count = 0;
+    const float* weights = nullptr;
 };
 
-std::vector<AreaTap> areaTaps(int src, int dst) {
-    std::vector<AreaTap> taps(static_cast<size_t>(dst));
+// All the taps of one direction, their weights in one block.
+struct AreaTaps {
+    std::vector<float> pool;
+    std::vector<AreaTap> taps;
+    const AreaTap& operator[](size_t i) const { return taps[i]; }
+};
+
+AreaTaps areaTaps(int src, int dst) {
+    AreaTaps out;
+    out.taps.resize(static_cast<size_t>(dst));
+    std::vector<size_t> at(static_cast<size_t>(dst));
     const double scale = double(src) / dst;
     for (int i = 0; i < dst; ++i) {
-        AreaTap& tap = taps[size_t(i)];
+        AreaTap& tap = out.taps[size_t(i)];
         const double a = i * scale, b = (i + 1) * scale;
         const int first = int(std::floor(a)), last = std::min(src - 1, int(std::ceil(b)) - 1);
         tap.first = first;
+        at[size_t(i)] = out.pool.size();
         double sum = 0;
         for (int s = first; s <= last; ++s) {
             const double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-            tap.weights.push_back(float(w));
+            out.pool.push_back(float(w));
             sum += w;
         }
-        for (float& w : tap.weights)
-            w = float(w / sum);
+        tap.count = int(out.pool.size() - at[size_t(i)]);
+        for (size_t k = at[size_t(i)]; k < out.pool.size(); ++k)
+            out.pool[k] = float(out.pool[k] / sum);
     }
-    return taps;
+    for (int i = 0; i < dst; ++i)
+        out.taps[size_t(i)].weights = out.pool.data() + at[size_t(i)];
+    return out;
 }
 
 // The leftmost and rightmost set pixel of a 1-bit row among its first `width`
@@ -494,6 +510,171 @@ bool setSpan(const BYTE* row, int width, int* lo, int* hi) {
         --j;
     *hi = 8 * j + 7 - std::countr_zero(byteAt(j));
     return true;
+}
+
+// Each row's set span (rows from the top, -1 when empty) and the set pixels'
+// first and last rows and columns, from `span(y, &lo, &hi)`, false for a row
+// with none set.
+struct RowSpans {
+    std::vector<int> lo, hi;
+    int first = -1, last = -1, left = -1, right = -1;
+};
+
+template <class Span>
+RowSpans gatherRowSpans(int h, Span span) {
+    RowSpans s;
+    s.lo.assign(size_t(std::max(h, 0)), -1);
+    s.hi.assign(size_t(std::max(h, 0)), -1);
+    for (int y = 0; y < h; ++y) {
+        int lo = 0, hi = 0;
+        if (!span(y, &lo, &hi))
+            continue;
+        s.lo[size_t(y)] = lo;
+        s.hi[size_t(y)] = hi;
+        if (s.first < 0)
+            s.first = y;
+        s.last = y;
+        s.left = s.left < 0 ? lo : std::min(s.left, lo);
+        s.right = std::max(s.right, hi);
+    }
+    return s;
+}
+
+// The area-average shrink of a 1-bit drawing to width x height, given each
+// row's set span (rows from the top, -1 when empty), the set pixels' box and
+// `set(top, c)` telling a pixel; the box moves to the set pixels. Flags
+// `general` (and gives nothing) when it is not a shrink both ways.
+template <class Set>
+HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, int first, int last, int left,
+                   int right, int width, int height, LONG ppmX, LONG ppmY, RECT* box, Set set, bool oneRun,
+                   bool* general) {
+    const int tw = right - left + 1, th = last - first + 1;
+    // Only a shrink in both directions averages areas; anything else takes
+    // the general route.
+    if (tw <= width || th <= height) {
+        *general = true;
+        return nullptr;
+    }
+    const AreaTaps tx = areaTaps(tw, width), ty = areaTaps(th, height);
+    const double scaleX = double(tw) / width;
+    // When each row's set pixels are one run, a column whose tap lies inside
+    // the run adds up every weight, the same sum in the same order on any row.
+    std::vector<float> full;
+    if (oneRun) {
+        full.resize(size_t(width));
+        for (int x = 0; x < width; ++x) {
+            float acc = 0;
+            for (int k = 0; k < tx[size_t(x)].count; ++k)
+                acc += tx[size_t(x)].weights[k] * 255;
+            full[size_t(x)] = acc;
+        }
+    }
+
+    // Horizontal pass, rows from the bottom of the trimmed box as the resample
+    // runs them; each row keeps only the output columns its set span reaches
+    // (the others are exact zeros).
+    std::vector<int> midLo(size_t(th), 0), midHi(size_t(th), -1);
+    std::vector<size_t> midAt(size_t(th), 0);
+    // Each row's output columns first, so the kept values take one block.
+    size_t total = 0;
+    for (int r = 0; r < th; ++r) {
+        const int top = last - r;
+        if (rowLo[size_t(top)] < 0)
+            continue;
+        const int lo = rowLo[size_t(top)] - left, hi = rowHi[size_t(top)] - left;
+        int xa = std::clamp(int(lo / scaleX) - 2, 0, width - 1);
+        while (xa < width - 1 && tx[size_t(xa)].first + tx[size_t(xa)].count - 1 < lo)
+            ++xa;
+        int xb = std::clamp(int(hi / scaleX) + 2, 0, width - 1);
+        while (xb > 0 && tx[size_t(xb)].first > hi)
+            --xb;
+        if (xb < xa)
+            continue;
+        midLo[size_t(r)] = xa;
+        midHi[size_t(r)] = xb;
+        midAt[size_t(r)] = total;
+        total += size_t(xb - xa + 1);
+    }
+    std::vector<float> mid(total);
+    for (int r = 0; r < th; ++r) {
+        const int top = last - r;
+        float* out = mid.data() + midAt[size_t(r)];
+        for (int x = midLo[size_t(r)]; x <= midHi[size_t(r)]; ++x) {
+            const AreaTap& t = tx[size_t(x)];
+            if (oneRun && left + t.first >= rowLo[size_t(top)] &&
+                left + t.first + t.count - 1 <= rowHi[size_t(top)]) {
+                *out++ = full[size_t(x)];
+                continue;
+            }
+            float acc = 0;
+            for (int k = 0; k < t.count; ++k) {
+                const int c = left + t.first + k;
+                const int value = set(top, c) ? 255 : 0;
+                acc += t.weights[k] * value;
+            }
+            *out++ = acc;
+        }
+    }
+
+    const int rowBytes = ((width * 8 + 31) / 32) * 4;
+    const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, headerBytes + SIZE_T(rowBytes) * height);
+    if (!out)
+        return nullptr;
+    auto* bytes = static_cast<BYTE*>(GlobalLock(out));
+    auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(bytes);
+    hdr->biSize = sizeof(BITMAPINFOHEADER);
+    hdr->biWidth = width;
+    hdr->biHeight = height;
+    hdr->biPlanes = 1;
+    hdr->biBitCount = 8;
+    hdr->biCompression = BI_RGB;
+    hdr->biSizeImage = DWORD(rowBytes) * height;
+    hdr->biXPelsPerMeter = ppmX;
+    hdr->biYPelsPerMeter = ppmY;
+    hdr->biClrUsed = 256;
+    auto* table = reinterpret_cast<RGBQUAD*>(bytes + sizeof(BITMAPINFOHEADER));
+    for (int i = 0; i < 256; ++i)
+        table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+    // Vertical pass over the columns the tap's rows reach, a tap row at a
+    // time; each column adds its terms in the same order (the missing ones
+    // are exact zeros).
+    std::vector<float> acc(size_t(width), 0.0f);
+    for (int y = 0; y < height; ++y) {
+        const AreaTap& t = ty[size_t(y)];
+        int xa = width, xb = -1;
+        for (int k = 0; k < t.count; ++k) {
+            const size_t r = size_t(t.first) + size_t(k);
+            if (midHi[r] >= midLo[r]) {
+                xa = std::min(xa, midLo[r]);
+                xb = std::max(xb, midHi[r]);
+            }
+        }
+        if (xb < xa)
+            continue;
+        float* sum = acc.data();
+        std::fill(sum + xa, sum + xb + 1, 0.0f);
+        for (int k = 0; k < t.count; ++k) {
+            const size_t r = size_t(t.first) + size_t(k);
+            if (midHi[r] < midLo[r])
+                continue;
+            const float w = t.weights[k];
+            const float* m = mid.data() + midAt[r];
+            const int lo = midLo[r], n = midHi[r] - midLo[r] + 1;
+            for (int i = 0; i < n; ++i)
+                sum[lo + i] += w * m[i];
+        }
+        BYTE* d = bytes + headerBytes + SIZE_T(y) * rowBytes;
+        // Half away from zero, as lround does for these non-negative sums.
+        for (int x = xa; x <= xb; ++x)
+            d[x] = BYTE(std::clamp(int(double(sum[x]) + 0.5), 0, 255));
+    }
+    GlobalUnlock(out);
+    box->left += left;
+    box->top += first;
+    box->right = box->left + tw;
+    box->bottom = box->top + th;
+    return out;
 }
 
 }  // namespace
@@ -520,150 +701,57 @@ HGLOBAL SmoothMonoCoverage(HGLOBAL mono, RECT* box, int width, int height) {
         v.height != box->bottom - box->top)
         return plain();
     const int w = v.width, h = v.height;
-    // Each row's set span (rows from the top), and the set pixels' box.
-    std::vector<int> rowLo(size_t(std::max(h, 0)), -1), rowHi(size_t(std::max(h, 0)), -1);
-    int first = -1, last = -1, left = -1, right = -1;
-    for (int y = 0; y < h && w > 0; ++y) {
-        int lo = 0, hi = 0;
-        if (!setSpan(v.rowFromTop(y), w, &lo, &hi))
-            continue;
-        rowLo[size_t(y)] = lo;
-        rowHi[size_t(y)] = hi;
-        if (first < 0)
-            first = y;
-        last = y;
-        left = left < 0 ? lo : std::min(left, lo);
-        right = std::max(right, hi);
-    }
-    if (first < 0) {
+    const RowSpans rows =
+        gatherRowSpans(h, [&](int y, int* lo, int* hi) { return w > 0 && setSpan(v.rowFromTop(y), w, lo, hi); });
+    if (rows.first < 0) {
         *box = {};
         return nullptr;
     }
-    const int tw = right - left + 1, th = last - first + 1;
-    // Only a shrink in both directions averages areas; anything else takes
-    // the general route.
-    if (tw <= width || th <= height)
-        return plain();
-    const std::vector<AreaTap> tx = areaTaps(tw, width), ty = areaTaps(th, height);
-    const double scaleX = double(tw) / width;
-
-    // Horizontal pass, rows from the bottom of the trimmed box as the resample
-    // runs them; each row keeps only the output columns its set span reaches
-    // (the others are exact zeros).
-    std::vector<int> midLo(size_t(th), 0), midHi(size_t(th), -1);
-    std::vector<size_t> midAt(size_t(th), 0);
-    std::vector<float> mid;
-    for (int r = 0; r < th; ++r) {
-        const int top = last - r;
-        if (rowLo[size_t(top)] < 0)
-            continue;
-        const int lo = rowLo[size_t(top)] - left, hi = rowHi[size_t(top)] - left;
-        int xa = std::clamp(int(lo / scaleX) - 2, 0, width - 1);
-        while (xa < width - 1 && tx[size_t(xa)].first + int(tx[size_t(xa)].weights.size()) - 1 < lo)
-            ++xa;
-        int xb = std::clamp(int(hi / scaleX) + 2, 0, width - 1);
-        while (xb > 0 && tx[size_t(xb)].first > hi)
-            --xb;
-        if (xb < xa)
-            continue;
-        const BYTE* bits = v.rowFromTop(top);
-        midLo[size_t(r)] = xa;
-        midHi[size_t(r)] = xb;
-        midAt[size_t(r)] = mid.size();
-        for (int x = xa; x <= xb; ++x) {
-            const AreaTap& t = tx[size_t(x)];
-            float acc = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const int c = left + t.first + int(k);
-                const int value = (bits[c / 8] & (0x80 >> (c % 8))) ? 255 : 0;
-                acc += t.weights[k] * value;
-            }
-            mid.push_back(acc);
-        }
-    }
-
-    const int rowBytes = ((width * 8 + 31) / 32) * 4;
-    const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
-    HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, headerBytes + SIZE_T(rowBytes) * height);
-    if (!out)
-        return nullptr;
-    auto* bytes = static_cast<BYTE*>(GlobalLock(out));
-    auto* hdr = reinterpret_cast<BITMAPINFOHEADER*>(bytes);
-    hdr->biSize = sizeof(BITMAPINFOHEADER);
-    hdr->biWidth = width;
-    hdr->biHeight = height;
-    hdr->biPlanes = 1;
-    hdr->biBitCount = 8;
-    hdr->biCompression = BI_RGB;
-    hdr->biSizeImage = DWORD(rowBytes) * height;
-    hdr->biXPelsPerMeter = v.header->biXPelsPerMeter;
-    hdr->biYPelsPerMeter = v.header->biYPelsPerMeter;
-    hdr->biClrUsed = 256;
-    auto* table = reinterpret_cast<RGBQUAD*>(bytes + sizeof(BITMAPINFOHEADER));
-    for (int i = 0; i < 256; ++i)
-        table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-    // Vertical pass over the columns the tap's rows reach.
-    for (int y = 0; y < height; ++y) {
-        const AreaTap& t = ty[size_t(y)];
-        int xa = width, xb = -1;
-        for (size_t k = 0; k < t.weights.size(); ++k) {
-            const size_t r = size_t(t.first) + k;
-            if (midHi[r] >= midLo[r]) {
-                xa = std::min(xa, midLo[r]);
-                xb = std::max(xb, midHi[r]);
-            }
-        }
-        BYTE* d = bytes + headerBytes + SIZE_T(y) * rowBytes;
-        for (int x = xa; x <= xb; ++x) {
-            float acc = 0;
-            for (size_t k = 0; k < t.weights.size(); ++k) {
-                const size_t r = size_t(t.first) + k;
-                const float m = x >= midLo[r] && x <= midHi[r] ? mid[midAt[r] + size_t(x - midLo[r])] : 0.0f;
-                acc += t.weights[k] * m;
-            }
-            d[x] = BYTE(std::clamp(int(std::lround(acc)), 0, 255));
-        }
-    }
-    GlobalUnlock(out);
-    box->left += left;
-    box->top += first;
-    box->right = box->left + tw;
-    box->bottom = box->top + th;
-    return out;
+    bool general = false;
+    // Pixel c of row `top` (from the top) is set.
+    auto set = [&](int top, int c) { return (v.rowFromTop(top)[c / 8] & (0x80 >> (c % 8))) != 0; };
+    HGLOBAL out = smoothRows(rows.lo, rows.hi, rows.first, rows.last, rows.left, rows.right, width, height,
+                             v.header->biXPelsPerMeter,
+                             v.header->biYPelsPerMeter, box, set, false, &general);
+    return general ? plain() : out;
 }
 
-HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1, int width, int antialias,
-                                     RECT* box) {
-    if (!box || width <= 0)
+namespace {
+
+// The anti-aliased coverage straight from the pen's runs, as SmoothMonoCoverage
+// makes it from the same pixels; `general` when only the drawing's own route
+// gives it.
+HGLOBAL smoothPenRuns(const PenRuns& runs, RECT* box, int width, int height, bool* general) {
+    *general = width <= 0 || height <= 0;
+    if (*general)
         return nullptr;
-    const int s = antialias ? 3 : 1;
-    // The bitmap covers the line's neighbourhood only, not everything from the
-    // layer's corner: drawn shifted by whole pixels, the same pixels come out.
-    const int ox = std::max(0, std::min(x0, x1) - 2 * width), oy = std::max(0, std::min(y0, y1) - 2 * width);
-    const int X0 = s * (x0 - ox), Y0 = s * (y0 - oy), X1 = s * (x1 - ox), Y1 = s * (y1 - oy), W = s * width;
-    RECT area{0, 0, std::max(X0, X1) + 2 * W, std::max(Y0, Y1) + 2 * W};
-    if (area.right <= 0 || area.bottom <= 0)
+    const RowSpans rows = gatherRowSpans(runs.height, [&](int y, int* lo, int* hi) {
+        if (runs.empty(y))
+            return false;
+        *lo = runs.lo[size_t(y)];
+        *hi = runs.hi[size_t(y)];
+        return true;
+    });
+    if (rows.first < 0) {
+        *box = {};
         return nullptr;
+    }
+    auto set = [&](int top, int c) { return c >= runs.lo[size_t(top)] && c <= runs.hi[size_t(top)]; };
+    return smoothRows(rows.lo, rows.hi, rows.first, rows.last, rows.left, rows.right, width, height, 0, 0, box, set,
+                      true, general);
+}
+
+// The pen's drawing of the line into a w x h black-and-white DIB section,
+// read back as a packed 1-bit DIB: the route for pens the runs do not cover.
+HGLOBAL penMonoMask(HWND window, int X0, int Y0, int X1, int Y1, int W, int w, int h) {
     HDC windowDc = GetDC(window);
     HDC dc = CreateCompatibleDC(windowDc);
     ReleaseDC(window, windowDc);
-    // A black-and-white DIB section laid out as a packed 1-bit DIB's rows:
-    // cleared and read back straight through its bits, with no pass of
-    // the device's own over the whole area.
-    struct {
-        BITMAPINFOHEADER header;
-        RGBQUAD colours[2];
-    } info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = area.right;
-    info.header.biHeight = area.bottom;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = 1;
-    info.header.biCompression = BI_RGB;
-    info.header.biClrUsed = 2;
-    info.colours[1] = {255, 255, 255, 0};
-    const int rowBytes = ((area.right + 31) / 32) * 4;
-    const SIZE_T imageBytes = SIZE_T(rowBytes) * area.bottom;
+    // Laid out as a packed 1-bit DIB's rows: cleared and read back straight
+    // through its bits, with no pass of the device's own over the whole area.
+    MonoDibInfo info = MonoDibHeader(w, h);
+    const int rowBytes = ((w + 31) / 32) * 4;
+    const SIZE_T imageBytes = SIZE_T(rowBytes) * h;
     void* bits = nullptr;
     HBITMAP bitmap = dc ? CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0)
                         : nullptr;
@@ -694,13 +782,30 @@ HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1
         DeleteObject(bitmap);
     if (dc)
         DeleteDC(dc);
+    return mono;
+}
+
+}  // namespace
+
+HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1, int width, int antialias,
+                                     RECT* box) {
+    if (!box || width <= 0)
+        return nullptr;
+    const int s = antialias ? 3 : 1;
+    // The bitmap covers the line's neighbourhood only, not everything from the
+    // layer's corner: drawn shifted by whole pixels, the same pixels come out.
+    const int ox = std::max(0, std::min(x0, x1) - 2 * width), oy = std::max(0, std::min(y0, y1) - 2 * width);
+    const int X0 = s * (x0 - ox), Y0 = s * (y0 - oy), X1 = s * (x1 - ox), Y1 = s * (y1 - oy), W = s * width;
+    RECT area{0, 0, std::max(X0, X1) + 2 * W, std::max(Y0, Y1) + 2 * W};
+    if (area.right <= 0 || area.bottom <= 0)
+        return nullptr;
+    // The pen's pixels as runs where its shape allows (every solid pen the
+    // device draws round), else drawn with the pen.
+    PenRuns runs;
+    const bool direct = PenLineRuns({X0, Y0}, {X1, Y1}, W, area.right, area.bottom, &runs);
     *box = area;
-    if (antialias) {
-        // Trim, widening and the 3:1 average in one go, over the set pixels only.
-        const int nw = std::abs(x1 - x0) + width + 1, nh = std::abs(y1 - y0) + width + 1;
-        HGLOBAL smooth = SmoothMonoCoverage(mono, box, nw, nh);
-        if (mono)
-            GlobalFree(mono);
+    const int nw = std::abs(x1 - x0) + width + 1, nh = std::abs(y1 - y0) + width + 1;
+    auto placeSmooth = [&](HGLOBAL smooth) -> HGLOBAL {
         if (!smooth)
             return nullptr;
         OffsetRect(box, s * ox, s * oy);
@@ -709,6 +814,21 @@ HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1
         box->right = box->left + nw;
         box->bottom = box->top + nh;
         return smooth;
+    };
+    if (antialias && direct) {
+        bool general = false;
+        HGLOBAL smooth = smoothPenRuns(runs, box, nw, nh, &general);
+        if (!general)
+            return placeSmooth(smooth);
+    }
+    HGLOBAL mono = direct ? PenRunsToMonoDib(runs)
+                          : penMonoMask(window, X0, Y0, X1, Y1, W, int(area.right), int(area.bottom));
+    if (antialias) {
+        // Trim, widening and the 3:1 average in one go, over the set pixels only.
+        HGLOBAL smooth = SmoothMonoCoverage(mono, box, nw, nh);
+        if (mono)
+            GlobalFree(mono);
+        return placeSmooth(smooth);
     }
     mono = TrimMonoDib(mono, box);
     if (!mono)
@@ -752,9 +872,13 @@ int PhotoEditWnd::PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, 
         return 0;
     }
     // The coverage cut to the paint area (crop rows count from the top of the box).
-    HGLOBAL part = OrloDibCrop(coverage, area.left - box.left, area.top - box.top, area.right - area.left,
-                               area.bottom - area.top);
-    GlobalFree(coverage);
+    // A line wholly inside the paint area keeps its coverage as it is.
+    HGLOBAL part = coverage;
+    if (!EqualRect(&area, &box)) {
+        part = OrloDibCrop(coverage, area.left - box.left, area.top - box.top, area.right - area.left,
+                           area.bottom - area.top);
+        GlobalFree(coverage);
+    }
     if (!part)
         return 0;
     if (selection) {
@@ -779,6 +903,38 @@ int PhotoEditWnd::PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, 
     return 1;
 }
 
+namespace {
+
+// ceil(2^32 / a) for a in 1..255: n * of[a] >> 32 is n / a exactly for every
+// 0 <= n < 2^17, which holds all the blend's sums.
+struct Reciprocals {
+    uint64_t of[256] = {};
+    constexpr Reciprocals() {
+        for (uint64_t a = 1; a < 256; ++a)
+            of[a] = ((uint64_t(1) << 32) + a - 1) / a;
+    }
+};
+constexpr Reciprocals kReciprocals;
+
+// Moves [*from, *to) in past the zero bytes at both ends, eight at a time.
+void skipEmptyEnds(const BYTE* row, int* from, int* to) {
+    auto word = [&](int at) {
+        uint64_t w;
+        std::memcpy(&w, row + at, sizeof w);
+        return w;
+    };
+    while (*to - *from >= 8 && word(*from) == 0)
+        *from += 8;
+    while (*from < *to && row[*from] == 0)
+        ++*from;
+    while (*to - *from >= 8 && word(*to - 8) == 0)
+        *to -= 8;
+    while (*to > *from && row[*to - 1] == 0)
+        --*to;
+}
+
+}  // namespace
+
 void BlendColorThroughMask(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
                            int keepMask) {
     BlendColorThroughMaskAt(image, mask, coverage, colour, x, y, keepMask, LineSettings().opacity);
@@ -802,7 +958,23 @@ void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLO
         const BYTE* crow = cov.row(cy);
         BYTE* irow = img.row(ly);
         BYTE* mrow = hasMask ? msk.row(ly) : nullptr;
-        for (int cx = 0; cx < cov.width; ++cx) {
+        // Only the stretch of the row with coverage: a line's box is mostly empty.
+        int from = 0, to = cov.width;
+        skipEmptyEnds(crow, &from, &to);
+        // Rows of a large layer lie pages apart: ask for the pixels a few rows
+        // on ahead, where a line's stretch will be, so their misses overlap.
+        constexpr int kAhead = 6;
+        if (from < to && ly + kAhead < img.height) {
+            const int px = std::clamp(x + from, 0, img.width - 1), qx = std::clamp(x + to - 1, 0, img.width - 1);
+            const int bytesPer = img.bitCount / 8;
+            __builtin_prefetch(img.row(ly + kAhead) + px * bytesPer, 1);
+            __builtin_prefetch(img.row(ly + kAhead) + qx * bytesPer + bytesPer - 1, 1);
+            if (mrow) {
+                __builtin_prefetch(msk.row(ly + kAhead) + px, 1);
+                __builtin_prefetch(msk.row(ly + kAhead) + qx, 1);
+            }
+        }
+        for (int cx = from; cx < to; ++cx) {
             const int t = crow[cx];
             const int lx = x + cx;
             if (t <= 0 || lx < 0 || lx >= img.width)
@@ -815,8 +987,10 @@ void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLO
                 mrow[lx] = BYTE(a);
             if (a <= 0)
                 continue;
+            const uint64_t inverse = kReciprocals.of[a];
             auto mix = [&](BYTE& old, int stroke) {
-                old = BYTE(std::clamp((v * stroke + old * u + a / 2) / a, 0, 255));
+                const int n = v * stroke + old * u + a / 2;
+                old = BYTE(std::min(int((uint64_t(n) * inverse) >> 32), 255));
             };
             if (img.bitCount == 24) {
                 BYTE* p = irow + 3 * lx;

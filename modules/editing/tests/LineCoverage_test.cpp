@@ -15,6 +15,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,8 +202,22 @@ TEST_F(LineMask, TheCanvasLineMatchesTheLongWay) {
         {5, 10, 25, 10, 3},     {20, 20, 30, 20, 5},   {0, 0, 0, 0, 1},      {0, 0, 0, 0, 20},
         {3, 2, 1, 40, 1},       {40, 7, 2, 33, 2},     {500, 500, 1300, 1100, 20},
         {10, 900, 700, 20, 7},  {1, 1, 2, 300, 4},     {-30, 12, 90, -8, 6}, {17, 3, 17, 260, 11},
+        // Even and odd pens, every octant, exact diagonals, ends off the
+        // layer's corner and a pen wider than its line is long.
+        {90, 40, 10, 40, 2},    {40, 90, 40, 10, 8},   {10, 10, 110, 110, 9}, {110, 10, 10, 110, 10},
+        {60, 5, 5, 60, 13},     {5, 60, 61, 3, 1},     {-50, -40, 30, 20, 5},  {30, -20, -10, 70, 3},
+        {7, 7, 8, 9, 40},       {0, 50, 400, 51, 16},  {50, 0, 51, 400, 15},   {-200, -200, -100, -150, 4},
+        // Anti-aliased, a pen wider than the device draws.
+        {5, 5, 6, 9, 350},
     };
-    for (const Line& l : lines)
+    // And a spread of others, from a fixed seed.
+    std::vector<Line> all(std::begin(lines), std::end(lines));
+    std::mt19937 random(88);
+    for (int i = 0; i < 24; ++i) {
+        auto at = [&] { return int(random() % 240) - 40; };
+        all.push_back({at(), at(), at(), at(), 1 + int(random() % 25)});
+    }
+    for (const Line& l : all)
         for (int antialias : {0, 1}) {
             SCOPED_TRACE(std::to_string(l.x0) + "," + std::to_string(l.y0) + " to " + std::to_string(l.x1) + "," +
                          std::to_string(l.y1) + " width " + std::to_string(l.width) + " aa " +
@@ -218,6 +233,93 @@ TEST_F(LineMask, TheCanvasLineMatchesTheLongWay) {
             GlobalFree(mask);
             GlobalFree(reference);
         }
+}
+
+// The blend through a coverage against its formula worked out plainly, with
+// a division per channel, on odd sizes, both depths, with and without a
+// layer mask, placed partly off the image.
+TEST(LineBlend, MatchesThePlainFormula) {
+    std::mt19937 random(17);
+    auto fill = [&](HGLOBAL dib, bool sparseEnds) {
+        DibView v(dib);
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.rowBytes; ++x) {
+                const bool end = sparseEnds && (x < v.width / 3 || x > v.width - 5);
+                v.row(y)[x] = end && random() % 4 ? 0 : BYTE(random());
+            }
+    };
+    auto grey8 = [](int w, int h) { return OrloDibNew(w, h, 8, 2835, RGB(0, 0, 0)); };
+    struct Case {
+        const char* name;
+        int bits, w, h, covW, covH, x, y;
+        bool mask, keepMask;
+        int opacity;
+    };
+    const Case cases[] = {
+        {"24-bit, no mask", 24, 37, 21, 29, 13, 3, 4, false, false, 255},
+        {"24-bit, mask written", 24, 37, 21, 29, 13, -5, 12, true, false, 255},
+        {"24-bit, mask kept, half opacity", 24, 31, 17, 40, 30, -3, -6, true, true, 128},
+        {"8-bit, mask written", 8, 33, 19, 17, 19, 20, 2, true, false, 200},
+        {"8-bit, no mask, faint", 8, 1, 1, 9, 3, -4, -1, false, false, 1},
+        {"nothing at opacity 0", 24, 12, 12, 12, 12, 0, 0, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL image = OrloDibNew(c.w, c.h, c.bits, 2835, RGB(0, 0, 0));
+        HGLOBAL mask = c.mask ? grey8(c.w, c.h) : nullptr;
+        HGLOBAL coverage = grey8(c.covW, c.covH);
+        ASSERT_TRUE(image && coverage);
+        fill(image, false);
+        if (mask)
+            fill(mask, false);
+        fill(coverage, true);
+        HGLOBAL wantImage = OrloDibDuplicate(image), wantMask = mask ? OrloDibDuplicate(mask) : nullptr;
+        const COLORREF colour = RGB(201, 37, 90);
+        {
+            DibView img(wantImage), cov(coverage), msk(wantMask);
+            const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
+            const int grey = (76 * r + 150 * g + 29 * b + 127) / 255;
+            for (int cy = 0; cy < cov.height; ++cy)
+                for (int cx = 0; cx < cov.width; ++cx) {
+                    const int lx = c.x + cx, ly = c.y + cy, t = cov.row(cy)[cx];
+                    if (t <= 0 || lx < 0 || ly < 0 || lx >= img.width || ly >= img.height)
+                        continue;
+                    const int v = int(t * (1.0 / 255.0) * c.opacity);
+                    const int m = wantMask ? msk.row(ly)[lx] : 255;
+                    const int u = m - ((m * v + 127) >> 8);
+                    const int a = std::min(255, v + u);
+                    if (wantMask && !c.keepMask)
+                        msk.row(ly)[lx] = BYTE(a);
+                    if (a <= 0)
+                        continue;
+                    auto mix = [&](BYTE& old, int stroke) {
+                        old = BYTE(std::clamp((v * stroke + old * u + a / 2) / a, 0, 255));
+                    };
+                    BYTE* p = img.row(ly) + (c.bits == 24 ? 3 * lx : lx);
+                    if (c.bits == 24) {
+                        mix(p[0], b);
+                        mix(p[1], g);
+                        mix(p[2], r);
+                    } else {
+                        mix(p[0], grey);
+                    }
+                }
+        }
+        BlendColorThroughMaskAt(image, mask, coverage, colour, c.x, c.y, c.keepMask, c.opacity);
+        // Every byte of every row, padding included.
+        auto same = [](HGLOBAL a, HGLOBAL b) {
+            DibView va(a), vb(b);
+            return va && vb && va.rowBytes == vb.rowBytes && va.height == vb.height &&
+                   std::memcmp(va.bits, vb.bits, size_t(va.rowBytes) * size_t(va.height)) == 0;
+        };
+        EXPECT_TRUE(same(image, wantImage));
+        if (mask) {
+            EXPECT_TRUE(same(mask, wantMask));
+        }
+        for (HGLOBAL h : {image, mask, coverage, wantImage, wantMask})
+            if (h)
+                GlobalFree(h);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "EnhanceDialogs.h"
 
 #include "AutoEnhancePanel.h"
+#include "EnhanceIds.h"
 #include "AutoEnhanceVariationsDialog.h"
 #include "ScratchRemovalDialog.h"
 #include "support/AppShell.h"
@@ -24,6 +25,8 @@ SkinScreen* MakeEnhanceDialog(int slot) {
         return new AutoEnhanceVariationsDialog();
     if (slot == kScratchSlot)
         return new ScratchRemovalDialog();
+    if (slot == kPimNoticeSlot)
+        return new SkinHintPopup("ed_pimmsg");
     return nullptr;
 }
 

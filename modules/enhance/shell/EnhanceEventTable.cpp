@@ -109,7 +109,10 @@ const Row kRows[] = {
     CMD("ed_autoenhdlg", "ok", 273, 1, 6),
     CMD("ed_autoenhdlg", "cancel", 273, 1, 7),
 
-    DIALOG("ed_pimmsg", 2),
+    {"ed_pimmsg", "", 3224, &EventRowHintCreated<kPimNoticeSlot>},
+    {"ed_pimmsg", "", 3024, &EventRowDefault},
+    {"ed_pimmsg", "", 3026, &EventRowDialogDestroyed<false>},
+    {"ed_pimmsg", "", 3025, &EventRowDefault},
 
     DIALOG("ed_scratchremovdlg", 3),
     CMD("ed_scratchremovdlg", "b_close", 273, 3, 2),

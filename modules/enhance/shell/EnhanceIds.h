@@ -5,6 +5,8 @@
 namespace enhance {
 
 inline constexpr long kEnhanceModuleId = 2;  // MODID_ENHANCE
+// The screen slot of the print-matching notice (a hint bubble at the canvas's indicator).
+inline constexpr int kPimNoticeSlot = 2;
 inline constexpr int kEventRows = 130;       // 127 rows and three zero rows
 inline constexpr int kMenuItemCount = 21;
 

@@ -139,6 +139,21 @@ TEST_F(EnhanceFrame, TheEventTableHolds127RowsInScreenOrderAndTheirCommands) {
     ModuleFrame::SetScreenMaker(nullptr);
 }
 
+// The print-matching notice is a hint bubble: its creation row runs the
+// bubble's own set-up (the pointer hook that closes it), not a bare dialog's.
+TEST_F(EnhanceFrame, ThePrintMatchingNoticeOpensAsAHintBubble) {
+    const TrlEventRow* rows = enhance::kValues.events;
+    const TrlEventRow* created = nullptr;
+    for (int i = 0; rows[i].code; ++i)
+        if (std::string(rows[i].screen) == "ed_pimmsg" && rows[i].code == 3224)
+            created = &rows[i];
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->handler, &EventRowHintCreated<enhance::kPimNoticeSlot>);
+    auto* hint = dynamic_cast<SkinHintPopup*>(ModuleFrame::OpenScreen(enhance::kPimNoticeSlot, 0));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_STREQ(hint->GetName(), "ed_pimmsg");
+}
+
 TEST_F(EnhanceFrame, ActivationBuildsTheEnhancePanelsAndCanvas) {
     ASSERT_EQ(Activate(), 1);
     EnhanceScreen* main = Main();

@@ -54,43 +54,6 @@ void deletePreviews(const ProjectScreen& book) {
     }
 }
 
-// The working file of a page rendered in a window-less editor (the page in
-// the workspace's editor and its undo history stay as they are), captions
-// as the panel says, the binder strip down its left edge. Null when the
-// file cannot be read.
-HGLOBAL renderWorkingPage(const char* workPath) {
-    if (!workPath[0] || GetFileAttributesA(workPath) == INVALID_FILE_ATTRIBUTES)
-        return nullptr;
-    ProjectEditWnd renderer;
-    if (!renderer.OpenProjectPage(workPath, 1, 1))
-        return nullptr;
-    renderer.SetCaptionsVisible(showCaptions(), 1, 0);
-    HGLOBAL flat = OrloImageCropToDib(renderer.Page(), -1, nullptr, nullptr);
-    renderer.ClosePage(0);
-    if (!flat)
-        return nullptr;
-    if (HGLOBAL bound = AttachBinderStrip(flat)) {
-        GlobalFree(flat);
-        return bound;
-    }
-    return flat;
-}
-
-// Writes the picture as the page's preview; a preview that cannot be written
-// only costs the next visit a rendering.
-void writePreview(const ProjectScreen& book, int index, HGLOBAL picture) {
-    char path[MAX_PATH];
-    previewPathOf(book, index, path);
-    if (!path[0])
-        return;
-    char folder[MAX_PATH];
-    lstrcpynA(folder, path, MAX_PATH);
-    if (char* slash = std::strrchr(folder, '\\'))
-        *slash = '\0';
-    CreateFolderChain(folder);
-    OrloSaveFile(picture, path, kPreviewJpeg, nullptr);
-}
-
 class BookHost : public FullViewHost {
 public:
     int PageCount() override {
@@ -112,9 +75,9 @@ public:
                               ? OrloOpenFile(preview, 0, 0)
                               : nullptr;
         if (!picture) {
-            picture = renderWorkingPage(work);
-            if (picture)
-                writePreview(*book, index, picture);
+            picture = RenderFullViewPage(work, showCaptions());
+            if (picture && preview[0])
+                WritePagePreview(preview, picture);
         }
         if (picture)
             lstrcpynA(pagePath, work, MAX_PATH);
@@ -160,6 +123,38 @@ void openControlScreen() {
 
 }  // namespace
 
+HGLOBAL RenderFullViewPage(const char* workPath, int captions, HGLOBAL binder) {
+    if (!workPath || !workPath[0] || GetFileAttributesA(workPath) == INVALID_FILE_ATTRIBUTES)
+        return nullptr;
+    HGLOBAL flat = nullptr;
+    {
+        ProjectEditWnd renderer;
+        if (!renderer.OpenProjectPage(workPath, 1, 1))
+            return nullptr;
+        renderer.SetCaptionsVisible(captions, 1, 0);
+        flat = OrloImageCropToDib(renderer.Page(), -1, nullptr, nullptr);
+        renderer.ClosePage(0);
+    }
+    if (!flat)
+        return nullptr;
+    if (HGLOBAL bound = binder ? AttachBinderStripFrom(flat, binder) : AttachBinderStrip(flat)) {
+        GlobalFree(flat);
+        return bound;
+    }
+    return flat;
+}
+
+bool WritePagePreview(const char* previewPath, HGLOBAL picture) {
+    if (!previewPath || !previewPath[0] || !picture)
+        return false;
+    char folder[MAX_PATH];
+    lstrcpynA(folder, previewPath, MAX_PATH);
+    if (char* slash = std::strrchr(folder, '\\'))
+        *slash = '\0';
+    CreateFolderChain(folder);
+    return OrloSaveFile(picture, previewPath, kPreviewJpeg, nullptr) != 0;
+}
+
 // A closed view's object stays until the next open or drop: Esc closes it
 // from inside its own key handler.
 FullViewWnd* BookFullView() { return g_view && g_view->IsAlive() ? g_view.get() : nullptr; }
@@ -179,10 +174,11 @@ int OpenBookFullView() {
     g_host.pagePath[0] = '\0';
     // The page in the editor goes to its working file and its preview first.
     if (book->PageCount() > 1 && book->View()->Page() && book->SaveShownPage()) {
-        char work[MAX_PATH];
+        char work[MAX_PATH], preview[MAX_PATH];
         book->PagePath(index, work);
-        if (HGLOBAL picture = renderWorkingPage(work)) {
-            writePreview(*book, index, picture);
+        previewPathOf(*book, index, preview);
+        if (HGLOBAL picture = RenderFullViewPage(work, showCaptions())) {
+            WritePagePreview(preview, picture);
             GlobalFree(picture);
         }
     }

@@ -20,6 +20,16 @@ FullViewWnd* BookFullView();
 // Closes it without touching the workspace (the module unloads).
 void DropBookFullView();
 
+// A page's working file as the full view shows it: flattened in a
+// window-less editor (the workspace's page and its undo history stay as they
+// are) with captions shown or hidden, the binder strip down its left edge,
+// from `binder` or, when null, the content's binder. Null when the file
+// cannot be read.
+HGLOBAL RenderFullViewPage(const char* workPath, int captions, HGLOBAL binder = nullptr);
+// Writes the picture as a page's preview JPEG, making its folder; false when
+// it cannot (the next visit then renders the page again).
+bool WritePagePreview(const char* previewPath, HGLOBAL picture);
+
 // "folivra_fullview" and the tool bar's "Preview" button.
 int OnFullViewCreated(WPARAM, LPARAM);
 int OnFullViewZoomOut(WPARAM, LPARAM);

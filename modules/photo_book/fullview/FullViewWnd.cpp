@@ -100,6 +100,9 @@ void FullViewWnd::dropCache() {
     if (scaled_)
         GlobalFree(scaled_);
     scaled_ = nullptr;
+    if (part_)
+        GlobalFree(part_);
+    part_ = nullptr;
 }
 
 void FullViewWnd::freePicture() {
@@ -117,6 +120,24 @@ HGLOBAL FullViewWnd::scaledPicture(int w, int h) {
     dropCache();
     scaled_ = OrloDibResampleHQ(picture_, w, h);
     return scaled_;
+}
+
+HGLOBAL FullViewWnd::visiblePart(const fullview::VisiblePart& v) {
+    const fullview::VisiblePart& k = partAt_;
+    if (part_ && k.srcX == v.srcX && k.srcY == v.srcY && k.srcWidth == v.srcWidth && k.srcHeight == v.srcHeight &&
+        k.dstWidth == v.dstWidth && k.dstHeight == v.dstHeight)
+        return part_;
+    if (part_)
+        GlobalFree(part_);
+    part_ = OrloDibCrop(picture_, v.srcX, zoom_.pictureHeight - v.srcY - v.srcHeight, v.srcWidth, v.srcHeight);
+    // At step 0 the cut part is already its screen size.
+    if (part_ && (v.dstWidth != v.srcWidth || v.dstHeight != v.srcHeight)) {
+        HGLOBAL sized = OrloDibResample(part_, v.dstWidth, v.dstHeight, 1);
+        GlobalFree(part_);
+        part_ = sized;
+    }
+    partAt_ = v;
+    return part_;
 }
 
 HGLOBAL FullViewWnd::LoadPage(int index) {
@@ -424,19 +445,11 @@ int FullViewWnd::Draw(HDC dc, const PAINTSTRUCT*) {
         } else {
             // Only the part on screen is cut from the page and enlarged.
             fullview::VisiblePart v;
-            HGLOBAL part = nullptr;
-            if (fullview::ComputeVisiblePart(zoom_, &v))
-                if (HGLOBAL crop = OrloDibCrop(picture_, v.srcX, zoom_.pictureHeight - v.srcY - v.srcHeight,
-                                               v.srcWidth, v.srcHeight)) {
-                    part = OrloDibResample(crop, v.dstWidth, v.dstHeight, 1);
-                    GlobalFree(crop);
-                }
+            HGLOBAL part = fullview::ComputeVisiblePart(zoom_, &v) ? visiblePart(v) : nullptr;
             const RECT at = rectAt(v.dstX, v.dstY, v.dstWidth, v.dstHeight);
             fillAround(dc, client, part ? at : RECT{});
-            if (part) {
+            if (part)
                 OrloDibDisplay(dc, &at, part, 0, 0, 0);
-                GlobalFree(part);
-            }
         }
         fontHeight = fullview::NumberFontHeight(zoom_.pictureWidth, zoom_.pictureHeight, zoom_.step);
     }

@@ -88,6 +88,9 @@ private:
     void dropCache();
     // The picture resampled (high quality) to w x h, kept for the next paint.
     HGLOBAL scaledPicture(int w, int h);
+    // The part of the page on screen at its screen size, kept until the view
+    // moves or zooms, so a repaint of an unchanged view only shows it.
+    HGLOBAL visiblePart(const fullview::VisiblePart& v);
     void drawNumber(HDC dc, const RECT& page, int fontHeight);
     void enable(const char* control, bool on);
     void setBar();
@@ -101,6 +104,8 @@ private:
     int initial_ = 0;
     HGLOBAL picture_ = nullptr;
     HGLOBAL scaled_ = nullptr;
+    HGLOBAL part_ = nullptr;
+    fullview::VisiblePart partAt_{};
     bool dragging_ = false;
     POINT last_{};
 };

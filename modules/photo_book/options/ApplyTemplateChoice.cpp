@@ -44,6 +44,8 @@ void applyTheme(ProjectScreen& book, ProjectEditWnd& view, const char* path) {
     view.ClosePage(1);
     book.ResetPages();
     book.SetTemplatePath(path);
+    // A theme brings its own page backgrounds.
+    book.SetBookBackground("");
     book.BuildNewBook();
     EnableTemplateCustomize(1);
     SetLastPhotoPath("");

@@ -5,6 +5,8 @@
 #include "LayoutFixture.h"
 #include "ProjectFixture.h"
 
+#include "dib/PackedDib.h"
+#include "orlo/OrloDLL.h"
 #include "project_engine/BinderWnd.h"
 #include "project_engine/PageLabelWnd.h"
 #include "project_engine/ProjectEditWnd.h"
@@ -299,6 +301,69 @@ TEST_F(WorkspaceScreen, TheToolbarNeverLosesAButtonToTheViewsWidth) {
     EXPECT_GE(r.right - r.left, view.right - view.left - 8);
     EXPECT_GE(r.right - r.left, toolbar->ContentWidth());
     EXPECT_TRUE(IsWindowVisible(TrlFindControl(toolbar->GetHwnd(), "scr_zoom")));
+}
+
+// The toolbar's buttons are drawn over the toolbar's own background: a new
+// background shows through each state image's transparent edges, and a new
+// width gives the toolbar a background of that width.
+TEST_F(WorkspaceScreen, TheToolbarButtonsAreComposedOverTheToolbarsBackground) {
+    ToolbarPanel* toolbar = screen->Toolbar();
+    ASSERT_NE(toolbar, nullptr);
+    HWND bar = toolbar->GetHwnd();
+    RECT client{};
+    ::GetClientRect(bar, &client);
+    int w = 0, h = 0;
+    ASSERT_NE(toolbar->GetBackground(), nullptr) << "the skin's toolbar picture";
+    OrloDibGetSize(toolbar->GetBackground(), &w, &h);
+    EXPECT_EQ(w, client.right);
+    EXPECT_EQ(h, client.bottom);
+
+    constexpr COLORREF kMagenta = RGB(255, 0, 255);
+    auto magentaIn = [](HGLOBAL dib, bool* centreMagenta) {
+        DibView v(dib);
+        int n = 0;
+        if (!v.depth(24))
+            return -1;
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x) {
+                const BYTE* p = v.rowFromTop(y) + 3 * x;
+                const bool m = p[0] == 255 && p[1] == 0 && p[2] == 255;
+                n += m ? 1 : 0;
+                if (x == v.width / 2 && y == v.height / 2)
+                    *centreMagenta = m;
+            }
+        return n;
+    };
+    HGLOBAL plain = OrloDibNew(client.right, client.bottom, 24, 0, kMagenta);
+    ASSERT_NE(plain, nullptr);
+    if (HGLOBAL old = toolbar->SetBackground(plain))
+        GlobalFree(old);
+    for (const char* button : {"New", "Open", "Undo", "Redo", "Text", "Order", "SaveAs", "Preview", "Remove"}) {
+        HWND control = TrlFindControl(bar, button);
+        ASSERT_NE(control, nullptr) << button;
+        RECT r{};
+        ::GetClientRect(control, &r);
+        for (int state = 0; state < 4; ++state) {
+            HGLOBAL image = TrlGetButtonImage(bar, button, state);
+            ASSERT_NE(image, nullptr) << button << " " << state;
+            int iw = 0, ih = 0;
+            OrloDibGetSize(image, &iw, &ih);
+            EXPECT_EQ(iw, r.right) << button;
+            EXPECT_EQ(ih, r.bottom) << button;
+            bool centre = true;
+            EXPECT_GT(magentaIn(image, &centre), 0) << button << " " << state << ": the background at its edges";
+            EXPECT_FALSE(centre) << button << " " << state << ": the button's face in its middle";
+        }
+    }
+
+    RECT wider = rectOf(bar);
+    wider.right += 40;
+    ASSERT_TRUE(toolbar->MoveTo(&wider, 1));
+    ::GetClientRect(bar, &client);
+    OrloDibGetSize(toolbar->GetBackground(), &w, &h);
+    EXPECT_EQ(w, client.right) << "a background of the new width";
+    bool centre = true;
+    EXPECT_EQ(magentaIn(TrlGetButtonImage(bar, "New", 0), &centre), 0) << "composed again over it";
 }
 
 }  // namespace

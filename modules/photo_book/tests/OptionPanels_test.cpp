@@ -102,7 +102,7 @@ struct OptionScreens : folivra_test::FolivraHost {
         folivra_testing::SetProgramFolder((winPath(program) + "\\").c_str());
         bk = program / "Contents/Fv/Land/Bk";
         writePicture(bk / "bk0.jpg", 400, 300, RGB(200, 40, 40));
-        writePicture(bk / "bk1.jpg", 400, 300, RGB(40, 200, 40));
+        writePicture(bk / "bk1.jpg", 100, 75, RGB(40, 200, 40));  // smaller than the page
         writePicture(bk / "bk2.jpg", 400, 300, RGB(40, 40, 200));
         const fs::path dir = program / "Theme";
         fs::create_directories(dir / "Cover");
@@ -333,6 +333,15 @@ TEST_F(OptionScreens, ADoubleClickPutsTheBackgroundOnThePageAsOneUndoStep) {
         EXPECT_EQ(image->layers[layer].x, 0);
         EXPECT_EQ(image->layers[layer].y, 0);
         GlobalUnlock(view()->Page());
+        // The small background covers the whole page, the upper right too.
+        HGLOBAL whole = OrloImageCropToDib(view()->Page(), -1, nullptr, nullptr);
+        ASSERT_NE(whole, nullptr);
+        for (POINT pt : {POINT{395, 3}, POINT{5, 295}, POINT{200, 290}}) {
+            const COLORREF c = pixelAt(whole, pt.x, pt.y);
+            EXPECT_LT(std::abs(GetRValue(c) - 40) + std::abs(GetGValue(c) - 200) + std::abs(GetBValue(c) - 40), 24)
+                << pt.x << "," << pt.y << " " << std::hex << c;
+        }
+        GlobalFree(whole);
     }
     folivra::PreviewWnd* preview = folivra::CustomPanel()->Preview(folivra::kPreviewBackground);
     ASSERT_NE(preview, nullptr);

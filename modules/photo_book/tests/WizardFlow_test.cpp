@@ -11,12 +11,14 @@
 #include "ContentState.h"
 #include "PhotoBookWizard.h"
 #include "TemplateGrid.h"
+#include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/ProjectScreen.h"
 #include "trellui/Trellui.h"
 #include "DialogRoutines.h"
 #include "LabelWnd.h"
 #include "orlo/OrloDLL.h"
+#include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,56 @@ TEST_F(WizardFlow, DoneWithNothingChosenBuildsFromTheRestoredEntry) {
     EXPECT_EQ(std::string(folivra::GetChosenPageItem()), restored);
     EXPECT_EQ(std::string(book->TemplatePath()), restored);
     EXPECT_GE(book->PageCount(), 1);
+}
+
+TEST_F(WizardFlow, ACustomBookStartsWithTheBackgroundChosenOnPageC) {
+    Module()->ShowWorkspace();
+    ProjectScreen* book = folivra::BookScreen();
+    if (!book || !book->View())
+        GTEST_SKIP() << "the test host has no book";
+    // One layout standing for the spring theme's first page, one background
+    // smaller than the page.
+    const fs::path land = program / "Contents/Fv/Land";
+    fs::create_directories(land / "Layout/2");
+    fs::create_directories(land / "Bk");
+    std::ofstream(land / "Layout/Layout.xml") << "<Layouts><Theme><Path>2</Path><Name>2 Photos</Name></Theme></Layouts>";
+    auto writeJpeg = [](const fs::path& file, int w, int h, COLORREF colour) {
+        HGLOBAL dib = OrloDibNew(w, h, 24, 0, colour);
+        ASSERT_TRUE(OrloSaveFile(dib, winPath(file).c_str(), 0, nullptr)) << file;
+        GlobalFree(dib);
+    };
+    writeJpeg(land / "Layout/2/spring-Page1.jpg", 60, 40, RGB(128, 128, 128));
+    writeJpeg(land / "Bk/Sky.jpg", 75, 50, RGB(40, 120, 220));
+
+    setUpFrame();
+    TrlCheckRadio(page("folivra_wizarda"), "Style_Custom");
+    folivra::WizardNext(0, 0);
+    ASSERT_NE(page("folivra_wizardc"), nullptr);
+    folivra::TemplateGrid* background = folivra::WizardBackgroundGrid();
+    ASSERT_NE(background, nullptr);
+    const std::string chosen = background->CurrentPath();
+    ASSERT_NE(chosen.find("Sky.jpg"), std::string::npos) << chosen;
+    folivra::WizardDoneC(0, 0);
+    EXPECT_EQ(std::string(book->BookBackground()), chosen);
+    ASSERT_GE(book->PageCount(), 1);
+    for (int i = 0; i < book->PageCount(); ++i) {
+        ASSERT_TRUE(book->ShowPage(i) || book->CurrentPage() == i);
+        char file[MAX_PATH] = "";
+        book->View()->GetBackgroundFile(file);
+        EXPECT_EQ(lstrcmpiA(file, chosen.c_str()), 0) << "page " << i << ": " << file;
+        HGLOBAL whole = OrloImageCropToDib(book->View()->Page(), -1, nullptr, nullptr);
+        ASSERT_NE(whole, nullptr);
+        {
+            // The top-right corner carries the background's blue.
+            DibView v(whole);
+            ASSERT_TRUE(v.depth(24));
+            const BYTE* p = v.rowFromTop(1) + 3 * (v.width - 2);
+            EXPECT_GT(p[0], 180) << "page " << i;
+            EXPECT_LT(p[2], 90) << "page " << i;
+        }
+        GlobalFree(whole);
+    }
+    book->SetBookBackground("");
 }
 
 // A label over a skin bitmap shows exactly the bitmap's pixels under it, with

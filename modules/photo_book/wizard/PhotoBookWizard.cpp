@@ -190,6 +190,7 @@ void startBook() {
     }
     SetProjectModified(0);
     book->SetTemplatePath(GetChosenPageItem());
+    book->SetBookBackground(GetProjectTemplateMode() == 1 ? GetChosenBackgroundItem() : "");
     book->OnCommand(301, 0, 0);
     ShowOptionPanel();
 }

@@ -136,6 +136,26 @@ bool FitPhotoScale(int photoWidth, int photoHeight, int frameWidth, int frameHei
     return true;
 }
 
+bool CoverPageScale(int photoWidth, int photoHeight, int pageWidth, int pageHeight, double* scale, SIZE* out) {
+    if (photoWidth <= 0 || photoHeight <= 0 || pageWidth <= 0 || pageHeight <= 0)
+        return false;
+    double s = std::max(double(pageWidth) / photoWidth, double(pageHeight) / photoHeight);
+    SIZE size{};
+    if (!ScaledPictureSize(photoWidth, photoHeight, s, &size))
+        return false;
+    // Rounding can leave the covering side a pixel short: that pixel is
+    // stretched rather than left white.
+    size.cx = std::max<LONG>(size.cx, pageWidth);
+    size.cy = std::max<LONG>(size.cy, pageHeight);
+    if (size.cx > kDibMaxDimension || size.cy > kDibMaxDimension || int64_t(size.cx) * size.cy > kDibMaxPixels)
+        return false;
+    if (size.cx == photoWidth && size.cy == photoHeight)
+        s = 1;
+    *scale = s;
+    *out = size;
+    return true;
+}
+
 ProjectEditWnd::ProjectEditWnd() = default;
 
 ProjectEditWnd::~ProjectEditWnd() {
@@ -374,12 +394,17 @@ int ProjectEditWnd::FitPhotoToSlot(HGLOBAL picture, HGLOBAL mask, int slot, int 
         if (fh < 1 || fh >= p->height)
             fh = old.cy;
         const SIZE photo = dibSize(OrloFieldFromHandle(picture));
+        // A page background always covers the page from its corner, whatever
+        // the size of the file put into it.
+        const bool background = fit && IsBackgroundName(l.name);
         double s = 1;
         SIZE size{};
-        if (!FitPhotoScale(photo.cx, photo.cy, fw, fh, fit != 0, &s, &size))
+        if (background ? !CoverPageScale(photo.cx, photo.cy, p->width, p->height, &s, &size)
+                       : !FitPhotoScale(photo.cx, photo.cy, fw, fh, fit != 0, &s, &size))
             return 0;
-        shown = s == 1 ? OrloDibDuplicate(picture) : OrloDibResample(picture, size.cx, size.cy, 1);
-        shownMask = fit && s != 1 ? OrloDibResample(mask, size.cx, size.cy, 1) : OrloDibDuplicate(mask);
+        const bool resized = size.cx != photo.cx || size.cy != photo.cy;
+        shown = resized ? OrloDibResample(picture, size.cx, size.cy, 1) : OrloDibDuplicate(picture);
+        shownMask = fit && resized ? OrloDibResample(mask, size.cx, size.cy, 1) : OrloDibDuplicate(mask);
         if (!shown || !shownMask) {
             freeDib(shown);
             freeDib(shownMask);
@@ -394,7 +419,10 @@ int ProjectEditWnd::FitPhotoToSlot(HGLOBAL picture, HGLOBAL mask, int slot, int 
         l.image = OrloFieldFromHandle(shown);
         l.mask = OrloFieldFromHandle(shownMask);
         l.visible = 1;
-        if (fit) {
+        if (background) {
+            l.x = 0;
+            l.y = 0;
+        } else if (fit) {
             l.x = int(std::clamp<int64_t>((cx - size.cx) / 2, INT32_MIN / 2, INT32_MAX / 2));
             l.y = int(std::clamp<int64_t>((cy - size.cy) / 2, INT32_MIN / 2, INT32_MAX / 2));
         }

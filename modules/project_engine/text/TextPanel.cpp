@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kStringTooLarge = 1612;
 constexpr int kStringCaption = 51;
 
 TextPanelNames g_names;
@@ -325,7 +324,8 @@ void LoadPanelFromText(HGLOBAL text) {
     const LONG height = state.font.lfHeight;
     state.font = object.font;
     state.font.lfHeight = height;
-    state.font.lfCharSet = 1;
+    if (!g_names.keepCharset)
+        state.font.lfCharSet = 1;
     preview.AccessStyle(TextShadowWnd::kSetPointSize, object.pointSize);
 
     HWND panel = TextPanelWindow();
@@ -411,7 +411,7 @@ int ApplyTextPanelToLayer(const char* given, int forced) {
             const int oldWidth = dibWidth(layer.image);
             if (RenderTextLayer(&layer, p.image->width)) {
                 rendered = true;
-                if (IsCaptionName(layer.name))
+                if (g_names.centreCaptions && IsCaptionName(layer.name))
                     layer.x += (oldWidth - dibWidth(layer.image)) / 2;
             } else {
                 failed = true;
@@ -424,7 +424,7 @@ int ApplyTextPanelToLayer(const char* given, int forced) {
         if (editor) {
             editor->SetChanged(false);
         }
-        ResLibrary::MessageBox(kStringTooLarge, view->GetHwnd(), kStringCaption, MB_ICONEXCLAMATION);
+        ResLibrary::MessageBox(g_names.tooLargeString, view->GetHwnd(), kStringCaption, MB_ICONEXCLAMATION);
         if (editor)
             editor->SetText(oldString);
         state.SetPointSize(oldPointSize, 1.0);

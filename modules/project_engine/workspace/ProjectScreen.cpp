@@ -265,16 +265,24 @@ void ProjectScreen::ResetPages() {
     RefreshStrip();
 }
 
+void ProjectScreen::SetBookBackground(const char* path) { copyPath(bookBackground_, path ? path : ""); }
+
 int ProjectScreen::BuildNewBook() {
     if (!templatePath_[0] || view_->Page())
         return 0;
     char path[MAX_PATH];
     char cover[MAX_PATH];
     CoverPagePath(templatePath_, cover);
+    const bool dressed = GetProjectTemplateMode() == 1 && bookBackground_[0] && fileExists(bookBackground_);
     // Each page is made in the view and written to its working file.
     auto addPage = [&](const char* layout, bool withHistory) {
         if (!view_->LoadPage(layout, 1))
             return false;
+        // A custom book's chosen background replaces the layout's; a file
+        // that cannot be opened keeps it.
+        const int background = FindBackgroundLayer(view_->Page());
+        if (dressed && background >= 0)
+            view_->PlacePhoto(bookBackground_, background, 1, 0, -1);
         const int number = table_.NextFreeNumber(maxPages_);
         table_.Set(pageCount_, number);
         if (withHistory && pageCount_ > 0) {

@@ -1,5 +1,9 @@
 #include "project_engine/WorkspacePanels.h"
 
+#include "project_engine/DibCompositing.h"
+#include "project_engine/ModuleFolders.h"
+#include "project_engine/SkinElements.h"
+#include "trellui/Trellui.h"
 #include "support/ModuleShell.h"
 
 #include <algorithm>
@@ -23,6 +27,23 @@ const MessageMapEntry kStripEntries[] = {
 };
 
 int cellId(LPARAM cellWindow) { return GetDlgCtrlID(reinterpret_cast<HWND>(cellWindow)); }
+
+// The toolbar's buttons, their skin images and captions.
+constexpr struct {
+    const char* control;
+    int image;
+    int caption;
+} kToolbarButtons[] = {{"New", 17, 1532},  {"Open", 18, 1533},   {"Undo", 19, 1534},
+                       {"Redo", 20, 1535}, {"Text", 21, 1536},   {"Order", 42, 1576},
+                       {"SaveAs", 22, 1537}, {"Preview", 23, 1538}, {"Remove", 24, 1539}};
+constexpr int kButtonMargins[4] = {3, 3, 3, 3};
+
+RECT inParent(HWND child) {
+    RECT r{};
+    ::GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
 
 // Film-strip commands of the page buttons.
 constexpr int kCommandStepBack = 500, kCommandStepForward = 501;
@@ -250,22 +271,70 @@ ToolbarPanel::ToolbarPanel(const char* screen) : SkinPanel(screen) {}
 
 int ToolbarPanel::OnCreate() {
     // Captions from the resource library when it has them; the skin's own otherwise.
-    static constexpr struct {
-        const char* control;
-        int text;
-    } kCaptions[] = {{"New", 1532},  {"Open", 1533},  {"Undo", 1534},    {"Redo", 1535},   {"Text", 1536},
-                     {"Order", 1576}, {"SaveAs", 1537}, {"Preview", 1538}, {"Remove", 1539}};
-    for (const auto& c : kCaptions) {
+    for (const auto& b : kToolbarButtons) {
         char text[MAX_PATH] = "";
-        HWND control = TrlFindControl(window_, c.control);
-        if (control && ResLibrary::LoadString(c.text, text, MAX_PATH) > 0)
+        HWND control = TrlFindControl(window_, b.control);
+        if (control && ResLibrary::LoadString(b.caption, text, MAX_PATH) > 0)
             SetWindowTextA(control, text);
     }
     if (HWND zoom = TrlFindControl(window_, "scr_zoom")) {
         SetScrollRange(zoom, SB_CTL, 1, 31, FALSE);
         SetScrollPos(zoom, SB_CTL, 16, TRUE);
     }
+    if (!background_)
+        useSkinBackground();
     return 1;
+}
+
+int ToolbarPanel::MoveTo(const RECT* rect, int repaint) {
+    const int moved = SkinPanel::MoveTo(rect, repaint);
+    RECT c{};
+    if (moved && window_ && ::GetClientRect(window_, &c)) {
+        int w = 0, h = 0;
+        if (background_)
+            OrloDibGetSize(background_, &w, &h);
+        if (w != c.right || h != c.bottom)
+            useSkinBackground();
+    }
+    return moved;
+}
+
+void ToolbarPanel::useSkinBackground() {
+    if (!window_)
+        return;
+    // What the skin draws behind the buttons, at the panel's present size.
+    TrlSetScreenBackground(name_, nullptr);
+    if (HGLOBAL old = SetBackground(TrlRenderScreenBackground(window_)))
+        GlobalFree(old);
+}
+
+HGLOBAL ToolbarPanel::SetBackground(HGLOBAL dib) {
+    HGLOBAL previous = SkinPanel::SetBackground(dib);
+    composeButtonImages();
+    return previous;
+}
+
+// Each state's button image blended over the crop of the background under the
+// button, so that the button's rounded edges show the toolbar behind them.
+void ToolbarPanel::composeButtonImages() {
+    if (!background_ || !window_)
+        return;
+    for (const auto& b : kToolbarButtons) {
+        HWND control = TrlFindControl(window_, b.control);
+        if (!control)
+            continue;
+        const RECT place = inParent(control);
+        for (int state = 0; state < 4; ++state) {
+            ImagePair* pair = GetSkinButtonImage(b.image, state);
+            if (!pair)
+                continue;
+            if (HGLOBAL face = DibComposeNineGrid(background_, pair, &place, kButtonMargins)) {
+                SetSkinButtonStateImage(window_, b.control, state, 1, face);
+                GlobalFree(face);
+            }
+        }
+        InvalidateRect(control, nullptr, FALSE);
+    }
 }
 
 int ToolbarPanel::ContentWidth() const {

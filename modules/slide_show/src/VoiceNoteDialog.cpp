@@ -106,6 +106,8 @@ void VoiceNoteDialog::SetupControls() {
             TrlSetCaptionStyle(window_, row.name, 0);
             continue;
         }
+        // An image button's face carries its caption: the control draws none over it.
+        TrlSetControlText(window_, row.name, "");
         RECT r{};
         HGLOBAL image = TheSkinStateTable().Find(row.image, 0);
         if (!image || !TrlGetControlRect(window_, row.name, &r))

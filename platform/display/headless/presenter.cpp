@@ -65,12 +65,19 @@ std::shared_ptr<Presenter> onScreen() {
     return i.presenter;
 }
 
-// Loads the X11 presenter from the layer's own folder; null (and a line on stderr) when it cannot.
+LinkedPresenterFn g_linkedX11 = nullptr;
+
+// Loads the X11 presenter from the layer's own folder (or takes the one linked
+// into the program); null (and a line on stderr) when it cannot.
 std::unique_ptr<Presenter> loadX11Presenter() {
     auto fail = [](const std::string& why) {
         std::fprintf(stderr, "lumenharbor: X11 display unavailable: %s\n", why.c_str());
         return std::unique_ptr<Presenter>();
     };
+    if (g_linkedX11) {
+        Presenter* p = g_linkedX11();
+        return p ? std::unique_ptr<Presenter>(p) : fail("the X display cannot be used (the reason is above)");
+    }
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&chooseDisplay), &info) || !info.dli_fname)
         return fail("cannot find the layer's folder");
@@ -106,6 +113,8 @@ void installPresenter(std::unique_ptr<Presenter> presenter) {
     if (old)
         old->close();
 }
+
+void setLinkedX11Presenter(LinkedPresenterFn create) { g_linkedX11 = create; }
 
 const char* chooseDisplay(const char* name) {
     static std::once_flag once;

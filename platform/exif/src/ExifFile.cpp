@@ -514,7 +514,15 @@ int CExifFile::ChangeExifAudio(const char* path, const char* wavePath) {
     if (!readAll(wavePath, wave, exif_voice::kMaxNoteBytes) || !waveOk(wave))
         return 0;
     auto parts = jpegOf(path);
-    if (!parts || !exif_voice::putNote(*parts, wave))
+    if (!parts)
+        return 0;
+    // A photo without Exif data gets a minimal Exif segment with its note (after
+    // its JFIF header), so that it reads as an Exif photo with a note afterwards.
+    if (!wave.empty() && !hasExifSegment(*parts)) {
+        const bool jfifFirst = !parts->segments.empty() && parts->segments.front().marker == 0xE0;
+        parts->segments.insert(parts->segments.begin() + (jfifFirst ? 1 : 0), newExifSegment());
+    }
+    if (!exif_voice::putNote(*parts, wave))
         return 0;
     StopPlaybackExifJPEGAudio(path);  // the note it plays is about to change
     return replaceFile(path, exif_voice::joinJpeg(*parts)) ? 1 : 0;

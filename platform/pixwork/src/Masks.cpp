@@ -102,6 +102,24 @@ HGLOBAL ProcessFillColor(HGLOBAL dib, HGLOBAL mask, POINT at, COLORREF colour, i
     const Raster src = rasterOf(d), rm = rasterOf(m), dst = out.raster();
     const int c = src.bytesPerPixel();
     const BYTE paint[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+    if (rm.bitCount == 1) {
+        // A 1-bit mask weighs 0 or 255, so each pixel is either kept or the
+        // colour itself: copy the row, then paint the pixels it picks.
+        const BYTE px[3] = {c == 1 ? GetRValue(colour) : paint[0], paint[1], paint[2]};
+        for (int y = 0; y < src.height; ++y) {
+            BYTE* o = dst.row(y);
+            std::memcpy(o, src.row(y), size_t(src.width) * c);
+            const int my = y - at.y;
+            const BYTE* mr = my >= 0 && my < rm.height ? rm.row(my) : nullptr;
+            for (int x = 0; x < src.width; ++x) {
+                const int mx = x - at.x;
+                const bool set = mr && mx >= 0 && mx < rm.width && MaskBit(mr, mx);
+                if (set == (flag != 0))
+                    std::memcpy(o + size_t(x) * c, px, size_t(c));
+            }
+        }
+        return out.release();
+    }
     for (int y = 0; y < src.height; ++y) {
         const BYTE* s = src.row(y);
         BYTE* o = dst.row(y);
@@ -122,6 +140,169 @@ HGLOBAL ProcessFillColor(HGLOBAL dib, HGLOBAL mask, POINT at, COLORREF colour, i
     return out.release();
 }
 
+namespace {
+
+// Sets bits l..r (inclusive) of a 1-bit row, whole bytes at a time.
+void SetMaskBits(BYTE* row, int l, int r) {
+    const int lb = l >> 3, rb = r >> 3;
+    const BYTE head = BYTE(0xFF >> (l & 7)), tail = BYTE(0xFF << (7 - (r & 7)));
+    if (lb == rb) {
+        row[lb] |= BYTE(head & tail);
+        return;
+    }
+    row[lb] |= head;
+    if (rb > lb + 1)
+        std::memset(row + lb + 1, 0xFF, size_t(rb - lb - 1));
+    row[rb] |= tail;
+}
+
+// The first pixel from x to r (inclusive) whose bit is clear; r + 1 if none.
+// Set bytes are passed over whole.
+int NextClearBit(const BYTE* row, int x, int r) {
+    while (x <= r) {
+        if ((x & 7) == 0 && x + 7 <= r && row[x >> 3] == 0xFF) {
+            x += 8;
+            continue;
+        }
+        if (!MaskBit(row, x))
+            return x;
+        ++x;
+    }
+    return r + 1;
+}
+
+// Which pixels of the image a region may take in: the colour within the
+// tolerances of the seed's (a table per channel, so a test is three loads),
+// the layer mask not 0 there when there is one, and not taken yet. CH is
+// the image's bytes per pixel, MASK the layer mask's depth (0 for none), so
+// the tests carry no branches on either.
+template <int CH, int MASK>
+class RegionTest {
+public:
+    RegionTest(const Raster& image, const Raster* mask, const Raster& region, const BYTE ref[3], const int tol[3])
+        : image_(image), mask_(mask), region_(region) {
+        for (int ch = 0; ch < 3; ++ch)
+            for (int v = 0; v < 256; ++v)
+                near_[ch][v] = std::abs(v - int(ref[ch])) <= tol[ch];
+    }
+
+    void selectRow(int y) {
+        pixels_ = image_.row(y);
+        taken_ = region_.row(y);
+        if constexpr (MASK != 0)
+            maskRow_ = mask_->row(y);
+    }
+    BYTE* taken() const { return taken_; }
+
+    // Whether pixel x of the selected row may be taken, its bit aside.
+    bool fits(int x) const {
+        if constexpr (MASK == 1) {
+            if (!MaskBit(maskRow_, x))
+                return false;
+        } else if constexpr (MASK == 8) {
+            if (maskRow_[x] == 0)
+                return false;
+        }
+        if constexpr (CH == 1) {
+            return near_[0][pixels_[x]];
+        } else {
+            const BYTE* p = pixels_ + size_t(x) * 3;
+            return near_[0][p[0]] & near_[1][p[1]] & near_[2][p[2]];
+        }
+    }
+    bool open(int x) const { return !MaskBit(taken_, x) && fits(x); }
+
+    // The last open pixel of the run that goes on right from r, up to
+    // `last`; r itself when r + 1 is not open. Eight pixels whose bits are
+    // all clear are tested without their bits.
+    int extendRight(int r, int last) const {
+        while (r < last) {
+            const int x = r + 1;
+            if ((x & 7) == 0 && x + 7 <= last && taken_[x >> 3] == 0) {
+                int n = 0;
+                while (n < 8 && fits(x + n))
+                    ++n;
+                r += n;
+                if (n < 8)
+                    return r;
+                continue;
+            }
+            if (!open(x))
+                return r;
+            r = x;
+        }
+        return r;
+    }
+
+private:
+    const Raster& image_;
+    const Raster* mask_;
+    const Raster& region_;
+    const BYTE* pixels_ = nullptr;
+    BYTE* taken_ = nullptr;
+    const BYTE* maskRow_ = nullptr;
+    bool near_[3][256];
+};
+
+// A run of taken pixels x l..r on row y, whose rows above and below are
+// still to be looked at.
+struct Span {
+    int y, l, r;
+};
+
+// Scanline fill from the seed (x, y), which fits: every span on the stack is
+// taken already; popping it takes the open runs that touch it on the rows
+// above and below, each run's pixels tested once as it is taken.
+template <int CH, int MASK>
+void GrowFrom(const Raster& image, const Raster* mask, int x, int y, const BYTE ref[3], const int tol[3],
+              const Raster& region) {
+    RegionTest<CH, MASK> test(image, mask, region, ref, tol);
+    const int last = image.width - 1;
+    // Takes the whole run through the open pixel `at` of the selected row.
+    auto takeRun = [&](int at, int row) {
+        int l = at;
+        while (l > 0 && test.open(l - 1))
+            --l;
+        const int r = test.extendRight(at, last);
+        SetMaskBits(test.taken(), l, r);
+        return Span{row, l, r};
+    };
+    test.selectRow(y);
+    if (!test.fits(x))
+        return;
+    std::vector<Span> stack;
+    stack.push_back(takeRun(x, y));
+    while (!stack.empty()) {
+        const Span s = stack.back();
+        stack.pop_back();
+        for (int ny : {s.y - 1, s.y + 1}) {
+            if (ny < 0 || ny >= image.height)
+                continue;
+            test.selectRow(ny);
+            for (int i = NextClearBit(test.taken(), s.l, s.r); i <= s.r; i = NextClearBit(test.taken(), i + 1, s.r)) {
+                if (!test.fits(i))
+                    continue;
+                const Span run = takeRun(i, ny);
+                stack.push_back(run);
+                i = run.r;
+            }
+        }
+    }
+}
+
+template <int CH>
+void GrowFrom(const Raster& image, const Raster* mask, int x, int y, const BYTE ref[3], const int tol[3],
+              const Raster& region) {
+    if (!mask)
+        GrowFrom<CH, 0>(image, mask, x, y, ref, tol, region);
+    else if (mask->bitCount == 1)
+        GrowFrom<CH, 1>(image, mask, x, y, ref, tol, region);
+    else
+        GrowFrom<CH, 8>(image, mask, x, y, ref, tol, region);
+}
+
+}  // namespace
+
 namespace pixwork {
 
 bool GrowRegion(const Raster& image, const Raster* mask, int x, int y, const int tolerance[3], const Raster& region) {
@@ -129,52 +310,14 @@ bool GrowRegion(const Raster& image, const Raster* mask, int x, int y, const int
         return false;
     const int c = image.bytesPerPixel();
     const BYTE* seed = image.row(y) + size_t(x) * c;
-    BYTE ref[3] = {seed[0], c == 3 ? seed[1] : seed[0], c == 3 ? seed[2] : seed[0]};
+    // 8-bit pixels compare their one byte with the first tolerance.
     // Tolerances are given red, green, blue; pixels are stored blue first.
-    const int tol[3] = {tolerance[2], tolerance[1], tolerance[0]};
-    auto matches = [&](int px, int py) {
-        if (MaskBit(region.row(py), px))
-            return false;
-        if (mask && MaskValue(*mask, px, py) == 0)
-            return false;
-        const BYTE* p = image.row(py) + size_t(px) * c;
-        if (c == 1)
-            return std::abs(int(p[0]) - ref[0]) <= tolerance[0];
-        for (int ch = 0; ch < 3; ++ch)
-            if (std::abs(int(p[ch]) - ref[ch]) > tol[ch])
-                return false;
-        return true;
-    };
-    if (!matches(x, y))
-        return true;
-    // Scanline fill: each stacked point starts a run to the left and right.
-    std::vector<std::pair<int, int>> stack;
-    stack.emplace_back(x, y);
-    while (!stack.empty()) {
-        auto [sx, sy] = stack.back();
-        stack.pop_back();
-        if (!matches(sx, sy))
-            continue;
-        int l = sx, r = sx;
-        while (l > 0 && matches(l - 1, sy))
-            --l;
-        while (r + 1 < image.width && matches(r + 1, sy))
-            ++r;
-        BYTE* row = region.row(sy);
-        for (int i = l; i <= r; ++i)
-            SetMaskBit(row, i, true);
-        for (int ny : {sy - 1, sy + 1}) {
-            if (ny < 0 || ny >= image.height)
-                continue;
-            bool inRun = false;
-            for (int i = l; i <= r; ++i) {
-                const bool m = matches(i, ny);
-                if (m && !inRun)
-                    stack.emplace_back(i, ny);
-                inRun = m;
-            }
-        }
-    }
+    const BYTE ref[3] = {seed[0], c == 3 ? seed[1] : seed[0], c == 3 ? seed[2] : seed[0]};
+    const int tol[3] = {c == 1 ? tolerance[0] : tolerance[2], tolerance[1], tolerance[0]};
+    if (c == 1)
+        GrowFrom<1>(image, mask, x, y, ref, tol, region);
+    else
+        GrowFrom<3>(image, mask, x, y, ref, tol, region);
     return true;
 }
 

@@ -4,11 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
 using namespace pixtest;
 
 namespace {
 
 uint32_t Set(int bits) { return bits == 1 ? 1u : 255u; }
+
+// A fixed scramble of (x, y), for pixel patterns without a visible period.
+uint32_t Mix(int x, int y, uint32_t salt) {
+    uint32_t v = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ salt * 83492791u;
+    v ^= v >> 13;
+    v *= 0x5bd1e995u;
+    return v ^ (v >> 15);
+}
 
 }  // namespace
 
@@ -89,6 +101,32 @@ TEST(PixworkFillColor, PaintsInsideOrOutsideThePlacedMask) {
     EXPECT_EQ(Pixel(red, 1, 1), 0xFF0000u);
 }
 
+// A 1-bit mask paints as the same mask at 8 bits (0 and 255) does, at every
+// image depth, inside and outside, placed across any edge.
+TEST(PixworkFillColor, OneBitMaskPaintsAsItsEightBitTwin) {
+    const int sizes[][2] = {{1, 1}, {7, 3}, {13, 9}};
+    const POINT places[] = {{0, 0}, {-3, 2}, {5, -4}, {20, 0}, {0, -9}};
+    for (const auto& is : sizes)
+        for (int bits : {24, 8})
+            for (const auto& ms : sizes) {
+                Owned img = Random(is[0], is[1], bits, 7);
+                auto on = [](int x, int y) { return Mix(x, y, 9) % 3 != 0; };
+                Owned m1 = Make(ms[0], ms[1], 1, [&](int x, int y) { return on(x, y) ? 1u : 0u; });
+                Owned m8 = Make(ms[0], ms[1], 8, [&](int x, int y) { return on(x, y) ? 255u : 0u; });
+                for (const POINT& at : places)
+                    for (int flag : {1, 0}) {
+                        SCOPED_TRACE(testing::Message() << is[0] << "x" << is[1] << " bits " << bits << " mask "
+                                                        << ms[0] << "x" << ms[1] << " at " << at.x << "," << at.y
+                                                        << " flag " << flag);
+                        Owned fast = ProcessFillColor(img, m1, at, RGB(200, 40, 90), flag);
+                        Owned plain = ProcessFillColor(img, m8, at, RGB(200, 40, 90), flag);
+                        ASSERT_NE(fast.get(), nullptr);
+                        EXPECT_TRUE(SamePixels(fast, plain));
+                        EXPECT_EQ(Bytes(fast), Bytes(plain));
+                    }
+            }
+}
+
 // Left half red, right half blue, one reddish pixel within tolerance and a
 // wall of green splitting the bottom row.
 TEST(PixworkSeedFill, WandAndSeedFillFollowTheTwoColourRegion) {
@@ -136,6 +174,93 @@ TEST(PixworkSeedFill, LayerMaskBoundsTheRegionAndBadCallsFail) {
     EXPECT_EQ(ProcessSeedFill(img, nullptr, 0, -1, 1, 32, 32, 32, 0, &fi, &fm), 0);
     EXPECT_EQ(CreateMagicMaskFromDib(img, 0, 0, 7, 32, 32, 32), nullptr);
 }
+
+namespace {
+
+// The region grown pixel by pixel, breadth first: each pixel joins when a
+// four-neighbour has and its channels lie within the tolerances of the seed's.
+std::vector<bool> PlainRegion(HGLOBAL img, HGLOBAL mask, int sx, int sy, const int tol[3]) {
+    const int w = Width(img), h = Height(img), bits = Bits(img);
+    std::vector<bool> in(size_t(w) * h, false);
+    const uint32_t ref = Pixel(img, sx, sy);
+    auto fits = [&](int x, int y) {
+        if (mask && Pixel(mask, x, y) == 0)
+            return false;
+        const uint32_t p = Pixel(img, x, y);
+        if (bits == 8)
+            return std::abs(int(p) - int(ref)) <= tol[0];
+        for (int ch = 0; ch < 3; ++ch) {
+            const int shift = 16 - 8 * ch;  // red, green, blue
+            if (std::abs(int((p >> shift) & 0xFF) - int((ref >> shift) & 0xFF)) > tol[ch])
+                return false;
+        }
+        return true;
+    };
+    if (!fits(sx, sy))
+        return in;
+    std::vector<std::pair<int, int>> queue{{sx, sy}};
+    in[size_t(sy) * w + sx] = true;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        const auto [x, y] = queue[q];
+        const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+        for (const auto& n : next) {
+            if (n[0] < 0 || n[1] < 0 || n[0] >= w || n[1] >= h || in[size_t(n[1]) * w + n[0]] || !fits(n[0], n[1]))
+                continue;
+            in[size_t(n[1]) * w + n[0]] = true;
+            queue.emplace_back(n[0], n[1]);
+        }
+    }
+    return in;
+}
+
+}  // namespace
+
+// Mazes of three levels per channel, so that every channel's tolerance and the
+// layer mask decide which ways the region may take; every image depth, mask
+// depth, odd and one-pixel sizes, seeds on corners and inside.
+TEST(PixworkSeedFill, RegionMatchesThePlainPixelByPixelGrowth) {
+    const int sizes[][2] = {{1, 1}, {1, 9}, {9, 1}, {13, 7}, {33, 17}, {64, 5}, {71, 40}};
+    const int tolerances[][3] = {{0, 0, 0}, {32, 32, 32}, {255, 0, 40}, {0, 40, 255}, {100, 100, 100}, {-1, 0, 0}};
+    const int levels[3] = {100, 130, 210};
+    int nonTrivial = 0;
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        for (int bits : {24, 8}) {
+            Owned img = Make(w, h, bits, [&](int x, int y) {
+                const uint32_t m = Mix(x, y, 1);
+                if (bits == 8)
+                    return uint32_t(levels[m % 3]);
+                return uint32_t(levels[m % 3]) << 16 | uint32_t(levels[(m / 3) % 3]) << 8 | levels[(m / 9) % 3];
+            });
+            Owned mask8 = Make(w, h, 8, [](int x, int y) { return Mix(x, y, 2) % 5 == 0 ? 0u : 1 + Mix(x, y, 3) % 255; });
+            Owned mask1 = Make(w, h, 1, [](int x, int y) { return Mix(x, y, 4) % 6 == 0 ? 0u : 1u; });
+            const int seeds[][2] = {{0, 0}, {w - 1, h - 1}, {w / 2, h / 2}, {w - 1, 0}};
+            for (HGLOBAL mask : {HGLOBAL(nullptr), mask8.get(), mask1.get()})
+                for (const auto& tol : tolerances)
+                    for (const auto& seed : seeds) {
+                        SCOPED_TRACE(testing::Message() << w << "x" << h << " bits " << bits << " mask "
+                                                        << (mask ? Bits(mask) : 0) << " tol " << tol[0] << ","
+                                                        << tol[1] << "," << tol[2] << " seed " << seed[0] << ","
+                                                        << seed[1]);
+                        Owned got = mask ? ProcessSeedRegion(img, mask, seed[0], seed[1], 1, tol[0], tol[1], tol[2])
+                                         : CreateMagicMaskFromDib(img, seed[0], seed[1], 1, tol[0], tol[1], tol[2]);
+                        ASSERT_NE(got.get(), nullptr);
+                        const std::vector<bool> want = PlainRegion(img, mask, seed[0], seed[1], tol);
+                        int differing = 0, taken = 0;
+                        for (int y = 0; y < h; ++y)
+                            for (int x = 0; x < w; ++x) {
+                                differing += (Pixel(got, x, y) != 0) != want[size_t(y) * w + x];
+                                taken += want[size_t(y) * w + x];
+                            }
+                        EXPECT_EQ(differing, 0);
+                        nonTrivial += taken > 1 && taken < w * h;
+                    }
+        }
+    }
+    // The mazes must branch, or the comparison shows little.
+    EXPECT_GT(nonTrivial, 100);
+}
+
 
 TEST(PixworkSeedFill, AMaskThatSetsEveryPixelBoundsNothingAndOneHoleStillCounts) {
     // Grey with red specks and a red wall with one gap: the region winds around them.

@@ -574,6 +574,16 @@ TRL_API int TrlSetScreenBackground(const char* name, HGLOBAL dib) {
     return 1;
 }
 
+TRL_API HGLOBAL TrlRenderScreenBackground(HWND screen) {
+    Screen* s = screenOf(screen);
+    RECT rc{};
+    if (!s || !GetClientRect(s->hwnd, &rc) || rc.right <= 0 || rc.bottom <= 0)
+        return nullptr;
+    Pixmap out(rc.right, rc.bottom, 0);
+    renderBackground(s, out, 0, 0);
+    return dib24FromPixmap(out);
+}
+
 TRL_API int TrlSetScreenHook(const char* name, TrlScreenHook hook, void* context) {
     Screen* s = byName(name);
     if (!s)

@@ -49,6 +49,8 @@ public:
             return table_[SIZE_T(s)];
         return (s + half_) / q_;
     }
+    // The quotients of 0..limit for unchecked look-ups; null without a table.
+    const int32_t* table() const { return table_.empty() ? nullptr : table_.data(); }
 
 private:
     int64_t q_, half_;
@@ -66,7 +68,14 @@ public:
     BoxBlur(const Input& in, int64_t k)
         : in_(in), k_(k), half_(k / 2), w_(in.width()), h_(in.height()), ch_(in.channels()),
           rowLen_(w_ * ch_), ringRows_(static_cast<int>(std::min<int64_t>(k, h_)) + 1), mean_(k, 255 * k),
-          ring_(SIZE_T(ringRows_) * SIZE_T(rowLen_)) {}
+          ring_(SIZE_T(ringRows_) * SIZE_T(rowLen_)) {
+        // Windows of 2, 4 or 8 pixels are summed outright (see sumRow).
+        for (int b = 1; b <= 3; ++b)
+            if (k == (int64_t(1) << b))
+                shift_ = b;
+        if (shift_ >= 0)
+            pad_.resize(SIZE_T(w_ + k - 1) * SIZE_T(ch_));
+    }
 
     // Calls emit(y, sums) for every row with the clamped column sums of k
     // row-pass values around it.
@@ -120,24 +129,76 @@ private:
     void makeRow(int row) {
         const BYTE* s = in_.row(row);
         BYTE* d = ring_.data() + SIZE_T(row % ringRows_) * SIZE_T(rowLen_);
-        int w = w_, ch = ch_;
-        Sum sums[3] = {0, 0, 0};
+        if (shift_ >= 0) {
+            sumRow(s, d);
+            return;
+        }
+        if (ch_ == 3)
+            slideRow<3>(s, d);
+        else
+            slideRow<1>(s, d);
+    }
+
+    // The row pass of one row for a small window of 2^shift_ pixels: the row
+    // with its edge samples repeated k/2 times before and the rest after,
+    // then each window summed outright and shifted, which vectorises.
+    void sumRow(const BYTE* s, BYTE* d) {
+        const int ch = ch_, k = static_cast<int>(k_), half = static_cast<int>(half_);
+        BYTE* p = pad_.data();
+        for (int i = 0; i < half; ++i)
+            std::memcpy(p + SIZE_T(i) * ch, s, SIZE_T(ch));
+        std::memcpy(p + SIZE_T(half) * ch, s, SIZE_T(rowLen_));
+        for (int i = half + w_; i < w_ + k - 1; ++i)
+            std::memcpy(p + SIZE_T(i) * ch, s + SIZE_T(w_ - 1) * ch, SIZE_T(ch));
+        switch (k) {
+        case 2: return sumWindows<2>(p, d, ch, rowLen_);
+        case 4: return sumWindows<4>(p, d, ch, rowLen_);
+        default: return sumWindows<8>(p, d, ch, rowLen_);
+        }
+    }
+    template <int K>
+    static void sumWindows(const BYTE* __restrict p, BYTE* __restrict d, int ch, int n) {
+        constexpr int shift = K == 2 ? 1 : K == 4 ? 2 : 3;
+        for (int i = 0; i < n; ++i) {
+            int v = K / 2;
+            for (int j = 0; j < K; ++j)
+                v += p[i + j * ch];
+            d[i] = static_cast<BYTE>(v >> shift);
+        }
+    }
+
+    // The row pass of one row: the window's sum slid along it, clamped only
+    // where the window reaches past an edge.
+    template <int CH>
+    void slideRow(const BYTE* s, BYTE* d) {
+        const int w = w_;
+        Sum sums[CH];
         int64_t a = -half_, b = a + k_ - 1;
         ClampedSpan sp = clampedSpan(a, b, w);
-        for (int c = 0; c < ch; ++c) {
-            int64_t v = int64_t(sp.left) * s[c] + int64_t(sp.right) * s[(w - 1) * ch + c];
+        for (int c = 0; c < CH; ++c) {
+            int64_t v = int64_t(sp.left) * s[c] + int64_t(sp.right) * s[(w - 1) * CH + c];
             for (int64_t x = sp.lo; x <= sp.hi; ++x)
-                v += s[x * ch + c];
+                v += s[x * CH + c];
             sums[c] = static_cast<Sum>(v);
         }
-        for (int x = 0; x < w; ++x) {
-            int enter = clampIndex(b + 1, w) * ch, leave = clampIndex(a, w) * ch;
-            for (int c = 0; c < ch; ++c) {
-                d[x * ch + c] = static_cast<BYTE>(mean_(sums[c]));
-                sums[c] += Sum(s[enter + c]) - Sum(s[leave + c]);
+        const int32_t* table = mean_.table();
+        auto put = [&](int x, int enter, int leave) {
+            for (int c = 0; c < CH; ++c) {
+                d[x * CH + c] = static_cast<BYTE>(table ? table[sums[c]] : mean_(sums[c]));
+                sums[c] += Sum(s[enter * CH + c]) - Sum(s[leave * CH + c]);
             }
-            ++a, ++b;
-        }
+        };
+        // x's window runs a = x - k/2 .. b = a + k - 1; a >= 0 and b + 1 < w
+        // from `from` up to `to`.
+        const int from = static_cast<int>(std::min<int64_t>(half_, w));
+        const int to = static_cast<int>(std::max<int64_t>(from, std::min<int64_t>(w, w - k_ + half_)));
+        int x = 0;
+        for (; x < from; ++x, ++a, ++b)
+            put(x, clampIndex(b + 1, w), clampIndex(a, w));
+        for (; x < to; ++x, ++a, ++b)
+            put(x, static_cast<int>(b + 1), static_cast<int>(a));
+        for (; x < w; ++x, ++a, ++b)
+            put(x, clampIndex(b + 1, w), clampIndex(a, w));
     }
 
     const Input& in_;
@@ -145,6 +206,8 @@ private:
     int w_, h_, ch_, rowLen_, ringRows_;
     RoundDiv mean_;
     std::vector<BYTE> ring_;
+    int shift_ = -1;
+    std::vector<BYTE> pad_;
     int made_ = 0;
 };
 
@@ -176,10 +239,30 @@ HGLOBAL SoftBlur(const Input& in, const int* p) {
     int64_t limit = a >= 0 ? 255 * (a + k) : -1;
     RoundDiv div(q, limit);
     int rowLen = in.width() * in.channels();
+    // With a >= 0 every a s + sum lies in 0..limit and its quotient in
+    // 0..255, so the table answers unchecked.
+    const int32_t* table = a >= 0 ? div.table() : nullptr;
+    const int32_t weight = static_cast<int32_t>(table ? a : 0);
+    // A power-of-two divisor rounds by a shift, which vectorises.
+    int shift = -1;
+    for (int b = 0; b < 20; ++b)
+        if (q == (int64_t(1) << b))
+            shift = b;
+    const int32_t rounding = static_cast<int32_t>(q / 2);
     withBoxBlur(in, k, [&](auto& blur) {
         blur.run([&](int y, const auto* sum) {
             const BYTE* s = in.row(y);
             BYTE* d = out.row(y);
+            if (table && shift >= 0) {
+                for (int i = 0; i < rowLen; ++i)
+                    d[i] = static_cast<BYTE>((weight * s[i] + int32_t(sum[i]) + rounding) >> shift);
+                return;
+            }
+            if (table) {
+                for (int i = 0; i < rowLen; ++i)
+                    d[i] = static_cast<BYTE>(table[weight * s[i] + sum[i]]);
+                return;
+            }
             for (int i = 0; i < rowLen; ++i)
                 d[i] = clampByte(div(a * s[i] + sum[i]));
         });

@@ -32,7 +32,7 @@ void forRandomImages(int seed, F f) {
 
 TEST(FxDifferential, SoftBlurRunningSums) {
     forRandomImages(1, [](const Dib& in) {
-        for (int k : {0, 2, 3, 4, 7, 40})
+        for (int k : {0, 2, 3, 4, 7, 8, 40})
             for (int a : {2, 0, 5, -1})
                 EXPECT_EQ(pixels(run(in, 9, {k, a})), fxref::softBlur(in, k, a)) << "k " << k << " a " << a;
     });

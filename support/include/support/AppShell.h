@@ -236,6 +236,16 @@ int EventRowDialogCreated(WPARAM, LPARAM lParam) {
     ModuleFrame::SwitchTo(Slot, 0);
     return 1;
 }
+// hint created (3224): as a dialog, and then the hint's own set-up runs on
+// the window the library made (its place at the anchor, its size, its shape
+// and the pointer hook that closes it).
+template <int Slot>
+int EventRowHintCreated(WPARAM wParam, LPARAM lParam) {
+    EventRowDialogCreated<Slot>(wParam, lParam);
+    if (SkinScreen* hint = ModuleFrame::Screen(Slot); hint && hint->IsAlive())
+        hint->CreateScreen(nullptr, 0, 0);
+    return 1;
+}
 // dialog destroyed (3026): the main screen is active again; with `CloseQuery`
 // the frame first hears 2521.
 template <bool CloseQuery = false>

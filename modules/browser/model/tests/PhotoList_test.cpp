@@ -392,6 +392,33 @@ TEST_F(PhotoListTest, PhotoViewOpensOnTheOneSelectedPath) {
     ThePathList().Clear();
 }
 
+// The photo view opened while the folder still loads shows what is current
+// then, the first photo, and selects it; the selection the scan started with
+// is still the one it restores, however late its photo comes.
+TEST_F(PhotoListTest, ThePhotoViewShownDuringTheScanStillEndsOnTheSelectedPath) {
+    fs::path folder = makeFolder("Late", {"a.jpg", "b.jpg", "c.jpg"});
+    ThePathList().Clear();
+    const std::string selected = windowsPath(folder) + "\\b.jpg";
+    ThePathList().Add(selected.c_str());
+    auto list = makeList(1);
+    views.photoView = true;
+    list->SetFolder(windowsPath(folder).c_str());
+    list->currentIndex = 0;
+    list->StartScan(1);
+    // Listed, their notices not yet served: the view shows the current item.
+    for (int i = 0; i < 24000 && list->GetCount() == 0 && list->IsScanning(); ++i) {
+        pump();
+        Sleep(5);
+    }
+    ASSERT_GT(list->GetCount(), 0);
+    list->SetCurrent(0, 1);
+    waitForScan(*list);
+    EXPECT_EQ(list->photoViewIndex, 1);
+    ASSERT_EQ(ThePathList().Count(), 1);
+    EXPECT_STREQ(ThePathList().At(0), selected.c_str());
+    ThePathList().Clear();
+}
+
 // The worker's first act is a message sent to a window of this thread; the
 // stop must serve it to let the worker see its cleared flag.
 TEST_F(PhotoListTest, StopScanWhileTheWorkerWaitsInASend) {

@@ -217,6 +217,27 @@ TEST_F(VoiceTest, ARecordedNoteComesFromTheRecordersTempFile) {
     EXPECT_EQ(RecordVoiceNote(buffer), 0);
 }
 
+// A photo without Exif data gets it with its first note: the note can be
+// played from the menu at once.
+TEST_F(VoiceTest, AFirstNoteOnAPlainPhotoCanBePlayedAtOnce) {
+    fs::path folder = makeFolder("Plain", {"a.jpg"});
+    scan(folder);
+    list->DeselectAll();
+    list->SetSelected(0, 1);
+    list->currentIndex = 0;
+    ASSERT_EQ(greyed(), "6040 6041 6044 ");
+    writeWave(sandbox() / "note.wav");
+    hl::setCommonDialogHook([&](const hl::CommonDialogCall&) {
+        hl::CommonDialogAnswer answer;
+        answer.action = hl::CommonDialogAnswer::Action::Ok;
+        answer.paths = {windowsPath(sandbox() / "note.wav")};
+        return answer;
+    });
+    list->OnVoiceCommand(6042, 0);
+    EXPECT_EQ(g_ExifFile.CheckIsExifJPEG(windowsPath(folder / "a.jpg").c_str()), 0);
+    EXPECT_EQ(greyed(), "6041 ");
+}
+
 TEST_F(VoiceTest, AFailedWriteLeavesThePhotoAsItWas) {
     fs::path folder = makeFolder("Fails", {"a.jpg"});
     std::ofstream(sandbox() / "bad.wav") << "RIFF but not a wave";

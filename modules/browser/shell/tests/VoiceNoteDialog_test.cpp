@@ -126,6 +126,20 @@ TEST_F(VoiceNoteDialogTest, OpensWithTheFormatAndOnlyRecordingOffered) {
         recordOn = enabled(d, "audio_record");
         // The fields are read-only.
         EXPECT_TRUE(GetWindowLongA(d.FieldWindow(0), GWL_STYLE) & ES_READONLY);
+        // The close caption fits its button.
+        HWND close = TrlFindControl(d.Window(), "audio_close");
+        RECT r = {};
+        GetClientRect(close, &r);
+        HDC dc = GetDC(close);
+        HGDIOBJ old = nullptr;
+        if (HFONT font = reinterpret_cast<HFONT>(SendMessageA(close, WM_GETFONT, 0, 0)))
+            old = SelectObject(dc, font);
+        SIZE extent = {};
+        GetTextExtentPoint32A(dc, "Close", 5, &extent);
+        if (old)
+            SelectObject(dc, old);
+        ReleaseDC(close, dc);
+        EXPECT_GE(r.right, extent.cx);
         d.OnCommand(kCmdVoiceCancel, 0, 0);
     });
     EXPECT_EQ(result, 0);

@@ -2,14 +2,12 @@
 // a page was built for or read back with is shown on the option screens.
 #pragma once
 
+#include "calendar/CalendarChoice.h"
 #include "calendar/CalendarPage.h"
 
 class ProjectEditWnd;
 
 namespace calendar {
-
-// The option panel's kind radios.
-enum CalendarChoice : int { kChoiceMonthly = 0, kChoiceYearly = 1, kChoiceTwelveMonth = 2 };
 
 // The kind radio selected on "proj_options": 0 monthly ("Cal_Monthly"),
 // 1 yearly ("Cal_Yearly"), 2 twelve-month ("Cal_12Month"), -1 none (or no

@@ -134,4 +134,21 @@ TEST(CalendarOptionsProgram, ThePanelPreviewsTheChosenDesign) {
     EXPECT_GT(countNear(pic, 0xCEC8C2, 6, 715, 0), 1000);
 }
 
+TEST(CalendarOptionsProgram, TheToolbarsTextOpensTheTextPanelAndOkPutsTheTextOnThePage) {
+    const Picture open = runOptions("calendar_text_panel", "text;type");
+    ASSERT_EQ(open.width, 1280);
+    // The panel's plate colour around its controls.
+    const int panel = countNear(open, 0xF4F2F1, 0);
+    EXPECT_GT(panel, 15000) << "the panel over the page";
+    const Picture page = runOptions("calendar_text_added", "text;type;ok");
+    ASSERT_EQ(page.width, 1280);
+    EXPECT_LT(countNear(page, 0xF4F2F1, 0), panel / 4) << "the panel is gone";
+    // The new text's default colour, on the page view left of the side panel.
+    EXPECT_GT(countNear(page, 0x0000FE, 40, 0, 0, 715), 300) << "the words are on the page";
+    // "Cancel" takes the new text off the page again.
+    const Picture cancelled = runOptions("calendar_text_cancelled", "text;type;cancel");
+    ASSERT_EQ(cancelled.width, 1280);
+    EXPECT_LT(countNear(cancelled, 0x0000FE, 40, 0, 0, 715), 30) << "no words on the page";
+}
+
 }  // namespace

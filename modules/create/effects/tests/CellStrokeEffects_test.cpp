@@ -66,7 +66,10 @@ TEST(Pointillism, LargestDotsOnSmallImageAreDotsOnWhite) {
             COLORREF c = s.GetPixel(x, y);
             if (c == RGB(255, 255, 255))
                 continue;
-            EXPECT_LE(std::abs(int(GetRValue(c)) - 100), 50 + 78);
+            // A dot's colour (or the mean of dots) lies within the jitter of the
+            // grey; a soft rim lies halfway between that and white.
+            const int r = GetRValue(c);
+            EXPECT_TRUE((r >= 50 && r < 150) || (r >= 152 && r <= 202)) << x << "," << y << ": " << r;
         }
 }
 

@@ -16,7 +16,24 @@ public:
         loads.push_back(index);
         if (index < 0 || index >= count || missing == index)
             return nullptr;
-        return OrloDibNew(width + index, height, 24, 0, colour);
+        HGLOBAL dib = OrloDibNew(width + index, height, 24, 0, colour);
+        if (dib && split != CLR_INVALID)
+            paintRightHalf(dib);
+        return dib;
+    }
+    // The right half of the picture in `split`.
+    void paintRightHalf(HGLOBAL dib) const {
+        auto* bi = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
+        const int w = bi->biWidth, h = bi->biHeight, stride = ((w * 24 + 31) / 32) * 4;
+        BYTE* bits = reinterpret_cast<BYTE*>(bi) + bi->biSize + bi->biClrUsed * sizeof(RGBQUAD);
+        for (int y = 0; y < h; ++y)
+            for (int x = w / 2; x < w; ++x) {
+                BYTE* p = bits + std::size_t(y) * stride + 3 * x;
+                p[0] = GetBValue(split);
+                p[1] = GetGValue(split);
+                p[2] = GetRValue(split);
+            }
+        GlobalUnlock(dib);
     }
     bool NumberPages() override { return numbers; }
     void Exit() override { ++exits; }
@@ -27,6 +44,7 @@ public:
     int height = 300;
     int missing = -1;
     COLORREF colour = RGB(255, 255, 255);
+    COLORREF split = CLR_INVALID;  // one colour unless set
     bool numbers = false;
     int exits = 0;
     std::vector<int> loads;
@@ -213,6 +231,42 @@ TEST(FullViewWindow, TheCoverCarriesNoPageNumber) {
     f.view.ShowNext();
     Painted p(f.view);
     EXPECT_GT(p.blackIn(numberBox()), 0) << "page 1 carries its number";
+}
+
+TEST(FullViewWindow, AZoomedPageMovedByADragShowsItsNewPart) {
+    FakeHost host;
+    host.width = 4000;
+    host.height = 3000;
+    host.colour = RGB(200, 40, 40);
+    host.split = RGB(40, 40, 200);
+    for (int position : {16, 20}) {  // steps 0 and 4
+        SCOPED_TRACE(position);
+        Fixture f(host);
+        ASSERT_TRUE(f.hwnd);
+        f.view.OnZoomBar(position);
+        ASSERT_GT(f.view.GetOverflow(), 0);
+        // The screen column where the page's halves meet, and one 100 pixels right of it.
+        auto seam = [&] {
+            const fullview::ZoomState& z = f.view.ZoomState();
+            return int(z.x + z.ScaledWidth() / 2);
+        };
+        const int x = seam() + 100;
+        ASSERT_GT(x, 0);
+        ASSERT_LT(x + 300, kClientW);
+        {
+            Painted p(f.view);
+            EXPECT_EQ(p.at(x, kClientH / 2), RGB(40, 40, 200));
+            Painted again(f.view);
+            EXPECT_EQ(again.at(x, kClientH / 2), RGB(40, 40, 200)) << "an unmoved view paints the same";
+        }
+        f.mouse(WM_LBUTTONDOWN, 100, 400);
+        f.mouse(WM_MOUSEMOVE, 400, 400);
+        f.mouse(WM_LBUTTONUP, 400, 400);
+        ASSERT_EQ(seam(), x - 100 + 300);
+        Painted p(f.view);
+        EXPECT_EQ(p.at(x, kClientH / 2), RGB(200, 40, 40)) << "the left half moved under the column";
+        EXPECT_EQ(p.at(seam() + 5, kClientH / 2), RGB(40, 40, 200));
+    }
 }
 
 TEST(FullViewWindow, PaintsTheLargestStepOfALargePage) {

@@ -40,7 +40,8 @@ inline bool near(uint32_t v, uint32_t colour, int tolerance = 40) {
 
 // The new-book wizard's title band is a long run of its colour (row 3 of the
 // band); where it starts is the wizard's top-left corner, x = -1 without one.
-inline POINT wizardCorner(const host::testing::Picture& s) {
+// The book's dialogs share the band; a narrower one shows a shorter run.
+inline POINT wizardCorner(const host::testing::Picture& s, int minRun = 300) {
     const double t = 0.25 + 0.4 * 3 / 32.0;
     auto lerp = [t](int u, int v) { return int(u + (v - u) * t + 0.5); };
     const uint32_t band = uint32_t(lerp(0x5A, 0x24) << 16 | lerp(0x7E, 0x3B) << 8 | lerp(0xC8, 0x55));
@@ -48,7 +49,7 @@ inline POINT wizardCorner(const host::testing::Picture& s) {
         int run = 0;
         for (int x = 0; x < s.width; ++x) {
             run = near(s.at(x, y), band, 10) ? run + 1 : 0;
-            if (run >= 300)
+            if (run >= minRun)
                 return POINT{x - run, y - 3};
         }
     }

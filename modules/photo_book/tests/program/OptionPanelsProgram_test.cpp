@@ -1,6 +1,6 @@
 // The custom option panel in the program beside the first inner page, its
-// background pop-up, and a background chosen in the pop-up reaching the page
-// (headless screenshots).
+// background pop-up, and the backgrounds chosen in the wizard and in the
+// pop-up covering the page (headless screenshots).
 #include "ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,8 @@ Picture run(const char* step, const char* name) {
     std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}, {"LH_TEST_BOOK_OPTIONS", step}};
     Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
                       (sandbox() / (std::string("options_") + step + ".log")).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    // The run waits for states, not times: a loaded machine only makes it slower.
+    EXPECT_EQ(waitForExit(p, std::chrono::seconds(240)), 0) << readFile(p.outputFile);
     stop(p);
     return readPng(shot);
 }
@@ -46,16 +47,39 @@ int changed(const Picture& a, const Picture& b) {
     return n;
 }
 
+// Near each corner of the first inner page, clear of its photo slot and its
+// decoration: one point in every quarter of the page.
+struct Point {
+    int x, y;
+};
+constexpr Point kPageQuarters[] = {{715, 300}, {345, 300}, {345, 585}, {715, 585}};
+
+// A pixel of the content's green washes: green well above red and blue,
+// never the page's paper, white or the workspace's grey.
+bool greenWash(uint32_t c) {
+    const int r = int(c >> 16 & 0xFF), g = int(c >> 8 & 0xFF), b = int(c & 0xFF);
+    return g > r + 15 && g > b + 20;
+}
+
 TEST(OptionPanelsProgram, TheBackgroundPopupChangesThePage) {
     const Picture panel = run("panel", "custom_panel.png");
     const Picture popup = run("popup", "popup_background.png");
-    const Picture applied = run("apply", "photo_book_background_popup.png");
+    const Picture applied = run("apply", "book_background_chosen.png");
     ASSERT_EQ(panel.width, 1280);
     ASSERT_EQ(popup.width, 1280);
     ASSERT_EQ(applied.width, 1280);
     EXPECT_GT(changed(panel, popup), 370 * 147 / 3) << "the pop-up shows over the workspace";
     EXPECT_GT(changed(panel, applied), 5000) << "the chosen background is on the page";
     EXPECT_LT(changed(panel, applied), changed(panel, popup) + 200000) << "and the pop-up is gone";
+    // The wizard's background and then the pop-up's choice cover the whole
+    // page, the upper right quarter as much as the lower left.
+    for (const Point& q : kPageQuarters) {
+        EXPECT_TRUE(greenWash(panel.at(q.x, q.y))) << "wizard " << q.x << "," << q.y << " " << std::hex
+                                                   << panel.at(q.x, q.y);
+        EXPECT_TRUE(greenWash(applied.at(q.x, q.y))) << "pop-up " << q.x << "," << q.y << " " << std::hex
+                                                     << applied.at(q.x, q.y);
+        EXPECT_NE(panel.at(q.x, q.y), applied.at(q.x, q.y)) << "another background " << q.x << "," << q.y;
+    }
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ bool ScaledPictureSize(int width, int height, double scale, SIZE* out);
 // limits (the caller then leaves the slot as it is).
 bool FitPhotoScale(int photoWidth, int photoHeight, int frameWidth, int frameHeight, bool fit, double* scale,
                    SIZE* out);
+// The scale that makes a page background cover the whole page, larger or
+// smaller, keeping its proportions; `out` is at least the page's size both
+// ways. False on an empty picture or page or past the picture limits.
+bool CoverPageScale(int photoWidth, int photoHeight, int pageWidth, int pageHeight, double* scale, SIZE* out);
 
 class ProjectEditWnd : public UserWnd {
 public:

@@ -79,6 +79,10 @@ public:
     void SetMaxPages(int count);
     void SetTemplatePath(const char* path);
     const char* TemplatePath() const { return templatePath_; }
+    // The background a custom book is started with: a new book puts it into
+    // every page's background layer. Empty (the default) keeps the layout's.
+    void SetBookBackground(const char* path);
+    const char* BookBackground() const { return bookBackground_; }
     // The working file of page `index` into `out` (MAX_PATH); empty for no page.
     void PagePath(int index, char* out) const;
     // String id of the last message box the screen showed, 0 for none.
@@ -198,6 +202,7 @@ private:
     int lastMessage_ = 0;
     int busy_ = 0;
     char templatePath_[MAX_PATH] = "";
+    char bookBackground_[MAX_PATH] = "";
     char shownPath_[MAX_PATH] = "";
     char label_[MAX_PATH] = "";
     char projectName_[MAX_PATH] = "";

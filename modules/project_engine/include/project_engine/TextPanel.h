@@ -68,6 +68,13 @@ struct TextPanelNames {
     int (*runDialog)(HWND owner, const char* screen) = nullptr;
     // The page edit window the panel works on (the workspace's when null).
     ProjectEditWnd* (*editWindow)() = nullptr;
+    // The module's string shown when a text layer cannot be rendered.
+    int tooLargeString = 1612;
+    // Whether a caption layer grown or shrunk by a rendering is moved to stay
+    // centred (modules without caption layers leave every layer in place).
+    bool centreCaptions = true;
+    // Whether the panel takes a loaded text's character set (else it uses 1).
+    bool keepCharset = false;
 };
 // The page edit window the panel works on; null without one.
 ProjectEditWnd* TextPanelEditWindow();
@@ -108,7 +115,7 @@ void LoadPanelFromText(HGLOBAL text);
 // Renders the active text layer from the panel (`text`, or the editor's when
 // null). With the display delay on only a forced apply does anything. 1 when
 // the layer was rendered, 0 otherwise (a failed rendering restores the old
-// text and size and shows string 1612).
+// text and size and shows the names' `tooLargeString`).
 int ApplyTextPanelToLayer(const char* text, int forced = 0);
 // The colour grid's pick.
 void SetColorFromGrid(COLORREF colour);

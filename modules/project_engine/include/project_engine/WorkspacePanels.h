@@ -99,8 +99,17 @@ class ToolbarPanel : public SkinPanel {
 public:
     explicit ToolbarPanel(const char* screen = "folivra_toolbar");
     int OnCreate() override;
+    // A new size gives the panel a background of that size.
+    int MoveTo(const RECT* rect, int repaint) override;
+    // Takes the background and draws each button's state images over its part of it.
+    HGLOBAL SetBackground(HGLOBAL dib) override;
     // The width that shows every control whole: the rightmost control's right edge and 6 pixels.
     int ContentWidth() const;
+
+private:
+    // The toolbar's skin picture stretched over the client area becomes the background.
+    void useSkinBackground();
+    void composeButtonImages();
 };
 
 // "folivra_filmstrip" at "FilmStripWnd": the page strip between the page

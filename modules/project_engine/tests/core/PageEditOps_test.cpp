@@ -9,6 +9,7 @@
 #include "project_engine/PageModel.h"
 #include "project_engine/PageRoutines.h"
 #include "project_engine/ProjectEditWnd.h"
+#include "project_engine/SavePrompt.h"
 #include "project_engine/SlotTracker.h"
 #include "project_engine/TextLayer.h"
 #include "win32/headless_input.h"
@@ -133,6 +134,62 @@ TEST_F(PageEditTest, PhotosAreFittedAndCentredOnTheSlotFrame) {
     EXPECT_EQ(layer(2).x, 150);
     EXPECT_EQ(layer(2).y, 100 - 700);
     EXPECT_DOUBLE_EQ(view.Layers()->GetAt(3)->zoom, 1.0);
+}
+
+TEST(PhotoFit, ABackgroundScaleCoversThePageUpOrDown) {
+    struct Case {
+        int pw, ph, pageW, pageH;
+        bool ok;
+        int w, h;
+    } cases[] = {
+        {250, 200, 1000, 800, true, 1000, 800},     // a quarter each way is enlarged
+        {4000, 3200, 1000, 800, true, 1000, 800},   // larger is reduced
+        {1000, 800, 1000, 800, true, 1000, 800},    // the page's own size stays
+        {300, 300, 1000, 800, true, 1000, 1000},    // square on a wide page: the width decides
+        {333, 267, 1000, 800, true, 1000, 801},     // rounding never leaves a side short
+        {0, 200, 1000, 800, false, 0, 0},
+        {1, 1, 30000, 30000, false, 0, 0},          // past the picture limits
+    };
+    for (const Case& c : cases) {
+        double s = -1;
+        SIZE out{};
+        EXPECT_EQ(CoverPageScale(c.pw, c.ph, c.pageW, c.pageH, &s, &out), c.ok) << c.pw << "x" << c.ph;
+        if (c.ok) {
+            EXPECT_GE(out.cx, c.pageW);
+            EXPECT_GE(out.cy, c.pageH);
+            EXPECT_EQ(out.cx, c.w) << c.pw << "x" << c.ph;
+            EXPECT_EQ(out.cy, c.h) << c.pw << "x" << c.ph;
+        }
+    }
+    double s = 0;
+    SIZE out{};
+    ASSERT_TRUE(CoverPageScale(1000, 800, 1000, 800, &s, &out));
+    EXPECT_EQ(s, 1.0) << "a page-sized background is not resampled";
+}
+
+TEST_F(PageEditTest, ASmallBackgroundCoversTheWholeRenderedPage) {
+    const int bk = FindBackgroundLayer(view.Page());
+    ASSERT_EQ(bk, 6);
+    const COLORREF sky = RGB(40, 120, 220);
+    ASSERT_EQ(view.PlacePhoto(photo("sky.bmp", 250, 200, sky).c_str(), bk, 1, 1, -1), 1);
+    EXPECT_EQ(layer(bk).x, 0);
+    EXPECT_EQ(layer(bk).y, 0);
+    EXPECT_EQ(dibSizeOf(layer(bk).image).cx, 1000);
+    EXPECT_EQ(dibSizeOf(layer(bk).mask).cy, 800);
+    EXPECT_DOUBLE_EQ(view.Layers()->GetAt(bk + 1)->zoom, 4.0);
+    HGLOBAL page = OrloImageCropToDib(view.Page(), -1, nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    // Corners of every quarter, clear of the photo slots (rows from the top).
+    for (POINT pt : {POINT{990, 10}, POINT{10, 10}, POINT{990, 790}, POINT{10, 790}, POINT{725, 50}})
+        EXPECT_EQ(page_fixture::pixelAt(page, pt.x, pt.y), sky) << pt.x << "," << pt.y;
+    GlobalFree(page);
+
+    // A photo slot keeps its own fit: a small photo is not enlarged.
+    ASSERT_EQ(view.PlacePhoto(photo("small.bmp", 100, 100).c_str(), 2, 1, 1, -1), 1);
+    EXPECT_EQ(dibSizeOf(layer(2).image).cx, 100);
+    // Placed without fitting (as a decoration is), a background keeps its size.
+    ASSERT_EQ(view.PlacePhoto(photo("plain.bmp", 250, 200).c_str(), bk, 0, 1, -1), 1);
+    EXPECT_EQ(dibSizeOf(layer(bk).image).cx, 250);
 }
 
 TEST_F(PageEditTest, ACraftedHugeSlotIsRefusedAndTheLayerKept) {

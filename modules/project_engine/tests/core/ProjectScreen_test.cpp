@@ -3,6 +3,7 @@
 // into the book, on generated layout pages without a window.
 #include "LayoutFixture.h"
 #include "ProjectFixture.h"
+#include "PageFixture.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/PageRoutines.h"
 #include "project_engine/ProjectFolders.h"
@@ -157,6 +158,51 @@ TEST_F(BookTest, WithoutACoverTheBookIsTheTemplatePageOnly) {
     EXPECT_EQ(screen.PageCount(), 1);
     EXPECT_EQ(screen.CurrentPage(), 0);
     EXPECT_NE(screen.View()->Page(), nullptr);
+}
+
+TEST_F(BookTest, ACustomBookStartsWithItsChosenBackgroundOnEveryPage) {
+    const COLORREF sky = RGB(40, 120, 220);
+    project_fixture::writePicture(dir / "Sky.bmp", 100, 75, sky);
+    const std::string chosen = winPath(dir / "Sky.bmp"), missing = winPath(dir / "missing.jpg");
+    // The colour in the top-right corner of page `index` as saved.
+    auto cornerOf = [&](int index) {
+        EXPECT_EQ(screen.ShowPage(index) || screen.CurrentPage() == index, true);
+        HGLOBAL whole = OrloImageCropToDib(screen.View()->Page(), -1, nullptr, nullptr);
+        const COLORREF c = whole ? page_fixture::pixelAt(whole, 395, 2) : CLR_INVALID;
+        if (whole)
+            GlobalFree(whole);
+        return c;
+    };
+    struct Case {
+        int mode;
+        const char* background;
+        bool dressed;
+    } cases[] = {
+        {1, chosen.c_str(), true},
+        {0, chosen.c_str(), false},                                // a theme book keeps its pages
+        {1, "", false},
+        {1, missing.c_str(), false},
+    };
+    const COLORREF layout = layout_fixture::LayoutPage{}.background;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " " + c.background);
+        SetProjectTemplateMode(c.mode);
+        screen.SetBookBackground(c.background);
+        screen.View()->ClosePage(1);
+        screen.ResetPages();
+        build(true);
+        ASSERT_EQ(screen.PageCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(cornerOf(i), c.dressed ? sky : layout) << "page " << i;
+        if (c.dressed) {
+            char file[MAX_PATH] = "";
+            screen.View()->GetBackgroundFile(file);
+            EXPECT_STREQ(file, chosen.c_str());
+        }
+        EXPECT_EQ(GetProjectModified(), 0);
+    }
+    SetProjectTemplateMode(0);
+    screen.SetBookBackground("");
 }
 
 TEST_F(BookTest, PagesAreAddedUpToTheLimit) {

@@ -3,6 +3,7 @@
 // block, the shadow preview's box and drag, and the transfers between the
 // panel and a page's text layer.
 #include "../core/PageFixture.h"
+#include "TextLayerFixture.h"
 #include "project_engine/PageModel.h"
 #include "project_engine/ProjectEditWnd.h"
 #include "project_engine/ProjectModuleState.h"
@@ -372,21 +373,7 @@ struct TextTransferTest : testing::Test {
         TextShadowWnd::Instance().ResetStyle();
     }
     // A text layer "name" on top, current.
-    tagLAYER& addText(const char* name, const char* string) {
-        tagLAYER l{};
-        l.text = OrloFieldFromHandle(NewTextObject());
-        OrloTextSetStringWithUndo(OrloHandleFromField(l.text), string, 0);
-        l.type = ORLO_LAYER_TEXT;
-        l.visible = 1;
-        l.opacity = 100;
-        l.x = 100;
-        l.y = 400;
-        std::strcpy(l.name, name);
-        EXPECT_EQ(RenderTextLayer(&l, 1000), 1);
-        EXPECT_EQ(view.InsertLayer(l, 0, 0), 0);
-        view.SetCurrentLayer(0);
-        return layer(0);
-    }
+    tagLAYER& addText(const char* name, const char* string) { return text_fixture::addTextLayer(view, name, string); }
     tagLAYER& layer(int i) { return Locked(page)->layers[i]; }
     OrloTextObject object(int i) {
         auto* o = static_cast<OrloTextObject*>(GlobalLock(OrloHandleFromField(layer(i).text)));

@@ -26,7 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+// How long a state may take to come: a start on module 9 under the sanitizers
+// takes about 15 s of processor time, twice that on a loaded machine.
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // From the main window's top-left corner: the work area.
 constexpr int kWorkLeft = 6, kWorkTop = 70;

@@ -234,3 +234,206 @@ TEST(SlideShowProgram, TheScannersWindowShowsOverTheBrowser) {
     stop(p);
     EXPECT_EQ(pic.width, 1280) << readFile(p.outputFile);
 }
+
+namespace {
+
+// The options dialog's save and write-to-disc buttons, from the main window's top-left corner.
+constexpr POINT kSaveButton = {566, 482};
+constexpr POINT kWriteDiscButton = {444, 482};
+constexpr POINT kOptionsCancel = {654, 482};
+// The disc dialog's label field and its write button, from the same corner.
+constexpr POINT kBurnLabel = {597, 329};
+constexpr POINT kBurnWrite = {547, 461};
+// The colour of the field's text and caret.
+constexpr uint32_t kBurnInk = 0x202020;
+// The title of the browser's message boxes.
+constexpr char kBrowserCaption[] = "Lumenharbor Browser";
+
+int click(POINT o, POINT at) {
+    return xdo("mousemove " + std::to_string(o.x + at.x) + " " + std::to_string(o.y + at.y) + " click 1");
+}
+
+// Whether a top-level window of that title is on the screen.
+bool windowShown(const std::string& title) {
+    return xdo("search --onlyvisible --name '" + title + "' >/dev/null") == 0;
+}
+
+// Starts the program on the photo folder and opens the slide-show options
+// over the browser; false (with the reason) when a step does not show.
+::testing::AssertionResult openOptions(XScreen& xs, const fs::path& folder, int firstGrey, const std::string& log,
+                                       Program* p) {
+    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
+    *p = start({folder.string()}, {{"LH_DISPLAY", ""}}, log);
+    auto waitUntil = [&](const std::function<bool(const Picture&)>& done) {
+        return waitFor([&] { return done(xs.grab()); });
+    };
+    if (!waitUntil([&](const Picture& pic) {
+            Box b = boxOf(pic, grey(firstGrey), o.x + 218, o.y + 76, o.x + 782, o.y + 645);
+            return !b.empty() && b.width() > 40;
+        }))
+        return ::testing::AssertionFailure() << "no thumbnail\n" << readFile(p->outputFile);
+    if (click(o, kSlideShowButton) != 0)
+        return ::testing::AssertionFailure() << "xdotool";
+    if (!waitUntil([&](const Picture& pic) {
+            return pic.at(o.x + 500, o.y + 400) != 0xFFFFFF && pic.at(o.x + 560, o.y + 340) == 0xFFFFFF;
+        }))
+        return ::testing::AssertionFailure() << "no options dialog\n" << readFile(p->outputFile);
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Save in the options, OK in the folder dialog: the export folder appears in
+// My Pictures. A copy of it elsewhere, run without the suite's libraries in
+// reach, plays its photos full screen; Enter shows the next, Escape ends it.
+TEST(SlideShowProgram, AnExportedFolderPlaysOnItsOwnOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const std::vector<int> greys = {0x30, 0xB0};
+    const fs::path folder = photoFolder("Export", greys);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    const POINT o = mainOrigin(w, h);
+    Program p;
+    ASSERT_TRUE(openOptions(xs, folder, greys[0], (sandbox() / "export.log").string(), &p));
+    ASSERT_EQ(click(o, kSaveButton), 0);
+    ASSERT_TRUE(waitFor([] { return windowShown("Browse for Folder"); })) << readFile(p.outputFile);
+    // It comes up white and is drawn in its modal loop: its grey face then fills the strip of its buttons.
+    EXPECT_TRUE(waitFor([&] {
+        const Picture pic = xs.grab();
+        int face = 0;
+        for (int y = h / 2 + 120; y < h / 2 + 200; y += 4)
+            for (int x = w / 2 - 160; x < w / 2 + 160; x += 4)
+                face += pic.width == w && pic.at(x, y) != 0xFFFFFF;
+        return face > 800;
+    })) << readFile(p.outputFile);
+    xs.screenshot("slideshow_export_folder_x11.png");
+    // The folder dialog opens on My Pictures.
+    ASSERT_EQ(xdo("key Return"), 0);
+    const fs::path exported = fs::path(std::getenv("HOME")) / "Pictures" / "Brelvix Slide Show";
+    EXPECT_TRUE(waitFor([&] { return !windowShown("Browse for Folder"); })) << readFile(p.outputFile);
+    // The options are still up after the export; once closed, the browser's white photo area is back.
+    ASSERT_EQ(click(o, kOptionsCancel), 0);
+    EXPECT_TRUE(waitFor([&] { return xs.grab().at(o.x + 500, o.y + 400) == 0xFFFFFF; })) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key alt+F4"), 0);
+    // The export runs on the window thread: it is whole once the program ended.
+    EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
+    stop(p);
+    ASSERT_TRUE(fs::exists(exported / "dat" / "slideshow.cfg")) << readFile(p.outputFile);
+    for (const char* file : {"Slideshow.exe", "AutoRun.inf", "SlideshowRes.dll", "OrloDll.dll", "JPEGCODEC.DLL",
+                             "dat/p10.jpg", "dat/p11.jpg", "dat/SlideShow.log"})
+        EXPECT_TRUE(fs::exists(exported / file)) << file;
+
+    // Elsewhere, with the suite's folder out of the loader's reach.
+    const fs::path copy = sandbox() / "elsewhere" / "Our show";
+    fs::create_directories(copy.parent_path());
+    fs::copy(exported, copy, fs::copy_options::recursive);
+    fs::remove_all(exported);
+    Program player = startProgram((copy / "Slideshow.exe").string(), {},
+                                  {{"LH_DISPLAY", ""}, {"LD_LIBRARY_PATH", ""}}, (sandbox() / "player.log").string());
+    auto showing = [&](int g) {
+        return waitFor([&] {
+            const Picture pic = xs.grab();
+            const int x = (w - kPhotoW) / 2, y = (h - kPhotoH) / 2;
+            if (pic.width != w || pic.at(5, 5) != 0 || pic.at(x - 2, y + 2) != 0 || pic.at(w - 5, h - 5) != 0)
+                return false;
+            for (int py = y; py < y + kPhotoH; py += 7)
+                for (int px = x; px < x + kPhotoW; px += 7)
+                    if (pic.at(px, py) != grey(g))
+                        return false;
+            return pic.at(x + kPhotoW - 1, y + kPhotoH - 1) == grey(g) && pic.at(x + kPhotoW, y + kPhotoH) == 0;
+        });
+    };
+    EXPECT_TRUE(showing(greys[0])) << readFile(player.outputFile);
+    xs.screenshot("slideshow_player_x11.png");
+    ASSERT_EQ(xdo("key Return"), 0);
+    EXPECT_TRUE(showing(greys[1])) << readFile(player.outputFile);
+    // After the last photo the show starts again.
+    ASSERT_EQ(xdo("key Return"), 0);
+    EXPECT_TRUE(showing(greys[0])) << readFile(player.outputFile);
+    ASSERT_EQ(xdo("key Escape"), 0);
+    EXPECT_EQ(waitForExit(player, kPatience), 0) << readFile(player.outputFile);
+    stop(player);
+}
+
+// Write to Disc in the options, a label typed in the disc dialog, Write: the
+// image writer puts "<label>.iso" into My Pictures, a disc that holds the
+// player, its libraries and the show under "Dat", with the label as volume id.
+TEST(SlideShowProgram, WritingTheShowToAnImageGivesADiscThatPlaysOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool") || !lh::testing::haveProgram("isoinfo"))
+        GTEST_SKIP() << "xdotool or isoinfo is missing";
+    const std::vector<int> greys = {0x58, 0x88};
+    const fs::path folder = photoFolder("Disc", greys);
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
+    Program p;
+    ASSERT_TRUE(openOptions(xs, folder, greys[0], (sandbox() / "burn.log").string(), &p));
+    ASSERT_EQ(click(o, kWriteDiscButton), 0);
+    // The disc dialog: its label field is white where the options had a label.
+    ASSERT_TRUE(waitFor([&] { return xs.grab().at(o.x + kBurnLabel.x, o.y + kBurnLabel.y) == 0xFFFFFF; }))
+        << readFile(p.outputFile);
+    // The dialog takes clicks once it is the active window: the field shows
+    // its caret when a click has given it the keyboard.
+    auto fieldInk = [&] { return boxOf(xs.grab(), kBurnInk, o.x + 505, o.y + 320, o.x + 690, o.y + 338); };
+    bool focused = false;
+    for (auto end = Clock::now() + kPatience; !focused && Clock::now() < end;) {
+        ASSERT_EQ(click(o, kBurnLabel), 0);
+        for (auto glance = Clock::now() + std::chrono::seconds(2); !focused && Clock::now() < glance;)
+            focused = !fieldInk().empty();
+    }
+    ASSERT_TRUE(focused) << readFile(p.outputFile);
+    ASSERT_EQ(xdo("type --delay 50 HOLIDAY"), 0);
+    // The label is in the field once its black text spans most of the word.
+    EXPECT_TRUE(waitFor([&] {
+        const Box text = fieldInk();
+        return !text.empty() && text.width() > 40;
+    }));
+    xs.screenshot("slideshow_burn_x11.png");
+    ASSERT_EQ(click(o, kBurnWrite), 0);
+    const fs::path image = fs::path(std::getenv("HOME")) / "Pictures" / "HOLIDAY.iso";
+    // Done: the dialog asks whether to write another copy.
+    ASSERT_TRUE(waitFor([&] { return fs::exists(image) && windowShown(kBrowserCaption); })) << readFile(p.outputFile);
+    // Its question drawn, over the dialog.
+    EXPECT_TRUE(waitFor([&] { return !boxOf(xs.grab(), 0x000000, o.x + 378, o.y + 348, o.x + 618, o.y + 378).empty(); }));
+    xs.screenshot("slideshow_burn_done_x11.png");
+    ASSERT_EQ(xdo("key n"), 0);
+
+    auto run = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+                text.append(buffer, n);
+            pclose(pipe);
+        }
+        return text;
+    };
+    const std::string files = run("isoinfo -R -f -i '" + image.string() + "'");
+    for (const char* file : {"/Slideshow.exe", "/SlideshowRes.dll", "/OrloDll.dll", "/FpxCodec.dll", "/JPEGCODEC.DLL",
+                             "/AutoRun.inf", "/Dat/p10.jpg", "/Dat/p11.jpg", "/Dat/SlideShow.log",
+                             "/Dat/SlideShow.cfg"})
+        EXPECT_NE(files.find(std::string(file) + "\n"), std::string::npos) << file << " in\n" << files;
+    EXPECT_NE(run("isoinfo -d -i '" + image.string() + "'").find("Volume id: HOLIDAY"), std::string::npos);
+
+    // The disc's files, taken off it, play as the folder does.
+    const fs::path disc = sandbox() / "disc";
+    fs::create_directories(disc / "Dat");
+    for (const char* file : {"Slideshow.exe", "Dat/SlideShow.cfg", "Dat/p10.jpg", "Dat/p11.jpg"})
+        EXPECT_EQ(std::system(("isoinfo -R -i '" + image.string() + "' -x '/" + file + "' > '" + (disc / file).string() +
+                               "'").c_str()),
+                  0);
+    fs::permissions(disc / "Slideshow.exe", fs::perms::owner_all);
+    stop(p);
+    Program player = startProgram((disc / "Slideshow.exe").string(), {}, {{"LH_DISPLAY", ""}, {"LD_LIBRARY_PATH", ""}},
+                                  (sandbox() / "disc_player.log").string());
+    const int w = lh::testing::kXvfbWidth, h = lh::testing::kXvfbHeight;
+    EXPECT_TRUE(waitFor([&] { return xs.grab().at(w / 2, h / 2) == grey(greys[0]); })) << readFile(player.outputFile);
+    xs.screenshot("slideshow_disc_player_x11.png");
+    ASSERT_EQ(xdo("key Escape"), 0);
+    EXPECT_EQ(waitForExit(player, kPatience), 0) << readFile(player.outputFile);
+    stop(player);
+}

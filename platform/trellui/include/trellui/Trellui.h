@@ -229,6 +229,10 @@ TRL_API int TrlEndDialogWith(const char* name, int result);
 // Screen settings. The background DIB stays the caller's and must outlive
 // the screen or be replaced; null goes back to the skin's background.
 TRL_API int TrlSetScreenBackground(const char* name, HGLOBAL dib);
+// The screen's background as it draws it over its client area (the background
+// set, else the skin's picture over the screen's colour): a 24-bit DIB the
+// caller frees; null for a window that is not a screen.
+TRL_API HGLOBAL TrlRenderScreenBackground(HWND screen);
 TRL_API int TrlSetScreenHook(const char* name, TrlScreenHook hook, void* context);
 // Dragging: a left press on the background (inside the drag rectangle when
 // one is set) moves the screen's window. Resizing: a press within 8 pixels of

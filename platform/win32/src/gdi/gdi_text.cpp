@@ -57,6 +57,35 @@ void blendGlyph(DrawContext& d, const Glyph& g, int x0, int y0, const Region& cl
     uint32_t value = t.valueOf(colour);
     bool blend = t.bpp >= 16;
     uint32_t tr = GetRValue(colour), tg = GetGValue(colour), tb = GetBValue(colour);
+    auto mixOf = [](uint32_t a, uint32_t b, uint32_t c) {
+        return static_cast<BYTE>((a * c + b * (255 - c) + 127) / 255);
+    };
+    if (t.bpp == 24) {
+        // Blue, green, red bytes reached directly: the same values as through
+        // the general pixel calls, without their per-pixel dispatch.
+        const uint8_t vb = uint8_t(value), vg = uint8_t(value >> 8), vr = uint8_t(value >> 16);
+        for (const RECT& q : box.rectangles())
+            for (int y = q.top; y < q.bottom; ++y) {
+                const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width;
+                uint8_t* row = t.row(y);
+                for (int x = q.left; x < q.right; ++x) {
+                    const uint32_t c = cov[x - x0];
+                    if (c == 0)
+                        continue;
+                    uint8_t* p = row + 3 * x;
+                    if (c == 255) {
+                        p[0] = vb;
+                        p[1] = vg;
+                        p[2] = vr;
+                        continue;
+                    }
+                    p[0] = mixOf(tb, p[0], c);
+                    p[1] = mixOf(tg, p[1], c);
+                    p[2] = mixOf(tr, p[2], c);
+                }
+            }
+        return;
+    }
     for (const RECT& q : box.rectangles())
         for (int y = q.top; y < q.bottom; ++y) {
             const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width;
@@ -70,8 +99,8 @@ void blendGlyph(DrawContext& d, const Glyph& g, int x0, int y0, const Region& cl
                     continue;
                 }
                 COLORREF dc = t.colourOf(t.get(x, y));
-                auto mix = [&](uint32_t a, uint32_t b) { return static_cast<BYTE>((a * c + b * (255 - c) + 127) / 255); };
-                t.set(x, y, t.valueOf(RGB(mix(tr, GetRValue(dc)), mix(tg, GetGValue(dc)), mix(tb, GetBValue(dc)))));
+                t.set(x, y,
+                      t.valueOf(RGB(mixOf(tr, GetRValue(dc), c), mixOf(tg, GetGValue(dc), c), mixOf(tb, GetBValue(dc), c))));
             }
         }
 }

@@ -106,7 +106,8 @@ TEST(SourcesProgram, TheTreeShowsMyAlbumsAndTheRemovableDrives) {
     fs::create_directories(LH_SCREENSHOT_DIR);
     std::string shot = std::string(LH_SCREENSHOT_DIR) + "/browser_sources.png";
     fs::remove(shot);
-    Program p = start({"--headless", "--screenshot", shot},
+    // Started on the desktop, the tree opens at its root.
+    Program p = start({"--headless", "--screenshot", shot, std::getenv("XDG_DESKTOP_DIR")},
                       {{"LH_SCREEN", "1280x1024"}, {"LH_DRIVES", "E=" + card.string() + ":removable"}},
                       (sandbox() / "sources.log").string());
     EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
@@ -194,7 +195,8 @@ TEST(SourcesProgram, APhotoPastedIntoAnAlbumIsWrittenBackWhenTheAlbumIsLeftOnX11
         return lh::testing::runCommand("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     };
 
-    Program p = start({}, {{"LH_DISPLAY", ""}}, (sandbox() / "albums_x11.log").string());
+    // Started on the desktop, the tree opens at its root.
+    Program p = start({std::getenv("XDG_DESKTOP_DIR")}, {{"LH_DISPLAY", ""}}, (sandbox() / "albums_x11.log").string());
     // The albums' node, with its albums listed below it once the tree is filled.
     // The tree is filled row by row: wait until the albums' node and the
     // desktop's folders above it stand still.

@@ -6,18 +6,22 @@
 
 #include "BrowserIds.h"
 #include "BrowserScreen.h"
+#include "BrowserScreenParts.h"
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
 #include "BrowserUtilities.h"
 #include "acquire/AcquireSourceDialog.h"
 #include "acquire/CardScan.h"
 #include "acquire/FileListPanel.h"
+#include "panels/TreePanel.h"
+#include "tree/FolderTree.h"
 #include "support/SkinTables.h"
 #include "support/ModuleShell.h"
 #include "commons/SharedObjectIds.h"
 #include "views/ViewManager.h"
 #include "trellui/TrelluiDriver.h"
 #include "win32/headless.h"
+#include "win32/headless_input.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -168,6 +172,37 @@ TEST_F(StartWizardTest, TheVideoSourceFollowsTheCaptureLibrarysDevices) {
         SetUp();
     }
     unsetenv("LH_VIDGRAB_SOURCE");
+}
+
+// "Video" goes through the tree's source list to the capture dialog, which
+// runs over the tree's window (answered Cancel here without being shown).
+TEST_F(StartWizardTest, TheVideoSourceRunsTheCaptureDialogOverTheTree) {
+    namespace hl = lh::win32::headless;
+    RegisterTreePanel();
+    setenv("LH_VIDGRAB_SOURCE", "synthetic", 1);
+    hl::setAnswerHook([](const hl::PromptCall& c) {
+        if (c.kind != hl::PromptKind::Dialog)
+            return IDOK;
+        return c.text == "#3010" ? IDCANCEL : hl::kShowPrompt;
+    });
+    hl::clearPromptCalls();
+    const std::vector<std::string> seen = Start([](HWND) { ScreenSet().SendCommand(7, 817, 0, 0); });
+    std::vector<HWND> owners;
+    for (const hl::PromptCall& c : hl::promptCalls())
+        if (c.kind == hl::PromptKind::Dialog && c.text == "#3010")
+            owners.push_back(c.owner);
+    FolderTree* tree = CurrentFolderTree();
+    // A dialog is owned by the top-level window of the tree it was asked over.
+    const HWND treeWindow = tree ? GetAncestor(tree->GetHwnd(), GA_ROOT) : nullptr;
+    hl::setAnswerHook({});
+    unsetenv("LH_VIDGRAB_SOURCE");
+    EXPECT_EQ(seen, std::vector<std::string>{kScreenWizard});
+    ASSERT_NE(treeWindow, nullptr);
+    EXPECT_EQ(owners, std::vector<HWND>{treeWindow});
+    EXPECT_EQ(ScreenSet().ActiveIndex(), 0);
+    TearDown();
+    SetPanelMaker(kScreenTreeView, nullptr);
+    SetUp();
 }
 
 // The dialog draws its eight labels from the resource texts, each in its colour.

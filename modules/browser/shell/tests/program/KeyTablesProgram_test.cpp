@@ -123,8 +123,9 @@ TEST(KeyTablesProgram, TheGridsKeysMoveAndSelectOnX11) {
         EXPECT_TRUE(waitFor([&] { return (now = selected(xs.grab())) == r.selected; }))
             << "selected: " << testing::PrintToString(now);
     }
-    // Enter opens the focused photo in the photo view: larger than any cell.
-    ASSERT_EQ(xdo("mousemove " + at(cells[3].centre()) + " click 1 sleep 0.3 key End key Return"), 0);
+    // Enter opens the focused photo in the photo view: larger than any cell. The last row
+    // clicked this cell too, so the click waits out the double-click time like the rows'.
+    ASSERT_EQ(xdo("sleep 0.7 mousemove " + at(cells[3].centre()) + " click 1 sleep 0.3 key End key Return"), 0);
     EXPECT_TRUE(waitFor([&] {
         const Box b = nearBox(xs.grab(), photoColour(6), area, 4);
         return b.width() >= 300 && nearBox(xs.grab(), photoColour(1), area, 4).empty();
