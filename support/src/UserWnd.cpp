@@ -230,6 +230,10 @@ HWND PictureWnd::Create(HWND parent, const RECT* rect, const char* windowName, i
     HWND hwnd = UserWnd::Create(kUserWndClass, windowName,
                                 WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | DWORD(extraStyle), rect,
                                 GetModuleInstance(), parent, nullptr, nullptr);
+    // A picture is laid over the skin controls its parent already holds, and a
+    // new child goes below them.
+    if (hwnd)
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     layoutChanged_ = 1;
     return hwnd;
 }

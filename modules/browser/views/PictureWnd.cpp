@@ -49,6 +49,10 @@ HCURSOR PictureWnd::ClassCursor() const { return LoadCursorA(nullptr, IDC_ARROW)
 HWND PictureWnd::Create(HWND parent, const RECT* rect, const char* title, DWORD style) {
     HWND window = UserWnd::Create(kUserWndClass, title, style | WS_CHILD | WS_CLIPCHILDREN, rect, GetModuleInstance(),
                                   parent, nullptr, nullptr);
+    // A picture is laid over the skin controls its parent already holds, and a
+    // new child goes below them.
+    if (window)
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     dirty_ = 1;
     return window;
 }

@@ -89,6 +89,20 @@ HWND ViewManager::Create(HWND parent, const RECT* rect, DWORD style, int control
         horizontal_ = makeBar(parent, kHorizontalBarName, kHorizontalTrackPart, kHorizontalButtons, 0);
     if (HWND toggle = TrlFindControl(parent, "scrollshowmode"))
         ShowWindow(toggle, SW_HIDE);
+    HWND view = CreateView(parent, rect, style, controlId);
+    // The screen's own controls (the photo area's panel and hint among them) were
+    // made first and a new child goes below them: the view stands above them and
+    // its bars above the view.
+    if (view) {
+        SetWindowPos(view, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        for (SpinSlider* bar : {vertical_, horizontal_})
+            if (bar)
+                bar->RaiseParts();
+    }
+    return view;
+}
+
+HWND ViewManager::CreateView(HWND parent, const RECT* rect, DWORD style, int controlId) {
     if (viewMode_ == 1 || viewMode_ == 5)
         return CreatePhotoView(parent, rect);
     if (viewMode_ == 4) {

@@ -98,6 +98,8 @@ private:
     int MoveDetails(const RECT* rect);
     static int IsAlbumMode(int mode) { return mode == 2 || mode == 3; }
 
+    // The window of the current mode, made in `parent` (Create then stacks it).
+    HWND CreateView(HWND parent, const RECT* rect, DWORD style, int controlId);
     HWND CreatePhotoView(HWND parent, const RECT* rect);
     void DeletePhotoView();
 

@@ -218,6 +218,8 @@ void CalendarModule::ShowWorkspace() {
     if (!FrameWindow())
         CreateFrame();
     if (HWND frame = FrameWindow()) {
+        // The frame lies over the project screen's own controls, and a new child goes below them.
+        SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         ShowWindow(frame, SW_SHOW);
         RECT work = {};
         if (g_IDirector && g_IDirector->GetWorkWnd())

@@ -149,6 +149,9 @@ CreateScreen::~CreateScreen() {
         KillTimer(window_, kHoverTimer);
     if (hostBackground_)
         GlobalFree(hostBackground_);
+    // The file list goes first: its strip may be held in the hand-over record.
+    delete fileList_;
+    fileList_ = nullptr;
     if (HandOverRecord* record = HandOverInKey()) {
         releaseItems(record);
         delete record;
@@ -163,7 +166,6 @@ CreateScreen::~CreateScreen() {
     delete rightHandle_;
     delete controlPanel_;
     delete toolbar_;
-    delete fileList_;
     if (g_screen == this)
         g_screen = nullptr;
 }

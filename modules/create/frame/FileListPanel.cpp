@@ -27,6 +27,8 @@ FileListPanel::~FileListPanel() {
         if (HandOverRecord* record = HandOverInKey(); record && record->strip == strip_)
             record->strip = nullptr;
         delete strip_;
+    } else if (HandOverRecord* record = HandOverInKey(); !record || record->strip != strip_) {
+        // The panel that made the strip is gone and deleted it with itself.
     } else if (HWND owner = strip_->OwnerPanel();
                owner && IsWindow(owner) && strip_->GetHwnd() && GetParent(strip_->GetHwnd()) == window_) {
         // A borrowed strip still held goes back under the panel that made it,

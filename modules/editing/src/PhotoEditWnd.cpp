@@ -181,6 +181,8 @@ int PhotoEditWnd::Create(CanvasHost* host, int withScrollBars) {
                          host_->HostWindow(), nullptr, nullptr))
         return 0;
     borrowedWindow_ = 0;
+    // The canvas lies over its host's skin controls, and a new child goes below them.
+    SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     DragAcceptFiles(hwnd_, TRUE);
     scrollBars_ = withScrollBars ? 1 : 0;
     if (scrollBars_) {

@@ -240,6 +240,8 @@ int TemplateGrid::CreateCells(const char* className, const char* text, DWORD sty
             delete cell;
             return 0;
         }
+        // The cells lie over the page's skin controls, and a new child goes below them.
+        SetWindowPos(cell->GetHwnd(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         cells_.push_back(cell);
     }
     SetupScroll();

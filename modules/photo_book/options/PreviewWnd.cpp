@@ -198,10 +198,18 @@ PreviewWnd::~PreviewWnd() {
     freeDib(composed_);
 }
 
+bool PreviewWnd::createWindow(HWND parent, const RECT& rect) {
+    HWND hwnd = UserWnd::Create("PreviewWnd", "PreviewWnd", WS_CHILD | WS_VISIBLE, &rect, GetModuleInstance(), parent,
+                                nullptr, nullptr);
+    // The preview lies over the panel's skin place for it, and a new child goes below that.
+    if (hwnd)
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return hwnd != nullptr;
+}
+
 int PreviewWnd::Create(HWND parent, const RECT& rect, int kind) {
     kind_ = kind;
-    if (!UserWnd::Create("PreviewWnd", "PreviewWnd", WS_CHILD | WS_VISIBLE, &rect, GetModuleInstance(), parent,
-                         nullptr, nullptr))
+    if (!createWindow(parent, rect))
         return 0;
     Load();
     return 1;
@@ -209,8 +217,7 @@ int PreviewWnd::Create(HWND parent, const RECT& rect, int kind) {
 
 int PreviewWnd::CreateForContent(HWND parent, const RECT& rect, PreviewSource* source, const char* name) {
     source_ = source;
-    if (!UserWnd::Create("PreviewWnd", "PreviewWnd", WS_CHILD | WS_VISIBLE, &rect, GetModuleInstance(), parent,
-                         nullptr, nullptr))
+    if (!createWindow(parent, rect))
         return 0;
     LoadContent(name);
     return 1;

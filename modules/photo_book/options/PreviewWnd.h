@@ -111,6 +111,8 @@ public:
     static const MessageMap messageMap;
 
 private:
+    // Makes the visible child and raises it over the panel's skin controls.
+    bool createWindow(HWND parent, const RECT& rect);
     HGLOBAL compose(bool labelled) const;
     void showDefault(unsigned contentKind);
     void showFile(const char* path, bool thumbFirst = true);

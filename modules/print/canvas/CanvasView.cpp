@@ -77,6 +77,8 @@ HWND LayoutCanvas::CreateCanvas(HWND parent, const RECT& view) {
                        parent, nullptr, nullptr);
     if (!hwnd)
         return nullptr;
+    // The page view lies over the frame's skin controls, and a new child goes below them.
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     DragAcceptFiles(hwnd, TRUE);
     badge_ = new CopyBadge(this);
     badge_->CreateBadge(hwnd);

@@ -995,8 +995,11 @@ HWND ProjectEditWnd::CreateView(HWND parent, const RECT* rect, HBRUSH background
     RegisterClass("PROJECTEDITWND", "", rect, 139, instance_, background);
     HWND h = UserWnd::Create("PROJECTEDITWND", "", WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE, rect, instance_, parent,
                              nullptr, background);
-    if (h)
+    if (h) {
+        // The page lies over the workspace's skin controls, and a new child goes below them.
+        SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         DragAcceptFiles(h, TRUE);
+    }
     return h;
 }
 

@@ -105,8 +105,11 @@ HWND TemplateCell::Create(HWND parent, const RECT& rect, HINSTANCE instance) {
     window_ = CreateWindowExA(0, kTemplateCellClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect.left, rect.top,
                               rect.right - rect.left, rect.bottom - rect.top, parent,
                               reinterpret_cast<HMENU>(intptr_t(id_)), instance, nullptr);
-    if (window_)
+    if (window_) {
         SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        // The cells lie over the page's skin controls, and a new child goes below them.
+        SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     return window_;
 }
 

@@ -729,6 +729,9 @@ TRL_API HWND TrlCreateControl(int kind, const char* name, HWND screen, DWORD sty
     def.rect = {left, top, right, bottom};
     RECT r{left, top, right, bottom};
     Control* c = createControl(s, def, Part::Whole, nullptr, nullptr, r, style | WS_CHILD);
+    // Added over the screen's controls: above them, as a layout's later controls are.
+    if (c)
+        SetWindowPos(c->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return c ? c->hwnd : nullptr;
 }
 

@@ -318,6 +318,15 @@ HWND createScreen(Skin* skin, const ScreenDef* def, HWND parent, DWORD style, in
     s->hwnd = hwnd;
     for (auto& c : def->controls)
         buildControl(s, c, 0);
+    // A layout lists its controls back to front (a caption after the panel it
+    // lies on); a new child goes below its siblings, so each is raised in turn.
+    for (auto& c : s->controls)
+        if (GetWindowLongA(c->hwnd, GWL_STYLE) & WS_CHILD)
+            SetWindowPos(c->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // A screen laid into another window (a panel on its host) stands above the
+    // windows already there, as a new child would otherwise go below them.
+    if (ws & WS_CHILD)
+        SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     notify(s, "", TRLN_CREATED, WPARAM(s->name.c_str()), LPARAM(hwnd));
     if (!IsWindow(hwnd))
         return nullptr;

@@ -309,3 +309,35 @@ TEST_F(TrlScreen, ScreensAreFoundClosedAndTrackedAsActive) {
     DestroyWindow(host);
     EXPECT_FALSE(IsWindow(panel));
 }
+
+// A later control of a layout lies over an earlier one, and a screen made in a
+// window stands over what that window already shows: both where they paint and
+// where the mouse finds them.
+TEST_F(TrlScreen, LaterControlsAndInnerScreensStandOverWhatIsAlreadyThere) {
+    const std::string layout = tempFile("stack.ui", R"(<skin>
+  <screen name="stack" width="200" height="120">
+    <picture name="under" rect="10,10,50,50"><image file="pic.bmp"/></picture>
+    <button name="over" rect="20,20,60,44"><image file="btn_n.bmp" slice="3,3,3,3"/></button>
+  </screen>
+  <screen name="pane" width="60" height="40">
+    <button name="b" rect="0,0,60,24"><image file="btn_n.bmp" slice="3,3,3,3"/></button>
+  </screen>
+</skin>)");
+    ASSERT_EQ(TrlLoadSkin(table.data(), table.size(), layout.c_str(), kImages.c_str(), ""), 1);
+    HWND s = TrlCreateScreen(layout.c_str(), nullptr, WS_POPUP | WS_VISIBLE, "stack", 100, 100, 1);
+    ASSERT_NE(s, nullptr);
+    pump();
+    const COLORREF border = rgb(80, 80, 80), red = rgb(255, 0, 0);
+    EXPECT_EQ(pixelOf(s, 15, 15), red) << "the picture where nothing covers it";
+    EXPECT_EQ(pixelOf(s, 20, 20), border) << "the button's corner over the picture";
+    EXPECT_EQ(WindowFromPoint(at(s, 30, 30)), TrlFindControl(s, "over"));
+
+    HWND pane = TrlCreateScreen(layout.c_str(), s, WS_CHILD | WS_VISIBLE, "pane", 5, 5, 0);
+    ASSERT_NE(pane, nullptr);
+    UpdateWindow(s);
+    pump();
+    EXPECT_EQ(pixelOf(s, 5, 5), border) << "the pane's button over the host's picture";
+    EXPECT_EQ(WindowFromPoint(at(s, 30, 12)), TrlFindControl(pane, "b"));
+    EXPECT_EQ(WindowFromPoint(at(s, 40, 35)), pane) << "the pane over the host's button";
+    DestroyWindow(s);
+}

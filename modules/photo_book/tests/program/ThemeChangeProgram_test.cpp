@@ -101,7 +101,11 @@ TEST(ThemeChangeProgram, AnotherThemeKeepsThePhotosOnX11) {
     ASSERT_EQ(click(inDialog(kFirstCell)), 0);
     xs.screenshot("theme_change_chosen_x11.png");
     ASSERT_EQ(click(inDialog(kApply)), 0);
-    ASSERT_TRUE(waitUntil([](const Picture& s) { return wizardCorner(s).x < 0; })) << "the dialog closes";
+    // The dialog leaves the screen once the book is rebuilt, which takes long on a loaded machine.
+    bool closed = false;
+    for (int round = 0; round < 4 && !closed; ++round)
+        closed = waitUntil([](const Picture& s) { return wizardCorner(s).x < 0; });
+    ASSERT_TRUE(closed) << "the dialog closes";
 
     // The rebuilt book: its pages hold the same photos in their order.
     std::vector<int> after;

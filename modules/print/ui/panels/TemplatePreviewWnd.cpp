@@ -60,6 +60,8 @@ HWND TemplatePreviewWnd::CreatePreview(HWND parent, const RECT* rect) {
                                 GetModuleInstance(), parent, nullptr, nullptr);
     if (!hwnd)
         return nullptr;
+    // The preview lies over the panel's skin place for it, and a new child goes below that.
+    SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     // Tall cells show the wide picture turned, not squeezed.
     if (HGLOBAL wide = TheSkinStateTable().Find(kTemplateImageEntry, 0))
         if (HGLOBAL turned = RotateBitmap(wide, 90, nullptr))

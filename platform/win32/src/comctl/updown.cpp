@@ -237,10 +237,10 @@ LRESULT CALLBACK upDownProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         delete up;
         return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_CREATE:
-        // UDS_AUTOBUDDY takes the sibling created just before it (a dialog template's
-        // previous control); new children go on top here, so that one lies just below.
+        // UDS_AUTOBUDDY takes the sibling before it in the z-order: the one created just
+        // before it (a dialog template's previous control), as new children go to the bottom.
         if (styleOf(hwnd) & UDS_AUTOBUDDY)
-            setBuddy(hwnd, u, GetWindow(hwnd, GW_HWNDNEXT));
+            setBuddy(hwnd, u, GetWindow(hwnd, GW_HWNDPREV));
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

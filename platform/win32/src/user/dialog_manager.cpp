@@ -121,19 +121,16 @@ bool usable(HWND hwnd) { return (styleOf(hwnd) & (WS_VISIBLE | WS_DISABLED)) == 
 
 bool isPushButton(HWND hwnd) { return (dlgCode(hwnd) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
 
-// The dialog's controls in navigation order: creation order, the children of
-// control parents (nested dialogs, WS_EX_CONTROLPARENT) in place of their parent.
+// The dialog's controls in navigation order: z-order, the children of control
+// parents (nested dialogs, WS_EX_CONTROLPARENT) in place of their parent.
 void collectControls(HWND parent, std::vector<HWND>& out, int depth = 0) {
-    std::vector<HWND> kids;
-    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        kids.push_back(c);
-    // Children are kept newest first; creation order runs the other way.
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-        if ((exStyleOf(*it) & WS_EX_CONTROLPARENT) && depth < 8) {
-            if (usable(*it))
-                collectControls(*it, out, depth + 1);
+    // Children stand in creation order, the dialog's in template order.
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((exStyleOf(c) & WS_EX_CONTROLPARENT) && depth < 8) {
+            if (usable(c))
+                collectControls(c, out, depth + 1);
         } else {
-            out.push_back(*it);
+            out.push_back(c);
         }
     }
 }

@@ -194,11 +194,10 @@ void checkRadioInGroup(HWND hwnd) {
     HWND parent = GetParent(hwnd);
     if (!parent)
         return;
-    std::vector<HWND> group;
+    // A group runs in z-order, which is creation order.
+    std::vector<HWND> ordered;
     for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        group.push_back(c);
-    // z-order runs newest first; groups run in creation order, so walk backwards.
-    std::vector<HWND> ordered(group.rbegin(), group.rend());
+        ordered.push_back(c);
     std::size_t me = 0;
     for (std::size_t i = 0; i < ordered.size(); ++i)
         if (ordered[i] == hwnd)
@@ -352,6 +351,12 @@ bool pointInClient(HWND hwnd, LPARAM lp) {
 LRESULT CALLBACK buttonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
     switch (msg) {
+    // A group box comes before the controls it frames, so it lies above them:
+    // the mouse passes through it to them.
+    case WM_NCHITTEST:
+        if ((style & BS_TYPEMASK) == BS_GROUPBOX)
+            return HTTRANSPARENT;
+        return DefWindowProcA(hwnd, msg, wp, lp);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PAINTSTRUCT ps;

@@ -134,7 +134,8 @@ namespace {
 // The capture decides where mouse input goes when the thread takes it, not
 // when it was queued: a click queued behind the move that makes a window give
 // up (or take) the capture goes where the capture is now. The thread's own
-// windows only; without a capture any more, the point is hit-tested again.
+// windows only; without a capture any more, or when the window was found on
+// another thread, the point is hit-tested again.
 void retargetMouse(InputEvent& e) {
     HWND capture;
     {
@@ -150,7 +151,10 @@ void retargetMouse(InputEvent& e) {
         }
         return;
     }
-    if (!e.captured)
+    // A point hit-tested on another thread (the display's) was never asked
+    // WM_NCHITTEST: ask now, so a window that lets the mouse through
+    // (HTTRANSPARENT, a group box over its buttons) passes it on.
+    if (!e.captured && e.hit != kHitUnknown)
         return;
     LRESULT hit = kHitUnknown;
     HWND under = hitTestPoint(e.pt, &hit);

@@ -88,15 +88,23 @@ std::shared_ptr<Window> makeDesktop() {
     return d;
 }
 
-void linkChild(Window* parent, const std::shared_ptr<Window>& w) {
+// Siblings are kept top of the z-order first. A new top-level window goes on
+// top (below the topmost ones unless it is one); a new child goes to the bottom,
+// so a parent's children run in creation order; a child moved to another
+// parent goes on top there.
+void linkChild(Window* parent, const std::shared_ptr<Window>& w, bool created) {
     auto& kids = parent->children;
+    w->parent = parent;
+    if (created && parent->parent != nullptr) {
+        kids.push_back(w);
+        return;
+    }
     auto pos = kids.begin();
     if (parent->parent == nullptr && !(w->exStyle & WS_EX_TOPMOST)) {
         while (pos != kids.end() && ((*pos)->exStyle & WS_EX_TOPMOST))
             ++pos;
     }
     kids.insert(pos, w);
-    w->parent = parent;
 }
 
 void unlinkChild(const std::shared_ptr<Window>& w) {
@@ -467,7 +475,7 @@ HWND WINAPI CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, 
         }
         w->hwnd = reinterpret_cast<HWND>(h);
         cls->windows++;
-        linkChild(p, w);
+        linkChild(p, w, true);
         if (!(style & WS_CHILD))
             w->surface = std::make_shared<Surface>(width, height);
     }
@@ -762,7 +770,7 @@ HWND WINAPI SetParent(HWND child, HWND newParent) {
         if (wasVisible && w->parent)
             invalidateWindow(w->parent, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         unlinkChild(w);
-        linkChild(target, w);
+        linkChild(target, w, false);
         bool topLevel = target == m.desktop.get();
         if (topLevel && !w->surface) {
             w->surface = std::make_shared<Surface>(w->width(), w->height());

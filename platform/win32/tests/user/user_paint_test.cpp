@@ -195,10 +195,11 @@ TEST(UserPaint, ChildrenJoinTheInvalidationUnlessClipped) {
 
 TEST(UserPaint, WindowDcsAreClippedBySiblingsChildrenAndRegions) {
     HWND top = makeShown(nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 200, 100);
-    HWND low = CreateWindowExA(0, kRecClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 100, 100, top, nullptr,
-                               nullptr, nullptr);
+    // The first-created child lies on top of its later siblings.
     HWND high = CreateWindowExA(0, kRecClass, "", WS_CHILD | WS_VISIBLE, 50, 0, 100, 100, top, nullptr, nullptr,
                                 nullptr);
+    HWND low = CreateWindowExA(0, kRecClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 100, 100, top, nullptr,
+                               nullptr, nullptr);
     lh::win32::WindowDrawTarget t;
     ASSERT_TRUE(lh::win32::windowDrawTarget(low, false, t));
     EXPECT_TRUE(t.visible.contains(49, 50));
