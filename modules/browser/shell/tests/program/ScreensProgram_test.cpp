@@ -568,7 +568,8 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
     closeProgram(p);
 }
 
-// Many photos selected and saved to a new album: the progress dialog stands
+// Many photos selected and saved to a new album (enough that the dialog stays up
+// a while on a quiet machine): the progress dialog stands
 // over the browser while the album is written, and goes when it is done.
 TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
     LH_RUN_UNDER_XVFB();
@@ -576,7 +577,7 @@ TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
         GTEST_SKIP() << "xdotool is missing";
     const fs::path folder = sandbox() / "Trip";
     fs::create_directories(folder);
-    constexpr int kCount = 150, kFirstGrey = 0x30;
+    constexpr int kCount = 500, kFirstGrey = 0x30;
     for (int i = 0; i < kCount; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "trip%03d.jpg", i);
