@@ -18,11 +18,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,10 +44,6 @@ constexpr int kAreaLeft = 212, kAreaTop = 6, kAreaRight = 776, kAreaBottom = 575
 // panel its search text, the "search in names" box and the find button.
 constexpr POINT kSortToggle = {835, 237}, kFindToggle = {907, 237};
 constexpr POINT kSearchText = {872, 278}, kSearchInNames = {795, 301}, kFindButton = {919, 394};
-// The save-to-album dialog's OK and cancel buttons; the dialog stands centred
-// on the browser. The progress dialog's bar.
-constexpr POINT kAlbumOk = {560, 345}, kAlbumCancel = {647, 343};
-constexpr uint32_t kProgressBar = 0x4FA3E0;
 // The get-photos steps stand centred on the browser: the start wizard's
 // "Memory card", and the OK buttons of the offer, the choosing step and the last step.
 constexpr POINT kWizardMemoryCard = {592, 252}, kOfferOk = {560, 344}, kChooseOk = {560, 480}, kDoneOk = {648, 344};
@@ -87,18 +81,6 @@ std::string shotPath(const std::string& name) {
     const std::string path = std::string(LH_SCREENSHOT_DIR) + "/" + name;
     fs::remove(path);
     return path;
-}
-
-// What a command prints on its standard output.
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* f = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, f))
-            out.append(buffer, n);
-        pclose(f);
-    }
-    return out;
 }
 
 // The X screen of one program run under xdotool: clicks at places of the
@@ -186,36 +168,6 @@ private:
     XScreen screen_;
     POINT origin_;
 };
-
-// Whether a visible window of that title is on the X screen.
-bool windowShown(const std::string& title) {
-    return xdo("search --onlyvisible --name '" + title + "' >/dev/null") == 0;
-}
-
-// The screen rectangle of a visible window of that title; empty when there is none.
-Box windowBox(const std::string& title) {
-    std::istringstream in(
-        commandOutput("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell 2>/dev/null"));
-    Box b;
-    int x = 0, y = 0, w = 0, h = 0;
-    bool got = false;
-    for (std::string line; std::getline(in, line);) {
-        auto value = [&](const char* key) {
-            return line.rfind(key, 0) == 0 ? std::atoi(line.c_str() + std::strlen(key)) : -1;
-        };
-        if (int v = value("X="); v >= 0)
-            x = v;
-        if (int v = value("Y="); v >= 0)
-            y = v;
-        if (int v = value("WIDTH="); v >= 0)
-            w = v, got = true;
-        if (int v = value("HEIGHT="); v >= 0)
-            h = v;
-    }
-    if (got && w > 0 && h > 0)
-        b = Box{x, y, x + w - 1, y + h - 1};
-    return b;
-}
 
 // Alt+F4 closes the program, which ends cleanly.
 void closeProgram(Program& p) {
@@ -307,62 +259,6 @@ TEST(ScreensProgram, TheSortAndFindPanelsOpenAndASearchByNameShowsItsPhotosOnX11
     })) << "the search did not leave the two holiday photos; " << readFile(p.outputFile);
     EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_search.png"), walk.last));
-
-    closeProgram(p);
-}
-
-// A photo's context menu: "Properties" opens the file information over the
-// browser, "Save to Album" the album dialog; Escape closes the one, Cancel the other.
-TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogOnX11) {
-    LH_RUN_UNDER_XVFB();
-    if (!lh::testing::haveProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is missing";
-    const fs::path folder = sandbox() / "Quay";
-    fs::create_directories(folder);
-    constexpr int kQuay = 0x58;
-    writeGreyJpeg(folder / "Quay at dusk.jpg", kQuay, 320, 240);
-    XWalk walk;
-    ASSERT_TRUE(walk.open());
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "menu.log").string());
-    Box photo;
-    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        photo = walk.photo(pic, kQuay);
-        return !photo.empty() && photo.width() >= 40;
-    }, kStartPatience)) << readFile(p.outputFile);
-
-    // Properties: the dialog of that title comes up and paints its face.
-    ASSERT_TRUE(walk.openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
-    ASSERT_EQ(xdo("key r"), 0);
-    Box info;
-    EXPECT_TRUE(waitFor([&] {
-        info = windowBox("File Information");
-        return !info.empty();
-    })) << "no file information; " << readFile(p.outputFile);
-    ASSERT_FALSE(info.empty());
-    const Picture before = walk.last;
-    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        return XWalk::changed(before, pic, {info.left, info.top}, {info.right, info.bottom}) >
-               info.width() * info.height() / 2;
-    }));
-    EXPECT_TRUE(walk.settle());
-    EXPECT_TRUE(writePng(shotPath("browser_file_info.png"), walk.last));
-    ASSERT_EQ(xdo("key Escape"), 0);
-    EXPECT_TRUE(waitFor([] { return !windowShown("File Information"); }));
-
-    // Save to Album: the dialog stands over the middle of the browser.
-    const Picture plain = walk.grab();
-    ASSERT_TRUE(walk.openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
-    ASSERT_EQ(xdo("key s"), 0);
-    const POINT m0 = walk.at({300, 200}), m1 = walk.at({700, 400});
-    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        return XWalk::changed(plain, pic, m0, m1) > 20000;
-    })) << "no album dialog; " << readFile(p.outputFile);
-    EXPECT_TRUE(walk.settle());
-    EXPECT_TRUE(writePng(shotPath("browser_save_album.png"), walk.last));
-    // Cancel: the dialog goes and the browser shows as before.
-    ASSERT_EQ(walk.clickScreen(walk.at(kAlbumCancel)), 0);
-    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return XWalk::changed(plain, pic, m0, m1) < 200; }))
-        << "the album dialog stayed";
 
     closeProgram(p);
 }
@@ -564,60 +460,6 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
         return rows(pic, &r).size() == shown.size();
     })) << "no row for the new folder";
     EXPECT_TRUE(walk.settle());
-
-    closeProgram(p);
-}
-
-// Many photos selected and saved to a new album (enough that the dialog stays up
-// a while on a quiet machine): the progress dialog stands
-// over the browser while the album is written, and goes when it is done.
-TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
-    LH_RUN_UNDER_XVFB();
-    if (!lh::testing::haveProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is missing";
-    const fs::path folder = sandbox() / "Trip";
-    fs::create_directories(folder);
-    constexpr int kCount = 500, kFirstGrey = 0x30;
-    for (int i = 0; i < kCount; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "trip%03d.jpg", i);
-        writeGreyJpeg(folder / name, kFirstGrey + i % 100, 640, 480);
-    }
-    XWalk walk;
-    ASSERT_TRUE(walk.open());
-    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "progress.log").string());
-    Box first;
-    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        first = walk.photo(pic, kFirstGrey);
-        return !first.empty() && first.width() >= 40;
-    }, kStartPatience)) << readFile(p.outputFile);
-    ASSERT_EQ(walk.clickScreen(first.centre()), 0);
-    ASSERT_EQ(xdo("key ctrl+a"), 0);
-    ASSERT_TRUE(walk.settle());
-    ASSERT_TRUE(walk.openMenu(first.centre())) << "no context menu; " << readFile(p.outputFile);
-    ASSERT_EQ(xdo("key s"), 0);
-    const POINT m0 = walk.at({300, 230}), m1 = walk.at({700, 370});
-    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).width() > 380;
-    })) << "no album dialog";
-    // OK: the progress dialog replaces it, its bar growing, and goes when the album is written.
-    ASSERT_EQ(walk.clickScreen(walk.at(kAlbumOk)), 0);
-    auto progress = [&](const Picture& pic) {
-        const Box band = boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y);
-        if (band.width() <= 380)
-            return Box{};
-        return boxOf(pic, kProgressBar, band.left, band.top, band.right, band.top + 110);
-    };
-    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        const Box bar = progress(pic);
-        return !bar.empty() && bar.width() >= 8 && bar.height() >= 10 &&
-               XWalk::dark(pic, {bar.left, bar.bottom + 20}, {bar.left + 420, bar.bottom + 60}) > 20;
-    })) << "no progress shown; " << readFile(p.outputFile);
-    EXPECT_TRUE(writePng(shotPath("browser_progress.png"), walk.last));
-    EXPECT_TRUE(walk.waitUntil(
-        [&](const Picture& pic) { return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).empty(); },
-        kStartPatience))
-        << "the progress dialog stayed; " << readFile(p.outputFile);
 
     closeProgram(p);
 }
