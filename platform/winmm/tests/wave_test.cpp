@@ -274,11 +274,15 @@ TEST_F(Wave, TroubleIsRecoveredOnceElseTheDeviceEndsAsIfClosed) {
         WAVEHDR headers[2]{};
         headers[0].lpData = a.data();
         headers[1].lpData = b.data();
+        // Paused while both are queued: a stream that fails at once would end the
+        // device before the second write otherwise.
+        ASSERT_EQ(waveOutPause(dev), 0u);
         for (auto& h : headers) {
             h.dwBufferLength = 4000;
             ASSERT_EQ(waveOutPrepareHeader(dev, &h, sizeof h), 0u);
             ASSERT_EQ(waveOutWrite(dev, &h, sizeof h), 0u);
         }
+        ASSERT_EQ(waveOutRestart(dev), 0u);
         ASSERT_TRUE(pumpUntil([&] { return count(MM_WOM_DONE) == 2; }));
         if (c.ends) {
             ASSERT_TRUE(pumpUntil([&] { return count(MM_WOM_CLOSE) == 1; }));
