@@ -19,24 +19,6 @@ constexpr unsigned int kMinSizeOfWindow = 3;
 HostWndMsgObj* g_messages = nullptr;
 std::function<void()> g_firstPaint;
 bool g_painted = false;
-// The control that had the focus when the window was last deactivated. Left to
-// the default, activation gives the focus to the main window itself and the
-// control would draw itself as unfocused after a minimise or a switch away.
-HWND g_focusBeforeDeactivation = nullptr;
-
-void rememberFocus(HWND hwnd) {
-    HWND focus = GetFocus();
-    g_focusBeforeDeactivation = focus && IsChild(hwnd, focus) ? focus : nullptr;
-}
-
-// Gives the remembered control the focus again, when it still can take it.
-bool giveFocusBack(HWND hwnd) {
-    HWND focus = g_focusBeforeDeactivation;
-    if (!focus || !IsWindow(focus) || !IsChild(hwnd, focus) || !IsWindowVisible(focus) || !IsWindowEnabled(focus))
-        return false;
-    SetFocus(focus);
-    return GetFocus() == focus;
-}
 
 void paint(HWND hwnd) {
     PAINTSTRUCT ps;
@@ -84,22 +66,9 @@ LRESULT handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             mmi->ptMinTrackSize = POINT{least[0], least[1]};
         return 0;
     }
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) == WA_INACTIVE) {
-            rememberFocus(hwnd);
-            return 0;
-        }
-        // Activated while minimised, the window takes no focus: it comes back with the restore.
-        if (HIWORD(wParam) || giveFocusBack(hwnd))
-            return 0;
-        return DefWindowProcA(hwnd, msg, wParam, lParam);
     case WM_SIZE:
         if (g_IDirector && g_IDirector->GetMainWnd() == hwnd)
             g_IDirector->SetWorkWndBnd(nullptr);
-        // Restored while already active (activated from its icon), the window
-        // gives the focus back as an activation does.
-        if (wParam != SIZE_MINIMIZED && GetActiveWindow() == hwnd && (!GetFocus() || GetFocus() == hwnd))
-            giveFocusBack(hwnd);
         return 0;
     case WM_DESTROY:
         PostQuitMessage(0);

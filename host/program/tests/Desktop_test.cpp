@@ -30,8 +30,6 @@ using Clock = std::chrono::steady_clock;
 // How long a state may take to come: a start under the sanitizers on a loaded
 // machine takes tens of seconds; a state that comes ends the wait at once.
 constexpr auto kPatience = std::chrono::seconds(120);
-// A whole headless run of the program, start to screenshot, on a loaded machine.
-constexpr auto kRunPatience = std::chrono::seconds(120);
 // A screen just the main window's default size: a fresh window fills it at (0, 0).
 const lh::testing::XvfbScreen kDesktop{kDefaultWidth, kDefaultHeight, 24};
 
@@ -163,7 +161,7 @@ Picture freshWindow(int width, int height) {
         Program p = start({"--headless", "--screenshot", shot, desktopFolder()},
                           {{"LH_SCREEN", std::to_string(width) + "x" + std::to_string(height)}},
                           (sandbox() / "fresh.log").string());
-        EXPECT_EQ(waitForExit(p, kRunPatience), 0) << readFile(p.outputFile);
+        EXPECT_EQ(waitForExit(p, kPatience), 0) << readFile(p.outputFile);
     }
     return readPng(shot);
 }

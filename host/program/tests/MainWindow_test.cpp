@@ -117,67 +117,6 @@ TEST(HostMainWindow, AGrownWindowShowsWhatAWindowStartedAtThatSizeShows) {
     }
 }
 
-// The control that had the focus has it again once the window is active again,
-// however it was deactivated; a control gone meanwhile leaves the focus to the window.
-TEST(HostMainWindow, ActivatedAgainTheWindowGivesTheFocusBackToItsControl) {
-    struct Case {
-        const char* how;
-        void (*away)(HWND main, HWND control);
-        void (*back)(HWND main);
-        bool controlStays;
-    };
-    static HWND other = nullptr;
-    auto restore = [](HWND w) { ShowWindow(w, SW_RESTORE); };
-    const Case cases[] = {
-        {"minimised and restored", [](HWND w, HWND) { ShowWindow(w, SW_MINIMIZE); }, restore, true},
-        // Activated from its icon before it is restored, as a window manager may.
-        {"minimised, activated while minimised, restored",
-         [](HWND w, HWND) {
-             ShowWindow(w, SW_MINIMIZE);
-             drain();
-             SetActiveWindow(w);
-         },
-         restore, true},
-        {"minimised and restored by the system menu", [](HWND w, HWND) { SendMessageA(w, WM_SYSCOMMAND, SC_MINIMIZE, 0); },
-         [](HWND w) { SendMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0); }, true},
-        {"another window activated",
-         [](HWND, HWND) {
-             other = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr,
-                                     nullptr);
-         },
-         [](HWND w) {
-             SetActiveWindow(w);
-             DestroyWindow(other);
-         },
-         true},
-        {"minimised, the control destroyed, restored",
-         [](HWND w, HWND control) {
-             ShowWindow(w, SW_MINIMIZE);
-             drain();
-             DestroyWindow(control);
-         },
-         restore, false},
-    };
-    for (const Case& c : cases) {
-        Started s;
-        ASSERT_TRUE(s.main);
-        HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20,
-                                       s.director->GetWorkWnd(), nullptr, nullptr, nullptr);
-        ASSERT_TRUE(control);
-        SetFocus(control);
-        drain();
-        ASSERT_EQ(GetFocus(), control) << c.how;
-        c.away(s.main, control);
-        drain();
-        EXPECT_NE(GetFocus(), control) << c.how;
-        c.back(s.main);
-        drain();
-        EXPECT_EQ(GetActiveWindow(), s.main) << c.how;
-        EXPECT_FALSE(IsIconic(s.main)) << c.how;
-        EXPECT_EQ(GetFocus(), c.controlStays ? control : s.main) << c.how;
-    }
-}
-
 }  // namespace host
 
 namespace host {

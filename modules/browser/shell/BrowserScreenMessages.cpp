@@ -15,10 +15,8 @@
 #include "support/DibUtils.h"
 #include "support/SpinSlider.h"
 #include "support/ModuleShell.h"
-#include "tree/FolderTree.h"
 #include "tree/TreeCtrl.h"
 #include "tree/TreeEnvironment.h"
-#include "tree/TreeIds.h"
 #include "tree/TreePhotoDrag.h"
 #include "tree/TreeWatch.h"
 #include "util/MessagePump.h"
@@ -49,7 +47,7 @@ constexpr int kCmdPhotoFirst = 300, kCmdPhotoLast = 309;
 constexpr int kPanelButtonCommand = 3, kPanelCheckCommand = 4, kPanelRadioCommand = 5;
 constexpr const char* kLookInCombo = "cmb_lookin";
 constexpr int kCmdLookInChanged = 612, kCmdFillLookIn = 613;
-constexpr WPARAM kQueryTreePinned = 4, kQueryTaskPanel = 5;
+constexpr WPARAM kQueryIncludeSubfolders = 3, kQueryTreePinned = 4, kQueryTaskPanel = 5;
 constexpr UINT kNoticeScrollLine = 3074, kNoticeScrollPage = 3075, kNoticeScrollEnd = 3078;
 constexpr UINT kNoticeScrollQuery = 3077, kNoticeComboOpened = 3128, kNoticeComboClosed = 3129;
 constexpr UINT kNoticeResized = 3134;
@@ -340,16 +338,8 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
 int BrowserScreen::OnShowFolder(const char* folder) {
     if (!isFolder(folder))
         return 0;
-    // The tree's selection change shows the folder; a folder the tree cannot
-    // reach is shown directly.
-    FolderTree* tree = CurrentFolderTree();
-    if (!tree || !tree->SelectFolder(folder)) {
-        std::string path = withoutTrailingSlash(folder);
-        SendMessageA(ModuleWindow(), kMsgNewCurrentFolder, kFolderFromShow, reinterpret_cast<LPARAM>(path.c_str()));
-    }
-    // The tree panel lays its tree out again (2090) for the items opened.
-    if (treePanel_ && treePanel_->IsOpen())
-        SendMessageA(treePanel_->Window(), kMsgTreeScrollRanges, 0, 0);
+    std::string path = withoutTrailingSlash(folder);
+    SendMessageA(ModuleWindow(), kMsgNewCurrentFolder, kFolderFromShow, reinterpret_cast<LPARAM>(path.c_str()));
     return 0;
 }
 

@@ -435,11 +435,9 @@ LRESULT CALLBACK WndMenuBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         // Only a deactivation in favour of no window of ours leaves menu mode:
         // the drop-downs are windows of ours, and focusing the main window
         // while one takes the activation would take it back and forth.
-        // Only the bar's own focus is dropped: giving the focus to the main
-        // window would activate it again while it is deactivated (minimised).
         if (LOWORD(wParam) == WA_INACTIVE && !(lParam && IsWindow(reinterpret_cast<HWND>(lParam))) &&
-            !(g_hMenuHwnd && IsWindow(g_hMenuHwnd)) && GetFocus() == hwnd) {
-            SetFocus(nullptr);
+            !(g_hMenuHwnd && IsWindow(g_hMenuHwnd))) {
+            SetFocus(MainWnd());
             if (HWND title = bar->TitleUnderPointer())
                 setLook(title, kLookHot);
         }

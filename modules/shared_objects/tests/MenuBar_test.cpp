@@ -347,29 +347,4 @@ TEST_F(Menus, SubmenuItemsHangUnderTheirParentsEntry) {
     EXPECT_EQ(submenuOf(autoFix, 2000), nullptr);
 }
 
-// Minimised, the main window gives up the activation whatever has the focus:
-// a control of its own, or the bar itself in menu mode after Alt.
-TEST_F(Menus, AMinimisedMainWindowStaysInactive) {
-    Add(Item(2, 2, 0, 5, 0, 0));
-    director_->SwitchModule(owner_);
-    Pump();
-    for (bool menuMode : {false, true}) {
-        ShowWindow(main_, SW_RESTORE);
-        Pump();
-        HWND control = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 30, 10, main_, nullptr, nullptr,
-                                       nullptr);
-        SetFocus(control);
-        if (menuMode)
-            SendMessageA(main_, WM_SYSCOMMAND, SC_KEYMENU, 0);
-        Pump();
-        ASSERT_EQ(GetFocus(), menuMode ? MenuBar() : control);
-        ShowWindow(main_, SW_MINIMIZE);
-        Pump();
-        EXPECT_TRUE(IsIconic(main_));
-        EXPECT_EQ(GetActiveWindow(), nullptr) << "menu mode " << menuMode;
-        EXPECT_EQ(GetFocus(), nullptr) << "menu mode " << menuMode;
-        DestroyWindow(control);
-    }
-}
-
 }  // namespace

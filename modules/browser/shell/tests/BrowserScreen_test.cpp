@@ -12,7 +12,6 @@
 #include "BrowserUtilities.h"
 #include "commons/SharedObjectIds.h"
 #include "model/PhotoList.h"
-#include "tree/FolderTree.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
 #include "views/AlbumView.h"
@@ -514,56 +513,6 @@ TEST_F(ScreenTest, APhotoOfTheShownFolderBecomesCurrentAndOneElsewhereShowsItsFo
     ScreenSet().OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(missing.c_str()), 0);
     ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, 0, 0);
     EXPECT_STREQ(Views()->Folder(), WindowsPath(there).c_str());
-}
-
-// A folder shown by message becomes the folder tree's current item, opened
-// down to it, so the tree says which folder the photo area shows; a photo of
-// another folder takes the tree there while its selection is kept.
-TEST_F(ScreenTest, TheFolderTreeFollowsAShownFolderAndPhoto) {
-    fs::path first = photoFolder("Followed", {0x50});
-    fs::path second = photoFolder("Next", {0x60, 0x70});
-    Activate();
-    FolderTree folders;
-    RECT box{0, 0, 200, 300};
-    ASSERT_TRUE(folders.PictureWnd::Create(g_BrowserFrame, &box, "", 0));
-    HWND tree = folders.CreateTree(WS_CHILD | WS_VISIBLE, &box, 100);
-    ASSERT_TRUE(tree);
-    ASSERT_EQ(CurrentFolderTree(), &folders);
-    auto treeFolder = [&] {
-        auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
-        char path[MAX_PATH] = "";
-        if (item)
-            folders.GetItemPath(path, item, 0);
-        std::string text = path;
-        while (!text.empty() && text.back() == '\\')
-            text.pop_back();
-        return text;
-    };
-
-    // Each folder's scan is let finish, however long a busy machine takes, so
-    // that whatever the scan's end selects is seen.
-    auto settle = [&] {
-        for (int i = 0; i < 12000 && Main()->List()->IsScanning(); ++i) {
-            Pump();
-            Sleep(10);
-        }
-        Pump();
-    };
-
-    std::string shown = WindowsPath(first) + "\\";
-    ScreenSet().OnSkinNotify(nullptr, kMsgGoToFolder, reinterpret_cast<WPARAM>(shown.c_str()), 0);
-    settle();
-    EXPECT_EQ(treeFolder(), WindowsPath(first));
-    EXPECT_STREQ(Views()->Folder(), WindowsPath(first).c_str());
-
-    std::string photo = WindowsPath(second / "p01.jpg");
-    ScreenSet().OnSkinNotify(nullptr, kMsgShowPhoto, reinterpret_cast<WPARAM>(photo.c_str()), 0);
-    settle();
-    EXPECT_EQ(treeFolder(), WindowsPath(second));
-    EXPECT_STREQ(Views()->Folder(), WindowsPath(second).c_str());
-    ASSERT_EQ(SelectionCount(), 1);
-    EXPECT_EQ(std::string(SelectionPath(0)), photo);
-    DestroyWindow(GetParent(tree));
 }
 
 TEST_F(ScreenTest, AnAutoHidingControlPanelFollowsThePointer) {
