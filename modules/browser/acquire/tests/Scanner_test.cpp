@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <thread>
 
 // SANE's test backend itself now and then leaks a block when a scan ends.
@@ -200,18 +201,36 @@ protected:
 
     // The program scans through SANE's test backend, whose reader thread is
     // stopped by the backend at the end of a frame and now and then leaves its
-    // line buffer (about 28 KB) behind. The backend library is unloaded before
-    // the leak report, so no suppression can name it: the child's leak check is
-    // left out.
+    // line buffer (about 28 KB) behind. The backend would be unloaded before
+    // the leak report, leaving that block unnamed: the companion starts with
+    // the backend preloaded, so that it stays mapped, and a suppression names
+    // that block alone. Everything else the companion leaks is still reported.
     static PROCESS_INFORMATION startCompanion(const ScanAcquireRequest& request) {
         const fs::path program = LH_SCANACQUIRE;
         std::string line = BuildScanAcquireCommandLine((windowsPath(program.parent_path()) + "\\").c_str(), request);
         PROCESS_INFORMATION process{};
         if (line.empty())
             return process;
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const std::string saved = asan ? asan : "";
-        setenv("ASAN_OPTIONS", (saved.empty() ? std::string("detect_leaks=0") : saved + ":detect_leaks=0").c_str(), 1);
+        const fs::path suppressions = sandbox() / "companion.supp";
+        writeFile(suppressions, "leak:libsane-test.so\n");
+        struct Setting {
+            const char* name;
+            std::string added;
+            std::string saved;
+            bool had = false;
+        } settings[] = {
+            {"LD_PRELOAD", LH_SANE_BACKEND_DIR "/libsane-test.so.1", {}, false},
+            // The preloaded backend comes before the sanitizer's runtime in the list.
+            {"ASAN_OPTIONS", "verify_asan_link_order=0", {}, false},
+            {"LSAN_OPTIONS", "suppressions=" + suppressions.string(), {}, false},
+        };
+        for (auto& s : settings) {
+            const char* value = std::getenv(s.name);
+            s.had = value != nullptr;
+            s.saved = value ? value : "";
+            const char separator = std::string_view(s.name) == "LD_PRELOAD" ? ' ' : ':';
+            setenv(s.name, (s.saved.empty() ? s.added : s.saved + separator + s.added).c_str(), 1);
+        }
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         std::vector<char> command(line.begin(), line.end());
@@ -219,10 +238,12 @@ protected:
         if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr, nullptr,
                             &startup, &process))
             process = PROCESS_INFORMATION{};
-        if (asan)
-            setenv("ASAN_OPTIONS", saved.c_str(), 1);
-        else
-            unsetenv("ASAN_OPTIONS");
+        for (auto& s : settings) {
+            if (s.had)
+                setenv(s.name, s.saved.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
         return process;
     }
 

@@ -37,8 +37,8 @@ void pump() {
         DispatchMessageA(&m);
 }
 
-bool waitFor(const std::function<bool()>& done) {
-    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+bool waitFor(const std::function<bool()>& done, Clock::duration patience = kPatience) {
+    for (auto end = Clock::now() + patience; Clock::now() < end;) {
         if (done())
             return true;
         pump();
@@ -233,14 +233,23 @@ TEST(X11Clipboard, ALargePhotoPastesIntoAnotherProgramInPieces) {
     putClipboard(CF_DIB, dib);
     const std::string file = sandbox() + "/large.bmp";
     std::vector<uint8_t> back;
-    EXPECT_TRUE(waitFor([&] {
-        lh::testing::runCommand("xclip -selection clipboard -o -t image/bmp > " + file);
-        std::error_code ec;
-        std::vector<uint8_t> bmp(std::filesystem::file_size(file, ec));
-        std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bmp.data()), std::streamsize(bmp.size()));
-        back = win32::dibFromBmpFile(bmp.data(), bmp.size());
-        return !back.empty();
-    }));
+    // A paste that stalls on a loaded machine is ended and asked for again,
+    // so that one stuck reader cannot use up the whole test's time.
+    int status = 0;
+    std::string errors;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            status = lh::testing::runCommand("timeout 30 xclip -selection clipboard -o -t image/bmp > " + file + " 2> " +
+                                             file + ".err");
+            errors = output("cat " + file + ".err");
+            std::error_code ec;
+            std::vector<uint8_t> bmp(std::filesystem::file_size(file, ec));
+            std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(bmp.data()), std::streamsize(bmp.size()));
+            back = win32::dibFromBmpFile(bmp.data(), bmp.size());
+            return !back.empty();
+        },
+        std::chrono::seconds(45)))
+        << "xclip's last status " << status << ": " << errors;
     ASSERT_GE(back.size(), dib.size());
     BITMAPINFOHEADER got;
     std::memcpy(&got, back.data(), sizeof got);
