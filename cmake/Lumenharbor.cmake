@@ -52,7 +52,9 @@ endfunction()
 # lh_test(<name> SOURCES <files...> LIBS <targets...> [PROCESSORS <n>] [TIMEOUT <s>])
 # One GoogleTest binary; its cases become CTest tests, discovered when CTest runs.
 # PROCESSORS is how many of CTest's parallel slots each case takes; TIMEOUT
-# how many seconds a case may run (120 unless given).
+# how many seconds a case may run (280 unless given). The limit only ends a
+# case that hangs: under sanitizers on a loaded machine a case that starts X
+# servers or moves whole photos can take minutes.
 # The binary links lh_testmain, which points drives, special folders, the
 # registry and the temp folder at a fresh sandbox before any case runs.
 function(lh_test name)
@@ -64,7 +66,7 @@ function(lh_test name)
     set(A_PROCESSORS 1)
   endif()
   if(NOT A_TIMEOUT)
-    set(A_TIMEOUT 120)
+    set(A_TIMEOUT 280)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} lh_testmain GTest::gtest GTest::gmock)

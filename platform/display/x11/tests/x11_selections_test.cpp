@@ -239,7 +239,7 @@ TEST(X11Clipboard, ALargePhotoPastesIntoAnotherProgramInPieces) {
     std::string errors;
     EXPECT_TRUE(waitFor(
         [&] {
-            status = lh::testing::runCommand("timeout 30 xclip -selection clipboard -o -t image/bmp > " + file + " 2> " +
+            status = lh::testing::runCommand("timeout 60 xclip -selection clipboard -o -t image/bmp > " + file + " 2> " +
                                              file + ".err");
             errors = output("cat " + file + ".err");
             std::error_code ec;
@@ -248,7 +248,7 @@ TEST(X11Clipboard, ALargePhotoPastesIntoAnotherProgramInPieces) {
             back = win32::dibFromBmpFile(bmp.data(), bmp.size());
             return !back.empty();
         },
-        std::chrono::seconds(45)))
+        std::chrono::seconds(120)))
         << "xclip's last status " << status << ": " << errors;
     ASSERT_GE(back.size(), dib.size());
     BITMAPINFOHEADER got;
