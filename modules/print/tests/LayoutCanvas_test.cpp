@@ -387,6 +387,12 @@ TEST_F(CanvasWindow, MenuCopyThenCtrlVMakesACopyAndAHeldKeyPastesOnce) {
     headless::mouseMove(p.x, p.y);
     headless::click(p.x, p.y);
     Pump();
+    // The held key's rule reads the clock: stood still, a loaded machine lets
+    // no time pass between the two presses.
+    lh::win32::useVirtualClock(true);
+    struct ClockBack {
+        ~ClockBack() { lh::win32::useVirtualClock(false); }
+    } clockBack;
     headless::keyDown(VK_CONTROL);
     headless::keyPress('V');
     Pump();
