@@ -69,7 +69,7 @@ struct Fitted {
     HBITMAP bitmap = nullptr;
     HGDIOBJ before = nullptr;
 };
-constexpr size_t kMaxFitted = 4;
+constexpr size_t kMaxFitted = 3;  // the shown photo and its two neighbours
 
 struct FittedStore {
     std::mutex mutex;
@@ -168,36 +168,65 @@ int drawScaled(HDC dc, HGLOBAL image, int destWidth, int destHeight, int x0, int
     return result;
 }
 
+// Where the paint target shows the photo: its scaled size, the visible rows and
+// first column of it, and the window's rectangle they fill.
+struct Shown {
+    int destW = 0, destH = 0;
+    int visibleTop = 0, visibleBottom = 0, x0 = 0;
+    RECT dest = {0, 0, 0, 0};
+    int width = 0;
+};
+
+bool shownOf(const Target& t, Shown* out) {
+    const int imageH = t.image.bottom - t.image.top, imageW = t.image.right - t.image.left;
+    Shown v;
+    v.destW = static_cast<int>(imageW * t.scale);
+    v.destH = static_cast<int>(imageH * t.scale);
+    if (v.destW <= 0 || v.destH <= 0 || imageH <= 0)
+        return false;
+    v.visibleTop = static_cast<int>(t.visible.top * t.scale);
+    v.visibleBottom = std::min(v.destH, static_cast<int>(t.visible.bottom * t.scale));
+    v.x0 = static_cast<int>(t.visible.left * t.scale);
+    v.dest = t.dest;
+    if (!t.placeAtOrigin)
+        OffsetRect(&v.dest, -v.dest.left, -v.dest.top);
+    v.width = std::min<int>(v.dest.right - v.dest.left, v.destW - v.x0);
+    *out = v;
+    return true;
+}
+
+// The window's rectangle of destination rows start..end, cut to the target; empty when none.
+RECT bandOf(const Shown& v, int start, int end) {
+    RECT band = {v.dest.left, v.dest.top + (start - v.visibleTop), v.dest.left + v.width,
+                 v.dest.top + (end - v.visibleTop)};
+    band.bottom = std::min(band.bottom, v.dest.bottom);
+    if (band.bottom <= band.top || v.width <= 0)
+        SetRectEmpty(&band);
+    return band;
+}
+
 // Paints the destination rows of the current decode that came since the last band.
 void paintDecodedBand(HGLOBAL dib, int row) {
     Service& s = g_service;
     const Target& t = s.paintTarget;
-    const int imageH = t.image.bottom - t.image.top, imageW = t.image.right - t.image.left;
-    const int destW = static_cast<int>(imageW * t.scale), destH = static_cast<int>(imageH * t.scale);
-    if (destW <= 0 || destH <= 0 || imageH <= 0)
+    Shown v;
+    if (!shownOf(t, &v))
         return;
-    const int visibleTop = static_cast<int>(t.visible.top * t.scale);
-    const int visibleBottom = std::min(destH, static_cast<int>(t.visible.bottom * t.scale));
-    const int x0 = static_cast<int>(t.visible.left * t.scale);
+    const int imageH = t.image.bottom - t.image.top;
     // Destination rows whose source row is decoded: d * imageH / destH <= row.
-    int end = static_cast<int>((static_cast<int64_t>(row + 1) * destH + imageH - 1) / imageH);
-    end = std::min(end, visibleBottom);
-    const int start = s.lastPainted < 0 ? visibleTop : s.lastPainted;
+    int end = static_cast<int>((static_cast<int64_t>(row + 1) * v.destH + imageH - 1) / imageH);
+    end = std::min(end, v.visibleBottom);
+    const int start = s.lastPainted < 0 ? v.visibleTop : s.lastPainted;
     if (end <= start)
         return;
-    const bool lastOfVisible = end >= visibleBottom || row + 1 >= t.image.bottom;
+    const bool lastOfVisible = end >= v.visibleBottom || row + 1 >= t.image.bottom;
     if (end - start < kBandRows && !lastOfVisible)
         return;
-    RECT dest = t.dest;
-    if (!t.placeAtOrigin)
-        OffsetRect(&dest, -dest.left, -dest.top);
-    const int width = std::min<int>(dest.right - dest.left, destW - x0);
-    RECT band = {dest.left, dest.top + (start - visibleTop), dest.left + width, dest.top + (end - visibleTop)};
-    band.bottom = std::min(band.bottom, dest.bottom);
-    if (band.bottom <= band.top || width <= 0)
+    const RECT band = bandOf(v, start, end);
+    if (IsRectEmpty(&band))
         return;
     if (HDC dc = GetDC(t.window)) {
-        drawScaled(dc, dib, destW, destH, x0, start, &band, true);
+        drawScaled(dc, dib, v.destW, v.destH, v.x0, start, &band, true);
         ReleaseDC(t.window, dc);
     }
     s.lastPainted = start + (band.bottom - band.top);
@@ -212,30 +241,24 @@ void paintPreview(const char* path) {
     Service& s = g_service;
     const Target& t = s.paintTarget;
     const int imageW = t.image.right - t.image.left, imageH = t.image.bottom - t.image.top;
-    const int destW = static_cast<int>(imageW * t.scale), destH = static_cast<int>(imageH * t.scale);
-    if (destW <= 0 || destH <= 0 || destW * 2 > imageW || destH * 2 > imageH || imageW < 16 || imageH < 16)
+    Shown v;
+    if (!shownOf(t, &v) || v.destW * 2 > imageW || v.destH * 2 > imageH || imageW < 16 || imageH < 16)
+        return;
+    const RECT band = bandOf(v, v.visibleTop, v.visibleBottom);
+    if (IsRectEmpty(&band))
         return;
     HGLOBAL preview = OrloLoadJpgFileThumbnail(path, imageW / 8, imageH / 8);
     if (!preview)
         return;
-    const int visibleTop = static_cast<int>(t.visible.top * t.scale);
-    const int visibleBottom = std::min(destH, static_cast<int>(t.visible.bottom * t.scale));
-    const int x0 = static_cast<int>(t.visible.left * t.scale);
-    RECT dest = t.dest;
-    if (!t.placeAtOrigin)
-        OffsetRect(&dest, -dest.left, -dest.top);
-    const int width = std::min<int>(dest.right - dest.left, destW - x0);
-    RECT band = {dest.left, dest.top, dest.left + width, dest.top + (visibleBottom - visibleTop)};
-    band.bottom = std::min(band.bottom, dest.bottom);
     bool painted = false;
-    if (band.bottom > band.top && width > 0 && !s.pause.load())
+    if (!s.pause.load())
         if (HDC dc = GetDC(t.window)) {
-            painted = drawScaled(dc, preview, destW, destH, x0, visibleTop, &band, true) != 0;
+            painted = drawScaled(dc, preview, v.destW, v.destH, v.x0, v.visibleTop, &band, true) != 0;
             ReleaseDC(t.window, dc);
         }
     GlobalFree(preview);
     if (painted && g_observers.previewPainted)
-        g_observers.previewPainted(visibleTop, visibleTop + (band.bottom - band.top));
+        g_observers.previewPainted(v.visibleTop, v.visibleTop + (band.bottom - band.top));
 }
 
 int rowCallback(HGLOBAL dib, int row) {
