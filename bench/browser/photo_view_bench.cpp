@@ -2,10 +2,12 @@
 // megapixels (cjpeg -quality 85), the view filling a 1920 x 1080 headless
 // screen, the browser's skin and resource library from the build.
 //
-//   photo_view_bench [photos=20] [width=6000] [height=4000]
+//   photo_view_bench [photos=20] [width=6000] [height=4000] [--page-only]
+//
+// --page-only times Page Down to read-ahead photos alone (for profiling).
 //
 // Prints, with medians and worst cases in milliseconds:
-// - select (a photo not read ahead) -> the first band of it on the screen;
+// - select (a photo not read ahead) -> the first band of it on the screen (its preview);
 // - select -> the whole photo painted at full quality;
 // - Page Down to a photo the read-ahead has decoded -> the complete paint;
 // - paging through all photos: right after each paint, and after the
@@ -143,9 +145,17 @@ std::vector<double> timeTool(const std::string& tool, const std::vector<fs::path
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 20;
-    const int width = argc > 2 ? std::atoi(argv[2]) : 6000;
-    const int height = argc > 3 ? std::atoi(argv[3]) : 4000;
+    std::vector<std::string> numbers;
+    bool pageOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--page-only")
+            pageOnly = true;
+        else
+            numbers.push_back(argv[i]);
+    }
+    const int count = numbers.size() > 0 ? std::atoi(numbers[0].c_str()) : 20;
+    const int width = numbers.size() > 1 ? std::atoi(numbers[1].c_str()) : 6000;
+    const int height = numbers.size() > 2 ? std::atoi(numbers[2].c_str()) : 4000;
     const fs::path work = fs::temp_directory_path() / "lh_photo_view_bench";
     const fs::path folder = work / "photos";
     std::printf("making %d photos of %dx%d ...\n", count, width, height);
@@ -199,6 +209,7 @@ int main(int argc, char** argv) {
     std::atomic<bool> bandSeen{false};
     std::atomic<int> decoded{-1};
     TheReadAheadObservers().bandPainted = [&](int, int) { bandSeen.store(true); };
+    TheReadAheadObservers().previewPainted = [&](int, int) { bandSeen.store(true); };
     TheReadAheadObservers().decodeEnded = [&](int index, int ok) {
         if (ok)
             decoded.store(index);
@@ -206,7 +217,7 @@ int main(int argc, char** argv) {
 
     // Select a photo nobody read ahead: jumps of several photos, each from an idle read-ahead.
     std::vector<double> firstBand, fullPaint;
-    for (int round = 0; round < count / 4; ++round) {
+    for (int round = 0; round < (pageOnly ? 0 : count / 4); ++round) {
         const int target = (list->photoViewIndex + 3 + round % 2) % count;
         idle();
         bandSeen.store(false);
@@ -230,6 +241,15 @@ int main(int argc, char** argv) {
         view->OnKey(VK_NEXT, 1);
         UpdateWindow(view->GetHwnd());
         readAheadPage.push_back(msSince(t));
+    }
+    if (pageOnly) {
+        print("Page Down to a read-ahead photo -> complete paint", readAheadPage);
+        TheReadAheadObservers() = {};
+        views->List()->KillThreads();
+        views.reset();
+        DestroyWindow(screen);
+        GlobalFree(g_background);
+        return 0;
     }
 
     // Paging through all: the next Page Down right after each paint (the read-ahead has no time),

@@ -123,6 +123,15 @@ void fitSizeKeepingAspect(int imageW, int imageH, int boxW, int boxH, int* outW,
     }
 }
 
+// The zoom that fits an image of iw x ih into the box; 0 when none does.
+double fittedZoom(int iw, int ih, int boxW, int boxH) {
+    int fw = 0, fh = 0;
+    fitSizeKeepingAspect(iw, ih, boxW, boxH, &fw, &fh);
+    if (fw <= 0 || fh <= 0)
+        return 0;
+    return std::clamp(std::min(static_cast<double>(fw) / iw, static_cast<double>(fh) / ih), 1.0 / 16, 16.0);
+}
+
 }  // namespace
 
 // ---- zoom ladder ----
@@ -178,6 +187,8 @@ PhotoViewWnd::~PhotoViewWnd() {
     item_ = nullptr;
     PauseReadAhead();
     SetReadAheadTarget(-1, nullptr, nullptr, nullptr, nullptr, 1.0, 0);
+    SetReadAheadFitRule({}, nullptr);
+    KeepFittedPictures(nullptr, 0);
     if (host_) {
         if (hwnd_ && screen_ && screen_->ScreenWindow())
             SetParent(hwnd_, screen_->ScreenWindow());
@@ -185,6 +196,7 @@ PhotoViewWnd::~PhotoViewWnd() {
         host_ = nullptr;
     }
     delete panel_;
+    FreeBackdrop();
     if (memDC_) {
         if (frame_) {
             SelectObject(memDC_, frameBefore_);
@@ -234,6 +246,37 @@ void PhotoViewWnd::ApplyTarget() {
     if (fullScreen_)
         dest = displayRect_;
     SetReadAheadTarget(shownIndex_, hwnd_, &dest, &imageRect_, &sourceRect_, zoom_, 1);
+    UpdateFitRule();
+}
+
+void PhotoViewWnd::UpdateFitRule() {
+    if (!hwnd_) {
+        SetReadAheadFitRule({}, nullptr);
+        return;
+    }
+    // What ResetView, Fit and SetZoom make of a newly shown photo and DrawPhoto then draws,
+    // for a photo that fits the area without bars; any other shows without a kept picture.
+    int areaW = 0, areaH = 0;
+    AreaForFit(&areaW, &areaH);
+    const int margin = fullScreen_ ? 0 : kMargin;
+    const RECT box = fullScreen_ ? RECT{0, 0, screenWidth_, screenHeight_} : viewRect_;
+    const int boxW = width(box) - margin, boxH = height(box) - margin;
+    SetReadAheadFitRule(
+        [=](int iw, int ih, FitPlacement* out) {
+            double zoom = 1.0;
+            if (iw > areaW || ih > areaH) {
+                zoom = fittedZoom(iw, ih, boxW, boxH);
+                if (zoom <= 0)
+                    return 0;
+            }
+            const int scaledW = static_cast<int>(std::floor(iw * zoom));
+            const int scaledH = static_cast<int>(std::floor(ih * zoom));
+            if (scaledW <= 0 || scaledH <= 0 || scaledW > boxW || scaledH > boxH)
+                return 0;
+            *out = FitPlacement{scaledW, scaledH, 0, 0, scaledW, scaledH};
+            return 1;
+        },
+        hwnd_);
 }
 
 int PhotoViewWnd::ShowPhoto(const PhotoListItem* item, int index) {
@@ -242,6 +285,14 @@ int PhotoViewWnd::ShowPhoto(const PhotoListItem* item, int index) {
     PauseReadAhead();
     item_ = item;
     pendingX_ = pendingY_ = 0;
+    // Pictures kept for photos that are gone go: a new image may come where one of theirs was.
+    HGLOBAL held[3] = {nullptr, nullptr, nullptr};
+    const int at = index >= 0 ? index : shownIndex_;
+    if (item && list_ && at >= 0)
+        for (int i = 0; i < 3; ++i)
+            if (const PhotoListItem* near = list_->Item(at - 1 + i))
+                held[i] = near->displayImage;
+    KeepFittedPictures(held, 3);
     g_fullRedraw.store(1);
     if (index >= 0)
         shownIndex_ = index;
@@ -335,10 +386,8 @@ void PhotoViewWnd::Fit(int redraw, int force) {
         const int margin = fullScreen_ ? 0 : kMargin;
         const int boxW = (fullScreen_ ? screenWidth_ : width(viewRect_)) - margin;
         const int boxH = (fullScreen_ ? screenHeight_ : height(viewRect_)) - margin;
-        int fw = 0, fh = 0;
-        fitSizeKeepingAspect(iw, ih, boxW, boxH, &fw, &fh);
-        if (fw > 0 && fh > 0)
-            zoom_ = std::clamp(std::min(static_cast<double>(fw) / iw, static_cast<double>(fh) / ih), 1.0 / 16, 16.0);
+        if (const double z = fittedZoom(iw, ih, boxW, boxH); z > 0)
+            zoom_ = z;
         sourceRect_ = imageRect_;
     }
     UpdateZoomSliders();
@@ -633,6 +682,77 @@ void PhotoViewWnd::GetDrawSize(int* w, int* h) const {
 
 // ---- painting ----
 
+namespace {
+
+// Whether two global blocks hold the same bytes.
+bool sameBlocks(HGLOBAL a, HGLOBAL b) {
+    if (!a || !b)
+        return false;
+    const SIZE_T size = GlobalSize(a);
+    if (size == 0 || size != GlobalSize(b))
+        return false;
+    const void* pa = GlobalLock(a);
+    const void* pb = GlobalLock(b);
+    const bool same = pa && pb && std::memcmp(pa, pb, size) == 0;
+    if (pb)
+        GlobalUnlock(b);
+    if (pa)
+        GlobalUnlock(a);
+    return same;
+}
+
+}  // namespace
+
+void PhotoViewWnd::FreeBackdrop() {
+    if (backdropDC_) {
+        if (backdrop_) {
+            SelectObject(backdropDC_, backdropBefore_);
+            DeleteObject(backdrop_);
+        }
+        DeleteDC(backdropDC_);
+    }
+    backdropDC_ = nullptr;
+    backdrop_ = nullptr;
+    backdropBefore_ = nullptr;
+    backdropSize_ = {0, 0};
+    if (backdropSource_)
+        GlobalFree(backdropSource_);
+    backdropSource_ = nullptr;
+}
+
+int PhotoViewWnd::UpdateBackdrop(HGLOBAL background, const RECT* shadow, int w, int h) {
+    const RECT none = {-1, -1, -1, -1};
+    const RECT& wanted = shadow ? *shadow : none;
+    if (backdrop_ && backdropSize_.cx == w && backdropSize_.cy == h && EqualRect(&backdropShadow_, &wanted) &&
+        sameBlocks(backdropSource_, background)) {
+        GlobalFree(background);
+        return 1;
+    }
+    if (!backdrop_ || backdropSize_.cx != w || backdropSize_.cy != h) {
+        FreeBackdrop();
+        // Of the frame's own format, so that copying it into the frame changes no pixel.
+        backdropDC_ = CreateCompatibleDC(memDC_);
+        HBITMAP bitmap = backdropDC_ ? CreateCompatibleBitmap(memDC_, w, h) : nullptr;
+        if (!bitmap) {
+            FreeBackdrop();
+            return 0;
+        }
+        backdropBefore_ = SelectObject(backdropDC_, bitmap);
+        backdrop_ = bitmap;
+        backdropSize_ = {w, h};
+    }
+    if (backdropSource_)
+        GlobalFree(backdropSource_);
+    backdropSource_ = nullptr;
+    RECT all = {0, 0, w, h};
+    OrloDibDisplay(backdropDC_, &all, background, 0, 0, 0);
+    if (shadow)
+        PaintProcessedDib(backdropDC_, background, shadow, RGB(0, 0, 0), 25, 0);
+    backdropSource_ = background;
+    backdropShadow_ = wanted;
+    return 1;
+}
+
 void PhotoViewWnd::DrawBackground(int w, int h) {
     RECT all = {0, 0, w, h};
     if (fullScreen_) {
@@ -646,12 +766,16 @@ void PhotoViewWnd::DrawBackground(int w, int h) {
                          reinterpret_cast<LPARAM>(&request)))
             background = request.result;
     if (background) {
-        OrloDibDisplay(memDC_, &all, background, 0, 0, 0);
-        if (ShownImage() || (item_ && !IsRectEmpty(&imageRect_))) {
-            // A soft shadow falls from the photo towards the bottom right.
-            RECT shadow = {4, 4, width(displayRect_) + 4, height(displayRect_) + 4};
-            PaintProcessedDib(memDC_, background, &shadow, RGB(0, 0, 0), 25, 0);
+        // A soft shadow falls from the photo towards the bottom right.
+        const RECT shadow = {4, 4, width(displayRect_) + 4, height(displayRect_) + 4};
+        const bool shadowed = ShownImage() || (item_ && !IsRectEmpty(&imageRect_));
+        if (UpdateBackdrop(background, shadowed ? &shadow : nullptr, w, h)) {
+            BitBlt(memDC_, 0, 0, w, h, backdropDC_, 0, 0, SRCCOPY);
+            return;
         }
+        OrloDibDisplay(memDC_, &all, background, 0, 0, 0);
+        if (shadowed)
+            PaintProcessedDib(memDC_, background, &shadow, RGB(0, 0, 0), 25, 0);
         GlobalFree(background);
     } else {
         FillRect(memDC_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -680,7 +804,9 @@ void PhotoViewWnd::DrawPhoto(const RECT* clip) {
     RECT part = dest;
     if (clip && !IntersectRect(&part, &dest, clip))
         return;
-    DrawScaledLocked(memDC_, image, scaledW, scaledH, ox + (part.left - dest.left), oy + (part.top - dest.top), &part);
+    const int x0 = ox + (part.left - dest.left), y0 = oy + (part.top - dest.top);
+    if (!DrawFittedPicture(memDC_, image, scaledW, scaledH, x0, y0, &part))
+        DrawScaledLocked(memDC_, image, scaledW, scaledH, x0, y0, &part);
 }
 
 int PhotoViewWnd::Draw(HDC dc, const PAINTSTRUCT*) {
@@ -1001,12 +1127,14 @@ int PhotoViewWnd::OnKey(WPARAM key, int repeat) {
     case VK_PRIOR:
         if (list_->photoViewIndex > 0) {
             Sleep(10);
+            HandOverDisplayImages(list_, list_->photoViewIndex - 1);
             list_->SetCurrent(-1, 0);
         }
         return 1;
     case VK_NEXT:
         if (list_->photoViewIndex < list_->GetCount() - 1) {
             Sleep(10);
+            HandOverDisplayImages(list_, list_->photoViewIndex + 1);
             list_->SetCurrent(1, 0);
         }
         return 1;
@@ -1048,12 +1176,16 @@ int PhotoViewWnd::OnPhotoCommand(int command) {
         list_->SetCurrent(0, 1);
         break;
     case kPhotoPrevious:
-        if (list_->photoViewIndex > 0)
+        if (list_->photoViewIndex > 0) {
+            HandOverDisplayImages(list_, list_->photoViewIndex - 1);
             list_->SetCurrent(-1, 0);
+        }
         break;
     case kPhotoNext:
-        if (list_->photoViewIndex < count - 1)
+        if (list_->photoViewIndex < count - 1) {
+            HandOverDisplayImages(list_, list_->photoViewIndex + 1);
             list_->SetCurrent(1, 0);
+        }
         break;
     case kPhotoLast:
         list_->SetCurrent(count - 1, 1);
@@ -1095,6 +1227,8 @@ void PhotoViewWnd::Rotate(int angle) {
     PauseReadAhead();
     if (HGLOBAL turned = ProcessExactRotate(image, angle)) {
         auto* item = const_cast<PhotoListItem*>(item_);
+        ForgetFittedPicture(item->displayImage);
+        ForgetFittedPicture(turned);
         GlobalFree(item->displayImage);
         item->displayImage = turned;
         int w = 0, h = 0;

@@ -144,7 +144,14 @@ private:
     HGLOBAL ShownImage() const;
     void AreaForFit(int* width, int* height) const;
     void ApplyTarget();
+    // Tells the read-ahead where a newly shown photo will be drawn.
+    void UpdateFitRule();
     void DrawBackground(int width, int height);
+    // Draws the screen's background with the photo's shadow into the kept
+    // backdrop when the background or the shadow (null: none) changed; takes
+    // the background block; 0 when no backdrop could be kept (the block stays the caller's).
+    int UpdateBackdrop(HGLOBAL background, const RECT* shadow, int width, int height);
+    void FreeBackdrop();
     void DrawPhoto(const RECT* clip);
     void LayoutBars(int horizontal, int vertical);
     HWND FindButton(const char* name, int fullScreenPanel) const;
@@ -165,6 +172,14 @@ private:
     HBITMAP frame_ = nullptr;
     HGDIOBJ frameBefore_ = nullptr;
     SIZE frameSize_ = {0, 0};
+    // The background and shadow as last drawn, kept so that a repaint with the
+    // same ones copies them instead of drawing them again.
+    HDC backdropDC_ = nullptr;
+    HBITMAP backdrop_ = nullptr;
+    HGDIOBJ backdropBefore_ = nullptr;
+    SIZE backdropSize_ = {0, 0};
+    HGLOBAL backdropSource_ = nullptr;
+    RECT backdropShadow_ = {0, 0, 0, 0};
     const PhotoListItem* item_ = nullptr;
     int screenWidth_ = 0;
     int screenHeight_ = 0;

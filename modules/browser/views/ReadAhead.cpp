@@ -55,9 +55,31 @@ struct Service {
     int lastRow = -1;
     bool progressive = false;
     Target paintTarget;
+    // Display images handed over to be freed on the worker.
+    std::mutex freeMutex;
+    std::vector<HGLOBAL> toFree;
+};
+
+// A photo drawn in advance where the view will show it.
+struct Fitted {
+    HGLOBAL source = nullptr;
+    SIZE_T sourceSize = 0;
+    FitPlacement at;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ before = nullptr;
+};
+constexpr size_t kMaxFitted = 3;  // the shown photo and its two neighbours
+
+struct FittedStore {
+    std::mutex mutex;
+    std::vector<Fitted> pictures;  // oldest first
+    FitRule rule;
+    HWND window = nullptr;
 };
 
 Service g_service;
+FittedStore g_fitted;
 ReadAheadObservers g_observers;
 thread_local bool t_onWorker = false;
 
@@ -146,41 +168,97 @@ int drawScaled(HDC dc, HGLOBAL image, int destWidth, int destHeight, int x0, int
     return result;
 }
 
+// Where the paint target shows the photo: its scaled size, the visible rows and
+// first column of it, and the window's rectangle they fill.
+struct Shown {
+    int destW = 0, destH = 0;
+    int visibleTop = 0, visibleBottom = 0, x0 = 0;
+    RECT dest = {0, 0, 0, 0};
+    int width = 0;
+};
+
+bool shownOf(const Target& t, Shown* out) {
+    const int imageH = t.image.bottom - t.image.top, imageW = t.image.right - t.image.left;
+    Shown v;
+    v.destW = static_cast<int>(imageW * t.scale);
+    v.destH = static_cast<int>(imageH * t.scale);
+    if (v.destW <= 0 || v.destH <= 0 || imageH <= 0)
+        return false;
+    v.visibleTop = static_cast<int>(t.visible.top * t.scale);
+    v.visibleBottom = std::min(v.destH, static_cast<int>(t.visible.bottom * t.scale));
+    v.x0 = static_cast<int>(t.visible.left * t.scale);
+    v.dest = t.dest;
+    if (!t.placeAtOrigin)
+        OffsetRect(&v.dest, -v.dest.left, -v.dest.top);
+    v.width = std::min<int>(v.dest.right - v.dest.left, v.destW - v.x0);
+    *out = v;
+    return true;
+}
+
+// The window's rectangle of destination rows start..end, cut to the target; empty when none.
+RECT bandOf(const Shown& v, int start, int end) {
+    RECT band = {v.dest.left, v.dest.top + (start - v.visibleTop), v.dest.left + v.width,
+                 v.dest.top + (end - v.visibleTop)};
+    band.bottom = std::min(band.bottom, v.dest.bottom);
+    if (band.bottom <= band.top || v.width <= 0)
+        SetRectEmpty(&band);
+    return band;
+}
+
 // Paints the destination rows of the current decode that came since the last band.
 void paintDecodedBand(HGLOBAL dib, int row) {
     Service& s = g_service;
     const Target& t = s.paintTarget;
-    const int imageH = t.image.bottom - t.image.top, imageW = t.image.right - t.image.left;
-    const int destW = static_cast<int>(imageW * t.scale), destH = static_cast<int>(imageH * t.scale);
-    if (destW <= 0 || destH <= 0 || imageH <= 0)
+    Shown v;
+    if (!shownOf(t, &v))
         return;
-    const int visibleTop = static_cast<int>(t.visible.top * t.scale);
-    const int visibleBottom = std::min(destH, static_cast<int>(t.visible.bottom * t.scale));
-    const int x0 = static_cast<int>(t.visible.left * t.scale);
+    const int imageH = t.image.bottom - t.image.top;
     // Destination rows whose source row is decoded: d * imageH / destH <= row.
-    int end = static_cast<int>((static_cast<int64_t>(row + 1) * destH + imageH - 1) / imageH);
-    end = std::min(end, visibleBottom);
-    const int start = s.lastPainted < 0 ? visibleTop : s.lastPainted;
+    int end = static_cast<int>((static_cast<int64_t>(row + 1) * v.destH + imageH - 1) / imageH);
+    end = std::min(end, v.visibleBottom);
+    const int start = s.lastPainted < 0 ? v.visibleTop : s.lastPainted;
     if (end <= start)
         return;
-    const bool lastOfVisible = end >= visibleBottom || row + 1 >= t.image.bottom;
+    const bool lastOfVisible = end >= v.visibleBottom || row + 1 >= t.image.bottom;
     if (end - start < kBandRows && !lastOfVisible)
         return;
-    RECT dest = t.dest;
-    if (!t.placeAtOrigin)
-        OffsetRect(&dest, -dest.left, -dest.top);
-    const int width = std::min<int>(dest.right - dest.left, destW - x0);
-    RECT band = {dest.left, dest.top + (start - visibleTop), dest.left + width, dest.top + (end - visibleTop)};
-    band.bottom = std::min(band.bottom, dest.bottom);
-    if (band.bottom <= band.top || width <= 0)
+    const RECT band = bandOf(v, start, end);
+    if (IsRectEmpty(&band))
         return;
     if (HDC dc = GetDC(t.window)) {
-        drawScaled(dc, dib, destW, destH, x0, start, &band, true);
+        drawScaled(dc, dib, v.destW, v.destH, v.x0, start, &band, true);
         ReleaseDC(t.window, dc);
     }
     s.lastPainted = start + (band.bottom - band.top);
     if (g_observers.bandPainted)
         g_observers.bandPainted(start, s.lastPainted);
+}
+
+// Decodes the current photo at an eighth of its size (the decoder scales while it
+// decodes, which costs a fraction of the whole decode) and paints it where the
+// visible part goes, before the full rows come. Only for photos shown at under half size.
+void paintPreview(const char* path) {
+    Service& s = g_service;
+    const Target& t = s.paintTarget;
+    const int imageW = t.image.right - t.image.left, imageH = t.image.bottom - t.image.top;
+    Shown v;
+    if (!shownOf(t, &v) || v.destW * 2 > imageW || v.destH * 2 > imageH || imageW < 16 || imageH < 16)
+        return;
+    const RECT band = bandOf(v, v.visibleTop, v.visibleBottom);
+    if (IsRectEmpty(&band))
+        return;
+    HGLOBAL preview = OrloLoadJpgFileThumbnail(path, imageW / 8, imageH / 8);
+    if (!preview)
+        return;
+    bool painted = false;
+    if (!s.pause.load())
+        if (HDC dc = GetDC(t.window)) {
+            painted = drawScaled(dc, preview, v.destW, v.destH, v.x0, v.visibleTop, &band, true) != 0;
+            ReleaseDC(t.window, dc);
+        }
+    GlobalFree(preview);
+    if (painted && g_observers.previewPainted)
+        g_observers.previewPainted(v.visibleTop, v.visibleTop + (band.bottom - band.top));
 }
 
 int rowCallback(HGLOBAL dib, int row) {
@@ -191,6 +269,96 @@ int rowCallback(HGLOBAL dib, int row) {
         paintDecodedBand(dib, row);
     s.lastRow = row;
     return 1;
+}
+
+void freeFitted(Fitted& f) {
+    if (f.dc) {
+        if (f.bitmap) {
+            SelectObject(f.dc, f.before);
+            DeleteObject(f.bitmap);
+        }
+        DeleteDC(f.dc);
+    }
+    f = Fitted{};
+}
+
+// Drops under the store's lock the pictures `drop` picks.
+template <typename Pick>
+void dropFitted(Pick drop) {
+    std::lock_guard<std::mutex> lock(g_fitted.mutex);
+    auto& all = g_fitted.pictures;
+    for (auto it = all.begin(); it != all.end();) {
+        if (drop(*it)) {
+            freeFitted(*it);
+            it = all.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool samePlacement(const FitPlacement& a, const FitPlacement& b) {
+    return a.destWidth == b.destWidth && a.destHeight == b.destHeight && a.x0 == b.x0 && a.y0 == b.y0 &&
+           a.width == b.width && a.height == b.height;
+}
+
+// Draws `image` where the fit rule places it into a bitmap of the target window's
+// device and keeps it (worker only; a pause drops the half-drawn picture).
+void fitInAdvance(HGLOBAL image) {
+    FitRule rule;
+    HWND window = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_fitted.mutex);
+        rule = g_fitted.rule;
+        window = g_fitted.window;
+    }
+    int w = 0, h = 0;
+    if (!rule || !window || !image || !OrloDibGetSize(image, &w, &h) || w <= 0 || h <= 0)
+        return;
+    FitPlacement at;
+    if (!rule(w, h, &at) || at.width <= 0 || at.height <= 0)
+        return;
+    const SIZE_T size = GlobalSize(image);
+    {
+        std::lock_guard<std::mutex> lock(g_fitted.mutex);
+        for (const Fitted& f : g_fitted.pictures)
+            if (f.source == image && f.sourceSize == size && samePlacement(f.at, at))
+                return;
+    }
+    Fitted made;
+    made.source = image;
+    made.sourceSize = size;
+    made.at = at;
+    if (HDC windowDC = GetDC(window)) {
+        made.dc = CreateCompatibleDC(windowDC);
+        made.bitmap = made.dc ? CreateCompatibleBitmap(windowDC, at.width, at.height) : nullptr;
+        ReleaseDC(window, windowDC);
+    }
+    if (!made.bitmap) {
+        freeFitted(made);
+        return;
+    }
+    made.before = SelectObject(made.dc, made.bitmap);
+    const RECT band = {0, 0, at.width, at.height};
+    if (!drawScaled(made.dc, image, at.destWidth, at.destHeight, at.x0, at.y0, &band, true)) {
+        freeFitted(made);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_fitted.mutex);
+    auto& all = g_fitted.pictures;
+    for (auto it = all.begin(); it != all.end();) {
+        if (it->source == image) {
+            freeFitted(*it);
+            it = all.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    while (all.size() >= kMaxFitted) {
+        freeFitted(all.front());
+        all.erase(all.begin());
+    }
+    all.push_back(made);
 }
 
 void setBusy(int value) {
@@ -214,6 +382,8 @@ int decodeDisplayItem(PhotoList* list, int n) {
         return 0;
     }
     const PhotoListItem* item = list->Item(n);
+    if (item && item->displayImage)
+        fitInAdvance(item->displayImage);
     if (item && !item->displayImage) {
         const Album* album = item->album;
         const int albumIndex = item->albumIndex;
@@ -244,6 +414,8 @@ int decodeDisplayItem(PhotoList* list, int n) {
                 GlobalFree(image);
         }
         s.decoding.store(-1);
+        if (stored && !s.pause.load())
+            fitInAdvance(image);
         if (g_observers.decodeEnded)
             g_observers.decodeEnded(n, stored ? 1 : 0);
         HWND window = nullptr;
@@ -263,11 +435,22 @@ int decodeDisplayItem(PhotoList* list, int n) {
     return answer;
 }
 
+void freeHandedOver() {
+    std::vector<HGLOBAL> blocks;
+    {
+        std::lock_guard<std::mutex> lock(g_service.freeMutex);
+        blocks.swap(g_service.toFree);
+    }
+    for (HGLOBAL block : blocks)
+        GlobalFree(block);
+}
+
 DWORD WINAPI workerProc(LPVOID) {
     Service& s = g_service;
     t_onWorker = true;
     for (;;) {
         WaitForSingleObject(s.wake, INFINITE);
+        freeHandedOver();
         if (!s.running.load())
             break;
         const int serving = s.wanted.load();
@@ -324,6 +507,7 @@ void StopReadAhead() {
         CloseHandle(s.thread);
         s.thread = nullptr;
     }
+    freeHandedOver();
     CloseHandle(s.wake);
     CloseHandle(s.acknowledge);
     CloseHandle(s.displayMutex);
@@ -335,6 +519,7 @@ void StopReadAhead() {
     }
     s.current.store(-1);
     s.imageReady.store(0);
+    KeepFittedPictures(nullptr, 0);
 }
 
 void PauseReadAhead() {
@@ -396,6 +581,8 @@ int LoadDisplayImage(HGLOBAL* out, const char* path) {
             s.progressive = s.paintTarget.window != nullptr && s.paintTarget.scale > 0;
             WaitForSingleObject(s.displayMutex, INFINITE);
         }
+        if (s.progressive)
+            paintPreview(path);
         image = OrloLoadJpgFileThumbnailEx(path, 0, 0, rowCallback, 0);
         // A decode a pause cut short is not kept.
         if (image && t_onWorker && s.pause.load()) {
@@ -413,8 +600,11 @@ int LoadDisplayImage(HGLOBAL* out, const char* path) {
     } else {
         image = OrloOpenFile(path, 0, 0);
     }
-    if (image)
+    if (image) {
+        // A new block may sit where a freed one was: nothing kept for that one may show for it.
+        ForgetFittedPicture(image);
         *out = image;
+    }
     LeaveCriticalSection(&s.decodeLock);
     return image ? 1 : 0;
 }
@@ -430,6 +620,74 @@ int DrawScaledLocked(HDC dc, HGLOBAL image, int destWidth, int destHeight, int x
 }
 
 int TakeReadAheadImageReady() { return g_service.imageReady.exchange(0); }
+
+void SetReadAheadFitRule(FitRule rule, HWND window) {
+    std::lock_guard<std::mutex> lock(g_fitted.mutex);
+    g_fitted.rule = std::move(rule);
+    g_fitted.window = window;
+}
+
+int DrawFittedPicture(HDC dc, HGLOBAL image, int destWidth, int destHeight, int x0, int y0, const RECT* band) {
+    if (!dc || !image || !band)
+        return 0;
+    const FitPlacement at = {destWidth, destHeight, x0, y0, band->right - band->left, band->bottom - band->top};
+    const SIZE_T size = GlobalSize(image);
+    std::lock_guard<std::mutex> lock(g_fitted.mutex);
+    for (const Fitted& f : g_fitted.pictures) {
+        if (f.source != image || f.sourceSize != size || !samePlacement(f.at, at))
+            continue;
+        if (!BitBlt(dc, band->left, band->top, at.width, at.height, f.dc, 0, 0, SRCCOPY))
+            return 0;
+        if (g_observers.fittedPictureShown)
+            g_observers.fittedPictureShown();
+        return 1;
+    }
+    return 0;
+}
+
+void KeepFittedPictures(const HGLOBAL* images, int count) {
+    dropFitted([&](const Fitted& f) {
+        for (int i = 0; i < count; ++i)
+            if (images[i] && images[i] == f.source)
+                return false;
+        return true;
+    });
+}
+
+void ForgetFittedPicture(HGLOBAL image) {
+    dropFitted([&](const Fitted& f) { return f.source == image; });
+}
+
+void HandOverDisplayImages(PhotoList* list, int next) {
+    Service& s = g_service;
+    if (!list || !s.running.load())
+        return;
+    // The worker lets go of the items first, as for any change of them.
+    PauseReadAhead();
+    const int shown = list->photoViewIndex;
+    HANDLE lock = PhotoList::ItemLock();
+    if (lock)
+        WaitForSingleObject(lock, INFINITE);
+    // Images are held only around the shown photo.
+    for (int i = shown - 2; i <= shown + 2; ++i) {
+        if (i >= next - 1 && i <= next + 1)
+            continue;
+        auto* item = const_cast<PhotoListItem*>(list->Item(i));
+        if (!item || !item->displayImage || i == list->rotatedImageIndex)
+            continue;
+        ForgetFittedPicture(item->displayImage);
+        std::lock_guard<std::mutex> guard(s.freeMutex);
+        s.toFree.push_back(item->displayImage);
+        item->displayImage = nullptr;
+    }
+    if (lock)
+        ReleaseMutex(lock);
+}
+
+int FittedPictureCount() {
+    std::lock_guard<std::mutex> lock(g_fitted.mutex);
+    return static_cast<int>(g_fitted.pictures.size());
+}
 
 ReadAheadObservers& TheReadAheadObservers() { return g_observers; }
 

@@ -1,7 +1,8 @@
 // The display read-ahead: one worker thread per process that decodes the
 // photo the photo view shows and its two neighbours in the photo list into
 // the items' display-image slots, so that paging is immediate. While the
-// shown photo itself decodes, its rows are painted into the view in bands.
+// shown photo itself decodes, a quick preview of it decoded at an eighth of
+// its size is painted first, then its full rows in bands.
 //
 // The photo list (through the view manager) starts and stops the service;
 // the photo view hands it the paint target; whoever changes the list pauses
@@ -47,12 +48,44 @@ int DrawScaledLocked(HDC dc, HGLOBAL image, int destWidth, int destHeight, int x
 // 1 once when the current photo has been decoded completely since the last call.
 int TakeReadAheadImageReady();
 
+// Where a newly shown photo of a given size is drawn: DrawScaled's arguments
+// with the band at (0, 0).
+struct FitPlacement {
+    int destWidth = 0;
+    int destHeight = 0;
+    int x0 = 0;
+    int y0 = 0;
+    int width = 0;
+    int height = 0;
+};
+// The paint target's rule for that placement (0: none known), and a window
+// whose device the pictures match. Each photo the worker holds is drawn so in
+// advance, so that showing it copies the picture instead of scaling it.
+using FitRule = std::function<int(int imageWidth, int imageHeight, FitPlacement* out)>;
+void SetReadAheadFitRule(FitRule rule, HWND window);
+// Copies the kept picture of `image` drawn at exactly these DrawScaled
+// arguments into `band` of `dc`; 0 (nothing drawn) when there is none.
+int DrawFittedPicture(HDC dc, HGLOBAL image, int destWidth, int destHeight, int x0, int y0, const RECT* band);
+// Drops the kept pictures of every image but these (nulls are skipped), or of one image.
+void KeepFittedPictures(const HGLOBAL* images, int count);
+void ForgetFittedPicture(HGLOBAL image);
+// Takes the display images the list would free when the shown photo moves to
+// `next` (those outside next - 1 .. next + 1) out of their items; the worker
+// frees them, so that giving a whole photo's memory back does not hold up the paint.
+void HandOverDisplayImages(PhotoList* list, int next);
+// Kept pictures (tests).
+int FittedPictureCount();
+
 // What tests watch: each decode the worker starts (item index), each band it
 // paints (destination rows top..bottom), both called on the worker thread.
 struct ReadAheadObservers {
     std::function<void(int index)> decodeStarted;
     std::function<void(int index, int decoded)> decodeEnded;
     std::function<void(int top, int bottom)> bandPainted;
+    // The quick preview of the current photo painted before its bands (destination rows).
+    std::function<void(int top, int bottom)> previewPainted;
+    // A kept picture drawn instead of scaling the photo (on the drawing thread).
+    std::function<void()> fittedPictureShown;
 };
 ReadAheadObservers& TheReadAheadObservers();
 // Cycles the worker finished (pause acknowledged) since the start.

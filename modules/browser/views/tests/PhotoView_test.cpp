@@ -3,6 +3,7 @@
 // keys, rotation and full screen.
 #include "ViewsFixture.h"
 
+#include "support/DibUtils.h"
 #include "support/SpinSlider.h"
 #include "trellui/Trellui.h"
 #include "views/PhotoViewWnd.h"
@@ -315,6 +316,62 @@ TEST_F(PhotoViewTest, ColourAndGreyJpegsArePaintedInBandsWhileTheyDecode) {
         views = std::make_unique<ViewManager>();
         views->List()->SetHost(&host);
     }
+}
+
+TEST_F(PhotoViewTest, ALargePhotoShowsAPreviewWhereItGoesBeforeItsBands) {
+    struct Seen {
+        std::string what;
+        int top, bottom;
+        COLORREF upper = 0, lower = 0;
+    };
+    std::vector<Seen> seen;
+    HWND window = nullptr;
+    std::atomic<int> size{0};
+    TheReadAheadObservers().previewPainted = [&](int top, int bottom) {
+        // What the window shows now, at a quarter and three quarters down the photo.
+        Seen s{"preview", top, bottom};
+        if (HDC dc = GetDC(window)) {
+            const int w = size.load() & 0xFFFF, h = size.load() >> 16;
+            s.upper = GetPixel(dc, w / 2, h / 4);
+            s.lower = GetPixel(dc, w / 2, 3 * h / 4);
+            ReleaseDC(window, dc);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.push_back(s);
+    };
+    TheReadAheadObservers().bandPainted = [&](int top, int bottom) {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.push_back(Seen{"band", top, bottom});
+    };
+    const COLORREF red = RGB(200, 40, 40), blue = RGB(40, 40, 200);
+    OpenInView(PhotoFolder("previewsmall", 2, 64, 48));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Seen& s : seen)
+            EXPECT_EQ(s.what, "band") << "a photo at actual size has no preview";
+        seen.clear();
+    }
+    // 1200 x 1600 fitted into 592 x 392: shown at under a quarter of its size.
+    window = View()->GetHwnd();
+    size.store(294 | (392 << 16));
+    const fs::path tall = TwoTonePhoto("previewtall", 1200, 1600, red, blue);
+    fs::copy_file(tall / "a.jpg", tall / "b.jpg", fs::copy_options::overwrite_existing);
+    Open(tall);
+    WaitIdle();
+    TheReadAheadObservers().previewPainted = nullptr;
+    TheReadAheadObservers().bandPainted = nullptr;
+    const RECT d = View()->DisplayRect();
+    ASSERT_EQ(d.right - d.left, 294);
+    ASSERT_EQ(d.bottom - d.top, 392);
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front().what, "preview");
+    EXPECT_EQ(seen.front().top, 0);
+    EXPECT_EQ(seen.front().bottom, 392);
+    EXPECT_TRUE(Near(seen.front().upper, red, 12));
+    EXPECT_TRUE(Near(seen.front().lower, blue, 12));
+    EXPECT_EQ(seen[1].what, "band");
+    EXPECT_EQ(seen[1].top, 0);
 }
 
 TEST_F(PhotoViewTest, PagingKeysStopAtTheEndsAndArrowsScrollInSteps) {
@@ -656,5 +713,144 @@ TEST_F(PhotoViewTest, PagingClearingAndStoppingMidDecodeStayClean) {
 }
 
 }  // namespace
+
+}  // namespace views_test
+
+namespace views_test {
+
+namespace {
+
+using namespace browser;
+
+// The view's client area as it is on the screen, pixel by pixel.
+std::vector<uint32_t> ClientPixels(HWND window) {
+    RECT client = {};
+    GetClientRect(window, &client);
+    const int w = client.right, h = client.bottom;
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HDC windowDC = GetDC(window);
+    HBITMAP copy = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC dc = CreateCompatibleDC(windowDC);
+    HGDIOBJ before = SelectObject(dc, copy);
+    BitBlt(dc, 0, 0, w, h, windowDC, 0, 0, SRCCOPY);
+    std::vector<uint32_t> pixels(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + w * h);
+    SelectObject(dc, before);
+    DeleteDC(dc);
+    DeleteObject(copy);
+    ReleaseDC(window, windowDC);
+    return pixels;
+}
+
+}  // namespace
+
+TEST_F(PhotoViewTest, APhotoDrawnInAdvanceShowsTheSamePixelsAsScalingItOnTheSpot) {
+    // A grey photo of odd size, three times over.
+    const fs::path grey = TwoTonePhoto("keptgrey", 997, 601, RGB(90, 90, 90), RGB(200, 200, 200), true);
+    for (const char* name : {"b.jpg", "c.jpg"})
+        fs::copy_file(grey / "a.jpg", grey / name, fs::copy_options::overwrite_existing);
+    struct Case {
+        const char* what;
+        fs::path folder;
+        int fullScreen;
+    } const cases[] = {
+        {"odd size, fitted", PhotoFolder("keptodd", 3, 1201, 899), 0},
+        {"tall and thin, fitted", PhotoFolder("keptthin", 3, 7, 1001), 0},
+        {"one pixel, actual size", PhotoFolder("keptdot", 3, 1, 1), 0},
+        {"smaller than the area", PhotoFolder("keptsmall", 3, 333, 211), 0},
+        {"grey", grey, 0},
+        {"odd size, full screen", PhotoFolder("keptodd", 3, 1201, 899), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (views) {
+            views->List()->KillThreads();
+            views.reset();
+        }
+        views = std::make_unique<ViewManager>();
+        views->List()->SetHost(&host);
+        OpenInView(c.folder);
+        ASSERT_NE(View(), nullptr);
+        if (c.fullScreen)
+            View()->EnterFullScreen(1);
+        // The first page sets where photos go; the second shows one drawn in advance for it.
+        View()->OnKey(VK_NEXT, 1);
+        WaitIdle();
+        std::atomic<int> shown{0};
+        TheReadAheadObservers().fittedPictureShown = [&] { shown.fetch_add(1); };
+        View()->OnKey(VK_NEXT, 1);
+        UpdateWindow(View()->GetHwnd());
+        ASSERT_EQ(View()->ShownIndex(), 2);
+        EXPECT_GE(shown.load(), 1);
+        const std::vector<uint32_t> kept = ClientPixels(View()->GetHwnd());
+        // The same photo scaled on the spot, once the worker drew nothing more in advance.
+        WaitIdle();
+        KeepFittedPictures(nullptr, 0);
+        shown.store(0);
+        View()->ResetView();
+        UpdateWindow(View()->GetHwnd());
+        EXPECT_EQ(shown.load(), 0);
+        const std::vector<uint32_t> scaled = ClientPixels(View()->GetHwnd());
+        ASSERT_EQ(kept.size(), scaled.size());
+        EXPECT_TRUE(kept == scaled);
+        TheReadAheadObservers().fittedPictureShown = nullptr;
+        if (c.fullScreen)
+            View()->LeaveFullScreen();
+    }
+}
+
+TEST_F(PhotoViewTest, ARepaintShowsTheBackgroundAndShadowAsTheyAreNow) {
+    OpenInView(PhotoFolder("backdrop", 3, 1200, 900));
+    ASSERT_NE(View(), nullptr);
+    RECT client = {};
+    GetClientRect(View()->GetHwnd(), &client);
+    const POINT corner = {client.right - 1, 0};  // beside the photo, above its shadow
+    EXPECT_EQ(ViewPixel(corner.x, corner.y), RGB(255, 255, 255));
+    const std::vector<uint32_t> before = ClientPixels(View()->GetHwnd());
+    // The same background again: nothing changes.
+    View()->ResetView();
+    EXPECT_TRUE(ClientPixels(View()->GetHwnd()) == before);
+    // Another background shows at once.
+    GlobalFree(background);
+    GetClientRect(screen, &client);
+    background = CreateFilledDib(client.right, client.bottom, RGB(10, 200, 30), 0);
+    View()->ResetView();
+    EXPECT_EQ(ViewPixel(corner.x, corner.y), RGB(10, 200, 30));
+}
+
+TEST_F(PhotoViewTest, PagingLetsGoOfTheFarImageAtOnceAndKeepsItsNeighbours) {
+    OpenInView(PhotoFolder("handover", 5, 64, 48));
+    struct Page {
+        WPARAM key;
+        int to;
+        std::vector<int> held;  // items holding an image right after the key
+    } const pages[] = {
+        {VK_NEXT, 1, {0, 1}},
+        {VK_NEXT, 2, {1, 2}},     // 0 let go
+        {VK_NEXT, 3, {2, 3}},     // 1 let go
+        {VK_PRIOR, 2, {2, 3}},  // 4 was read ahead, and is let go
+        {VK_PRIOR, 1, {1, 2}},    // 3 let go
+    };
+    for (const Page& p : pages) {
+        SCOPED_TRACE(p.to);
+        WaitIdle();
+        ClearStarted();
+        View()->OnKey(p.key, 1);
+        ASSERT_EQ(View()->ShownIndex(), p.to);
+        std::vector<int> held;
+        for (int i = 0; i < List()->GetCount(); ++i)
+            if (List()->Item(i)->displayImage)
+                held.push_back(i);
+        // The worker may already have decoded a new neighbour; none it had goes again.
+        for (int i : p.held)
+            EXPECT_NE(std::find(held.begin(), held.end(), i), held.end()) << i;
+        for (int i : held)
+            EXPECT_TRUE(i >= p.to - 1 && i <= p.to + 1) << i;
+        WaitIdle();
+        for (int i : Started())
+            EXPECT_TRUE(std::find(p.held.begin(), p.held.end(), i) == p.held.end()) << "decoded again: " << i;
+    }
+}
 
 }  // namespace views_test
