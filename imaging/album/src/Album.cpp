@@ -2,9 +2,14 @@
 #include "Library_p.h"
 #include "CacheIndex.h"
 
+#include "file_p.h"
 #include "win32/file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 AlbumPropertyBag::~AlbumPropertyBag() {
     // The save step writes nothing.
@@ -55,14 +60,18 @@ int AlbumPropertyBag::remove(int32_t id) {
     return 0;
 }
 
+namespace {
+bool g_hostListing = true;
+}  // namespace
+
 namespace album {
+
+void setHostListing(bool enabled) { g_hostListing = enabled; }
 
 AlbumItem* itemAt(Album* album, int32_t index) {
     if (!album || index < 0 || index >= album->itemCount)
         return nullptr;
-    auto it = album->items.begin();
-    std::advance(it, index);
-    return &*it;
+    return &album->items[size_t(index)];
 }
 
 }  // namespace album
@@ -76,27 +85,107 @@ struct Scan {
     std::string folder;
 };
 
-int scanEntry(QimFileEntry* e, uintptr_t user) {
-    auto* scan = reinterpret_cast<Scan*>(user);
+// Adds one listed entry of the folder, as the search gives it, when it is a picture
+// of an enabled format and a plain file.
+void addEntry(Scan& scan, const char* name, uint32_t attributes, uint32_t sizeHigh, uint32_t sizeLow) {
     // A full path that does not fit the item's field is left out, never cut.
-    const std::string full = scan->folder + "\\" + e->name;
+    const std::string full = scan.folder + "\\" + name;
     if (full.size() >= MAX_PATH)
-        return 1;
+        return;
     AlbumItem item{};
     std::memcpy(item.path, full.c_str(), full.size() + 1);
-    item.attributes = e->attributes;
-    item.sizeHigh = e->sizeHigh;
-    item.sizeLow = e->sizeLow;
+    item.attributes = attributes;
+    item.sizeHigh = sizeHigh;
+    item.sizeLow = sizeLow;
     AlbumItem copy = item;
     ResolveShortcut(copy);
     if (!IsFormatEnabled(copy.path) || (item.attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return 1;
+        return;
     // Only plain files are offered to the decoders: no devices, FIFOs or dangling links.
     if (!LhIsRegularFileA(copy.path))
-        return 1;
-    scan->album->items.push_back(item);
-    ++scan->album->itemCount;
+        return;
+    scan.album->items.push_back(item);
+    ++scan.album->itemCount;
+}
+
+int scanEntry(QimFileEntry* e, uintptr_t user) {
+    addEntry(*reinterpret_cast<Scan*>(user), e->name, e->attributes, e->sizeHigh, e->sizeLow);
     return 1;
+}
+
+// The folder listed through the platform's directory search, each entry looked up on its own.
+void listBySearch(Scan& scan) {
+    try {
+        qimFileEnum((scan.folder + "\\*.*").c_str(), scanEntry, reinterpret_cast<uintptr_t>(&scan));
+    } catch (const lh::win32::StructuredException&) {
+        // A folder that cannot be listed gives an empty album.
+    }
+}
+
+// Whether a host file name is the same one name in a Windows path: no separator,
+// wildcard or other character Windows refuses in names.
+bool hostNameIsWindowsName(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || std::strchr("<>:\"|?*\\/", c))
+            return false;
+    return true;
+}
+
+// The same listing from one read of the host folder and one status call per entry,
+// relative to the open folder: the search's order, attributes and sizes, and the
+// plain-file test from that status. False, with nothing added, when the folder
+// cannot be read this way.
+bool listByHostFolder(Scan& scan) {
+    // The search's folder: a drive's root keeps its backslash.
+    std::string folder = scan.folder;
+    if (folder.size() == 2 && folder[1] == ':')
+        folder += '\\';
+    const auto host = lh::win32::toHostPath(folder.c_str());
+    if (!host)
+        return false;
+    DIR* dir = opendir(host->c_str());
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        const size_t n = std::strlen(e->d_name);
+        if (n >= MAX_PATH || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        names.emplace_back(e->d_name, n);
+    }
+    std::sort(names.begin(), names.end(), lh::win32::nameLessIgnoringCase);
+    scan.album->items.reserve(names.size());
+    const int fd = dirfd(dir);
+    for (const std::string& name : names) {
+        // Pictures of a format not enabled cost no status call (a shortcut may lead to one).
+        const std::string full = scan.folder + "\\" + name;
+        // A shortcut, and a name the platform's paths read otherwise than the host does,
+        // are tested through the platform as the search route does.
+        const bool lookUp = MayBeShortcut(full.c_str()) || !hostNameIsWindowsName(name);
+        if (!lookUp && (full.size() >= MAX_PATH || !IsFormatEnabled(full.c_str())))
+            continue;
+        struct stat st;
+        bool followed = fstatat(fd, name.c_str(), &st, 0) == 0;
+        if (!followed && fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            std::memset(&st, 0, sizeof st);
+        const uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+        const DWORD attributes = lh::win32::attributesFromStat(st, name);
+        if (lookUp) {
+            addEntry(scan, name.c_str(), attributes, uint32_t(size >> 32), uint32_t(size));
+            continue;
+        }
+        // Not a shortcut and of an enabled format: a plain file is a picture of the album.
+        if (!followed || !S_ISREG(st.st_mode))
+            continue;
+        AlbumItem& item = scan.album->items.emplace_back();
+        std::memcpy(item.path, full.c_str(), full.size() + 1);
+        item.attributes = attributes;
+        item.sizeHigh = uint32_t(size >> 32);
+        item.sizeLow = uint32_t(size);
+        ++scan.album->itemCount;
+    }
+    closedir(dir);
+    return true;
 }
 
 void fillFromCallback(Album* album, OpenFlsProc proc) {
@@ -155,11 +244,8 @@ Album* myOpenAlbum(AlbumPath folder) {
             Scan scan{album, album->folder};
             if (!scan.folder.empty() && scan.folder.back() == '\\')
                 scan.folder.pop_back();
-            try {
-                qimFileEnum((scan.folder + "\\*.*").c_str(), scanEntry, reinterpret_cast<uintptr_t>(&scan));
-            } catch (const lh::win32::StructuredException&) {
-                // A folder that cannot be listed gives an empty album.
-            }
+            if (!g_hostListing || !listByHostFolder(scan))
+                listBySearch(scan);
         }
         album->properties->set(ALBUM_PROP_FOLDER, album->folder, MAX_PATH);
         album->properties->set(ALBUM_PROP_COUNT, &album->itemCount, 4);

@@ -29,7 +29,8 @@ private:
 
 struct Album {
     char folder[MAX_PATH];
-    std::list<AlbumItem> items;
+    // Filled once at opening and never changed after: looked up by index.
+    std::vector<AlbumItem> items;
     int32_t itemCount = 0;
     AlbumPropertyBag* properties = nullptr;
 };
@@ -41,9 +42,15 @@ void ensureStarted();
 
 // Rewrites a record with AlbumItem's layout to its shortcut's target.
 void ResolveShortcut(AlbumItem& item);
+// Whether ResolveShortcut may change a record with this path (it leaves every other one as it is).
+bool MayBeShortcut(const char* path);
 bool IsFormatEnabled(const char* path);
 // The open callback, or null.
 OpenFlsProc openCallback();
+
+// Folders are listed from one read of the host folder; off, through the platform's
+// directory search entry by entry (the plain route, for comparison in tests).
+LH_EXPORT void setHostListing(bool enabled);
 
 // The item at an index, or null when out of range.
 AlbumItem* itemAt(Album* album, int32_t index);
