@@ -74,6 +74,25 @@ AlbumItem* itemAt(Album* album, int32_t index) {
     return &album->items[size_t(index)];
 }
 
+AlbumItem* itemWithStatus(Album* album, int32_t index) {
+    AlbumItem* item = itemAt(album, index);
+    if (!item || !album->statusUnread || !album->statusUnread[size_t(index)].load(std::memory_order_acquire))
+        return item;
+    std::lock_guard<std::mutex> g(album->statusLock);
+    std::atomic<uint8_t>& unread = album->statusUnread[size_t(index)];
+    if (unread.load(std::memory_order_relaxed)) {
+        // A file gone since the listing keeps the size 0.
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (GetFileAttributesExA(item->path, GetFileExInfoStandard, &info)) {
+            item->attributes = info.dwFileAttributes;
+            item->sizeHigh = info.nFileSizeHigh;
+            item->sizeLow = info.nFileSizeLow;
+        }
+        unread.store(0, std::memory_order_release);
+    }
+    return item;
+}
+
 }  // namespace album
 
 using namespace album;
@@ -131,10 +150,11 @@ bool hostNameIsWindowsName(const std::string& name) {
     return true;
 }
 
-// The same listing from one read of the host folder and one status call per entry,
-// relative to the open folder: the search's order, attributes and sizes, and the
-// plain-file test from that status. False, with nothing added, when the folder
-// cannot be read this way.
+// The same listing from one read of the host folder: the search's order, and for each
+// entry the plain-file test from its type, or from one status call relative to the open
+// folder where the type does not tell (links, unknown types). A plain file known by its
+// type has its size and write bits read at first need. False, with nothing added, when
+// the folder cannot be read this way.
 bool listByHostFolder(Scan& scan) {
     // The search's folder: a drive's root keeps its backslash.
     std::string folder = scan.folder;
@@ -146,17 +166,24 @@ bool listByHostFolder(Scan& scan) {
     DIR* dir = opendir(host->c_str());
     if (!dir)
         return false;
-    std::vector<std::string> names;
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+    std::vector<Entry> names;
     while (dirent* e = readdir(dir)) {
         const size_t n = std::strlen(e->d_name);
         if (n >= MAX_PATH || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
-        names.emplace_back(e->d_name, n);
+        names.push_back({std::string(e->d_name, n), e->d_type});
     }
-    std::sort(names.begin(), names.end(), lh::win32::nameLessIgnoringCase);
+    std::sort(names.begin(), names.end(),
+              [](const Entry& a, const Entry& b) { return lh::win32::nameLessIgnoringCase(a.name, b.name); });
     scan.album->items.reserve(names.size());
+    std::vector<uint8_t> unread;
     const int fd = dirfd(dir);
-    for (const std::string& name : names) {
+    for (const Entry& entry : names) {
+        const std::string& name = entry.name;
         // Pictures of a format not enabled cost no status call (a shortcut may lead to one).
         const std::string full = scan.folder + "\\" + name;
         // A shortcut, and a name the platform's paths read otherwise than the host does,
@@ -164,6 +191,16 @@ bool listByHostFolder(Scan& scan) {
         const bool lookUp = MayBeShortcut(full.c_str()) || !hostNameIsWindowsName(name);
         if (!lookUp && (full.size() >= MAX_PATH || !IsFormatEnabled(full.c_str())))
             continue;
+        if (!lookUp && entry.type == DT_REG) {
+            // A plain file by its entry: its size and write bits are read when first needed.
+            AlbumItem& item = scan.album->items.emplace_back();
+            std::memcpy(item.path, full.c_str(), full.size() + 1);
+            item.attributes = name[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+            ++scan.album->itemCount;
+            unread.resize(scan.album->items.size(), 0);
+            unread.back() = 1;
+            continue;
+        }
         struct stat st;
         bool followed = fstatat(fd, name.c_str(), &st, 0) == 0;
         if (!followed && fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
@@ -183,6 +220,12 @@ bool listByHostFolder(Scan& scan) {
         item.sizeHigh = uint32_t(size >> 32);
         item.sizeLow = uint32_t(size);
         ++scan.album->itemCount;
+    }
+    if (!unread.empty()) {
+        unread.resize(scan.album->items.size(), 0);
+        scan.album->statusUnread.reset(new std::atomic<uint8_t>[unread.size()]);
+        for (size_t i = 0; i < unread.size(); ++i)
+            scan.album->statusUnread[i].store(unread[i], std::memory_order_relaxed);
     }
     closedir(dir);
     return true;
@@ -288,7 +331,7 @@ int mySetAlbumProperty(Album* album, int32_t id, const void* data, int32_t size)
 }
 
 int myGetAlbumItemProperty(Album* album, int32_t index, int32_t id, void* buffer, int32_t size) {
-    AlbumItem* stored = itemAt(album, index);
+    AlbumItem* stored = id == ALBUM_ITEM_SIZE ? itemWithStatus(album, index) : itemAt(album, index);
     if (!stored || id < 0 || id > ALBUM_ITEM_CAPTION)
         return 0;
     AlbumItem copy = *stored;

@@ -4,9 +4,12 @@
 
 #include "qim/qimalbum.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,10 @@ struct Album {
     std::vector<AlbumItem> items;
     int32_t itemCount = 0;
     AlbumPropertyBag* properties = nullptr;
+    // Plain files listed from their folder entry's type alone have their size and
+    // write bits read at first need: 1 per item while they are unread (null when none is).
+    std::unique_ptr<std::atomic<uint8_t>[]> statusUnread;
+    std::mutex statusLock;
 };
 
 namespace album {
@@ -54,6 +61,8 @@ LH_EXPORT void setHostListing(bool enabled);
 
 // The item at an index, or null when out of range.
 AlbumItem* itemAt(Album* album, int32_t index);
+// The item at an index with its size and write bits read, or null when out of range.
+AlbumItem* itemWithStatus(Album* album, int32_t index);
 // The part of a path after its last backslash (all of it when there is none).
 std::string fileNameOf(const char* path);
 

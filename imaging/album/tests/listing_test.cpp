@@ -34,6 +34,18 @@ protected:
         if (!a)
             return {};
         EXPECT_EQ(size_t(a->itemCount), a->items.size());
+        // Sizes are read at first need: asked for here, every record is complete.
+        for (int32_t i = 0; i < a->itemCount; ++i) {
+            uint32_t size = 0;
+            EXPECT_EQ(myGetAlbumItemProperty(a, i, ALBUM_ITEM_SIZE, &size, 4), 1);
+            // (A folder named in another case than the host's is not found by the host path.)
+            const std::string resolved = itemPath(a, i, ALBUM_ITEM_RESOLVED_PATH);
+            std::error_code error;
+            const auto bytes = fs::file_size(hostPathOf(resolved), error);
+            if (!error) {
+                EXPECT_EQ(size, bytes) << resolved;
+            }
+        }
         std::vector<AlbumItem> items(a->items.begin(), a->items.end());
         myCloseAlbum(a);
         return items;
@@ -51,6 +63,15 @@ protected:
             EXPECT_EQ(host[i].sizeLow, plain[i].sizeLow);
             EXPECT_EQ(std::memcmp(&host[i], &plain[i], sizeof(AlbumItem)), 0) << "every byte of the record";
         }
+    }
+
+    // The host path of a Windows path on drive Z:.
+    static std::string hostPathOf(const std::string& windows) {
+        std::string host = windows.substr(2);
+        for (char& c : host)
+            if (c == '\\')
+                c = '/';
+        return host;
     }
 
     std::string photos;
