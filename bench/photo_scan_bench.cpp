@@ -7,6 +7,9 @@
 // Prints, per case: time from StartScan until the list holds every item in
 // name order, the thumbnail loading apart (cold album cache, then warm), Sort
 // by each key, and `find DIR -type f | sort` and `ls -f | sort` timed alike.
+// The scan runs at idle priority, so on a busy machine its wall time is mostly
+// waiting: the listing's processor time (the scan thread's) is given beside it,
+// and the shell tools' (their processes') beside theirs.
 #include "harness/BenchHarness.h"
 #include "model/PhotoList.h"
 
@@ -16,6 +19,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -25,15 +30,36 @@ using lhbench::Clock;
 using lhbench::secondsSince;
 using lhbench::windowsPath;
 
-double timeCommand(const std::string& command) {
+double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
+
+// Processor time of the calling thread since it started.
+double threadProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct CommandTimes {
+    double wall = 0;
+    double processor = 0;  // user and system time of the command's processes
+};
+
+CommandTimes timeCommand(const std::string& command) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
     auto t = Clock::now();
     if (std::system((command + " >/dev/null").c_str()) != 0)
         std::fprintf(stderr, "photo_scan_bench: %s failed\n", command.c_str());
-    return secondsSince(t);
+    CommandTimes times{secondsSince(t), 0};
+    getrusage(RUSAGE_CHILDREN, &after);
+    times.processor = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime) -
+                      seconds(before.ru_stime);
+    return times;
 }
 
 struct ScanTimes {
-    double listed = 0;  // every item in the list, in name order
+    double listed = 0;           // every item in the list, in name order
+    double listedProcessor = 0;  // the scan thread's processor time until then
     double loaded = 0;  // every thumbnail loaded
     int count = 0;
 };
@@ -48,8 +74,11 @@ ScanTimes scan(const fs::path& folder, bool subfolders) {
     Clock::time_point start;
     bool first = true;
     list.loadObserver = [&](int) {
-        if (first)
+        // Called on the scan thread, which began with this scan.
+        if (first) {
             times.listed = secondsSince(start);
+            times.listedProcessor = threadProcessorSeconds();
+        }
         first = false;
     };
     list.SetFolder(windowsPath(folder).c_str());
@@ -86,19 +115,26 @@ void runCase(const char* what, const fs::path& folder, bool subfolders) {
     if (subfolders)
         std::printf("  scan and load, cold cache   %8.3f s (name sort after it %.3f s)\n", cold.loaded, cold.listed);
     else
-        std::printf("  listed in name order        %8.3f s\n  thumbnails loaded, cold     %8.3f s\n", cold.listed,
-                    cold.loaded - cold.listed);
+        std::printf("  listed in name order        %8.3f s (processor %.3f s)\n  thumbnails loaded, cold     %8.3f s\n",
+                    cold.listed, cold.listedProcessor, cold.loaded - cold.listed);
     if (subfolders)
         std::printf("  scan and load, warm cache   %8.3f s\n", warm.loaded);
     else
-        std::printf("  listed again (warm)         %8.3f s\n  thumbnails loaded, warm     %8.3f s\n", warm.listed,
-                    warm.loaded - warm.listed);
-    double find = timeCommand("find '" + folder.string() + "' -type f | sort");
-    double ls = subfolders ? timeCommand("cd '" + folder.string() + "' && for d in *; do ls -f \"$d\"; done | sort")
-                           : timeCommand("ls -f '" + folder.string() + "' | sort");
-    std::printf("  find -type f | sort         %8.3f s\n  ls -f | sort                %8.3f s\n", find, ls);
-    if (!subfolders && find > 0)
-        std::printf("  listing / find ratio        %8.2f\n", cold.listed / find);
+        std::printf("  listed again (warm)         %8.3f s (processor %.3f s)\n  thumbnails loaded, warm     %8.3f s\n",
+                    warm.listed, warm.listedProcessor, warm.loaded - warm.listed);
+    CommandTimes find = timeCommand("find '" + folder.string() + "' -type f | sort");
+    CommandTimes ls = subfolders
+                          ? timeCommand("cd '" + folder.string() + "' && for d in *; do ls -f \"$d\"; done | sort")
+                          : timeCommand("ls -f '" + folder.string() + "' | sort");
+    std::printf("  find -type f | sort         %8.3f s (processor %.3f s)\n  ls -f | sort                %8.3f s\n",
+                find.wall, find.processor, ls.wall);
+    if (!subfolders && find.wall > 0 && find.processor > 0)
+        std::printf("  listing / find ratio        %8.2f (processor %.2f; again %.2f, processor %.2f)\n",
+                    cold.listed / find.wall, cold.listedProcessor / find.processor, warm.listed / find.wall,
+                    warm.listedProcessor / find.processor);
+    double load[1] = {0};
+    if (getloadavg(load, 1) == 1)
+        std::printf("  load average                %8.2f\n", load[0]);
 }
 
 }  // namespace

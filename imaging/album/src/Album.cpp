@@ -2,9 +2,14 @@
 #include "Library_p.h"
 #include "CacheIndex.h"
 
+#include "file_p.h"
 #include "win32/file.h"
 
+#include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 AlbumPropertyBag::~AlbumPropertyBag() {
     // The save step writes nothing.
@@ -55,14 +60,37 @@ int AlbumPropertyBag::remove(int32_t id) {
     return 0;
 }
 
+namespace {
+bool g_hostListing = true;
+}  // namespace
+
 namespace album {
+
+void setHostListing(bool enabled) { g_hostListing = enabled; }
 
 AlbumItem* itemAt(Album* album, int32_t index) {
     if (!album || index < 0 || index >= album->itemCount)
         return nullptr;
-    auto it = album->items.begin();
-    std::advance(it, index);
-    return &*it;
+    return &album->items[size_t(index)];
+}
+
+AlbumItem* itemWithStatus(Album* album, int32_t index) {
+    AlbumItem* item = itemAt(album, index);
+    if (!item || !album->statusUnread || !album->statusUnread[size_t(index)].load(std::memory_order_acquire))
+        return item;
+    std::lock_guard<std::mutex> g(album->statusLock);
+    std::atomic<uint8_t>& unread = album->statusUnread[size_t(index)];
+    if (unread.load(std::memory_order_relaxed)) {
+        // A file gone since the listing keeps the size 0.
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (GetFileAttributesExA(item->path, GetFileExInfoStandard, &info)) {
+            item->attributes = info.dwFileAttributes;
+            item->sizeHigh = info.nFileSizeHigh;
+            item->sizeLow = info.nFileSizeLow;
+        }
+        unread.store(0, std::memory_order_release);
+    }
+    return item;
 }
 
 }  // namespace album
@@ -76,27 +104,131 @@ struct Scan {
     std::string folder;
 };
 
-int scanEntry(QimFileEntry* e, uintptr_t user) {
-    auto* scan = reinterpret_cast<Scan*>(user);
+// Adds one listed entry of the folder, as the search gives it, when it is a picture
+// of an enabled format and a plain file.
+void addEntry(Scan& scan, const char* name, uint32_t attributes, uint32_t sizeHigh, uint32_t sizeLow) {
     // A full path that does not fit the item's field is left out, never cut.
-    const std::string full = scan->folder + "\\" + e->name;
+    const std::string full = scan.folder + "\\" + name;
     if (full.size() >= MAX_PATH)
-        return 1;
+        return;
     AlbumItem item{};
     std::memcpy(item.path, full.c_str(), full.size() + 1);
-    item.attributes = e->attributes;
-    item.sizeHigh = e->sizeHigh;
-    item.sizeLow = e->sizeLow;
+    item.attributes = attributes;
+    item.sizeHigh = sizeHigh;
+    item.sizeLow = sizeLow;
     AlbumItem copy = item;
     ResolveShortcut(copy);
     if (!IsFormatEnabled(copy.path) || (item.attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return 1;
+        return;
     // Only plain files are offered to the decoders: no devices, FIFOs or dangling links.
     if (!LhIsRegularFileA(copy.path))
-        return 1;
-    scan->album->items.push_back(item);
-    ++scan->album->itemCount;
+        return;
+    scan.album->items.push_back(item);
+    ++scan.album->itemCount;
+}
+
+int scanEntry(QimFileEntry* e, uintptr_t user) {
+    addEntry(*reinterpret_cast<Scan*>(user), e->name, e->attributes, e->sizeHigh, e->sizeLow);
     return 1;
+}
+
+// The folder listed through the platform's directory search, each entry looked up on its own.
+void listBySearch(Scan& scan) {
+    try {
+        qimFileEnum((scan.folder + "\\*.*").c_str(), scanEntry, reinterpret_cast<uintptr_t>(&scan));
+    } catch (const lh::win32::StructuredException&) {
+        // A folder that cannot be listed gives an empty album.
+    }
+}
+
+// Whether a host file name is the same one name in a Windows path: no separator,
+// wildcard or other character Windows refuses in names.
+bool hostNameIsWindowsName(const std::string& name) {
+    for (unsigned char c : name)
+        if (c < 0x20 || std::strchr("<>:\"|?*\\/", c))
+            return false;
+    return true;
+}
+
+// The same listing from one read of the host folder: the search's order, and for each
+// entry the plain-file test from its type, or from one status call relative to the open
+// folder where the type does not tell (links, unknown types). A plain file known by its
+// type has its size and write bits read at first need. False, with nothing added, when
+// the folder cannot be read this way.
+bool listByHostFolder(Scan& scan) {
+    // The search's folder: a drive's root keeps its backslash.
+    std::string folder = scan.folder;
+    if (folder.size() == 2 && folder[1] == ':')
+        folder += '\\';
+    const auto host = lh::win32::toHostPath(folder.c_str());
+    if (!host)
+        return false;
+    DIR* dir = opendir(host->c_str());
+    if (!dir)
+        return false;
+    struct Entry {
+        std::string name;
+        unsigned char type;
+    };
+    std::vector<Entry> names;
+    while (dirent* e = readdir(dir)) {
+        const size_t n = std::strlen(e->d_name);
+        if (n >= MAX_PATH || std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        names.push_back({std::string(e->d_name, n), e->d_type});
+    }
+    std::sort(names.begin(), names.end(),
+              [](const Entry& a, const Entry& b) { return lh::win32::nameLessIgnoringCase(a.name, b.name); });
+    scan.album->items.reserve(names.size());
+    std::vector<uint8_t> unread;
+    const int fd = dirfd(dir);
+    for (const Entry& entry : names) {
+        const std::string& name = entry.name;
+        // Pictures of a format not enabled cost no status call (a shortcut may lead to one).
+        const std::string full = scan.folder + "\\" + name;
+        // A shortcut, and a name the platform's paths read otherwise than the host does,
+        // are tested through the platform as the search route does.
+        const bool lookUp = MayBeShortcut(full.c_str()) || !hostNameIsWindowsName(name);
+        if (!lookUp && (full.size() >= MAX_PATH || !IsFormatEnabled(full.c_str())))
+            continue;
+        if (!lookUp && entry.type == DT_REG) {
+            // A plain file by its entry: its size and write bits are read when first needed.
+            AlbumItem& item = scan.album->items.emplace_back();
+            std::memcpy(item.path, full.c_str(), full.size() + 1);
+            item.attributes = name[0] == '.' ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
+            ++scan.album->itemCount;
+            unread.resize(scan.album->items.size(), 0);
+            unread.back() = 1;
+            continue;
+        }
+        struct stat st;
+        bool followed = fstatat(fd, name.c_str(), &st, 0) == 0;
+        if (!followed && fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            std::memset(&st, 0, sizeof st);
+        const uint64_t size = S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size);
+        const DWORD attributes = lh::win32::attributesFromStat(st, name);
+        if (lookUp) {
+            addEntry(scan, name.c_str(), attributes, uint32_t(size >> 32), uint32_t(size));
+            continue;
+        }
+        // Not a shortcut and of an enabled format: a plain file is a picture of the album.
+        if (!followed || !S_ISREG(st.st_mode))
+            continue;
+        AlbumItem& item = scan.album->items.emplace_back();
+        std::memcpy(item.path, full.c_str(), full.size() + 1);
+        item.attributes = attributes;
+        item.sizeHigh = uint32_t(size >> 32);
+        item.sizeLow = uint32_t(size);
+        ++scan.album->itemCount;
+    }
+    if (!unread.empty()) {
+        unread.resize(scan.album->items.size(), 0);
+        scan.album->statusUnread.reset(new std::atomic<uint8_t>[unread.size()]);
+        for (size_t i = 0; i < unread.size(); ++i)
+            scan.album->statusUnread[i].store(unread[i], std::memory_order_relaxed);
+    }
+    closedir(dir);
+    return true;
 }
 
 void fillFromCallback(Album* album, OpenFlsProc proc) {
@@ -155,11 +287,8 @@ Album* myOpenAlbum(AlbumPath folder) {
             Scan scan{album, album->folder};
             if (!scan.folder.empty() && scan.folder.back() == '\\')
                 scan.folder.pop_back();
-            try {
-                qimFileEnum((scan.folder + "\\*.*").c_str(), scanEntry, reinterpret_cast<uintptr_t>(&scan));
-            } catch (const lh::win32::StructuredException&) {
-                // A folder that cannot be listed gives an empty album.
-            }
+            if (!g_hostListing || !listByHostFolder(scan))
+                listBySearch(scan);
         }
         album->properties->set(ALBUM_PROP_FOLDER, album->folder, MAX_PATH);
         album->properties->set(ALBUM_PROP_COUNT, &album->itemCount, 4);
@@ -202,7 +331,7 @@ int mySetAlbumProperty(Album* album, int32_t id, const void* data, int32_t size)
 }
 
 int myGetAlbumItemProperty(Album* album, int32_t index, int32_t id, void* buffer, int32_t size) {
-    AlbumItem* stored = itemAt(album, index);
+    AlbumItem* stored = id == ALBUM_ITEM_SIZE ? itemWithStatus(album, index) : itemAt(album, index);
     if (!stored || id < 0 || id > ALBUM_ITEM_CAPTION)
         return 0;
     AlbumItem copy = *stored;

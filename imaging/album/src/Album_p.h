@@ -4,9 +4,12 @@
 
 #include "qim/qimalbum.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,9 +32,14 @@ private:
 
 struct Album {
     char folder[MAX_PATH];
-    std::list<AlbumItem> items;
+    // Filled once at opening and never changed after: looked up by index.
+    std::vector<AlbumItem> items;
     int32_t itemCount = 0;
     AlbumPropertyBag* properties = nullptr;
+    // Plain files listed from their folder entry's type alone have their size and
+    // write bits read at first need: 1 per item while they are unread (null when none is).
+    std::unique_ptr<std::atomic<uint8_t>[]> statusUnread;
+    std::mutex statusLock;
 };
 
 namespace album {
@@ -41,12 +49,20 @@ void ensureStarted();
 
 // Rewrites a record with AlbumItem's layout to its shortcut's target.
 void ResolveShortcut(AlbumItem& item);
+// Whether ResolveShortcut may change a record with this path (it leaves every other one as it is).
+bool MayBeShortcut(const char* path);
 bool IsFormatEnabled(const char* path);
 // The open callback, or null.
 OpenFlsProc openCallback();
 
+// Folders are listed from one read of the host folder; off, through the platform's
+// directory search entry by entry (the plain route, for comparison in tests).
+LH_EXPORT void setHostListing(bool enabled);
+
 // The item at an index, or null when out of range.
 AlbumItem* itemAt(Album* album, int32_t index);
+// The item at an index with its size and write bits read, or null when out of range.
+AlbumItem* itemWithStatus(Album* album, int32_t index);
 // The part of a path after its last backslash (all of it when there is none).
 std::string fileNameOf(const char* path);
 

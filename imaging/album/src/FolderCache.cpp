@@ -5,40 +5,22 @@
 #include "win32/shelllink.h"
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 namespace album {
 
 namespace {
 
-bool picturePresent(Album* album, const std::string& folder, const std::string& name) {
-    if (openCallback()) {
-        for (const AlbumItem& it : album->items)
-            if (fileNameOf(it.path) == name)
-                return true;
-        return false;
-    }
-    const std::string full = folder + "\\" + name;
-    if (full.size() >= MAX_PATH)
-        return false;
-    AlbumItem copy{};
-    std::memcpy(copy.path, full.c_str(), full.size() + 1);
-    ResolveShortcut(copy);
-    return LhIsRegularFileA(copy.path);
-}
-
-// The picture file behind a cached name, resolved; empty when unknown.
-std::string picturePath(Album* album, const std::string& folder, const std::string& name) {
+// The picture file behind a cached name, its shortcut resolved; empty when unknown.
+std::string picturePath(const std::unordered_map<std::string, std::string>& listed, const std::string& folder,
+                        const std::string& name) {
     std::string path;
     if (openCallback()) {
-        if (!album)
+        auto it = listed.find(name);
+        if (it == listed.end())
             return {};
-        for (const AlbumItem& it : album->items)
-            if (fileNameOf(it.path) == name) {
-                path = it.path;
-                break;
-            }
-        if (path.empty())
-            return {};
+        path = it->second;
     } else {
         path = folder + "\\" + name;
         if (path.size() >= MAX_PATH)
@@ -106,6 +88,18 @@ void FolderCache::load() {
         std::memset(header_.version, 0, sizeof header_.version);
         std::memcpy(header_.version, kCacheVersion, sizeof kCacheVersion);
     }
+    // The album's listing by file name: a record whose file was just listed needs no look-up
+    // of its own. With an open callback the listed paths are kept for the thumbnails' look-ups.
+    std::unordered_set<std::string_view> listed;
+    if (album_) {
+        listed.reserve(album_->items.size());
+        for (const AlbumItem& it : album_->items) {
+            const char* slash = std::strrchr(it.path, '\\');
+            listed.insert(slash ? slash + 1 : it.path);
+            if (openCallback())
+                listedPaths_.try_emplace(fileNameOf(it.path), it.path);
+        }
+    }
     for (int32_t i = 0; i < int32_t(bands_.size()); ++i) {
         BandHeader* b = bandHeader(bands_[size_t(i)]);
         for (int32_t j = 0; j < b->count; ++j) {
@@ -113,15 +107,15 @@ void FolderCache::load() {
                 continue;
             CacheRecord* r = recordAt(bands_[size_t(i)], b->recordOffsets[j]);
             const std::string name(reinterpret_cast<const char*>(r) + r->nameOffset);
-            if (r->valid && !picturePresent(album_, folder_, name)) {
+            if (r->valid && !listed.count(name) && !picturePresent(name)) {
                 r->valid = 0;
                 b->recordOffsets[j] = 0;
                 --header_.itemCount;
                 ++header_.droppedCount;
                 continue;
             }
-            if (r->valid && !name.empty() && !find(name))
-                names_.push_back({name, i, j});
+            if (r->valid && !name.empty())
+                names_.try_emplace(name, NameEntry{name, i, j});
         }
     }
 }
@@ -144,10 +138,15 @@ CacheRecord* FolderCache::record(const NameEntry& e) {
 }
 
 FolderCache::NameEntry* FolderCache::find(const std::string& name) {
-    for (auto& e : names_)
-        if (e.name == name)
-            return &e;
-    return nullptr;
+    auto it = names_.find(name);
+    return it == names_.end() ? nullptr : &it->second;
+}
+
+bool FolderCache::picturePresent(const std::string& name) const {
+    if (openCallback())
+        return listedPaths_.count(name) != 0;
+    const std::string path = picturePath(listedPaths_, folder_, name);
+    return !path.empty() && LhIsRegularFileA(path.c_str());
 }
 
 QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
@@ -158,7 +157,7 @@ QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
     CacheRecord* r = record(*e);
     if (!r->valid)
         return nullptr;
-    const std::string path = picturePath(album_, folder_, fileName);
+    const std::string path = picturePath(listedPaths_, folder_, fileName);
     if (path.empty())
         return nullptr;
     const uint64_t stamp = uint64_t(r->fileTimeHigh) << 32 | r->fileTimeLow;
@@ -231,7 +230,7 @@ void FolderCache::add(const char* path, QimBlockInfo* block, const int32_t size[
         // The old record becomes unfindable; it is dropped at the next opening.
         CacheRecord* r = record(*old);
         reinterpret_cast<char*>(r)[r->nameOffset] = 0;
-        names_.erase(names_.begin() + (old - names_.data()));
+        names_.erase(name);
     }
     QimBlockInfo* reduced = nullptr;
     const RECT& rc = block->rect;
@@ -272,7 +271,7 @@ void FolderCache::add(const char* path, QimBlockInfo* block, const int32_t size[
     r->dataSize = dataSize;
     b->extent += dataSize;
     pending_[uint32_t(r->dataOffset)] = std::move(bytes);
-    names_.push_back({name, b->id, b->count - 1});
+    names_.insert_or_assign(name, NameEntry{name, b->id, b->count - 1});
 }
 
 int FolderCache::getCaption(const std::string& fileName, char* buffer, int32_t* size) {

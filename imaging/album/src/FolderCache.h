@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace album {
@@ -47,6 +48,7 @@ private:
     void load();
     CacheRecord* record(const NameEntry& e);
     NameEntry* find(const std::string& name);
+    bool picturePresent(const std::string& name) const;
     std::vector<uint8_t>& currentBand();
     void releaseLoaded();
 
@@ -57,7 +59,10 @@ private:
     uint64_t fileBytes_ = 0;
     CacheFileHeader header_{};
     std::vector<std::vector<uint8_t>> bands_;
-    std::vector<NameEntry> names_;
+    // Live records by file name.
+    std::unordered_map<std::string, NameEntry> names_;
+    // With an open callback: the listed file behind each name (the first one listed).
+    std::unordered_map<std::string, std::string> listedPaths_;
     std::map<uint64_t, std::vector<uint8_t>> pending_;  // thumbnail data not yet in the file, by offset
     std::map<std::pair<int32_t, int32_t>, QimBlockInfo*> loaded_;
     std::recursive_mutex lock_;

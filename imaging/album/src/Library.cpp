@@ -208,9 +208,14 @@ std::string fileNameOf(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+bool MayBeShortcut(const char* path) {
+    LibraryState* s = state();
+    return s->shellLink && upper(path).find(".LNK") != std::string::npos;
+}
+
 void ResolveShortcut(AlbumItem& item) {
     LibraryState* s = state();
-    if (!s->shellLink || upper(item.path).find(".LNK") == std::string::npos)
+    if (!MayBeShortcut(item.path))
         return;
     void* persist = nullptr;
     if (s->shellLink->QueryInterface(IID_IPersistFile, &persist) != S_OK)

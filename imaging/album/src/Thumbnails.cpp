@@ -131,7 +131,7 @@ extern "C" {
 
 int myGetAlbumContent(Album* album, int32_t index) {
     LibraryState* s = state();
-    AlbumItem* item = itemAt(album, index);
+    AlbumItem* item = itemWithStatus(album, index);
     if (!item)
         return 0;
     const std::string name = fileNameOf(item->path);

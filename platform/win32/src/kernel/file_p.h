@@ -30,7 +30,7 @@ struct timespec timespecFromFileTime(const FILETIME& ft);
 
 // FILE_ATTRIBUTE_* of a host file: directory, read-only (no write bit at all),
 // hidden (a name starting with '.'), else normal.
-DWORD attributesFromStat(const struct stat& st, std::string_view name);
+LHW32_API DWORD attributesFromStat(const struct stat& st, std::string_view name);
 bool isReadOnly(const struct stat& st);
 // The birth time of a file (by descriptor when `fd` >= 0, else by host path) when the
 // file system keeps one, else `fallback` (the modification time).

@@ -1,0 +1,184 @@
+// A folder's listing read from the host folder at once, against the platform's
+// directory search entry by entry; and the cache's records checked against it.
+#include "album_test_util.h"
+#include "Album_p.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+using namespace albumtest;
+
+namespace {
+
+class AlbumListing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        photos = sandbox() + "/Listing";
+        fs::create_directories(photos);
+    }
+    void TearDown() override {
+        album::setHostListing(true);
+        qimAlbumShutdown();
+    }
+
+    // The album's items as stored, opened by one route or the other from `folder` (a Windows path).
+    static std::vector<AlbumItem> listed(const std::string& folder, bool host) {
+        album::setHostListing(host);
+        AlbumPath p{};
+        std::strncpy(p.text, folder.c_str(), MAX_PATH - 1);
+        Album* a = myOpenAlbum(p);
+        album::setHostListing(true);
+        EXPECT_TRUE(a);
+        if (!a)
+            return {};
+        EXPECT_EQ(size_t(a->itemCount), a->items.size());
+        // Sizes are read at first need: asked for here, every record is complete.
+        for (int32_t i = 0; i < a->itemCount; ++i) {
+            uint32_t size = 0;
+            EXPECT_EQ(myGetAlbumItemProperty(a, i, ALBUM_ITEM_SIZE, &size, 4), 1);
+            // (A folder named in another case than the host's is not found by the host path.)
+            const std::string resolved = itemPath(a, i, ALBUM_ITEM_RESOLVED_PATH);
+            std::error_code error;
+            const auto bytes = fs::file_size(hostPathOf(resolved), error);
+            if (!error) {
+                EXPECT_EQ(size, bytes) << resolved;
+            }
+        }
+        std::vector<AlbumItem> items(a->items.begin(), a->items.end());
+        myCloseAlbum(a);
+        return items;
+    }
+
+    static void expectSameListing(const std::string& folder, size_t expected) {
+        SCOPED_TRACE(folder);
+        const std::vector<AlbumItem> plain = listed(folder, false), host = listed(folder, true);
+        EXPECT_EQ(plain.size(), expected);
+        ASSERT_EQ(host.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i) {
+            SCOPED_TRACE(plain[i].path);
+            EXPECT_STREQ(host[i].path, plain[i].path);
+            EXPECT_EQ(host[i].attributes, plain[i].attributes);
+            EXPECT_EQ(host[i].sizeLow, plain[i].sizeLow);
+            EXPECT_EQ(std::memcmp(&host[i], &plain[i], sizeof(AlbumItem)), 0) << "every byte of the record";
+        }
+    }
+
+    // The host path of a Windows path on drive Z:.
+    static std::string hostPathOf(const std::string& windows) {
+        std::string host = windows.substr(2);
+        for (char& c : host)
+            if (c == '\\')
+                c = '/';
+        return host;
+    }
+
+    std::string photos;
+};
+
+TEST_F(AlbumListing, HostReadListsWhatTheDirectorySearchLists) {
+    struct Case {
+        const char* name;
+        size_t items;
+        std::function<void(const std::string&)> make;
+    };
+    const std::string elsewhere = sandbox() + "/Elsewhere";
+    fs::create_directories(elsewhere);
+    makeJpeg(elsewhere + "/target.jpg", 30, 20, false);
+    const Case cases[] = {
+        {"Empty", 0, [](const std::string&) {}},
+        {"One", 1, [](const std::string& d) { makeJpeg(d + "/only.jpg", 8, 8, false); }},
+        {"CaseTwins", 3,
+         [](const std::string& d) {
+             makeJpeg(d + "/a.jpg", 8, 8, false);
+             makeJpeg(d + "/A.jpg", 16, 8, false);
+             makeJpeg(d + "/B.JPG", 8, 16, false);
+             writeBytes(d + "/b.jpg.txt", {1});
+         }},
+        {"Mixed", 5,
+         [&](const std::string& d) {
+             makeJpeg(d + "/photo.jpg", 12, 10, false);
+             writeBytes(d + "/notes.txt", {'h', 'i'});
+             writeBytes(d + "/noextension", {1, 2});
+             fs::create_directories(d + "/folder.jpg");
+             ASSERT_EQ(mkfifo((d + "/pipe.jpg").c_str(), 0600), 0);
+             fs::create_symlink("/dev/zero", d + "/device.jpg");
+             fs::create_symlink(d + "/gone.jpg", d + "/dangling.jpg");
+             fs::create_symlink(d + "/photo.jpg", d + "/linked.jpg");
+             makeJpeg(d + "/.hidden.jpg", 8, 8, false);
+             makeJpeg(d + "/locked.jpg", 8, 8, false);
+             fs::permissions(d + "/locked.jpg", fs::perms::owner_read | fs::perms::group_read);
+             writeBytes(d + "/shortcut.lnk", shellLinkBytes(win(sandbox() + "/Elsewhere/target.jpg")));
+             writeBytes(d + "/broken.lnk", {0, 1, 2});
+             // Names the platform's paths read otherwise than the host does.
+             makeJpeg(d + "/back\\slash.jpg", 8, 8, false);
+             makeJpeg(d + "/co:lon.jpg", 8, 8, false);
+             makeJpeg(d + "/st*ar.jpg", 8, 8, false);
+             const std::string longName = std::string(255 - win(d).size() + 10, 'x') + ".jpg";
+             makeJpeg(d + "/" + longName, 8, 8, false);
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::string dir = photos + "/" + c.name;
+        fs::create_directories(dir);
+        c.make(dir);
+        expectSameListing(win(dir), c.items);
+    }
+    // The folder named with a trailing backslash and in another case.
+    expectSameListing(win(photos + "/Mixed") + "\\", 5);
+    expectSameListing(win(photos + "/mixed"), 5);
+    // A folder whose own name looks like a shortcut's.
+    fs::create_directories(photos + "/set.lnk.d");
+    makeJpeg(photos + "/set.lnk.d/in.jpg", 8, 8, false);
+    expectSameListing(win(photos + "/set.lnk.d"), 1);
+    // A folder that does not exist lists nothing by either route.
+    expectSameListing(win(photos + "/Missing"), 0);
+}
+
+TEST_F(AlbumListing, LaterOpeningsKeepRecordsOfFilesStillThereAndDropTheOthers) {
+    // Each file is replaced by bytes holding no picture, its time kept: only a kept
+    // record can still give its size.
+    auto spoil = [&](const std::string& name) {
+        const FileTime t = mtime(photos + "/" + name);
+        writeBytes(photos + "/" + name, {1, 2, 3});
+        setTime(photos + "/" + name, t);
+    };
+    auto widthAfterLoading = [](Album* a, int i) {
+        EXPECT_EQ(myGetAlbumContent(a, i), 1);
+        return itemWord(a, i, ALBUM_ITEM_IMAGE_W);
+    };
+    makeJpeg(photos + "/a.jpg", 320, 240, false);
+    makeJpeg(photos + "/b.jpg", 200, 100, false);
+    writePpm(photos + "/p.ppm", 30, 60, 10, 10, 200);
+    ASSERT_EQ(run("convert '" + photos + "/p.ppm' '" + photos + "/c.png'"), 0);
+    fs::remove(photos + "/p.ppm");
+    Album* a = open(photos);
+    ASSERT_EQ(count(a), 3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(myGetAlbumContent(a, i), 1);
+    myCloseAlbum(a);
+    qimAlbumShutdown();
+
+    // b.jpg is away and PNG pictures are not listed while the album opens again:
+    // b's record goes, c's stays (its file is still there).
+    fs::rename(photos + "/b.jpg", photos + "/b.away");
+    ASSERT_EQ(myAlbumEnableFormat("PNG", 0), 1);
+    a = open(photos);
+    ASSERT_EQ(count(a), 1);
+    myCloseAlbum(a);
+    qimAlbumShutdown();
+
+    fs::rename(photos + "/b.away", photos + "/b.jpg");
+    for (const char* name : {"a.jpg", "b.jpg", "c.png"})
+        spoil(name);
+    a = open(photos);
+    ASSERT_EQ(count(a), 3);
+    EXPECT_EQ(itemPath(a, 0), win(photos + "/a.jpg"));
+    EXPECT_EQ(widthAfterLoading(a, 0), 320) << "served from its record";
+    EXPECT_EQ(widthAfterLoading(a, 1), 0) << "its record was dropped: decoded again, and fails";
+    EXPECT_EQ(widthAfterLoading(a, 2), 30) << "kept although it was not listed once";
+    myCloseAlbum(a);
+}
+
+}  // namespace
