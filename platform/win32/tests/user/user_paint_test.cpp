@@ -50,9 +50,8 @@ uint32_t pixelAt(HWND hwnd, int x, int y) {
 }
 
 HWND makeShown(HBRUSH brush, DWORD style = WS_POPUP | WS_VISIBLE, int w = 100, int h = 80) {
-    static bool registered = false;
-    if (!registered)
-        registered = registerRecorder(CS_DBLCLKS, brush) != 0;
+    // The first call of a case registers the class with its brush; later ones find it.
+    registerRecorder(CS_DBLCLKS, brush);
     return CreateWindowExA(0, kRecClass, "", style, 10, 10, w, h, nullptr, nullptr, nullptr, nullptr);
 }
 
