@@ -105,6 +105,15 @@ inline ATOM registerRecorder(UINT style = CS_DBLCLKS, HBRUSH brush = nullptr, in
     return RegisterClassA(&wc);
 }
 
+// Stands the layer's clock still for one scope and lets it run again after,
+// so that the cases which follow in the same process wait in real time.
+struct StillClock {
+    StillClock() { lh::win32::useVirtualClock(true); }
+    ~StillClock() { lh::win32::useVirtualClock(false); }
+    StillClock(const StillClock&) = delete;
+    StillClock& operator=(const StillClock&) = delete;
+};
+
 // The message numbers of a log, without noise, optionally for one window.
 inline std::vector<UINT> messages(const std::vector<Logged>& log, HWND only = nullptr) {
     std::vector<UINT> out;
