@@ -22,8 +22,10 @@ struct PaintRecord {
 PaintRecord g_paint;
 HBRUSH g_fill = nullptr;
 
-// WM_PAINT fills the whole client area with g_fill; the DC's clip keeps it to the update region.
+// WM_PAINT fills the whole client area with g_fill; the DC's clip keeps it to the update region. The
+// count starts again with each painter.
 void installPainter() {
+    g_paint = PaintRecord{};
     Recorder::instance().handler = [](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
         if (msg != WM_PAINT)
             return false;
