@@ -49,6 +49,8 @@ RECT PlacedAt(HWND work, HWND main) {
 class Director : public testing::Test {
 protected:
     void SetUp() override {
+        // The answers an earlier case of the same process gave its modules go.
+        ModuleAnswers().clear();
         main_ = CreateMainWindow(800, 600);
         ASSERT_NE(main_, nullptr);
         director_ = std::make_unique<IDirector>(main_, nullptr);

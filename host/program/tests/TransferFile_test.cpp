@@ -74,6 +74,8 @@ TEST(HostTransferFile, TheSectionIsReplacedWhole) {
 }
 
 TEST(HostTransferFile, NothingToHandOverWritesNothing) {
+    // No file from an earlier case of the same process.
+    std::filesystem::remove(std::string(std::getenv("LH_SANDBOX")) + "/Lumenharbor.ini");
     std::string ini = sandboxIni();
     EXPECT_FALSE(writeTransferFile(HandOver{}, ini.c_str()));
     EXPECT_FALSE(writeTransferFile(classifyPaths({"Z:\\a.jpg"}, {false}), nullptr));

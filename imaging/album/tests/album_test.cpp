@@ -19,6 +19,7 @@ namespace {
 class AlbumTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        clearLeftovers();
         photos = sandbox() + "/Photos";
         fs::create_directories(photos);
     }

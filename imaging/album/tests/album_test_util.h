@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,6 +139,20 @@ inline FileTime mtime(const std::string& path) { return fs::last_write_time(path
 // The host path of the cache folder.
 inline std::string cacheFolder() {
     return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Brelvix/Brelvix Lumenharbor 5/Cache/1.0.0.21";
+}
+
+// Clears what earlier cases of the same process left behind: the album cache
+// and every folder the cases made in the sandbox, keeping the sandbox's own
+// home, temp and registry folders.
+inline void clearLeftovers() {
+    std::error_code ec;
+    fs::remove_all(fs::path(cacheFolder()).parent_path(), ec);
+    static const char* const kept[] = {"home", "temp", "tmp", "registry", "sane.d", "mountinfo"};
+    for (const auto& entry : fs::directory_iterator(sandbox(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(std::begin(kept), std::end(kept), name) == std::end(kept))
+            fs::remove_all(entry.path(), ec);
+    }
 }
 
 }  // namespace albumtest

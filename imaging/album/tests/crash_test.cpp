@@ -57,6 +57,7 @@ bool cacheFileIsWhole(const std::string& path) {
 }
 
 TEST(CrashSafety, KilledWritersLeaveCacheAndIndexUsable) {
+    clearLeftovers();
     const std::string folder = sandbox() + "/Photos";
     fs::create_directories(folder);
     const std::vector<Photo> photos{{"a.jpg", 320, 240}, {"b.jpg", 200, 300}, {"c.jpg", 160, 160},

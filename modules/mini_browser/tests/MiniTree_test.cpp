@@ -53,6 +53,8 @@ std::string windowsPath(const fs::path& host) {
 class MiniTreeTest : public GlanceFixture {
 protected:
     void SetUp() override {
+        // A fresh drive for each case, also after earlier cases of the process.
+        fs::remove_all(drive());
         fs::create_directories(drive());
         setenv("LH_DRIVES", ("C=" + drive().string()).c_str(), 1);
         fs::path data = sandbox() / "data";

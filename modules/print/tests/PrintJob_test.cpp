@@ -69,6 +69,13 @@ protected:
         docs_ = spoolertest::documentsFolder();
         ASSERT_FALSE(docs_.empty());
         fs::create_directories(docs_);
+        // The PDFs of earlier cases of the same process go: each case reads the one it printed.
+        std::vector<fs::path> earlier;
+        for (auto& e : fs::directory_iterator(docs_))
+            if (e.path().extension() == ".pdf")
+                earlier.push_back(e.path());
+        for (const fs::path& pdf : earlier)
+            fs::remove(pdf);
         Open();
     }
     void TearDown() override {

@@ -118,7 +118,13 @@ protected:
         lh::win32::useVirtualClock(true);
         headless::resetInputState();
         headless::setScreenSize(1024, 768);
+        // The pointer rests outside the main window: where an earlier case left
+        // it, a bar's button would start out under the pointer.
+        headless::mouseMove(1000, 750);
         hostFolder_ = fs::path(std::getenv("LH_SANDBOX")) / "app";
+        // Each case starts from an empty host folder, also when an earlier case
+        // of the same process left its files there.
+        fs::remove_all(hostFolder_);
         fs::create_directories(hostFolder_);
         fs::copy_file(LH_HOSTPROBE, hostFolder_ / "Lumenharbor.exe", fs::copy_options::overwrite_existing);
         fs::create_directory_symlink(fs::path(LH_DIST_DIR) / "UI_Framework", hostFolder_ / "UI_Framework");

@@ -5,6 +5,8 @@
 #include "win32.h"
 #include "win32/headless_input.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <mutex>
 #include <string>
@@ -71,7 +73,29 @@ inline LRESULT CALLBACK recordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 inline const char* kRecClass = "RecorderWnd";
 
+// Destroys a top-level window of the recorder class (children go with it).
+inline BOOL CALLBACK destroyLeftRecorder(HWND hwnd, LPARAM) {
+    char name[64] = {};
+    if (GetClassNameA(hwnd, name, sizeof name) > 0 && lstrcmpiA(name, kRecClass) == 0)
+        DestroyWindow(hwnd);
+    return TRUE;
+}
+
+// Registers the recorder class with this case's style, brush and extra bytes.
+// When cases share one process, an earlier case may have left the class
+// registered, windows open or a hook and messages in the recorder: the first
+// registration of each case clears those, so the case starts as it would in a
+// process of its own. A second registration in the same case fails as before.
 inline ATOM registerRecorder(UINT style = CS_DBLCLKS, HBRUSH brush = nullptr, int wndExtra = 0) {
+    static const ::testing::TestInfo* lastCase = nullptr;
+    const ::testing::TestInfo* now = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (now != lastCase) {
+        lastCase = now;
+        EnumThreadWindows(GetCurrentThreadId(), destroyLeftRecorder, 0);
+        UnregisterClassA(kRecClass, nullptr);
+        Recorder::instance().handler = nullptr;
+        Recorder::instance().clear();
+    }
     WNDCLASSA wc{};
     wc.style = style;
     wc.lpfnWndProc = recordingProc;
@@ -80,6 +104,15 @@ inline ATOM registerRecorder(UINT style = CS_DBLCLKS, HBRUSH brush = nullptr, in
     wc.lpszClassName = kRecClass;
     return RegisterClassA(&wc);
 }
+
+// Stands the layer's clock still for one scope and lets it run again after,
+// so that the cases which follow in the same process wait in real time.
+struct StillClock {
+    StillClock() { lh::win32::useVirtualClock(true); }
+    ~StillClock() { lh::win32::useVirtualClock(false); }
+    StillClock(const StillClock&) = delete;
+    StillClock& operator=(const StillClock&) = delete;
+};
 
 // The message numbers of a log, without noise, optionally for one window.
 inline std::vector<UINT> messages(const std::vector<Logged>& log, HWND only = nullptr) {

@@ -101,6 +101,9 @@ void TreeFixture::SetUp() {
     SetSharedObjectSender(&hostSender);
     ASSERT_TRUE(ResLibrary::Load((std::string(LH_DIST) + "/LhRes.dll").c_str()));
 
+    // Fresh drives for each case, also when earlier cases of the process left folders on them.
+    fs::remove_all(DriveC());
+    fs::remove_all(Sandbox() / "e");
     fs::create_directories(DriveC());
     fs::create_directories(Sandbox() / "e");
     std::string drives = "C=" + DriveC().string() + ";E=" + (Sandbox() / "e").string() + ":removable";

@@ -77,6 +77,7 @@ struct TreeView : ::testing::Test {
     }
     void TearDown() override {
         Recorder::instance().handler = nullptr;
+        lh::win32::useVirtualClock(false);
         DestroyWindow(parent);
     }
     HWND makeTree(DWORD style, int w = 200, int h = 200) {

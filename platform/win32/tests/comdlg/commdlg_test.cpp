@@ -1,6 +1,7 @@
 // The common dialogs: answered by the common-dialog hook (what is asked is
 // recorded, buffers and errors as documented), and shown for real, driven by
 // injected keys.
+#include "kept_state.h"
 #include "paths_p.h"
 #include "win32/combobox.h"
 #include "win32/commdlg.h"
@@ -58,6 +59,8 @@ protected:
         hl::setCommonDialogHook([=](const hl::CommonDialogCall&) { return hl::CommonDialogAnswer{action, paths, 0}; });
     }
     std::string root;
+    // The dialogs move the current directory to the folder chosen.
+    keptstate::KeptCurrentDirectory keptCwd;
 };
 
 TEST_F(CommonDialogTest, HookAnswersAreCheckedAndWrittenAsDocumented) {

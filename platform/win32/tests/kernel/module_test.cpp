@@ -1,4 +1,5 @@
 #include "cursor_p.h"
+#include "kept_state.h"
 #include "linked.h"
 #include "module_p.h"
 #include "paths_p.h"
@@ -189,6 +190,7 @@ TEST(Module, BareNamesFollowTheSearchOrder) {
     fs::copy_file(plain, pathA / "PathOnly.dll");
     fs::copy_file(plain, pathB / "PathOnly.dll");
     fs::copy_file(plain, pathB / "Second.dll");
+    keptstate::KeptCurrentDirectory keptCwd;
     ASSERT_TRUE(SetCurrentDirectoryA(toWindowsPath(cwd.string()).c_str()));
 
     const std::string windowsPath = toWindowsPath(pathA.string()) + ";" + toWindowsPath(pathB.string());

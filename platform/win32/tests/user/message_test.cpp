@@ -265,7 +265,7 @@ int countTimers(HWND filter) {
 
 TEST(Message, TimersFireOnceTheClockPassesTheirDueTime) {
     ASSERT_TRUE(registerRecorder());
-    lh::win32::useVirtualClock(true);
+    StillClock still;
     HWND w = makeWindow();
     EXPECT_EQ(SetTimer(w, 5, 100, nullptr), 5u);
     struct Step {
@@ -291,7 +291,7 @@ TEST(Message, TimersFireOnceTheClockPassesTheirDueTime) {
 
 TEST(Message, TimerMessageCarriesIdAndCallsTimerProc) {
     ASSERT_TRUE(registerRecorder());
-    lh::win32::useVirtualClock(true);
+    StillClock still;
     HWND w = makeWindow();
     SetTimer(w, 1, 10, nullptr);
     SetTimer(w, 2, 30, timerProc);
@@ -317,7 +317,7 @@ TEST(Message, TimerMessageCarriesIdAndCallsTimerProc) {
 
 TEST(Message, AdvancingTheClockWakesAThreadWaitingInGetMessage) {
     ASSERT_TRUE(registerRecorder());
-    lh::win32::useVirtualClock(true);
+    StillClock still;
     HWND w = makeWindow();
     SetTimer(w, 9, 500, nullptr);
     std::thread ticker([] { lh::win32::advanceVirtualClock(500); });

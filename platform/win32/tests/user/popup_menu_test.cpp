@@ -29,6 +29,9 @@ class PopupMenu : public ::testing::Test {
 protected:
     void SetUp() override {
         headless::resetInputState();
+        // The pointer rests in the screen's corner, away from every menu: a menu
+        // opened under it would take the item there as the selected one.
+        headless::mouseMove(0, 0);
         headless::setAnswerHook({});
         headless::clearPromptCalls();
         registerRecorder();

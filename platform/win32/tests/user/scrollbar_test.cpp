@@ -16,7 +16,10 @@ struct ScrollBars : ::testing::Test {
         lh::win32::useVirtualClock(true);
         Recorder::instance().clear();
     }
-    void TearDown() override { Recorder::instance().handler = nullptr; }
+    void TearDown() override {
+        Recorder::instance().handler = nullptr;
+        lh::win32::useVirtualClock(false);
+    }
     // (code, position) of the WM_VSCROLL messages a window got.
     static std::vector<std::pair<int, int>> vscrolls(HWND to) {
         std::vector<std::pair<int, int>> out;

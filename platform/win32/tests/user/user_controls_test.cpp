@@ -17,6 +17,7 @@ struct UserControls : ::testing::Test {
         hl::resetInputState();
         lh::win32::useVirtualClock(true);
     }
+    void TearDown() override { lh::win32::useVirtualClock(false); }
     HWND make(const char* cls, DWORD style, int x, int y, int id, const char* text = "") {
         return CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, x, y, 80, 20, parent,
                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), nullptr, nullptr);

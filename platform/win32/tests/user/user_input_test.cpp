@@ -35,7 +35,10 @@ struct Fixture : ::testing::Test {
         lh::win32::useVirtualClock(true);
         hl::resetInputState();
     }
-    void TearDown() override { Recorder::instance().handler = nullptr; }
+    void TearDown() override {
+        Recorder::instance().handler = nullptr;
+        lh::win32::useVirtualClock(false);
+    }
 };
 
 }  // namespace

@@ -22,8 +22,10 @@ struct PaintRecord {
 PaintRecord g_paint;
 HBRUSH g_fill = nullptr;
 
-// WM_PAINT fills the whole client area with g_fill; the DC's clip keeps it to the update region.
+// WM_PAINT fills the whole client area with g_fill; the DC's clip keeps it to the update region. The
+// count starts again with each painter.
 void installPainter() {
+    g_paint = PaintRecord{};
     Recorder::instance().handler = [](HWND h, UINT msg, WPARAM, LPARAM, LRESULT& r) {
         if (msg != WM_PAINT)
             return false;
@@ -50,9 +52,8 @@ uint32_t pixelAt(HWND hwnd, int x, int y) {
 }
 
 HWND makeShown(HBRUSH brush, DWORD style = WS_POPUP | WS_VISIBLE, int w = 100, int h = 80) {
-    static bool registered = false;
-    if (!registered)
-        registered = registerRecorder(CS_DBLCLKS, brush) != 0;
+    // The first call of a case registers the class with its brush; later ones find it.
+    registerRecorder(CS_DBLCLKS, brush);
     return CreateWindowExA(0, kRecClass, "", style, 10, 10, w, h, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -252,6 +252,8 @@ TEST(UserWindow, ClassesAreKeyedByInstanceAndName) {
     EXPECT_TRUE(SendMessageA(wb, WM_USER, 0, 0) == 42);
     EXPECT_TRUE(GetClassInfoA(nullptr, "Static", &info));
     EXPECT_TRUE(GetClassInfoA(instA, "Button", &info));
+    DestroyWindow(wb);
+    EXPECT_TRUE(UnregisterClassA("PHOTOEDITWND", instB));
 }
 
 // A null instance is the program's own module: a class registered with the

@@ -11,8 +11,10 @@ using namespace usertest;
 namespace {
 
 HWND makePopup(int x, int y, int w, int h) {
-    static bool registered = registerRecorder() != 0;
-    EXPECT_TRUE(registered);
+    // The first call of a case registers the class; later ones find it.
+    if (!registerRecorder()) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+    }
     return CreateWindowExA(0, kRecClass, "", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
 }
 

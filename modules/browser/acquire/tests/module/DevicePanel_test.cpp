@@ -469,6 +469,8 @@ TEST_F(DevicePanelTest, ImportPanelListsTheCollectionsAndProposesFreeNames) {
     GetMyPicturesPath(pictures);
     fs::path host = Sandbox() / "home" / "Pictures";  // the sandbox's "My Pictures"
     ASSERT_EQ(WindowsPath(host) + "\\", std::string(pictures));
+    // Only this case's collections: folders earlier cases of the process left go.
+    fs::remove_all(host);
     fs::create_directories(host / "Holiday");
     fs::create_directories(host / "Family");
     // The module does not plug the import panel in yet; the test does.
