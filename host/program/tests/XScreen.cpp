@@ -67,4 +67,21 @@ int xdoDrag(int x0, int y0, int x1, int y1, int steps) {
     return xdo(args + " sleep 0.2 mousemove" + at(x1, y1) + " sleep 0.2 mouseup 1");
 }
 
+std::optional<int> closeAnswering(Program& p, const std::string& answer) {
+    std::optional<int> rc;
+    if (xdo("key alt+F4") == 0) {
+        // The question comes once the program has seen the close; a key sent
+        // before it only reaches the main window, so it is sent again until
+        // the program has gone.
+        for (auto end = std::chrono::steady_clock::now() + kStatePatience;
+             !rc && std::chrono::steady_clock::now() < end;) {
+            rc = waitForExit(p, std::chrono::milliseconds(300));
+            if (!rc)
+                xdo("key " + answer);
+        }
+    }
+    stop(p);
+    return rc;
+}
+
 }  // namespace host::testing

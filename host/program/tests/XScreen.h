@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Xlib's display, declared here so that the tests need not take in Xlib's
@@ -51,5 +52,10 @@ int xdo(const std::string& args);
 // with pauses that let a busy program see the press, each move and the last
 // position before the release; xdotool's exit status.
 int xdoDrag(int x0, int y0, int x1, int y1, int steps);
+// Closes the program as a person does, with Alt+F4, and answers whatever it
+// asks on the way out (a save question) with the key `answer` ("n", "y")
+// until it ends. Its exit status; empty when it was still running after
+// kStatePatience, and is then killed.
+std::optional<int> closeAnswering(Program& p, const std::string& answer);
 
 }  // namespace host::testing

@@ -103,11 +103,12 @@ SkinPanel* SortOptionBar::OpenPanel() const {
     return nullptr;
 }
 
-int SortOptionBar::MoveIfChanged(const RECT* rect, int repaint) {
+int SortOptionBar::MoveIfChanged(const RECT* rect, int repaint) { return LayOut(OpenPanel(), rect, repaint); }
+
+int SortOptionBar::LayOut(SkinPanel* open, const RECT* rect, int repaint) {
     if (!window_ || !rect)
         return 0;
     RECT target = *rect;
-    SkinPanel* open = OpenPanel();
     RECT panelRect = {};
     if (open) {
         int width = 0, height = 0;
@@ -131,6 +132,14 @@ int SortOptionBar::MoveIfChanged(const RECT* rect, int repaint) {
 void SortOptionBar::Relayout() {
     RECT r = RectInParent(window_);
     MoveIfChanged(&r, 1);
+}
+
+void SortOptionBar::ShowInside(SkinPanel* panel) {
+    if (!panel->IsOpen() || !IsWindowVisible(panel->Window())) {
+        RECT r = RectInParent(window_);
+        LayOut(panel, &r, 1);
+    }
+    panel->Show(SW_SHOW);
 }
 
 HGLOBAL SortOptionBar::SetBackground(HGLOBAL dib) {
@@ -167,7 +176,7 @@ SortPanel* SortOptionBar::ShowSortPanel(const RECT* placement) {
             sort_->SkinPanel::MoveIfChanged(placement, 0);
     }
     if (sort_)
-        sort_->Show(SW_SHOW);
+        ShowInside(sort_);
     return sort_;
 }
 
@@ -182,7 +191,7 @@ FindPanel* SortOptionBar::ShowFindPanel(const RECT* placement) {
             find_->SkinPanel::MoveIfChanged(placement, 0);
     }
     if (find_)
-        find_->Show(SW_SHOW);
+        ShowInside(find_);
     return find_;
 }
 

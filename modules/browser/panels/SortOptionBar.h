@@ -42,6 +42,11 @@ private:
     // The open panel: the sort panel when visible, else the find panel when visible.
     SkinPanel* OpenPanel() const;
     void Relayout();
+    // Moves the bar to `rect` sized for `open` (null: no panel open) and places `open` inside it.
+    int LayOut(SkinPanel* open, const RECT* rect, int repaint);
+    // Shows a panel once the bar has grown to hold it: a panel drawn below the
+    // bar's old bottom would show where no click can reach it.
+    void ShowInside(SkinPanel* panel);
 
     PanelControls controls_;
     int sortKey_ = 0;

@@ -24,6 +24,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace shell_test {
 namespace {
@@ -253,6 +255,44 @@ TEST_F(TaskPanelTest, TheSortPanelShowsWhatTheListReports) {
     Bar()->EnableToggle(1, 0);
     EXPECT_TRUE(shown(find->Window()));
     EXPECT_FALSE(IsWindowEnabled(BarControl("b_find")));
+}
+
+// Each panel the bar is asked to show is already inside the bar when it
+// shows: a panel drawn below the bar's old bottom would take no click there,
+// the task panel behind it would (a click on the look-in arrow lost).
+namespace {
+HWND g_barWindow = nullptr;
+std::vector<std::pair<RECT, RECT>> g_shownPanels;  // the panel's and the bar's rectangles, on the screen
+LRESULT CALLBACK recordPanelShown(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && cwp->message == WM_SHOWWINDOW && cwp->wParam && g_barWindow &&
+        GetParent(cwp->hwnd) == g_barWindow) {
+        RECT panel = {}, bar = {};
+        GetWindowRect(cwp->hwnd, &panel);
+        GetWindowRect(g_barWindow, &bar);
+        g_shownPanels.emplace_back(panel, bar);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+}  // namespace
+
+TEST_F(TaskPanelTest, APanelShowsOnlyOnceTheBarHoldsIt) {
+    Start(kTestPanel);
+    g_barWindow = Bar()->Window();
+    g_shownPanels.clear();
+    HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, &recordPanelShown, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    // The find panel made and shown, the sort panel in its place, then the find panel again.
+    ASSERT_NE(OpenFind(), nullptr);
+    Toggle("b_sort", 600);
+    Toggle("b_find", 601);
+    UnhookWindowsHookEx(hook);
+    g_barWindow = nullptr;
+    ASSERT_GE(g_shownPanels.size(), 3u);
+    for (const auto& [panel, bar] : g_shownPanels) {
+        EXPECT_GE(panel.top, bar.top);
+        EXPECT_LE(panel.bottom, bar.bottom) << "the panel stood below the bar's bottom when it showed";
+    }
 }
 
 TEST_F(TaskPanelTest, TheFindPanelsFormMakesTheRequest) {

@@ -112,10 +112,8 @@ TEST(CanvasProgram, APastedLayerMovesByItsGripAndUndoPutsItBackOnX11) {
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let the zoom settle before the picture
     screen.screenshot("create_canvas_zoom_x11.png");
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
     // Leaving asks to save the modified photo: No.
-    waitFor([&] { return lh::testing::runCommand("xdotool key n") == 0 && waitForExit(p, std::chrono::seconds(1)); });
-    stop(p);
+    closeAnswering(p, "n");
 }
 
 }  // namespace

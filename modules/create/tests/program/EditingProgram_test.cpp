@@ -299,19 +299,6 @@ bool near(uint32_t p, uint32_t q) {
     return true;
 }
 
-// Alt+F4 on the program, each "… has been modified. Save it?" answered No;
-// the exit status, or empty when it is still running.
-std::optional<int> closeAnsweringNo(Program& p) {
-    if (xdo("key alt+F4") != 0)
-        return std::nullopt;
-    std::optional<int> rc = waitForExit(p, std::chrono::seconds(3));
-    for (int tries = 0; !rc && tries < 10; ++tries) {
-        xdo("key n");
-        rc = waitForExit(p, std::chrono::seconds(3));
-    }
-    return rc;
-}
-
 }  // namespace
 
 // The create frame on a real X server: the album separator dragged right stops
@@ -399,8 +386,8 @@ TEST(EditingProgram, TheSeparatorStopsAt200AndThePhotosSurviveTheEnhanceRoundTri
     }
     EXPECT_TRUE(other) << "a.jpg is the other one";
 
-    EXPECT_EQ(closeAnsweringNo(p), 0) << readFile(p.outputFile);
-    stop(p);
+    // Each "… has been modified. Save it?" is answered No.
+    EXPECT_EQ(closeAnswering(p, "n"), 0) << readFile(p.outputFile);
 }
 
 // Two pictures pasted from another program's clipboard over a photo: the
@@ -473,6 +460,6 @@ TEST(EditingProgram, TheOrderDropDownSendsTheSecondPasteBackOnX11) {
         << "the second paste went under the first\n" << readFile(p.outputFile);
     screen.screenshot("create_order_send_back_x11.png");
 
-    EXPECT_EQ(closeAnsweringNo(p), 0) << readFile(p.outputFile);
-    stop(p);
+    // Each "… has been modified. Save it?" is answered No.
+    EXPECT_EQ(closeAnswering(p, "n"), 0) << readFile(p.outputFile);
 }

@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
-using Clock = std::chrono::steady_clock;
 
 bool yellow(uint32_t p) {
     const int r = p >> 16 & 0xFF, g = p >> 8 & 0xFF, b = p & 0xFF;
@@ -61,11 +60,7 @@ TEST(TextOverEffectProgram, ATextLayerKeepsItsWordsThroughAnEffectBelowItUndoRed
         return p;
     };
     auto quit = [&](Program& p, const char* answer) {
-        ASSERT_EQ(xdo("key alt+F4"), 0);
-        for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !waitForExit(p, std::chrono::milliseconds(300));)
-            xdo(std::string("key ") + answer);
-        EXPECT_TRUE(waitForExit(p, std::chrono::seconds(30)).has_value()) << readFile(p.outputFile);
-        stop(p);
+        EXPECT_TRUE(closeAnswering(p, answer).has_value()) << readFile(p.outputFile);
     };
 
     Program p = start(photo, "text_over_effect_1.log");

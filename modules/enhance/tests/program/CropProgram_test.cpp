@@ -147,10 +147,5 @@ TEST(CropProgram, ACropFrameDraggedOnTheCanvasAndCropLeaveOnlyTheFramedPartOnX11
     })) << "only the red part is left";
     screen.screenshot("enhance_cropped_x11.png");
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         std::chrono::steady_clock::now() < end && !waitForExit(p, std::chrono::milliseconds(200));)
-        xdo("key n");
-    EXPECT_TRUE(waitForExit(p, std::chrono::seconds(30)).has_value()) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_TRUE(closeAnswering(p, "n").has_value()) << readFile(p.outputFile);
 }

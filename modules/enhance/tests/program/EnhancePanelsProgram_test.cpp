@@ -173,9 +173,5 @@ TEST(EnhancePanelsProgram, DraggingTheBrightnessSliderBrightensAndApplyLeavesOne
         << "one undo step: " << before << " -> " << undone;
     save("enhance_brightness_undone_x11.png");
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end && !waitForExit(p, std::chrono::milliseconds(200));)
-        xdo("key n");
-    EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_TRUE(closeAnswering(p, "n").has_value()) << readFile(p.outputFile);
 }

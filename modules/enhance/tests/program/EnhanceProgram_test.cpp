@@ -193,10 +193,6 @@ TEST(EnhanceMainScreen, RotateRightTurnsThePhotoUndoTurnsItBackAndItVisitsTheCre
         << "and it comes back";
     save("enhance_photo_back_x11.png");
 
-    ASSERT_EQ(lh::testing::runCommand("xdotool key alt+F4"), 0);
     // A modified photo may be asked about on closing: the answer is no.
-    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end && !waitForExit(p, std::chrono::milliseconds(200));)
-        lh::testing::runCommand("xdotool key n");
-    EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_TRUE(closeAnswering(p, "n").has_value()) << readFile(p.outputFile);
 }

@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
-using Clock = std::chrono::steady_clock;
 
 // From the main window's corner: the toolbar's "Rotate Left" button.
 constexpr POINT kRotateLeft = {315, 97};
@@ -133,11 +132,7 @@ TEST(ExifKeptProgram, ATurnedCameraPhotoSavedOnLeavingKeepsItsCameraDataOnX11) {
         return !s.pixels.empty() && s.at(belowIt.x, belowIt.y) != before.at(belowIt.x, belowIt.y);
     })) << "the photo turns upright";
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !waitForExit(p, std::chrono::milliseconds(300));)
-        xdo("key y");
-    EXPECT_TRUE(waitForExit(p, std::chrono::seconds(30)).has_value()) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_TRUE(closeAnswering(p, "y").has_value()) << readFile(p.outputFile);
 
     const auto saved = tagsOf(photo);
     for (const char* tag : {"Make", "Model", "DateTimeOriginal"}) {

@@ -170,11 +170,7 @@ TEST(FixThenCropProgram, AnAppliedVariationStaysThroughTheCropAndIsSavedOnX11) {
     screen.screenshot("enhance_fix_then_crop_x11.png");
 
     // Leaving, the save question is answered Yes.
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    for (auto end = Clock::now() + std::chrono::seconds(10); Clock::now() < end && !waitForExit(p, std::chrono::milliseconds(300));)
-        xdo("key y");
-    EXPECT_TRUE(waitForExit(p, std::chrono::seconds(30)).has_value()) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_TRUE(closeAnswering(p, "y").has_value()) << readFile(p.outputFile);
 
     const Picture saved = readPng(photo.string());
     ASSERT_GT(saved.width, 100) << readFile(p.outputFile);

@@ -158,10 +158,5 @@ TEST(EnhanceRedEyeAndSelectionX11, OneClickClearsOneRedEyeAndTheCircleToolShowsI
     xs.screenshot("enhance_selection.png");
 
     // Leaving: the changed photo is not saved.
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-         std::chrono::steady_clock::now() < end && !waitForExit(p, std::chrono::milliseconds(200));)
-        xdo("key n");
-    EXPECT_TRUE(waitForExit(p, std::chrono::seconds(30)).has_value()) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_TRUE(closeAnswering(p, "n").has_value()) << readFile(p.outputFile);
 }

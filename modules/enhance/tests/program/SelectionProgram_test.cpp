@@ -169,9 +169,5 @@ TEST(EnhanceSelectionX11, ARectangleDeletedLeavesAHoleUndoFillsItAndTheLassoFoll
     EXPECT_TRUE(near(pixel(screen, 200, 60), kGrey));
     save("enhance_selection_lasso_deleted_x11.png");
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    for (auto end = Clock::now() + std::chrono::seconds(5); Clock::now() < end && !waitForExit(p, std::chrono::milliseconds(200));)
-        xdo("key n");
-    EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_TRUE(closeAnswering(p, "n").has_value()) << readFile(p.outputFile);
 }

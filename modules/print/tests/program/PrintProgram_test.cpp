@@ -496,14 +496,7 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
     };
     EXPECT_TRUE(isBlue(centre(1))) << std::hex << centre(1);
     // Closing asks whether to save the changed layout: No.
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    std::optional<int> exited;
-    for (auto end = Clock::now() + kPatience; !exited && Clock::now() < end;) {
-        xdo("key n");
-        exited = waitForExit(p, std::chrono::milliseconds(500));
-    }
-    EXPECT_EQ(exited, 0) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_EQ(closeAnswering(p, "n"), 0) << readFile(p.outputFile);
 }
 
 // A person prints two copies and keeps the layout under a private X server
@@ -608,12 +601,5 @@ TEST(PrintProgram, CopiesPrintSaveNewAndOpenOnX11) {
     EXPECT_TRUE(waitUntil([&] { return area() == before; })) << "the layout as it was saved";
     xs.screenshot("print_x11_opened.png");
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    std::optional<int> exited;
-    for (auto end = Clock::now() + kPatience; !exited && Clock::now() < end;) {
-        xdo("key n");
-        exited = waitForExit(p, std::chrono::milliseconds(500));
-    }
-    EXPECT_EQ(exited, 0) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_EQ(closeAnswering(p, "n"), 0) << readFile(p.outputFile);
 }

@@ -301,13 +301,5 @@ TEST(PrintWalk, PrinterPaperLayoutAndPositionChosenThenPrintedOnX11) {
     EXPECT_TRUE(near(page.at(200, 430), kBlue)) << std::hex << page.at(200, 430);
     EXPECT_TRUE(whitish(page.at(5, 430)));
 
-    ASSERT_EQ(xdo("key alt+F4"), 0);
-    std::optional<int> exited;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-         !exited && std::chrono::steady_clock::now() < end;) {
-        xdo("key n");
-        exited = waitForExit(p, std::chrono::milliseconds(500));
-    }
-    EXPECT_EQ(exited, 0) << readFile(p.outputFile);
-    stop(p);
+    EXPECT_EQ(closeAnswering(p, "n"), 0) << readFile(p.outputFile);
 }
