@@ -225,7 +225,6 @@ TEST(CaptureProgram, AVoiceNoteIsRecordedPlayedSavedAndPlayedFromThePhotosMenuOn
     ASSERT_TRUE(chooseVoiceNoteItem(thumb.centre(), "r", [&] { return shown(dialog = windowNamed("Voice note")); }))
         << readFile(p.outputFile);
     auto in = [&](POINT q) { return POINT{dialog.left + q.x, dialog.top + q.y}; };
-    xs.screenshot("voice_note_open_x11.png");
 
     // Record; Stop ends the recording with the buffer in progress, after
     // which Play is offered: its sound reaches the output file.
@@ -238,15 +237,18 @@ TEST(CaptureProgram, AVoiceNoteIsRecordedPlayedSavedAndPlayedFromThePhotosMenuOn
                 row.push_back(pic.at(x, y));
         return row;
     };
-    // The dialog's first paint is over once its status field stands still.
+    // The dialog is painted once its status field shows its face (neither the
+    // white under the dialog nor an unpainted window's black) and stands still.
     std::vector<uint32_t> idle = statusShows();
     ASSERT_TRUE(waitFor([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const std::vector<uint32_t> now = statusShows();
-        const bool still = now == idle;
+        const uint32_t face = xs.pixel(dialog.left + kStatus.left + 2, dialog.top + kStatus.bottom - 3);
+        const bool painted = now == idle && face != 0xFFFFFF && face != 0;
         idle = now;
-        return still;
-    }));
+        return painted;
+    })) << readFile(p.outputFile);
+    xs.screenshot("voice_note_open_x11.png");
     ASSERT_TRUE(retryUntil([&] { click(in(kRecord)); }, [&] { return statusShows() != idle; }, kStep))
         << readFile(p.outputFile);
     xs.screenshot("voice_note_recording_x11.png");
