@@ -96,8 +96,18 @@ void SplitterWnd::InvertOutline(const RECT& r) {
     ReleaseDC(nullptr, screen);
 }
 
+// Where a mouse message of the bar happened, on the screen. The drag is
+// measured from its messages' own points, not from the pointer's place when
+// they are handled: a busy program handles the press after the pointer has
+// moved on.
+POINT SplitterWnd::ScreenPoint(LPARAM lParam) const {
+    POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ::ClientToScreen(hwnd_, &p);
+    return p;
+}
+
 LRESULT SplitterWnd::OnLButtonDown(WPARAM, LPARAM lParam) {
-    GetCursorPos(&pressCursor_);
+    pressCursor_ = ScreenPoint(lParam);
     pressPoint_ = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     HWND parent = GetParentWindow();
     MapWindowPoints(hwnd_, parent, &pressPoint_, 1);
@@ -127,8 +137,7 @@ LRESULT SplitterWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     }
     if (!drag_)
         return 0;
-    POINT cursor{};
-    GetCursorPos(&cursor);
+    const POINT cursor = ScreenPoint(lParam);
     int screenX = std::clamp<int>(cursor.x, rangeMin_.x, std::max(rangeMin_.x, rangeMax_.x));
     HWND parent = GetParentWindow();
     POINT q{screenX, cursor.y};
@@ -156,7 +165,7 @@ LRESULT SplitterWnd::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-LRESULT SplitterWnd::OnLButtonUp(WPARAM, LPARAM) {
+LRESULT SplitterWnd::OnLButtonUp(WPARAM, LPARAM lParam) {
     if (!drag_)
         return 0;
     drag_ = 0;
@@ -165,8 +174,7 @@ LRESULT SplitterWnd::OnLButtonUp(WPARAM, LPARAM) {
         SetLayoutChanged(1);
         // The distance is taken inside the allowed range, where the outline
         // showed the bar, so the parent never moves it past the range.
-        POINT cursor{};
-        GetCursorPos(&cursor);
+        const POINT cursor = ScreenPoint(lParam);
         int x = std::clamp<int>(cursor.x, rangeMin_.x, std::max(rangeMin_.x, rangeMax_.x));
         int distance = x - pressCursor_.x;
         int deadZone = GetSupportVariant().splitterDeadZone;

@@ -113,6 +113,20 @@ TEST_F(SplitterTest, DraggingDrawsAnOutlineAndResizesThePanes) {
     EXPECT_EQ(hl::screenPixel(185, 100), kRight);
 }
 
+TEST_F(SplitterTest, ADragHandledAfterThePointerMovedOnIsMeasuredFromItsMessages) {
+    // A busy program: the press, the moves and the release are all queued
+    // before the bar handles the first of them.
+    step(152, 100);
+    hl::mouseDown(152, 100);
+    hl::mouseMove(170, 100);
+    hl::mouseMove(182, 100);
+    hl::mouseUp(182, 100);
+    pump();
+    auto moved = sent(kMsgSplitterMoved);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].l, LPARAM(30));
+}
+
 TEST_F(SplitterTest, APressWithoutMovingSendsNoDistance) {
     step(152, 100);
     hl::click(152, 100);

@@ -391,6 +391,16 @@ LRESULT CALLBACK TreeCtrl::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
             delete[] notice;
         return 1;
     }
+    case WM_NCDESTROY:
+        // A notice can come while the windows around are being destroyed,
+        // after the parent has read its queue for the last time: with the
+        // tree gone no more can come, and the copies still queued are freed.
+        if (parent) {
+            MSG pending;
+            while (PeekMessageA(&pending, parent, kMsgShellChange, kMsgShellChange, PM_REMOVE))
+                delete[] reinterpret_cast<char*>(pending.lParam);
+        }
+        break;
     case WM_NCCALCSIZE:
         return 0;
     case WM_KEYDOWN:

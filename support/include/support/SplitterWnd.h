@@ -41,6 +41,7 @@ public:
 
 private:
     void InvertOutline(const RECT& r);
+    POINT ScreenPoint(LPARAM lParam) const;
 
     int hot_ = 0;
     POINT rangeMin_{};

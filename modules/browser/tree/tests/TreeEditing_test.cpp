@@ -625,4 +625,36 @@ TEST_F(TreeEditingTest, ScreenshotOfANewFolderInEditingBesideACutFolder) {
     SendMessageA(Control(), TVM_ENDEDITLABELNOW, TRUE, 0);
 }
 
+// The copy hook's worker can send its notice while the windows around are
+// being destroyed, after the folder tree has read its queue in WM_DESTROY:
+// the copy the control posts then is freed when the control goes.
+namespace {
+WNDPROC g_controlProc = nullptr;
+int g_noticesLeft = -1;
+LRESULT CALLBACK lateNoticeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_DESTROY) {
+        char text[] = "C:\\Photos\\Late";
+        COPYDATASTRUCT data{kCopyNoticeAppeared, sizeof text, text};
+        CallWindowProcA(g_controlProc, hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    }
+    const HWND parent = GetParent(hwnd);
+    const LRESULT r = CallWindowProcA(g_controlProc, hwnd, msg, wParam, lParam);
+    if (msg == WM_NCDESTROY) {
+        MSG pending;
+        g_noticesLeft = PeekMessageA(&pending, parent, kMsgShellChange, kMsgShellChange, PM_NOREMOVE) ? 1 : 0;
+    }
+    return r;
+}
+}  // namespace
+
+TEST_F(TreeEditingTest, ANoticeSentWhileTheTreeIsDestroyedIsFreedWithTheControl) {
+    MakePanel();
+    g_noticesLeft = -1;
+    g_controlProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(Control(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&lateNoticeProc)));
+    ASSERT_NE(g_controlProc, nullptr);
+    DestroyWindow(panel_->Window());
+    EXPECT_EQ(g_noticesLeft, 0) << "the late notice's copy is still queued for the destroyed tree";
+}
+
 }  // namespace tree_test

@@ -221,6 +221,21 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
         return false;
     };
     EXPECT_FALSE(workspace(screen)) << "the browser comes first";
+    // Browse, clicked again until the browser shows with its button pressed: a
+    // click while the project module is still busy opening a project is
+    // refused, and the project's pages alone would also hide the empty page.
+    auto backToBrowser = [&] {
+        for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+            click(browse);
+            for (auto step = Clock::now() + std::chrono::seconds(5); Clock::now() < step;) {
+                const Picture s = xs.grab();
+                if (!s.pixels.empty() && findInBar(s, o, kBrowseMarkPressed).x >= 0 &&
+                    findInBar(s, o, kProjectMark).x >= 0 && !workspace(s))
+                    return true;
+            }
+        }
+        return false;
+    };
 
     // The first activation shows the wizard; the photo-book button closes it onto the photo book.
     ASSERT_EQ(click(project), 0);
@@ -251,8 +266,7 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
     EXPECT_TRUE(waitFor(wizardGone, &screen)) << "the double click opens the project in its module";
 
     // Never show again, then Close: back in the browser, and Projects opens without the wizard.
-    ASSERT_EQ(click(browse), 0);
-    ASSERT_TRUE(waitFor([&](const Picture& s) { return !workspace(s); }, &screen));
+    ASSERT_TRUE(backToBrowser()) << "Browse leaves the opened project";
     ASSERT_EQ(click(project), 0);
     ASSERT_TRUE(waitFor(wizardShown, &screen)) << "every activation shows the wizard";
     ASSERT_EQ(click(POINT{wizard.x + kNoShowBox.x, wizard.y + kNoShowBox.y}), 0);
@@ -294,19 +308,25 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
                 return x;
         return -1;
     };
-    const int before = pageStart(xs.grab());
-    ASSERT_GT(before, kSeparator.x);
+    // Where the project area starts once the panel's switch has been laid out.
+    int before = -1;
+    ASSERT_TRUE(waitFor(
+        [&](const Picture& s) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const int now = pageStart(s);
+            const bool still = now > kSeparator.x && now == pageStart(xs.grab());
+            before = now;
+            return still;
+        },
+        &screen))
+        << before;
     const POINT from = inWork(kSeparator.x + 1, kSeparator.y);
-    ASSERT_EQ(xdo("mousemove " + at(from) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove " +
-                  at(POINT{from.x + 10, from.y}) + " sleep 0.1 mousemove " + at(POINT{from.x + 30, from.y}) +
-                  " sleep 0.1 mouseup 1"),
-              0);
+    ASSERT_EQ(xdoDrag(from.x, from.y, from.x + 30, from.y, 3), 0);
     EXPECT_TRUE(waitFor([&](const Picture& s) { return pageStart(s) >= before + 20; }, &screen))
         << "the project area follows the separator: " << before << " " << pageStart(screen);
     shoot("project_separator_x11.png");
 
-    ASSERT_EQ(click(browse), 0);
-    EXPECT_TRUE(waitFor([&](const Picture& s) { return !workspace(s); }, &screen)) << "Browse brings the browser back";
+    EXPECT_TRUE(backToBrowser()) << "Browse brings the browser back";
 
     ASSERT_EQ(xdo("key alt+F4"), 0);
     EXPECT_TRUE(waitForExit(p, kPatience).has_value()) << readFile(p.outputFile);

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,7 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+// A state of the program may take long to come under the sanitizers on a
+// loaded machine; a click or key that did not take is given again after kStep.
+constexpr auto kPatience = kStatePatience;
+constexpr auto kStep = std::chrono::seconds(10);
 constexpr int kPhotoW = 320, kPhotoH = 240;
 
 // From the main window's top-left corner: the photo area and the arrow of
@@ -58,27 +62,39 @@ void writeSettings(const std::string& extra) {
     std::ofstream(ini) << "[BrwoseWizard]\nCHECKWIZARD1=0\n" << extra;
 }
 
-// A shown top-level window by its title: its place on the screen, or an
-// empty rectangle.
-RECT windowNamed(const std::string& title) {
-    RECT r = {0, 0, 0, 0};
-    const std::string command =
-        "xdotool search --onlyvisible --name '^" + title + "$' getwindowgeometry --shell 2>/dev/null";
+// The program's shown X windows as "xdotool search ARGS" finds them: their
+// places on the screen.
+std::vector<RECT> windowsFound(const std::string& args) {
+    std::vector<RECT> found;
+    const std::string command = "xdotool search --onlyvisible " + args + " getwindowgeometry --shell %@ 2>/dev/null";
     FILE* out = popen(command.c_str(), "r");
     if (!out)
-        return r;
+        return found;
     int x = 0, y = 0, w = 0, h = 0;
+    auto keep = [&] {
+        if (w > 0 && h > 0)
+            found.push_back(RECT{x, y, x + w, y + h});
+        x = y = w = h = 0;
+    };
     char line[128];
     while (std::fgets(line, sizeof line, out)) {
+        if (std::strncmp(line, "WINDOW=", 7) == 0)
+            keep();
         std::sscanf(line, "X=%d", &x);
         std::sscanf(line, "Y=%d", &y);
         std::sscanf(line, "WIDTH=%d", &w);
         std::sscanf(line, "HEIGHT=%d", &h);
     }
+    keep();
     pclose(out);
-    if (w > 0 && h > 0)
-        r = {x, y, x + w, y + h};
-    return r;
+    return found;
+}
+
+// A shown top-level window by its title: its place on the screen, or an
+// empty rectangle.
+RECT windowNamed(const std::string& title) {
+    const std::vector<RECT> found = windowsFound("--name '^" + title + "$'");
+    return found.empty() ? RECT{0, 0, 0, 0} : found.back();
 }
 
 bool shown(const RECT& r) { return r.right > r.left; }
@@ -92,16 +108,67 @@ uintmax_t sizeOf(const fs::path& file) {
     return ec ? 0 : size;
 }
 
-// Waits until `done` holds, doing `step` before each look (a click that
-// only takes once the program is ready for it).
-bool retryUntil(const std::function<void()>& step, const std::function<bool()>& done) {
+// Waits until `done` holds, doing `step` before each look and again after
+// `every` (a click that only takes once the program is ready for it).
+bool retryUntil(const std::function<void()>& step, const std::function<bool()>& done,
+                std::chrono::milliseconds every = std::chrono::seconds(1)) {
     for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
         step();
-        for (int look = 0; look < 10; ++look) {
+        for (auto next = Clock::now() + every; Clock::now() < next;) {
             if (done())
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+    }
+    return done();
+}
+
+// Waits up to kStep for `done`.
+bool within(const std::function<bool()>& done) {
+    for (auto end = Clock::now() + kStep; Clock::now() < end;) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// The photo's menu opened at `at` (a right click there), its "Voice Note"
+// submenu ("v") and the submenu's item `key`, each key sent once the menu it
+// is meant for shows: a key that reaches the menu under it chooses another
+// command ("r" there is Properties). Done when `done` holds.
+bool chooseVoiceNoteItem(POINT at, const std::string& key, const std::function<bool()>& done) {
+    const std::string program = "--class Lumenharbor";
+    // The menu stands where it was opened; the submenu begins at its right edge.
+    auto menu = [&] {
+        for (const RECT& r : windowsFound(program))
+            if (std::abs(r.left - at.x) <= 4 && std::abs(r.top - at.y) <= 4)
+                return r;
+        return RECT{0, 0, 0, 0};
+    };
+    auto submenuBeside = [&](const RECT& m) {
+        for (const RECT& r : windowsFound(program))
+            if (std::abs(r.left - m.right) <= 8 && r.top >= m.top - 4 && r.top < m.bottom)
+                return true;
+        return false;
+    };
+    auto menusClosed = [&] {
+        for (auto end = Clock::now() + kStep; shown(menu()) && Clock::now() < end;)
+            xdo("key Escape sleep 0.5");
+    };
+    for (auto end = Clock::now() + kPatience; Clock::now() < end;) {
+        menusClosed();
+        click(at);
+        click(at, 3);
+        RECT opened = {};
+        if (!within([&] { return shown(opened = menu()); }))
+            continue;
+        xdo("key v");
+        if (!within([&] { return submenuBeside(opened); }))
+            continue;
+        xdo("key " + key);
+        if (within(done))
+            return true;
     }
     return done();
 }
@@ -154,18 +221,10 @@ TEST(CaptureProgram, AVoiceNoteIsRecordedPlayedSavedAndPlayedFromThePhotosMenuOn
     const uintmax_t photoSize = sizeOf(photo);
 
     // Voice Note > Record... from the photo's menu.
-    ASSERT_EQ(click(thumb.centre()), 0);
-    ASSERT_EQ(click(thumb.centre(), 3), 0);
     RECT dialog = {};
-    ASSERT_TRUE(retryUntil(
-        [&] {
-            if (!shown(windowNamed("Voice note")))
-                xdo("key v r");
-        },
-        [&] { return shown(dialog = windowNamed("Voice note")); }))
+    ASSERT_TRUE(chooseVoiceNoteItem(thumb.centre(), "r", [&] { return shown(dialog = windowNamed("Voice note")); }))
         << readFile(p.outputFile);
     auto in = [&](POINT q) { return POINT{dialog.left + q.x, dialog.top + q.y}; };
-    xs.screenshot("voice_note_open_x11.png");
 
     // Record; Stop ends the recording with the buffer in progress, after
     // which Play is offered: its sound reaches the output file.
@@ -178,8 +237,19 @@ TEST(CaptureProgram, AVoiceNoteIsRecordedPlayedSavedAndPlayedFromThePhotosMenuOn
                 row.push_back(pic.at(x, y));
         return row;
     };
-    const std::vector<uint32_t> idle = statusShows();
-    ASSERT_TRUE(retryUntil([&] { click(in(kRecord)); }, [&] { return statusShows() != idle; }))
+    // The dialog is painted once its status field shows its face (neither the
+    // white under the dialog nor an unpainted window's black) and stands still.
+    std::vector<uint32_t> idle = statusShows();
+    ASSERT_TRUE(waitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<uint32_t> now = statusShows();
+        const uint32_t face = xs.pixel(dialog.left + kStatus.left + 2, dialog.top + kStatus.bottom - 3);
+        const bool painted = now == idle && face != 0xFFFFFF && face != 0;
+        idle = now;
+        return painted;
+    })) << readFile(p.outputFile);
+    xs.screenshot("voice_note_open_x11.png");
+    ASSERT_TRUE(retryUntil([&] { click(in(kRecord)); }, [&] { return statusShows() != idle; }, kStep))
         << readFile(p.outputFile);
     xs.screenshot("voice_note_recording_x11.png");
     ASSERT_EQ(click(in(kStop)), 0);
@@ -189,20 +259,14 @@ TEST(CaptureProgram, AVoiceNoteIsRecordedPlayedSavedAndPlayedFromThePhotosMenuOn
     xs.screenshot("voice_note_playing_x11.png");
 
     // Save, once the playback has ended: the dialog closes and the note goes into the photo.
-    ASSERT_TRUE(retryUntil([&] { click(in(kSave)); }, [&] { return !shown(windowNamed("Voice note")); }))
+    ASSERT_TRUE(retryUntil([&] { click(in(kSave)); }, [&] { return !shown(windowNamed("Voice note")); }, kStep))
         << readFile(p.outputFile);
     ASSERT_TRUE(waitFor([&] { return sizeOf(photo) > photoSize; })) << readFile(p.outputFile);
     xs.screenshot("voice_note_saved_x11.png");
 
     // Voice Note > Play from the photo's menu plays the note into the output file again.
     const uintmax_t afterDialog = sizeOf(played);
-    ASSERT_EQ(click(thumb.centre()), 0);
-    ASSERT_TRUE(retryUntil(
-        [&] {
-            click(thumb.centre(), 3);
-            xdo("key v p");
-        },
-        [&] { return sizeOf(played) > afterDialog; }))
+    ASSERT_TRUE(chooseVoiceNoteItem(thumb.centre(), "p", [&] { return sizeOf(played) > afterDialog; }))
         << readFile(p.outputFile);
     // What was played is what was recorded: the input's byte value only.
     std::ifstream out(played, std::ios::binary);
