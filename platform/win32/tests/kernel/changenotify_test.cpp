@@ -20,6 +20,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -379,14 +382,29 @@ TEST_F(ChangeTest, KeyZeroEndsTheWatcherLoopAndClosingCancels) {
 
     // Closing the port wakes a thread that waits on it.
     HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+    std::atomic<pid_t> waiterId{0};
     std::thread waiter([&] {
         DWORD b;
         ULONG_PTR kk;
         LPOVERLAPPED o;
+        waiterId = static_cast<pid_t>(syscall(SYS_gettid));
         EXPECT_FALSE(GetQueuedCompletionStatus(port, &b, &kk, &o, INFINITE));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ABANDONED_WAIT_0));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The port is closed once the waiter sleeps in its wait (a port closed
+    // before the wait begins is refused as a bad handle instead).
+    auto asleep = [&] {
+        if (waiterId == 0)
+            return false;
+        std::ifstream stat("/proc/self/task/" + std::to_string(waiterId.load()) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto close = line.rfind(')');
+        return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
+    };
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+         !asleep() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     CloseHandle(port);
     waiter.join();
 }
