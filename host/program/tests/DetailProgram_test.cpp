@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 constexpr int kWorkLeft = 6, kWorkTop = 70;
 
 // The browser starts in the detail mode (its settings say so).

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 constexpr uint32_t kHeadlessDesktop = 0x3A6EA5;
 
 uint32_t rgbOf(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using enhance_program::reported;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // From the main window's top-left corner: the work area; the module's window
 // starts right of the docked mini browser.

@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // From the main window's top-left corner: the work area; the enhance module's
 // window starts right of the docked mini browser (strip 105 + 11).

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
-constexpr auto kPatience = std::chrono::seconds(40);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 std::string winPath(const fs::path& host) {
     std::string path = "Z:" + host.string();

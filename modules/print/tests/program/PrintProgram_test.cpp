@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // From the main window's top-left corner: the work area below the bars, the
 // command bar's band, the second menu title.

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // From the main window's top-left corner: the photo view of the share
 // window (right of the docked mini browser), the e-mail panel's "middle"

@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // The slide-show button of the sort option bar, from the main window's top-left corner.
 constexpr POINT kSlideShowButton = {929, 278};

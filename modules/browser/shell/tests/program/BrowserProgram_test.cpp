@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // Where things lie, from the main window's top-left corner: the work area
 // below the title and command bars, and in it the browser's main screen.

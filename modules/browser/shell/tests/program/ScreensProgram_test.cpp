@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace host::testing;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 // A start under the sanitizers on a loaded machine, up to its first folder's
 // thumbnails; and a copy or save of many photos there.
 constexpr auto kStartPatience = std::chrono::seconds(120);

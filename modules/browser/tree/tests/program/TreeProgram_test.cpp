@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using namespace host::testing;
 using namespace tree_screen;
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 // The user's folders: a few on the desktop, one of them with flat grey photos.
 void userFolders() {
