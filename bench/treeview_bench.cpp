@@ -2,7 +2,8 @@
 // inserted under the collapsed node first (as the folder tree fills a folder
 // on TVN_ITEMEXPANDING), then one expansion and the repaint that follows are
 // timed. Sorted insertion and callback sorting of the same children are timed
-// beside it.
+// beside it, and a level of 1,500 or 2,000 folders inserted into and deleted
+// from an open node one item at a time.
 #include "win32.h"
 
 #include <benchmark/benchmark.h>
@@ -110,6 +111,63 @@ void BM_SortChildrenCallbackOf5000(benchmark::State& state) {
         });
 }
 BENCHMARK(BM_SortChildrenCallbackOf5000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A level of folders under an open node, inserted one by one and deleted one
+// by one the way the folder tree lets go of its items (record detached, item
+// deleted, next sibling looked up), each followed by one repaint.
+void openNode(Tree& t) {
+    TreeView_Expand(t.tree, t.node, TVE_EXPAND);
+    UpdateWindow(t.tree);
+}
+
+void insertLevel(Tree& t, int count) {
+    TVINSERTSTRUCTA is{};
+    is.hParent = t.node;
+    is.hInsertAfter = TVI_LAST;
+    is.item.mask = TVIF_TEXT | TVIF_CHILDREN | TVIF_PARAM;
+    for (int i = 0; i < count; ++i) {
+        std::string name = "Folder " + std::to_string(i);
+        is.item.pszText = name.data();
+        is.item.lParam = i;
+        TreeView_InsertItem(t.tree, &is);
+    }
+}
+
+void BM_InsertLevel(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    timed(
+        state, [](Tree& t) { openNode(t); },
+        [count](Tree& t) {
+            insertLevel(t, count);
+            UpdateWindow(t.tree);
+        });
+}
+BENCHMARK(BM_InsertLevel)->Arg(1500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_DeleteLevel(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    timed(
+        state,
+        [count](Tree& t) {
+            openNode(t);
+            insertLevel(t, count);
+            UpdateWindow(t.tree);
+        },
+        [](Tree& t) {
+            HTREEITEM child = TreeView_GetChild(t.tree, t.node);
+            while (child) {
+                HTREEITEM following = TreeView_GetNextSibling(t.tree, child);
+                TVITEMA detach{};
+                detach.mask = TVIF_HANDLE | TVIF_PARAM;
+                detach.hItem = child;
+                TreeView_SetItem(t.tree, &detach);
+                TreeView_DeleteItem(t.tree, child);
+                child = following;
+            }
+            UpdateWindow(t.tree);
+        });
+}
+BENCHMARK(BM_DeleteLevel)->Arg(1500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

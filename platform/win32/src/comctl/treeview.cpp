@@ -73,6 +73,9 @@ struct Tree {
     // Rows in display order, rebuilt after changes.
     std::vector<int> rows;
     bool rowsDirty = true;
+    // The scroll bars, the top row and the sideways scroll wait for the next
+    // read of the layout, so a batch of inserts or deletes lays out once.
+    bool layoutDirty = false;
     bool updatingBars = false;
     // The press in progress: item, button, where, and whether it may still become a drag.
     int pressed = -1;
@@ -119,7 +122,15 @@ int depthOf(Tree& t, int slot) {
 
 // ---- notifications -----------------------------------------------------------------------
 
+void layout(HWND hwnd, Tree& t);
+
 LRESULT notifyParent(HWND hwnd, NMHDR& hdr, UINT code) {
+    // The parent may read the bars and rectangles; the per-item notices of a
+    // batch (a deleted item, a callback field) leave the layout for later.
+    if (code != TVN_DELETEITEMA && code != TVN_GETDISPINFOA) {
+        if (Tree* t = treeOf(hwnd))
+            layout(hwnd, *t);
+    }
     hdr.hwndFrom = hwnd;
     hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(hwnd));
     hdr.code = code;
@@ -273,14 +284,15 @@ int visibleRows(HWND hwnd, Tree& t) {
     return std::max(0, static_cast<int>(rc.bottom) / std::max(1, itemHeight(hwnd, t)));
 }
 
-// x where the item's icon starts (before horizontal scrolling).
-int itemLeft(HWND hwnd, Tree& t, int slot) {
-    DWORD s = styleOf(hwnd);
+// x where the item's icon starts (before horizontal scrolling), for a tree of style `s`.
+int itemLeft(DWORD s, Tree& t, int slot) {
     int level = depthOf(t, slot);
     if ((s & TVS_LINESATROOT) && (s & (TVS_HASLINES | TVS_HASBUTTONS)))
         ++level;
     return level * t.indent;
 }
+
+int itemLeft(HWND hwnd, Tree& t, int slot) { return itemLeft(styleOf(hwnd), t, slot); }
 
 int textWidth(HWND hwnd, Tree& t, const std::string& s) {
     HDC dc = GetDC(hwnd);
@@ -328,26 +340,40 @@ RowGeometry geometry(HWND hwnd, Tree& t, int slot, int row, const std::string& l
     return g;
 }
 
+int widestRow(HWND hwnd, Tree& t, DWORD s) {
+    int widest = 0;
+    const int icon = t.images ? imageWidth(t) + kIconGap : 0;
+    for (int slot : rows(t))
+        widest = std::max<int>(widest, itemLeft(s, t, slot) + icon + labelWidth(hwnd, t, slot) + 2 * kTextPad);
+    return widest;
+}
+
+// Sets both bars from the rows and clamps the scroll positions. Showing or hiding
+// a bar changes the client area the other values depend on, so the values are
+// worked out again until no bar changes.
 void updateBars(HWND hwnd, Tree& t) {
     if (t.updatingBars)
         return;
     t.updatingBars = true;
-    DWORD s = styleOf(hwnd);
-    auto& r = rows(t);
-    int n = static_cast<int>(r.size());
-    int vis = visibleRows(hwnd, t);
-    t.topRow = std::clamp(t.topRow, 0, std::max(0, n - vis));
-    if (!(s & TVS_NOSCROLL)) {
+    t.layoutDirty = false;
+    const DWORD s = styleOf(hwnd);
+    const int n = static_cast<int>(rows(t).size());
+    const bool sideways = !(s & (TVS_NOSCROLL | TVS_NOHSCROLL));
+    const int widest = sideways ? widestRow(hwnd, t, s) : 0;
+    for (int pass = 0; pass < 3; ++pass) {
+        int vis = visibleRows(hwnd, t);
+        t.topRow = std::clamp(t.topRow, 0, std::max(0, n - vis));
+        if (s & TVS_NOSCROLL)
+            break;
+        bool toggled = false;
         SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, n - 1), static_cast<UINT>(vis), t.topRow, 0};
         SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
         bool needV = n > vis;
-        if (needV != ((s & WS_VSCROLL) != 0))
+        if (needV != ((styleOf(hwnd) & WS_VSCROLL) != 0)) {
             ShowScrollBar(hwnd, SB_VERT, needV);
-        if (!(s & TVS_NOHSCROLL)) {
-            int widest = 0;
-            for (int slot : r)
-                widest = std::max<int>(widest, itemLeft(hwnd, t, slot) + (t.images ? imageWidth(t) + kIconGap : 0) +
-                                                   labelWidth(hwnd, t, slot) + 2 * kTextPad);
+            toggled = true;
+        }
+        if (sideways) {
             RECT rc;
             GetClientRect(hwnd, &rc);
             t.xScroll = std::clamp(t.xScroll, 0, std::max(0, widest - static_cast<int>(rc.right)));
@@ -355,16 +381,27 @@ void updateBars(HWND hwnd, Tree& t) {
                           static_cast<UINT>(std::max<LONG>(0, rc.right)), t.xScroll, 0};
             SetScrollInfo(hwnd, SB_HORZ, &hi, TRUE);
             bool needH = widest > rc.right;
-            if (needH != ((styleOf(hwnd) & WS_HSCROLL) != 0))
+            if (needH != ((styleOf(hwnd) & WS_HSCROLL) != 0)) {
                 ShowScrollBar(hwnd, SB_HORZ, needH);
+                toggled = true;
+            }
         }
+        if (!toggled)
+            break;
     }
     t.updatingBars = false;
 }
 
 void changed(HWND hwnd, Tree& t) {
     t.rowsDirty = true;
+    t.layoutDirty = true;
     InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// Brings the bars and scroll positions up to date when a change left them behind.
+void layout(HWND hwnd, Tree& t) {
+    if (t.layoutDirty)
+        updateBars(hwnd, t);
 }
 
 void settle(HWND hwnd, Tree& t) {
@@ -446,6 +483,7 @@ bool expand(HWND hwnd, Tree& t, int slot, UINT code, By by) {
 }
 
 void scrollIntoView(HWND hwnd, Tree& t, int slot) {
+    layout(hwnd, t);
     int row = rowOf(t, slot);
     if (row < 0)
         return;
@@ -594,7 +632,6 @@ bool deleteItem(HWND hwnd, Tree& t, HTREEITEM h) {
     if (slot >= 0)
         deleteSubtree(hwnd, t, slot);
     changed(hwnd, t);
-    settle(hwnd, t);
     return true;
 }
 
@@ -732,14 +769,15 @@ int nextOf(Tree& t, int slot, int step) {
 
 HTREEITEM nextItem(Tree& t, UINT code, HTREEITEM h) {
     int slot = slotOf(t, h);
-    auto& r = rows(t);
     switch (code) {
     case TVGN_ROOT: return t.roots.empty() ? nullptr : handleOf(t, t.roots.front());
     case TVGN_CARET: return handleOf(t, t.caret);
     case TVGN_DROPHILITE: return handleOf(t, t.drop);
-    case TVGN_FIRSTVISIBLE:
+    case TVGN_FIRSTVISIBLE: {
+        auto& r = rows(t);
         return t.topRow < static_cast<int>(r.size()) ? handleOf(t, r[static_cast<std::size_t>(t.topRow)]) : nullptr;
-    case TVGN_LASTVISIBLE: return r.empty() ? nullptr : handleOf(t, r.back());
+    }
+    case TVGN_LASTVISIBLE: return rows(t).empty() ? nullptr : handleOf(t, rows(t).back());
     case TVGN_CHILD:
         if (!h || h == TVI_ROOT)
             return t.roots.empty() ? nullptr : handleOf(t, t.roots.front());
@@ -754,6 +792,7 @@ HTREEITEM nextItem(Tree& t, UINT code, HTREEITEM h) {
     case TVGN_PARENT: return handleOf(t, item(t, slot).parent);
     case TVGN_NEXTVISIBLE:
     case TVGN_PREVIOUSVISIBLE: {
+        auto& r = rows(t);
         int row = rowOf(t, slot);
         if (row < 0)
             return nullptr;
@@ -1349,6 +1388,25 @@ void onHScroll(HWND hwnd, Tree& t, WPARAM wp) {
 
 // ---- the procedure ------------------------------------------------------------------------------
 
+// Messages that only add, remove, sort or read items leave the layout for the next
+// message that shows or reads it; every other message sees it up to date.
+bool leavesLayout(UINT msg, WPARAM wp) {
+    switch (msg) {
+    case TVM_INSERTITEMA:
+    case TVM_DELETEITEM:
+    case TVM_SETITEMA:
+    case TVM_GETITEMA:
+    case TVM_GETITEMSTATE:
+    case TVM_GETCOUNT:
+    case TVM_SORTCHILDREN:
+    case TVM_SORTCHILDRENCB:
+    case WM_DESTROY:
+    case WM_NCDESTROY: return true;
+    case TVM_GETNEXTITEM: return wp != TVGN_FIRSTVISIBLE;
+    default: return false;
+    }
+}
+
 LRESULT treeMessage(HWND hwnd, Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
     case TVM_INSERTITEMA:
@@ -1518,6 +1576,8 @@ LRESULT CALLBACK treeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return DefWindowProcA(hwnd, msg, wp, lp);
     }
     Tree& t = *tp;
+    if (!leavesLayout(msg, wp))
+        layout(hwnd, t);
     if (msg >= TV_FIRST && msg < TV_FIRST + 0x100) {
         LRESULT r = treeMessage(hwnd, t, msg, wp, lp);
         return r == -1 && msg != TVM_GETBKCOLOR && msg != TVM_GETTEXTCOLOR && msg != TVM_SETBKCOLOR &&
@@ -1540,8 +1600,7 @@ LRESULT CALLBACK treeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
-        if (t.rowsDirty)
-            updateBars(hwnd, t);
+        layout(hwnd, t);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         if (dc)
