@@ -1,5 +1,7 @@
 #include "support/UserWnd.h"
 
+#include "support/LibraryClasses.h"
+
 #include "orlo/OrloDLL.h"
 
 namespace {
@@ -120,7 +122,7 @@ int UserWnd::RegisterClass(const char* className, const char*, const RECT*, DWOR
     wc.hCursor = ClassCursor();
     wc.hbrBackground = background;
     wc.lpszClassName = className;
-    return RegisterClassA(&wc) != 0;
+    return RegisterLibraryClass(wc) != 0;
 }
 
 int UserWnd::OnCreate() { return 1; }

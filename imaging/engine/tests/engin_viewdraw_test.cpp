@@ -195,6 +195,10 @@ TEST(QimSelection, DashesMoveOnePixelPerDrawingAndComeBackAfterEight) {
     qimDrawSelection(s.view, again.dc, 0);
     EXPECT_FALSE(changed(again, 0x808080).empty());
     qimDrawSelection(nullptr, again.dc, 1);
+    // The phase is the engine's, for every view: sixteen drawings in all leave
+    // it where the case found it, for the cases after it in the process.
+    for (int i = 0; i < 6; ++i)
+        qimDrawSelection(s.view, again.dc, 0);
     qimSetSelection(s.view, nullptr);
     qimDeleteLayer(sel);
 }

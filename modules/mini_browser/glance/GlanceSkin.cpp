@@ -148,6 +148,8 @@ int g_skinLoaded = 0;
 
 int PanelSkinLoaded() { return g_skinLoaded; }
 
+void ForgetPanelSkin() { g_skinLoaded = 0; }
+
 int LoadPanelSkin() {
     char folder[MAX_PATH] = "";
     GetModuleFolder(folder);

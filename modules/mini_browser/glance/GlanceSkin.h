@@ -19,6 +19,8 @@ std::string PanelLayoutPath();
 // PanelSkinLoaded answers from then on.
 int PanelSkinLoaded();
 int LoadPanelSkin();
+// Forgets that the skin was loaded, as the library's unload does.
+void ForgetPanelSkin();
 // Fills the panes' image table from "UI_Glance\BUTTON\Default\ui.ufz" and
 // draws entry 57 with the host's text offset; 1 on success.
 int LoadImageTable(long textOffset);

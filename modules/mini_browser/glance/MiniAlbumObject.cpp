@@ -119,6 +119,7 @@ void GlanceAttach(HINSTANCE instance) {
 
 void GlanceDetach() {
     ClearSelectionList();
+    ForgetPanelSkin();
     ResLibrary::Unload();
 }
 

@@ -73,6 +73,8 @@ private:
 // "GlanceRes.dll" from the library's folder and registers object 20 unless
 // one is registered already. A refused registration deletes the object.
 void GlanceAttach(HINSTANCE instance);
+// What the library's unload ends: the selection list, the resource library
+// and the mark that the panes' skin is loaded.
 void GlanceDetach();
 HINSTANCE GlanceInstance();
 // The registered object 20 when it is ours, else null.

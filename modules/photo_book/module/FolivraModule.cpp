@@ -17,6 +17,7 @@
 #include "project_engine/ProjectModuleState.h"
 #include "project_engine/SavePrompt.h"
 #include "support/AppShell.h"
+#include "support/LibraryClasses.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/SkinScreen.h"
@@ -103,6 +104,7 @@ void FolivraDetach() {
     TheSkinStateTable().FreeAll();
     SetSkinModuleTables(nullptr);
     ResLibrary::Unload();
+    UnregisterLibraryClasses();
     g_resourcesComplete = 0;
     g_instance = nullptr;
 }

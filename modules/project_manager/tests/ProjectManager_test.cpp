@@ -418,6 +418,27 @@ TEST_F(ProjectHost, ClosingTheFrameEndsThatWindowOnly) {
     EXPECT_EQ(SharedValue(kKeyGdiplusUsers), 0) << "the frame's GDI+ use ends with it";
 }
 
+// The photo book's library goes with its host and is loaded again by the
+// next one: the classes of its windows go with it, since their procedures
+// would point into the unloaded code, and the next load makes them anew.
+TEST_F(ProjectHost, ThePhotoBookLoadedAgainAfterItsLibraryWentShowsItsWorkspace) {
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        if (round) {
+            TearDown();
+            WNDCLASSA left = {};
+            EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "PROJECTEDITWND", &left));
+            SetUp();
+        }
+        director_->FinishLoad();
+        ASSERT_EQ(director_->SwitchModule(project::TheModule()), 1);
+        shell_test::Pump();
+        HWND workspace = TrlFindScreen("folivra_screenproject");
+        ASSERT_NE(workspace, nullptr);
+        EXPECT_TRUE(IsWindowVisible(GetParent(workspace)));
+    }
+}
+
 TEST(ProjectTypeCorpus, EverySeedReplaysAndNamesItsType) {
     lh::testing::replayCorpus(PM_CORPUS_DIR, "types", project_fuzz::fuzzProjectType);
     struct Case {

@@ -238,30 +238,6 @@ HWND GButton::CreateWndIfNo(unsigned long style, HWND parent, long x, long y, lo
     return m_hWnd;
 }
 
-namespace {
-struct LibraryClass {
-    std::string name;
-    HINSTANCE instance;
-};
-std::vector<LibraryClass>& libraryClasses() {
-    static std::vector<LibraryClass> classes;
-    return classes;
-}
-}  // namespace
-
-ATOM RegisterLibraryClass(const WNDCLASSA& wc) {
-    const ATOM atom = RegisterClassA(&wc);
-    if (atom)
-        libraryClasses().push_back({wc.lpszClassName, wc.hInstance});
-    return atom;
-}
-
-void UnregisterLibraryClasses() {
-    for (const LibraryClass& c : libraryClasses())
-        UnregisterClassA(c.name.c_str(), c.instance);
-    libraryClasses().clear();
-}
-
 void RegisterViewClasses(HINSTANCE instance) {
     struct ClassSpec {
         const char* name;

@@ -8,6 +8,8 @@
 #include "win32/gdi.h"
 #include "win32/user.h"
 
+#include "support/LibraryClasses.h"
+
 class GPane {
 public:
     virtual ~GPane() = default;
@@ -97,11 +99,6 @@ inline constexpr const char* kIconButtonClass = "LH5_ICONBUTTON";
 
 // Registers "LH5_GBUTTON", "LH5_GVIEW" and "LH5_ICONBUTTON" with the instance.
 void RegisterViewClasses(HINSTANCE instance);
-// Registers a window class of this library and keeps its name and instance:
-// the classes go under the host's instance, so they outlive the library
-// unless UnregisterLibraryClasses() takes them away when it unloads.
-ATOM RegisterLibraryClass(const WNDCLASSA& wc);
-void UnregisterLibraryClasses();
 
 HGLOBAL OpenDIB(const char* name);
 void SetGViewDibs(GView* view, const char* name, int styled);

@@ -435,6 +435,36 @@ TEST_F(Resizing, AGripDragOverBeforeTheDelayEndsStillCounts) {
     }
 }
 
+// The outline a drag shows over the screen is gone once the button is up:
+// dragged out and back to where it began, the screen is as before.
+TEST_F(Resizing, TheOutlineIsErasedWhenTheDragEnds) {
+    RECT main = MainRect();
+    auto edges = [&] {
+        std::vector<COLORREF> band;
+        for (int y = main.top - 8; y < main.bottom + 48; ++y)
+            for (int x = main.left - 8; x < main.right + 48; ++x)
+                if (x < main.left + 8 || x >= main.right - 8 || y < main.top + 8 || y >= main.bottom - 8)
+                    band.push_back(headless::screenPixel(x, y));
+        return band;
+    };
+    const std::vector<COLORREF> before = edges();
+    POINT start = {main.right - 1, main.bottom - 1};
+    headless::mouseMove(start.x, start.y);
+    Pump();
+    Send(SOBJID_RESIZEFM, IFM_RESIZEFRAME, RFS_BEGIN, reinterpret_cast<long>(&start), HTBOTTOMRIGHT);
+    Advance(SOBJResizeFM::kBeginDelay);
+    headless::mouseMove(start.x + 40, start.y + 30);
+    Pump();
+    EXPECT_NE(edges(), before);  // the outline shows
+    headless::mouseMove(start.x, start.y);
+    Pump();
+    headless::mouseUp();
+    Pump();
+    RECT after = MainRect();
+    EXPECT_TRUE(EqualRect(&main, &after));
+    EXPECT_EQ(edges(), before);
+}
+
 TEST_F(Resizing, CancelModeAndMaximisedLeaveTheWindowAlone) {
     RECT before = MainRect();
     POINT start = {before.right - 1, before.top + 100};

@@ -96,6 +96,8 @@ protected:
         hook_ = reinterpret_cast<int (*)(int, HWND)>(GetProcAddress(library_, "HookDirectoryChange"));
         ASSERT_TRUE(hook_);
         root_ = fs::canonical(std::getenv("LH_SANDBOX")) / "watch";
+        // Each case starts from empty folders, also after a case of the same process left its own there.
+        fs::remove_all(root_);
         fs::create_directories(root_ / "listed");
         fs::create_directories(root_ / "other");
         fs::create_directories(root_ / "never");

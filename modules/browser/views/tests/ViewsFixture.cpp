@@ -125,7 +125,11 @@ void PhotoAreaFixture::TearDown() {
     if (background)
         GlobalFree(background);
     lh::trellui::resetForTests();
+    // The browser's skin tables go too: a later case of the process that
+    // loads none must find the margins and pictures of no module.
     TheSkinImageTable().FreeAll();
+    TheSkinStateTable().FreeAll();
+    SetSkinModuleTables(nullptr);
     ResLibrary::Unload();
     lh::win32::headless::setAnswerHook({});
     lh::win32::headless::resetInputState();

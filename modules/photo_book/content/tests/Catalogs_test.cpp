@@ -2,6 +2,7 @@
 #include "ContentFixture.h"
 #include "ContentState.h"
 
+#include "project_engine/ProjectDialogs.h"
 #include "support/Catalog.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +130,11 @@ TEST(CatalogChoice, StoredAsItsPathOrAsTheTextItself) {
     folivra::StoreCatalogChoice("Theme", "My Own");
     EXPECT_EQ(folivra::ReadDefaultSetting("Theme"), "My Own");
     folivra_testing::SetProgramFolder(nullptr);
+    // The choice sits in the module's settings file, which outlives the case:
+    // it is taken out again for the cases that expect none.
+    char ini[MAX_PATH] = "";
+    GetModuleIniPath(ini);
+    WritePrivateProfileStringA("DEFAULT", "Theme", nullptr, ini);
 }
 
 }  // namespace

@@ -330,7 +330,9 @@ BOOL WINAPI FillRgn(HDC hdc, HRGN rgn, HBRUSH brush) {
     Region area;
     RegionDraw go = beginRegionDraw(hdc, rgn, brushOf(brush) != nullptr, d, area);
     if (go == RegionDraw::Draw)
-        fillArea(d.target, area, d.clip, brushPaint(*d.dc, d.target, brush, d.offset, false), R2_COPYPEN);
+        // The brush mixes with what is there by the DC's mode, as PaintRgn's does:
+        // an outline filled with R2_XORPEN goes again with a second fill.
+        fillArea(d.target, area, d.clip, brushPaint(*d.dc, d.target, brush, d.offset, false), d.dc->state.rop2);
     return go != RegionDraw::Failed;
 }
 

@@ -128,7 +128,17 @@ TEST(GdiShape, XorDrawingTwiceRestores) {
     SetROP2(cv.dc, R2_XORPEN);
     Pens p(cv.dc, CreatePen(PS_SOLID, 2, RGB(255, 255, 255)), CreateSolidBrush(RGB(0, 255, 255)));
     POINT tri[] = {{1, 1}, {18, 4}, {6, 17}};
+    // A ring filled with a one-bit pattern, as a drag outline is drawn.
+    static const WORD rows[8] = {0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA, 0x5555, 0xAAAA};
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH patternBrush = CreatePatternBrush(pattern);
+    HRGN ring = CreateRectRgn(1, 1, 19, 19), hole = CreateRectRgn(4, 4, 16, 16);
+    CombineRgn(ring, ring, hole, RGN_DIFF);
+    SetTextColor(cv.dc, RGB(0, 0, 0));
+    SetBkColor(cv.dc, RGB(255, 255, 255));
     for (int pass = 0; pass < 2; ++pass) {
+        FillRgn(cv.dc, ring, patternBrush);
+        PaintRgn(cv.dc, hole);
         Rectangle(cv.dc, 2, 2, 15, 11);
         Ellipse(cv.dc, 3, 5, 19, 19);
         Polygon(cv.dc, tri, 3);
@@ -139,6 +149,8 @@ TEST(GdiShape, XorDrawingTwiceRestores) {
         InvertRect(cv.dc, &r);
     }
     EXPECT_EQ(std::vector<uint32_t>(cv.bits, cv.bits + 400), before);
+    for (HGDIOBJ object : {HGDIOBJ(ring), HGDIOBJ(hole), HGDIOBJ(patternBrush), HGDIOBJ(pattern)})
+        DeleteObject(object);
 }
 
 TEST(GdiShape, RectangleCoverage) {
