@@ -18,9 +18,10 @@ Locked::~Locked() {
 }
 
 HGLOBAL newBlock(size_t bytes) { return bytes ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes) : nullptr; }
+HGLOBAL newUnclearedBlock(size_t bytes) { return bytes ? GlobalAlloc(GMEM_MOVEABLE, bytes) : nullptr; }
 
 HGLOBAL blockOf(std::span<const uint8_t> bytes) {
-    HGLOBAL h = newBlock(bytes.size());
+    HGLOBAL h = newUnclearedBlock(bytes.size());
     if (!h) return nullptr;
     Locked l(h);
     if (!l) {
@@ -42,8 +43,14 @@ std::optional<Image> imageOf(HGLOBAL dib) {
 }
 
 HGLOBAL dibOf(const Image& image) {
-    Bytes b = packDib(image);
-    return blockOf(b);
+    HGLOBAL h = newUnclearedBlock(packedDibBytes(image));
+    Locked l(h);
+    if (!l) {
+        freeBlock(h);
+        return nullptr;
+    }
+    packDibInto(image, l.data);
+    return h;
 }
 
 std::optional<Bytes> readFile(const char* path) {

@@ -30,6 +30,8 @@ T* as(Locked& l) {
 }
 
 HGLOBAL newBlock(size_t bytes);  // movable, zeroed
+// Movable, contents undefined: for blocks whose every byte is written next.
+HGLOBAL newUnclearedBlock(size_t bytes);
 HGLOBAL blockOf(std::span<const uint8_t> bytes);
 void freeBlock(HGLOBAL h);
 inline void freeField(uint32_t& field) {
