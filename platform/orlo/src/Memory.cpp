@@ -4,6 +4,7 @@
 #include "win32/memory.h"
 
 #include <cstring>
+#include <sys/mman.h>
 
 namespace orlo {
 
@@ -18,7 +19,21 @@ Locked::~Locked() {
 }
 
 HGLOBAL newBlock(size_t bytes) { return bytes ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes) : nullptr; }
-HGLOBAL newUnclearedBlock(size_t bytes) { return bytes ? GlobalAlloc(GMEM_MOVEABLE, bytes) : nullptr; }
+HGLOBAL newUnclearedBlock(size_t bytes) {
+    HGLOBAL h = bytes ? GlobalAlloc(GMEM_MOVEABLE, bytes) : nullptr;
+    // A whole photo's block is faulted in 2-MB pages where the system allows
+    // it: a fraction of the page faults of its first writes.
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (h && bytes >= 4 * kHuge) {
+        if (auto* p = static_cast<uint8_t*>(GlobalLock(h))) {
+            auto from = (reinterpret_cast<uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+            auto to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kHuge - 1);
+            if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+            GlobalUnlock(h);
+        }
+    }
+    return h;
+}
 
 HGLOBAL blockOf(std::span<const uint8_t> bytes) {
     HGLOBAL h = newUnclearedBlock(bytes.size());
