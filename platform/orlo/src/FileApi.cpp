@@ -155,37 +155,11 @@ HGLOBAL jpegDib(std::span<const uint8_t> data, OrloJpgRowFunc func) {
 }
 
 // The rows of a packed DIB as the JPEG encoder takes them, when they need no
-// conversion: a 40-byte header, no compression, 24 bits or an 8-bit grey ramp.
-// The same rule as unpacking the block, for the blocks it covers.
+// conversion: 24 bits or the 8-bit grey ramp.
 std::optional<JpegRows> jpegRowsOf(const Locked& l) {
-    if (!l || l.size < 40) return std::nullopt;
-    const uint8_t* h = l.data;
-    auto rd32 = [&](size_t at) { return uint32_t(h[at]) | uint32_t(h[at + 1]) << 8 | uint32_t(h[at + 2]) << 16 | uint32_t(h[at + 3]) << 24; };
-    const int bits = h[14] | h[15] << 8;
-    const int64_t w = int32_t(rd32(4)), rawH = int32_t(rd32(8));
-    const int64_t height = rawH < 0 ? -rawH : rawH;
-    if (rd32(0) != 40 || rd32(16) != 0 || (bits != 24 && bits != 8) || !sizeAllowed(w, height)) return std::nullopt;
-    size_t pos = 40;
-    if (bits == 8) {
-        const uint32_t used = rd32(32);
-        if (used != 0 && used != 256) return std::nullopt;
-        if (l.size < pos + 1024) return std::nullopt;
-        for (size_t i = 0; i < 256; ++i)
-            if (h[pos + 4 * i] != i || h[pos + 4 * i + 1] != i || h[pos + 4 * i + 2] != i) return std::nullopt;
-        pos += 1024;
-    }
-    const size_t stride = size_t(rowBytesFor(int(w), bits));
-    if ((l.size - pos) / stride < size_t(height)) return std::nullopt;
-    JpegRows rows;
-    rows.width = int(w);
-    rows.height = int(height);
-    rows.grey = bits == 8;
-    rows.resX = int32_t(rd32(24));
-    rows.resY = int32_t(rd32(28));
-    const uint8_t* bitsAt = h + pos;
-    rows.top = rawH < 0 ? bitsAt : bitsAt + (size_t(height) - 1) * stride;
-    rows.step = rawH < 0 ? ptrdiff_t(stride) : -ptrdiff_t(stride);
-    return rows;
+    auto rows = rowsInPlace(l);
+    if (!rows || (rows->bits == 8 && !rows->greyRamp)) return std::nullopt;
+    return JpegRows{rows->width, rows->height, rows->bits == 8, rows->resX, rows->resY, rows->top, rows->step};
 }
 
 int saveJpegDib(HGLOBAL dib, const char* path, const OrloSaveOptions* options) {
