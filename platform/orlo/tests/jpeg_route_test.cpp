@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <jpeglib.h>
 
 namespace {
@@ -21,34 +22,23 @@ namespace fs = std::filesystem;
 using orlo::Bytes;
 using orlo::Image;
 
-std::string winPath(const fs::path& p) {
-    std::string s = "Z:" + p.string();
-    for (char& c : s)
-        if (c == '/') c = '\\';
-    return s;
-}
-
 struct Jump {
     jpeg_error_mgr pub;
     jmp_buf at;
 };
 void jumpOut(j_common_ptr c) { longjmp(reinterpret_cast<Jump*>(c->err)->at, 1); }
 
-enum class Kind { Grey, Colour420, Colour444, Colour422, Progressive, ProgressiveGrey, Cmyk, CmykPlain };
-
-// A JPEG of the test pattern in the given kind, at 72 dpi.
-Bytes makeJpeg(int width, int height, Kind kind) {
-    const bool grey = kind == Kind::Grey || kind == Kind::ProgressiveGrey;
-    const bool cmyk = kind == Kind::Cmyk || kind == Kind::CmykPlain;
-    const int comps = grey ? 1 : cmyk ? 4 : 3;
-    Image src = orlo::test::pattern(width, height, 24);
+// A JPEG from libjpeg's own interface: `setUp` sets the parameters after the
+// defaults, `fill` gives each row (top first) in the input colour space.
+Bytes encodeRows(int width, int height, int comps, J_COLOR_SPACE space, int quality,
+                 const std::function<void(jpeg_compress_struct&)>& setUp, const std::function<void(int, uint8_t*)>& fill) {
     jpeg_compress_struct c;
     Jump err;
     c.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = jumpOut;
     unsigned char* buf = nullptr;
     unsigned long size = 0;
-    std::vector<uint8_t> line(size_t(width) * 4);
+    std::vector<uint8_t> line(size_t(width) * size_t(comps));
     if (setjmp(err.at)) {
         jpeg_destroy_compress(&c);
         free(buf);
@@ -59,28 +49,13 @@ Bytes makeJpeg(int width, int height, Kind kind) {
     c.image_width = JDIMENSION(width);
     c.image_height = JDIMENSION(height);
     c.input_components = comps;
-    c.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    c.in_color_space = space;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    if (kind == Kind::CmykPlain) c.write_Adobe_marker = FALSE;
-    c.density_unit = 1;
-    c.X_density = c.Y_density = 72;
-    if (kind == Kind::Colour444 || kind == Kind::Colour422) {
-        c.comp_info[0].h_samp_factor = kind == Kind::Colour422 ? 2 : 1;
-        c.comp_info[0].v_samp_factor = 1;
-    }
-    if (kind == Kind::Progressive || kind == Kind::ProgressiveGrey) jpeg_simple_progression(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    setUp(c);
     jpeg_start_compress(&c, TRUE);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* s = src.topRow(y);
-        for (int x = 0; x < width; ++x) {
-            const uint8_t b = s[3 * x], g = s[3 * x + 1], r = s[3 * x + 2];
-            if (grey) {
-                line[size_t(x)] = uint8_t((r + 2 * g + b) / 4);
-            } else {
-                for (int k = 0; k < comps; ++k) line[size_t(x * comps + k)] = k == 0 ? r : k == 1 ? g : k == 2 ? b : uint8_t(r ^ g);
-            }
-        }
+        fill(y, line.data());
         JSAMPROW row = line.data();
         jpeg_write_scanlines(&c, &row, 1);
     }
@@ -89,6 +64,37 @@ Bytes makeJpeg(int width, int height, Kind kind) {
     Bytes out(buf, buf + size);
     free(buf);
     return out;
+}
+
+enum class Kind { Grey, Colour420, Colour444, Colour422, Progressive, ProgressiveGrey, Cmyk, CmykPlain };
+
+// A JPEG of the test pattern in the given kind, at 72 dpi.
+Bytes makeJpeg(int width, int height, Kind kind) {
+    const bool grey = kind == Kind::Grey || kind == Kind::ProgressiveGrey;
+    const bool cmyk = kind == Kind::Cmyk || kind == Kind::CmykPlain;
+    const int comps = grey ? 1 : cmyk ? 4 : 3;
+    const Image src = orlo::test::pattern(width, height, 24);
+    auto setUp = [kind](jpeg_compress_struct& c) {
+        if (kind == Kind::CmykPlain) c.write_Adobe_marker = FALSE;
+        c.density_unit = 1;
+        c.X_density = c.Y_density = 72;
+        if (kind == Kind::Colour444 || kind == Kind::Colour422) {
+            c.comp_info[0].h_samp_factor = kind == Kind::Colour422 ? 2 : 1;
+            c.comp_info[0].v_samp_factor = 1;
+        }
+        if (kind == Kind::Progressive || kind == Kind::ProgressiveGrey) jpeg_simple_progression(&c);
+    };
+    auto fill = [&](int y, uint8_t* line) {
+        const uint8_t* s = src.topRow(y);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t b = s[3 * x], g = s[3 * x + 1], r = s[3 * x + 2];
+            if (grey)
+                line[x] = uint8_t((r + 2 * g + b) / 4);
+            else
+                for (int k = 0; k < comps; ++k) line[x * comps + k] = k == 0 ? r : k == 1 ? g : k == 2 ? b : uint8_t(r ^ g);
+        }
+    };
+    return encodeRows(width, height, comps, grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB, 90, setUp, fill);
 }
 
 // The plain decode, at 1/denom of the size.
@@ -144,48 +150,23 @@ std::optional<Image> plainDecode(const Bytes& file, int denom) {
 // The plain encode of a 24-bit or grey picture.
 Bytes plainEncode(const Image& im, int quality) {
     const bool grey = im.bits == 8;
-    jpeg_compress_struct c;
-    Jump err;
-    c.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = jumpOut;
-    unsigned char* buf = nullptr;
-    unsigned long size = 0;
-    std::vector<uint8_t> line(size_t(im.width) * 3);
-    if (setjmp(err.at)) {
-        jpeg_destroy_compress(&c);
-        free(buf);
-        return {};
-    }
-    jpeg_create_compress(&c);
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = JDIMENSION(im.width);
-    c.image_height = JDIMENSION(im.height);
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    if (im.resX > 0 && im.resY > 0) {
-        c.density_unit = 2;
-        c.X_density = UINT16(im.resX / 100);
-        c.Y_density = UINT16(im.resY / 100);
-    }
-    jpeg_start_compress(&c, TRUE);
-    for (int y = 0; y < im.height; ++y) {
+    auto setUp = [&im](jpeg_compress_struct& c) {
+        if (im.resX > 0 && im.resY > 0) {
+            c.density_unit = 2;
+            c.X_density = UINT16(im.resX / 100);
+            c.Y_density = UINT16(im.resY / 100);
+        }
+    };
+    auto fill = [&](int y, uint8_t* line) {
         const uint8_t* s = im.topRow(y);
         for (int x = 0; x < im.width; ++x) {
             if (grey)
-                line[size_t(x)] = s[x];
+                line[x] = s[x];
             else
-                line[size_t(3 * x)] = s[3 * x + 2], line[size_t(3 * x + 1)] = s[3 * x + 1], line[size_t(3 * x + 2)] = s[3 * x];
+                line[3 * x] = s[3 * x + 2], line[3 * x + 1] = s[3 * x + 1], line[3 * x + 2] = s[3 * x];
         }
-        JSAMPROW row = line.data();
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(buf, buf + size);
-    free(buf);
-    return out;
+    };
+    return encodeRows(im.width, im.height, grey ? 1 : 3, grey ? JCS_GRAYSCALE : JCS_RGB, quality, setUp, fill);
 }
 
 Bytes bytesOf(HGLOBAL h) {
@@ -229,7 +210,7 @@ TEST(JpegRoutes, DecodesGiveThePlainRoutesBlockByteForByte) {
         SCOPED_TRACE(nameOf(f));
         Bytes file = makeJpeg(f.width, f.height, f.kind);
         ASSERT_FALSE(file.empty());
-        const std::string path = winPath(dir / "in.jpg");
+        const std::string path = orlo::test::winPath(dir / "in.jpg");
         orlo::test::writeBytes(dir / "in.jpg", file);
         auto plain = plainDecode(file, 1);
         ASSERT_TRUE(plain);
@@ -302,7 +283,7 @@ TEST(JpegRoutes, SavesGiveThePlainEncodersFileByteForByte) {
         }
         HGLOBAL h = blockOf(dib);
         OrloSaveOptions options{c.quality, 0, 0};
-        const std::string path = winPath(dir / "out.jpg");
+        const std::string path = orlo::test::winPath(dir / "out.jpg");
         ASSERT_TRUE(OrloSaveFile(h, path.c_str(), ORLO_FMT_JPEG_OPTIONS, &options));
         GlobalFree(h);
         const bool isGrey = c.picture == &grey;
@@ -337,7 +318,7 @@ HGLOBAL refuse(HGLOBAL, int, void*) { return nullptr; }
 
 TEST(JpegRoutes, BandsGiveTheWholePicturesFileByteForByte) {
     fs::path dir = orlo::test::scratch();
-    const std::string in = winPath(dir / "in.jpg"), out = winPath(dir / "out.jpg"), whole = winPath(dir / "whole.jpg");
+    const std::string in = orlo::test::winPath(dir / "in.jpg"), out = orlo::test::winPath(dir / "out.jpg"), whole = orlo::test::winPath(dir / "whole.jpg");
     for (const FileCase& f : kFiles) {
         orlo::test::writeBytes(dir / "in.jpg", makeJpeg(f.width, f.height, f.kind));
         HGLOBAL picture = OrloOpenFile(in.c_str(), 0, 0);
@@ -366,7 +347,7 @@ TEST(JpegRoutes, BandsRefuseWhatTheyCannotDoAndLeaveNoFile) {
     orlo::test::writeBytes(dir / "broken.jpg", broken);
     orlo::test::writeBytes(dir / "in.bmp", orlo::packDib(orlo::test::pattern(4, 4, 24)));
     auto run = [&](const char* in, const char* out, OrloBandFunc f) {
-        return OrloFilterJpegFile(winPath(dir / in).c_str(), winPath(dir / out).c_str(), 0, 8, f, nullptr);
+        return OrloFilterJpegFile(orlo::test::winPath(dir / in).c_str(), orlo::test::winPath(dir / out).c_str(), 0, 8, f, nullptr);
     };
     EXPECT_EQ(run("in.bmp", "a.jpg", negateInPlace), -1);   // not a JPEG
     EXPECT_EQ(run("in.jpg", "a.png", negateInPlace), -1);   // not written as JPEG
