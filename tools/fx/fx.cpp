@@ -2,8 +2,11 @@
 // sheet of every effect at sliders 0, 50 and 100.
 //
 //   fx CODE[.SUB] IN OUT [SLIDER...]   e.g. fx 82.2 photo.jpg edges.png 40
+//   fx --whole CODE[.SUB] IN OUT ...    the same, the picture always held whole
 //   fx --sheet OUT [IN]                 IN defaults to a drawn sample photo
 //
+// An effect that changes each pixel by itself, from a JPEG to a JPEG, runs a
+// band of rows at a time (the same file, a fraction of the memory).
 // Pictures are read and written through the utility library (any format it
 // knows, told by content when reading and by extension when writing).
 // Paths may be the host's ("/home/ann/a.jpg") or the system's ("Z:\...").
@@ -57,20 +60,42 @@ HGLOBAL apply(HGLOBAL dib, int code, int sub, const std::vector<int>& sliders) {
         DoEnhanceAndEffect(dib, code | (sub << 8), sliders.data(), static_cast<int>(sliders.size()), nullptr));
 }
 
+// Codes whose every pixel depends on that pixel and the sliders alone.
+bool perPixel(int code) { return code == 2 || code == 7 || code == 16 || code == 17; }
+
+constexpr int kBandRows = 64;
+
+struct BandEffect {
+    int code;
+    const std::vector<int>* sliders;
+};
+
+HGLOBAL applyToBand(HGLOBAL band, int, void* context) {
+    auto* e = static_cast<BandEffect*>(context);
+    return apply(band, e->code, 0, *e->sliders);
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: fx CODE[.SUB] IN OUT [SLIDER...]\n"
+                 "usage: fx [--whole] CODE[.SUB] IN OUT [SLIDER...]\n"
                  "       fx --sheet OUT [IN]\n");
     return 2;
 }
 
-int runOne(int argc, char** argv) {
+int runOne(int argc, char** argv, bool whole) {
     int code = 0, sub = 0;
     if (std::sscanf(argv[1], "%d.%d", &code, &sub) < 1 || code < 0 || code > 255 || sub < 0 || sub > 255)
         return usage();
     std::vector<int> sliders;
     for (int i = 4; i < argc; ++i)
         sliders.push_back(std::atoi(argv[i]));
+    if (!whole && sub == 0 && perPixel(code)) {
+        BandEffect effect{code, &sliders};
+        // Anything but success (not a JPEG, or a failure) takes the whole route, which reports it.
+        if (OrloFilterJpegFile(systemPath(argv[2]).c_str(), systemPath(argv[3]).c_str(), 0, kBandRows, applyToBand,
+                               &effect) == 1)
+            return 0;
+    }
     HGLOBAL in = OrloOpenFile(systemPath(argv[2]).c_str(), 0, 0);
     if (!in) {
         std::fprintf(stderr, "fx: cannot read %s\n", argv[2]);
@@ -214,7 +239,12 @@ int runSheet(const char* outPath, const char* inPath) {
 int main(int argc, char** argv) {
     if (argc >= 3 && std::strcmp(argv[1], "--sheet") == 0)
         return runSheet(argv[2], argc >= 4 ? argv[3] : nullptr);
+    const bool whole = argc >= 2 && std::strcmp(argv[1], "--whole") == 0;
+    if (whole) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4)
         return usage();
-    return runOne(argc, argv);
+    return runOne(argc, argv, whole);
 }

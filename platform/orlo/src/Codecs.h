@@ -7,6 +7,7 @@
 
 #include "Image.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace orlo {
@@ -47,8 +48,51 @@ struct JpegRowHook {
     virtual bool row(const Image& partial, int rowFromTop) = 0;
 };
 std::optional<Decoded> readJpeg(std::span<const uint8_t> data, int scaleDenom = 1, JpegRowHook* hook = nullptr);
+
+// The decoded picture's size, depth (8: grey ramp, 24: B, G, R) and resolution
+// in pixels per metre.
+struct JpegLayout {
+    int width = 0, height = 0, bits = 24;
+    int32_t resX = 0, resY = 0;
+};
+// Where a decode puts its rows, so a caller's own buffer is filled in place.
+class JpegSink {
+public:
+    virtual ~JpegSink() = default;
+    // Once the size is known: the top row's address and the bytes from one row
+    // to the next (negative for bottom-up rows), or null to refuse.
+    virtual uint8_t* begin(const JpegLayout& layout, ptrdiff_t& step) = 0;
+    // After each decoded row; false stops the decode, leaving the rest white.
+    virtual bool row(int rowFromTop) { return rowFromTop >= 0; }
+};
+// readJpeg into the sink's rows: the same bytes, pads after each row's pixels
+// white. False when the file cannot be read completely.
+bool decodeJpeg(std::span<const uint8_t> data, int scaleDenom, JpegSink& sink);
 bool jpegSize(std::span<const uint8_t> data, int& width, int& height);
+
+// Rows to encode: row i at top + i * step, 8-bit grey or B, G, R.
+struct JpegRows {
+    int width = 0, height = 0;
+    bool grey = false;
+    int32_t resX = 0, resY = 0;
+    const uint8_t* top = nullptr;
+    ptrdiff_t step = 0;
+};
+std::optional<Bytes> writeJpegRows(const JpegRows& rows, int quality);
 std::optional<Bytes> writeJpeg(const Image& image, int quality);
+
+// Decodes a JPEG a band of rows at a time into the filter's band and encodes
+// what the filter answers for it, so neither picture is ever held whole.
+class JpegBandFilter {
+public:
+    virtual ~JpegBandFilter() = default;
+    // Room for the next `rows` decoded rows, as JpegSink::begin.
+    virtual uint8_t* band(const JpegLayout& layout, int rows, ptrdiff_t& step) = 0;
+    // The rows to encode for the band just decoded; nullopt fails the whole file.
+    // Every band answers the same width, its own height and the first band's kind.
+    virtual std::optional<JpegRows> filter(int rows) = 0;
+};
+std::optional<Bytes> filterJpeg(std::span<const uint8_t> data, int bandRows, int quality, JpegBandFilter& filter);
 
 std::optional<Decoded> readPcx(std::span<const uint8_t> data);
 std::optional<Bytes> writePcx(const Image& image);

@@ -170,6 +170,51 @@ DocData singleLayer(Image image, const Bytes& alpha, bool keepGrey) {
     return d;
 }
 
+namespace {
+
+// Draws a 24-bit layer that no clipping layer limits straight from its
+// block's rows (and its 8-bit mask's): the general loop's sums, with opaque
+// runs copied. False, drawing nothing, when a block is of another kind.
+bool drawInPlace(Image& out, const tagLAYER& s) {
+    Locked imageLock(OrloHandleFromField(s.image));
+    auto im = rowsInPlace(imageLock);
+    if (!im || im->bits != 24) return false;
+    Locked maskLock(OrloHandleFromField(s.mask));
+    std::optional<DibRows> mask;
+    if (s.mask) {
+        mask = rowsInPlace(maskLock);
+        if (!mask) return false;
+        if (mask->bits != 8 || mask->width != im->width || mask->height != im->height) mask.reset();
+    }
+    const int opacity = std::clamp(s.opacity, 0, 100);
+    constexpr int kOpaque = 255 * 100;
+    const int64_t c0 = std::max<int64_t>(0, -int64_t(s.x));
+    const int64_t c1 = std::min<int64_t>(im->width, int64_t(out.width) - s.x);
+    if (c1 <= c0 || opacity == 0) return true;
+    for (int r = 0; r < im->height; ++r) {
+        const int64_t y = int64_t(s.y) + r;  // bottom-up document row
+        if (y < 0 || y >= out.height) continue;
+        uint8_t* d = out.row(int(y)) + 3 * (s.x + c0);
+        const uint8_t* p = im->fromBottom(r) + 3 * c0;
+        if (!mask && opacity == 100) {
+            std::memcpy(d, p, size_t(c1 - c0) * 3);
+            continue;
+        }
+        const uint8_t* m = mask ? mask->fromBottom(r) : nullptr;
+        for (int64_t c = c0; c < c1; ++c, d += 3, p += 3) {
+            const int a = (m ? m[c] : 255) * opacity;
+            if (a == kOpaque) {
+                d[0] = p[0], d[1] = p[1], d[2] = p[2];
+            } else if (a) {
+                for (int k = 0; k < 3; ++k) d[k] = uint8_t((p[k] * a + d[k] * (kOpaque - a) + kOpaque / 2) / kOpaque);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Image> composite(HGLOBAL h, int layer, COLORREF bg) {
     Locked l(h);
     auto* doc = as<LayeredImage>(l);
@@ -178,14 +223,14 @@ std::optional<Image> composite(HGLOBAL h, int layer, COLORREF bg) {
     if (!out) return std::nullopt;
     out->resX = doc->resX;
     out->resY = doc->resY;
-    for (int y = 0; y < out->height; ++y) {
-        uint8_t* d = out->row(y);
-        for (int x = 0; x < out->width; ++x) {
-            d[3 * x] = GetBValue(bg);
-            d[3 * x + 1] = GetGValue(bg);
-            d[3 * x + 2] = GetRValue(bg);
-        }
+    // The background: one row filled, copied to the others.
+    for (int x = 0; x < out->width; ++x) {
+        uint8_t* d = out->row(0) + 3 * x;
+        d[0] = GetBValue(bg);
+        d[1] = GetGValue(bg);
+        d[2] = GetRValue(bg);
     }
+    for (int y = 1; y < out->height; ++y) std::memcpy(out->row(y), out->row(0), size_t(out->width) * 3);
     int n = usedSlots(*doc);
     if (layer >= n) return std::nullopt;
     // A clipping layer (kind 1) is not drawn: with the clipping layers right
@@ -215,6 +260,7 @@ std::optional<Image> composite(HGLOBAL h, int layer, COLORREF bg) {
             if (doc->layers[k].visible)
                 clips.push_back(Clip{&doc->layers[k], imageOf(OrloHandleFromField(doc->layers[k].image)),
                                      imageOf(OrloHandleFromField(doc->layers[k].mask))});
+        if (clips.empty() && drawInPlace(*out, s)) continue;
         auto im = imageOf(OrloHandleFromField(s.image));
         if (!im) continue;
         auto mask = imageOf(OrloHandleFromField(s.mask));

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 using namespace orlo;
 
@@ -21,13 +23,10 @@ std::optional<Bytes> load(const char* path, FileFormat& format) {
     return data;
 }
 
-// The flattened picture of a file (layered files composited over white).
-std::optional<Decoded> openFlat(const char* path) {
-    FileFormat format;
-    auto data = load(path, format);
-    if (!data) return std::nullopt;
+// The flattened picture of a file's bytes (layered files composited over white).
+std::optional<Decoded> flatOf(const Bytes& data, FileFormat format) {
     if (format == FileFormat::Vlf) {
-        auto doc = readVlf(*data);
+        auto doc = readVlf(data);
         if (!doc) return std::nullopt;
         HGLOBAL h = documentOf(*doc);
         if (!h) return std::nullopt;
@@ -36,8 +35,15 @@ std::optional<Decoded> openFlat(const char* path) {
         if (!flat) return std::nullopt;
         return Decoded{std::move(*flat), {}};
     }
-    if (looksLikeMetafile(*data)) return readMetafile(*data);
-    return readAny(*data, format);
+    if (looksLikeMetafile(data)) return readMetafile(data);
+    return readAny(data, format);
+}
+
+std::optional<Decoded> openFlat(const char* path) {
+    FileFormat format;
+    auto data = load(path, format);
+    if (!data) return std::nullopt;
+    return flatOf(*data, format);
 }
 
 // Flat pictures with transparency come back composited over white.
@@ -97,26 +103,128 @@ int saveImage(const Image& im, const char* path, FileFormat format, const OrloSa
     return bytes && writeFile(path, *bytes) ? 1 : 0;
 }
 
+int saveJpegDib(HGLOBAL dib, const char* path, const OrloSaveOptions* options);
+
 int saveDib(HGLOBAL dib, const char* path, FileFormat format, const OrloSaveOptions* options) {
+    if (format == FileFormat::Jpeg) return saveJpegDib(dib, path, options);
     auto im = imageOf(dib);
     return im ? saveImage(*im, path, format, options) : 0;
 }
 
-// Hands each decoded row to the caller's callback through the block being built.
-struct BlockRows : JpegRowHook {
-    OrloJpgRowFunc func;
+// Decodes straight into a packed DIB block's rows: no picture in between, and
+// no pass clearing the block, since every byte of it is written. The block
+// stays locked, so in place, while the decode runs.
+struct DibSink : JpegSink {
+    OrloJpgRowFunc func = nullptr;
     HGLOBAL block = nullptr;
-    bool row(const Image& partial, int fromTop) override {
-        if (!block) block = dibOf(partial);
-        if (!block) return false;
-        {
-            Locked l(block);
-            if (!l) return false;
-            size_t offset = 40 + partial.palette.size() * 4 + size_t(partial.height - 1 - fromTop) * size_t(partial.stride());
-            if (offset + size_t(partial.stride()) > l.size) return false;
-            std::memcpy(l.data + offset, partial.topRow(fromTop), size_t(partial.stride()));
+    ~DibSink() override {
+        if (block) GlobalUnlock(block);
+    }
+    uint8_t* begin(const JpegLayout& l, ptrdiff_t& step) override {
+        const std::vector<Rgb> palette = l.bits == 8 ? greyPalette() : std::vector<Rgb>{};
+        const size_t stride = size_t(rowBytesFor(l.width, l.bits));
+        block = newUnclearedBlock(40 + palette.size() * 4 + stride * size_t(l.height));
+        auto* data = block ? static_cast<uint8_t*>(GlobalLock(block)) : nullptr;
+        if (!data) {
+            freeBlock(block);
+            block = nullptr;
+            return nullptr;
         }
-        return func(block, fromTop) != 0;
+        const size_t head = writeDibHead(data, l.width, l.height, l.bits, palette, l.resX, l.resY);
+        step = -ptrdiff_t(stride);
+        return data + head + size_t(l.height - 1) * stride;
+    }
+    bool row(int fromTop) override { return !func || func(block, fromTop) != 0; }
+    // The finished block, or null (and nothing left) when the decode failed.
+    HGLOBAL take(bool decoded) {
+        HGLOBAL h = std::exchange(block, nullptr);
+        if (h) GlobalUnlock(h);
+        if (!decoded) {
+            freeBlock(h);
+            return nullptr;
+        }
+        return h;
+    }
+};
+
+HGLOBAL jpegDib(std::span<const uint8_t> data, OrloJpgRowFunc func) {
+    DibSink sink;
+    sink.func = func;
+    bool decoded = decodeJpeg(data, 1, sink);
+    return sink.take(decoded);
+}
+
+// The rows of a packed DIB as the JPEG encoder takes them, when they need no
+// conversion: 24 bits or the 8-bit grey ramp.
+std::optional<JpegRows> jpegRowsOf(const Locked& l) {
+    auto rows = rowsInPlace(l);
+    if (!rows || (rows->bits == 8 && !rows->greyRamp)) return std::nullopt;
+    return JpegRows{rows->width, rows->height, rows->bits == 8, rows->resX, rows->resY, rows->top, rows->step};
+}
+
+int saveJpegDib(HGLOBAL dib, const char* path, const OrloSaveOptions* options) {
+    {
+        Locked l(dib);
+        if (auto rows = jpegRowsOf(l)) {
+            auto bytes = writeJpegRows(*rows, options ? options->quality : 0);
+            return bytes && writeFile(path, *bytes) ? 1 : 0;
+        }
+    }
+    auto im = imageOf(dib);
+    return im ? saveImage(*im, path, FileFormat::Jpeg, options) : 0;
+}
+
+// Bands of a JPEG through the caller's function: one band block, kept while
+// bands have its height; the function's answers freed once encoded.
+struct BlockBands : JpegBandFilter {
+    OrloBandFunc func = nullptr;
+    void* context = nullptr;
+    HGLOBAL block = nullptr;
+    int bandHeight = 0;
+    int nextRow = 0;
+    HGLOBAL answer = nullptr;
+    std::unique_ptr<Locked> answerLock;
+    std::optional<Image> converted;
+
+    ~BlockBands() override {
+        dropAnswer();
+        freeBlock(block);
+    }
+    void dropAnswer() {
+        answerLock.reset();
+        if (answer != block) freeBlock(answer);
+        answer = nullptr;
+        converted.reset();
+    }
+    uint8_t* band(const JpegLayout& l, int rows, ptrdiff_t& step) override {
+        dropAnswer();
+        const std::vector<Rgb> palette = l.bits == 8 ? greyPalette() : std::vector<Rgb>{};
+        const size_t stride = size_t(rowBytesFor(l.width, l.bits));
+        if (rows != bandHeight) {
+            freeBlock(block);
+            block = newUnclearedBlock(40 + palette.size() * 4 + stride * size_t(rows));
+            bandHeight = block ? rows : 0;
+        }
+        Locked lock(block);
+        if (!lock) return nullptr;
+        // The header again each time: the function may have changed it.
+        const size_t head = writeDibHead(lock.data, l.width, rows, l.bits, palette, l.resX, l.resY);
+        step = -ptrdiff_t(stride);
+        // Unlocked at once: the platform's blocks do not move unless reallocated.
+        return lock.data + head + size_t(rows - 1) * stride;
+    }
+    std::optional<JpegRows> filter(int rows) override {
+        answer = func(block, nextRow, context);
+        nextRow += rows;
+        if (!answer) return std::nullopt;
+        answerLock = std::make_unique<Locked>(answer);
+        if (auto direct = jpegRowsOf(*answerLock)) return direct;
+        // Other depths are encoded as the whole-picture save does them, as 24 bits.
+        auto im = unpackDib(std::span<const uint8_t>(answerLock->data, answerLock->size));
+        if (!im) return std::nullopt;
+        converted = toTrueColor(*im);
+        return JpegRows{converted->width, converted->height, false, converted->resX, converted->resY,
+                        converted->topRow(0), -ptrdiff_t(converted->stride())};
     }
 };
 
@@ -125,7 +233,11 @@ struct BlockRows : JpegRowHook {
 extern "C" {
 
 HGLOBAL OrloOpenFile(const char* path, int, int) {
-    auto d = openFlat(path);
+    FileFormat format;
+    auto data = load(path, format);
+    if (!data) return nullptr;
+    if (format == FileFormat::Jpeg && !looksLikeMetafile(*data)) return jpegDib(*data, nullptr);
+    auto d = flatOf(*data, format);
     return d ? dibOf(flatImage(std::move(*d))) : nullptr;
 }
 
@@ -194,16 +306,11 @@ HGLOBAL OrloLoadJpgFileThumbnailEx(const char* path, int width, int height, Orlo
     if (!rowFunc) return OrloOpenFileThumbnail(path, width, height, 0, 0);
     auto data = readFile(path);
     if (!data) return nullptr;
-    BlockRows hook;
-    hook.func = rowFunc;
-    auto d = readJpeg(*data, 1, &hook);
-    if (!d) {
-        freeBlock(hook.block);
-        return nullptr;
-    }
-    if (hook.block && width <= 0 && height <= 0) return hook.block;
-    freeBlock(hook.block);
-    return dibOf(fitted(std::move(d->image), width, height));
+    HGLOBAL block = jpegDib(*data, rowFunc);
+    if (!block || (width <= 0 && height <= 0)) return block;
+    auto im = imageOf(block);
+    freeBlock(block);
+    return im ? dibOf(fitted(std::move(*im), width, height)) : nullptr;
 }
 
 int OrloGetFileImageSize(const char* path, int* width, int* height) {
@@ -228,6 +335,19 @@ int GetJpgSize(const char* path, int* width, int* height) {
 
 int OrloSaveFile(HGLOBAL dib, const char* path, int format, const OrloSaveOptions* options) {
     return saveDib(dib, path, formatOfCode(format, path), options);
+}
+
+int OrloFilterJpegFile(const char* in, const char* out, int quality, int bandRows, OrloBandFunc func, void* context) {
+    if (!func || bandRows <= 0 || formatFromExtension(out ? out : "") != FileFormat::Jpeg) return -1;
+    FileFormat format;
+    auto data = load(in, format);
+    if (!data) return 0;
+    if (format != FileFormat::Jpeg || looksLikeMetafile(*data)) return -1;
+    BlockBands bands;
+    bands.func = func;
+    bands.context = context;
+    auto bytes = filterJpeg(*data, bandRows, quality, bands);
+    return bytes && writeFile(out, *bytes) ? 1 : 0;
 }
 
 int OrloSaveFileAsImage(HGLOBAL image, const char* path, int format, const OrloSaveOptions* options) {

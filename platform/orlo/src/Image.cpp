@@ -129,29 +129,43 @@ Rgb Image::at(int x, int y) const {
     }
 }
 
-Bytes packDib(const Image& im) {
-    size_t colors = im.bits <= 8 ? im.palette.size() : 0;
-    size_t imageBytes = size_t(im.stride()) * size_t(im.height);
-    Bytes out(40 + colors * 4 + imageBytes, 0);
-    uint8_t* h = out.data();
+size_t writeDibHead(uint8_t* h, int width, int height, int bits, const std::vector<Rgb>& palette, int32_t resX,
+                    int32_t resY) {
+    size_t colors = bits <= 8 ? palette.size() : 0;
     wr32(h, 40);
-    wr32(h + 4, uint32_t(im.width));
-    wr32(h + 8, uint32_t(im.height));
+    wr32(h + 4, uint32_t(width));
+    wr32(h + 8, uint32_t(height));
     wr16(h + 12, 1);
-    wr16(h + 14, uint16_t(im.bits));
+    wr16(h + 14, uint16_t(bits));
     wr32(h + 16, 0);
-    wr32(h + 20, uint32_t(imageBytes));
-    wr32(h + 24, uint32_t(im.resX));
-    wr32(h + 28, uint32_t(im.resY));
+    wr32(h + 20, uint32_t(size_t(rowBytesFor(width, bits)) * size_t(height)));
+    wr32(h + 24, uint32_t(resX));
+    wr32(h + 28, uint32_t(resY));
     wr32(h + 32, uint32_t(colors));
     wr32(h + 36, 0);
     uint8_t* pal = h + 40;
     for (size_t i = 0; i < colors; ++i) {
-        pal[4 * i] = im.palette[i].b;
-        pal[4 * i + 1] = im.palette[i].g;
-        pal[4 * i + 2] = im.palette[i].r;
+        pal[4 * i] = palette[i].b;
+        pal[4 * i + 1] = palette[i].g;
+        pal[4 * i + 2] = palette[i].r;
+        pal[4 * i + 3] = 0;
     }
-    if (imageBytes) std::memcpy(pal + colors * 4, im.pixels.data(), imageBytes);
+    return 40 + colors * 4;
+}
+
+size_t packedDibBytes(const Image& im) {
+    return 40 + (im.bits <= 8 ? im.palette.size() : 0) * 4 + size_t(im.stride()) * size_t(im.height);
+}
+
+void packDibInto(const Image& im, uint8_t* out) {
+    size_t head = writeDibHead(out, im.width, im.height, im.bits, im.palette, im.resX, im.resY);
+    size_t imageBytes = size_t(im.stride()) * size_t(im.height);
+    if (imageBytes) std::memcpy(out + head, im.pixels.data(), imageBytes);
+}
+
+Bytes packDib(const Image& im) {
+    Bytes out(packedDibBytes(im));
+    packDibInto(im, out.data());
     return out;
 }
 

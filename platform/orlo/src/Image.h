@@ -53,6 +53,12 @@ bool isGreyRamp(const std::vector<Rgb>& palette);
 // 108- and 124-byte headers, bit-field masks and top-down rows, and checks
 // every size against the block's length.
 Bytes packDib(const Image& image);
+size_t packedDibBytes(const Image& image);
+void packDibInto(const Image& image, uint8_t* out);
+// The 40-byte header and colour table (palette entries for bits <= 8) of a
+// packed DIB of bottom-up rows; answers their bytes, where the rows start.
+size_t writeDibHead(uint8_t* out, int width, int height, int bits, const std::vector<Rgb>& palette, int32_t resX,
+                    int32_t resY);
 std::optional<Image> unpackDib(std::span<const uint8_t> block);
 int dibType(const Image& image);
 

@@ -30,6 +30,8 @@ T* as(Locked& l) {
 }
 
 HGLOBAL newBlock(size_t bytes);  // movable, zeroed
+// Movable, contents undefined: for blocks whose every byte is written next.
+HGLOBAL newUnclearedBlock(size_t bytes);
 HGLOBAL blockOf(std::span<const uint8_t> bytes);
 void freeBlock(HGLOBAL h);
 inline void freeField(uint32_t& field) {
@@ -38,6 +40,19 @@ inline void freeField(uint32_t& field) {
 }
 
 std::optional<Image> imageOf(HGLOBAL dib);
+
+// The rows of a packed DIB read in place, for the common kinds: a 40-byte
+// header, no compression, 24 bits, or 8 bits with 256 table entries. Row i
+// from the top is at top + i * step; the rows are the ones imageOf reads.
+struct DibRows {
+    int width = 0, height = 0, bits = 0;
+    bool greyRamp = false;  // 8 bits whose table is the grey ramp
+    int32_t resX = 0, resY = 0;
+    const uint8_t* top = nullptr;
+    ptrdiff_t step = 0;
+    const uint8_t* fromBottom(int y) const { return top + ptrdiff_t(height - 1 - y) * step; }
+};
+std::optional<DibRows> rowsInPlace(const Locked& l);
 HGLOBAL dibOf(const Image& image);
 
 // Whole-file reads and writes by the system's paths. A write goes to a

@@ -113,6 +113,13 @@ std::filesystem::path scratch() {
     return dir;
 }
 
+std::string winPath(const std::filesystem::path& p) {
+    std::string s = "Z:" + p.string();
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
 Bytes toPpm(const Image& im) {
     std::string head = "P6\n" + std::to_string(im.width) + " " + std::to_string(im.height) + "\n255\n";
     Bytes out(head.begin(), head.end());

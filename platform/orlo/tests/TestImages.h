@@ -22,6 +22,8 @@ Bytes readBytes(const std::filesystem::path& p);
 void writeBytes(const std::filesystem::path& p, const Bytes& b);
 // A fresh folder inside the test's sandbox.
 std::filesystem::path scratch();
+// The system's (Windows) path of a host path: "Z:" and backslashes.
+std::string winPath(const std::filesystem::path& p);
 
 // Binary PPM (P6) of the picture's colours, and a reader for it: the neutral
 // format through which the tests talk to ImageMagick.

@@ -21,12 +21,7 @@ namespace fs = std::filesystem;
 using orlo::Image;
 using orlo::Rgb;
 
-std::string winPath(const fs::path& p) {
-    std::string s = "Z:" + p.string();
-    for (char& c : s)
-        if (c == '/') c = '\\';
-    return s;
-}
+using orlo::test::winPath;
 
 Image pictureOf(HGLOBAL dib) {
     auto* p = static_cast<uint8_t*>(GlobalLock(dib));
@@ -103,6 +98,103 @@ TEST(OrloDocuments, CropToDibCompositesBottomUpWithMasksAndOpacity) {
     EXPECT_EQ(pictureOf(hidden).at(2, 1), kRed);
     EXPECT_FALSE(OrloImageCropToDib(t.doc, 5, nullptr, nullptr));
     for (HGLOBAL h : {all, part, only, hidden}) GlobalFree(h);
+}
+
+// The composite by the plain sums, pixel by pixel, of layers without clipping layers.
+Image plainComposite(HGLOBAL doc, COLORREF bg) {
+    auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+    Image out = *orlo::makeImage(li->width, li->height, 24);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            uint8_t* q = out.row(y) + 3 * x;
+            q[0] = GetBValue(bg), q[1] = GetGValue(bg), q[2] = GetRValue(bg);
+        }
+    for (int i = li->layerCount - 1; i >= 0; --i) {
+        const tagLAYER& s = li->layers[i];
+        if (!s.visible) continue;
+        Image im = pictureOf(OrloHandleFromField(s.image));
+        Image mask = s.mask ? pictureOf(OrloHandleFromField(s.mask)) : Image{};
+        const bool useMask = s.mask && mask.bits == 8 && mask.width == im.width && mask.height == im.height;
+        for (int r = 0; r < im.height; ++r)
+            for (int c = 0; c < im.width; ++c) {
+                const int x = s.x + c, y = s.y + r;
+                if (x < 0 || y < 0 || x >= out.width || y >= out.height) continue;
+                const int a = (useMask ? mask.row(r)[c] : 255) * std::clamp(s.opacity, 0, 100);
+                if (!a) continue;
+                const Rgb p = im.at(c, r);
+                uint8_t* q = out.row(y) + 3 * x;
+                q[0] = uint8_t((p.b * a + q[0] * (25500 - a) + 12750) / 25500);
+                q[1] = uint8_t((p.g * a + q[1] * (25500 - a) + 12750) / 25500);
+                q[2] = uint8_t((p.r * a + q[2] * (25500 - a) + 12750) / 25500);
+            }
+    }
+    GlobalUnlock(doc);
+    return out;
+}
+
+HGLOBAL topDownBlockOf(const Image& im) {
+    orlo::Bytes b = orlo::packDib(im);
+    const size_t head = b.size() - im.pixels.size(), stride = size_t(im.stride());
+    for (int y = 0; y < im.height; ++y) std::memcpy(b.data() + head + size_t(y) * stride, im.topRow(y), stride);
+    const int32_t negative = -im.height;
+    std::memcpy(b.data() + 8, &negative, 4);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, b.size());
+    std::memcpy(GlobalLock(h), b.data(), b.size());
+    GlobalUnlock(h);
+    return h;
+}
+
+TEST(OrloDocuments, CompositesOfEveryLayerKindMatchThePlainSums) {
+    Image ramp = *orlo::makeImage(7, 5, 8);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) ramp.row(y)[x] = uint8_t(x * 40 + y * 9);
+    const Image colour = orlo::test::pattern(7, 5, 24), odd = orlo::test::pattern(1, 1, 24),
+                palette = orlo::test::pattern(7, 5, 8), wide = orlo::test::pattern(7, 5, 32),
+                wrongSize = *orlo::makeImage(3, 3, 8), deepMask = orlo::test::pattern(7, 5, 24);
+    enum class Rows { BottomUp, TopDown };
+    struct Case {
+        const char* name;
+        const Image* image;
+        Rows rows;
+        const Image* mask;
+        int x, y, opacity;
+    } cases[] = {
+        {"opaque inside", &colour, Rows::BottomUp, nullptr, 2, 1, 100},
+        {"opaque past every edge", &colour, Rows::BottomUp, nullptr, -3, -2, 100},
+        {"past the right and top", &colour, Rows::TopDown, nullptr, 9, 6, 100},
+        {"half opacity", &colour, Rows::BottomUp, nullptr, 1, 1, 37},
+        {"masked", &colour, Rows::BottomUp, &ramp, 3, 2, 100},
+        {"masked, top-down, faint", &colour, Rows::TopDown, &ramp, -1, 3, 61},
+        {"a mask of another size", &colour, Rows::BottomUp, &wrongSize, 0, 0, 100},
+        {"a 24-bit mask", &colour, Rows::BottomUp, &deepMask, 0, 0, 100},
+        {"no opacity", &colour, Rows::BottomUp, nullptr, 0, 0, 0},
+        {"one pixel", &odd, Rows::BottomUp, nullptr, 12, 8, 100},
+        {"palette", &palette, Rows::BottomUp, &ramp, 2, 2, 80},
+        {"32 bits", &wide, Rows::TopDown, nullptr, 4, -1, 100},
+        {"wholly outside", &colour, Rows::BottomUp, nullptr, 20, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL doc = OrloDibConvertToImage(blockOf(orlo::test::pattern(13, 9, 24)));
+        auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+        li->layers[1] = li->layers[0];
+        li->layers[1].opacity = 50;  // the background shows through
+        tagLAYER& top = li->layers[0];
+        top.image = OrloFieldFromHandle(c.rows == Rows::TopDown ? topDownBlockOf(*c.image) : blockOf(*c.image));
+        top.mask = c.mask ? OrloFieldFromHandle(blockOf(*c.mask)) : 0;
+        top.x = c.x;
+        top.y = c.y;
+        top.opacity = c.opacity;
+        top.visible = 1;
+        li->layerCount = 2;
+        GlobalUnlock(doc);
+        const COLORREF bg = RGB(1, 2, 3);
+        HGLOBAL flat = OrloImageFlatten(doc, bg);
+        ASSERT_TRUE(flat);
+        EXPECT_EQ(pictureOf(flat).pixels, plainComposite(doc, bg).pixels);
+        GlobalFree(flat);
+        OrloImageDelete(doc);
+    }
 }
 
 TEST(OrloDocuments, FlattenResampleAndDisplay) {

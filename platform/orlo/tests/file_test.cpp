@@ -16,12 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using orlo::Image;
 
-std::string winPath(const fs::path& p) {
-    std::string s = "Z:" + p.string();
-    for (char& c : s)
-        if (c == '/') c = '\\';
-    return s;
-}
+using orlo::test::winPath;
 
 Image pictureOf(HGLOBAL dib) {
     auto* p = static_cast<uint8_t*>(GlobalLock(dib));

@@ -2,6 +2,8 @@
 // it took its present layout.
 #include "orlo/OrloDLL.h"
 
+#include "TestImages.h"
+
 #include "win32/memory.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +24,7 @@ T field(HGLOBAL block, size_t offset) {
     return value;
 }
 
-std::string winPath(const fs::path& p) {
-    std::string s = "Z:" + p.string();
-    for (char& c : s)
-        if (c == '/') c = '\\';
-    return s;
-}
+using orlo::test::winPath;
 
 TEST(OrloTextBlock, EveryFieldAtItsOffset) {
     LOGFONTA font{};

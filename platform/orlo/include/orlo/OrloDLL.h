@@ -264,9 +264,15 @@ enum OrloFormat : int32_t {
 // Progress (percent 0..100) and abort (nonzero: stop) callbacks.
 typedef void (*OrloProgressFunc)(int percent);
 typedef int (*OrloAbortFunc)(void);
-// Row callback of OrloLoadJpgFileThumbnailEx: the DIB being built (not locked)
-// and the top-down index of the last decoded row; answer 0 to stop early.
+// Row callback of OrloLoadJpgFileThumbnailEx: the DIB being built (it stays in
+// place until the load returns: do not reallocate it) and the top-down index of
+// the last decoded row; answer 0 to stop early.
 typedef int (*OrloJpgRowFunc)(HGLOBAL dib, int row);
+// Band callback of OrloFilterJpegFile: a packed DIB holding rows firstRow...
+// (top-down) of the picture; answers the DIB to write for them, the band itself
+// changed in place or a new block of the same size and kind (freed by the
+// call), or null to fail. The band is the call's: do not free it.
+typedef HGLOBAL (*OrloBandFunc)(HGLOBAL band, int firstRow, void* context);
 
 inline HGLOBAL OrloHandleFromField(uint32_t field) { return reinterpret_cast<HGLOBAL>(uintptr_t(field)); }
 inline uint32_t OrloFieldFromHandle(HGLOBAL h) { return uint32_t(reinterpret_cast<uintptr_t>(h)); }
@@ -335,6 +341,14 @@ ORLO_API int GetJpgSize(const char* path, int* width, int* height);
 ORLO_API int OrloGetFileImageSize(const char* path, int* width, int* height);
 // Saves return nonzero on success and leave no file behind on failure.
 ORLO_API int OrloSaveFile(HGLOBAL dib, const char* path, int format, const OrloSaveOptions* options);
+// Reads the JPEG `in` and writes the JPEG `out` a band of rows at a time, each
+// band through `func`, so neither picture is held whole. For a change that
+// takes each pixel by itself the file is the one OrloOpenFile, the change on
+// the whole picture and OrloSaveFile write. Answers 1 on success, 0 on a
+// failure (no file left behind), -1 when `in` is no JPEG or `out` has no JPEG
+// extension (nothing done).
+ORLO_API int OrloFilterJpegFile(const char* in, const char* out, int quality, int bandRows, OrloBandFunc func,
+                                void* context);
 ORLO_API int OrloSaveFileAsImage(HGLOBAL image, const char* path, int format, const OrloSaveOptions* options);
 ORLO_API int OrloDumpBmpFile(const char* path, HGLOBAL dib, int reserved);
 ORLO_API int OrloDumpJpgFile(const char* path, HGLOBAL dib, int quality, int reserved);
