@@ -470,26 +470,33 @@ struct AreaTaps {
 AreaTaps areaTaps(int src, int dst) {
     AreaTaps out;
     out.taps.resize(static_cast<size_t>(dst));
-    std::vector<size_t> at(static_cast<size_t>(dst));
     const double scale = double(src) / dst;
+    // A tap spans at most ceil(scale) + 1 source pixels.
+    out.pool.resize(static_cast<size_t>(dst) * (static_cast<size_t>(std::ceil(scale)) + 2));
+    size_t at = 0;
     for (int i = 0; i < dst; ++i) {
         AreaTap& tap = out.taps[size_t(i)];
         const double a = i * scale, b = (i + 1) * scale;
         const int first = int(std::floor(a)), last = std::min(src - 1, int(std::ceil(b)) - 1);
         tap.first = first;
-        at[size_t(i)] = out.pool.size();
+        tap.count = std::max(0, last - first + 1);
+        float* w = out.pool.data() + at;
         double sum = 0;
-        for (int s = first; s <= last; ++s) {
-            const double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-            out.pool.push_back(float(w));
-            sum += w;
+        for (int k = 0; k < tap.count; ++k) {
+            const int s = first + k;
+            const double part = std::min<double>(b, s + 1) - std::max<double>(a, s);
+            w[k] = float(part);
+            sum += part;
         }
-        tap.count = int(out.pool.size() - at[size_t(i)]);
-        for (size_t k = at[size_t(i)]; k < out.pool.size(); ++k)
-            out.pool[k] = float(out.pool[k] / sum);
+        for (int k = 0; k < tap.count; ++k)
+            w[k] = float(w[k] / sum);
+        at += size_t(tap.count);
     }
-    for (int i = 0; i < dst; ++i)
-        out.taps[size_t(i)].weights = out.pool.data() + at[size_t(i)];
+    size_t from = 0;
+    for (AreaTap& tap : out.taps) {
+        tap.weights = out.pool.data() + from;
+        from += size_t(tap.count);
+    }
     return out;
 }
 
@@ -540,6 +547,11 @@ RowSpans gatherRowSpans(int h, Span span) {
     return s;
 }
 
+// How many output rows on the shrink tells of ahead.
+constexpr int kShrinkAhead = 8;
+// Taps of at most this many pixels sum whole runs to 255 with room to spare.
+constexpr int kWholeTaps = 64;
+
 // One row of the shrink's horizontal pass: the output columns its set pixels
 // reach, of which those whose tap lies inside the row's run, and where the
 // others' values are kept (columns lo..in-1, then out+1..hi).
@@ -552,11 +564,13 @@ struct MidRow {
 // The area-average shrink of a 1-bit drawing to width x height, given each
 // row's set span (rows from the top, -1 when empty), the set pixels' box and
 // `set(top, c)` telling a pixel. Hands `row(y, xa, xb, bytes)` each output row
-// that has coverage (y a stored row, 0 the bottom), its values in bytes[xa..xb];
-// false (and no rows) when it is not a shrink both ways.
-template <class Set, class Row>
+// that has coverage (y a stored row, 0 the bottom), its values in bytes[xa..xb],
+// and before each such row `ahead(y, xa, xb)` for the row kShrinkAhead on
+// (where the caller may ask for memory early); false (and no rows) when it is
+// not a shrink both ways.
+template <class Set, class Row, class Ahead>
 bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, int first, int last, int left,
-                int right, int width, int height, Set set, bool oneRun, Row row) {
+                int right, int width, int height, Set set, bool oneRun, Row row, Ahead ahead) {
     const int tw = right - left + 1, th = last - first + 1;
     // Only a shrink in both directions averages areas; anything else takes
     // the general route.
@@ -629,14 +643,26 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
                 const int value = set(top, c) ? 255 : 0;
                 acc += t.weights[k] * value;
             }
-            edges.push_back(acc);
+            return acc;
         };
         for (int x = xa; x < m.in; ++x)
-            partial(x);
+            edges.push_back(partial(x));
         for (int x = m.out + 1; x <= xb; ++x)
-            partial(x);
+            edges.push_back(partial(x));
     }
 
+    // The output columns each output row reaches.
+    std::vector<int> outLo(size_t(height), width), outHi(size_t(height), -1);
+    for (int y = 0; y < height; ++y) {
+        const AreaTap& t = ty[size_t(y)];
+        for (int k = 0; k < t.count; ++k) {
+            const MidRow& m = mid[size_t(t.first) + size_t(k)];
+            if (m.hi >= m.lo) {
+                outLo[size_t(y)] = std::min(outLo[size_t(y)], m.lo);
+                outHi[size_t(y)] = std::max(outHi[size_t(y)], m.hi);
+            }
+        }
+    }
     // Vertical pass over the columns the tap's rows reach, a tap row at a
     // time; each column adds its terms in the same order (the missing ones
     // are exact zeros).
@@ -644,16 +670,26 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     std::vector<BYTE> bytes(size_t(width), 0);
     for (int y = 0; y < height; ++y) {
         const AreaTap& t = ty[size_t(y)];
-        int xa = width, xb = -1;
-        for (int k = 0; k < t.count; ++k) {
-            const MidRow& m = mid[size_t(t.first) + size_t(k)];
-            if (m.hi >= m.lo) {
-                xa = std::min(xa, m.lo);
-                xb = std::max(xb, m.hi);
-            }
-        }
+        const int xa = outLo[size_t(y)], xb = outHi[size_t(y)];
         if (xb < xa)
             continue;
+        if (y + kShrinkAhead < height && outLo[size_t(y + kShrinkAhead)] <= outHi[size_t(y + kShrinkAhead)])
+            ahead(y + kShrinkAhead, outLo[size_t(y + kShrinkAhead)], outHi[size_t(y + kShrinkAhead)]);
+        // Columns whose tap lies inside the run on every tap row add up to
+        // 255 within a few float roundings (the weights each way sum to 1),
+        // which always rounds to 255: only the others are summed.
+        int ia = xa, ib = xb;
+        bool whole = oneRun && t.count <= kWholeTaps && scaleX + 2 <= kWholeTaps;
+        for (int k = 0; k < t.count && whole; ++k) {
+            const MidRow& m = mid[size_t(t.first) + size_t(k)];
+            whole = m.hi >= m.lo;
+            ia = std::max(ia, m.in);
+            ib = std::min(ib, m.out);
+        }
+        if (!whole || ia > ib) {
+            ia = xb + 1;
+            ib = xb;
+        }
         float* sum = acc.data();
         std::fill(sum + xa, sum + xb + 1, 0.0f);
         for (int k = 0; k < t.count; ++k) {
@@ -662,15 +698,23 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
                 continue;
             const float w = t.weights[k];
             const float* e = edges.data() + m.at;
-            for (int x = m.lo; x < m.in; ++x)
-                sum[x] += w * *e++;
-            for (int x = m.in; x <= m.out; ++x)
-                sum[x] += w * full[size_t(x)];
-            for (int x = m.out + 1; x <= m.hi; ++x)
-                sum[x] += w * *e++;
+            // Row k's value at column x: kept at the run's ends, `full` inside.
+            auto add = [&](int x) {
+                const float value = x < m.in ? e[x - m.lo] : x <= m.out ? full[size_t(x)]
+                                                                        : e[m.in - m.lo + x - m.out - 1];
+                sum[x] += w * value;
+            };
+            for (int x = m.lo, end = std::min(m.hi, ia - 1); x <= end; ++x)
+                add(x);
+            for (int x = std::max(m.lo, ib + 1); x <= m.hi; ++x)
+                add(x);
         }
         // Half away from zero, as lround does for these non-negative sums.
-        for (int x = xa; x <= xb; ++x)
+        for (int x = xa; x < ia; ++x)
+            bytes[size_t(x)] = BYTE(std::clamp(int(double(sum[x]) + 0.5), 0, 255));
+        if (ia <= ib)
+            std::memset(bytes.data() + ia, 255, size_t(ib - ia + 1));
+        for (int x = ib + 1; x <= xb; ++x)
             bytes[size_t(x)] = BYTE(std::clamp(int(double(sum[x]) + 0.5), 0, 255));
         row(y, xa, xb, bytes.data());
     }
@@ -722,7 +766,8 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
         shrinkRows(rowLo, rowHi, first, last, left, right, width, height, set, oneRun,
                    [&](int y, int xa, int xb, const BYTE* bytes) {
                        std::memcpy(v.row(y) + xa, bytes + xa, size_t(xb - xa + 1));
-                   });
+                   },
+                   [](int, int, int) {});
     }
     box->left += left;
     box->top += first;
@@ -816,8 +861,39 @@ public:
         g_ = GetGValue(colour);
         b_ = GetBValue(colour);
         grey_ = (76 * r_ + 150 * g_ + 29 * b_ + 127) / 255;
+        // Most of a line covers opaque pixels fully: each channel's new value
+        // there depends on its old one alone, looked up.
+        const int v = share_[255], u = 255 - ((255 * v + 127) >> 8);
+        solidAlpha_ = std::min(255, v + u);
+        const int strokes[3] = {img.bitCount == 8 ? grey_ : b_, g_, r_};
+        for (int c = 0; c < 3; ++c)
+            for (int old = 0; old < 256; ++old)
+                solid_[c][old] = BYTE(mixed(old, strokes[c], v, u, solidAlpha_));
     }
     bool ok() const { return ok_; }
+
+    // Asks for the layer's pixels (and mask) that row(ly, ..., from, to, x)
+    // will blend: rows of a large layer lie pages apart, and asked for early,
+    // their misses overlap.
+    void prefetch(int ly, int from, int to, int x) const {
+        if (ly < 0 || ly >= img_.height)
+            return;
+        from = std::max(from, -x);
+        to = std::min(to, img_.width - x);
+        if (from >= to)
+            return;
+        constexpr int kLine = 64;
+        const int bytesPer = img_.bitCount / 8;
+        const BYTE* irow = img_.row(ly);
+        const int first = (x + from) * bytesPer, last = (x + to) * bytesPer - 1;
+        for (int at = first; at <= last + kLine - 1; at += kLine)
+            __builtin_prefetch(irow + std::min(at, last), 1);
+        if (hasMask_) {
+            const BYTE* mrow = msk_.row(ly);
+            for (int at = x + from; at <= x + to - 1 + kLine - 1; at += kLine)
+                __builtin_prefetch(mrow + std::min(at, x + to - 1), 1);
+        }
+    }
 
     // Coverage pixels [from, to) of `crow` onto stored layer row ly, the
     // coverage's column cx landing on the layer's column x + cx.
@@ -831,53 +907,59 @@ public:
         BYTE* irow = img_.row(ly);
         BYTE* mrow = hasMask_ ? msk_.row(ly) : nullptr;
         const int bytesPer = img_.bitCount / 8;
-        // Rows of a large layer lie pages apart: ask for the pixels a few rows
-        // on ahead, where a line's stretch will be, so their misses overlap.
-        constexpr int kAhead = 6;
-        if (ly + kAhead < img_.height) {
-            const int px = std::clamp(x + from, 0, img_.width - 1), qx = std::clamp(x + to - 1, 0, img_.width - 1);
-            __builtin_prefetch(img_.row(ly + kAhead) + px * bytesPer, 1);
-            __builtin_prefetch(img_.row(ly + kAhead) + qx * bytesPer + bytesPer - 1, 1);
-            if (mrow) {
-                __builtin_prefetch(msk_.row(ly + kAhead) + px, 1);
-                __builtin_prefetch(msk_.row(ly + kAhead) + qx, 1);
-            }
-        }
+        const bool writeMask = mrow && !keepMask_;
         for (int cx = from; cx < to; ++cx) {
             const int t = crow[cx];
             if (t == 0)
                 continue;
             const int lx = x + cx;
-            const int v = share_[t];
             const int m = mrow ? mrow[lx] : 255;
+            if (t == 255 && m == 255 && solidAlpha_ > 0) {
+                if (writeMask)
+                    mrow[lx] = BYTE(solidAlpha_);
+                if (bytesPer == 3) {
+                    BYTE* p = irow + 3 * lx;
+                    p[0] = solid_[0][p[0]];
+                    p[1] = solid_[1][p[1]];
+                    p[2] = solid_[2][p[2]];
+                } else {
+                    irow[lx] = solid_[0][irow[lx]];
+                }
+                continue;
+            }
+            const int v = share_[t];
             const int u = m - ((m * v + 127) >> 8);
             const int a = std::min(255, v + u);
-            if (mrow && !keepMask_)
+            if (writeMask)
                 mrow[lx] = BYTE(a);
             if (a <= 0)
                 continue;
-            const uint64_t inverse = kReciprocals.of[a];
-            auto mix = [&](BYTE& old, int stroke) {
-                const int n = v * stroke + old * u + a / 2;
-                old = BYTE(std::min(int((uint64_t(n) * inverse) >> 32), 255));
-            };
             if (bytesPer == 3) {
                 BYTE* p = irow + 3 * lx;
-                mix(p[0], b_);
-                mix(p[1], g_);
-                mix(p[2], r_);
+                p[0] = BYTE(mixed(p[0], b_, v, u, a));
+                p[1] = BYTE(mixed(p[1], g_, v, u, a));
+                p[2] = BYTE(mixed(p[2], r_, v, u, a));
             } else {
-                mix(irow[lx], grey_);
+                irow[lx] = BYTE(mixed(irow[lx], grey_, v, u, a));
             }
         }
     }
 
 private:
+    // (v * stroke + old * u + a / 2) / a, for a > 0, at most 255.
+    static int mixed(int old, int stroke, int v, int u, int a) {
+        const int n = v * stroke + old * u + a / 2;
+        return std::min(int((uint64_t(n) * kReciprocals.of[a]) >> 32), 255);
+    }
+
     const DibView& img_;
     const DibView& msk_;
     bool keepMask_ = false, ok_ = false, hasMask_ = false;
     int share_[256] = {};
     int r_ = 0, g_ = 0, b_ = 0, grey_ = 0;
+    // Full coverage over an opaque pixel: the new alpha, each channel's new value.
+    int solidAlpha_ = 0;
+    BYTE solid_[3][256] = {};
 };
 
 // Each row's run of the pen's pixels and the runs' box.
@@ -1011,6 +1093,12 @@ bool paintSmoothLine(HGLOBAL image, int x0, int y0, int x1, int y1, COLORREF col
                        return;
                    blend.row(corner.y + (area.bottom - 1 - iy), bytes, std::max(xa, fromX), std::min(xb + 1, toX),
                              corner.x - fromX);
+               },
+               [&](int y, int xa, int xb) {
+                   const int iy = box.bottom - 1 - y;
+                   if (iy >= area.top && iy < area.bottom)
+                       blend.prefetch(corner.y + (area.bottom - 1 - iy), std::max(xa, fromX), std::min(xb + 1, toX),
+                                      corner.x - fromX);
                });
     return true;
 }
@@ -1189,6 +1277,10 @@ void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLO
         // Only the stretch of the row with coverage: a line's box is mostly empty.
         int from = 0, to = cov.width;
         skipEmptyEnds(crow, &from, &to);
+        // A line's stretch a few rows on lies about where this row's does.
+        constexpr int kAhead = 6;
+        if (from < to)
+            blend.prefetch(y + cy + kAhead, from, to, x);
         blend.row(y + cy, crow, from, to, x);
     }
 }

@@ -417,12 +417,13 @@ TEST_F(LineMask, ASelectionOfEveryPixelPaintsWhatNoSelectionPaints) {
 // layer mask, placed partly off the image.
 TEST(LineBlend, MatchesThePlainFormula) {
     std::mt19937 random(17);
-    auto fill = [&](HGLOBAL dib, bool sparseEnds) {
+    // `solid`: mostly 255, as a line's inside and an opaque mask are.
+    auto fill = [&](HGLOBAL dib, bool sparseEnds, bool solid) {
         DibView v(dib);
         for (int y = 0; y < v.height; ++y)
             for (int x = 0; x < v.rowBytes; ++x) {
                 const bool end = sparseEnds && (x < v.width / 3 || x > v.width - 5);
-                v.row(y)[x] = end && random() % 4 ? 0 : BYTE(random());
+                v.row(y)[x] = end && random() % 4 ? 0 : solid && random() % 4 ? 255 : BYTE(random());
             }
     };
     auto grey8 = [](int w, int h) { return OrloDibNew(w, h, 8, 2835, RGB(0, 0, 0)); };
@@ -431,14 +432,18 @@ TEST(LineBlend, MatchesThePlainFormula) {
         int bits, w, h, covW, covH, x, y;
         bool mask, keepMask;
         int opacity;
+        bool solid;
     };
     const Case cases[] = {
-        {"24-bit, no mask", 24, 37, 21, 29, 13, 3, 4, false, false, 255},
-        {"24-bit, mask written", 24, 37, 21, 29, 13, -5, 12, true, false, 255},
-        {"24-bit, mask kept, half opacity", 24, 31, 17, 40, 30, -3, -6, true, true, 128},
-        {"8-bit, mask written", 8, 33, 19, 17, 19, 20, 2, true, false, 200},
-        {"8-bit, no mask, faint", 8, 1, 1, 9, 3, -4, -1, false, false, 1},
-        {"nothing at opacity 0", 24, 12, 12, 12, 12, 0, 0, true, false, 0},
+        {"24-bit, no mask", 24, 37, 21, 29, 13, 3, 4, false, false, 255, false},
+        {"24-bit, mask written", 24, 37, 21, 29, 13, -5, 12, true, false, 255, false},
+        {"24-bit, mask kept, half opacity", 24, 31, 17, 40, 30, -3, -6, true, true, 128, false},
+        {"8-bit, mask written", 8, 33, 19, 17, 19, 20, 2, true, false, 200, false},
+        {"8-bit, no mask, faint", 8, 1, 1, 9, 3, -4, -1, false, false, 1, false},
+        {"nothing at opacity 0", 24, 12, 12, 12, 12, 0, 0, true, false, 0, false},
+        {"24-bit, mostly full over opaque", 24, 41, 23, 35, 20, 2, 1, true, false, 255, true},
+        {"8-bit, mostly full over opaque, mask kept", 8, 29, 15, 30, 15, -1, 0, true, true, 255, true},
+        {"24-bit, mostly full, opacity 90", 24, 19, 19, 19, 19, 0, 0, true, false, 90, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,10 +451,10 @@ TEST(LineBlend, MatchesThePlainFormula) {
         HGLOBAL mask = c.mask ? grey8(c.w, c.h) : nullptr;
         HGLOBAL coverage = grey8(c.covW, c.covH);
         ASSERT_TRUE(image && coverage);
-        fill(image, false);
+        fill(image, false, false);
         if (mask)
-            fill(mask, false);
-        fill(coverage, true);
+            fill(mask, false, c.solid);
+        fill(coverage, true, c.solid);
         HGLOBAL wantImage = OrloDibDuplicate(image), wantMask = mask ? OrloDibDuplicate(mask) : nullptr;
         const COLORREF colour = RGB(201, 37, 90);
         {
