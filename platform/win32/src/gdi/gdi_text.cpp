@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace lh::win32 {
 
@@ -48,45 +49,87 @@ int sum(const std::vector<int>& v) {
     return static_cast<int>(std::clamp<long long>(s, INT32_MIN, INT32_MAX));
 }
 
+// (a * c + b * (255 - c) + 127) / 255: colour a at share c over b.
+inline uint8_t mixOf(uint32_t a, uint32_t b, uint32_t c) {
+    return static_cast<uint8_t>((a * c + b * (255 - c) + 127) / 255);
+}
+
+// One glyph row's coverage cov[0, n) over 24-bit pixels px: none leaves a
+// pixel, full sets the ink's bytes, a share mixes the channels (blue, green,
+// red) in. Eight coverage bytes are looked at together, as most of a glyph's
+// box lies wholly outside or inside its ink.
+void blendRow24(const uint8_t* cov, uint8_t* px, int n, const uint8_t ink[3], const uint32_t channel[3]) {
+    constexpr uint64_t kFull = ~uint64_t(0);
+    int x = 0;
+    while (x < n) {
+        if (n - x >= 8) {
+            uint64_t word;
+            std::memcpy(&word, cov + x, sizeof word);
+            if (word == 0) {
+                x += 8;
+                continue;
+            }
+            if (word == kFull) {
+                for (int i = 0; i < 8; ++i) {
+                    uint8_t* p = px + 3 * (x + i);
+                    p[0] = ink[0];
+                    p[1] = ink[1];
+                    p[2] = ink[2];
+                }
+                x += 8;
+                continue;
+            }
+        }
+        for (const int end = std::min(n, x + 8); x < end; ++x) {
+            const uint32_t c = cov[x];
+            if (c == 0)
+                continue;
+            uint8_t* p = px + 3 * x;
+            if (c == 255) {
+                p[0] = ink[0];
+                p[1] = ink[1];
+                p[2] = ink[2];
+                continue;
+            }
+            p[0] = mixOf(channel[0], p[0], c);
+            p[1] = mixOf(channel[1], p[1], c);
+            p[2] = mixOf(channel[2], p[2], c);
+        }
+    }
+}
+
 void blendGlyph(DrawContext& d, const Glyph& g, int x0, int y0, const Region& clip, COLORREF colour) {
     if (g.width == 0 || g.height == 0)
         return;
     const PixelTarget& t = d.target;
-    Region box = Region::intersected(Region(x0, y0, x0 + g.width, y0 + g.height), clip);
-    box.intersect(Region(0, 0, t.width, t.height));
+    const RECT glyph{x0, y0, x0 + g.width, y0 + g.height}, target{0, 0, t.width, t.height};
+    // A one-rectangle clip (the usual one) cuts the glyph's box directly.
+    std::vector<RECT> parts;
+    if (clip.complexity() <= SIMPLEREGION) {
+        RECT q{}, c = clip.bounds();
+        if (IntersectRect(&q, &glyph, &c) && IntersectRect(&q, &q, &target))
+            parts.push_back(q);
+    } else {
+        Region box = Region::intersected(Region(glyph), clip);
+        box.intersect(Region(target));
+        parts = box.rectangles();
+    }
     uint32_t value = t.valueOf(colour);
     bool blend = t.bpp >= 16;
     uint32_t tr = GetRValue(colour), tg = GetGValue(colour), tb = GetBValue(colour);
-    auto mixOf = [](uint32_t a, uint32_t b, uint32_t c) {
-        return static_cast<BYTE>((a * c + b * (255 - c) + 127) / 255);
-    };
     if (t.bpp == 24) {
         // Blue, green, red bytes reached directly: the same values as through
         // the general pixel calls, without their per-pixel dispatch.
-        const uint8_t vb = uint8_t(value), vg = uint8_t(value >> 8), vr = uint8_t(value >> 16);
-        for (const RECT& q : box.rectangles())
+        const uint8_t ink[3] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16)};
+        const uint32_t channel[3] = {tb, tg, tr};
+        for (const RECT& q : parts)
             for (int y = q.top; y < q.bottom; ++y) {
-                const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width;
-                uint8_t* row = t.row(y);
-                for (int x = q.left; x < q.right; ++x) {
-                    const uint32_t c = cov[x - x0];
-                    if (c == 0)
-                        continue;
-                    uint8_t* p = row + 3 * x;
-                    if (c == 255) {
-                        p[0] = vb;
-                        p[1] = vg;
-                        p[2] = vr;
-                        continue;
-                    }
-                    p[0] = mixOf(tb, p[0], c);
-                    p[1] = mixOf(tg, p[1], c);
-                    p[2] = mixOf(tr, p[2], c);
-                }
+                const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width + (q.left - x0);
+                blendRow24(cov, t.row(y) + 3 * q.left, q.right - q.left, ink, channel);
             }
         return;
     }
-    for (const RECT& q : box.rectangles())
+    for (const RECT& q : parts)
         for (int y = q.top; y < q.bottom; ++y) {
             const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width;
             for (int x = q.left; x < q.right; ++x) {
