@@ -523,22 +523,26 @@ TEST_F(Font, EnumeratesTrueTypeFamilies) {
 // Anti-aliased text over a varied background comes out the same in a 24-bit
 // and a 32-bit bitmap (their pixels are reached by different routes), also
 // where the text runs off the bitmap's edge, in a large size whose strokes
-// are wholly covered for many pixels, and through a clip of two rectangles.
+// are wholly covered for many pixels, through a clip of two rectangles, and
+// over black, as a text mask is drawn.
 TEST_F(Font, SmoothTextBlendsAlikeAt24And32Bits) {
     struct Case {
         const char* name;
         int w, h, fontHeight, x, y;
-        bool twoRectClip;
+        bool twoRectClip, black;
         const char* text;
     };
     const Case cases[] = {
-        {"small, off the left", 157, 37, -26, -6, 4, false, "Quick wavy gifts 0123456789"},
-        {"large, off the bottom", 331, 101, -120, 3, 8, false, "HIMW"},
-        {"two-rectangle clip", 203, 61, -52, -3, 2, true, "Bold HIM lines"},
+        {"small, off the left", 157, 37, -26, -6, 4, false, false, "Quick wavy gifts 0123456789"},
+        {"large, off the bottom", 331, 101, -120, 3, 8, false, false, "HIMW"},
+        {"two-rectangle clip", 203, 61, -52, -3, 2, true, false, "Bold HIM lines"},
+        {"over black, overlapping", 180, 50, -40, 2, 3, false, true, "AVAWffi//"},
     };
-    auto background = [](int x, int y) { return RGB((x * 7) % 256, (y * 29) % 256, ((x + y) * 5) % 256); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        auto background = [&](int x, int y) {
+            return c.black ? RGB(0, 0, 0) : RGB((x * 7) % 256, (y * 29) % 256, ((x + y) * 5) % 256);
+        };
         auto section = [&](int bits, void** pixels) {
             BITMAPINFO bi{};
             bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
