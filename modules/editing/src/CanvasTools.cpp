@@ -477,7 +477,10 @@ AreaTaps areaTaps(int src, int dst) {
     for (int i = 0; i < dst; ++i) {
         AreaTap& tap = out.taps[size_t(i)];
         const double a = i * scale, b = (i + 1) * scale;
-        const int first = int(std::floor(a)), last = std::min(src - 1, int(std::ceil(b)) - 1);
+        // Both are positive: truncation is the floor, and one more where it
+        // falls short the ceiling (without a library call a tap).
+        const int ceilB = int(b) + (double(int(b)) < b ? 1 : 0);
+        const int first = int(a), last = std::min(src - 1, ceilB - 1);
         tap.first = first;
         tap.count = std::max(0, last - first + 1);
         float* w = out.pool.data() + at;

@@ -109,22 +109,34 @@ void stampSteps(const Steps& st, const Stamp& stamp, const Bitmap& b) {
         const int base = int(y) + stamp.top;
         widen(b.lo + base + first, b.hi + base + first, sl + first, sr + first, last - first, int(xLo), int(xHi));
     };
-    const long long half = st.major / 2;
-    auto minorAt = [&](long long k) { return (k * st.minor - half + st.major - 1) / st.major; };
+    if (st.kLo >= st.kHi)
+        return;
+    // Step k's minor offset is (k * minor - major / 2 + major - 1) / major,
+    // never negative for k >= 0: kept as quotient and remainder, one
+    // division for the first step, then one addition a step.
+    const long long first = st.kLo * st.minor - st.major / 2 + st.major - 1;
+    long long n = first / st.major, rest = first % st.major;
+    auto next = [&] {
+        rest += st.minor;
+        if (rest >= st.major) {
+            rest -= st.major;
+            ++n;
+        }
+    };
     if (!st.xMajor) {
-        for (long long k = st.kLo; k < st.kHi; ++k) {
-            const long long x = st.n0 + st.ns * minorAt(k);
+        for (long long k = st.kLo; k < st.kHi; ++k, next()) {
+            const long long x = st.n0 + st.ns * n;
             plot(x, x, st.m0 + st.ms * k);
         }
         return;
     }
     for (long long k = st.kLo; k < st.kHi;) {
-        const long long n = minorAt(k);
+        const long long row = n;
         long long end = k + 1;
-        while (end < st.kHi && minorAt(end) == n)
+        for (next(); end < st.kHi && n == row; next())
             ++end;
         const long long a = st.m0 + st.ms * k, z = st.m0 + st.ms * (end - 1);
-        plot(std::min(a, z), std::max(a, z), st.n0 + st.ns * n);
+        plot(std::min(a, z), std::max(a, z), st.n0 + st.ns * row);
         k = end;
     }
 }
