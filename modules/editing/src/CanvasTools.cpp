@@ -470,26 +470,36 @@ struct AreaTaps {
 AreaTaps areaTaps(int src, int dst) {
     AreaTaps out;
     out.taps.resize(static_cast<size_t>(dst));
-    std::vector<size_t> at(static_cast<size_t>(dst));
     const double scale = double(src) / dst;
+    // A tap spans at most ceil(scale) + 1 source pixels.
+    out.pool.resize(static_cast<size_t>(dst) * (static_cast<size_t>(std::ceil(scale)) + 2));
+    size_t at = 0;
     for (int i = 0; i < dst; ++i) {
         AreaTap& tap = out.taps[size_t(i)];
         const double a = i * scale, b = (i + 1) * scale;
-        const int first = int(std::floor(a)), last = std::min(src - 1, int(std::ceil(b)) - 1);
+        // Both are positive: truncation is the floor, and one more where it
+        // falls short the ceiling (without a library call a tap).
+        const int ceilB = int(b) + (double(int(b)) < b ? 1 : 0);
+        const int first = int(a), last = std::min(src - 1, ceilB - 1);
         tap.first = first;
-        at[size_t(i)] = out.pool.size();
+        tap.count = std::max(0, last - first + 1);
+        float* w = out.pool.data() + at;
         double sum = 0;
-        for (int s = first; s <= last; ++s) {
-            const double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-            out.pool.push_back(float(w));
-            sum += w;
+        for (int k = 0; k < tap.count; ++k) {
+            const int s = first + k;
+            const double part = std::min<double>(b, s + 1) - std::max<double>(a, s);
+            w[k] = float(part);
+            sum += part;
         }
-        tap.count = int(out.pool.size() - at[size_t(i)]);
-        for (size_t k = at[size_t(i)]; k < out.pool.size(); ++k)
-            out.pool[k] = float(out.pool[k] / sum);
+        for (int k = 0; k < tap.count; ++k)
+            w[k] = float(w[k] / sum);
+        at += size_t(tap.count);
     }
-    for (int i = 0; i < dst; ++i)
-        out.taps[size_t(i)].weights = out.pool.data() + at[size_t(i)];
+    size_t from = 0;
+    for (AreaTap& tap : out.taps) {
+        tap.weights = out.pool.data() + from;
+        from += size_t(tap.count);
+    }
     return out;
 }
 
@@ -540,21 +550,35 @@ RowSpans gatherRowSpans(int h, Span span) {
     return s;
 }
 
+// How many output rows on the shrink tells of ahead.
+constexpr int kShrinkAhead = 8;
+// Taps of at most this many pixels sum whole runs to 255 with room to spare.
+constexpr int kWholeTaps = 64;
+
+// One row of the shrink's horizontal pass: the output columns its set pixels
+// reach, of which those whose tap lies inside the row's run, and where the
+// others' values are kept (columns lo..in-1, then out+1..hi).
+struct MidRow {
+    int lo = 0, hi = -1;
+    int in = 0, out = -1;
+    size_t at = 0;
+};
+
 // The area-average shrink of a 1-bit drawing to width x height, given each
 // row's set span (rows from the top, -1 when empty), the set pixels' box and
-// `set(top, c)` telling a pixel; the box moves to the set pixels. Flags
-// `general` (and gives nothing) when it is not a shrink both ways.
-template <class Set>
-HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, int first, int last, int left,
-                   int right, int width, int height, LONG ppmX, LONG ppmY, RECT* box, Set set, bool oneRun,
-                   bool* general) {
+// `set(top, c)` telling a pixel. Hands `row(y, xa, xb, bytes)` each output row
+// that has coverage (y a stored row, 0 the bottom), its values in bytes[xa..xb],
+// and before each such row `ahead(y, xa, xb)` for the row kShrinkAhead on
+// (where the caller may ask for memory early); false (and no rows) when it is
+// not a shrink both ways.
+template <class Set, class Row, class Ahead>
+bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, int first, int last, int left,
+                int right, int width, int height, Set set, bool oneRun, Row row, Ahead ahead) {
     const int tw = right - left + 1, th = last - first + 1;
     // Only a shrink in both directions averages areas; anything else takes
     // the general route.
-    if (tw <= width || th <= height) {
-        *general = true;
-        return nullptr;
-    }
+    if (tw <= width || th <= height)
+        return false;
     const AreaTaps tx = areaTaps(tw, width), ty = areaTaps(th, height);
     const double scaleX = double(tw) / width;
     // When each row's set pixels are one run, a column whose tap lies inside
@@ -572,11 +596,11 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
 
     // Horizontal pass, rows from the bottom of the trimmed box as the resample
     // runs them; each row keeps only the output columns its set span reaches
-    // (the others are exact zeros).
-    std::vector<int> midLo(size_t(th), 0), midHi(size_t(th), -1);
-    std::vector<size_t> midAt(size_t(th), 0);
-    // Each row's output columns first, so the kept values take one block.
-    size_t total = 0;
+    // (the others are exact zeros). Columns inside a run take `full`; only the
+    // others, at the run's ends, are worked out and kept.
+    std::vector<MidRow> mid(static_cast<size_t>(th));
+    std::vector<float> edges;
+    edges.reserve(size_t(th) * 8);
     for (int r = 0; r < th; ++r) {
         const int top = last - r;
         if (rowLo[size_t(top)] < 0)
@@ -590,32 +614,118 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
             --xb;
         if (xb < xa)
             continue;
-        midLo[size_t(r)] = xa;
-        midHi[size_t(r)] = xb;
-        midAt[size_t(r)] = total;
-        total += size_t(xb - xa + 1);
-    }
-    std::vector<float> mid(total);
-    for (int r = 0; r < th; ++r) {
-        const int top = last - r;
-        float* out = mid.data() + midAt[size_t(r)];
-        for (int x = midLo[size_t(r)]; x <= midHi[size_t(r)]; ++x) {
-            const AreaTap& t = tx[size_t(x)];
-            if (oneRun && left + t.first >= rowLo[size_t(top)] &&
-                left + t.first + t.count - 1 <= rowHi[size_t(top)]) {
-                *out++ = full[size_t(x)];
-                continue;
+        MidRow& m = mid[size_t(r)];
+        m.lo = xa;
+        m.hi = xb;
+        m.in = xb + 1;
+        m.out = xb;
+        if (oneRun) {
+            // A tap's first and last source pixels grow with the column, so
+            // the columns inside the run are one stretch.
+            auto inside = [&](int x) {
+                const AreaTap& t = tx[size_t(x)];
+                return left + t.first >= rowLo[size_t(top)] && left + t.first + t.count - 1 <= rowHi[size_t(top)];
+            };
+            int in = xa;
+            while (in <= xb && !inside(in))
+                ++in;
+            if (in <= xb) {
+                int out = xb;
+                while (!inside(out))
+                    --out;
+                m.in = in;
+                m.out = out;
             }
+        }
+        m.at = edges.size();
+        auto partial = [&](int x) {
+            const AreaTap& t = tx[size_t(x)];
             float acc = 0;
             for (int k = 0; k < t.count; ++k) {
                 const int c = left + t.first + k;
                 const int value = set(top, c) ? 255 : 0;
                 acc += t.weights[k] * value;
             }
-            *out++ = acc;
-        }
+            return acc;
+        };
+        for (int x = xa; x < m.in; ++x)
+            edges.push_back(partial(x));
+        for (int x = m.out + 1; x <= xb; ++x)
+            edges.push_back(partial(x));
     }
 
+    // The output columns each output row reaches.
+    std::vector<int> outLo(size_t(height), width), outHi(size_t(height), -1);
+    for (int y = 0; y < height; ++y) {
+        const AreaTap& t = ty[size_t(y)];
+        for (int k = 0; k < t.count; ++k) {
+            const MidRow& m = mid[size_t(t.first) + size_t(k)];
+            if (m.hi >= m.lo) {
+                outLo[size_t(y)] = std::min(outLo[size_t(y)], m.lo);
+                outHi[size_t(y)] = std::max(outHi[size_t(y)], m.hi);
+            }
+        }
+    }
+    // Vertical pass over the columns the tap's rows reach, a tap row at a
+    // time; each column adds its terms in the same order (the missing ones
+    // are exact zeros).
+    std::vector<float> acc(size_t(width), 0.0f);
+    std::vector<BYTE> bytes(size_t(width), 0);
+    for (int y = 0; y < height; ++y) {
+        const AreaTap& t = ty[size_t(y)];
+        const int xa = outLo[size_t(y)], xb = outHi[size_t(y)];
+        if (xb < xa)
+            continue;
+        if (y + kShrinkAhead < height && outLo[size_t(y + kShrinkAhead)] <= outHi[size_t(y + kShrinkAhead)])
+            ahead(y + kShrinkAhead, outLo[size_t(y + kShrinkAhead)], outHi[size_t(y + kShrinkAhead)]);
+        // Columns whose tap lies inside the run on every tap row add up to
+        // 255 within a few float roundings (the weights each way sum to 1),
+        // which always rounds to 255: only the others are summed.
+        int ia = xa, ib = xb;
+        bool whole = oneRun && t.count <= kWholeTaps && scaleX + 2 <= kWholeTaps;
+        for (int k = 0; k < t.count && whole; ++k) {
+            const MidRow& m = mid[size_t(t.first) + size_t(k)];
+            whole = m.hi >= m.lo;
+            ia = std::max(ia, m.in);
+            ib = std::min(ib, m.out);
+        }
+        if (!whole || ia > ib) {
+            ia = xb + 1;
+            ib = xb;
+        }
+        float* sum = acc.data();
+        std::fill(sum + xa, sum + xb + 1, 0.0f);
+        for (int k = 0; k < t.count; ++k) {
+            const MidRow& m = mid[size_t(t.first) + size_t(k)];
+            if (m.hi < m.lo)
+                continue;
+            const float w = t.weights[k];
+            const float* e = edges.data() + m.at;
+            // Row k's value at column x: kept at the run's ends, `full` inside.
+            auto add = [&](int x) {
+                const float value = x < m.in ? e[x - m.lo] : x <= m.out ? full[size_t(x)]
+                                                                        : e[m.in - m.lo + x - m.out - 1];
+                sum[x] += w * value;
+            };
+            for (int x = m.lo, end = std::min(m.hi, ia - 1); x <= end; ++x)
+                add(x);
+            for (int x = std::max(m.lo, ib + 1); x <= m.hi; ++x)
+                add(x);
+        }
+        // Half away from zero, as lround does for these non-negative sums.
+        for (int x = xa; x < ia; ++x)
+            bytes[size_t(x)] = BYTE(std::clamp(int(double(sum[x]) + 0.5), 0, 255));
+        if (ia <= ib)
+            std::memset(bytes.data() + ia, 255, size_t(ib - ia + 1));
+        for (int x = ib + 1; x <= xb; ++x)
+            bytes[size_t(x)] = BYTE(std::clamp(int(double(sum[x]) + 0.5), 0, 255));
+        row(y, xa, xb, bytes.data());
+    }
+    return true;
+}
+
+// An empty 8-bit grey DIB of width x height with its grey ramp.
+HGLOBAL newGreyDib(int width, int height, LONG ppmX, LONG ppmY) {
     const int rowBytes = ((width * 8 + 31) / 32) * 4;
     const SIZE_T headerBytes = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
     HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, headerBytes + SIZE_T(rowBytes) * height);
@@ -636,40 +746,32 @@ HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi,
     auto* table = reinterpret_cast<RGBQUAD*>(bytes + sizeof(BITMAPINFOHEADER));
     for (int i = 0; i < 256; ++i)
         table[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
-    // Vertical pass over the columns the tap's rows reach, a tap row at a
-    // time; each column adds its terms in the same order (the missing ones
-    // are exact zeros).
-    std::vector<float> acc(size_t(width), 0.0f);
-    for (int y = 0; y < height; ++y) {
-        const AreaTap& t = ty[size_t(y)];
-        int xa = width, xb = -1;
-        for (int k = 0; k < t.count; ++k) {
-            const size_t r = size_t(t.first) + size_t(k);
-            if (midHi[r] >= midLo[r]) {
-                xa = std::min(xa, midLo[r]);
-                xb = std::max(xb, midHi[r]);
-            }
-        }
-        if (xb < xa)
-            continue;
-        float* sum = acc.data();
-        std::fill(sum + xa, sum + xb + 1, 0.0f);
-        for (int k = 0; k < t.count; ++k) {
-            const size_t r = size_t(t.first) + size_t(k);
-            if (midHi[r] < midLo[r])
-                continue;
-            const float w = t.weights[k];
-            const float* m = mid.data() + midAt[r];
-            const int lo = midLo[r], n = midHi[r] - midLo[r] + 1;
-            for (int i = 0; i < n; ++i)
-                sum[lo + i] += w * m[i];
-        }
-        BYTE* d = bytes + headerBytes + SIZE_T(y) * rowBytes;
-        // Half away from zero, as lround does for these non-negative sums.
-        for (int x = xa; x <= xb; ++x)
-            d[x] = BYTE(std::clamp(int(double(sum[x]) + 0.5), 0, 255));
-    }
     GlobalUnlock(out);
+    return out;
+}
+
+// The shrink written into a new 8-bit DIB; the box moves to the set pixels.
+// Flags `general` (and gives nothing) when it is not a shrink both ways.
+template <class Set>
+HGLOBAL smoothRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, int first, int last, int left,
+                   int right, int width, int height, LONG ppmX, LONG ppmY, RECT* box, Set set, bool oneRun,
+                   bool* general) {
+    const int tw = right - left + 1, th = last - first + 1;
+    if (tw <= width || th <= height) {
+        *general = true;
+        return nullptr;
+    }
+    HGLOBAL out = newGreyDib(width, height, ppmX, ppmY);
+    if (!out)
+        return nullptr;
+    {
+        DibView v(out);
+        shrinkRows(rowLo, rowHi, first, last, left, right, width, height, set, oneRun,
+                   [&](int y, int xa, int xb, const BYTE* bytes) {
+                       std::memcpy(v.row(y) + xa, bytes + xa, size_t(xb - xa + 1));
+                   },
+                   [](int, int, int) {});
+    }
     box->left += left;
     box->top += first;
     box->right = box->left + tw;
@@ -718,6 +820,162 @@ HGLOBAL SmoothMonoCoverage(HGLOBAL mono, RECT* box, int width, int height) {
 
 namespace {
 
+// ceil(2^32 / a) for a in 1..255: n * of[a] >> 32 is n / a exactly for every
+// 0 <= n < 2^17, which holds all the blend's sums.
+struct Reciprocals {
+    uint64_t of[256] = {};
+    constexpr Reciprocals() {
+        for (uint64_t a = 1; a < 256; ++a)
+            of[a] = ((uint64_t(1) << 32) + a - 1) / a;
+    }
+};
+constexpr Reciprocals kReciprocals;
+
+// Moves [*from, *to) in past the zero bytes at both ends, eight at a time.
+void skipEmptyEnds(const BYTE* row, int* from, int* to) {
+    auto word = [&](int at) {
+        uint64_t w;
+        std::memcpy(&w, row + at, sizeof w);
+        return w;
+    };
+    while (*to - *from >= 8 && word(*from) == 0)
+        *from += 8;
+    while (*from < *to && row[*from] == 0)
+        ++*from;
+    while (*to - *from >= 8 && word(*to - 8) == 0)
+        *to -= 8;
+    while (*to > *from && row[*to - 1] == 0)
+        --*to;
+}
+
+// Coverage blended into a layer's image and mask with one colour: every
+// pixel t > 0 mixes the colour in at t's share of the opacity, through the
+// layer mask, which takes the new alpha unless it is kept.
+class LayerBlend {
+public:
+    LayerBlend(const DibView& img, const DibView& msk, COLORREF colour, int keepMask, int opacityValue)
+        : img_(img), msk_(msk), keepMask_(keepMask != 0) {
+        ok_ = img && (img.bitCount == 24 || img.bitCount == 8);
+        hasMask_ = msk.depth(8) && msk.width == img.width && msk.height == img.height;
+        const double opacity = std::clamp(opacityValue, 0, 255);
+        for (int t = 0; t < 256; ++t)
+            share_[t] = static_cast<int>(t * (1.0 / 255.0) * opacity);
+        r_ = GetRValue(colour);
+        g_ = GetGValue(colour);
+        b_ = GetBValue(colour);
+        grey_ = (76 * r_ + 150 * g_ + 29 * b_ + 127) / 255;
+        // Most of a line covers opaque pixels fully: each channel's new value
+        // there depends on its old one alone, looked up.
+        const int v = share_[255], u = 255 - ((255 * v + 127) >> 8);
+        solidAlpha_ = std::min(255, v + u);
+        const int strokes[3] = {img.bitCount == 8 ? grey_ : b_, g_, r_};
+        for (int c = 0; c < 3; ++c)
+            for (int old = 0; old < 256; ++old)
+                solid_[c][old] = BYTE(mixed(old, strokes[c], v, u, solidAlpha_));
+    }
+    bool ok() const { return ok_; }
+
+    // Asks for the layer's pixels (and mask) that row(ly, ..., from, to, x)
+    // will blend: rows of a large layer lie pages apart, and asked for early,
+    // their misses overlap.
+    void prefetch(int ly, int from, int to, int x) const {
+        if (ly < 0 || ly >= img_.height)
+            return;
+        from = std::max(from, -x);
+        to = std::min(to, img_.width - x);
+        if (from >= to)
+            return;
+        constexpr int kLine = 64;
+        const int bytesPer = img_.bitCount / 8;
+        const BYTE* irow = img_.row(ly);
+        const int first = (x + from) * bytesPer, last = (x + to) * bytesPer - 1;
+        for (int at = first; at <= last + kLine - 1; at += kLine)
+            __builtin_prefetch(irow + std::min(at, last), 1);
+        if (hasMask_) {
+            const BYTE* mrow = msk_.row(ly);
+            for (int at = x + from; at <= x + to - 1 + kLine - 1; at += kLine)
+                __builtin_prefetch(mrow + std::min(at, x + to - 1), 1);
+        }
+    }
+
+    // Coverage pixels [from, to) of `crow` onto stored layer row ly, the
+    // coverage's column cx landing on the layer's column x + cx.
+    void row(int ly, const BYTE* crow, int from, int to, int x) const {
+        if (ly < 0 || ly >= img_.height)
+            return;
+        from = std::max(from, -x);
+        to = std::min(to, img_.width - x);
+        if (from >= to)
+            return;
+        BYTE* irow = img_.row(ly);
+        BYTE* mrow = hasMask_ ? msk_.row(ly) : nullptr;
+        const int bytesPer = img_.bitCount / 8;
+        const bool writeMask = mrow && !keepMask_;
+        for (int cx = from; cx < to; ++cx) {
+            const int t = crow[cx];
+            if (t == 0)
+                continue;
+            const int lx = x + cx;
+            const int m = mrow ? mrow[lx] : 255;
+            if (t == 255 && m == 255 && solidAlpha_ > 0) {
+                if (writeMask)
+                    mrow[lx] = BYTE(solidAlpha_);
+                if (bytesPer == 3) {
+                    BYTE* p = irow + 3 * lx;
+                    p[0] = solid_[0][p[0]];
+                    p[1] = solid_[1][p[1]];
+                    p[2] = solid_[2][p[2]];
+                } else {
+                    irow[lx] = solid_[0][irow[lx]];
+                }
+                continue;
+            }
+            const int v = share_[t];
+            const int u = m - ((m * v + 127) >> 8);
+            const int a = std::min(255, v + u);
+            if (writeMask)
+                mrow[lx] = BYTE(a);
+            if (a <= 0)
+                continue;
+            if (bytesPer == 3) {
+                BYTE* p = irow + 3 * lx;
+                p[0] = BYTE(mixed(p[0], b_, v, u, a));
+                p[1] = BYTE(mixed(p[1], g_, v, u, a));
+                p[2] = BYTE(mixed(p[2], r_, v, u, a));
+            } else {
+                irow[lx] = BYTE(mixed(irow[lx], grey_, v, u, a));
+            }
+        }
+    }
+
+private:
+    // (v * stroke + old * u + a / 2) / a, for a > 0, at most 255.
+    static int mixed(int old, int stroke, int v, int u, int a) {
+        const int n = v * stroke + old * u + a / 2;
+        return std::min(int((uint64_t(n) * kReciprocals.of[a]) >> 32), 255);
+    }
+
+    const DibView& img_;
+    const DibView& msk_;
+    bool keepMask_ = false, ok_ = false, hasMask_ = false;
+    int share_[256] = {};
+    int r_ = 0, g_ = 0, b_ = 0, grey_ = 0;
+    // Full coverage over an opaque pixel: the new alpha, each channel's new value.
+    int solidAlpha_ = 0;
+    BYTE solid_[3][256] = {};
+};
+
+// Each row's run of the pen's pixels and the runs' box.
+RowSpans penRowSpans(const PenRuns& runs) {
+    return gatherRowSpans(runs.height, [&](int y, int* lo, int* hi) {
+        if (runs.empty(y))
+            return false;
+        *lo = runs.lo[size_t(y)];
+        *hi = runs.hi[size_t(y)];
+        return true;
+    });
+}
+
 // The anti-aliased coverage straight from the pen's runs, as SmoothMonoCoverage
 // makes it from the same pixels; `general` when only the drawing's own route
 // gives it.
@@ -725,13 +983,7 @@ HGLOBAL smoothPenRuns(const PenRuns& runs, RECT* box, int width, int height, boo
     *general = width <= 0 || height <= 0;
     if (*general)
         return nullptr;
-    const RowSpans rows = gatherRowSpans(runs.height, [&](int y, int* lo, int* hi) {
-        if (runs.empty(y))
-            return false;
-        *lo = runs.lo[size_t(y)];
-        *hi = runs.hi[size_t(y)];
-        return true;
-    });
+    const RowSpans rows = penRowSpans(runs);
     if (rows.first < 0) {
         *box = {};
         return nullptr;
@@ -739,6 +991,119 @@ HGLOBAL smoothPenRuns(const PenRuns& runs, RECT* box, int width, int height, boo
     auto set = [&](int top, int c) { return c >= runs.lo[size_t(top)] && c <= runs.hi[size_t(top)]; };
     return smoothRows(rows.lo, rows.hi, rows.first, rows.last, rows.left, rows.right, width, height, 0, 0, box, set,
                       true, general);
+}
+
+// A line as the pen draws it for the mask: every coordinate and the width
+// tripled when anti-aliased, in a bitmap covering the line's neighbourhood
+// only, not everything from the layer's corner (drawn shifted by whole
+// pixels, the same pixels come out); its pixels as runs where the pen's shape
+// allows (every solid pen the device draws round).
+struct LinePlan {
+    int s = 1, ox = 0, oy = 0;
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0, W = 0;
+    RECT area{};
+    int nw = 0, nh = 0;  // the anti-aliased coverage's size
+    PenRuns runs;
+    bool direct = false;
+};
+
+// False when the bitmap would be empty.
+bool planLine(int x0, int y0, int x1, int y1, int width, int antialias, LinePlan* p) {
+    p->s = antialias ? 3 : 1;
+    p->ox = std::max(0, std::min(x0, x1) - 2 * width);
+    p->oy = std::max(0, std::min(y0, y1) - 2 * width);
+    const int s = p->s;
+    p->X0 = s * (x0 - p->ox);
+    p->Y0 = s * (y0 - p->oy);
+    p->X1 = s * (x1 - p->ox);
+    p->Y1 = s * (y1 - p->oy);
+    p->W = s * width;
+    p->area = RECT{0, 0, std::max(p->X0, p->X1) + 2 * p->W, std::max(p->Y0, p->Y1) + 2 * p->W};
+    if (p->area.right <= 0 || p->area.bottom <= 0)
+        return false;
+    p->direct = PenLineRuns({p->X0, p->Y0}, {p->X1, p->Y1}, p->W, p->area.right, p->area.bottom, &p->runs);
+    p->nw = std::abs(x1 - x0) + width + 1;
+    p->nh = std::abs(y1 - y0) + width + 1;
+    return true;
+}
+
+// The anti-aliased coverage's place in the image, from the set pixels' box
+// in the pen's bitmap.
+RECT smoothBox(const LinePlan& p, RECT set) {
+    OffsetRect(&set, p.s * p.ox, p.s * p.oy);
+    RECT box;
+    box.left = (set.left + 1) / 3;
+    box.top = (set.top + 1) / 3;
+    box.right = box.left + p.nw;
+    box.bottom = box.top + p.nh;
+    return box;
+}
+
+// The anti-aliased line blended into the active layer straight from the
+// pen's runs, each coverage row as it is made, without the coverage bitmap:
+// the same pixels as rendering the mask and blending it. False when the line
+// needs the general route (the pen's own drawing, not a shrink, a selection
+// mask); else *painted is PaintLine's answer.
+bool paintSmoothLine(HGLOBAL image, int x0, int y0, int x1, int y1, COLORREF colour, int width, int* painted) {
+    LinePlan plan;
+    if (!planLine(x0, y0, x1, y1, width, 1, &plan) || !plan.direct)
+        return false;
+    const RowSpans rows = penRowSpans(plan.runs);
+    if (rows.first < 0) {
+        *painted = 0;
+        return true;
+    }
+    const int tw = rows.right - rows.left + 1, th = rows.last - rows.first + 1;
+    if (tw <= plan.nw || th <= plan.nh)
+        return false;
+    int active = -1;
+    {
+        DocLock doc(image);
+        if (doc && handleOf(doc->selectionMask))
+            return false;
+        active = doc ? doc->activeLayer : -1;
+    }
+    RECT layerRect{};
+    *painted = 0;
+    if (!GetLayerRectInImg(image, active, &layerRect))
+        return true;
+    const RECT box = smoothBox(plan, RECT{rows.left, rows.first, rows.right + 1, rows.last + 1});
+    RECT area{};
+    if (!IntersectRect(&area, &layerRect, &box))
+        return true;
+    POINT corner{area.left, area.bottom};
+    MapPointsFromImage(image, active, &corner, 1);
+    WaitCursor wait;
+    DocLock doc(image);
+    tagLAYER* layer = doc.layer(active);
+    *painted = 1;
+    if (!layer)
+        return true;
+    DibView img(handleOf(layer->image)), msk(handleOf(layer->mask));
+    const LayerBlend blend(img, msk, colour, layer->imageOnly, LineSettings().opacity);
+    if (!blend.ok())
+        return true;
+    // Coverage row y (stored, from the bottom) lies on image row
+    // box.bottom - 1 - y; the paint area's bottom row is the layer's row
+    // corner.y, its left column the layer's corner.x.
+    const int fromX = area.left - box.left, toX = area.right - box.left;
+    const PenRuns& runs = plan.runs;
+    auto set = [&](int top, int c) { return c >= runs.lo[size_t(top)] && c <= runs.hi[size_t(top)]; };
+    shrinkRows(rows.lo, rows.hi, rows.first, rows.last, rows.left, rows.right, plan.nw, plan.nh, set, true,
+               [&](int y, int xa, int xb, const BYTE* bytes) {
+                   const int iy = box.bottom - 1 - y;
+                   if (iy < area.top || iy >= area.bottom)
+                       return;
+                   blend.row(corner.y + (area.bottom - 1 - iy), bytes, std::max(xa, fromX), std::min(xb + 1, toX),
+                             corner.x - fromX);
+               },
+               [&](int y, int xa, int xb) {
+                   const int iy = box.bottom - 1 - y;
+                   if (iy >= area.top && iy < area.bottom)
+                       blend.prefetch(corner.y + (area.bottom - 1 - iy), std::max(xa, fromX), std::min(xb + 1, toX),
+                                      corner.x - fromX);
+               });
+    return true;
 }
 
 // The pen's drawing of the line into a w x h black-and-white DIB section,
@@ -785,44 +1150,32 @@ HGLOBAL penMonoMask(HWND window, int X0, int Y0, int X1, int Y1, int W, int w, i
     return mono;
 }
 
+
 }  // namespace
 
 HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1, int width, int antialias,
                                      RECT* box) {
     if (!box || width <= 0)
         return nullptr;
-    const int s = antialias ? 3 : 1;
-    // The bitmap covers the line's neighbourhood only, not everything from the
-    // layer's corner: drawn shifted by whole pixels, the same pixels come out.
-    const int ox = std::max(0, std::min(x0, x1) - 2 * width), oy = std::max(0, std::min(y0, y1) - 2 * width);
-    const int X0 = s * (x0 - ox), Y0 = s * (y0 - oy), X1 = s * (x1 - ox), Y1 = s * (y1 - oy), W = s * width;
-    RECT area{0, 0, std::max(X0, X1) + 2 * W, std::max(Y0, Y1) + 2 * W};
-    if (area.right <= 0 || area.bottom <= 0)
+    LinePlan plan;
+    if (!planLine(x0, y0, x1, y1, width, antialias, &plan))
         return nullptr;
-    // The pen's pixels as runs where its shape allows (every solid pen the
-    // device draws round), else drawn with the pen.
-    PenRuns runs;
-    const bool direct = PenLineRuns({X0, Y0}, {X1, Y1}, W, area.right, area.bottom, &runs);
-    *box = area;
-    const int nw = std::abs(x1 - x0) + width + 1, nh = std::abs(y1 - y0) + width + 1;
+    *box = plan.area;
     auto placeSmooth = [&](HGLOBAL smooth) -> HGLOBAL {
-        if (!smooth)
-            return nullptr;
-        OffsetRect(box, s * ox, s * oy);
-        box->left = (box->left + 1) / 3;
-        box->top = (box->top + 1) / 3;
-        box->right = box->left + nw;
-        box->bottom = box->top + nh;
+        if (smooth)
+            *box = smoothBox(plan, *box);
         return smooth;
     };
-    if (antialias && direct) {
+    const int s = plan.s, nw = plan.nw, nh = plan.nh;
+    if (antialias && plan.direct) {
         bool general = false;
-        HGLOBAL smooth = smoothPenRuns(runs, box, nw, nh, &general);
+        HGLOBAL smooth = smoothPenRuns(plan.runs, box, nw, nh, &general);
         if (!general)
             return placeSmooth(smooth);
     }
-    HGLOBAL mono = direct ? PenRunsToMonoDib(runs)
-                          : penMonoMask(window, X0, Y0, X1, Y1, W, int(area.right), int(area.bottom));
+    HGLOBAL mono = plan.direct ? PenRunsToMonoDib(plan.runs)
+                               : penMonoMask(window, plan.X0, plan.Y0, plan.X1, plan.Y1, plan.W,
+                                             int(plan.area.right), int(plan.area.bottom));
     if (antialias) {
         // Trim, widening and the 3:1 average in one go, over the set pixels only.
         HGLOBAL smooth = SmoothMonoCoverage(mono, box, nw, nh);
@@ -833,7 +1186,7 @@ HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1
     mono = TrimMonoDib(mono, box);
     if (!mono)
         return nullptr;
-    OffsetRect(box, s * ox, s * oy);
+    OffsetRect(box, s * plan.ox, s * plan.oy);
     HGLOBAL grey = ConvertDibToGray8(mono);
     GlobalFree(mono);
     return grey;
@@ -841,6 +1194,9 @@ HGLOBAL PhotoEditWnd::RenderLineMask(HWND window, int x0, int y0, int x1, int y1
 
 int PhotoEditWnd::PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, int y1, COLORREF colour, int width,
                             int antialias) {
+    int painted = 0;
+    if (antialias && width > 0 && paintSmoothLine(image, x0, y0, x1, y1, colour, width, &painted))
+        return painted;
     RECT box{};
     HGLOBAL coverage = RenderLineMask(window, x0, y0, x1, y1, width, antialias, &box);
     if (!coverage)
@@ -871,11 +1227,12 @@ int PhotoEditWnd::PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, 
         GlobalFree(coverage);
         return 0;
     }
-    // The coverage cut to the paint area (crop rows count from the top of the box).
-    // A line wholly inside the paint area keeps its coverage as it is.
+    // The coverage cut to the paint area; the crop counts rows from the
+    // bottom, so the rows below the area are the ones skipped. A line wholly
+    // inside the paint area keeps its coverage as it is.
     HGLOBAL part = coverage;
     if (!EqualRect(&area, &box)) {
-        part = OrloDibCrop(coverage, area.left - box.left, area.top - box.top, area.right - area.left,
+        part = OrloDibCrop(coverage, area.left - box.left, box.bottom - area.bottom, area.right - area.left,
                            area.bottom - area.top);
         GlobalFree(coverage);
     }
@@ -903,38 +1260,6 @@ int PhotoEditWnd::PaintLine(HWND window, HGLOBAL image, int x0, int y0, int x1, 
     return 1;
 }
 
-namespace {
-
-// ceil(2^32 / a) for a in 1..255: n * of[a] >> 32 is n / a exactly for every
-// 0 <= n < 2^17, which holds all the blend's sums.
-struct Reciprocals {
-    uint64_t of[256] = {};
-    constexpr Reciprocals() {
-        for (uint64_t a = 1; a < 256; ++a)
-            of[a] = ((uint64_t(1) << 32) + a - 1) / a;
-    }
-};
-constexpr Reciprocals kReciprocals;
-
-// Moves [*from, *to) in past the zero bytes at both ends, eight at a time.
-void skipEmptyEnds(const BYTE* row, int* from, int* to) {
-    auto word = [&](int at) {
-        uint64_t w;
-        std::memcpy(&w, row + at, sizeof w);
-        return w;
-    };
-    while (*to - *from >= 8 && word(*from) == 0)
-        *from += 8;
-    while (*from < *to && row[*from] == 0)
-        ++*from;
-    while (*to - *from >= 8 && word(*to - 8) == 0)
-        *to -= 8;
-    while (*to > *from && row[*to - 1] == 0)
-        --*to;
-}
-
-}  // namespace
-
 void BlendColorThroughMask(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLORREF colour, int x, int y,
                            int keepMask) {
     BlendColorThroughMaskAt(image, mask, coverage, colour, x, y, keepMask, LineSettings().opacity);
@@ -944,63 +1269,22 @@ void BlendColorThroughMaskAt(HGLOBAL image, HGLOBAL mask, HGLOBAL coverage, COLO
                              int keepMask, int opacityValue) {
     WaitCursor wait;
     DibView img(image), cov(coverage);
-    if (!img || !cov.depth(8) || (img.bitCount != 24 && img.bitCount != 8))
+    if (!img || !cov.depth(8))
         return;
     DibView msk(mask);
-    const bool hasMask = msk.depth(8) && msk.width == img.width && msk.height == img.height;
-    const double opacity = std::clamp(opacityValue, 0, 255);
-    const int r = GetRValue(colour), g = GetGValue(colour), b = GetBValue(colour);
-    const int grey = (76 * r + 150 * g + 29 * b + 127) / 255;
+    const LayerBlend blend(img, msk, colour, keepMask, opacityValue);
+    if (!blend.ok())
+        return;
     for (int cy = 0; cy < cov.height; ++cy) {
-        const int ly = y + cy;
-        if (ly < 0 || ly >= img.height)
-            continue;
         const BYTE* crow = cov.row(cy);
-        BYTE* irow = img.row(ly);
-        BYTE* mrow = hasMask ? msk.row(ly) : nullptr;
         // Only the stretch of the row with coverage: a line's box is mostly empty.
         int from = 0, to = cov.width;
         skipEmptyEnds(crow, &from, &to);
-        // Rows of a large layer lie pages apart: ask for the pixels a few rows
-        // on ahead, where a line's stretch will be, so their misses overlap.
+        // A line's stretch a few rows on lies about where this row's does.
         constexpr int kAhead = 6;
-        if (from < to && ly + kAhead < img.height) {
-            const int px = std::clamp(x + from, 0, img.width - 1), qx = std::clamp(x + to - 1, 0, img.width - 1);
-            const int bytesPer = img.bitCount / 8;
-            __builtin_prefetch(img.row(ly + kAhead) + px * bytesPer, 1);
-            __builtin_prefetch(img.row(ly + kAhead) + qx * bytesPer + bytesPer - 1, 1);
-            if (mrow) {
-                __builtin_prefetch(msk.row(ly + kAhead) + px, 1);
-                __builtin_prefetch(msk.row(ly + kAhead) + qx, 1);
-            }
-        }
-        for (int cx = from; cx < to; ++cx) {
-            const int t = crow[cx];
-            const int lx = x + cx;
-            if (t <= 0 || lx < 0 || lx >= img.width)
-                continue;
-            const int v = static_cast<int>(t * (1.0 / 255.0) * opacity);
-            const int m = mrow ? mrow[lx] : 255;
-            const int u = m - ((m * v + 127) >> 8);
-            const int a = std::min(255, v + u);
-            if (mrow && !keepMask)
-                mrow[lx] = BYTE(a);
-            if (a <= 0)
-                continue;
-            const uint64_t inverse = kReciprocals.of[a];
-            auto mix = [&](BYTE& old, int stroke) {
-                const int n = v * stroke + old * u + a / 2;
-                old = BYTE(std::min(int((uint64_t(n) * inverse) >> 32), 255));
-            };
-            if (img.bitCount == 24) {
-                BYTE* p = irow + 3 * lx;
-                mix(p[0], b);
-                mix(p[1], g);
-                mix(p[2], r);
-            } else {
-                mix(irow[lx], grey);
-            }
-        }
+        if (from < to)
+            blend.prefetch(y + cy + kAhead, from, to, x);
+        blend.row(y + cy, crow, from, to, x);
     }
 }
 

@@ -58,12 +58,86 @@ bool penStamp(int width, Stamp* s) {
     return true;
 }
 
-// Rows' runs widened by one stamp placed at column cx.
-void widen(int* __restrict lo, int* __restrict hi, const int* __restrict left, const int* __restrict right, int n,
-           int cx) {
+// Rows' runs widened by the stamps placed at columns cxLo..cxHi of one row:
+// the leftmost sets the runs' left ends, the rightmost their right ends.
+inline void widen(int* __restrict lo, int* __restrict hi, const int* __restrict left, const int* __restrict right,
+                  int n, int cxLo, int cxHi) {
     for (int r = 0; r < n; ++r) {
-        lo[r] = std::min(lo[r], cx + left[r]);
-        hi[r] = std::max(hi[r], cx + right[r]);
+        lo[r] = std::min(lo[r], cxLo + left[r]);
+        hi[r] = std::max(hi[r], cxHi + right[r]);
+    }
+}
+
+// The line's steps and their stamps.
+struct Steps {
+    long long m0, n0;  // the first point, major and minor
+    int ms, ns;        // their directions
+    long long major, minor, kLo, kHi;
+    bool xMajor;
+};
+
+struct Bitmap {
+    int* lo;
+    int* hi;
+    int h;
+    long long bl, bt, br, bb;  // where a step's centre still counts
+};
+
+// Stamps for the steps kLo..kHi-1 (Bresenham's along the major axis). On a
+// row, neighbouring steps of an x-major line differ only by their column, so
+// each row's stretch of steps widens the runs once. Built twice: the wider
+// vectors make the rows' minimum and maximum many at a time; both give the
+// same runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void stampSteps(const Steps& st, const Stamp& stamp, const Bitmap& b) {
+    const int rows = int(stamp.left.size());
+    const int* sl = stamp.left.data();
+    const int* sr = stamp.right.data();
+    // Stamps at columns xLo..xHi of row y, those whose centre counts.
+    auto plot = [&](long long xLo, long long xHi, long long y) {
+        if (y < b.bt || y >= b.bb)
+            return;
+        xLo = std::max(xLo, b.bl);
+        xHi = std::min(xHi, b.br - 1);
+        if (xLo > xHi)
+            return;
+        // The stamp rows that land inside the bitmap.
+        const int first = int(std::max<long long>(0, -(y + stamp.top)));
+        const int last = int(std::min<long long>(rows, b.h - (y + stamp.top)));
+        const int base = int(y) + stamp.top;
+        widen(b.lo + base + first, b.hi + base + first, sl + first, sr + first, last - first, int(xLo), int(xHi));
+    };
+    if (st.kLo >= st.kHi)
+        return;
+    // Step k's minor offset is (k * minor - major / 2 + major - 1) / major,
+    // never negative for k >= 0: kept as quotient and remainder, one
+    // division for the first step, then one addition a step.
+    const long long first = st.kLo * st.minor - st.major / 2 + st.major - 1;
+    long long n = first / st.major, rest = first % st.major;
+    auto next = [&] {
+        rest += st.minor;
+        if (rest >= st.major) {
+            rest -= st.major;
+            ++n;
+        }
+    };
+    if (!st.xMajor) {
+        for (long long k = st.kLo; k < st.kHi; ++k, next()) {
+            const long long x = st.n0 + st.ns * n;
+            plot(x, x, st.m0 + st.ms * k);
+        }
+        return;
+    }
+    for (long long k = st.kLo; k < st.kHi;) {
+        const long long row = n;
+        long long end = k + 1;
+        for (next(); end < st.kHi && n == row; next())
+            ++end;
+        const long long a = st.m0 + st.ms * k, z = st.m0 + st.ms * (end - 1);
+        plot(std::min(a, z), std::max(a, z), st.n0 + st.ns * row);
+        k = end;
     }
 }
 
@@ -84,43 +158,37 @@ bool PenLineRuns(POINT a, POINT b, int penWidth, int w, int h, PenRuns* out) {
     out->hi.assign(size_t(h), INT_MIN);
     // Steps whose centre lies this far outside the bitmap are not drawn.
     const long long margin = penWidth + 2;
-    const long long bl = -margin, bt = -margin, br = w + margin, bb = h + margin;
-    const int rows = int(stamp.left.size());
-    int* lo = out->lo.data();
-    int* hi = out->hi.data();
-    const int* sl = stamp.left.data();
-    const int* sr = stamp.right.data();
-    auto plot = [&](long long x, long long y) {
-        if (x < bl || x >= br || y < bt || y >= bb)
-            return;
-        // The stamp rows that land inside the bitmap.
-        const int first = int(std::max<long long>(0, -(y + stamp.top)));
-        const int last = int(std::min<long long>(rows, h - (y + stamp.top)));
-        const int base = int(y) + stamp.top;
-        widen(lo + base + first, hi + base + first, sl + first, sr + first, last - first, int(x));
-    };
+    Bitmap bitmap{out->lo.data(), out->hi.data(), h, -margin, -margin, w + margin, h + margin};
     // Bresenham's steps along the major axis, the last point excluded, only
     // for the part whose major coordinate is near the bitmap.
     const long long x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
     const long long dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    const bool xMajor = dx >= dy;
-    const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
-    const long long m0 = xMajor ? x0 : y0, n0 = xMajor ? y0 : x0;
-    const int ms = xMajor ? sx : sy, ns = xMajor ? sy : sx;
-    const long long mlo = xMajor ? bl : bt, mhi = xMajor ? br : bb;
-    long long kLo = ms > 0 ? mlo - m0 : m0 - mhi + 1;
-    long long kHi = ms > 0 ? mhi - m0 : m0 - mlo + 1;
-    kLo = std::max<long long>(kLo, 0);
-    kHi = std::min<long long>(kHi, major);
-    const long long half = major / 2;
-    for (long long k = kLo; k < kHi; ++k) {
-        const long long n = (k * minor - half + major - 1) / major;
-        const long long m = m0 + ms * k, q = n0 + ns * n;
-        plot(xMajor ? m : q, xMajor ? q : m);
+    Steps st{};
+    st.xMajor = dx >= dy;
+    st.major = st.xMajor ? dx : dy;
+    st.minor = st.xMajor ? dy : dx;
+    st.m0 = st.xMajor ? x0 : y0;
+    st.n0 = st.xMajor ? y0 : x0;
+    st.ms = st.xMajor ? sx : sy;
+    st.ns = st.xMajor ? sy : sx;
+    const long long mlo = st.xMajor ? bitmap.bl : bitmap.bt, mhi = st.xMajor ? bitmap.br : bitmap.bb;
+    st.kLo = std::max<long long>(st.ms > 0 ? mlo - st.m0 : st.m0 - mhi + 1, 0);
+    st.kHi = std::min<long long>(st.ms > 0 ? mhi - st.m0 : st.m0 - mlo + 1, st.major);
+    stampSteps(st, stamp, bitmap);
+    if (penWidth > 1) {
+        Steps end = st;
+        // The end point alone: one step at k = 0 from it.
+        end.m0 = st.xMajor ? x1 : y1;
+        end.n0 = st.xMajor ? y1 : x1;
+        end.major = 1;
+        end.minor = 0;
+        end.kLo = 0;
+        end.kHi = 1;
+        stampSteps(end, stamp, bitmap);
     }
-    if (penWidth > 1)
-        plot(x1, y1);
+    int* lo = out->lo.data();
+    int* hi = out->hi.data();
     // Every stamp row holds its centre and the steps move by at most one
     // pixel, so a row's pieces touch: one run from the leftmost to the
     // rightmost. Cut to the bitmap.

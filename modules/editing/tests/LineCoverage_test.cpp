@@ -1,10 +1,12 @@
 // The line's one-go coverage (trim, widen, average down) against the same
 // steps taken one after another, byte for byte, on awkward 1-bit drawings.
 #include "CanvasFixture.h"
+#include "TestDocument.h"
 #include "editing/DibConvert.h"
 #include "editing/PhotoEditWnd.h"
 
 #include "orlo/OrloDLL.h"
+#include "pixcraft/Pixcraft.h"
 #include "dib/PackedDib.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +73,19 @@ std::string Differs(HGLOBAL a, HGLOBAL b) {
             if (va.row(y)[x] != vb.row(y)[x])
                 return "pixel " + std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(va.row(y)[x]) +
                        " vs " + std::to_string(vb.row(y)[x]);
+    return "";
+}
+
+// Every stored byte of the two DIBs' rows is the same.
+std::string BytesDiffer(HGLOBAL a, HGLOBAL b) {
+    DibView va(a), vb(b);
+    if (!va || !vb || va.rowBytes != vb.rowBytes || va.height != vb.height)
+        return "unreadable or of other sizes";
+    for (int y = 0; y < va.height; ++y)
+        for (int x = 0; x < va.rowBytes; ++x)
+            if (va.row(y)[x] != vb.row(y)[x])
+                return "row " + std::to_string(y) + " byte " + std::to_string(x) + ": " +
+                       std::to_string(va.row(y)[x]) + " vs " + std::to_string(vb.row(y)[x]);
     return "";
 }
 
@@ -235,17 +250,180 @@ TEST_F(LineMask, TheCanvasLineMatchesTheLongWay) {
         }
 }
 
+// A line painted the plain way: the whole coverage rendered, cut to the
+// active layer and blended through its mask.
+int PaintThePlainWay(PhotoEditWnd* canvas, HGLOBAL image, int x0, int y0, int x1, int y1, COLORREF colour,
+                     int width) {
+    RECT box{};
+    HGLOBAL coverage = canvas->RenderLineMask(canvas->GetHwnd(), x0, y0, x1, y1, width, 1, &box);
+    if (!coverage)
+        return 0;
+    int active = 0;
+    {
+        testdoc::Doc doc(image);
+        active = doc->activeLayer;
+    }
+    RECT layerRect{}, area{};
+    if (!GetLayerRectInImg(image, active, &layerRect) || !IntersectRect(&area, &layerRect, &box)) {
+        GlobalFree(coverage);
+        return 0;
+    }
+    HGLOBAL part = coverage;
+    if (!EqualRect(&area, &box)) {
+        // The crop counts rows from the bottom.
+        part = OrloDibCrop(coverage, area.left - box.left, box.bottom - area.bottom, area.right - area.left,
+                           area.bottom - area.top);
+        GlobalFree(coverage);
+    }
+    POINT corner{area.left, area.bottom};
+    MapPointsFromImage(image, active, &corner, 1);
+    testdoc::Doc doc(image);
+    const tagLAYER& layer = doc.layer(active);
+    BlendColorThroughMask(testdoc::Image(layer), testdoc::Mask(layer), part, colour, corner.x, corner.y,
+                          layer.imageOnly);
+    GlobalFree(part);
+    return 1;
+}
+
+// Straight onto the layer, each row as it is made, against the whole
+// coverage cut and blended: the same pixels of image and mask, on awkward
+// layers (1 pixel, offset, 8-bit, no mask, a kept mask, faint) and lines
+// along, across and off their edges.
+TEST_F(LineMask, PaintingStraightOntoTheLayerMatchesBlendingTheWholeCoverage) {
+    Open(canvastest::TempPath("line.vlf"), 60, 40);
+    struct Layer {
+        const char* name;
+        int docW, docH, depth, w, h, x, y;
+        bool mask, keepMask;
+        int opacity;
+    };
+    const Layer layers[] = {
+        {"24-bit layer filling the photo", 160, 120, 24, 160, 120, 0, 0, true, false, 255},
+        {"8-bit layer, offset, mask kept", 150, 110, 8, 97, 61, 23, 17, true, true, 255},
+        {"one pixel", 40, 40, 24, 1, 1, 12, 20, true, false, 255},
+        {"no mask, faint", 120, 90, 24, 73, 45, 30, 9, false, false, 77},
+        {"one row, half opacity", 140, 80, 8, 131, 1, 4, 33, true, false, 128},
+    };
+    struct Line {
+        int x0, y0, x1, y1, width;
+    };
+    const Line fixed[] = {
+        {10, 10, 110, 80, 20}, {0, 0, 0, 0, 1},     {12, 19, 12, 19, 9},  {0, 0, 159, 0, 3},
+        {0, 119, 159, 119, 4}, {0, 0, 0, 119, 5},   {-40, -30, -5, -8, 6}, {300, 10, 400, 90, 7},
+        {-20, 60, 200, 61, 2}, {60, -20, 61, 200, 25}, {50, 40, 20, 100, 11}, {100, 5, 5, 100, 16},
+    };
+    std::mt19937 random(91);
+    for (const Layer& l : layers) {
+        std::vector<Line> lines(std::begin(fixed), std::end(fixed));
+        for (int i = 0; i < 16; ++i) {
+            auto at = [&](int size) { return int(random() % unsigned(size + 60)) - 30; };
+            lines.push_back({at(l.docW), at(l.docH), at(l.docW), at(l.docH), 1 + int(random() % 25)});
+        }
+        // Two documents alike, their layer's pixels and mask from one seed.
+        auto make = [&] {
+            HGLOBAL doc = testdoc::NewDocument(l.docW, l.docH, l.depth);
+            testdoc::AddLayer(doc, l.w, l.h, l.x, l.y, "layer");
+            testdoc::Doc d(doc);
+            tagLAYER& layer = d.layer(0);
+            layer.imageOnly = l.keepMask;
+            std::mt19937 pixels(7);
+            for (HGLOBAL dib : {testdoc::Image(layer), testdoc::Mask(layer)}) {
+                DibView v(dib);
+                for (int y = 0; y < v.height; ++y)
+                    for (int x = 0; x < v.rowBytes; ++x)
+                        v.row(y)[x] = BYTE(pixels());
+            }
+            if (!l.mask) {
+                GlobalFree(testdoc::Mask(layer));
+                layer.mask = 0;
+            }
+            return doc;
+        };
+        HGLOBAL fast = make(), plain = make(), untouched = make();
+        LineSettings().opacity = l.opacity;
+        const COLORREF colour = RGB(201, 37, 90);
+        for (const Line& line : lines) {
+            SCOPED_TRACE(std::string(l.name) + ": " + std::to_string(line.x0) + "," + std::to_string(line.y0) +
+                         " to " + std::to_string(line.x1) + "," + std::to_string(line.y1) + " width " +
+                         std::to_string(line.width));
+            EXPECT_EQ(canvas->PaintLine(canvas->GetHwnd(), fast, line.x0, line.y0, line.x1, line.y1, colour,
+                                        line.width, 1),
+                      PaintThePlainWay(canvas, plain, line.x0, line.y0, line.x1, line.y1, colour, line.width));
+            testdoc::Doc a(fast), b(plain);
+            EXPECT_EQ(BytesDiffer(testdoc::Image(a.layer(0)), testdoc::Image(b.layer(0))), "");
+            if (l.mask) {
+                EXPECT_EQ(BytesDiffer(testdoc::Mask(a.layer(0)), testdoc::Mask(b.layer(0))), "");
+            }
+        }
+        {
+            testdoc::Doc a(fast), before(untouched);
+            EXPECT_NE(BytesDiffer(testdoc::Image(a.layer(0)), testdoc::Image(before.layer(0))), "")
+                << "the lines painted";
+        }
+        LineSettings().opacity = 255;
+        for (HGLOBAL doc : {fast, plain, untouched})
+            OrloImageDelete(doc);
+    }
+}
+
+// A selection holding every pixel limits nothing: lines cut by the layer's
+// top, bottom and sides land where they land without one.
+TEST_F(LineMask, ASelectionOfEveryPixelPaintsWhatNoSelectionPaints) {
+    Open(canvastest::TempPath("line.vlf"), 60, 40);
+    constexpr int kW = 80, kH = 60;
+    auto make = [&](bool selected) {
+        HGLOBAL doc = testdoc::NewDocument(kW, kH, 24);
+        testdoc::AddLayer(doc, kW, kH, 0, 0, "layer");
+        if (selected) {
+            testdoc::Doc d(doc);
+            HGLOBAL all = OrloDibNew(kW, kH, 1, 0, RGB(0, 0, 0));
+            DibView v(all);
+            std::memset(v.bits, 0xFF, size_t(v.rowBytes) * size_t(v.height));
+            v.colours[1] = {255, 255, 255, 0};
+            d->selectionRect = {0, 0, kW, kH};
+            d->selectionMask = OrloFieldFromHandle(all);
+        }
+        return doc;
+    };
+    struct Line {
+        int x0, y0, x1, y1, width;
+    };
+    const Line lines[] = {
+        {5, 57, 70, 59, 9},   // off the bottom
+        {10, 2, 60, 0, 12},   // off the top
+        {-6, 20, 30, 50, 7},  // off the left and the bottom
+        {40, -9, 75, 70, 5},  // through top and bottom
+        {30, 30, 50, 35, 4},  // inside
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(std::to_string(l.x0) + "," + std::to_string(l.y0) + " to " + std::to_string(l.x1) + "," +
+                     std::to_string(l.y1));
+        HGLOBAL plain = make(false), selected = make(true);
+        const COLORREF colour = RGB(10, 200, 30);
+        EXPECT_EQ(canvas->PaintLine(canvas->GetHwnd(), plain, l.x0, l.y0, l.x1, l.y1, colour, l.width, 1), 1);
+        EXPECT_EQ(canvas->PaintLine(canvas->GetHwnd(), selected, l.x0, l.y0, l.x1, l.y1, colour, l.width, 1), 1);
+        {
+            testdoc::Doc a(plain), b(selected);
+            EXPECT_EQ(BytesDiffer(testdoc::Image(a.layer(0)), testdoc::Image(b.layer(0))), "");
+            EXPECT_EQ(BytesDiffer(testdoc::Mask(a.layer(0)), testdoc::Mask(b.layer(0))), "");
+        }
+        OrloImageDelete(plain);
+        OrloImageDelete(selected);
+    }
+}
+
 // The blend through a coverage against its formula worked out plainly, with
 // a division per channel, on odd sizes, both depths, with and without a
 // layer mask, placed partly off the image.
 TEST(LineBlend, MatchesThePlainFormula) {
     std::mt19937 random(17);
-    auto fill = [&](HGLOBAL dib, bool sparseEnds) {
+    // `solid`: mostly 255, as a line's inside and an opaque mask are.
+    auto fill = [&](HGLOBAL dib, bool sparseEnds, bool solid) {
         DibView v(dib);
         for (int y = 0; y < v.height; ++y)
             for (int x = 0; x < v.rowBytes; ++x) {
                 const bool end = sparseEnds && (x < v.width / 3 || x > v.width - 5);
-                v.row(y)[x] = end && random() % 4 ? 0 : BYTE(random());
+                v.row(y)[x] = end && random() % 4 ? 0 : solid && random() % 4 ? 255 : BYTE(random());
             }
     };
     auto grey8 = [](int w, int h) { return OrloDibNew(w, h, 8, 2835, RGB(0, 0, 0)); };
@@ -254,14 +432,18 @@ TEST(LineBlend, MatchesThePlainFormula) {
         int bits, w, h, covW, covH, x, y;
         bool mask, keepMask;
         int opacity;
+        bool solid;
     };
     const Case cases[] = {
-        {"24-bit, no mask", 24, 37, 21, 29, 13, 3, 4, false, false, 255},
-        {"24-bit, mask written", 24, 37, 21, 29, 13, -5, 12, true, false, 255},
-        {"24-bit, mask kept, half opacity", 24, 31, 17, 40, 30, -3, -6, true, true, 128},
-        {"8-bit, mask written", 8, 33, 19, 17, 19, 20, 2, true, false, 200},
-        {"8-bit, no mask, faint", 8, 1, 1, 9, 3, -4, -1, false, false, 1},
-        {"nothing at opacity 0", 24, 12, 12, 12, 12, 0, 0, true, false, 0},
+        {"24-bit, no mask", 24, 37, 21, 29, 13, 3, 4, false, false, 255, false},
+        {"24-bit, mask written", 24, 37, 21, 29, 13, -5, 12, true, false, 255, false},
+        {"24-bit, mask kept, half opacity", 24, 31, 17, 40, 30, -3, -6, true, true, 128, false},
+        {"8-bit, mask written", 8, 33, 19, 17, 19, 20, 2, true, false, 200, false},
+        {"8-bit, no mask, faint", 8, 1, 1, 9, 3, -4, -1, false, false, 1, false},
+        {"nothing at opacity 0", 24, 12, 12, 12, 12, 0, 0, true, false, 0, false},
+        {"24-bit, mostly full over opaque", 24, 41, 23, 35, 20, 2, 1, true, false, 255, true},
+        {"8-bit, mostly full over opaque, mask kept", 8, 29, 15, 30, 15, -1, 0, true, true, 255, true},
+        {"24-bit, mostly full, opacity 90", 24, 19, 19, 19, 19, 0, 0, true, false, 90, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,10 +451,10 @@ TEST(LineBlend, MatchesThePlainFormula) {
         HGLOBAL mask = c.mask ? grey8(c.w, c.h) : nullptr;
         HGLOBAL coverage = grey8(c.covW, c.covH);
         ASSERT_TRUE(image && coverage);
-        fill(image, false);
+        fill(image, false, false);
         if (mask)
-            fill(mask, false);
-        fill(coverage, true);
+            fill(mask, false, c.solid);
+        fill(coverage, true, c.solid);
         HGLOBAL wantImage = OrloDibDuplicate(image), wantMask = mask ? OrloDibDuplicate(mask) : nullptr;
         const COLORREF colour = RGB(201, 37, 90);
         {

@@ -37,7 +37,11 @@ void brightestChannel(const uint8_t* __restrict src, uint8_t* __restrict dst, in
     }
 }
 
-std::optional<Image> renderText(const OrloTextObject& o, const std::string& text) {
+// Draws the string white on black into a 24-bit DIB section, unrotated, and
+// answers take(section bits, w, h, drawn) (drawn false for an empty text,
+// drawn as a space); an empty answer when the section cannot be made.
+template <class Take>
+auto drawWhiteText(const OrloTextObject& o, const std::string& text, Take take) -> decltype(take(nullptr, 0, 0, false)) {
     LOGFONTA font = o.font;
     double sy = columnScale(o, 1), sx = columnScale(o, 0);
     if (font.lfHeight == 0) font.lfHeight = -std::max(1, o.pointSize);
@@ -45,8 +49,9 @@ std::optional<Image> renderText(const OrloTextObject& o, const std::string& text
     font.lfWidth = LONG(std::lround(font.lfWidth * sx));
     font.lfEscapement = font.lfOrientation = 0;
     font.lfQuality = BYTE((o.flags & kOrloTextSmooth) ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY);
+    decltype(take(nullptr, 0, 0, false)) result{};
     HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc) return std::nullopt;
+    if (!dc) return result;
     HFONT hf = CreateFontIndirectA(&font);
     HGDIOBJ oldFont = hf ? SelectObject(dc, hf) : nullptr;
     UINT format = DT_NOPREFIX | DT_EXPANDTABS;
@@ -59,7 +64,6 @@ std::optional<Image> renderText(const OrloTextObject& o, const std::string& text
     DrawTextA(dc, s, -1, &box, format | DT_CALCRECT);
     int w = std::max<int>(1, wrap ? o.wrapWidth : box.right - box.left);
     int h = std::max<int>(1, box.bottom - box.top);
-    std::optional<Image> result;
     if (sizeAllowed(w, h)) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -70,21 +74,14 @@ std::optional<Image> renderText(const OrloTextObject& o, const std::string& text
         void* bits = nullptr;
         HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (bmp && bits) {
+            // A new section's pixels are all 0 already: no clearing pass.
             HGDIOBJ oldBmp = SelectObject(dc, bmp);
-            std::memset(bits, 0, size_t(rowBytesFor(w, 24)) * size_t(h));
             SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, RGB(255, 255, 255));
             RECT r{0, 0, w, h};
             DrawTextA(dc, s, -1, &r, format);
             GdiFlush();
-            // A new mask is all 0: an empty text (drawn as a space) keeps it so.
-            std::optional<Image> mask = makeImage(w, h, 8);
-            if (mask && !text.empty()) {
-                const uint8_t* src = static_cast<const uint8_t*>(bits);
-                for (int y = 0; y < h; ++y)
-                    brightestChannel(src + size_t(y) * size_t(rowBytesFor(w, 24)), mask->row(y), w);
-            }
-            result = std::move(mask);
+            result = take(static_cast<const uint8_t*>(bits), w, h, !text.empty());
             SelectObject(dc, oldBmp);
         }
         if (bmp) DeleteObject(bmp);
@@ -93,6 +90,51 @@ std::optional<Image> renderText(const OrloTextObject& o, const std::string& text
     if (hf) DeleteObject(hf);
     DeleteDC(dc);
     return result;
+}
+
+// Renders the string into an 8-bit coverage picture (255 ink), unrotated.
+std::optional<Image> renderText(const OrloTextObject& o, const std::string& text) {
+    return drawWhiteText(o, text, [](const uint8_t* src, int w, int h, bool drawn) -> std::optional<Image> {
+        // A new mask is all 0: an empty text keeps it so.
+        std::optional<Image> mask = makeImage(w, h, 8);
+        if (mask && drawn)
+            for (int y = 0; y < h; ++y)
+                brightestChannel(src + size_t(y) * size_t(rowBytesFor(w, 24)), mask->row(y), w);
+        return mask;
+    });
+}
+
+// The same straight into the 8-bit grey DIB block that packing the picture
+// makes, with no picture between.
+HGLOBAL renderTextDib(const OrloTextObject& o, const std::string& text, SIZE* size) {
+    return drawWhiteText(o, text, [&](const uint8_t* src, int w, int h, bool drawn) -> HGLOBAL {
+        *size = SIZE{w, h};
+        const size_t stride = size_t(rowBytesFor(w, 8));
+        const size_t headerBytes = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
+        HGLOBAL block = newBlock(headerBytes + stride * size_t(h));
+        Locked l(block);
+        if (!l) {
+            freeBlock(block);
+            return nullptr;
+        }
+        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(l.data);
+        header->biSize = sizeof(BITMAPINFOHEADER);
+        header->biWidth = w;
+        header->biHeight = h;
+        header->biPlanes = 1;
+        header->biBitCount = 8;
+        header->biCompression = BI_RGB;
+        header->biSizeImage = DWORD(stride * size_t(h));
+        header->biClrUsed = 256;
+        auto* palette = reinterpret_cast<RGBQUAD*>(l.data + sizeof(BITMAPINFOHEADER));
+        for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        // The block is zeroed: an empty text keeps it so, as do the rows' padding.
+        uint8_t* rows = l.data + headerBytes;
+        if (drawn)
+            for (int y = 0; y < h; ++y)
+                brightestChannel(src + size_t(y) * size_t(rowBytesFor(w, 24)), rows + size_t(y) * stride, w);
+        return block;
+    });
 }
 
 // The mask mapped by the 2 x 2 matrix (x' = a x + b y, y' = c x + d y, top-down,
@@ -133,14 +175,26 @@ HGLOBAL OrloTextToMask(HGLOBAL text, int, RECT* rect) {
     auto data = textDataOf(text);
     if (!data) return nullptr;
     const OrloTextObject& o = data->object;
-    auto mask = renderText(o, data->text);
-    if (!mask) return nullptr;
-    Image m = std::move(*mask);
     // The text was drawn at the vertical scale; what is left of the transform
     // is the width's share, turns and flips.
     const double k = columnScale(o, 1);
     const double rest[4] = {o.transform[0] / k, o.transform[1] / k, o.transform[2] / k, o.transform[3] / k};
     auto near = [](double v, double to) { return std::fabs(v - to) < 1e-9; };
+    if (near(rest[0], 1) && near(rest[1], 0) && near(rest[2], 0) && near(rest[3], 1)) {
+        // Nothing left to do to the drawn mask: it is the answer as it is.
+        SIZE size{};
+        HGLOBAL dib = renderTextDib(o, data->text, &size);
+        if (!dib) return nullptr;
+        stored->offsetX = stored->offsetY = 0;
+        if (rect) {
+            const int left = int(o.x), top = int(o.y);
+            *rect = RECT{left, top, left + int(size.cx), top + int(size.cy)};
+        }
+        return dib;
+    }
+    auto mask = renderText(o, data->text);
+    if (!mask) return nullptr;
+    Image m = std::move(*mask);
     const int w0 = m.width, h0 = m.height;
     if (near(rest[1], 0) && near(rest[2], 0) && rest[0] > 0 && near(std::fabs(rest[3]), 1)) {
         // Only a stretch of the width, and perhaps a flip: exact and filtered.

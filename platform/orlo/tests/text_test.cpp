@@ -209,6 +209,16 @@ TEST(OrloText, MaskMatchesThePlainDrawing) {
         for (int y = 0; y < want.height; ++y)
             differing += std::memcmp(got.row(y), want.row(y), size_t(want.width)) != 0;
         EXPECT_EQ(differing, 0) << "rows differing";
+        // The whole block, header, grey table and rows' padding, is the
+        // plain picture packed.
+        RECT rect{};
+        HGLOBAL block = OrloTextToMask(t, 0, &rect);
+        ASSERT_TRUE(block);
+        const orlo::Bytes packed = orlo::packDib(want);
+        ASSERT_EQ(GlobalSize(block), packed.size());
+        EXPECT_EQ(std::memcmp(GlobalLock(block), packed.data(), packed.size()), 0);
+        GlobalUnlock(block);
+        GlobalFree(block);
         OrloTextDelete(t);
     }
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace lh::win32 {
 
@@ -48,45 +50,112 @@ int sum(const std::vector<int>& v) {
     return static_cast<int>(std::clamp<long long>(s, INT32_MIN, INT32_MAX));
 }
 
-void blendGlyph(DrawContext& d, const Glyph& g, int x0, int y0, const Region& clip, COLORREF colour) {
+// (a * c + b * (255 - c) + 127) / 255: colour a at share c over b.
+inline uint8_t mixOf(uint32_t a, uint32_t b, uint32_t c) {
+    return static_cast<uint8_t>((a * c + b * (255 - c) + 127) / 255);
+}
+
+// The colour a 24-bit glyph blend writes: the ink's bytes at full coverage,
+// its channels (blue, green, red) to mix at a share, and those mixes over a
+// black pixel, looked up (text is mostly drawn onto a cleared picture).
+struct GlyphInk {
+    uint8_t ink[3] = {};
+    uint32_t channel[3] = {};
+    uint8_t overBlack[3][256] = {};
+    GlyphInk(uint32_t value, COLORREF colour) {
+        ink[0] = uint8_t(value);
+        ink[1] = uint8_t(value >> 8);
+        ink[2] = uint8_t(value >> 16);
+        channel[0] = GetBValue(colour);
+        channel[1] = GetGValue(colour);
+        channel[2] = GetRValue(colour);
+        for (int k = 0; k < 3; ++k)
+            for (uint32_t c = 0; c < 256; ++c)
+                overBlack[k][c] = mixOf(channel[k], 0, c);
+    }
+};
+
+// One glyph row's coverage cov[0, n) over 24-bit pixels px: none leaves a
+// pixel, full sets the ink's bytes, a share mixes the channels in. Eight
+// coverage bytes are looked at together, as most of a glyph's box lies
+// wholly outside or inside its ink.
+void blendRow24(const uint8_t* cov, uint8_t* px, int n, const GlyphInk& g) {
+    constexpr uint64_t kFull = ~uint64_t(0);
+    int x = 0;
+    while (x < n) {
+        if (n - x >= 8) {
+            uint64_t word;
+            std::memcpy(&word, cov + x, sizeof word);
+            if (word == 0) {
+                x += 8;
+                continue;
+            }
+            if (word == kFull) {
+                for (int i = 0; i < 8; ++i) {
+                    uint8_t* p = px + 3 * (x + i);
+                    p[0] = g.ink[0];
+                    p[1] = g.ink[1];
+                    p[2] = g.ink[2];
+                }
+                x += 8;
+                continue;
+            }
+        }
+        for (const int end = std::min(n, x + 8); x < end; ++x) {
+            const uint32_t c = cov[x];
+            if (c == 0)
+                continue;
+            uint8_t* p = px + 3 * x;
+            if (c == 255) {
+                p[0] = g.ink[0];
+                p[1] = g.ink[1];
+                p[2] = g.ink[2];
+            } else if ((p[0] | p[1] | p[2]) == 0) {
+                p[0] = g.overBlack[0][c];
+                p[1] = g.overBlack[1][c];
+                p[2] = g.overBlack[2][c];
+            } else {
+                p[0] = mixOf(g.channel[0], p[0], c);
+                p[1] = mixOf(g.channel[1], p[1], c);
+                p[2] = mixOf(g.channel[2], p[2], c);
+            }
+        }
+    }
+}
+
+// A glyph's coverage blended into the target, its top-left at (x0, y0);
+// `ink` is given for 24-bit targets.
+void blendGlyph(DrawContext& d, const Glyph& g, int x0, int y0, const Region& clip, COLORREF colour,
+                const GlyphInk* ink) {
     if (g.width == 0 || g.height == 0)
         return;
     const PixelTarget& t = d.target;
-    Region box = Region::intersected(Region(x0, y0, x0 + g.width, y0 + g.height), clip);
-    box.intersect(Region(0, 0, t.width, t.height));
+    const RECT glyph{x0, y0, x0 + g.width, y0 + g.height}, target{0, 0, t.width, t.height};
+    // A one-rectangle clip (the usual one) cuts the glyph's box directly.
+    std::vector<RECT> parts;
+    if (clip.complexity() <= SIMPLEREGION) {
+        RECT q{}, c = clip.bounds();
+        if (IntersectRect(&q, &glyph, &c) && IntersectRect(&q, &q, &target))
+            parts.push_back(q);
+    } else {
+        Region box = Region::intersected(Region(glyph), clip);
+        box.intersect(Region(target));
+        parts = box.rectangles();
+    }
     uint32_t value = t.valueOf(colour);
     bool blend = t.bpp >= 16;
     uint32_t tr = GetRValue(colour), tg = GetGValue(colour), tb = GetBValue(colour);
-    auto mixOf = [](uint32_t a, uint32_t b, uint32_t c) {
-        return static_cast<BYTE>((a * c + b * (255 - c) + 127) / 255);
-    };
-    if (t.bpp == 24) {
+    if (t.bpp == 24 && ink) {
         // Blue, green, red bytes reached directly: the same values as through
         // the general pixel calls, without their per-pixel dispatch.
-        const uint8_t vb = uint8_t(value), vg = uint8_t(value >> 8), vr = uint8_t(value >> 16);
-        for (const RECT& q : box.rectangles())
+        for (const RECT& q : parts)
             for (int y = q.top; y < q.bottom; ++y) {
-                const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width;
-                uint8_t* row = t.row(y);
-                for (int x = q.left; x < q.right; ++x) {
-                    const uint32_t c = cov[x - x0];
-                    if (c == 0)
-                        continue;
-                    uint8_t* p = row + 3 * x;
-                    if (c == 255) {
-                        p[0] = vb;
-                        p[1] = vg;
-                        p[2] = vr;
-                        continue;
-                    }
-                    p[0] = mixOf(tb, p[0], c);
-                    p[1] = mixOf(tg, p[1], c);
-                    p[2] = mixOf(tr, p[2], c);
-                }
+                const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width + (q.left - x0);
+                blendRow24(cov, t.row(y) + 3 * q.left, q.right - q.left, *ink);
             }
         return;
     }
-    for (const RECT& q : box.rectangles())
+    for (const RECT& q : parts)
         for (int y = q.top; y < q.bottom; ++y) {
             const uint8_t* cov = g.coverage.data() + static_cast<std::size_t>(y - y0) * g.width;
             for (int x = q.left; x < q.right; ++x) {
@@ -198,13 +267,16 @@ BOOL textOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const std::u
                      solidPaint(d.target, dc.state.bkColour), R2_COPYPEN);
         double pen = 0;
         RECT lim = d.limit(face->height() + 2);
+        std::optional<GlyphInk> glyphInk;
+        if (d.target.bpp == 24)
+            glyphInk.emplace(d.target.valueOf(dc.state.textColour), dc.state.textColour);
         for (std::size_t i = 0; i < text.size(); ++i) {
             // Glyphs past the drawable area end the line (unrotated text only moves right).
             if (!face->rotated() && bx + pen > lim.right)
                 break;
             const Glyph& g = face->glyph(text[i]);
             int px = static_cast<int>(std::lround(bx + pen * cosA)), py = static_cast<int>(std::lround(by - pen * sinA));
-            blendGlyph(d, g, px + g.left, py - g.top, clip, dc.state.textColour);
+            blendGlyph(d, g, px + g.left, py - g.top, clip, dc.state.textColour, glyphInk ? &*glyphInk : nullptr);
             pen += adv[i];
         }
         const LOGFONTA& lf = face->log();

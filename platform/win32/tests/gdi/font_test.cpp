@@ -522,69 +522,95 @@ TEST_F(Font, EnumeratesTrueTypeFamilies) {
 
 // Anti-aliased text over a varied background comes out the same in a 24-bit
 // and a 32-bit bitmap (their pixels are reached by different routes), also
-// where the text runs off the bitmap's edge.
+// where the text runs off the bitmap's edge, in a large size whose strokes
+// are wholly covered for many pixels, through a clip of two rectangles, and
+// over black, as a text mask is drawn.
 TEST_F(Font, SmoothTextBlendsAlikeAt24And32Bits) {
-    constexpr int kW = 157, kH = 37;
-    auto section = [&](int bits, void** pixels) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = kW;
-        bi.bmiHeader.biHeight = -kH;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = static_cast<WORD>(bits);
-        return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, pixels, nullptr, 0);
+    struct Case {
+        const char* name;
+        int w, h, fontHeight, x, y;
+        bool twoRectClip, black;
+        const char* text;
     };
-    auto background = [](int x, int y) {
-        return RGB((x * 7) % 256, (y * 29) % 256, ((x + y) * 5) % 256);
+    const Case cases[] = {
+        {"small, off the left", 157, 37, -26, -6, 4, false, false, "Quick wavy gifts 0123456789"},
+        {"large, off the bottom", 331, 101, -120, 3, 8, false, false, "HIMW"},
+        {"two-rectangle clip", 203, 61, -52, -3, 2, true, false, "Bold HIM lines"},
+        {"over black, overlapping", 180, 50, -40, 2, 3, false, true, "AVAWffi//"},
     };
-    void* bits24 = nullptr;
-    void* bits32 = nullptr;
-    HBITMAP b24 = section(24, &bits24), b32 = section(32, &bits32);
-    ASSERT_TRUE(b24 && b32 && bits24 && bits32);
-    const int stride24 = ((kW * 24 + 31) / 32) * 4;
-    auto* p24 = static_cast<uint8_t*>(bits24);
-    auto* p32 = static_cast<uint8_t*>(bits32);
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const COLORREF c = background(x, y);
-            uint8_t* a = p24 + y * stride24 + 3 * x;
-            uint8_t* b = p32 + (y * kW + x) * 4;
-            a[0] = b[0] = GetBValue(c);
-            a[1] = b[1] = GetGValue(c);
-            a[2] = b[2] = GetRValue(c);
-            b[3] = 0;
-        }
-    LOGFONTA lf = logFont("Arial", -26, ANTIALIASED_QUALITY);
-    HFONT font = CreateFontIndirectA(&lf);
-    for (HBITMAP bitmap : {b24, b32}) {
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-        HGDIOBJ oldFont = SelectObject(dc, font);
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(230, 40, 120));
-        TextOutA(dc, -6, 4, "Quick wavy gifts 0123456789", 27);
-        GdiFlush();
-        SelectObject(dc, oldFont);
-        SelectObject(dc, oldBitmap);
-        DeleteDC(dc);
-    }
-    int changed = 0, partial = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const uint8_t* a = p24 + y * stride24 + 3 * x;
-            const uint8_t* b = p32 + (y * kW + x) * 4;
-            ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << "pixel " << x << "," << y;
-            const COLORREF now = RGB(a[2], a[1], a[0]);
-            if (now != background(x, y)) {
-                ++changed;
-                partial += now != RGB(230, 40, 120);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto background = [&](int x, int y) {
+            return c.black ? RGB(0, 0, 0) : RGB((x * 7) % 256, (y * 29) % 256, ((x + y) * 5) % 256);
+        };
+        auto section = [&](int bits, void** pixels) {
+            BITMAPINFO bi{};
+            bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            bi.bmiHeader.biWidth = c.w;
+            bi.bmiHeader.biHeight = -c.h;
+            bi.bmiHeader.biPlanes = 1;
+            bi.bmiHeader.biBitCount = static_cast<WORD>(bits);
+            return CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, pixels, nullptr, 0);
+        };
+        void* bits24 = nullptr;
+        void* bits32 = nullptr;
+        HBITMAP b24 = section(24, &bits24), b32 = section(32, &bits32);
+        ASSERT_TRUE(b24 && b32 && bits24 && bits32);
+        const int stride24 = ((c.w * 24 + 31) / 32) * 4;
+        auto* p24 = static_cast<uint8_t*>(bits24);
+        auto* p32 = static_cast<uint8_t*>(bits32);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const COLORREF bg = background(x, y);
+                uint8_t* a = p24 + y * stride24 + 3 * x;
+                uint8_t* b = p32 + (y * c.w + x) * 4;
+                a[0] = b[0] = GetBValue(bg);
+                a[1] = b[1] = GetGValue(bg);
+                a[2] = b[2] = GetRValue(bg);
+                b[3] = 0;
             }
+        LOGFONTA lf = logFont("Arial", c.fontHeight, ANTIALIASED_QUALITY);
+        HFONT font = CreateFontIndirectA(&lf);
+        for (HBITMAP bitmap : {b24, b32}) {
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+            HGDIOBJ oldFont = SelectObject(dc, font);
+            if (c.twoRectClip) {
+                HRGN left = CreateRectRgn(0, 0, c.w / 3, c.h), right = CreateRectRgn(c.w / 2, 5, c.w, c.h - 7);
+                CombineRgn(left, left, right, RGN_OR);
+                SelectClipRgn(dc, left);
+                DeleteObject(left);
+                DeleteObject(right);
+            }
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(230, 40, 120));
+            TextOutA(dc, c.x, c.y, c.text, int(std::strlen(c.text)));
+            GdiFlush();
+            SelectObject(dc, oldFont);
+            SelectObject(dc, oldBitmap);
+            DeleteDC(dc);
         }
-    EXPECT_GT(changed, 200) << "the text was drawn";
-    EXPECT_GT(partial, 50) << "with blended edges";
-    DeleteObject(font);
-    DeleteObject(b24);
-    DeleteObject(b32);
+        int changed = 0, partial = 0, outsideClip = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                const uint8_t* a = p24 + y * stride24 + 3 * x;
+                const uint8_t* b = p32 + (y * c.w + x) * 4;
+                ASSERT_TRUE(a[0] == b[0] && a[1] == b[1] && a[2] == b[2]) << "pixel " << x << "," << y;
+                const COLORREF now = RGB(a[2], a[1], a[0]);
+                if (now != background(x, y)) {
+                    ++changed;
+                    partial += now != RGB(230, 40, 120);
+                    const bool inClip = x < c.w / 3 || (x >= c.w / 2 && y >= 5 && y < c.h - 7);
+                    outsideClip += c.twoRectClip && !inClip;
+                }
+            }
+        EXPECT_GT(changed, 200) << "the text was drawn";
+        EXPECT_GT(partial, 50) << "with blended edges";
+        EXPECT_EQ(outsideClip, 0);
+        DeleteObject(font);
+        DeleteObject(b24);
+        DeleteObject(b32);
+    }
 }
 
 }  // namespace
