@@ -435,18 +435,24 @@ TEST_F(CanvasWindow, DroppedImagesAreAddedAndAProjectGoesToTheParent) {
 }
 
 TEST_F(CanvasWindow, TheNextPageSlidesInOnTheLayersClock) {
+    auto slideToTheEnd = [&] {
+        for (int i = 0; i < 100 && canvas_->Sliding(); ++i) {
+            lh::win32::advanceVirtualClock(10);
+            Pump();
+        }
+    };
     for (const char* n : {"a", "b", "c", "d", "e"})
         canvas_->AddPhoto(Photo(n).c_str(), 0, 0, nullptr, -1);
+    // The added photos left another page shown: going back to the first slides
+    // too, and the slide must end before the next one is watched.
     canvas_->SelectPage(0);
     Pump();
+    slideToTheEnd();
     ASSERT_EQ(canvas_->CurrentPage(), 0);
     canvas_->SelectPage(1);
     EXPECT_NE(canvas_->Sliding(), 0u);
     EXPECT_EQ(canvas_->CurrentPage(), 0) << "the old page shows until the slide ends";
-    for (int i = 0; i < 100 && canvas_->Sliding(); ++i) {
-        lh::win32::advanceVirtualClock(10);
-        Pump();
-    }
+    slideToTheEnd();
     EXPECT_EQ(canvas_->Sliding(), 0u);
     EXPECT_EQ(canvas_->CurrentPage(), 1);
     EXPECT_EQ(canvas_->CurrentCell(), 0);
