@@ -169,9 +169,49 @@ void FreeNodeRecord(TreeNodeRecord* record) {
     malloc->Release();
 }
 
+namespace {
+
+bool isItem(HWND tree, HTREEITEM item) {
+    TVITEMA tv = {};
+    tv.mask = TVIF_HANDLE;
+    tv.hItem = item;
+    return SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv)) != 0;
+}
+
+// Deleting the chosen folder's item, or an item above it, makes the control
+// choose another, and what the choice runs (the photo area's folder change,
+// which serves queued notices) may add and sort folders. The choice is made
+// first, where the control would end it (the next sibling, the previous one or
+// the parent), while every item still holds its record: a sort that met a
+// going item without one left the folders out of name order. Only an item
+// that goes itself, below the top level, is handled so: children emptied for
+// a refill, and the tree's roots, go as before.
+void chooseOutside(HWND tree, HTREEITEM item) {
+    HTREEITEM parent = parentOf(tree, item);
+    if (!parent)
+        return;
+    bool inside = false;
+    for (HTREEITEM up = caret(tree); up && !inside; up = parentOf(tree, up))
+        inside = up == item;
+    if (!inside)
+        return;
+    HTREEITEM other = nextSibling(tree, item);
+    if (!other)
+        other = next(tree, item, TVGN_PREVIOUS);
+    select(tree, other ? other : parent);
+}
+
+}  // namespace
+
 void DeleteTreeItem(HWND tree, HTREEITEM item, int free) {
     if (!tree || !item)
         return;
+    if (free) {
+        chooseOutside(tree, item);
+        // What the choice ran may have deleted the item already.
+        if (!isItem(tree, item))
+            return;
+    }
     // Every child goes with its data, expanded or not, so no record is left behind.
     HTREEITEM child = firstChild(tree, item);
     while (child) {

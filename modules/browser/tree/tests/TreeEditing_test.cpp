@@ -267,6 +267,49 @@ TEST_F(TreeEditingTest, WhatTheChoiceRunsWhileTheRenamedItemGoesReadsEveryItemsP
     EXPECT_EQ(ChildTexts(photos), (std::vector<std::string>{"Journey", "Taken"}));
 }
 
+// The copy hook's notice of a rename may be served inside the choice the
+// renamed item's going makes (the photo area's folder change waits for its
+// scan): the folder of the new name is added and sorted then, beside the
+// going item, and must still stand in name order once that item is gone.
+TEST_F(TreeEditingTest, ARenameReportedWhileTheRenamedItemGoesKeepsTheFoldersInNameOrder) {
+    struct Case {
+        const char* parent;
+        const char* renamed;
+        const char* to;
+        std::vector<std::string> after;
+    } const cases[] = {
+        {"Last", "Zulu", "Beta", {"Alpha", "Beta", "Mid"}},  // the last child goes
+        {"First", "Alpha", "Omega", {"Mid", "Omega", "Zulu"}},
+        {"Middle", "Mid", "Aaron", {"Aaron", "Alpha", "Zulu"}},
+    };
+    for (const Case& c : cases)
+        for (const char* name : {"Alpha", "Mid", "Zulu"})
+            MakeFolder(DriveC() / c.parent / name);
+    MakePanel();
+    Expand(Tree()->FindMyComputerNode());
+    Expand(Tree()->FindDriveNode("C:"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.renamed) + " to " + c.to);
+        HTREEITEM parent = Child(Tree()->FindDriveNode("C:"), c.parent);
+        Expand(parent);
+        Select(Child(parent, c.renamed));
+        bool reported = false;
+        On2038() = [&] {
+            if (reported || !fs::is_directory(DriveC() / c.parent / c.to))
+                return;
+            reported = true;
+            const std::string folder = std::string("C:\\") + c.parent + "\\";
+            Notice(4, folder + c.renamed + "***" + folder + c.to);
+        };
+        Rename(Child(parent, c.renamed), c.to);
+        On2038() = nullptr;
+        EXPECT_TRUE(reported);
+        EXPECT_EQ(ChildTexts(parent), c.after);
+        EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(Control(), TVM_GETNEXTITEM, TVGN_CARET, 0)),
+                  Child(parent, c.to));
+    }
+}
+
 TEST_F(TreeEditingTest, CutAndPasteMovesCopyKeepsTheClipboardAndUselessPastesClearIt) {
     HTREEITEM photos = Photos({"A/Inner", "B", "C/Z"});
     HTREEITEM a = Child(photos, "A");
