@@ -552,6 +552,11 @@ int FolderTree::OnEndLabelEdit(NMTVDISPINFOA* info) {
     HTREEITEM item = info ? info->item.hItem : nullptr;
     if (!tree || !item || !info->item.pszText)
         return 0;
+    // The control lets its edit go only after this answers, and the choices
+    // below wait for the photo area's folder changes: the edit is hidden now,
+    // or it would stand over a row that another folder takes meanwhile.
+    if (HWND edit = FindWindowExA(tree, nullptr, "Edit", nullptr))
+        ShowWindow(edit, SW_HIDE);
     char oldPath[MAX_PATH] = "";
     GetItemPath(oldPath, item, 1);
     std::string name = info->item.pszText;

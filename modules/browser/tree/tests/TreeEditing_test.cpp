@@ -267,6 +267,26 @@ TEST_F(TreeEditingTest, WhatTheChoiceRunsWhileTheRenamedItemGoesReadsEveryItemsP
     EXPECT_EQ(ChildTexts(photos), (std::vector<std::string>{"Journey", "Taken"}));
 }
 
+// The rename's work runs before the control lets its edit go, and it waits
+// (the photo area's folder change for each choice): meanwhile the tree shows
+// the folders as they now are, with no edit left over a row that another
+// folder has taken.
+TEST_F(TreeEditingTest, TheNameEditIsGoneWhileTheRenameChoosesTheRenamedFolder) {
+    HTREEITEM photos = Photos({"Alpha", "Mid", "Zulu"});
+    Select(Child(photos, "Zulu"));
+    int choices = 0, editShown = 0;
+    On2038() = [&] {
+        ++choices;
+        HWND edit = FindWindowExA(Control(), nullptr, "Edit", nullptr);
+        editShown += edit && IsWindowVisible(edit) ? 1 : 0;
+    };
+    Rename(Child(photos, "Zulu"), "Beta");
+    On2038() = nullptr;
+    EXPECT_GE(choices, 2);  // the neighbour while the item goes, then the renamed folder
+    EXPECT_EQ(editShown, 0);
+    EXPECT_EQ(ChildTexts(photos), (std::vector<std::string>{"Alpha", "Beta", "Mid"}));
+}
+
 // The copy hook's notice of a rename may be served inside the choice the
 // renamed item's going makes (the photo area's folder change waits for its
 // scan): the folder of the new name is added and sorted then, beside the
