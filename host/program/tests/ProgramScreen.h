@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace host::testing {
 
@@ -99,5 +100,25 @@ inline POINT titleBandCorner(const Picture& s, int minRun = 300) {
 }
 
 inline uint32_t grey(int v) { return static_cast<uint32_t>(v * 0x010101); }
+
+// The folder tree's rows that show a folder's yellow icon inside a rectangle of
+// the picture, top to bottom: the topmost pixel row of each icon.
+inline std::vector<int> folderIconRows(const Picture& pic, int x0, int y0, int x1, int y1) {
+    constexpr uint32_t kFolderYellow = 0xF0C850;
+    std::vector<int> rows;
+    int last = -100;
+    for (int y = std::max(0, y0); y < std::min(y1, pic.height); ++y) {
+        bool yellow = false;
+        for (int x = std::max(0, x0); x < std::min(x1, pic.width) && !yellow; ++x)
+            yellow = pic.at(x, y) == kFolderYellow;
+        if (!yellow)
+            continue;
+        // An icon's pixel rows belong together; the next icon starts a row of the tree further down.
+        if (y > last + 1)
+            rows.push_back(y);
+        last = y;
+    }
+    return rows;
+}
 
 }  // namespace host::testing

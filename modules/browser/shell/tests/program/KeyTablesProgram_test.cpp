@@ -8,12 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,6 +112,7 @@ TEST(KeyTablesProgram, TheGridsKeysMoveAndSelectOnX11) {
         {1, "shift+End", {1, 2, 5, 6}},  // the grid rectangle from the anchor
         {1, "ctrl+Right space", {1, 2}},  // Ctrl moves the focus only; Space selects there
         {2, "ctrl+space", {}},       // Ctrl+Space takes the focused photo out
+        {1, "ctrl+Right ctrl+Right shift+space", {1, 2, 3}},  // Shift+Space: anchor to focus
         {3, "ctrl+a", {1, 2, 3, 4, 5, 6}},
     };
     for (const Row& r : rows) {
@@ -206,5 +209,107 @@ TEST(KeyTablesProgram, ThePhotoViewsKeysPageZoomAndScrollOnX11) {
     }));
     ASSERT_EQ(xdo("key Escape"), 0);
     EXPECT_TRUE(waitFor([&] { return xs.grab().at(pane.x, pane.y) != 0 && darkBox().width() >= 200; }));
+    stop(p);
+}
+
+// The grid's and the photo view's file keys on the desktop's "Photos" and
+// "Target", which the tree shows last: Ctrl+C with Ctrl+V copies a photo
+// beside itself, Ctrl+X with Ctrl+V in the other folder moves it there, and
+// in the photo view Delete and Ctrl+C with Ctrl+V act on the photo shown.
+// Each key waits for the photo chosen; each step for its files (the grid of the
+// folder pasted into is not asked to show the new photo: it does not always).
+TEST(KeyTablesProgram, TheGridsAndThePhotoViewsFileKeysCopyCutPasteAndDeleteOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path desktop = std::getenv("XDG_DESKTOP_DIR");
+    const fs::path photos = desktop / "Photos", target = desktop / "Target";
+    fs::create_directories(photos);
+    fs::create_directories(target);
+    const uint32_t kA = photoColour(1), kB = photoColour(5);
+    writeJpeg(photos / "a.jpg", 320, 240, [&](int) { return kA; });
+    writeJpeg(photos / "b.jpg", 320, 240, [&](int) { return kB; });
+    XScreen xs;
+    ASSERT_TRUE(xs.open());
+    const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
+    const RECT area = onScreen(o, kPhotoArea);
+    const RECT tree = onScreen(o, RECT{6, 6, 206, 543});
+    Program p = start({desktop.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "file_keys.log").string());
+    auto log = [&] { return readFile(p.outputFile); };
+    auto files = [](const fs::path& folder) {
+        std::set<std::string> out;
+        for (const auto& entry : fs::directory_iterator(folder))
+            out.insert(entry.path().filename().string());
+        return out;
+    };
+
+    // The tree is filled row by row: its rows are read once they stand still.
+    std::vector<int> rows;
+    ASSERT_TRUE(waitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::vector<int> now = folderIconRows(xs.grab(), tree.left, tree.top, tree.right, tree.bottom);
+        const bool still = now.size() >= 2 && now == rows;
+        rows = now;
+        return still;
+    })) << log();
+    const POINT photosNode = {o.x + 80, rows[rows.size() - 2] + 5}, targetNode = {o.x + 80, rows.back() + 5};
+    // A click on a folder's label shows it; the labels are left before a second
+    // click on them could open them for renaming.
+    auto show = [&](POINT node, const std::function<bool(const Picture&)>& shown) {
+        EXPECT_EQ(xdo("sleep 0.7 mousemove " + at(node) + " click 1"), 0);
+        return waitFor([&] { return shown(xs.grab()); });
+    };
+    Box a, b;
+    ASSERT_TRUE(show(photosNode, [&](const Picture& s) {
+        return !(a = nearBox(s, kA, area, 4)).empty() && !(b = nearBox(s, kB, area, 4)).empty();
+    })) << log();
+    // A selected cell wears a band blended over the bottom of its thumbnail.
+    auto choose = [&](const Box& cell, uint32_t colour) {
+        EXPECT_EQ(xdo("sleep 0.7 mousemove " + at(cell.centre()) + " click 1"), 0);
+        return waitFor([&] {
+            const Picture s = xs.grab();
+            return cell.left + 10 < s.width && cell.bottom < s.height &&
+                   !channelsNear(s.at(cell.left + 10, cell.bottom - 3), colour, 10);
+        });
+    };
+
+    // Grid: Ctrl+C, Ctrl+V: a copy beside the photo.
+    ASSERT_TRUE(choose(a, kA));
+    ASSERT_EQ(xdo("key ctrl+c sleep 0.2 key ctrl+v"), 0);
+    EXPECT_TRUE(waitFor([&] { return files(photos) == std::set<std::string>{"Copy of a.jpg", "a.jpg", "b.jpg"}; }))
+        << log();
+    xs.screenshot("browser_grid_copy_paste_x11.png");
+
+    // Grid: Ctrl+X on "b", Ctrl+V in "Target" (its empty area clicked, so the grid has the keys).
+    // The grid may be laying itself out again: "b" is taken where it shows.
+    ASSERT_TRUE(waitFor([&] { return !(b = nearBox(xs.grab(), kB, area, 4)).empty(); })) << log();
+    ASSERT_TRUE(choose(b, kB));
+    ASSERT_EQ(xdo("key ctrl+x"), 0);
+    ASSERT_TRUE(show(targetNode, [&](const Picture& s) {
+        return nearBox(s, kA, area, 4).empty() && nearBox(s, kB, area, 4).empty();
+    })) << log();
+    ASSERT_EQ(xdo("mousemove " + at(POINT{area.right - 40, area.bottom - 40}) + " click 1 sleep 0.2 key ctrl+v"), 0);
+    EXPECT_TRUE(waitFor([&] { return files(target) == std::set<std::string>{"b.jpg"} && !fs::exists(photos / "b.jpg"); }))
+        << log();
+    xs.screenshot("browser_grid_cut_paste_x11.png");
+
+    // Photo view, opened by a double click on a photo of "Photos" (so the keys are
+    // the view's, not the tree's): Delete asks first; the photo shown goes, and
+    // the view shows the one left. Ctrl+C, Ctrl+V then copies that one beside it.
+    ASSERT_TRUE(show(photosNode, [&](const Picture& s) {
+        return !(a = nearBox(s, kA, area, 4)).empty() && nearBox(s, kB, area, 4).empty();
+    })) << log();
+    ASSERT_EQ(xdo("sleep 0.7 mousemove " + at(POINT{a.left + 20, a.centre().y}) + " click --repeat 2 --delay 80 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return nearBox(xs.grab(), kA, area, 4).height() >= 200; })) << log();
+    ASSERT_EQ(xdo("key Delete"), 0);
+    ASSERT_TRUE(waitFor([] { return xdo("search --onlyvisible --name '^Confirm File Delete$' >/dev/null") == 0; }))
+        << log();
+    xs.screenshot("browser_photo_view_delete_question_x11.png");
+    ASSERT_EQ(xdo("key Return"), 0);
+    EXPECT_TRUE(waitFor([&] { return fs::is_directory(photos) && files(photos).size() == 1; })) << log();
+    EXPECT_TRUE(waitFor([&] { return nearBox(xs.grab(), kA, area, 4).height() >= 200; })) << log();
+    ASSERT_EQ(xdo("key ctrl+c sleep 0.2 key ctrl+v"), 0);
+    EXPECT_TRUE(waitFor([&] { return files(photos).size() == 2; })) << log();
+    xs.screenshot("browser_photo_view_copy_paste_x11.png");
     stop(p);
 }
