@@ -178,29 +178,27 @@ bool isItem(HWND tree, HTREEITEM item) {
     return SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&tv)) != 0;
 }
 
-// Deleting the chosen item, or an item above it, makes the control choose
-// another, and what the choice runs (the photo area's folder change, which
-// serves queued notices) may add and sort folders. The choice is made first,
-// where the control would end it (the item itself when only its children go;
-// else its next sibling, its previous one or its parent), while every item
-// still holds its record: a sort that met a going item without one left the
-// folders out of name order.
-void chooseOutside(HWND tree, HTREEITEM item, int free) {
+// Deleting the chosen folder's item, or an item above it, makes the control
+// choose another, and what the choice runs (the photo area's folder change,
+// which serves queued notices) may add and sort folders. The choice is made
+// first, where the control would end it (the next sibling, the previous one or
+// the parent), while every item still holds its record: a sort that met a
+// going item without one left the folders out of name order. Only an item
+// that goes itself, below the top level, is handled so: children emptied for
+// a refill, and the tree's roots, go as before.
+void chooseOutside(HWND tree, HTREEITEM item) {
+    HTREEITEM parent = parentOf(tree, item);
+    if (!parent)
+        return;
     bool inside = false;
     for (HTREEITEM up = caret(tree); up && !inside; up = parentOf(tree, up))
         inside = up == item;
-    if (!inside || (!free && caret(tree) == item))
+    if (!inside)
         return;
-    HTREEITEM other = item;
-    if (free) {
-        other = nextSibling(tree, item);
-        if (!other)
-            other = next(tree, item, TVGN_PREVIOUS);
-        if (!other)
-            other = parentOf(tree, item);
-    }
-    if (other)
-        select(tree, other);
+    HTREEITEM other = nextSibling(tree, item);
+    if (!other)
+        other = next(tree, item, TVGN_PREVIOUS);
+    select(tree, other ? other : parent);
 }
 
 }  // namespace
@@ -208,10 +206,12 @@ void chooseOutside(HWND tree, HTREEITEM item, int free) {
 void DeleteTreeItem(HWND tree, HTREEITEM item, int free) {
     if (!tree || !item)
         return;
-    chooseOutside(tree, item, free);
-    // What the choice ran may have deleted the item already.
-    if (!isItem(tree, item))
-        return;
+    if (free) {
+        chooseOutside(tree, item);
+        // What the choice ran may have deleted the item already.
+        if (!isItem(tree, item))
+            return;
+    }
     // Every child goes with its data, expanded or not, so no record is left behind.
     HTREEITEM child = firstChild(tree, item);
     while (child) {
