@@ -7,6 +7,7 @@
 // left edge.
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
+#include "StripPhotos.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
 
@@ -21,10 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
+using namespace glance_walk;
 
-// From the main window's corner: the work area; the docked strip lies 11 to
-// 116 pixels into it.
-constexpr int kWorkLeft = 6, kWorkTop = 70, kStripLeft = 11, kStripRight = 116;
 // The frame the album draws around a selected thumbnail; the album's
 // background; the create module's left handle.
 constexpr uint32_t kSelectionFrame = 0x5860FF, kAlbumBackground = 0xF4F6F8, kLeftHandle = 0xE5B68B;
@@ -36,8 +35,6 @@ constexpr int kPhotos = 4;
 // How long a click on a thumbnail may go unframed before it is sent again:
 // past the double-click time, so that the second click is a click of its own.
 constexpr auto kClickWait = std::chrono::seconds(5);
-
-uint32_t photoColour(int i) { return static_cast<uint32_t>((50 * i) << 16 | 90 << 8 | (230 - 45 * i)); }
 
 std::string at(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
 
@@ -52,25 +49,8 @@ TEST(MiniAlbumProgram, AClickFramesAThumbnailAndAutoHideFloatsTheAlbumOverTheMod
     LH_RUN_UNDER_XVFB();
     if (!lh::testing::haveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is missing";
-    // The photos lie outside the shared temporary folder, where other tests
-    // make folders all the time: the docked tree follows the folder's ancestors.
-    const fs::path folder =
-        fs::path(LH_SCREENSHOT_DIR).parent_path() / "program_photos" / ("album_" + sandbox().filename().string());
-    fs::create_directories(folder);
-    struct Removed {
-        fs::path path;
-        ~Removed() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    } removed{folder};
-    for (int i = 1; i <= kPhotos; ++i) {
-        Picture pic;
-        pic.width = 320;
-        pic.height = 240;
-        pic.pixels.assign(320 * 240, photoColour(i));
-        ASSERT_TRUE(writePng((folder / ("photo" + std::to_string(i) + ".png")).string(), pic));
-    }
+    const fs::path folder = photoFolder("album", kPhotos);
+    const RemovedFolder removed{folder};
     XScreen xs;
     ASSERT_TRUE(xs.open());
     const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
@@ -82,17 +62,7 @@ TEST(MiniAlbumProgram, AClickFramesAThumbnailAndAutoHideFloatsTheAlbumOverTheMod
                       (sandbox() / "mini_album.log").string());
     Picture pic;
     std::vector<Box> thumbs;
-    auto allThumbnails = [&] {
-        pic = xs.grab();
-        thumbs.clear();
-        for (int i = 1; i <= kPhotos; ++i) {
-            const Box b = nearBoxOf(pic, photoColour(i), left, top, right, bottom, 6);
-            if (b.empty() || b.width() < 48 || b.height() < 36)
-                return false;
-            thumbs.push_back(b);
-        }
-        return true;
-    };
+    auto allThumbnails = [&] { return stripThumbnails(pic = xs.grab(), kPhotos, left, top, right, bottom, thumbs); };
     ASSERT_TRUE(waitFor(allThumbnails)) << readFile(p.outputFile);
     EXPECT_TRUE(boxOf(pic, kSelectionFrame, left, top, right, bottom).empty()) << "nothing is selected at first";
 

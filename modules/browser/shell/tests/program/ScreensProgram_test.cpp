@@ -557,25 +557,28 @@ TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
         first = walk.photo(pic, kFirstGrey);
         return !first.empty() && first.width() >= 40;
     }, kStartPatience)) << readFile(p.outputFile);
-    // The first photo clicked, then all: each step is waited for on the
-    // screen (a selected cell wears a band over its thumbnail's bottom) and
-    // sent again if a busy program did not take it. A click sent again comes
-    // past the double-click time. Ctrl is held as a person holds it: an "a"
-    // that comes with Ctrl already released behind it is not taken.
+    // All photos selected: a click on the first, Ctrl+A right behind it. A
+    // selected cell wears a blue band over its thumbnail's bottom (the only
+    // blue of the grey photos' area), so the bands of the 16 cells shown are
+    // far more blue than one band and a focus frame. Until they show, the two
+    // are sent again (the click past the double-click time): once a screen tip
+    // has come up over the clicked cell, Ctrl+A is not always taken.
     const POINT area0 = walk.at({kAreaLeft, kAreaTop}), area1 = walk.at({kAreaRight, kAreaBottom});
-    const Picture unselected = walk.last;
-    // The band's left end, with its check mark: left of where the tip under the pointer opens.
-    const POINT band0 = {first.left, first.bottom - 10}, band1 = {first.left + 40, first.bottom + 1};
-    ASSERT_TRUE(sendUntil([&] { return walk.clickScreen(first.centre()); },
-                          [&] { return XWalk::changed(unselected, walk.grab(), band0, band1) > 200; }, kMenuWait))
-        << "the first photo is not selected; " << readFile(p.outputFile);
-    ASSERT_TRUE(walk.settle());
-    const Picture one = walk.last;
-    // The bands of the 15 other cells shown, each about 60 by 9 pixels; more
-    // than a screen tip showing or going changes.
+    auto blue = [&](const Picture& pic) {
+        int n = 0;
+        for (int y = area0.y; y < std::min(int(area1.y), pic.height); ++y)
+            for (int x = area0.x; x < std::min(int(area1.x), pic.width); ++x) {
+                const uint32_t v = pic.at(x, y);
+                n += int(v & 0xFF) > int(v >> 16 & 0xFF) + 60 ? 1 : 0;
+            }
+        return n;
+    };
     constexpr int kBandsOfAll = 5000;
-    ASSERT_TRUE(sendUntil([] { return xdo("keydown ctrl sleep 0.2 key a sleep 0.2 keyup ctrl"); },
-                          [&] { return XWalk::changed(one, walk.grab(), area0, area1) > kBandsOfAll; }, kMenuWait))
+    const std::string clickThenAll = "mousemove " + std::to_string(first.centre().x) + " " +
+                                     std::to_string(first.centre().y) +
+                                     " click 1 sleep 0.1 keydown ctrl sleep 0.1 key a sleep 0.1 keyup ctrl";
+    ASSERT_TRUE(sendUntil([&] { return xdo(clickThenAll); }, [&] { return blue(walk.grab()) > kBandsOfAll; },
+                          kMenuWait))
         << "not all photos are selected; " << readFile(p.outputFile);
     ASSERT_TRUE(walk.settle());
     ASSERT_TRUE(walk.openMenu(first.centre())) << "no context menu; " << readFile(p.outputFile);
@@ -593,11 +596,14 @@ TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
         return band.width() > 380 ? boxOf(pic, kProgressBar, band.left, band.top, band.right, band.top + 110) : Box{};
     };
     Box bar;
-    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        bar = progressBar(pic);
-        return !bar.empty() && bar.width() >= 8 && bar.height() >= 10 &&
-               XWalk::dark(pic, {bar.left, bar.bottom + 20}, {bar.left + 420, bar.bottom + 60}) > 20;
-    })) << "no progress shown; " << readFile(p.outputFile);
+    if (!walk.waitUntil([&](const Picture& pic) {
+            bar = progressBar(pic);
+            return !bar.empty() && bar.width() >= 8 && bar.height() >= 10 &&
+                   XWalk::dark(pic, {bar.left, bar.bottom + 20}, {bar.left + 420, bar.bottom + 60}) > 20;
+        })) {
+        writePng(shotPath("browser_progress_failed.png"), walk.last);
+        ADD_FAILURE() << "no progress shown; " << readFile(p.outputFile);
+    }
     EXPECT_TRUE(writePng(shotPath("browser_progress.png"), walk.last));
     // The bar grows on while the dialog stays: the screenshot caught the save partway.
     EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
