@@ -8,7 +8,11 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace host::testing {
 
@@ -55,6 +59,44 @@ bool waitFor(const std::function<bool()>& done) {
         if (done())
             return true;
     return false;
+}
+
+bool sendUntil(const std::function<int()>& send, const std::function<bool()>& came, std::chrono::milliseconds each) {
+    for (auto end = std::chrono::steady_clock::now() + kStatePatience; std::chrono::steady_clock::now() < end;) {
+        if (send() != 0)
+            return false;
+        for (auto next = std::chrono::steady_clock::now() + each; std::chrono::steady_clock::now() < next;
+             std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+            if (came())
+                return true;
+    }
+    return false;
+}
+
+WindowPlace shownWindow(const std::string& title) {
+    WindowPlace place;
+    FILE* f = popen(("xdotool search --onlyvisible --name '" + title + "' getwindowgeometry --shell 2>/dev/null").c_str(),
+                    "r");
+    if (!f)
+        return place;
+    // The first window's lines: WINDOW=, X=, Y=, WIDTH=, HEIGHT=, SCREEN=.
+    char line[128];
+    int windows = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        windows += std::strncmp(line, "WINDOW=", 7) == 0 ? 1 : 0;
+        if (windows != 1)
+            continue;
+        if (std::strncmp(line, "X=", 2) == 0)
+            place.x = std::atoi(line + 2);
+        else if (std::strncmp(line, "Y=", 2) == 0)
+            place.y = std::atoi(line + 2);
+        else if (std::strncmp(line, "WIDTH=", 6) == 0)
+            place.width = std::atoi(line + 6);
+        else if (std::strncmp(line, "HEIGHT=", 7) == 0)
+            place.height = std::atoi(line + 7);
+    }
+    pclose(f);
+    return place;
 }
 
 int xdo(const std::string& args) { return lh::testing::runCommand("xdotool " + args); }

@@ -46,6 +46,19 @@ constexpr std::chrono::seconds kStatePatience{120};
 
 // Polls `done` until it holds, for kStatePatience at most; whether it held.
 bool waitFor(const std::function<bool()>& done);
+// Sends `send` and polls `came` for `each`; while the state has not come, sends
+// again, for kStatePatience in all. For an input a busy program may not answer
+// (a right click whose menu never opens, a click on a thumbnail not yet ready
+// for it) and which does no harm when it arrives again after its state came.
+// Whether the state came.
+bool sendUntil(const std::function<int()>& send, const std::function<bool()>& came, std::chrono::milliseconds each);
+// A shown X window's place on the screen, found by its title (an xdotool name
+// pattern, e.g. "^Please wait"); width 0 when no such window is shown.
+struct WindowPlace {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool shown() const { return width > 0 && height > 0; }
+};
+WindowPlace shownWindow(const std::string& title);
 // Runs "xdotool ARGS"; its exit status.
 int xdo(const std::string& args);
 // Drags with the left button from (x0, y0) to (x1, y1) in `steps` even moves,

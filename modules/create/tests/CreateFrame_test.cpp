@@ -341,7 +341,7 @@ TEST_F(CreateFrame, AFloatingMiniBrowserHidesTheSeparatorAndShowsTheLeftHandle) 
     EXPECT_EQ(h, place.bottom);
     Pump();
     std::filesystem::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_frame_floating.png"));
+    EXPECT_TRUE(headless::writeScreenPng(LH_SCREENSHOT_DIR "/create_frame_floating_host.png"));
     // Docked again: the strip width comes back.
     EXPECT_EQ(Send(2099, 0), 1);
     EXPECT_EQ(Main()->Floating(), 0);

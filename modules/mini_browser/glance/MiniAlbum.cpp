@@ -547,6 +547,10 @@ MiniAlbumView::MiniAlbumView(HWND pane, const RECT& area) : pane_(pane) {
     hwnd_ = CreateWindowExA(0, kViewClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, area.left, area.top,
                             area.right - area.left, area.bottom - area.top, pane, nullptr, GetModuleHandleA(nullptr),
                             nullptr);
+    // A new child goes below its siblings: the view is raised above the skin's
+    // place-holder it covers, which would otherwise take every click on it.
+    if (hwnd_)
+        SetWindowPos(hwnd_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     model_ = new MiniAlbumModel(hwnd_);
     model_->SetBox(cell_.cx - 10, cell_.cy - 10);
 }

@@ -152,6 +152,22 @@ TEST_F(PanelTest, ClickedTabsAndBoxLeaveTheMouseFreeAndTheShownPaneTakesItsPart)
     lh::win32::headless::resetInputState();
 }
 
+// The album's view lies over the skin's place-holder of the same place: a
+// click there reaches the view, which takes the keys, not the place-holder.
+TEST_F(PanelTest, AClickOnTheAlbumsPlaceReachesTheAlbumNotTheSkinsPlaceHolder) {
+    lh::win32::headless::resetInputState();
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    Send(kShow);
+    ASSERT_NE(TheMiniAlbumView(), nullptr);
+    HWND view = TheMiniAlbumView()->Window();
+    SetFocus(PanelWindow());
+    ASSERT_NE(GetFocus(), view);
+    clickAt(controlCentre(PaneWindow(0), "albumthumb1"));
+    EXPECT_EQ(GetFocus(), view);
+    lh::win32::headless::resetInputState();
+}
+
 TEST_F(PanelTest, LeavingTheTreePaneHidesTheTreesTip) {
     Activate(module_);
     AttachAt({0, 0, 200, 494});

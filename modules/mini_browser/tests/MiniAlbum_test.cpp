@@ -579,7 +579,7 @@ TEST_F(MiniAlbumTest, ScreenshotOfTheMiniBrowserWithTwoPicturesSelected) {
     RedrawWindow(main_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
     Pump();
     fs::create_directories(LH_SCREENSHOT_DIR);
-    EXPECT_TRUE(lh::win32::headless::writeWindowPng(main_, LH_SCREENSHOT_DIR "/glance_mini_album.png"));
+    EXPECT_TRUE(lh::win32::headless::writeWindowPng(main_, LH_SCREENSHOT_DIR "/glance_mini_album_host.png"));
 }
 
 }  // namespace glance_test

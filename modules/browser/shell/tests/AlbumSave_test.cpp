@@ -181,7 +181,7 @@ TEST_F(AlbumSaveTest, TwentySelectedPhotosAreSavedDirectlyTwentyOneUnderTheProgr
         // Partway through: the bar has grown, the save goes on.
         if (eventually([&] { return progress->LastPercent() >= 20; })) {
             fs::create_directories(LH_SCREENSHOT_DIR);
-            shot = lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/browser_progress.png");
+            shot = lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/browser_progress_host.png");
         }
     });
     selectFirst(20);
@@ -356,7 +356,7 @@ TEST_F(AlbumDialogTest, AlbumFilesAreListedWithoutTheirExtensionFoldersAndOtherF
     int result = run([&](HWND) {
         Pump();
         fs::create_directories(LH_SCREENSHOT_DIR);
-        shot = lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/browser_save_album.png");
+        shot = lh::win32::headless::writeScreenPng(LH_SCREENSHOT_DIR "/browser_save_album_host.png");
         ok();
     });
     EXPECT_TRUE(shot);

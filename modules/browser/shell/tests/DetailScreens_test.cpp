@@ -144,7 +144,7 @@ TEST_F(DetailScreenTest, ThePropertiesCommandShowsTheFileInformationOverTheBrows
         }
         moduleDisabled = !IsWindowEnabled(g_BrowserFrame);
         RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        EXPECT_TRUE(headless::writeScreenPng((Shots() / "browser_file_info.png").string().c_str()));
+        EXPECT_TRUE(headless::writeScreenPng((Shots() / "browser_file_info_host.png").string().c_str()));
         PostMessageA(dialog, WM_COMMAND, IDOK, 0);
     };
     SetTimer(nullptr, 0, 20, &dialogUp);

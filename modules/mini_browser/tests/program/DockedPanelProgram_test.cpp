@@ -4,14 +4,13 @@
 // and the tree pane shows the chosen folder's label, not only its lines.
 #include "ProgramRun.h"
 #include "ProgramScreen.h"
+#include "StripPhotos.h"
 #include "XScreen.h"
 #include "XvfbRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,37 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace host::testing;
+using namespace glance_walk;
 
-// From the main window's corner: the work area; the docked strip lies 11 to
-// 116 pixels into it (the modules' strip width of 105).
-constexpr int kWorkLeft = 6, kWorkTop = 70, kStripLeft = 11, kStripRight = 116;
 // The folder tab, in the strip.
 constexpr POINT kFolderTab = {26, 14};
-
-// Photo i of the folder: one flat colour that JPEG keeps within a few steps.
-uint32_t photoColour(int i) { return static_cast<uint32_t>((30 * i) << 16 | 100 << 8 | (220 - 30 * i)); }
-
-// The photos lie outside the shared temporary folder: the docked tree opens the
-// folder's ancestors and follows every folder made in them, and on a busy
-// machine other tests make folders in the temporary folder all the time.
-fs::path quietFolder(const std::string& name) {
-    return fs::path(LH_SCREENSHOT_DIR).parent_path() / "program_photos" / (name + "_" + sandbox().filename().string());
-}
-
-fs::path photoFolder(const std::string& name, int count) {
-    const fs::path folder = quietFolder(name), ppm = sandbox() / (name + ".ppm");
-    fs::create_directories(folder);
-    for (int i = 1; i <= count; ++i) {
-        const uint32_t c = photoColour(i);
-        std::string pixels;
-        for (int p = 0; p < 320 * 240; ++p)
-            pixels += {char(c >> 16), char(c >> 8 & 0xFF), char(c & 0xFF)};
-        std::ofstream(ppm, std::ios::binary) << "P6\n320 240\n255\n" << pixels;
-        const std::string file = (folder / ("photo" + std::to_string(i) + ".jpg")).string();
-        EXPECT_EQ(std::system(("cjpeg -quality 95 -outfile '" + file + "' '" + ppm.string() + "'").c_str()), 0);
-    }
-    return folder;
-}
 
 Box nearBox(const Picture& pic, uint32_t colour, int x0, int y0, int x1, int y1, int tolerance) {
     return nearBoxOf(pic, colour, x0, y0, x1, y1, tolerance);
@@ -68,13 +40,7 @@ TEST(DockedMiniBrowser, ThumbnailsAndTheChosenFolderShowWholeInTheStripOnX11) {
         GTEST_SKIP() << "xdotool is missing";
     constexpr int kPhotos = 6;
     const fs::path folder = photoFolder("docked", kPhotos);
-    struct Removed {
-        fs::path path;
-        ~Removed() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    } removed{folder};
+    const RemovedFolder removed{folder};
     XScreen xs;
     ASSERT_TRUE(xs.open());
     const POINT o = mainOrigin(lh::testing::kXvfbWidth, lh::testing::kXvfbHeight);
@@ -92,17 +58,7 @@ TEST(DockedMiniBrowser, ThumbnailsAndTheChosenFolderShowWholeInTheStripOnX11) {
         // Every photo's thumbnail, whole and of a size one can tell apart, inside the strip.
         Picture pic;
         std::vector<Box> thumbs;
-        auto allThumbnails = [&] {
-            pic = xs.grab();
-            thumbs.clear();
-            for (int i = 1; i <= kPhotos; ++i) {
-                const Box b = nearBox(pic, photoColour(i), left, top, right, bottom, 6);
-                if (b.empty() || b.width() < 48 || b.height() < 36)
-                    return false;
-                thumbs.push_back(b);
-            }
-            return true;
-        };
+        auto allThumbnails = [&] { return stripThumbnails(pic = xs.grab(), kPhotos, left, top, right, bottom, thumbs); };
         if (!waitFor(allThumbnails)) {
             xs.screenshot(std::string(m.name) + "_mini_browser_failed_x11.png");
             ADD_FAILURE() << readFile(p.outputFile);

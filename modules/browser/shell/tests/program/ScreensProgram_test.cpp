@@ -34,6 +34,10 @@ constexpr auto kPatience = std::chrono::seconds(120);
 // A start under the sanitizers on a loaded machine, up to its first folder's
 // thumbnails; and a copy or save of many photos there.
 constexpr auto kStartPatience = std::chrono::seconds(120);
+// Photos saved under the progress dialog.
+constexpr int kLargePhotos = 150;
+// How long a right click's menu may take before the click is sent again.
+constexpr auto kMenuWait = std::chrono::seconds(5);
 
 // From the main window's corner to the work area below the title and command bars.
 constexpr int kWorkLeft = 6, kWorkTop = 70;
@@ -44,6 +48,10 @@ constexpr int kAreaLeft = 212, kAreaTop = 6, kAreaRight = 776, kAreaBottom = 575
 // panel its search text, the "search in names" box and the find button.
 constexpr POINT kSortToggle = {835, 237}, kFindToggle = {907, 237};
 constexpr POINT kSearchText = {872, 278}, kSearchInNames = {795, 301}, kFindButton = {919, 394};
+// The save-to-album dialog's OK and cancel buttons; the dialog stands centred
+// on the browser. The progress dialog's bar.
+constexpr POINT kAlbumOk = {560, 345}, kAlbumCancel = {647, 343};
+constexpr uint32_t kProgressBar = 0x4FA3E0;
 // The get-photos steps stand centred on the browser: the start wizard's
 // "Memory card", and the OK buttons of the offer, the choosing step and the last step.
 constexpr POINT kWizardMemoryCard = {592, 252}, kOfferOk = {560, 344}, kChooseOk = {560, 480}, kDoneOk = {648, 344};
@@ -129,14 +137,17 @@ public:
                    " sleep 0.3 mousemove_relative 1 0 sleep 0.3 click " + std::to_string(button));
     }
     // A right click at a screen point; the context menu drops from the
-    // pointer, its face filling a box right of and below it.
+    // pointer, its face filling a box right of and below it. A busy program
+    // may never answer a click, so it is sent again while no menu shows; a
+    // click that meets a menu come late falls on its border and leaves it open.
     bool openMenu(POINT at) {
-        if (clickScreen(at, 3) != 0)
-            return false;
-        return waitUntil([&](const Picture& pic) {
-            Box menu = boxOf(pic, kMenuFace, at.x, at.y, at.x + 200, at.y + 200);
-            return !menu.empty() && menu.width() > 60 && menu.height() > 60;
-        });
+        return sendUntil([&] { return clickScreen(at, 3); },
+                         [&] {
+                             last = grab();
+                             const Box menu = boxOf(last, kMenuFace, at.x, at.y, at.x + 200, at.y + 200);
+                             return last.width > 0 && !menu.empty() && menu.width() > 60 && menu.height() > 60;
+                         },
+                         kMenuWait);
     }
     // The bounding box of a grey in the photo area.
     Box photo(const Picture& pic, int g) const {
@@ -259,6 +270,60 @@ TEST(ScreensProgram, TheSortAndFindPanelsOpenAndASearchByNameShowsItsPhotosOnX11
     })) << "the search did not leave the two holiday photos; " << readFile(p.outputFile);
     EXPECT_TRUE(walk.settle());
     EXPECT_TRUE(writePng(shotPath("browser_search.png"), walk.last));
+
+    closeProgram(p);
+}
+
+// A photo's context menu: "Properties" opens the file information over the
+// browser, "Save to Album" the album dialog; Escape closes the one, Cancel the other.
+TEST(ScreensProgram, APhotosContextMenuOpensItsFileInformationAndTheAlbumDialogOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path folder = sandbox() / "Quay";
+    fs::create_directories(folder);
+    constexpr int kQuay = 0x58;
+    writeGreyJpeg(folder / "Quay at dusk.jpg", kQuay, 320, 240);
+    XWalk walk;
+    ASSERT_TRUE(walk.open());
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "menu.log").string());
+    Box photo;
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        photo = walk.photo(pic, kQuay);
+        return !photo.empty() && photo.width() >= 40;
+    }, kStartPatience)) << readFile(p.outputFile);
+
+    // Properties: the window of that title comes up and paints its face over the browser.
+    ASSERT_TRUE(walk.openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
+    const Picture before = walk.last;
+    ASSERT_EQ(xdo("key r"), 0);
+    WindowPlace info;
+    ASSERT_TRUE(waitFor([&] { return (info = shownWindow("^File Information$")).shown(); }))
+        << "no file information; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return XWalk::changed(before, pic, {info.x, info.y}, {info.x + info.width, info.y + info.height}) >
+               info.width * info.height / 2;
+    })) << "the file information is not painted";
+    EXPECT_TRUE(walk.settle());
+    EXPECT_TRUE(writePng(shotPath("browser_file_info.png"), walk.last));
+    ASSERT_EQ(xdo("key Escape"), 0);
+    EXPECT_TRUE(waitFor([] { return !shownWindow("^File Information$").shown(); })) << "the file information stayed";
+
+    // Save to Album: the dialog, its title band across the middle of the browser.
+    ASSERT_TRUE(walk.settle());
+    const Picture plain = walk.last;
+    ASSERT_TRUE(walk.openMenu(photo.centre())) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key s"), 0);
+    const POINT m0 = walk.at({300, 200}), m1 = walk.at({700, 400});
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).width() > 380 && XWalk::changed(plain, pic, m0, m1) > 20000;
+    })) << "no album dialog; " << readFile(p.outputFile);
+    EXPECT_TRUE(walk.settle());
+    EXPECT_TRUE(writePng(shotPath("browser_save_album.png"), walk.last));
+    // Cancel: the dialog goes and the browser shows as before.
+    ASSERT_EQ(walk.clickScreen(walk.at(kAlbumCancel)), 0);
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) { return XWalk::changed(plain, pic, m0, m1) < 200; }))
+        << "the album dialog stayed";
 
     closeProgram(p);
 }
@@ -460,6 +525,94 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
         return rows(pic, &r).size() == shown.size();
     })) << "no row for the new folder";
     EXPECT_TRUE(walk.settle());
+
+    closeProgram(p);
+}
+
+// Many large photos selected and saved to a new album: reading each whole
+// takes long enough that the progress dialog stays up for seconds on a quiet
+// machine. Its window stands over the browser, its bar grows while the album
+// is written, and it goes when the album is done.
+TEST(ScreensProgram, SavingManyPhotosToAnAlbumShowsItsProgressOnX11) {
+    LH_RUN_UNDER_XVFB();
+    if (!lh::testing::haveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is missing";
+    const fs::path folder = sandbox() / "Trip";
+    fs::create_directories(folder);
+    // The first photo a grey of its own, to be found and clicked; the others
+    // copies of one large photo.
+    constexpr int kCount = kLargePhotos, kFirstGrey = 0x30;
+    writeGreyJpeg(folder / "trip000.jpg", kFirstGrey, 640, 480);
+    writeGreyJpeg(sandbox() / "large.jpg", 0x90, 2400, 1800);
+    for (int i = 1; i < kCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "trip%03d.jpg", i);
+        fs::copy_file(sandbox() / "large.jpg", folder / name);
+    }
+    XWalk walk;
+    ASSERT_TRUE(walk.open());
+    Program p = start({folder.string()}, {{"LH_DISPLAY", ""}}, (sandbox() / "progress.log").string());
+    Box first;
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        first = walk.photo(pic, kFirstGrey);
+        return !first.empty() && first.width() >= 40;
+    }, kStartPatience)) << readFile(p.outputFile);
+    // All photos selected: a click on the first, Ctrl+A right behind it. A
+    // selected cell wears a blue band over its thumbnail's bottom (the only
+    // blue of the grey photos' area), so the bands of the 16 cells shown are
+    // far more blue than one band and a focus frame. Until they show, the two
+    // are sent again (the click past the double-click time): once a screen tip
+    // has come up over the clicked cell, Ctrl+A is not always taken.
+    const POINT area0 = walk.at({kAreaLeft, kAreaTop}), area1 = walk.at({kAreaRight, kAreaBottom});
+    auto blue = [&](const Picture& pic) {
+        int n = 0;
+        for (int y = area0.y; y < std::min(int(area1.y), pic.height); ++y)
+            for (int x = area0.x; x < std::min(int(area1.x), pic.width); ++x) {
+                const uint32_t v = pic.at(x, y);
+                n += int(v & 0xFF) > int(v >> 16 & 0xFF) + 60 ? 1 : 0;
+            }
+        return n;
+    };
+    constexpr int kBandsOfAll = 5000;
+    const std::string clickThenAll = "mousemove " + std::to_string(first.centre().x) + " " +
+                                     std::to_string(first.centre().y) +
+                                     " click 1 sleep 0.1 keydown ctrl sleep 0.1 key a sleep 0.1 keyup ctrl";
+    ASSERT_TRUE(sendUntil([&] { return xdo(clickThenAll); }, [&] { return blue(walk.grab()) > kBandsOfAll; },
+                          kMenuWait))
+        << "not all photos are selected; " << readFile(p.outputFile);
+    ASSERT_TRUE(walk.settle());
+    ASSERT_TRUE(walk.openMenu(first.centre())) << "no context menu; " << readFile(p.outputFile);
+    ASSERT_EQ(xdo("key s"), 0);
+    const POINT m0 = walk.at({300, 200}), m1 = walk.at({700, 400});
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).width() > 380;
+    })) << "no album dialog";
+    // OK: the progress dialog takes its place, the same title band over the
+    // browser (the skin's dialogs are the program's own windows there), and
+    // its bar grows below the title while the album is written.
+    ASSERT_EQ(walk.clickScreen(walk.at(kAlbumOk)), 0);
+    auto progressBar = [&](const Picture& pic) {
+        const Box band = boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y);
+        return band.width() > 380 ? boxOf(pic, kProgressBar, band.left, band.top, band.right, band.top + 110) : Box{};
+    };
+    Box bar;
+    if (!walk.waitUntil([&](const Picture& pic) {
+            bar = progressBar(pic);
+            return !bar.empty() && bar.width() >= 8 && bar.height() >= 10 &&
+                   XWalk::dark(pic, {bar.left, bar.bottom + 20}, {bar.left + 420, bar.bottom + 60}) > 20;
+        })) {
+        writePng(shotPath("browser_progress_failed.png"), walk.last);
+        ADD_FAILURE() << "no progress shown; " << readFile(p.outputFile);
+    }
+    EXPECT_TRUE(writePng(shotPath("browser_progress.png"), walk.last));
+    // The bar grows on while the dialog stays: the screenshot caught the save partway.
+    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        const Box later = progressBar(pic);
+        return !later.empty() && later.width() > bar.width();
+    })) << "the bar did not grow after the screenshot";
+    EXPECT_TRUE(walk.waitUntil(
+        [&](const Picture& pic) { return boxOf(pic, kTitleBand, m0.x, m0.y, m1.x, m1.y).empty(); }, kStartPatience))
+        << "the progress dialog stayed; " << readFile(p.outputFile);
 
     closeProgram(p);
 }
