@@ -38,6 +38,9 @@ constexpr int kBrushSize = 20;
 constexpr int kLineWidth = 20;
 constexpr int kMoves = 200;
 constexpr int kReps = 5;
+// The line takes well under a millisecond: more tries, so a loaded machine's
+// best comes near the quiet one.
+constexpr int kLineReps = 200;
 constexpr COLORREF kLayerColour = RGB(90, 140, 200);
 
 using lhbench::Clock;
@@ -136,14 +139,14 @@ void line(Canvas& c, bool magick) {
     HWND w = c.canvas.GetHwnd();
     HGLOBAL image = c.canvas.CurrentImage();
     std::vector<double> ours;
-    for (int r = 0; r < kReps; ++r) {
+    for (int r = 0; r < kLineReps; ++r) {
         auto start = Clock::now();
         c.canvas.PaintLine(w, image, kX0, kY0, kX1, kY1, RGB(20, 20, 20), kLineWidth, 1);
         ours.push_back(msSince(start));
     }
     // The coverage alone: what PaintLine spends before its blend.
     std::vector<double> maskTimes;
-    for (int r = 0; r < kReps; ++r) {
+    for (int r = 0; r < kLineReps; ++r) {
         RECT unused{};
         auto start = Clock::now();
         HGLOBAL m = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &unused);
@@ -158,7 +161,7 @@ void line(Canvas& c, bool magick) {
     // cairo: the same line into an A8 surface of the coverage's size, round caps.
     std::vector<double> cairoTimes;
     cairo_surface_t* surface = nullptr;
-    for (int r = 0; r < kReps; ++r) {
+    for (int r = 0; r < kLineReps; ++r) {
         if (surface)
             cairo_surface_destroy(surface);
         auto start = Clock::now();

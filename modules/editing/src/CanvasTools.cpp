@@ -879,11 +879,7 @@ public:
     // will blend: rows of a large layer lie pages apart, and asked for early,
     // their misses overlap.
     void prefetch(int ly, int from, int to, int x) const {
-        if (ly < 0 || ly >= img_.height)
-            return;
-        from = std::max(from, -x);
-        to = std::min(to, img_.width - x);
-        if (from >= to)
+        if (!clip(ly, &from, &to, x))
             return;
         constexpr int kLine = 64;
         const int bytesPer = img_.bitCount / 8;
@@ -901,11 +897,7 @@ public:
     // Coverage pixels [from, to) of `crow` onto stored layer row ly, the
     // coverage's column cx landing on the layer's column x + cx.
     void row(int ly, const BYTE* crow, int from, int to, int x) const {
-        if (ly < 0 || ly >= img_.height)
-            return;
-        from = std::max(from, -x);
-        to = std::min(to, img_.width - x);
-        if (from >= to)
+        if (!clip(ly, &from, &to, x))
             return;
         BYTE* irow = img_.row(ly);
         BYTE* mrow = hasMask_ ? msk_.row(ly) : nullptr;
@@ -949,6 +941,16 @@ public:
     }
 
 private:
+    // Cuts coverage columns [from, to) to those landing on the layer's row
+    // ly; false when none does.
+    bool clip(int ly, int* from, int* to, int x) const {
+        if (ly < 0 || ly >= img_.height)
+            return false;
+        *from = std::max(*from, -x);
+        *to = std::min(*to, img_.width - x);
+        return *from < *to;
+    }
+
     // (v * stroke + old * u + a / 2) / a, for a > 0, at most 255.
     static int mixed(int old, int stroke, int v, int u, int a) {
         const int n = v * stroke + old * u + a / 2;
