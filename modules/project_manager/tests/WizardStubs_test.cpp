@@ -129,6 +129,8 @@ protected:
     void SetUp() override {
         StubHost::SetUp();
         WritePrivateProfileStringA("Wizard Panel", "NeverShow", "0", project::ProjectsIniPath());
+        // No recent projects but the case's own: the list of an earlier case stays in the settings file.
+        WritePrivateProfileStringA("Recent Project", nullptr, nullptr, project::ProjectsIniPath());
         useSettings("[WIZARD]\napps=1\n");
     }
     void TearDown() override {
