@@ -2,6 +2,7 @@
 #include "support/AppShell.h"
 
 #include "commons/SharedObjectIds.h"
+#include "support/LibraryClasses.h"
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
 #include "support/UiSettings.h"
@@ -83,6 +84,9 @@ void AppShellDetach() {
     else
         TheSkinImageTable().FreeAll(), TheSkinStateTable().FreeAll();
     ResLibrary::Unload();
+    // The module's window classes would outlive its library, their cursors
+    // its resources.
+    UnregisterLibraryClasses();
     g_resourcesComplete = 0;
     SetSupportVariant(nullptr);
     SetSkinModuleTables(nullptr);

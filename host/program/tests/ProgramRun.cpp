@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -102,6 +105,43 @@ std::filesystem::path sandbox() {
     const char* folder = std::getenv("LH_SANDBOX");
     return std::filesystem::path(folder ? folder : "");
 }
+
+namespace {
+
+// Before each case the sandbox's home folder and registry are given back as
+// the process found them: the settings a case's runs of the program wrote
+// (its last folder, view and recent photos) would be the next case's start.
+class KeptHome : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        namespace fs = std::filesystem;
+        const fs::path box = sandbox();
+        if (box.empty())
+            return;
+        const fs::path kept = box / "kept-at-start";
+        const auto options = fs::copy_options::recursive | fs::copy_options::copy_symlinks;
+        std::error_code ec;
+        const bool first = !fs::exists(kept);
+        if (first)
+            fs::create_directories(kept, ec);
+        for (const char* part : {"home", "registry"}) {
+            if (first) {
+                if (fs::exists(box / part))
+                    fs::copy(box / part, kept / part, options, ec);
+                continue;
+            }
+            fs::remove_all(box / part, ec);
+            if (fs::exists(kept / part))
+                fs::copy(kept / part, box / part, options, ec);
+        }
+    }
+};
+
+const bool kKeptHomeInstalled = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new KeptHome);
+    return true;
+}();
+
+}  // namespace
 
 std::string windowsPath(const std::filesystem::path& p) {
     std::string w = "Z:" + p.string();

@@ -3,6 +3,7 @@
 #include "EnhanceOps.h"
 #include "orlo/OrloDLL.h"
 #include "pixwork/Pixwork.h"
+#include "support/LibraryClasses.h"
 #include "support/ModuleShell.h"
 #include "support/UserWnd.h"
 
@@ -134,14 +135,15 @@ HWND ScratchPreviewPane::Create(HWND parent, const RECT& rect) {
     HINSTANCE instance = GetModuleInstance();
     WNDCLASSA wc{};
     if (!GetClassInfoA(instance, kPreviewClass, &wc)) {
-        // Registered once per process; the object lives in the window's user data.
+        // Registered once while the library is loaded (its detach takes the
+        // class away); the object lives in the window's user data.
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
         wc.lpfnWndProc = &ScratchPreviewPane::proc;
         wc.hInstance = instance;
         wc.hCursor = ResLibrary::LoadCursor(kPreviewCursor);
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
         wc.lpszClassName = kPreviewClass;
-        if (!RegisterClassA(&wc))
+        if (!RegisterLibraryClass(wc))
             return nullptr;
     }
     window_ = CreateWindowExA(0, kPreviewClass, "", WS_CHILD | WS_VISIBLE, rect.left, rect.top,

@@ -23,6 +23,7 @@
 #include <functional>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace project_stub_test {
 
@@ -102,7 +103,16 @@ std::vector<std::string> argumentsOf(const fs::path& script) {
 }
 
 // HKLM "SOFTWARE\Brelvix\<key>" with an "AppName" of `path` (none when empty).
+// The program keys a case made, deepest last, so that they go again after it.
+std::vector<std::string>& registeredPrograms() {
+    static std::vector<std::string> keys;
+    return keys;
+}
+
 void registerProgram(const std::string& key, const std::string& path) {
+    for (std::size_t end = key.find('\\'); end != std::string::npos; end = key.find('\\', end + 1))
+        registeredPrograms().push_back("SOFTWARE\\Brelvix\\" + key.substr(0, end));
+    registeredPrograms().push_back("SOFTWARE\\Brelvix\\" + key);
     HKEY handle = nullptr;
     ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ("SOFTWARE\\Brelvix\\" + key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                               nullptr, &handle, nullptr),
@@ -119,11 +129,19 @@ protected:
     void SetUp() override {
         StubHost::SetUp();
         WritePrivateProfileStringA("Wizard Panel", "NeverShow", "0", project::ProjectsIniPath());
+        // No recent projects but the case's own: the list of an earlier case stays in the settings file.
+        WritePrivateProfileStringA("Recent Project", nullptr, nullptr, project::ProjectsIniPath());
         useSettings("[WIZARD]\napps=1\n");
     }
     void TearDown() override {
         lh::trellui::setModalLoopHook({});
         StubHost::TearDown();
+        // The registry outlives the case: a program it registered would be
+        // listed in the cases after it.
+        auto& keys = registeredPrograms();
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+            RegDeleteKeyA(HKEY_LOCAL_MACHINE, key->c_str());
+        keys.clear();
     }
     // The module's defaults from a file of this case.
     void useSettings(const std::string& text) {

@@ -141,6 +141,9 @@ bool PrivateCups::start() {
     }
     fs::path dir = fs::path(sandbox) / "cups";
     dir_ = dir.string();
+    // A fresh server root: the queues an earlier case of the process added
+    // would still be listed, and its jobs counted.
+    fs::remove_all(dir);
     for (const char* sub : {"spool", "cache", "state", "log", "tmp", "filter", "out"})
         fs::create_directories(dir / sub);
     fs::permissions(dir, fs::perms(0755));

@@ -113,6 +113,23 @@ std::set<std::string> filesIn(const fs::path& dir) {
 
 
 
+// The PDF printer's folder, empty, with no other folder named in the
+// registry: a case of the same process may have printed there or named one.
+fs::path emptyPdfFolder() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, LH_PRINTING_KEY, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+        RegDeleteValueA(key, "PdfFolder");
+        RegCloseKey(key);
+    }
+    fs::path folder = documentsFolder();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder);
+    }
+    return folder;
+}
+
 }  // namespace
 
 TEST_F(WithCups, TwoPagesReachTheQueueAsTwoPdfPagesOfTheMediaSize) {
@@ -166,9 +183,8 @@ TEST(PrintToPdf, OneFilePerDocumentEachPageOnceAndNothingWhenAborted) {
     useNoCups();
     if (!havePoppler())
         GTEST_SKIP() << "pdfinfo and pdftoppm are not installed (package poppler-utils)";
-    fs::path folder = documentsFolder();
+    fs::path folder = emptyPdfFolder();
     ASSERT_FALSE(folder.empty());
-    fs::create_directories(folder);
     HDC dc = printerDC(LH_PDF_PRINTER_NAME, 2);
     ASSERT_TRUE(dc);
     EXPECT_EQ(printTwoPages(dc, "Two pages"), 1);
@@ -211,8 +227,7 @@ TEST(PrintToPdf, FillsBlitsAndTextLandOnThePage) {
     useNoCups();
     if (!havePoppler() || std::system("command -v pdftotext >/dev/null") != 0)
         GTEST_SKIP() << "poppler's tools are not installed (package poppler-utils)";
-    fs::path folder = documentsFolder();
-    fs::create_directories(folder);
+    fs::path folder = emptyPdfFolder();
     HDC dc = printerDC(LH_PDF_PRINTER_NAME);
     ASSERT_TRUE(dc);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 600);

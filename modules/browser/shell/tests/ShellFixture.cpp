@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace shell_test {
 
@@ -27,6 +28,18 @@ browser::SkinScreen* makeRecordingScreen(int index, HWND window) {
     return screen;
 }
 
+
+// Gives the browser's settings file back as the process found it: the view
+// mode, last folder and sort a case chose would otherwise be the next case's
+// start.
+void keepSettingsFileAsFound() {
+    static const std::string kept = std::string(GetIniFilePath()) + ".kept";
+    static const bool existed = CopyFileA(GetIniFilePath(), kept.c_str(), FALSE) != 0;
+    if (existed)
+        CopyFileA(kept.c_str(), GetIniFilePath(), FALSE);
+    else
+        DeleteFileA(GetIniFilePath());
+}
 }  // namespace
 
 std::string WindowsPath(const fs::path& host) {
@@ -136,6 +149,7 @@ std::vector<DeletedScreen>& DeletedScreens() {
 RecordingScreen* RecordedScreen(int slot) { return g_recorded[slot]; }
 
 void ShellFixture::SetUp() {
+    keepSettingsFileAsFound();
     ASSERT_NO_FATAL_FAILURE(host_test::StartHostMain("ShellTestMain", main_, director_, host_));
     HINSTANCE instance = GetModuleHandleA(nullptr);
     for (long id : {SOBJID_MENUBAR, SOBJID_COMMANDBAR, SOBJID_MINSIZE, SOBJID_FILELIST, SOBJID_STRVAR,

@@ -675,6 +675,8 @@ TEST_F(DevicePanelTest, ThePhotoAreaEndsAboveTheStatusStripInEveryStatusMode) {
 // collections and keeps the name shown.
 TEST_F(DevicePanelTest, ImportCopiesTheSelectionIntoTheNamedCollection) {
     fs::path pictures = Sandbox() / "home" / "Pictures";
+    // The collections are counted below: none that another case made may be there.
+    fs::remove_all(pictures);
     fs::create_directories(pictures / "Holiday");
     fs::path photos = Sandbox() / "ToImport";
     fs::create_directories(photos);

@@ -204,6 +204,8 @@ protected:
         for (int i = 1; i <= 7; ++i)
             writeJpeg(photo(i), kPhotoColours[i - 1], i == 2 ? 90 : 160, 120);
         answers_.target = Sandbox() / "copies";
+        // Empty, as the copies an earlier case made there would be counted.
+        fs::remove_all(answers_.target);
         fs::create_directories(answers_.target);
         // The remembered target is longer than the path field.
         longFolder_ = Sandbox() / std::string(120, 'f') / "and the photos of this summer";
