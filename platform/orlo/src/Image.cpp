@@ -414,6 +414,12 @@ Image resampleFiltered(const Image& src, int width, int height) {
     bool grey = src.bits == 8 && isGreyRamp(src.palette);
     std::optional<Image> converted;
     const Image& im = (grey || src.bits == 24) ? src : converted.emplace(toTrueColor(src));
+    SourceRows rows{im.width, im.height, grey, im.resX, im.resY, im.pixels.data(), ptrdiff_t(im.stride())};
+    return resampleFiltered(rows, width, height);
+}
+
+Image resampleFiltered(const SourceRows& im, int width, int height) {
+    const bool grey = im.grey;
     int ch = grey ? 1 : 3;
     const Taps tx = taps(im.width, width), ty = taps(im.height, height);
     // Rows filtered across are kept in a ring just deep enough for the widest
