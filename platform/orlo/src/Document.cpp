@@ -251,7 +251,7 @@ std::optional<Image> resampledComposite(HGLOBAL h, int layer, int width, int hei
             for (int y = 0; opaque && mask && y < mask->height; ++y) opaque = allOpaque(mask->fromBottom(y), 0, mask->width);
             if (opaque && s.x == 0 && s.y == 0 && rows->width == doc->width && rows->height == doc->height &&
                 sizeAllowed(doc->width, doc->height)) {
-                SourceRows source{rows->width, rows->height, false, doc->resX, doc->resY, rows->fromBottom(0), -rows->step};
+                RowsView source{rows->width, rows->height, false, doc->resX, doc->resY, rows->top, rows->step};
                 return resampleFiltered(source, width, height);
             }
         }
