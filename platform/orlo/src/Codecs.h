@@ -70,14 +70,8 @@ public:
 bool decodeJpeg(std::span<const uint8_t> data, int scaleDenom, JpegSink& sink);
 bool jpegSize(std::span<const uint8_t> data, int& width, int& height);
 
-// Rows to encode: row i at top + i * step, 8-bit grey or B, G, R.
-struct JpegRows {
-    int width = 0, height = 0;
-    bool grey = false;
-    int32_t resX = 0, resY = 0;
-    const uint8_t* top = nullptr;
-    ptrdiff_t step = 0;
-};
+// Rows to encode.
+using JpegRows = RowsView;
 std::optional<Bytes> writeJpegRows(const JpegRows& rows, int quality);
 std::optional<Bytes> writeJpeg(const Image& image, int quality);
 

@@ -172,6 +172,22 @@ DocData singleLayer(Image image, const Bytes& alpha, bool keepGrey) {
 
 namespace {
 
+bool allOpaque(const uint8_t* mask, int64_t from, int64_t to) {
+    return std::all_of(mask + from, mask + to, [](uint8_t m) { return m == 255; });
+}
+
+// The usable mask of a layer whose image is `im` (an 8-bit mask of its size),
+// none when the layer has no usable one, or false when a block is of a kind
+// read only through imageOf.
+bool maskInPlace(const tagLAYER& s, const DibRows& im, const Locked& lock, std::optional<DibRows>& mask) {
+    mask.reset();
+    if (!s.mask) return true;
+    mask = rowsInPlace(lock);
+    if (!mask) return false;
+    if (mask->bits != 8 || mask->width != im.width || mask->height != im.height) mask.reset();
+    return true;
+}
+
 // Draws a 24-bit layer that no clipping layer limits straight from its
 // block's rows (and its 8-bit mask's): the general loop's sums, with opaque
 // runs copied. False, drawing nothing, when a block is of another kind.
@@ -181,11 +197,7 @@ bool drawInPlace(Image& out, const tagLAYER& s) {
     if (!im || im->bits != 24) return false;
     Locked maskLock(OrloHandleFromField(s.mask));
     std::optional<DibRows> mask;
-    if (s.mask) {
-        mask = rowsInPlace(maskLock);
-        if (!mask) return false;
-        if (mask->bits != 8 || mask->width != im->width || mask->height != im->height) mask.reset();
-    }
+    if (!maskInPlace(s, *im, maskLock, mask)) return false;
     const int opacity = std::clamp(s.opacity, 0, 100);
     constexpr int kOpaque = 255 * 100;
     const int64_t c0 = std::max<int64_t>(0, -int64_t(s.x));
@@ -196,11 +208,11 @@ bool drawInPlace(Image& out, const tagLAYER& s) {
         if (y < 0 || y >= out.height) continue;
         uint8_t* d = out.row(int(y)) + 3 * (s.x + c0);
         const uint8_t* p = im->fromBottom(r) + 3 * c0;
-        if (!mask && opacity == 100) {
+        const uint8_t* m = mask ? mask->fromBottom(r) : nullptr;
+        if (opacity == 100 && (!m || allOpaque(m, c0, c1))) {
             std::memcpy(d, p, size_t(c1 - c0) * 3);
             continue;
         }
-        const uint8_t* m = mask ? mask->fromBottom(r) : nullptr;
         for (int64_t c = c0; c < c1; ++c, d += 3, p += 3) {
             const int a = (m ? m[c] : 255) * opacity;
             if (a == kOpaque) {
@@ -214,6 +226,40 @@ bool drawInPlace(Image& out, const tagLAYER& s) {
 }
 
 }  // namespace
+
+std::optional<Image> resampledComposite(HGLOBAL h, int layer, int width, int height) {
+    {
+        // A document that is one opaque layer filling it is that layer's
+        // pixels: filtered straight from its block's rows.
+        Locked l(h);
+        auto* doc = as<LayeredImage>(l);
+        if (!doc) return std::nullopt;
+        const int n = usedSlots(*doc);
+        if (layer >= n) return std::nullopt;
+        int drawn = -1, count = 0;
+        for (int i = 0; i < n; ++i) {
+            const tagLAYER& s = doc->layers[i];
+            if (layer >= 0 ? i == layer : (s.visible && s.type != ORLO_LAYER_MASKSHAPE)) drawn = i, ++count;
+            if (layer < 0 && s.visible && s.type == ORLO_LAYER_MASKSHAPE) count = 2;  // clips: the general route
+        }
+        if (count == 1) {
+            const tagLAYER& s = doc->layers[drawn];
+            Locked imageLock(OrloHandleFromField(s.image)), maskLock(OrloHandleFromField(s.mask));
+            auto rows = rowsInPlace(imageLock);
+            std::optional<DibRows> mask;
+            bool opaque = rows && rows->bits == 24 && maskInPlace(s, *rows, maskLock, mask) && s.opacity >= 100;
+            for (int y = 0; opaque && mask && y < mask->height; ++y) opaque = allOpaque(mask->fromBottom(y), 0, mask->width);
+            if (opaque && s.x == 0 && s.y == 0 && rows->width == doc->width && rows->height == doc->height &&
+                sizeAllowed(doc->width, doc->height)) {
+                RowsView source{rows->width, rows->height, false, doc->resX, doc->resY, rows->top, rows->step};
+                return resampleFiltered(source, width, height);
+            }
+        }
+    }
+    auto all = composite(h, layer, RGB(255, 255, 255));
+    if (!all) return std::nullopt;
+    return resampleFiltered(*all, width, height);
+}
 
 std::optional<Image> composite(HGLOBAL h, int layer, COLORREF bg) {
     Locked l(h);

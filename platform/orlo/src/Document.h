@@ -24,6 +24,8 @@ DocData singleLayer(Image image, const Bytes& alpha, bool keepGrey = false);
 // Layers composited over a background: layer -1 all visible layers, else
 // only that one. Depth 24.
 std::optional<Image> composite(HGLOBAL document, int layer, COLORREF background);
+// The composite over white resampled (resampleFiltered) to width x height.
+std::optional<Image> resampledComposite(HGLOBAL document, int layer, int width, int height);
 
 // Frees what a slot owns and clears its handles.
 void freeSlot(tagLAYER& slot);

@@ -87,9 +87,8 @@ HGLOBAL OrloImageCropToDib(HGLOBAL image, int layer, const RECT* third, const RE
 
 HGLOBAL OrloImageResampleToDib(HGLOBAL image, int layer, int width, int height, const void*, int) {
     if (!sizeAllowed(width, height)) return nullptr;
-    auto all = composite(image, layer < 0 ? -1 : layer, RGB(255, 255, 255));
-    if (!all) return nullptr;
-    return dibOf(resampleFiltered(*all, width, height));
+    auto small = resampledComposite(image, layer < 0 ? -1 : layer, width, height);
+    return small ? dibOf(*small) : nullptr;
 }
 
 HGLOBAL OrloImageFlatten(HGLOBAL image, COLORREF background) {

@@ -414,6 +414,12 @@ Image resampleFiltered(const Image& src, int width, int height) {
     bool grey = src.bits == 8 && isGreyRamp(src.palette);
     std::optional<Image> converted;
     const Image& im = (grey || src.bits == 24) ? src : converted.emplace(toTrueColor(src));
+    RowsView rows{im.width, im.height, grey, im.resX, im.resY, im.topRow(0), -ptrdiff_t(im.stride())};
+    return resampleFiltered(rows, width, height);
+}
+
+Image resampleFiltered(const RowsView& im, int width, int height) {
+    const bool grey = im.grey;
     int ch = grey ? 1 : 3;
     const Taps tx = taps(im.width, width), ty = taps(im.height, height);
     // Rows filtered across are kept in a ring just deep enough for the widest
@@ -435,9 +441,9 @@ Image resampleFiltered(const Image& src, int width, int height) {
             float* m = ring.data() + size_t(r % depth) * rowFloats;
             if (held[size_t(r % depth)] != r) {
                 if (ch == 1)
-                    filterRow<1>(im.row(r), tx, width, m);
+                    filterRow<1>(im.fromBottom(r), tx, width, m);
                 else
-                    filterRow<3>(im.row(r), tx, width, m);
+                    filterRow<3>(im.fromBottom(r), tx, width, m);
                 held[size_t(r % depth)] = r;
             }
             const float wk = w[k];

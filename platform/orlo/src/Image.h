@@ -4,6 +4,7 @@
 
 #include "orlo/OrloDLL.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -70,6 +71,17 @@ Image resampleNearest(const Image& image, int width, int height);
 // Area average when shrinking, bilinear when enlarging; grey and 24-bit
 // pictures keep their depth, others come back as 24 bits.
 Image resampleFiltered(const Image& image, int width, int height);
+// 24-bit (B, G, R) or 8-bit grey rows held elsewhere: row i from the top at
+// top + i * step (step negative for bottom-up rows).
+struct RowsView {
+    int width = 0, height = 0;
+    bool grey = false;
+    int32_t resX = 0, resY = 0;
+    const uint8_t* top = nullptr;
+    ptrdiff_t step = 0;
+    const uint8_t* fromBottom(int y) const { return top + ptrdiff_t(height - 1 - y) * step; }
+};
+Image resampleFiltered(const RowsView& rows, int width, int height);
 // Clipped crop, rows counted from the bottom; nullopt when empty.
 std::optional<Image> crop(const Image& image, int x, int y, int width, int height);
 

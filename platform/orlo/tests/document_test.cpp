@@ -197,6 +197,65 @@ TEST(OrloDocuments, CompositesOfEveryLayerKindMatchThePlainSums) {
     }
 }
 
+TEST(OrloDocuments, ResampledDocumentsMatchTheirResampledComposite) {
+    struct Case {
+        const char* name;
+        int width, height, toWidth, toHeight;
+        bool topDown;
+        int opacity, x;
+        bool hidden, masked, second;
+    } cases[] = {
+        {"one layer", 37, 23, 11, 7, false, 100, 0, false, false, false},
+        {"top-down rows", 37, 23, 11, 7, true, 100, 0, false, false, false},
+        {"enlarged", 5, 3, 17, 9, false, 100, 0, false, false, false},
+        {"one pixel", 1, 1, 3, 2, false, 100, 0, false, false, false},
+        {"faint", 20, 10, 7, 5, false, 60, 0, false, false, false},
+        {"moved", 20, 10, 7, 5, false, 100, 3, false, false, false},
+        {"hidden", 20, 10, 7, 5, false, 100, 0, true, false, false},
+        {"masked", 20, 10, 7, 5, false, 100, 0, false, true, false},
+        {"two layers", 20, 10, 7, 5, false, 100, 0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image picture = orlo::test::pattern(c.width, c.height, 24);
+        picture.resX = 3780;
+        picture.resY = 2835;
+        HGLOBAL doc = OrloDibConvertToImage(c.topDown ? topDownBlockOf(picture) : blockOf(picture));
+        ASSERT_TRUE(doc);
+        auto* li = static_cast<LayeredImage*>(GlobalLock(doc));
+        li->layers[0].opacity = c.opacity;
+        li->layers[0].x = c.x;
+        li->layers[0].visible = !c.hidden;
+        if (c.masked) {
+            // All opaque but one pixel.
+            Image mask = *orlo::makeImage(c.width, c.height, 8);
+            std::fill(mask.pixels.begin(), mask.pixels.end(), uint8_t(255));
+            mask.row(c.height / 2)[c.width / 2] = 0;
+            GlobalFree(OrloHandleFromField(li->layers[0].mask));
+            li->layers[0].mask = OrloFieldFromHandle(blockOf(mask));
+        }
+        if (c.second) {
+            li->layers[1] = li->layers[0];
+            li->layers[0].image = OrloFieldFromHandle(OrloDibNew(3, 2, 24, 0, RGB(9, 99, 199)));
+            li->layerCount = 2;
+        }
+        GlobalUnlock(doc);
+        HGLOBAL flat = OrloImageFlatten(doc, RGB(255, 255, 255));
+        const orlo::Bytes expected = orlo::packDib(orlo::resampleFiltered(pictureOf(flat), c.toWidth, c.toHeight));
+        for (int layer : {-1, 0}) {
+            if (layer == 0 && (c.hidden || c.second)) continue;  // the one layer alone is another picture
+            HGLOBAL small = OrloImageResampleToDib(doc, layer, c.toWidth, c.toHeight, nullptr, 0);
+            ASSERT_TRUE(small);
+            auto* p = static_cast<uint8_t*>(GlobalLock(small));
+            EXPECT_EQ(orlo::Bytes(p, p + GlobalSize(small)), expected) << "layer " << layer;
+            GlobalUnlock(small);
+            GlobalFree(small);
+        }
+        GlobalFree(flat);
+        OrloImageDelete(doc);
+    }
+}
+
 TEST(OrloDocuments, FlattenResampleAndDisplay) {
     TwoLayers t;
     t.slot(1).visible = 0;
