@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ProgramRun.h"
+#include "state_patience.h"
 
 #include <chrono>
 #include <cstdint>
@@ -39,10 +40,8 @@ private:
     _XDisplay* dpy_ = nullptr;
 };
 
-// How long a test waits for a state of the program: a start under the
-// sanitizers on a loaded machine takes tens of seconds, and a state that comes
-// ends the wait at once.
-constexpr std::chrono::seconds kStatePatience{120};
+// How long a test waits for a state of the program.
+using lh::testing::kStatePatience;
 
 // Polls `done` until it holds, for kStatePatience at most; whether it held.
 bool waitFor(const std::function<bool()>& done);

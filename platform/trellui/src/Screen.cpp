@@ -499,6 +499,13 @@ TRL_API int TrlRunDialog(HWND owner, const char* name) {
     bool ownerWasEnabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
     if (ownerWasEnabled)
         EnableWindow(owner, FALSE);
+    // A child owner's top-level window is held too, as a modal dialog holds
+    // its owner: neither a click nor a window manager's late focus on it may
+    // take the activation, and with it the keys, from the dialog.
+    HWND top = owner && IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr;
+    const bool topWasEnabled = top && top != owner && IsWindowEnabled(top);
+    if (topWasEnabled)
+        EnableWindow(top, FALSE);
     if (IsWindow(h) && !frame.ended) {
         ShowWindow(h, SW_SHOW);
         SetActiveWindow(h);
@@ -537,6 +544,8 @@ TRL_API int TrlRunDialog(HWND owner, const char* name) {
             DispatchMessageA(&m);
         }
     }
+    if (topWasEnabled && IsWindow(top))
+        EnableWindow(top, TRUE);
     if (ownerWasEnabled && IsWindow(owner))
         EnableWindow(owner, TRUE);
     if (IsWindow(h))

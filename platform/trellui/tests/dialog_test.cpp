@@ -79,6 +79,37 @@ TEST_F(TrlDialog, TheKeyboardDrivesADialog) {
     EXPECT_EQ(TrlRunDialog(host, "trl_dialog"), 3) << "Enter presses the default button";
 }
 
+// Run for a child window, the dialog holds the child's top-level window too:
+// a press on that window while the dialog runs neither activates it nor
+// takes the keys, and Enter still presses the dialog's default button.
+TEST_F(TrlDialog, ADialogForAChildWindowHoldsItsTopLevelWindow) {
+    load({row("trl_dialog", "ok", TRLN_CLICKED, [](WPARAM, LPARAM) { return TrlEndDialogWith("trl_dialog", 3); })});
+    HWND child = CreateWindowExA(0, "TrlTestHost", "child", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, host, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    pump();
+    bool topDisabled = false;
+    HWND activeAfterPress = nullptr;
+    lh::trellui::setModalLoopHook([&](HWND, const char* name) {
+        topDisabled = !IsWindowEnabled(host);
+        // The press lands on the top-level window beside the dialog.
+        const POINT beside = at(host, 590, 390);
+        hl::click(beside.x, beside.y);
+        pump();
+        activeAfterPress = GetActiveWindow();
+        hl::keyPress(VK_RETURN);
+        pump();
+        TrlEndDialogWith(name, -1);  // the key was lost: end the dialog all the same
+    });
+    const int result = TrlRunDialog(child, "trl_dialog");
+    EXPECT_TRUE(topDisabled);
+    EXPECT_NE(activeAfterPress, host) << "the press activated the dialog's top-level window";
+    EXPECT_EQ(result, 3) << "Enter went elsewhere than the dialog";
+    EXPECT_TRUE(IsWindowEnabled(host));
+    EXPECT_TRUE(IsWindowEnabled(child));
+    DestroyWindow(child);
+}
+
 TEST_F(TrlDialog, DialogsNest) {
     load({row("trl_dialog", "nested", TRLN_CLICKED,
               [](WPARAM, LPARAM) {

@@ -22,6 +22,8 @@
 #include <string>
 #include <thread>
 
+#include <X11/Xlib.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -251,6 +253,12 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
     // The photo book opens its own new-book wizard; Escape closes it onto a new book.
     ASSERT_TRUE(waitFor([&](const Picture& s) { return showsBookWizard(s); }, &screen))
         << "the photo book asks for its new book";
+    // A window manager's focus on the main window that comes while the wizard
+    // runs (as a late one after the first wizard went) leaves the keys with
+    // the wizard: here the focus goes to the root and back to the main window.
+    XSetInputFocus(xs.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(xs.display(), False);
+    ASSERT_EQ(xdo("search --name '^Lumenharbor$' windowfocus"), 0);
     ASSERT_TRUE(closeBookWizard()) << "Escape closes the photo book's wizard";
     EXPECT_TRUE(waitFor(wizardGone, &screen)) << "the photo-book button starts the photo book";
     EXPECT_GE(findInBar(screen, o, kProjectMarkPressed).x, 0);

@@ -38,6 +38,8 @@ constexpr POINT kLookInArrow = {951, 363};
 // empty mount table) puts its entry before them.
 constexpr int kListItemHeight = 18, kLookInBottom = 373, kBrowseItem = 3;
 constexpr uint32_t kWhite = 0xFFFFFF;
+// The task panel's face below its option bar, where the find panel opens.
+constexpr uint32_t kPanelFace = 0xE4E8EE;
 
 POINT mainOrigin(int screenWidth, int screenHeight) {
     return POINT{(screenWidth - std::min(host::kDefaultWidth, screenWidth)) / 2,
@@ -81,8 +83,13 @@ TEST(FindProgram, TheBrowseEntryOpensTheFolderDialogOnX11) {
     ASSERT_TRUE(waitUntil([&](const Picture& pic) { return pic.at(at(kPhotoArea).x, at(kPhotoArea).y) == kWhite; }))
         << readFile(p.outputFile);
 
-    ASSERT_EQ(click(kFindToggle), 0);
+    // The task panel is drawn before its toggle is clicked: on a screen not yet
+    // painted the look-in field's place may already be white, and the arrow's
+    // click would then come before the panel exists.
     const POINT text = at(kLookInText);
+    ASSERT_TRUE(waitUntil([&](const Picture& pic) { return pic.at(text.x, text.y) == kPanelFace; }))
+        << "the task panel was not drawn; " << std::hex << grab().at(text.x, text.y);
+    ASSERT_EQ(click(kFindToggle), 0);
     bool opened = waitUntil([&](const Picture& pic) { return pic.at(text.x, text.y) == kWhite; });
     if (!opened)
         writePng(shot, grab());
