@@ -19,6 +19,8 @@ constexpr unsigned int kMinSizeOfWindow = 3;
 HostWndMsgObj* g_messages = nullptr;
 std::function<void()> g_firstPaint;
 bool g_painted = false;
+// The control that had the focus when the main window was last deactivated.
+HWND g_lastFocus = nullptr;
 
 void paint(HWND hwnd) {
     PAINTSTRUCT ps;
@@ -40,8 +42,29 @@ void paint(HWND hwnd) {
     EndPaint(hwnd, &ps);
 }
 
+// The focus comes back to the control that had it, as a dialog's does, rather
+// than to the main window itself. A control of this window that holds the
+// focus already (the click that activated the window gave it) keeps it.
+LRESULT giveFocusBack(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    HWND focus = GetFocus();
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        if (focus && IsChild(hwnd, focus))
+            g_lastFocus = focus;
+        return 0;
+    }
+    if (HIWORD(wParam) || (focus && IsChild(hwnd, focus)))
+        return 0;
+    if (g_lastFocus && IsWindow(g_lastFocus) && IsChild(hwnd, g_lastFocus) && IsWindowVisible(g_lastFocus) &&
+        IsWindowEnabled(g_lastFocus)) {
+        SetFocus(g_lastFocus);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, WM_ACTIVATE, wParam, lParam);
+}
+
 LRESULT handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
+    case WM_ACTIVATE: return giveFocusBack(hwnd, wParam, lParam);
     case WM_NCHITTEST: {
         // The window has no frame of its own: what the bars leave of it is its caption.
         LRESULT hit = DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -170,3 +170,70 @@ TEST(HostMainWindow, TheWorkWindowHandsTheAutoHideSwitchToTheHostsMessageSubscri
 }
 
 }  // namespace host
+
+namespace host {
+
+namespace {
+
+// Two controls in the main window, and a window of ours that can take the activation from it.
+struct Focused : Started {
+    HWND first = nullptr, second = nullptr, other = nullptr;
+    Focused() {
+        first = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 20, 60, 120, 24, main, nullptr, nullptr, nullptr);
+        second = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 20, 100, 120, 24, main, nullptr, nullptr, nullptr);
+        other = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+        SetFocus(second);
+        drain();
+    }
+    ~Focused() { DestroyWindow(other); }
+};
+
+}  // namespace
+
+// Activated again however it lost the activation, the window hands the focus
+// to the control that had it, not to itself.
+TEST(HostMainWindow, ActivatedAgainTheWindowGivesTheFocusBackToItsControl) {
+    struct Case {
+        const char* how;
+        void (*away)(const Focused&);
+        void (*back)(const Focused&);
+    };
+    const Case cases[] = {
+        {"another window activated",
+         [](const Focused& f) { SetActiveWindow(f.other); },
+         [](const Focused& f) { SetActiveWindow(f.main); }},
+        {"minimised and restored",
+         [](const Focused& f) { ShowWindow(f.main, SW_MINIMIZE); },
+         [](const Focused& f) { ShowWindow(f.main, SW_RESTORE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Focused f;
+        ASSERT_TRUE(f.main && f.second && f.other);
+        ASSERT_EQ(GetFocus(), f.second);
+        c.away(f);
+        drain();
+        EXPECT_NE(GetActiveWindow(), f.main);
+        EXPECT_NE(GetFocus(), f.second);
+        c.back(f);
+        drain();
+        EXPECT_EQ(GetActiveWindow(), f.main);
+        EXPECT_EQ(GetFocus(), f.second);
+    }
+}
+
+// A control focused while the window is inactive (as a click does) keeps the
+// focus through the activation that comes with it.
+TEST(HostMainWindow, TheClickThatActivatesTheWindowKeepsTheFocusOnTheClickedControl) {
+    Focused f;
+    ASSERT_TRUE(f.main && f.first && f.second && f.other);
+    SetActiveWindow(f.other);
+    drain();
+    ASSERT_NE(GetActiveWindow(), f.main);
+    SetFocus(f.first);
+    drain();
+    EXPECT_EQ(GetActiveWindow(), f.main);
+    EXPECT_EQ(GetFocus(), f.first);
+}
+
+}  // namespace host

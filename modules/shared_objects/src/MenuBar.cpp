@@ -433,11 +433,12 @@ LRESULT CALLBACK WndMenuBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_ACTIVATE:
         // Only a deactivation in favour of no window of ours leaves menu mode:
-        // the drop-downs are windows of ours, and focusing the main window
-        // while one takes the activation would take it back and forth.
+        // the drop-downs are windows of ours. The bar lets go of the focus
+        // without giving it to the main window, which would activate the
+        // window again while it is being deactivated (minimised, say).
         if (LOWORD(wParam) == WA_INACTIVE && !(lParam && IsWindow(reinterpret_cast<HWND>(lParam))) &&
-            !(g_hMenuHwnd && IsWindow(g_hMenuHwnd))) {
-            SetFocus(MainWnd());
+            !(g_hMenuHwnd && IsWindow(g_hMenuHwnd)) && GetFocus() == hwnd) {
+            SetFocus(nullptr);
             if (HWND title = bar->TitleUnderPointer())
                 setLook(title, kLookHot);
         }

@@ -272,6 +272,33 @@ TEST_F(Menus, AltLetterOnTheKeyboard) {
     EXPECT_EQ(owner_->commands, std::vector<long>{3});
 }
 
+// Minimising deactivates the main window, in menu mode too: the bar leaves
+// menu mode without focusing the window, which would activate it again.
+TEST_F(Menus, AMinimisedMainWindowStaysInactive) {
+    Add(Item(2, 2, 0, 5, 0, 0));
+    director_->SwitchModule(owner_);
+    Pump();
+    for (bool menuMode : {false, true}) {
+        SCOPED_TRACE(menuMode ? "in menu mode" : "outside menu mode");
+        ShowWindow(main_, SW_RESTORE);
+        SetFocus(main_);
+        Pump();
+        ASSERT_EQ(GetActiveWindow(), main_);
+        if (menuMode) {
+            headless::keyDown(VK_MENU);
+            Pump();
+            headless::keyUp(VK_MENU);
+            Pump();
+            ASSERT_TRUE(GetFocus() && GetFocus() != main_);
+        }
+        ShowWindow(main_, SW_MINIMIZE);
+        Pump();
+        EXPECT_TRUE(IsIconic(main_));
+        EXPECT_NE(GetActiveWindow(), main_);
+        EXPECT_EQ(GetFocus(), nullptr);
+    }
+}
+
 TEST_F(Menus, HelpTopicsAreRequested) {
     headless::clearPromptCalls();
     EXPECT_EQ(Send(SOBJID_MENUBAR, IFM_HELP, 0, 42, 0), 0);
