@@ -85,11 +85,25 @@ TEST(BrowserProgram, ClickingTheViewTitleOpensItsDropDownOnX11) {
     ASSERT_TRUE(waitForPixel({o.x + kWorkLeft + kPhotoArea.x, o.y + kWorkTop + kPhotoArea.y}, kWhite))
         << readFile(p.outputFile);
 
+    // The photo area's white can stand before the menu bar is drawn: the
+    // title is clicked once the bar shows its light text over "View", and
+    // again if a busy program let the click go by without opening the menu.
+    auto titleDrawn = [&] {
+        for (int x = 40; x < 66; ++x)
+            for (int y = 6; y < 18; ++y)
+                if ((pixel(o.x + x, o.y + y) & 0xFF) > 0xC0)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(titleDrawn)) << readFile(p.outputFile);
     POINT title = {o.x + kViewTitle.x, o.y + kViewTitle.y};
-    ASSERT_EQ(lh::testing::runCommand("xdotool mousemove " + std::to_string(title.x) + " " + std::to_string(title.y) +
-                                      " click 1"),
-              0);
-    EXPECT_TRUE(waitForPixel({o.x + kBelowViewTitle.x, o.y + kBelowViewTitle.y}, kMenuBackground))
+    const POINT menuInside = {o.x + kBelowViewTitle.x, o.y + kBelowViewTitle.y};
+    EXPECT_TRUE(sendUntil(
+        [&] {
+            return lh::testing::runCommand("xdotool mousemove " + std::to_string(title.x) + " " +
+                                           std::to_string(title.y) + " click 1");
+        },
+        [&] { return pixel(menuInside.x, menuInside.y) == kMenuBackground; }, std::chrono::seconds(20)))
         << readFile(p.outputFile);
 
     // The X screen as a screenshot tool takes it, with the drop-down open.
