@@ -43,6 +43,7 @@ FolderCache* FolderCache::open(Album* album, const std::string& cacheName) {
         album->properties->get(ALBUM_PROP_FOLDER, folder, &size);
     folder[MAX_PATH - 1] = 0;
     c->folder_ = folder;
+    c->hostFolder_ = exactHostFolder(c->folder_);
     c->path_ = cacheFolder() + cacheName;
     try {
         c->load();
@@ -161,8 +162,12 @@ QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2], See
     if (path.empty())
         return nullptr;
     const uint64_t stamp = uint64_t(r->fileTimeHigh) << 32 | r->fileTimeLow;
+    // A plain name inside the folder is looked for at its host path first: one status call, no walk.
+    std::string hostGuess;
+    if (hostPathGuess() && !hostFolder_.empty() && !openCallback() && isPlainName(fileName) && path == folder_ + "\\" + fileName)
+        hostGuess = hostFolder_ + "/" + fileName;
     uint64_t written = 0;
-    if (!regularFileWriteTime(path.c_str(), &written, seen) || written != stamp) {
+    if (!regularFileWriteTime(path.c_str(), &written, seen, hostGuess) || written != stamp) {
         r->valid = 0;
         return nullptr;
     }

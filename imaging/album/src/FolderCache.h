@@ -56,6 +56,8 @@ private:
     std::string path_;
     Album* album_ = nullptr;
     std::string folder_;
+    // The folder's host path when its names are found there as written (see exactHostFolder).
+    std::string hostFolder_;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     uint64_t fileBytes_ = 0;
     CacheFileHeader header_{};

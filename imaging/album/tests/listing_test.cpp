@@ -229,6 +229,91 @@ TEST_F(AlbumListing, RecordsLoadedFromTheCacheMatchThePlainListing) {
     }
 }
 
+// A thumbnail's check looks for its picture at the folder's host path first;
+// what it answers (served from the record, or decoded again) must be what the
+// walk over the whole path answers, whatever happened to the files after listing.
+TEST_F(AlbumListing, ThumbnailChecksAtTheFoldersHostPathAnswerAsTheWalkOverThePath) {
+    // Each file is replaced by bytes holding no picture, its time kept: only a
+    // record served from the cache still gives its width.
+    auto spoil = [](const std::string& path) {
+        if (!fs::is_regular_file(path))
+            return;
+        const FileTime t = mtime(path);
+        writeBytes(path, {1, 2, 3});
+        setTime(path, t);
+    };
+    struct Case {
+        const char* name;
+        bool upperCaseFolder;  // the folder opened by its name in capitals
+        bool throughLink;      // the folder opened through a linked folder
+        std::function<void(const std::string&)> change;  // after the second listing
+    };
+    const Case cases[] = {
+        {"Spoilt", false, false, [](const std::string&) {}},
+        {"RenamedInCase", false, false,
+         [](const std::string& d) {
+             const FileTime t = mtime(d + "/a.jpg");
+             fs::rename(d + "/a.jpg", d + "/A.jpg");
+             setTime(d + "/A.jpg", t);
+         }},
+        {"ReplacedByAFolder", false, false,
+         [](const std::string& d) {
+             fs::remove(d + "/c.jpg");
+             fs::create_directory(d + "/c.jpg");
+         }},
+        {"Removed", false, false, [](const std::string& d) { fs::remove(d + "/b.jpg"); }},
+        {"FolderInCapitals", true, false, [](const std::string&) {}},
+        {"ThroughALink", false, true, [](const std::string&) {}},
+    };
+    auto widths = [&](const Case& c, bool guess) {
+        const std::string real = photos + "/" + c.name + (guess ? "Guess" : "Walk");
+        fs::create_directories(real);
+        makeJpeg(real + "/a.jpg", 40, 30, false);
+        makeJpeg(real + "/b.jpg", 30, 40, false);
+        makeJpeg(real + "/c.jpg", 20, 20, false);
+        std::string host = real;
+        if (c.throughLink) {
+            fs::create_directory_symlink(photos, photos + "/" + c.name + (guess ? "GuessLink" : "WalkLink"));
+            host = photos + "/" + c.name + (guess ? "GuessLink" : "WalkLink") + "/" + fs::path(real).filename().string();
+        }
+        std::string folder = win(host);
+        if (c.upperCaseFolder)
+            for (size_t i = folder.rfind('\\'); i < folder.size(); ++i)
+                folder[i] = char(std::toupper(static_cast<unsigned char>(folder[i])));
+        AlbumPath p{};
+        std::strncpy(p.text, folder.c_str(), MAX_PATH - 1);
+        Album* a = myOpenAlbum(p);
+        EXPECT_EQ(count(a), 3);
+        for (int i = 0; i < count(a); ++i)
+            myGetAlbumContent(a, i);
+        myCloseAlbum(a);
+        qimAlbumShutdown();
+
+        album::setHostPathGuess(guess);
+        a = myOpenAlbum(p);
+        c.change(real);
+        for (const char* name : {"a.jpg", "A.jpg", "b.jpg", "c.jpg"})
+            spoil(real + "/" + name);
+        std::vector<std::pair<std::string, int>> out;
+        for (int i = 0; i < count(a); ++i) {
+            myGetAlbumContent(a, i);
+            out.push_back({nameOf(itemPath(a, i)), itemWord(a, i, ALBUM_ITEM_IMAGE_W)});
+        }
+        myCloseAlbum(a);
+        qimAlbumShutdown();
+        album::setHostPathGuess(true);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto guessed = widths(c, true), walked = widths(c, false);
+        EXPECT_EQ(guessed, walked);
+        if (std::strcmp(c.name, "Spoilt") == 0) {
+            EXPECT_EQ(walked, (std::vector<std::pair<std::string, int>>{{"a.jpg", 40}, {"b.jpg", 30}, {"c.jpg", 20}}));
+        }
+    }
+}
+
 }  // namespace
 
 // The cache's check of a picture (a plain file, written when its record was)
