@@ -3,6 +3,7 @@
 #include "album_test_util.h"
 #include "Album_p.h"
 
+#include "win32.h"
 #include "win32/shelllink.h"
 
 #include <fcntl.h>
@@ -311,6 +312,58 @@ TEST_F(AlbumListing, ThumbnailChecksAtTheFoldersHostPathAnswerAsTheWalkOverThePa
         if (std::strcmp(c.name, "Spoilt") == 0) {
             EXPECT_EQ(walked, (std::vector<std::pair<std::string, int>>{{"a.jpg", 40}, {"b.jpg", 30}, {"c.jpg", 20}}));
         }
+    }
+}
+
+// An item loaded from the cache (only the thumbnail's header read) gets the same
+// record as when its thumbnail was made, and as after a drawing handed out its
+// block; for pictures of awkward shapes and thumbnail boxes.
+TEST_F(AlbumListing, ItemsLoadedFromTheCacheGetTheRecordsOfTheirMaking) {
+    const std::pair<int, int> shapes[] = {{1, 1}, {1, 200}, {200, 1}, {77, 33}, {33, 77}, {640, 480}, {120, 120}};
+    for (size_t i = 0; i < std::size(shapes); ++i)
+        makeJpeg(photos + "/p" + std::to_string(i) + ".jpg", shapes[i].first, shapes[i].second, false);
+    const std::pair<int32_t, int32_t> boxes[] = {{70, 70}, {13, 97}, {1, 1}, {240, 180}};
+    auto records = [&](Album* a, int32_t w, int32_t h, bool draw) {
+        mySetAlbumProperty(a, ALBUM_PROP_BOX_W, &w, 4);
+        mySetAlbumProperty(a, ALBUM_PROP_BOX_H, &h, 4);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, 300, 300);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        std::vector<AlbumItem> out;
+        for (int i = 0; i < count(a); ++i) {
+            if (draw)
+                myDrawThumbnail(a, dc, 150, 150, i);
+            EXPECT_EQ(myGetAlbumContent(a, i), 1);
+            out.push_back(a->items[size_t(i)]);
+        }
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        return out;
+    };
+    auto same = [](const std::vector<AlbumItem>& x, const std::vector<AlbumItem>& y) {
+        ASSERT_EQ(x.size(), y.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            EXPECT_EQ(std::memcmp(&x[i], &y[i], sizeof(AlbumItem)), 0) << x[i].path;
+    };
+    for (const auto& [w, h] : boxes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        fs::remove_all(fs::path(cacheFolder()).parent_path());
+        Album* a = open(photos);
+        ASSERT_EQ(count(a), int(std::size(shapes)));
+        const std::vector<AlbumItem> made = records(a, w, h, false);
+        same(records(a, w, h, true), made);  // drawn, then loaded again in the same opening
+        myCloseAlbum(a);
+        qimAlbumShutdown();
+        a = open(photos);
+        same(records(a, w, h, false), made);  // served from the cache file
+        same(records(a, w, h, true), made);
+        myCloseAlbum(a);
+        qimAlbumShutdown();
+        a = open(photos);
+        same(records(a, w, h, false), made);  // after a closing that wrote drawn blocks back
+        myCloseAlbum(a);
+        qimAlbumShutdown();
     }
 }
 
