@@ -282,11 +282,15 @@ TEST(GridProgram, ResizedAndMaximisedTheGridFillsTheWindowOnX11) {
     constexpr int kPanelWidth = 220;
     // The tree opens down to the folder while the grid fills: the grid is read
     // once its sixteen cells stand in rows.
+    // The columns are counted in the photo area the wait looked at: wider, the
+    // box takes in the task panel and the status bar, whose pixels can match
+    // an item's grey and stretch its box out of the row.
+    const int areaRight = o.x + kWorkLeft + kAreaRight, areaBottom = o.y + kWorkTop + kAreaBottom;
     ASSERT_TRUE(s.waitUntil([&](const Picture& pic) {
-        auto b = boxesIn(pic, ax, ay, o.x + kWorkLeft + kAreaRight, o.y + kWorkTop + kAreaBottom);
+        auto b = boxesIn(pic, ax, ay, areaRight, areaBottom);
         return b.size() == 16 && inRows(b, firstRow(b));
     })) << readFile(p.outputFile);
-    const int columnsBefore = firstRow(boxesIn(s.last, ax, ay, o.x + 1000, o.y + 700));
+    const int columnsBefore = firstRow(boxesIn(s.last, ax, ay, areaRight, areaBottom));
     ASSERT_EQ(columnsBefore, 4);
 
     // The window manager makes the window wider and taller: the grid takes more columns.
