@@ -15,6 +15,7 @@
 #include "support/DibUtils.h"
 #include "support/SpinSlider.h"
 #include "support/ModuleShell.h"
+#include "tree/FolderTree.h"
 #include "tree/TreeCtrl.h"
 #include "tree/TreeEnvironment.h"
 #include "tree/TreePhotoDrag.h"
@@ -335,11 +336,18 @@ int BrowserScreen::OnSkinNotify(HWND window, UINT code, WPARAM wParam, LPARAM lP
     }
 }
 
+// The tree follows: selecting the folder there shows it (the selection change
+// reports it); a folder the tree cannot reach is shown without it.
 int BrowserScreen::OnShowFolder(const char* folder) {
     if (!isFolder(folder))
         return 0;
-    std::string path = withoutTrailingSlash(folder);
-    SendMessageA(ModuleWindow(), kMsgNewCurrentFolder, kFolderFromShow, reinterpret_cast<LPARAM>(path.c_str()));
+    FolderTree* tree = CurrentFolderTree();
+    if (!tree || !tree->SelectFolder(folder)) {
+        std::string path = withoutTrailingSlash(folder);
+        SendMessageA(ModuleWindow(), kMsgNewCurrentFolder, kFolderFromShow, reinterpret_cast<LPARAM>(path.c_str()));
+    }
+    if (treePanel_ && treePanel_->Window())
+        treePanel_->OnBrowserMessage(treePanel_->Window(), kMsgTreeRelayout, 0, 0);
     return 0;
 }
 

@@ -12,8 +12,10 @@
 #include "BrowserUtilities.h"
 #include "commons/SharedObjectIds.h"
 #include "model/PhotoList.h"
+#include "panels/TreePanel.h"
 #include "support/DibUtils.h"
 #include "support/ModuleShell.h"
+#include "tree/FolderTree.h"
 #include "views/AlbumView.h"
 #include "views/PictureWnd.h"
 #include "views/PreviewCell.h"
@@ -668,6 +670,57 @@ TEST_F(ScreenTest, LeavingTheIncludedSubtreeInTheTreeClearsIncludeSubfolders) {
         EXPECT_EQ(TrlGetCheck(Main()->Window(), "subfolder"), c.kept) << c.what;
     }
     DestroyWindow(tree);
+}
+
+// The folder tree follows the folder shown: a folder to show, and the folder
+// of a photo shown from elsewhere, end selected in the tree, and the photo
+// stays the path list's one entry through the tree's selection change.
+TEST_F(ScreenTest, AShownFolderIsSelectedInTheTree) {
+    fs::path here = photoFolder("Tree here", {0x40});
+    fs::path there = photoFolder("Tree there", {0x50, 0x60});
+    RegisterTreePanel();
+    Activate();
+    FolderTree* tree = CurrentFolderTree();
+    ASSERT_NE(tree, nullptr);
+    auto selected = [&] {
+        char path[MAX_PATH] = "";
+        HTREEITEM item = TreeView_GetSelection(tree->TreeWindow());
+        if (item)
+            tree->GetItemPath(path, item, 0);
+        std::string p = path;
+        while (p.size() > 3 && p.back() == '\\')
+            p.pop_back();
+        return p;
+    };
+    auto settle = [&] {
+        for (int i = 0; i < 12000 && Main()->List()->IsScanning(); ++i) {
+            Pump();
+            Sleep(10);
+        }
+        Pump();
+    };
+    struct Case {
+        const char* what;
+        UINT message;
+        std::string text;
+        fs::path folder;
+    } cases[] = {
+        {"a folder with its backslash", kMsgGoToFolder, WindowsPath(here) + "\\", here},
+        {"a photo of another folder", kMsgShowPhoto, WindowsPath(there / "p01.jpg"), there},
+        {"a folder without it", kMsgGoToFolder, WindowsPath(here), here},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSelection();
+        ScreenSet().OnSkinNotify(nullptr, c.message, reinterpret_cast<WPARAM>(c.text.c_str()), 0);
+        settle();
+        EXPECT_TRUE(lstrcmpiA(selected().c_str(), WindowsPath(c.folder).c_str()) == 0) << selected();
+        EXPECT_STREQ(Views()->Folder(), WindowsPath(c.folder).c_str());
+        if (c.message == kMsgShowPhoto) {
+            ASSERT_EQ(SelectionCount(), 1);
+            EXPECT_EQ(std::string(SelectionPath(0)), c.text);
+        }
+    }
 }
 
 }  // namespace
