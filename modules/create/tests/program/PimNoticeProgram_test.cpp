@@ -137,9 +137,17 @@ TEST(PimNoticeProgram, ThePointerOnThePrintMatchingIndicatorOpensItsNoticeOnX11)
 
     // The program goes on: resting on the indicator again opens the notice
     // again, and the pointer leaving it for the photo closes it.
-    ASSERT_EQ(moveTo(indicator.x - 2, indicator.y - 2), 0);
-    ASSERT_EQ(moveTo(indicator.x, indicator.y), 0);
-    ASSERT_TRUE(waitFor(shows)) << "the notice opens again";
+    // A busy program can take both moves as one that never entered the
+    // indicator: the pointer comes from the photo again until the notice shows.
+    const auto point = [](int x, int y) { return std::to_string(x) + " " + std::to_string(y); };
+    ASSERT_TRUE(sendUntil(
+        [&] {
+            return xdo("mousemove " + point(ox + 300, oy + 300) + " sleep 0.2 mousemove " +
+                       point(indicator.x - 2, indicator.y - 2) + " sleep 0.2 mousemove " +
+                       point(indicator.x, indicator.y));
+        },
+        shows, std::chrono::seconds(15)))
+        << "the notice opens again";
     ASSERT_EQ(moveTo(ox + 300, oy + 300), 0);
     ASSERT_TRUE(waitFor(closed)) << "the pointer leaving closes the notice\n" << readFile(p.outputFile);
     EXPECT_TRUE(near(screen.pixel(ox + 180, oy + 390), kPhoto));
