@@ -35,7 +35,7 @@ std::atomic<int> g_displayChange{0};
 PhotoViewWnd* self(UserWnd* w) { return static_cast<PhotoViewWnd*>(w); }
 POINT pointOf(LPARAM l) { return POINT{GET_X_LPARAM(l), GET_Y_LPARAM(l)}; }
 
-LRESULT callLButtonDown(UserWnd* w, WPARAM, LPARAM) { return self(w)->OnLButtonDown(); }
+LRESULT callLButtonDown(UserWnd* w, WPARAM, LPARAM lParam) { return self(w)->OnLButtonDown(pointOf(lParam)); }
 LRESULT callRButtonDown(UserWnd* w, WPARAM, LPARAM) { return self(w)->OnRButtonDown(); }
 LRESULT callLButtonUp(UserWnd* w, WPARAM, LPARAM) { return self(w)->OnLButtonUp(); }
 LRESULT callCommand(UserWnd* w, WPARAM wParam, LPARAM) { return self(w)->OnCommand(LOWORD(wParam)); }
@@ -858,9 +858,11 @@ int PhotoViewWnd::Draw(HDC dc, const PAINTSTRUCT*) {
 
 // ---- mouse ----
 
-int PhotoViewWnd::OnLButtonDown() {
-    POINT c = {};
-    GetCursorPos(&c);
+int PhotoViewWnd::OnLButtonDown(POINT point) {
+    // Where the press was (the message's point): a busy program reading the
+    // cursor now would start the drag from where the pointer has gone since.
+    POINT c = point;
+    ClientToScreen(hwnd_, &c);
     if (ShownImage() && !EqualRect(&sourceRect_, &imageRect_) && !IsOverScrollBar(c)) {
         dragPoint_ = c;
         dragSource_ = POINT{sourceRect_.left, sourceRect_.top};

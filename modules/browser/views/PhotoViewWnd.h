@@ -90,7 +90,7 @@ public:
 
     virtual int OnRButtonDown();
     virtual int OnLButtonUp();
-    virtual int OnLButtonDown();
+    virtual int OnLButtonDown(POINT point);
     virtual int OnCommand(int id);
     virtual int OnMouseMove(WPARAM keys, POINT point);
     virtual int OnTimer(UINT id);

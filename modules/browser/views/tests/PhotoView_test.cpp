@@ -428,19 +428,24 @@ TEST_F(PhotoViewTest, ADragAtFourHundredPercentPansWithThePointer) {
     struct Case {
         const char* name;
         std::vector<int> moves;  // pointer steps to the left
+        bool late = false;       // a busy program: the pointer is at the end before the press is handled
     };
-    const Case cases[] = {{"one move", {100}}, {"four moves", {25, 25, 25, 25}}, {"twenty moves", std::vector<int>(20, 5)}};
+    const Case cases[] = {{"one move", {100}},
+                          {"four moves", {25, 25, 25, 25}},
+                          {"twenty moves", std::vector<int>(20, 5)},
+                          {"handled after the pointer moved on", {50, 50}, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         view->ScrollTo(0, 400);
         TrlSetScrollPos(screen, kHorizontalBarName, 400);
         const int left = view->SourceRect().left;
-        SetCursorPos(start.x, start.y);
+        SetCursorPos(c.late ? start.x - 100 : start.x, start.y);
         SendMessageA(view->GetHwnd(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 150));
         int x = start.x;
         for (int step : c.moves) {
             x -= step;
-            SetCursorPos(x, start.y);
+            if (!c.late)
+                SetCursorPos(x, start.y);
             SendMessageA(view->GetHwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x - onScreen.left, 150));
         }
         SendMessageA(view->GetHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(x - onScreen.left, 150));
