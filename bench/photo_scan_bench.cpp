@@ -75,16 +75,14 @@ ScanTimes scan(const fs::path& folder, bool subfolders) {
     ScanTimes times;
     Clock::time_point start;
     bool first = true;
-    list.loadObserver = [&](int position) {
+    list.loadObserver = [&](int) {
         // Called on the scan thread, which began with this scan.
         if (first) {
             times.listed = secondsSince(start);
             times.listedProcessor = threadProcessorSeconds();
         }
         first = false;
-        // A tree loads folder by folder: the last item of the list so far ends a folder
-        // (the clock is read there only, not for every item).
-        if (subfolders && position + 1 == list.GetCount())
+        if (subfolders)
             times.loadedProcessor = threadProcessorSeconds();
     };
     list.SetFolder(windowsPath(folder).c_str());
