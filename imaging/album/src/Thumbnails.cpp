@@ -131,15 +131,12 @@ extern "C" {
 
 int myGetAlbumContent(Album* album, int32_t index) {
     LibraryState* s = state();
-    AlbumItem* item = itemAt(album, index);
+    AlbumItem* item = itemWithStatus(album, index);
     if (!item)
         return 0;
     const std::string name = fileNameOf(item->path);
     int32_t dims[2] = {0, 0};
-    // The cache's check of the picture gives the item's status too, when the item waits for it.
-    SeenFile seen;
-    QimBlockInfo* thumb = s->index->getThumbnail(album, name, dims, &seen);
-    item = itemWithStatus(album, index, seen);
+    QimBlockInfo* thumb = s->index->getThumbnail(album, name, dims);
     QimBlockInfo* made = nullptr;
     QimPicture* picture = nullptr;
     if (thumb) {
