@@ -161,8 +161,7 @@ QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
     if (path.empty())
         return nullptr;
     const uint64_t stamp = uint64_t(r->fileTimeHigh) << 32 | r->fileTimeLow;
-    uint64_t written = 0;
-    if (!regularFileWriteTime(path.c_str(), &written) || written != stamp) {
+    if (!LhIsRegularFileA(path.c_str()) || lastWriteTime(path.c_str()) != stamp) {
         r->valid = 0;
         return nullptr;
     }
