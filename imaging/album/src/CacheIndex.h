@@ -10,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace album {
@@ -45,8 +44,6 @@ private:
     std::string folder_;
     std::string indexPath_;
     std::vector<std::unique_ptr<Entry>> entries_;
-    // The entry each open album is linked to (an album has at most one).
-    std::unordered_map<Album*, Entry*> byAlbum_;
     std::recursive_mutex lock_;
 };
 
