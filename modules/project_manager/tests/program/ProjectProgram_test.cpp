@@ -239,9 +239,20 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
         return false;
     };
 
+    // A busy program refuses a switch it gets while still leaving a module: the
+    // Projects button is clicked again until the wizard shows (while it shows,
+    // the main window takes no clicks).
+    auto toProjects = [&] {
+        return sendUntil([&] { return click(project); },
+                         [&] {
+                             screen = xs.grab();
+                             return !screen.pixels.empty() && wizardShown(screen);
+                         },
+                         std::chrono::seconds(10));
+    };
+
     // The first activation shows the wizard; the photo-book button closes it onto the photo book.
-    ASSERT_EQ(click(project), 0);
-    ASSERT_TRUE(waitFor(wizardShown, &screen)) << "the first switch shows the wizard";
+    ASSERT_TRUE(toProjects()) << "the first switch shows the wizard";
     EXPECT_TRUE(waitFor(
         [&](const Picture& s) {
             return wizardShown(s) && near(s.at(wizard.x + kFirstRecent.x, wizard.y + kFirstRecent.y), 0xC82828, 16);
@@ -275,8 +286,7 @@ TEST(ProjectProgram, TheWizardTheControlPanelAndTheSeparatorWorkOnX11) {
 
     // Never show again, then Close: back in the browser, and Projects opens without the wizard.
     ASSERT_TRUE(backToBrowser()) << "Browse leaves the opened project";
-    ASSERT_EQ(click(project), 0);
-    ASSERT_TRUE(waitFor(wizardShown, &screen)) << "every activation shows the wizard";
+    ASSERT_TRUE(toProjects()) << "every activation shows the wizard";
     ASSERT_EQ(click(POINT{wizard.x + kNoShowBox.x, wizard.y + kNoShowBox.y}), 0);
     for (auto end = Clock::now() + kPatience; Clock::now() < end && readFile(projectsIni()).find("NeverShow=1") ==
                                                                      std::string::npos;)

@@ -182,9 +182,27 @@ TEST(KeyTablesProgram, ThePhotoViewsKeysPageZoomAndScrollOnX11) {
 
     // Zoomed in twice the photo is wider than the area: Right scrolls it to
     // the left, Left back; Down and Up scroll it vertically without moving the edge.
-    ASSERT_EQ(xdo("key KP_Add sleep 0.3 key KP_Add"), 0);
-    int zoomed = -1;
-    EXPECT_TRUE(waitFor([&] { return darkBox().height() > fittedHeight + 100 && (zoomed = edge()) > area.left + 100; }));
+    // Each zoom step is waited for on its own, until the edge shows it and
+    // stays put: a busy program may show the first step long after both keys
+    // were sent, and that step's edge is not the second's.
+    auto settledEdge = [&](const std::function<bool(int)>& shows) {
+        int at = -1;
+        const bool came = waitFor([&] {
+            const int e = edge();
+            if (e < 0 || !shows(e))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            at = e;
+            return edge() == e;
+        });
+        return came ? at : -1;
+    };
+    ASSERT_EQ(xdo("key KP_Add"), 0);
+    const int once = settledEdge([&](int) { return dark.height() > fittedHeight + 100; });
+    EXPECT_GT(once, 0) << "the first zoom step";
+    ASSERT_EQ(xdo("key KP_Add"), 0);
+    const int zoomed = settledEdge([&](int e) { return std::abs(e - once) > 2; });
+    EXPECT_TRUE(darkBox().height() > fittedHeight + 100 && zoomed > area.left + 100) << "zoomed in twice: " << zoomed;
     ASSERT_EQ(xdo("key Right sleep 0.2 key Right"), 0);
     int right = -1;
     EXPECT_TRUE(waitFor([&] { return (right = edge()) > 0 && right < zoomed - 10; }))
