@@ -454,12 +454,19 @@ TEST(PrintProgram, CopyPastePanAndPrintToPdfOnX11) {
     EXPECT_TRUE(waitUntil(badge)) << "the copy badge";
     xs.screenshot("print_x11_badge.png");
 
-    // Drag the pan up: the lower, blue half comes to the cell's centre.
-    ASSERT_EQ(xdo("mousemove " + at(cell) + " mousedown 1"), 0);
-    for (int step = 1; step <= 10; ++step)
-        ASSERT_EQ(xdo("mousemove " + at({cell.x, cell.y - step * 20})), 0);
-    ASSERT_EQ(xdo("mouseup 1"), 0);
-    ASSERT_TRUE(waitUntil([&] { return isBlue(pixel(cell.x, cell.y)); })) << std::hex << pixel(cell.x, cell.y);
+    // Drag the pan up: the lower, blue half comes to the cell's centre. A press
+    // the canvas takes while the cell has no preview larger than itself starts
+    // no pan, as can happen while a busy program still makes it after the
+    // paste: the drag is made again until the blue shows (a second drag up
+    // only meets the photo's bottom edge).
+    const auto drag = [&] {
+        std::string moves = "mousemove " + at(cell) + " mousedown 1";
+        for (int step = 1; step <= 10; ++step)
+            moves += " sleep 0.05 mousemove " + at({cell.x, cell.y - step * 20});
+        return xdo(moves + " sleep 0.05 mouseup 1");
+    };
+    ASSERT_TRUE(sendUntil(drag, [&] { return isBlue(pixel(cell.x, cell.y)); }, std::chrono::seconds(15)))
+        << std::hex << pixel(cell.x, cell.y);
     xs.screenshot("print_x11_pan.png");
 
     // File > Print.
