@@ -3,6 +3,7 @@
 // the 8-bit mask; the object's transform (scale, turns, flips) is applied to
 // the mask.
 #include "Document.h"
+#include "Image.h"
 #include "Memory.h"
 
 #include "win32/gdi.h"
@@ -117,17 +118,7 @@ HGLOBAL renderTextDib(const OrloTextObject& o, const std::string& text, SIZE* si
             freeBlock(block);
             return nullptr;
         }
-        auto* header = reinterpret_cast<BITMAPINFOHEADER*>(l.data);
-        header->biSize = sizeof(BITMAPINFOHEADER);
-        header->biWidth = w;
-        header->biHeight = h;
-        header->biPlanes = 1;
-        header->biBitCount = 8;
-        header->biCompression = BI_RGB;
-        header->biSizeImage = DWORD(stride * size_t(h));
-        header->biClrUsed = 256;
-        auto* palette = reinterpret_cast<RGBQUAD*>(l.data + sizeof(BITMAPINFOHEADER));
-        for (int i = 0; i < 256; ++i) palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+        writeDibHead(l.data, w, h, 8, greyPalette(), 0, 0);
         // The block is zeroed: an empty text keeps it so, as do the rows' padding.
         uint8_t* rows = l.data + headerBytes;
         if (drawn)
