@@ -101,7 +101,21 @@ void writeBytes(const std::filesystem::path& p, const Bytes& b) {
     f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
+namespace {
+// Counts the cases started, so that a case's scratch folder is emptied once per
+// run of the case: a repeated or reordered run starts from nothing too.
+struct CaseCounter : ::testing::EmptyTestEventListener {
+    static inline unsigned started = 0;
+    void OnTestStart(const ::testing::TestInfo&) override { ++started; }
+};
+const bool counterInstalled = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CaseCounter);
+    return true;
+}();
+}  // namespace
+
 std::filesystem::path scratch() {
+    static unsigned emptiedFor = 0;
     const char* sandbox = std::getenv("LH_SANDBOX");
     std::filesystem::path base = sandbox ? sandbox : std::filesystem::temp_directory_path();
     auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -109,6 +123,11 @@ std::filesystem::path scratch() {
     for (char& c : name)
         if (c == '/' || c == '<' || c == '>' || c == ' ') c = '_';
     std::filesystem::path dir = base / "orlo" / name;
+    if (counterInstalled && emptiedFor != CaseCounter::started) {
+        emptiedFor = CaseCounter::started;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
     std::filesystem::create_directories(dir);
     return dir;
 }

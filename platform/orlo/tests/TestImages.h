@@ -20,7 +20,7 @@ double meanError(const Image& a, const Image& b);
 
 Bytes readBytes(const std::filesystem::path& p);
 void writeBytes(const std::filesystem::path& p, const Bytes& b);
-// A fresh folder inside the test's sandbox.
+// A folder inside the test's sandbox, emptied when a case first asks for it.
 std::filesystem::path scratch();
 // The system's (Windows) path of a host path: "Z:" and backslashes.
 std::string winPath(const std::filesystem::path& p);
