@@ -7,6 +7,7 @@
 #include "BrowserSettings.h"
 #include "commons/SharedObjectIds.h"
 #include "support/Paths.h"
+#include "util/ShellOps.h"
 #include "win32/headless.h"
 #include "win32/shelllink.h"
 
@@ -169,6 +170,10 @@ void ShellFixture::EndHost() {
 void ShellFixture::TearDown() {
     EndHost();
     browser::BrowserDetach();
+    // The frame went with the main window; a case that never activates the
+    // browser would otherwise own its message boxes by the dead handle, which
+    // refuses them.
+    browser::g_BrowserFrame = nullptr;
     browser::BrowserScreenSet::SetScreenFactory(nullptr);
     std::memset(g_recorded, 0, sizeof g_recorded);
     DeletedScreens().clear();
