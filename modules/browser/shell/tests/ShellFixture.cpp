@@ -6,6 +6,7 @@
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
 #include "commons/SharedObjectIds.h"
+#include "panels/FindPanel.h"
 #include "support/Paths.h"
 #include "util/ShellOps.h"
 #include "win32/headless.h"
@@ -174,6 +175,9 @@ void ShellFixture::TearDown() {
     // browser would otherwise own its message boxes by the dead handle, which
     // refuses them.
     browser::g_BrowserFrame = nullptr;
+    // The find panels' look-in list is filled from this table only while it
+    // is empty; a later case's new panel would start with an empty list.
+    browser::TheLookInIcons() = {};
     browser::BrowserScreenSet::SetScreenFactory(nullptr);
     std::memset(g_recorded, 0, sizeof g_recorded);
     DeletedScreens().clear();
