@@ -6,7 +6,9 @@
 #include "BrowserScreenSet.h"
 #include "BrowserSettings.h"
 #include "commons/SharedObjectIds.h"
+#include "panels/FindPanel.h"
 #include "support/Paths.h"
+#include "util/ShellOps.h"
 #include "win32/headless.h"
 #include "win32/shelllink.h"
 
@@ -169,6 +171,13 @@ void ShellFixture::EndHost() {
 void ShellFixture::TearDown() {
     EndHost();
     browser::BrowserDetach();
+    // The frame went with the main window; a case that never activates the
+    // browser would otherwise own its message boxes by the dead handle, which
+    // refuses them.
+    browser::g_BrowserFrame = nullptr;
+    // The find panels' look-in list is filled from this table only while it
+    // is empty; a later case's new panel would start with an empty list.
+    browser::TheLookInIcons() = {};
     browser::BrowserScreenSet::SetScreenFactory(nullptr);
     std::memset(g_recorded, 0, sizeof g_recorded);
     DeletedScreens().clear();

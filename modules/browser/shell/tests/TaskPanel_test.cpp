@@ -416,10 +416,12 @@ TEST_F(TaskPanelTest, BrowsingPicksAFolderAndTheLastPlaceIsKept) {
     EXPECT_EQ(find->Roots(), WindowsPath(picked) + "\\");
 
     // A place saved that went away falls back to "My Pictures"; a node name is kept.
+    const fs::path gone = Sandbox() / "FindPlaceGone";
+    fs::remove_all(gone);
     struct Case {
         std::string saved, expected;
     };
-    const Case cases[] = {{WindowsPath(Sandbox() / "Gone"), resString(91)},
+    const Case cases[] = {{WindowsPath(gone), resString(91)},
                           {resString(88), resString(88)},
                           {WindowsPath(picked), WindowsPath(picked)},
                           {"", resString(91)}};
