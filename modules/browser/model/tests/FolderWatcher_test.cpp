@@ -65,8 +65,11 @@ constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_
                           FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
 
 TEST(FolderWatcher, ReportsAddedRemovedAndRenamedButNotContent) {
-    fs::path missing = sandbox() / "gone", folder = sandbox() / "watched";
-    fs::remove_all(missing);  // an earlier case of the process may have made it
+    // In a folder of this case's own: the layer matches names regardless of
+    // case, so a "Gone" another case of the process left would be watched.
+    std::string own = (sandbox() / "reports-XXXXXX").string();
+    ASSERT_NE(mkdtemp(own.data()), nullptr);
+    fs::path missing = fs::path(own) / "gone", folder = fs::path(own) / "watched";
     fs::create_directories(folder);
     std::ofstream(folder / "old.jpg") << "x";
     // The first path no longer exists: the second is watched.
