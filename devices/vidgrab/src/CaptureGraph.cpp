@@ -7,6 +7,7 @@
 #include "ezrgb24/FrameGrab.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace vidgrab {
@@ -191,9 +192,20 @@ void rebuildDownstream() {
 
 }  // namespace
 
-CaptureState& State() {
-    static CaptureState state;
+namespace {
+
+std::unique_ptr<CaptureState>& stateHolder() {
+    static std::unique_ptr<CaptureState> state = std::make_unique<CaptureState>();
     return state;
+}
+
+}  // namespace
+
+CaptureState& State() { return *stateHolder(); }
+
+void ResetStateForTests() {
+    DestroyGraph();
+    stateHolder() = std::make_unique<CaptureState>();
 }
 
 bool EnumerateCaptureDevices() {

@@ -52,6 +52,10 @@ struct CaptureState {
     HWND dialog = nullptr;  // the capture dialog while it runs
 };
 CaptureState& State();
+// Tears down any graph and starts the state afresh, as when the library was
+// loaded: the device list, the windows and the numbers are forgotten. For
+// tests that share one process; the suite's own code never calls it.
+LH_EXPORT void ResetStateForTests();
 
 // The system's video input devices into the state (at most 24); false when
 // the enumerator or the category cannot be had.

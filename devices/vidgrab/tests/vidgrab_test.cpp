@@ -140,8 +140,9 @@ protected:
         });
     }
     void TearDown() override {
-        DestroyGraph();
-        OnDone();
+        // The library lists the devices once and keeps the list until a
+        // capture dialog closes; the next case starts from a fresh state.
+        vidgrab::ResetStateForTests();
         for (const Received& r : g_received)
             if (r.msg == VGM_FRAME)
                 GlobalFree(reinterpret_cast<HGLOBAL>(r.wParam));

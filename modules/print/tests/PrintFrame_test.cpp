@@ -69,6 +69,10 @@ bool visible(SkinScreen* s) { return s && visible(s->GetHwnd()); }
 class PrintFrameTest : public ShellHost {
 protected:
     void SetUp() override {
+        // The pointer starts where a process of its own has it: left by an
+        // earlier case over a photo's low-resolution marker, it would open
+        // the marker's modal hint in the middle of this case.
+        headless::mouseMove(0, 0);
         ShellHost::SetUp();
         spoolertest::useNoCups();
         std::string pattern = (fs::temp_directory_path() / "print_frame_XXXXXX").string();

@@ -44,6 +44,7 @@ TEST(AlbumFolder, ShortcutNamesAreUniqueAndOnePerPhoto) {
         std::ofstream(sandbox() / f) << "x";
     }
     fs::path album = sandbox() / "album";
+    fs::remove_all(album);  // the shortcuts of this case run before in the process
     const std::string folder = windowsPath(album) + "\\";  // made by the first call
     auto target = [](const char* f) { return windowsPath(sandbox() / f); };
     headless::clearPromptCalls();

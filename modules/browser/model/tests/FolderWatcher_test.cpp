@@ -27,6 +27,16 @@ std::string windowsPath(const fs::path& host) {
 
 fs::path sandbox() { return std::getenv("LH_SANDBOX"); }
 
+// A new empty folder of the sandbox for one case: a file an earlier case left
+// (or this case, run before in the process) would change rather than appear,
+// and the layer matches names regardless of case, so another case's "Gone"
+// would stand for a folder named "gone".
+fs::path freshFolder(const std::string& stem) {
+    std::string path = (sandbox() / (stem + "-XXXXXX")).string();
+    EXPECT_NE(mkdtemp(path.data()), nullptr) << path;
+    return path;
+}
+
 std::mutex g_mutex;
 std::vector<std::string> g_reports;
 std::atomic<int> g_slowCallback{0};
@@ -65,8 +75,8 @@ constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_
                           FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
 
 TEST(FolderWatcher, ReportsAddedRemovedAndRenamedButNotContent) {
-    fs::path missing = sandbox() / "gone", folder = sandbox() / "watched";
-    fs::remove_all(missing);  // an earlier case of the process may have made it
+    const fs::path own = freshFolder("reports");
+    fs::path missing = own / "gone", folder = own / "watched";
     fs::create_directories(folder);
     std::ofstream(folder / "old.jpg") << "x";
     // The first path no longer exists: the second is watched.
@@ -130,7 +140,7 @@ TEST(FolderWatcher, ReportsAddedRemovedAndRenamedButNotContent) {
 }
 
 TEST(FolderWatcher, SubtreeAndDriveRoot) {
-    fs::path c = sandbox() / "drive-c";
+    fs::path c = freshFolder("drive-c");
     fs::create_directories(c / "sub");
     setenv("LH_DRIVES", ("C=" + c.string()).c_str(), 1);
     char drive[] = "C:\0";
@@ -152,8 +162,7 @@ TEST(FolderWatcher, SubtreeAndDriveRoot) {
 }
 
 TEST(FolderWatcher, StopWhileTheCallbackRuns) {
-    fs::path folder = sandbox() / "slow";
-    fs::create_directories(folder);
+    fs::path folder = freshFolder("slow");
     std::string path = windowsPath(folder);
     path.push_back('\0');
     WatchRequest request{path.data(), 0, kFilter, &record};
@@ -182,9 +191,7 @@ TEST(FolderWatcher, StopWhileTheCallbackRuns) {
 // (the sanitizer build sees a write into a released one). Every next watch
 // reports its own changes.
 TEST(FolderWatcher, AStopWaitsForTheAbortedReadBeforeTheNextWatch) {
-    fs::path a = sandbox() / "cycle-a", b = sandbox() / "cycle-b";
-    fs::create_directories(a);
-    fs::create_directories(b);
+    fs::path a = freshFolder("cycle-a"), b = freshFolder("cycle-b");
     std::string listA = windowsPath(a) + '\0' + '\0', listB = windowsPath(b) + '\0' + '\0';
     WatchRequest first{listA.data(), 0, kFilter, &record}, second{listB.data(), 0, kFilter, &record};
     FolderWatcher* watcher = GetFolderWatcher();

@@ -48,9 +48,11 @@ inline constexpr unsigned char kPng[] = {
     0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
 // A sandbox folder of the files, each a copy of the sample photo, or the
-// small PNG for a name ending in ".png"; a name may lie in a subfolder.
+// small PNG for a name ending in ".png"; a name may lie in a subfolder. The
+// folder holds nothing else: what a case left there before is removed.
 inline fs::path makeFolder(const std::string& name, const std::vector<std::string>& files) {
     fs::path folder = sandbox() / name;
+    fs::remove_all(folder);
     fs::create_directories(folder);
     for (const std::string& f : files) {
         fs::create_directories((folder / f).parent_path());

@@ -172,6 +172,9 @@ TEST_F(FileOpsTest, CanPasteOnlyIntoAPlainIdleFolderWithSomethingAside) {
 TEST_F(FileOpsTest, DeletingTwoOfFiveSearchResultsLeavesThreeInTheTrash) {
     fs::path folder = makeFolder("Found", {"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
     const std::string original = readBytes(folder / "b.jpg");
+    // An empty trash: a "b.jpg" trashed before would give this one another name there.
+    fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+    fs::remove_all(trash);
     scan(folder);
     g_ListIsSearchResult = 1;
     list->SetSelected(1, 1);
@@ -184,7 +187,6 @@ TEST_F(FileOpsTest, DeletingTwoOfFiveSearchResultsLeavesThreeInTheTrash) {
     EXPECT_EQ(ThePathList().Count(), 0);  // the gone photos left the selection
 
     // In the user's trash, with the original path, and restorable byte for byte.
-    fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
     ASSERT_TRUE(fs::exists(trash / "files" / "b.jpg"));
     const std::string info = readBytes(trash / "info" / "b.jpg.trashinfo");
     EXPECT_NE(info.find("[Trash Info]"), std::string::npos);

@@ -42,8 +42,10 @@ const fs::path& sampleJpeg() {
     return jpeg;
 }
 
+// A sandbox folder of copies of the sample photo and nothing else.
 fs::path makeFolder(const std::string& name, const std::vector<std::string>& files) {
     fs::path folder = sandbox() / name;
+    fs::remove_all(folder);
     fs::create_directories(folder);
     for (const std::string& f : files) {
         fs::create_directories((folder / f).parent_path());
@@ -223,6 +225,7 @@ TEST(PhotoSearchMatching, WildcardsAndThePatternSearch) {
 
 TEST(PhotoSearchMatching, AlbumNameProposals) {
     fs::path folder = sandbox() / "ProposalAlbums";
+    fs::remove_all(folder);  // the albums of this case run before in the process
     fs::create_directories(folder);
     const std::string albums = windowsPath(folder);
     EXPECT_EQ(ProposeAlbumNameFor("a.b", albums.c_str(), "New Album"), "a");

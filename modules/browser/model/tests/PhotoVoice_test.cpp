@@ -117,6 +117,7 @@ TEST_F(VoiceTest, TheVoiceSubmenuIsTheSeventhEntryOfTheSelectionMenu) {
 
 TEST_F(VoiceTest, GreyingFollowsSelectionPhotoKindAndNote) {
     fs::path folder = sandbox() / "Voices";
+    fs::remove_all(folder);  // the photos of this case run before in the process
     fs::create_directories(folder);
     fs::copy_file(sampleJpeg(), folder / "a_plain.jpg");
     makeExifPhoto(folder / "b_exif.jpg");
