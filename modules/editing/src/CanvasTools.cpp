@@ -471,9 +471,12 @@ AreaTaps areaTaps(int src, int dst) {
     AreaTaps out;
     out.taps.resize(static_cast<size_t>(dst));
     const double scale = double(src) / dst;
-    // A tap spans at most ceil(scale) + 1 source pixels.
-    out.pool.resize(static_cast<size_t>(dst) * (static_cast<size_t>(std::ceil(scale)) + 2));
-    size_t at = 0;
+    // A tap spans at most ceil(scale) + 1 source pixels: every tap gets that
+    // many slots, those past its count weighing 0, so the loops below run
+    // the same length for every tap and never guess wrong on a tap's count.
+    const int slots = int(std::ceil(scale)) + 1;
+    out.pool.resize(static_cast<size_t>(dst) * size_t(slots));
+    std::vector<double> sums(static_cast<size_t>(dst));
     for (int i = 0; i < dst; ++i) {
         AreaTap& tap = out.taps[size_t(i)];
         const double a = i * scale, b = (i + 1) * scale;
@@ -483,22 +486,24 @@ AreaTaps areaTaps(int src, int dst) {
         const int first = int(a), last = std::min(src - 1, ceilB - 1);
         tap.first = first;
         tap.count = std::max(0, last - first + 1);
-        float* w = out.pool.data() + at;
+        float* w = out.pool.data() + size_t(i) * size_t(slots);
+        // Adding a slot's 0 leaves the sum as it was.
         double sum = 0;
-        for (int k = 0; k < tap.count; ++k) {
+        for (int k = 0; k < slots; ++k) {
             const int s = first + k;
-            const double part = std::min<double>(b, s + 1) - std::max<double>(a, s);
+            const double part = k < tap.count ? std::min<double>(b, s + 1) - std::max<double>(a, s) : 0.0;
             w[k] = float(part);
             sum += part;
         }
-        for (int k = 0; k < tap.count; ++k)
-            w[k] = float(w[k] / sum);
-        at += size_t(tap.count);
+        sums[size_t(i)] = sum;
+        tap.weights = w;
     }
-    size_t from = 0;
-    for (AreaTap& tap : out.taps) {
-        tap.weights = out.pool.data() + from;
-        from += size_t(tap.count);
+    // The normalising divisions, one independent of another.
+    for (int i = 0; i < dst; ++i) {
+        float* w = out.pool.data() + size_t(i) * size_t(slots);
+        const double sum = sums[size_t(i)];
+        for (int k = 0; k < slots; ++k)
+            w[k] = float(w[k] / sum);
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "TestDocument.h"
 #include "editing/DibConvert.h"
 #include "editing/PhotoEditWnd.h"
+#include "../src/PenRuns.h"
 
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
@@ -505,3 +506,59 @@ TEST(LineBlend, MatchesThePlainFormula) {
 }
 
 }  // namespace
+
+// The pen's pixels worked out as runs against the pen drawing the same line
+// on a black-and-white DIB section: every octant, odd and even widths up to
+// the widest the tool offers tripled, ends off the bitmap on every side.
+TEST(PenRuns, MatchThePensOwnDrawing) {
+    struct Line {
+        int x0, y0, x1, y1, width;
+    };
+    std::vector<Line> lines = {
+        {10, 10, 200, 10, 30},  {10, 10, 10, 200, 31},  {10, 10, 200, 200, 60},  {200, 10, 10, 200, 61},
+        {30, 40, 230, 190, 60}, {230, 190, 30, 40, 60}, {40, 30, 190, 230, 75}, {190, 30, 40, 230, 2},
+        {-40, 90, 300, 120, 45}, {120, -50, 100, 300, 44}, {5, 5, 6, 9, 90},   {100, 100, 100, 100, 33},
+    };
+    std::mt19937 random(5);
+    for (int i = 0; i < 60; ++i) {
+        auto at = [&] { return int(random() % 320) - 40; };
+        lines.push_back({at(), at(), at(), at(), 1 + int(random() % 90)});
+    }
+    constexpr int kW = 240, kH = 230;
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const Line& l : lines) {
+        SCOPED_TRACE(std::to_string(l.x0) + "," + std::to_string(l.y0) + " to " + std::to_string(l.x1) + "," +
+                     std::to_string(l.y1) + " width " + std::to_string(l.width));
+        PenRuns runs;
+        if (!PenLineRuns({l.x0, l.y0}, {l.x1, l.y1}, l.width, kW, kH, &runs))
+            continue;
+        MonoDibInfo info = MonoDibHeader(kW, kH);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_TRUE(bitmap && bits);
+        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        HPEN pen = CreatePen(PS_SOLID, l.width, RGB(255, 255, 255));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        MoveToEx(dc, l.x0, l.y0, nullptr);
+        LineTo(dc, l.x1, l.y1);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+        SelectObject(dc, oldBitmap);
+        GdiFlush();
+        const int rowBytes = ((kW + 31) / 32) * 4;
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < kH; ++y) {
+            const BYTE* row = static_cast<const BYTE*>(bits) + size_t(kH - 1 - y) * size_t(rowBytes);
+            for (int x = 0; x < kW; ++x) {
+                const bool drawn = (row[x / 8] & (0x80 >> (x % 8))) != 0;
+                const bool inRun = x >= runs.lo[size_t(y)] && x <= runs.hi[size_t(y)];
+                if (drawn != inRun && wrong++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+        DeleteObject(bitmap);
+    }
+    DeleteDC(dc);
+}
