@@ -464,6 +464,7 @@ struct AreaTap {
 struct AreaTaps {
     std::vector<float> pool;
     std::vector<AreaTap> taps;
+    int slots = 0;  // the weights' stride
     const AreaTap& operator[](size_t i) const { return taps[i]; }
 };
 
@@ -475,6 +476,7 @@ AreaTaps areaTaps(int src, int dst) {
     // many slots, those past its count weighing 0, so the loops below run
     // the same length for every tap and never guess wrong on a tap's count.
     const int slots = int(std::ceil(scale)) + 1;
+    out.slots = slots;
     out.pool.resize(static_cast<size_t>(dst) * size_t(slots));
     std::vector<double> sums(static_cast<size_t>(dst));
     for (int i = 0; i < dst; ++i) {
@@ -555,6 +557,42 @@ RowSpans gatherRowSpans(int h, Span span) {
     return s;
 }
 
+// For each source column c, the output columns whose taps reach it:
+// the first whose tap ends at or after c, the last whose tap starts at or
+// before c, the first that starts at or after c (width when none) and the
+// last that ends at or before c (-1 when none). The taps' first and last
+// source pixels grow with the column, so one sweep each.
+struct TapReach {
+    std::vector<int> firstEnding, lastStarting, firstStarting, lastEnding;
+};
+
+TapReach tapReach(const AreaTaps& taps, int src) {
+    const int dst = int(taps.taps.size());
+    auto start = [&](int x) { return taps[size_t(x)].first; };
+    auto end = [&](int x) { return taps[size_t(x)].first + taps[size_t(x)].count - 1; };
+    TapReach r;
+    r.firstEnding.resize(size_t(src));
+    r.lastStarting.resize(size_t(src));
+    r.firstStarting.resize(size_t(src));
+    r.lastEnding.resize(size_t(src));
+    int fe = 0, ls = 0, fs = 0, le = -1;
+    for (int c = 0; c < src; ++c) {
+        while (fe < dst - 1 && end(fe) < c)
+            ++fe;
+        while (ls < dst - 1 && start(ls + 1) <= c)
+            ++ls;
+        while (fs < dst && start(fs) < c)
+            ++fs;
+        while (le < dst - 1 && end(le + 1) <= c)
+            ++le;
+        r.firstEnding[size_t(c)] = fe;
+        r.lastStarting[size_t(c)] = ls;
+        r.firstStarting[size_t(c)] = fs;
+        r.lastEnding[size_t(c)] = le;
+    }
+    return r;
+}
+
 // How many output rows on the shrink tells of ahead.
 constexpr int kShrinkAhead = 8;
 // Taps of at most this many pixels sum whole runs to 255 with room to spare.
@@ -589,13 +627,30 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     // When each row's set pixels are one run, a column whose tap lies inside
     // the run adds up every weight, the same sum in the same order on any row.
     std::vector<float> full;
+    // A run's end inside a tap sets the tap's first pixels up to some j, or
+    // its last from j: heads[x * slots + j] and tails[x * slots + j] hold
+    // those sums, added in the same order as a row's own sum adds them (the
+    // unset pixels add exact zeros).
+    const size_t slots = size_t(tx.slots);
+    std::vector<float> heads, tails;
     if (oneRun) {
         full.resize(size_t(width));
+        heads.resize(size_t(width) * slots);
+        tails.resize(size_t(width) * slots);
         for (int x = 0; x < width; ++x) {
+            const AreaTap& t = tx[size_t(x)];
             float acc = 0;
-            for (int k = 0; k < tx[size_t(x)].count; ++k)
-                acc += tx[size_t(x)].weights[k] * 255;
+            for (int k = 0; k < t.count; ++k) {
+                acc += t.weights[k] * 255;
+                heads[size_t(x) * slots + size_t(k)] = acc;
+            }
             full[size_t(x)] = acc;
+            for (int j = 0; j < t.count; ++j) {
+                float tail = 0;
+                for (int k = j; k < t.count; ++k)
+                    tail += t.weights[k] * 255;
+                tails[size_t(x) * slots + size_t(j)] = tail;
+            }
         }
     }
 
@@ -603,6 +658,7 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     // runs them; each row keeps only the output columns its set span reaches
     // (the others are exact zeros). Columns inside a run take `full`; only the
     // others, at the run's ends, are worked out and kept.
+    const TapReach reach = tapReach(tx, tw);
     std::vector<MidRow> mid(static_cast<size_t>(th));
     std::vector<float> edges;
     edges.reserve(size_t(th) * 8);
@@ -611,12 +667,7 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
         if (rowLo[size_t(top)] < 0)
             continue;
         const int lo = rowLo[size_t(top)] - left, hi = rowHi[size_t(top)] - left;
-        int xa = std::clamp(int(lo / scaleX) - 2, 0, width - 1);
-        while (xa < width - 1 && tx[size_t(xa)].first + tx[size_t(xa)].count - 1 < lo)
-            ++xa;
-        int xb = std::clamp(int(hi / scaleX) + 2, 0, width - 1);
-        while (xb > 0 && tx[size_t(xb)].first > hi)
-            --xb;
+        const int xa = reach.firstEnding[size_t(lo)], xb = reach.lastStarting[size_t(hi)];
         if (xb < xa)
             continue;
         MidRow& m = mid[size_t(r)];
@@ -624,27 +675,27 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
         m.hi = xb;
         m.in = xb + 1;
         m.out = xb;
-        if (oneRun) {
-            // A tap's first and last source pixels grow with the column, so
-            // the columns inside the run are one stretch.
-            auto inside = [&](int x) {
-                const AreaTap& t = tx[size_t(x)];
-                return left + t.first >= rowLo[size_t(top)] && left + t.first + t.count - 1 <= rowHi[size_t(top)];
-            };
-            int in = xa;
-            while (in <= xb && !inside(in))
-                ++in;
-            if (in <= xb) {
-                int out = xb;
-                while (!inside(out))
-                    --out;
-                m.in = in;
-                m.out = out;
-            }
+        // A tap's first and last source pixels grow with the column, so the
+        // columns inside the run are one stretch.
+        if (oneRun && reach.firstStarting[size_t(lo)] <= reach.lastEnding[size_t(hi)]) {
+            m.in = reach.firstStarting[size_t(lo)];
+            m.out = reach.lastEnding[size_t(hi)];
         }
         m.at = edges.size();
         auto partial = [&](int x) {
             const AreaTap& t = tx[size_t(x)];
+            if (oneRun) {
+                // The run's pixels within the tap: k0..k1.
+                const int base = left + t.first;
+                const int k0 = std::max(0, rowLo[size_t(top)] - base);
+                const int k1 = std::min(t.count - 1, rowHi[size_t(top)] - base);
+                if (k0 > k1)
+                    return 0.0f;
+                if (k1 == t.count - 1)
+                    return tails[size_t(x) * slots + size_t(k0)];
+                if (k0 == 0)
+                    return heads[size_t(x) * slots + size_t(k1)];
+            }
             float acc = 0;
             for (int k = 0; k < t.count; ++k) {
                 const int c = left + t.first + k;
