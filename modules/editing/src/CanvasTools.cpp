@@ -24,6 +24,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 using editing_detail::fieldOf;
 using editing_detail::handleOf;
 using namespace canvas_ids;
@@ -904,6 +908,40 @@ void skipEmptyEnds(const BYTE* row, int* from, int* to) {
         --*to;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Full coverage with a new alpha of 255 over the bytes p[0, bytes) of pixels
+// `channels` bytes wide: each byte becomes min((term + old * share) / 255,
+// 255) for its channel's term, 16 bytes at a time; gives how many bytes it
+// did (the rest is under 16). The sums stay below 2^16, where
+// (n * 0x8081) >> 23 is n / 255 exactly.
+__attribute__((target("avx2"))) int mixSolid255Avx2(BYTE* p, int bytes, int channels, const uint16_t term[3],
+                                                     uint16_t share) {
+    // A 16-byte block starting on channel c: lane l holds channel (c + l) % 3.
+    __m256i terms[3];
+    for (int c = 0; c < 3; ++c) {
+        alignas(32) uint16_t lanes[16];
+        for (int l = 0; l < 16; ++l)
+            lanes[l] = term[(c + l) % channels];
+        terms[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+    }
+    const __m256i scale = _mm256_set1_epi16(short(share));
+    const __m256i magic = _mm256_set1_epi16(short(0x8081));
+    const __m256i top = _mm256_set1_epi16(255);
+    int i = 0, phase = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        const __m256i n = _mm256_add_epi16(_mm256_mullo_epi16(old, scale), terms[phase]);
+        const __m256i q = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mulhi_epu16(n, magic), 7), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                         _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)));
+        // 16 bytes on, the channel moves by 16 % 3 = 1.
+        if (channels == 3)
+            phase = phase == 2 ? 0 : phase + 1;
+    }
+    return i;
+}
+#endif
+
 // Coverage blended into a layer's image and mask with one colour: every
 // pixel t > 0 mixes the colour in at t's share of the opacity, through the
 // layer mask, which takes the new alpha unless it is kept.
@@ -928,6 +966,20 @@ public:
         for (int c = 0; c < 3; ++c)
             for (int old = 0; old < 256; ++old)
                 solid_[c][old] = BYTE(mixed(old, strokes[c], v, u, solidAlpha_));
+        for (int c = 0; c < 3; ++c)
+            solidTerm_[c] = uint16_t(v * strokes[c] + solidAlpha_ / 2);
+        solidShare_ = uint16_t(u);
+        // Partial coverage over an opaque pixel: everything but the old value
+        // depends on the coverage alone.
+        for (int t = 0; t < 256; ++t) {
+            Opaque& o = opaque_[t];
+            const int vt = share_[t];
+            o.u = 255 - ((255 * vt + 127) >> 8);
+            o.a = std::min(255, vt + o.u);
+            o.reciprocal = kReciprocals.of[o.a];
+            for (int c = 0; c < 3; ++c)
+                o.term[c] = vt * strokes[c] + o.a / 2;
+        }
     }
     bool ok() const { return ok_; }
 
@@ -957,25 +1009,46 @@ public:
             return;
         BYTE* irow = img_.row(ly);
         BYTE* mrow = hasMask_ ? msk_.row(ly) : nullptr;
-        const int bytesPer = img_.bitCount / 8;
+        if (img_.bitCount == 24)
+            rowOf<3>(irow, mrow, crow, from, to, x);
+        else
+            rowOf<1>(irow, mrow, crow, from, to, x);
+    }
+
+private:
+    // The row's pixels of `bytesPer` bytes each: a stretch of full coverage
+    // over opaque pixels at once, partial coverage over an opaque pixel
+    // through the coverage's own terms, the rest by the whole formula.
+    template <int bytesPer>
+    void rowOf(BYTE* irow, BYTE* mrow, const BYTE* crow, int from, int to, int x) const {
         const bool writeMask = mrow && !keepMask_;
-        for (int cx = from; cx < to; ++cx) {
+        const int strokes[3] = {bytesPer == 1 ? grey_ : b_, g_, r_};
+        for (int cx = from; cx < to;) {
             const int t = crow[cx];
-            if (t == 0)
-                continue;
             const int lx = x + cx;
+            if (t == 0) {
+                ++cx;
+                continue;
+            }
             const int m = mrow ? mrow[lx] : 255;
             if (t == 255 && m == 255 && solidAlpha_ > 0) {
+                int end = cx + 1;
+                while (end < to && crow[end] == 255 && (!mrow || mrow[x + end] == 255))
+                    ++end;
+                solidStretch(irow + bytesPer * lx, bytesPer, end - cx);
                 if (writeMask)
-                    mrow[lx] = BYTE(solidAlpha_);
-                if (bytesPer == 3) {
-                    BYTE* p = irow + 3 * lx;
-                    p[0] = solid_[0][p[0]];
-                    p[1] = solid_[1][p[1]];
-                    p[2] = solid_[2][p[2]];
-                } else {
-                    irow[lx] = solid_[0][irow[lx]];
-                }
+                    std::memset(mrow + lx, solidAlpha_, size_t(end - cx));
+                cx = end;
+                continue;
+            }
+            ++cx;
+            BYTE* p = irow + bytesPer * lx;
+            if (m == 255) {
+                const Opaque& o = opaque_[t];
+                if (writeMask)
+                    mrow[lx] = BYTE(o.a);
+                for (int c = 0; c < bytesPer; ++c)
+                    p[c] = BYTE(std::min(int((uint64_t(o.term[c] + p[c] * o.u) * o.reciprocal) >> 32), 255));
                 continue;
             }
             const int v = share_[t];
@@ -985,18 +1058,24 @@ public:
                 mrow[lx] = BYTE(a);
             if (a <= 0)
                 continue;
-            if (bytesPer == 3) {
-                BYTE* p = irow + 3 * lx;
-                p[0] = BYTE(mixed(p[0], b_, v, u, a));
-                p[1] = BYTE(mixed(p[1], g_, v, u, a));
-                p[2] = BYTE(mixed(p[2], r_, v, u, a));
-            } else {
-                irow[lx] = BYTE(mixed(irow[lx], grey_, v, u, a));
-            }
+            for (int c = 0; c < bytesPer; ++c)
+                p[c] = BYTE(mixed(p[c], strokes[c], v, u, a));
         }
     }
 
-private:
+    // Full coverage over `count` opaque pixels of `bytesPer` bytes from p.
+    void solidStretch(BYTE* p, int bytesPer, int count) const {
+        const int bytes = bytesPer * count;
+        int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2 && solidAlpha_ == 255)
+            done = mixSolid255Avx2(p, bytes, bytesPer, solidTerm_, solidShare_);
+#endif
+        for (int i = done; i < bytes; ++i)
+            p[i] = solid_[i % bytesPer][p[i]];
+    }
+
     // Cuts coverage columns [from, to) to those landing on the layer's row
     // ly; false when none does.
     bool clip(int ly, int* from, int* to, int x) const {
@@ -1021,6 +1100,15 @@ private:
     // Full coverage over an opaque pixel: the new alpha, each channel's new value.
     int solidAlpha_ = 0;
     BYTE solid_[3][256] = {};
+    // The same as (v * stroke + a / 2 + old * u) / a for each channel.
+    uint16_t solidTerm_[3] = {};
+    uint16_t solidShare_ = 0;
+    struct Opaque {
+        int u = 0, a = 0;
+        int term[3] = {};
+        uint64_t reciprocal = 0;
+    };
+    Opaque opaque_[256];
 };
 
 // Each row's run of the pen's pixels and the runs' box.

@@ -418,13 +418,20 @@ TEST_F(LineMask, ASelectionOfEveryPixelPaintsWhatNoSelectionPaints) {
 // layer mask, placed partly off the image.
 TEST(LineBlend, MatchesThePlainFormula) {
     std::mt19937 random(17);
-    // `solid`: mostly 255, as a line's inside and an opaque mask are.
-    auto fill = [&](HGLOBAL dib, bool sparseEnds, bool solid) {
+    // `solid` 1: mostly 255, as a line's inside and an opaque mask are; 2:
+    // long stretches of 255 with a few other values between; 3: an opaque
+    // mask under a coverage taking every value.
+    auto fill = [&](HGLOBAL dib, bool sparseEnds, int solid) {
         DibView v(dib);
         for (int y = 0; y < v.height; ++y)
             for (int x = 0; x < v.rowBytes; ++x) {
+                if (solid == 3) {
+                    v.row(y)[x] = sparseEnds ? BYTE(x + 37 * y) : 255;
+                    continue;
+                }
                 const bool end = sparseEnds && (x < v.width / 3 || x > v.width - 5);
-                v.row(y)[x] = end && random() % 4 ? 0 : solid && random() % 4 ? 255 : BYTE(random());
+                const unsigned odds = solid == 2 ? 29 : solid == 1 ? 4 : 0;
+                v.row(y)[x] = end && random() % 4 ? 0 : odds && random() % odds ? 255 : BYTE(random());
             }
     };
     auto grey8 = [](int w, int h) { return OrloDibNew(w, h, 8, 2835, RGB(0, 0, 0)); };
@@ -433,7 +440,7 @@ TEST(LineBlend, MatchesThePlainFormula) {
         int bits, w, h, covW, covH, x, y;
         bool mask, keepMask;
         int opacity;
-        bool solid;
+        int solid;
     };
     const Case cases[] = {
         {"24-bit, no mask", 24, 37, 21, 29, 13, 3, 4, false, false, 255, false},
@@ -445,6 +452,14 @@ TEST(LineBlend, MatchesThePlainFormula) {
         {"24-bit, mostly full over opaque", 24, 41, 23, 35, 20, 2, 1, true, false, 255, true},
         {"8-bit, mostly full over opaque, mask kept", 8, 29, 15, 30, 15, -1, 0, true, true, 255, true},
         {"24-bit, mostly full, opacity 90", 24, 19, 19, 19, 19, 0, 0, true, false, 90, true},
+        {"24-bit, long full stretches", 24, 203, 9, 190, 9, 5, 0, true, false, 255, 2},
+        {"24-bit, long full stretches, no mask, opacity 200", 24, 150, 7, 160, 7, -4, 0, false, false, 200, 2},
+        {"24-bit, long full stretches, mask kept, opacity 1", 24, 97, 5, 97, 5, 0, 0, true, true, 1, 2},
+        {"24-bit, long full stretches at opacity 0", 24, 64, 4, 64, 4, 0, 0, true, false, 0, 2},
+        {"8-bit, long full stretches", 8, 181, 6, 170, 6, 3, 0, true, false, 255, 2},
+        {"8-bit, long full stretches, no mask, opacity 77", 8, 120, 5, 130, 5, -2, 0, false, false, 77, 2},
+        {"24-bit, every coverage over an opaque mask", 24, 64, 8, 64, 8, 0, 0, true, false, 255, 3},
+        {"8-bit, every coverage over an opaque mask, opacity 150", 8, 64, 8, 64, 8, 0, 0, true, false, 150, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
