@@ -762,15 +762,19 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
             const float w = t.weights[k];
             const float* e = edges.data() + m.at;
             // Row k's value at column x: kept at the run's ends, `full` inside.
-            auto add = [&](int x) {
-                const float value = x < m.in ? e[x - m.lo] : x <= m.out ? full[size_t(x)]
-                                                                        : e[m.in - m.lo + x - m.out - 1];
-                sum[x] += w * value;
+            // Row k's values over columns from..to: kept at the run's ends,
+            // `full` inside, each stretch in a loop of its own.
+            auto add = [&](int from, int to) {
+                for (int x = from, end = std::min(to, m.in - 1); x <= end; ++x)
+                    sum[x] += w * e[x - m.lo];
+                for (int x = std::max(from, m.in), end = std::min(to, m.out); x <= end; ++x)
+                    sum[x] += w * full[size_t(x)];
+                const float* tail = e + (m.in - m.lo);
+                for (int x = std::max(from, m.out + 1); x <= to; ++x)
+                    sum[x] += w * tail[x - m.out - 1];
             };
-            for (int x = m.lo, end = std::min(m.hi, ia - 1); x <= end; ++x)
-                add(x);
-            for (int x = std::max(m.lo, ib + 1); x <= m.hi; ++x)
-                add(x);
+            add(m.lo, std::min(m.hi, ia - 1));
+            add(std::max(m.lo, ib + 1), m.hi);
         }
         // Half away from zero, as lround does for these non-negative sums.
         for (int x = xa; x < ia; ++x)
@@ -942,6 +946,49 @@ __attribute__((target("avx2"))) int mixSolid255Avx2(BYTE* p, int bytes, int chan
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Shares v[0, count) of the colour over opaque pixels of `channels` bytes
+// from p: each byte becomes (v * stroke + 127 + old * u) / 255 with
+// u = 255 - (255 * v + 127) / 256 (which leaves it as it was where v is 0),
+// 16 pixels at a time; gives how many pixels it did (the rest is under 16).
+// Every sum stays below 2^16, where (n * 0x8081) >> 23 is n / 255 exactly.
+__attribute__((target("avx2"))) int mixOpaqueAvx2(BYTE* p, const BYTE* shares, int count, int channels,
+                                                   const uint16_t (*strokeLanes)[16]) {
+    // Block c of a group's 3 * 16 bytes: lane l is byte 16c + l, of pixel
+    // (16c + l) / 3 and channel (16c + l) % 3, whose stroke is
+    // strokeLanes[c][l].
+    static constexpr BYTE kPick[3][16] = {{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+                                          {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
+                                          {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15}};
+    __m128i pick[3];
+    __m256i strokes[3];
+    for (int c = 0; c < channels; ++c) {
+        pick[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPick[c]));
+        strokes[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strokeLanes[c]));
+    }
+    const __m256i magic = _mm256_set1_epi16(short(0x8081));
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i half = _mm256_set1_epi16(127);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + i));
+        BYTE* block = p + size_t(i) * size_t(channels);
+        for (int c = 0; c < channels; ++c) {
+            const __m256i v = _mm256_cvtepu8_epi16(channels == 1 ? cover : _mm_shuffle_epi8(cover, pick[c]));
+            const __m256i u = _mm256_sub_epi16(
+                full, _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, full), half), 8));
+            const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * c)));
+            const __m256i n = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, strokes[c]), half),
+                                               _mm256_mullo_epi16(old, u));
+            const __m256i q = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mulhi_epu16(n, magic), 7), full);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16 * c),
+                             _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)));
+        }
+    }
+    return i;
+}
+#endif
+
 // Coverage blended into a layer's image and mask with one colour: every
 // pixel t > 0 mixes the colour in at t's share of the opacity, through the
 // layer mask, which takes the new alpha unless it is kept.
@@ -969,6 +1016,12 @@ public:
         for (int c = 0; c < 3; ++c)
             solidTerm_[c] = uint16_t(v * strokes[c] + solidAlpha_ / 2);
         solidShare_ = uint16_t(u);
+        for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < 16; ++l) {
+                strokeLanes_[c][l] = uint16_t(strokes[(16 * c + l) % 3]);
+                greyLanes_[c][l] = uint16_t(strokes[0]);
+            }
+
         // Partial coverage over an opaque pixel: everything but the old value
         // depends on the coverage alone.
         for (int t = 0; t < 256; ++t) {
@@ -1009,6 +1062,28 @@ public:
             return;
         BYTE* irow = img_.row(ly);
         BYTE* mrow = hasMask_ ? msk_.row(ly) : nullptr;
+        const int bytesPer = img_.bitCount / 8;
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Over pixels that are all opaque the mask stays as it is and every
+        // pixel, covered or not, takes one formula, its share looked up
+        // first; a piece at a time, the last under 16 pixels left below.
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2 && to - from >= 16 && (!mrow || allOpaque(mrow + x + from, to - from))) {
+            constexpr int kPiece = 256;
+            BYTE shares[kPiece];
+            while (to - from >= 16) {
+                const int n = std::min(kPiece, to - from);
+                for (int i = 0; i < n; ++i)
+                    shares[i] = BYTE(share_[crow[from + i]]);
+                const int done =
+                    mixOpaqueAvx2(irow + size_t(bytesPer) * size_t(x + from), shares, n, bytesPer,
+                                  bytesPer == 1 ? greyLanes_ : strokeLanes_);
+                from += done;
+                if (done < n)
+                    break;
+            }
+        }
+#endif
         if (img_.bitCount == 24)
             rowOf<3>(irow, mrow, crow, from, to, x);
         else
@@ -1063,6 +1138,21 @@ private:
         }
     }
 
+    // Every one of the n mask bytes from m is 255.
+    static bool allOpaque(const BYTE* m, int n) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, m + i, sizeof w);
+            if (w != ~uint64_t(0))
+                return false;
+        }
+        for (; i < n; ++i)
+            if (m[i] != 255)
+                return false;
+        return true;
+    }
+
     // Full coverage over `count` opaque pixels of `bytesPer` bytes from p.
     void solidStretch(BYTE* p, int bytesPer, int count) const {
         const int bytes = bytesPer * count;
@@ -1103,6 +1193,8 @@ private:
     // The same as (v * stroke + a / 2 + old * u) / a for each channel.
     uint16_t solidTerm_[3] = {};
     uint16_t solidShare_ = 0;
+    // Each byte's stroke in a block of 16 of a row of 3-byte and 1-byte pixels.
+    uint16_t strokeLanes_[3][16] = {}, greyLanes_[3][16] = {};
     struct Opaque {
         int u = 0, a = 0;
         int term[3] = {};
