@@ -571,6 +571,7 @@ struct TapReach {
 };
 
 TapReach tapReach(const AreaTaps& taps, int src) {
+    // Only a shrink (src > dst) comes here.
     const int dst = int(taps.taps.size());
     auto start = [&](int x) { return taps[size_t(x)].first; };
     auto end = [&](int x) { return taps[size_t(x)].first + taps[size_t(x)].count - 1; };
@@ -579,16 +580,15 @@ TapReach tapReach(const AreaTaps& taps, int src) {
     r.lastStarting.resize(size_t(src));
     r.firstStarting.resize(size_t(src));
     r.lastEnding.resize(size_t(src));
+    // In a shrink a tap's first and last source pixels move on by at least
+    // one a column, so each answer moves on by at most one a source column:
+    // one comparison each, no loop.
     int fe = 0, ls = 0, fs = 0, le = -1;
     for (int c = 0; c < src; ++c) {
-        while (fe < dst - 1 && end(fe) < c)
-            ++fe;
-        while (ls < dst - 1 && start(ls + 1) <= c)
-            ++ls;
-        while (fs < dst && start(fs) < c)
-            ++fs;
-        while (le < dst - 1 && end(le + 1) <= c)
-            ++le;
+        fe += int(fe < dst - 1) & int(end(fe) < c);
+        ls += int(ls < dst - 1) & int(start(std::min(ls + 1, dst - 1)) <= c);
+        fs += int(fs < dst) & int(start(std::min(fs, dst - 1)) < c);
+        le += int(le < dst - 1) & int(end(std::min(le + 1, dst - 1)) <= c);
         r.firstEnding[size_t(c)] = fe;
         r.lastStarting[size_t(c)] = ls;
         r.firstStarting[size_t(c)] = fs;
