@@ -761,7 +761,6 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
                 continue;
             const float w = t.weights[k];
             const float* e = edges.data() + m.at;
-            // Row k's value at column x: kept at the run's ends, `full` inside.
             // Row k's values over columns from..to: kept at the run's ends,
             // `full` inside, each stretch in a loop of its own.
             auto add = [&](int from, int to) {
@@ -1068,16 +1067,20 @@ public:
         // pixel, covered or not, takes one formula, its share looked up
         // first; a piece at a time, the last under 16 pixels left below.
         static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2 && to - from >= 16 && (!mrow || allOpaque(mrow + x + from, to - from))) {
+        if (avx2 && (!mrow || allOpaque(mrow + x + from, to - from))) {
             constexpr int kPiece = 256;
             BYTE shares[kPiece];
-            while (to - from >= 16) {
+            while (from < to) {
+                // Pixels past the piece up to a whole 16 take a share of 0,
+                // which leaves them as they are, where the row holds them.
                 const int n = std::min(kPiece, to - from);
+                const int padded = (n + 15) & ~15;
+                const int m = x + from + padded <= img_.width ? padded : n;
                 for (int i = 0; i < n; ++i)
                     shares[i] = BYTE(share_[crow[from + i]]);
-                const int done =
-                    mixOpaqueAvx2(irow + size_t(bytesPer) * size_t(x + from), shares, n, bytesPer,
-                                  bytesPer == 1 ? greyLanes_ : strokeLanes_);
+                std::memset(shares + n, 0, size_t(m - n));
+                const int done = std::min(n, mixOpaqueAvx2(irow + size_t(bytesPer) * size_t(x + from), shares, m,
+                                                           bytesPer, bytesPer == 1 ? greyLanes_ : strokeLanes_));
                 from += done;
                 if (done < n)
                     break;
