@@ -186,15 +186,27 @@ void stepRows(const Steps& st, const Bitmap& b, StepRows* out) {
         return;
     }
     out->dir = st.ns;
-    for (long long k = st.kLo; k < st.kHi;) {
-        const long long row = n;
-        long long end = k + 1;
-        for (next(); end < st.kHi && n == row; next())
-            ++end;
-        const long long a = st.m0 + st.ms * k, z = st.m0 + st.ms * (end - 1);
-        plot(std::min(a, z), std::max(a, z), st.n0 + st.ns * row);
-        k = end;
+    // Each row's leftmost and rightmost centre, the rows counted from the
+    // first step's; every step widens its row's ends without a test of
+    // where a row ends.
+    const long long firstRow = n;
+    const long long lastOffset = (st.kHi - 1) * st.minor - st.major / 2 + st.major - 1;
+    const size_t rows = size_t(lastOffset / st.major - firstRow + 1);
+    thread_local std::vector<long long> lo, hi;
+    lo.assign(rows, LLONG_MAX);
+    hi.assign(rows, LLONG_MIN);
+    for (long long k = st.kLo; k < st.kHi; ++k) {
+        const long long x = st.m0 + st.ms * k;
+        const size_t at = size_t(n - firstRow);
+        lo[at] = std::min(lo[at], x);
+        hi[at] = std::max(hi[at], x);
+        rest += st.minor;
+        const bool carry = rest >= st.major;
+        rest -= carry ? st.major : 0;
+        n += carry;
     }
+    for (size_t r = 0; r < rows; ++r)
+        plot(lo[r], hi[r], st.n0 + st.ns * (firstRow + static_cast<long long>(r)));
 }
 
 // Stamps for the steps kLo..kHi-1, their rows top to bottom.
