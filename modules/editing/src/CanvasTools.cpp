@@ -1065,7 +1065,7 @@ public:
 #if defined(__x86_64__) && defined(__GNUC__)
         // Over pixels that are all opaque the mask stays as it is and every
         // pixel, covered or not, takes one formula, its share looked up
-        // first; a piece at a time, the last under 16 pixels left below.
+        // first, a piece at a time; what the wide mix leaves goes below.
         static const bool avx2 = __builtin_cpu_supports("avx2");
         if (avx2 && (!mrow || allOpaque(mrow + x + from, to - from))) {
             constexpr int kPiece = 256;
@@ -1193,7 +1193,8 @@ private:
     // Full coverage over an opaque pixel: the new alpha, each channel's new value.
     int solidAlpha_ = 0;
     BYTE solid_[3][256] = {};
-    // The same as (v * stroke + a / 2 + old * u) / a for each channel.
+    // Full coverage's (v * stroke + a / 2 + old * u) / a: each channel's
+    // v * stroke + a / 2, and u.
     uint16_t solidTerm_[3] = {};
     uint16_t solidShare_ = 0;
     // Each byte's stroke in a block of 16 of a row of 3-byte and 1-byte pixels.
