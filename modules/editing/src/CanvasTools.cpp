@@ -24,6 +24,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 using editing_detail::fieldOf;
 using editing_detail::handleOf;
 using namespace canvas_ids;
@@ -464,6 +468,7 @@ struct AreaTap {
 struct AreaTaps {
     std::vector<float> pool;
     std::vector<AreaTap> taps;
+    int slots = 0;  // the weights' stride
     const AreaTap& operator[](size_t i) const { return taps[i]; }
 };
 
@@ -471,9 +476,13 @@ AreaTaps areaTaps(int src, int dst) {
     AreaTaps out;
     out.taps.resize(static_cast<size_t>(dst));
     const double scale = double(src) / dst;
-    // A tap spans at most ceil(scale) + 1 source pixels.
-    out.pool.resize(static_cast<size_t>(dst) * (static_cast<size_t>(std::ceil(scale)) + 2));
-    size_t at = 0;
+    // A tap spans at most ceil(scale) + 1 source pixels: every tap gets that
+    // many slots, those past its count weighing 0, so the loops below run
+    // the same length for every tap and never guess wrong on a tap's count.
+    const int slots = int(std::ceil(scale)) + 1;
+    out.slots = slots;
+    out.pool.resize(static_cast<size_t>(dst) * size_t(slots));
+    std::vector<double> sums(static_cast<size_t>(dst));
     for (int i = 0; i < dst; ++i) {
         AreaTap& tap = out.taps[size_t(i)];
         const double a = i * scale, b = (i + 1) * scale;
@@ -483,22 +492,24 @@ AreaTaps areaTaps(int src, int dst) {
         const int first = int(a), last = std::min(src - 1, ceilB - 1);
         tap.first = first;
         tap.count = std::max(0, last - first + 1);
-        float* w = out.pool.data() + at;
+        float* w = out.pool.data() + size_t(i) * size_t(slots);
+        // Adding a slot's 0 leaves the sum as it was.
         double sum = 0;
-        for (int k = 0; k < tap.count; ++k) {
+        for (int k = 0; k < slots; ++k) {
             const int s = first + k;
-            const double part = std::min<double>(b, s + 1) - std::max<double>(a, s);
+            const double part = k < tap.count ? std::min<double>(b, s + 1) - std::max<double>(a, s) : 0.0;
             w[k] = float(part);
             sum += part;
         }
-        for (int k = 0; k < tap.count; ++k)
-            w[k] = float(w[k] / sum);
-        at += size_t(tap.count);
+        sums[size_t(i)] = sum;
+        tap.weights = w;
     }
-    size_t from = 0;
-    for (AreaTap& tap : out.taps) {
-        tap.weights = out.pool.data() + from;
-        from += size_t(tap.count);
+    // The normalising divisions, one independent of another.
+    for (int i = 0; i < dst; ++i) {
+        float* w = out.pool.data() + size_t(i) * size_t(slots);
+        const double sum = sums[size_t(i)];
+        for (int k = 0; k < slots; ++k)
+            w[k] = float(w[k] / sum);
     }
     return out;
 }
@@ -550,6 +561,42 @@ RowSpans gatherRowSpans(int h, Span span) {
     return s;
 }
 
+// For each source column c, the output columns whose taps reach it:
+// the first whose tap ends at or after c, the last whose tap starts at or
+// before c, the first that starts at or after c (width when none) and the
+// last that ends at or before c (-1 when none). The taps' first and last
+// source pixels grow with the column, so one sweep each.
+struct TapReach {
+    std::vector<int> firstEnding, lastStarting, firstStarting, lastEnding;
+};
+
+TapReach tapReach(const AreaTaps& taps, int src) {
+    // Only a shrink (src > dst) comes here.
+    const int dst = int(taps.taps.size());
+    auto start = [&](int x) { return taps[size_t(x)].first; };
+    auto end = [&](int x) { return taps[size_t(x)].first + taps[size_t(x)].count - 1; };
+    TapReach r;
+    r.firstEnding.resize(size_t(src));
+    r.lastStarting.resize(size_t(src));
+    r.firstStarting.resize(size_t(src));
+    r.lastEnding.resize(size_t(src));
+    // In a shrink a tap's first and last source pixels move on by at least
+    // one a column, so each answer moves on by at most one a source column:
+    // one comparison each, no loop.
+    int fe = 0, ls = 0, fs = 0, le = -1;
+    for (int c = 0; c < src; ++c) {
+        fe += int(fe < dst - 1) & int(end(fe) < c);
+        ls += int(ls < dst - 1) & int(start(std::min(ls + 1, dst - 1)) <= c);
+        fs += int(fs < dst) & int(start(std::min(fs, dst - 1)) < c);
+        le += int(le < dst - 1) & int(end(std::min(le + 1, dst - 1)) <= c);
+        r.firstEnding[size_t(c)] = fe;
+        r.lastStarting[size_t(c)] = ls;
+        r.firstStarting[size_t(c)] = fs;
+        r.lastEnding[size_t(c)] = le;
+    }
+    return r;
+}
+
 // How many output rows on the shrink tells of ahead.
 constexpr int kShrinkAhead = 8;
 // Taps of at most this many pixels sum whole runs to 255 with room to spare.
@@ -584,13 +631,30 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     // When each row's set pixels are one run, a column whose tap lies inside
     // the run adds up every weight, the same sum in the same order on any row.
     std::vector<float> full;
+    // A run's end inside a tap sets the tap's first pixels up to some j, or
+    // its last from j: heads[x * slots + j] and tails[x * slots + j] hold
+    // those sums, added in the same order as a row's own sum adds them (the
+    // unset pixels add exact zeros).
+    const size_t slots = size_t(tx.slots);
+    std::vector<float> heads, tails;
     if (oneRun) {
         full.resize(size_t(width));
+        heads.resize(size_t(width) * slots);
+        tails.resize(size_t(width) * slots);
         for (int x = 0; x < width; ++x) {
+            const AreaTap& t = tx[size_t(x)];
             float acc = 0;
-            for (int k = 0; k < tx[size_t(x)].count; ++k)
-                acc += tx[size_t(x)].weights[k] * 255;
+            for (int k = 0; k < t.count; ++k) {
+                acc += t.weights[k] * 255;
+                heads[size_t(x) * slots + size_t(k)] = acc;
+            }
             full[size_t(x)] = acc;
+            for (int j = 0; j < t.count; ++j) {
+                float tail = 0;
+                for (int k = j; k < t.count; ++k)
+                    tail += t.weights[k] * 255;
+                tails[size_t(x) * slots + size_t(j)] = tail;
+            }
         }
     }
 
@@ -598,6 +662,7 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     // runs them; each row keeps only the output columns its set span reaches
     // (the others are exact zeros). Columns inside a run take `full`; only the
     // others, at the run's ends, are worked out and kept.
+    const TapReach reach = tapReach(tx, tw);
     std::vector<MidRow> mid(static_cast<size_t>(th));
     std::vector<float> edges;
     edges.reserve(size_t(th) * 8);
@@ -606,12 +671,7 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
         if (rowLo[size_t(top)] < 0)
             continue;
         const int lo = rowLo[size_t(top)] - left, hi = rowHi[size_t(top)] - left;
-        int xa = std::clamp(int(lo / scaleX) - 2, 0, width - 1);
-        while (xa < width - 1 && tx[size_t(xa)].first + tx[size_t(xa)].count - 1 < lo)
-            ++xa;
-        int xb = std::clamp(int(hi / scaleX) + 2, 0, width - 1);
-        while (xb > 0 && tx[size_t(xb)].first > hi)
-            --xb;
+        const int xa = reach.firstEnding[size_t(lo)], xb = reach.lastStarting[size_t(hi)];
         if (xb < xa)
             continue;
         MidRow& m = mid[size_t(r)];
@@ -619,27 +679,27 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
         m.hi = xb;
         m.in = xb + 1;
         m.out = xb;
-        if (oneRun) {
-            // A tap's first and last source pixels grow with the column, so
-            // the columns inside the run are one stretch.
-            auto inside = [&](int x) {
-                const AreaTap& t = tx[size_t(x)];
-                return left + t.first >= rowLo[size_t(top)] && left + t.first + t.count - 1 <= rowHi[size_t(top)];
-            };
-            int in = xa;
-            while (in <= xb && !inside(in))
-                ++in;
-            if (in <= xb) {
-                int out = xb;
-                while (!inside(out))
-                    --out;
-                m.in = in;
-                m.out = out;
-            }
+        // A tap's first and last source pixels grow with the column, so the
+        // columns inside the run are one stretch.
+        if (oneRun && reach.firstStarting[size_t(lo)] <= reach.lastEnding[size_t(hi)]) {
+            m.in = reach.firstStarting[size_t(lo)];
+            m.out = reach.lastEnding[size_t(hi)];
         }
         m.at = edges.size();
         auto partial = [&](int x) {
             const AreaTap& t = tx[size_t(x)];
+            if (oneRun) {
+                // The run's pixels within the tap: k0..k1.
+                const int base = left + t.first;
+                const int k0 = std::max(0, rowLo[size_t(top)] - base);
+                const int k1 = std::min(t.count - 1, rowHi[size_t(top)] - base);
+                if (k0 > k1)
+                    return 0.0f;
+                if (k1 == t.count - 1)
+                    return tails[size_t(x) * slots + size_t(k0)];
+                if (k0 == 0)
+                    return heads[size_t(x) * slots + size_t(k1)];
+            }
             float acc = 0;
             for (int k = 0; k < t.count; ++k) {
                 const int c = left + t.first + k;
@@ -701,16 +761,19 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
                 continue;
             const float w = t.weights[k];
             const float* e = edges.data() + m.at;
-            // Row k's value at column x: kept at the run's ends, `full` inside.
-            auto add = [&](int x) {
-                const float value = x < m.in ? e[x - m.lo] : x <= m.out ? full[size_t(x)]
-                                                                        : e[m.in - m.lo + x - m.out - 1];
-                sum[x] += w * value;
+            // Row k's values over columns from..to: kept at the run's ends,
+            // `full` inside, each stretch in a loop of its own.
+            auto add = [&](int from, int to) {
+                for (int x = from, end = std::min(to, m.in - 1); x <= end; ++x)
+                    sum[x] += w * e[x - m.lo];
+                for (int x = std::max(from, m.in), end = std::min(to, m.out); x <= end; ++x)
+                    sum[x] += w * full[size_t(x)];
+                const float* tail = e + (m.in - m.lo);
+                for (int x = std::max(from, m.out + 1); x <= to; ++x)
+                    sum[x] += w * tail[x - m.out - 1];
             };
-            for (int x = m.lo, end = std::min(m.hi, ia - 1); x <= end; ++x)
-                add(x);
-            for (int x = std::max(m.lo, ib + 1); x <= m.hi; ++x)
-                add(x);
+            add(m.lo, std::min(m.hi, ia - 1));
+            add(std::max(m.lo, ib + 1), m.hi);
         }
         // Half away from zero, as lround does for these non-negative sums.
         for (int x = xa; x < ia; ++x)
@@ -848,6 +911,83 @@ void skipEmptyEnds(const BYTE* row, int* from, int* to) {
         --*to;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Full coverage with a new alpha of 255 over the bytes p[0, bytes) of pixels
+// `channels` bytes wide: each byte becomes min((term + old * share) / 255,
+// 255) for its channel's term, 16 bytes at a time; gives how many bytes it
+// did (the rest is under 16). The sums stay below 2^16, where
+// (n * 0x8081) >> 23 is n / 255 exactly.
+__attribute__((target("avx2"))) int mixSolid255Avx2(BYTE* p, int bytes, int channels, const uint16_t term[3],
+                                                     uint16_t share) {
+    // A 16-byte block starting on channel c: lane l holds channel (c + l) % 3.
+    __m256i terms[3];
+    for (int c = 0; c < 3; ++c) {
+        alignas(32) uint16_t lanes[16];
+        for (int l = 0; l < 16; ++l)
+            lanes[l] = term[(c + l) % channels];
+        terms[c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+    }
+    const __m256i scale = _mm256_set1_epi16(short(share));
+    const __m256i magic = _mm256_set1_epi16(short(0x8081));
+    const __m256i top = _mm256_set1_epi16(255);
+    int i = 0, phase = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        const __m256i n = _mm256_add_epi16(_mm256_mullo_epi16(old, scale), terms[phase]);
+        const __m256i q = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mulhi_epu16(n, magic), 7), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                         _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)));
+        // 16 bytes on, the channel moves by 16 % 3 = 1.
+        if (channels == 3)
+            phase = phase == 2 ? 0 : phase + 1;
+    }
+    return i;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Shares v[0, count) of the colour over opaque pixels of `channels` bytes
+// from p: each byte becomes (v * stroke + 127 + old * u) / 255 with
+// u = 255 - (255 * v + 127) / 256 (which leaves it as it was where v is 0),
+// 16 pixels at a time; gives how many pixels it did (the rest is under 16).
+// Every sum stays below 2^16, where (n * 0x8081) >> 23 is n / 255 exactly.
+__attribute__((target("avx2"))) int mixOpaqueAvx2(BYTE* p, const BYTE* shares, int count, int channels,
+                                                   const uint16_t (*strokeLanes)[16]) {
+    // Block c of a group's 3 * 16 bytes: lane l is byte 16c + l, of pixel
+    // (16c + l) / 3 and channel (16c + l) % 3, whose stroke is
+    // strokeLanes[c][l].
+    static constexpr BYTE kPick[3][16] = {{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+                                          {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
+                                          {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15}};
+    __m128i pick[3];
+    __m256i strokes[3];
+    for (int c = 0; c < channels; ++c) {
+        pick[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPick[c]));
+        strokes[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(strokeLanes[c]));
+    }
+    const __m256i magic = _mm256_set1_epi16(short(0x8081));
+    const __m256i full = _mm256_set1_epi16(255);
+    const __m256i half = _mm256_set1_epi16(127);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i cover = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shares + i));
+        BYTE* block = p + size_t(i) * size_t(channels);
+        for (int c = 0; c < channels; ++c) {
+            const __m256i v = _mm256_cvtepu8_epi16(channels == 1 ? cover : _mm_shuffle_epi8(cover, pick[c]));
+            const __m256i u = _mm256_sub_epi16(
+                full, _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, full), half), 8));
+            const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * c)));
+            const __m256i n = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(v, strokes[c]), half),
+                                               _mm256_mullo_epi16(old, u));
+            const __m256i q = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mulhi_epu16(n, magic), 7), full);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16 * c),
+                             _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)));
+        }
+    }
+    return i;
+}
+#endif
+
 // Coverage blended into a layer's image and mask with one colour: every
 // pixel t > 0 mixes the colour in at t's share of the opacity, through the
 // layer mask, which takes the new alpha unless it is kept.
@@ -872,6 +1012,26 @@ public:
         for (int c = 0; c < 3; ++c)
             for (int old = 0; old < 256; ++old)
                 solid_[c][old] = BYTE(mixed(old, strokes[c], v, u, solidAlpha_));
+        for (int c = 0; c < 3; ++c)
+            solidTerm_[c] = uint16_t(v * strokes[c] + solidAlpha_ / 2);
+        solidShare_ = uint16_t(u);
+        for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < 16; ++l) {
+                strokeLanes_[c][l] = uint16_t(strokes[(16 * c + l) % 3]);
+                greyLanes_[c][l] = uint16_t(strokes[0]);
+            }
+
+        // Partial coverage over an opaque pixel: everything but the old value
+        // depends on the coverage alone.
+        for (int t = 0; t < 256; ++t) {
+            Opaque& o = opaque_[t];
+            const int vt = share_[t];
+            o.u = 255 - ((255 * vt + 127) >> 8);
+            o.a = std::min(255, vt + o.u);
+            o.reciprocal = kReciprocals.of[o.a];
+            for (int c = 0; c < 3; ++c)
+                o.term[c] = vt * strokes[c] + o.a / 2;
+        }
     }
     bool ok() const { return ok_; }
 
@@ -902,24 +1062,71 @@ public:
         BYTE* irow = img_.row(ly);
         BYTE* mrow = hasMask_ ? msk_.row(ly) : nullptr;
         const int bytesPer = img_.bitCount / 8;
+#if defined(__x86_64__) && defined(__GNUC__)
+        // Over pixels that are all opaque the mask stays as it is and every
+        // pixel, covered or not, takes one formula, its share looked up
+        // first, a piece at a time; what the wide mix leaves goes below.
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2 && (!mrow || allOpaque(mrow + x + from, to - from))) {
+            constexpr int kPiece = 256;
+            BYTE shares[kPiece];
+            while (from < to) {
+                // Pixels past the piece up to a whole 16 take a share of 0,
+                // which leaves them as they are, where the row holds them.
+                const int n = std::min(kPiece, to - from);
+                const int padded = (n + 15) & ~15;
+                const int m = x + from + padded <= img_.width ? padded : n;
+                for (int i = 0; i < n; ++i)
+                    shares[i] = BYTE(share_[crow[from + i]]);
+                std::memset(shares + n, 0, size_t(m - n));
+                const int done = std::min(n, mixOpaqueAvx2(irow + size_t(bytesPer) * size_t(x + from), shares, m,
+                                                           bytesPer, bytesPer == 1 ? greyLanes_ : strokeLanes_));
+                from += done;
+                if (done < n)
+                    break;
+            }
+        }
+#endif
+        if (img_.bitCount == 24)
+            rowOf<3>(irow, mrow, crow, from, to, x);
+        else
+            rowOf<1>(irow, mrow, crow, from, to, x);
+    }
+
+private:
+    // The row's pixels of `bytesPer` bytes each: a stretch of full coverage
+    // over opaque pixels at once, partial coverage over an opaque pixel
+    // through the coverage's own terms, the rest by the whole formula.
+    template <int bytesPer>
+    void rowOf(BYTE* irow, BYTE* mrow, const BYTE* crow, int from, int to, int x) const {
         const bool writeMask = mrow && !keepMask_;
-        for (int cx = from; cx < to; ++cx) {
+        const int strokes[3] = {bytesPer == 1 ? grey_ : b_, g_, r_};
+        for (int cx = from; cx < to;) {
             const int t = crow[cx];
-            if (t == 0)
-                continue;
             const int lx = x + cx;
+            if (t == 0) {
+                ++cx;
+                continue;
+            }
             const int m = mrow ? mrow[lx] : 255;
             if (t == 255 && m == 255 && solidAlpha_ > 0) {
+                int end = cx + 1;
+                while (end < to && crow[end] == 255 && (!mrow || mrow[x + end] == 255))
+                    ++end;
+                solidStretch(irow + bytesPer * lx, bytesPer, end - cx);
                 if (writeMask)
-                    mrow[lx] = BYTE(solidAlpha_);
-                if (bytesPer == 3) {
-                    BYTE* p = irow + 3 * lx;
-                    p[0] = solid_[0][p[0]];
-                    p[1] = solid_[1][p[1]];
-                    p[2] = solid_[2][p[2]];
-                } else {
-                    irow[lx] = solid_[0][irow[lx]];
-                }
+                    std::memset(mrow + lx, solidAlpha_, size_t(end - cx));
+                cx = end;
+                continue;
+            }
+            ++cx;
+            BYTE* p = irow + bytesPer * lx;
+            if (m == 255) {
+                const Opaque& o = opaque_[t];
+                if (writeMask)
+                    mrow[lx] = BYTE(o.a);
+                for (int c = 0; c < bytesPer; ++c)
+                    p[c] = BYTE(std::min(int((uint64_t(o.term[c] + p[c] * o.u) * o.reciprocal) >> 32), 255));
                 continue;
             }
             const int v = share_[t];
@@ -929,18 +1136,39 @@ public:
                 mrow[lx] = BYTE(a);
             if (a <= 0)
                 continue;
-            if (bytesPer == 3) {
-                BYTE* p = irow + 3 * lx;
-                p[0] = BYTE(mixed(p[0], b_, v, u, a));
-                p[1] = BYTE(mixed(p[1], g_, v, u, a));
-                p[2] = BYTE(mixed(p[2], r_, v, u, a));
-            } else {
-                irow[lx] = BYTE(mixed(irow[lx], grey_, v, u, a));
-            }
+            for (int c = 0; c < bytesPer; ++c)
+                p[c] = BYTE(mixed(p[c], strokes[c], v, u, a));
         }
     }
 
-private:
+    // Every one of the n mask bytes from m is 255.
+    static bool allOpaque(const BYTE* m, int n) {
+        int i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, m + i, sizeof w);
+            if (w != ~uint64_t(0))
+                return false;
+        }
+        for (; i < n; ++i)
+            if (m[i] != 255)
+                return false;
+        return true;
+    }
+
+    // Full coverage over `count` opaque pixels of `bytesPer` bytes from p.
+    void solidStretch(BYTE* p, int bytesPer, int count) const {
+        const int bytes = bytesPer * count;
+        int done = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2 && solidAlpha_ == 255)
+            done = mixSolid255Avx2(p, bytes, bytesPer, solidTerm_, solidShare_);
+#endif
+        for (int i = done; i < bytes; ++i)
+            p[i] = solid_[i % bytesPer][p[i]];
+    }
+
     // Cuts coverage columns [from, to) to those landing on the layer's row
     // ly; false when none does.
     bool clip(int ly, int* from, int* to, int x) const {
@@ -965,6 +1193,18 @@ private:
     // Full coverage over an opaque pixel: the new alpha, each channel's new value.
     int solidAlpha_ = 0;
     BYTE solid_[3][256] = {};
+    // Full coverage's (v * stroke + a / 2 + old * u) / a: each channel's
+    // v * stroke + a / 2, and u.
+    uint16_t solidTerm_[3] = {};
+    uint16_t solidShare_ = 0;
+    // Each byte's stroke in a block of 16 of a row of 3-byte and 1-byte pixels.
+    uint16_t strokeLanes_[3][16] = {}, greyLanes_[3][16] = {};
+    struct Opaque {
+        int u = 0, a = 0;
+        int term[3] = {};
+        uint64_t reciprocal = 0;
+    };
+    Opaque opaque_[256];
 };
 
 // Each row's run of the pen's pixels and the runs' box.

@@ -58,14 +58,21 @@ bool penStamp(int width, Stamp* s) {
     return true;
 }
 
-// Rows' runs widened by the stamps placed at columns cxLo..cxHi of one row:
-// the leftmost sets the runs' left ends, the rightmost their right ends.
-inline void widen(int* __restrict lo, int* __restrict hi, const int* __restrict left, const int* __restrict right,
-                  int n, int cxLo, int cxHi) {
-    for (int r = 0; r < n; ++r) {
-        lo[r] = std::min(lo[r], cxLo + left[r]);
-        hi[r] = std::max(hi[r], cxHi + right[r]);
+// The stamp of the last width asked for, kept: a line tool draws many lines
+// with one pen, and making the stamp asks the region code each time.
+const Stamp* keptStamp(int width) {
+    struct Kept {
+        int width = 0;
+        bool ok = false;
+        Stamp stamp;
+    };
+    thread_local Kept kept;
+    if (kept.width != width) {
+        kept.stamp = Stamp{};
+        kept.ok = penStamp(width, &kept.stamp);
+        kept.width = width;
     }
+    return kept.ok ? &kept.stamp : nullptr;
 }
 
 // The line's steps and their stamps.
@@ -83,19 +90,67 @@ struct Bitmap {
     long long bl, bt, br, bb;  // where a step's centre still counts
 };
 
-// Stamps for the steps kLo..kHi-1 (Bresenham's along the major axis). On a
-// row, neighbouring steps of an x-major line differ only by their column, so
-// each row's stretch of steps widens the runs once. Built twice: the wider
-// vectors make the rows' minimum and maximum many at a time; both give the
-// same runs.
+// The stamped rows of a line's steps, in order: consecutive bitmap rows
+// from `first`, each with the leftmost and rightmost centre on it.
+struct StepRows {
+    long long first = 0;
+    int dir = 1;  // +1 down, -1 up
+    std::vector<int> xLo, xHi;
+};
+
+// The runs widened by a stamp on each of the rows, rows ya.. from the top,
+// their centres' ends in xl and xh. A stamp row's end only counts where no
+// neighbouring row's stamp reaches past it: with the centres' ends moving
+// between dMin and dMax a row, the end of stamp row d on row j is matched or
+// passed by stamp row d + 1 on row j - 1 when the stamp's edge moves by no
+// more than dMin between them, and passed by stamp row d - 1 on row j + 1
+// when it moves by more than dMax. Only the other pairs are taken; along a
+// straight line that leaves a few stamp rows for every row but the first
+// and last, and the same runs.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void stampSteps(const Steps& st, const Stamp& stamp, const Bitmap& b) {
+void widenRows(const int* xl, const int* xh, int n, long long ya, const Stamp& stamp, const Bitmap& b) {
     const int rows = int(stamp.left.size());
     const int* sl = stamp.left.data();
     const int* sr = stamp.right.data();
-    // Stamps at columns xLo..xHi of row y, those whose centre counts.
+    int loMin = INT_MAX, loMax = INT_MIN, hiMin = INT_MAX, hiMax = INT_MIN;
+    for (int j = 1; j < n; ++j) {
+        loMin = std::min(loMin, xl[j] - xl[j - 1]);
+        loMax = std::max(loMax, xl[j] - xl[j - 1]);
+        hiMin = std::min(hiMin, xh[j] - xh[j - 1]);
+        hiMax = std::max(hiMax, xh[j] - xh[j - 1]);
+    }
+    for (int d = 0; d < rows; ++d) {
+        // Rows j whose stamp row d lands inside the bitmap.
+        const long long base = ya + stamp.top + d;
+        const int inFrom = int(std::max<long long>(0, -base));
+        const int inTo = int(std::min<long long>(n - 1, b.h - 1 - base));
+        if (inFrom > inTo)
+            continue;
+        // Row j >= 1 loses to row j - 1, row j < n - 1 to row j + 1.
+        const bool loUp = d + 1 < rows && sl[d + 1] - sl[d] <= loMin;
+        const bool loDown = d > 0 && sl[d] - sl[d - 1] > loMax;
+        const int loFrom = std::max(inFrom, loDown ? n - 1 : 0), loTo = std::min(inTo, loUp ? 0 : n - 1);
+        const int left = sl[d];
+        for (int j = loFrom; j <= loTo; ++j)
+            b.lo[base + j] = std::min(b.lo[base + j], xl[j] + left);
+        const bool hiUp = d + 1 < rows && sr[d + 1] - sr[d] >= hiMax;
+        const bool hiDown = d > 0 && sr[d] - sr[d - 1] < hiMin;
+        const int hiFrom = std::max(inFrom, hiDown ? n - 1 : 0), hiTo = std::min(inTo, hiUp ? 0 : n - 1);
+        const int right = sr[d];
+        for (int j = hiFrom; j <= hiTo; ++j)
+            b.hi[base + j] = std::max(b.hi[base + j], xh[j] + right);
+    }
+}
+
+// The rows stamped by the steps kLo..kHi-1 (Bresenham's along the major
+// axis), those whose centre counts: on a row, neighbouring steps of an
+// x-major line differ only by their column, so a row holds one stretch of
+// centres.
+void stepRows(const Steps& st, const Bitmap& b, StepRows* out) {
+    out->xLo.clear();
+    out->xHi.clear();
     auto plot = [&](long long xLo, long long xHi, long long y) {
         if (y < b.bt || y >= b.bb)
             return;
@@ -103,11 +158,10 @@ void stampSteps(const Steps& st, const Stamp& stamp, const Bitmap& b) {
         xHi = std::min(xHi, b.br - 1);
         if (xLo > xHi)
             return;
-        // The stamp rows that land inside the bitmap.
-        const int first = int(std::max<long long>(0, -(y + stamp.top)));
-        const int last = int(std::min<long long>(rows, b.h - (y + stamp.top)));
-        const int base = int(y) + stamp.top;
-        widen(b.lo + base + first, b.hi + base + first, sl + first, sr + first, last - first, int(xLo), int(xHi));
+        if (out->xLo.empty())
+            out->first = y;
+        out->xLo.push_back(int(xLo));
+        out->xHi.push_back(int(xHi));
     };
     if (st.kLo >= st.kHi)
         return;
@@ -124,21 +178,51 @@ void stampSteps(const Steps& st, const Stamp& stamp, const Bitmap& b) {
         }
     };
     if (!st.xMajor) {
+        out->dir = st.ms;
         for (long long k = st.kLo; k < st.kHi; ++k, next()) {
             const long long x = st.n0 + st.ns * n;
             plot(x, x, st.m0 + st.ms * k);
         }
         return;
     }
-    for (long long k = st.kLo; k < st.kHi;) {
-        const long long row = n;
-        long long end = k + 1;
-        for (next(); end < st.kHi && n == row; next())
-            ++end;
-        const long long a = st.m0 + st.ms * k, z = st.m0 + st.ms * (end - 1);
-        plot(std::min(a, z), std::max(a, z), st.n0 + st.ns * row);
-        k = end;
+    out->dir = st.ns;
+    // Each row's leftmost and rightmost centre, the rows counted from the
+    // first step's; every step widens its row's ends without a test of
+    // where a row ends.
+    const long long firstRow = n;
+    const long long lastOffset = (st.kHi - 1) * st.minor - st.major / 2 + st.major - 1;
+    const size_t rows = size_t(lastOffset / st.major - firstRow + 1);
+    thread_local std::vector<long long> lo, hi;
+    lo.assign(rows, LLONG_MAX);
+    hi.assign(rows, LLONG_MIN);
+    for (long long k = st.kLo; k < st.kHi; ++k) {
+        const long long x = st.m0 + st.ms * k;
+        const size_t at = size_t(n - firstRow);
+        lo[at] = std::min(lo[at], x);
+        hi[at] = std::max(hi[at], x);
+        rest += st.minor;
+        const bool carry = rest >= st.major;
+        rest -= carry ? st.major : 0;
+        n += carry;
     }
+    for (size_t r = 0; r < rows; ++r)
+        plot(lo[r], hi[r], st.n0 + st.ns * (firstRow + static_cast<long long>(r)));
+}
+
+// Stamps for the steps kLo..kHi-1, their rows top to bottom.
+void stampSteps(const Steps& st, const Stamp& stamp, const Bitmap& b) {
+    thread_local StepRows rows;
+    stepRows(st, b, &rows);
+    const int n = int(rows.xLo.size());
+    if (n == 0)
+        return;
+    long long top = rows.first;
+    if (rows.dir < 0) {
+        std::reverse(rows.xLo.begin(), rows.xLo.end());
+        std::reverse(rows.xHi.begin(), rows.xHi.end());
+        top = rows.first - (n - 1);
+    }
+    widenRows(rows.xLo.data(), rows.xHi.data(), n, top, stamp, b);
 }
 
 }  // namespace
@@ -149,9 +233,10 @@ bool PenLineRuns(POINT a, POINT b, int penWidth, int w, int h, PenRuns* out) {
     for (long long v : {a.x, a.y, b.x, b.y})
         if (std::llabs(v) > kMaxCoordinate)
             return false;
-    Stamp stamp;
-    if (!penStamp(penWidth, &stamp))
+    const Stamp* kept = keptStamp(penWidth);
+    if (!kept)
         return false;
+    const Stamp& stamp = *kept;
     out->width = w;
     out->height = h;
     out->lo.assign(size_t(h), INT_MAX);

@@ -4,6 +4,7 @@
 #include "TestDocument.h"
 #include "editing/DibConvert.h"
 #include "editing/PhotoEditWnd.h"
+#include "../src/PenRuns.h"
 
 #include "orlo/OrloDLL.h"
 #include "pixcraft/Pixcraft.h"
@@ -417,13 +418,20 @@ TEST_F(LineMask, ASelectionOfEveryPixelPaintsWhatNoSelectionPaints) {
 // layer mask, placed partly off the image.
 TEST(LineBlend, MatchesThePlainFormula) {
     std::mt19937 random(17);
-    // `solid`: mostly 255, as a line's inside and an opaque mask are.
-    auto fill = [&](HGLOBAL dib, bool sparseEnds, bool solid) {
+    // `solid` 1: mostly 255, as a line's inside and an opaque mask are; 2:
+    // long stretches of 255 with a few other values between; 3: an opaque
+    // mask under a coverage taking every value.
+    auto fill = [&](HGLOBAL dib, bool sparseEnds, int solid) {
         DibView v(dib);
         for (int y = 0; y < v.height; ++y)
             for (int x = 0; x < v.rowBytes; ++x) {
+                if (solid == 3) {
+                    v.row(y)[x] = sparseEnds ? BYTE(x + 37 * y) : 255;
+                    continue;
+                }
                 const bool end = sparseEnds && (x < v.width / 3 || x > v.width - 5);
-                v.row(y)[x] = end && random() % 4 ? 0 : solid && random() % 4 ? 255 : BYTE(random());
+                const unsigned odds = solid == 2 ? 29 : solid == 1 ? 4 : 0;
+                v.row(y)[x] = end && random() % 4 ? 0 : odds && random() % odds ? 255 : BYTE(random());
             }
     };
     auto grey8 = [](int w, int h) { return OrloDibNew(w, h, 8, 2835, RGB(0, 0, 0)); };
@@ -432,7 +440,7 @@ TEST(LineBlend, MatchesThePlainFormula) {
         int bits, w, h, covW, covH, x, y;
         bool mask, keepMask;
         int opacity;
-        bool solid;
+        int solid;
     };
     const Case cases[] = {
         {"24-bit, no mask", 24, 37, 21, 29, 13, 3, 4, false, false, 255, false},
@@ -444,6 +452,14 @@ TEST(LineBlend, MatchesThePlainFormula) {
         {"24-bit, mostly full over opaque", 24, 41, 23, 35, 20, 2, 1, true, false, 255, true},
         {"8-bit, mostly full over opaque, mask kept", 8, 29, 15, 30, 15, -1, 0, true, true, 255, true},
         {"24-bit, mostly full, opacity 90", 24, 19, 19, 19, 19, 0, 0, true, false, 90, true},
+        {"24-bit, long full stretches", 24, 203, 9, 190, 9, 5, 0, true, false, 255, 2},
+        {"24-bit, long full stretches, no mask, opacity 200", 24, 150, 7, 160, 7, -4, 0, false, false, 200, 2},
+        {"24-bit, long full stretches, mask kept, opacity 1", 24, 97, 5, 97, 5, 0, 0, true, true, 1, 2},
+        {"24-bit, long full stretches at opacity 0", 24, 64, 4, 64, 4, 0, 0, true, false, 0, 2},
+        {"8-bit, long full stretches", 8, 181, 6, 170, 6, 3, 0, true, false, 255, 2},
+        {"8-bit, long full stretches, no mask, opacity 77", 8, 120, 5, 130, 5, -2, 0, false, false, 77, 2},
+        {"24-bit, every coverage over an opaque mask", 24, 64, 8, 64, 8, 0, 0, true, false, 255, 3},
+        {"8-bit, every coverage over an opaque mask, opacity 150", 8, 64, 8, 64, 8, 0, 0, true, false, 150, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,3 +521,59 @@ TEST(LineBlend, MatchesThePlainFormula) {
 }
 
 }  // namespace
+
+// The pen's pixels worked out as runs against the pen drawing the same line
+// on a black-and-white DIB section: every octant, odd and even widths up to
+// the widest the tool offers tripled, ends off the bitmap on every side.
+TEST(PenRuns, MatchThePensOwnDrawing) {
+    struct Line {
+        int x0, y0, x1, y1, width;
+    };
+    std::vector<Line> lines = {
+        {10, 10, 200, 10, 30},  {10, 10, 10, 200, 31},  {10, 10, 200, 200, 60},  {200, 10, 10, 200, 61},
+        {30, 40, 230, 190, 60}, {230, 190, 30, 40, 60}, {40, 30, 190, 230, 75}, {190, 30, 40, 230, 2},
+        {-40, 90, 300, 120, 45}, {120, -50, 100, 300, 44}, {5, 5, 6, 9, 90},   {100, 100, 100, 100, 33},
+    };
+    std::mt19937 random(5);
+    for (int i = 0; i < 60; ++i) {
+        auto at = [&] { return int(random() % 320) - 40; };
+        lines.push_back({at(), at(), at(), at(), 1 + int(random() % 90)});
+    }
+    constexpr int kW = 240, kH = 230;
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const Line& l : lines) {
+        SCOPED_TRACE(std::to_string(l.x0) + "," + std::to_string(l.y0) + " to " + std::to_string(l.x1) + "," +
+                     std::to_string(l.y1) + " width " + std::to_string(l.width));
+        PenRuns runs;
+        if (!PenLineRuns({l.x0, l.y0}, {l.x1, l.y1}, l.width, kW, kH, &runs))
+            continue;
+        MonoDibInfo info = MonoDibHeader(kW, kH);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_TRUE(bitmap && bits);
+        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        HPEN pen = CreatePen(PS_SOLID, l.width, RGB(255, 255, 255));
+        HGDIOBJ oldPen = SelectObject(dc, pen);
+        MoveToEx(dc, l.x0, l.y0, nullptr);
+        LineTo(dc, l.x1, l.y1);
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+        SelectObject(dc, oldBitmap);
+        GdiFlush();
+        const int rowBytes = ((kW + 31) / 32) * 4;
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < kH; ++y) {
+            const BYTE* row = static_cast<const BYTE*>(bits) + size_t(kH - 1 - y) * size_t(rowBytes);
+            for (int x = 0; x < kW; ++x) {
+                const bool drawn = (row[x / 8] & (0x80 >> (x % 8))) != 0;
+                const bool inRun = x >= runs.lo[size_t(y)] && x <= runs.hi[size_t(y)];
+                if (drawn != inRun && wrong++ == 0)
+                    first = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+        DeleteObject(bitmap);
+    }
+    DeleteDC(dc);
+}

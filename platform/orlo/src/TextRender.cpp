@@ -26,16 +26,35 @@ double columnScale(const OrloTextObject& o, int column) {
 
 // Each pixel's largest colour channel of a 24-bit row, written as a byte.
 // Where the processor has wider vectors a second build of the loop takes
-// many pixels at once; both give the same bytes.
+// many pixels at once; both give the same bytes. Text leaves most of its
+// picture black: 32 pixels all 0 are told by their words and written as 0.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void brightestChannel(const uint8_t* __restrict src, uint8_t* __restrict dst, int width) {
-    for (int x = 0; x < width; ++x) {
+    auto brightest = [&](int x) {
         const uint8_t b = src[3 * x], g = src[3 * x + 1], r = src[3 * x + 2];
         const uint8_t m = b > g ? b : g;
         dst[x] = m > r ? m : r;
+    };
+    constexpr int kStretch = 32;
+    int x = 0;
+    for (; x + kStretch <= width; x += kStretch) {
+        uint64_t any = 0;
+        for (int i = 0; i < 3 * kStretch / 8; ++i) {
+            uint64_t word;
+            std::memcpy(&word, src + 3 * x + 8 * i, sizeof word);
+            any |= word;
+        }
+        if (any == 0) {
+            std::memset(dst + x, 0, kStretch);
+            continue;
+        }
+        for (int i = 0; i < kStretch; ++i)
+            brightest(x + i);
     }
+    for (; x < width; ++x)
+        brightest(x);
 }
 
 // Draws the string white on black into a 24-bit DIB section, unrotated, and
@@ -112,18 +131,25 @@ HGLOBAL renderTextDib(const OrloTextObject& o, const std::string& text, SIZE* si
         *size = SIZE{w, h};
         const size_t stride = size_t(rowBytesFor(w, 8));
         const size_t headerBytes = sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD);
-        HGLOBAL block = newBlock(headerBytes + stride * size_t(h));
+        // Every byte is written below, so the block is not zeroed first.
+        const size_t bytes = headerBytes + stride * size_t(h);
+        HGLOBAL block = newUnclearedBlock(bytes);
         Locked l(block);
         if (!l) {
             freeBlock(block);
             return nullptr;
         }
         writeDibHead(l.data, w, h, 8, greyPalette(), 0, 0);
-        // The block is zeroed: an empty text keeps it so, as do the rows' padding.
         uint8_t* rows = l.data + headerBytes;
-        if (drawn)
-            for (int y = 0; y < h; ++y)
-                brightestChannel(src + size_t(y) * size_t(rowBytesFor(w, 24)), rows + size_t(y) * stride, w);
+        if (!drawn) {
+            std::memset(rows, 0, stride * size_t(h));
+            return block;
+        }
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = rows + size_t(y) * stride;
+            brightestChannel(src + size_t(y) * size_t(rowBytesFor(w, 24)), row, w);
+            std::memset(row + w, 0, stride - size_t(w));
+        }
         return block;
     });
 }

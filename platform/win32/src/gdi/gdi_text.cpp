@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace lh::win32 {
 
 namespace {
@@ -62,6 +66,11 @@ struct GlyphInk {
     uint8_t ink[3] = {};
     uint32_t channel[3] = {};
     uint8_t overBlack[3][256] = {};
+    // The ink's bytes are its channels: then every coverage, none and full
+    // included, is the one mix, and the mixes can go 16 pixels at a time
+    // with lanes[k][l] the channel of byte 16k + l of each 48.
+    bool oneMix = false;
+    uint16_t lanes[3][16] = {};
     GlyphInk(uint32_t value, COLORREF colour) {
         ink[0] = uint8_t(value);
         ink[1] = uint8_t(value >> 8);
@@ -72,8 +81,51 @@ struct GlyphInk {
         for (int k = 0; k < 3; ++k)
             for (uint32_t c = 0; c < 256; ++c)
                 overBlack[k][c] = mixOf(channel[k], 0, c);
+        oneMix = ink[0] == channel[0] && ink[1] == channel[1] && ink[2] == channel[2];
+        for (int k = 0; k < 3; ++k)
+            for (int l = 0; l < 16; ++l)
+                lanes[k][l] = uint16_t(channel[(16 * k + l) % 3]);
     }
 };
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The mix of blendRow24 for an ink whose bytes are its channels, 16 pixels
+// at a time, skipping 16 coverage bytes of none together; gives how many
+// pixels it did (the rest is under 16). Every sum stays below 2^16, where
+// (n * 0x8081) >> 23 is n / 255 exactly.
+__attribute__((target("avx2"))) int mixRow24Avx2(const uint8_t* cov, uint8_t* px, int n, const GlyphInk& g) {
+    // Byte 16k + l of 48 is pixel (16k + l) / 3's.
+    static constexpr uint8_t kPick[3][16] = {{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+                                             {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
+                                             {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15}};
+    __m128i pick[3];
+    __m256i ink[3];
+    for (int k = 0; k < 3; ++k) {
+        pick[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPick[k]));
+        ink[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g.lanes[k]));
+    }
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(127);
+    const __m256i magic = _mm256_set1_epi16(short(0x8081));
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m128i c16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cov + x));
+        if (_mm_testz_si128(c16, c16))
+            continue;
+        uint8_t* block = px + 3 * x;
+        for (int k = 0; k < 3; ++k) {
+            const __m256i c = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(c16, pick[k]));
+            const __m256i old = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * k)));
+            const __m256i sum = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(ink[k], c), _mm256_mullo_epi16(old, _mm256_sub_epi16(full, c))),
+                half);
+            const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, magic), 7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 16 * k),
+                             _mm_packus_epi16(_mm256_castsi256_si128(q), _mm256_extracti128_si256(q, 1)));
+        }
+    }
+    return x;
+}
+#endif
 
 // One glyph row's coverage cov[0, n) over 24-bit pixels px: none leaves a
 // pixel, full sets the ink's bytes, a share mixes the channels in. Eight
@@ -82,6 +134,11 @@ struct GlyphInk {
 void blendRow24(const uint8_t* cov, uint8_t* px, int n, const GlyphInk& g) {
     constexpr uint64_t kFull = ~uint64_t(0);
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && g.oneMix && n >= 16)
+        x = mixRow24Avx2(cov, px, n, g);
+#endif
     while (x < n) {
         if (n - x >= 8) {
             uint64_t word;
