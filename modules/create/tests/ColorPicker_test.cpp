@@ -142,8 +142,6 @@ protected:
     }
     void TearDown() override {
         ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
     }
 };
 

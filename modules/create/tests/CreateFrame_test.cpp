@@ -30,8 +30,6 @@ protected:
     void TearDown() override {
         headless::setAnswerHook({});
         ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
     }
     CreateScreen* Main() { return dynamic_cast<CreateScreen*>(ModuleFrame::Screen(0)); }
     LRESULT Send(UINT message, WPARAM w = 0, LPARAM l = 0) {

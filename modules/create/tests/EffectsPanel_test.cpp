@@ -207,8 +207,6 @@ protected:
         ShellHost::TearDown();
         create::RegisterOptionPanel("cr_effect", nullptr);
         SetCanvasEffectRunner(nullptr);
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
         SetEffectProgressScreen(nullptr);
         SetEffectProgressHook(nullptr);
     }

@@ -65,8 +65,6 @@ protected:
     void TearDown() override {
         ShellHost::TearDown();
         create::RegisterOptionPanel("cr_effect", nullptr);
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
     }
     CreateScreen* Main() { return dynamic_cast<CreateScreen*>(ModuleFrame::Screen(0)); }
     DoWhatPanel* Host() { return Main()->ControlPanel(); }

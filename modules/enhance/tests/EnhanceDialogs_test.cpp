@@ -123,8 +123,6 @@ protected:
         for (HGLOBAL d : documents_)
             OrloImageDelete(d);
         ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
         ModuleFrame::SetScreenMaker(nullptr);
         create::FrameModuleId() = 10;
     }

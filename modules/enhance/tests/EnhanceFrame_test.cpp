@@ -40,8 +40,6 @@ protected:
         headless::setAnswerHook({});
         EnhanceControlPanel::SetDescriptionPath(nullptr);
         ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
         ModuleFrame::SetScreenMaker(nullptr);
         create::FrameModuleId() = 10;
     }

@@ -38,8 +38,6 @@ protected:
     void TearDown() override {
         headless::setAnswerHook({});
         ShellHost::TearDown();
-        ModuleFrame::SetScreenAnswersMessages(0);
-        ModuleFrame::SetOpener(nullptr);
         ModuleFrame::SetScreenMaker(nullptr);
         create::FrameModuleId() = 10;
     }

@@ -128,6 +128,10 @@ struct Fixture : ::testing::Test {
     void SetUp() override {
         lh::win32::useVirtualClock(true);
         hl::resetInputState();
+        // The pointer rests in the screen's corner, where a fresh process has it,
+        // not over the place of a control the case makes.
+        hl::mouseMove(0, 0);
+        pump();
         seen().clear();
         Table::current() = &table;
     }

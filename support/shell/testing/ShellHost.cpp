@@ -179,7 +179,11 @@ void ShellHost::TearDown() {
     if (attached_)
         AppShellDetach();
     attached_ = false;
+    // A module's frame installed by a case answers its screens' messages and
+    // opens photos its own way; the next case starts with the plain frame.
     ModuleFrame::SetScreenMaker(nullptr);
+    ModuleFrame::SetScreenAnswersMessages(0);
+    ModuleFrame::SetOpener(nullptr);
     g_main = nullptr;
     Pump();
 }
