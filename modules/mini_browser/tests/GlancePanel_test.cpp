@@ -168,6 +168,33 @@ TEST_F(PanelTest, AClickOnTheAlbumsPlaceReachesTheAlbumNotTheSkinsPlaceHolder) {
     lh::win32::headless::resetInputState();
 }
 
+// The tree's host lies over the skin's place-holder of the same place: a
+// click on a row reaches the tree and selects that row.
+TEST_F(PanelTest, AClickOnATreeRowReachesTheTreeNotTheSkinsPlaceHolder) {
+    lh::win32::headless::resetInputState();
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    Send(kShow);
+    SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
+    ASSERT_EQ(CurrentPane(), 1);
+    HWND tree = nullptr;
+    SendPtr(kGetTreeWindow, &tree);
+    ASSERT_NE(tree, nullptr);
+    // A shown row other than the selected one.
+    HTREEITEM caret = TreeView_GetSelection(tree);
+    HTREEITEM row = TreeView_GetNextItem(tree, nullptr, TVGN_FIRSTVISIBLE);
+    while (row && row == caret)
+        row = TreeView_GetNextItem(tree, row, TVGN_NEXTVISIBLE);
+    ASSERT_NE(row, nullptr);
+    RECT rect = {};
+    *reinterpret_cast<HTREEITEM*>(&rect) = row;
+    ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)));
+    MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    clickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    EXPECT_EQ(TreeView_GetSelection(tree), row);
+    lh::win32::headless::resetInputState();
+}
+
 TEST_F(PanelTest, LeavingTheTreePaneHidesTheTreesTip) {
     Activate(module_);
     AttachAt({0, 0, 200, 494});
