@@ -539,6 +539,57 @@ namespace glance_test {
 
 // The panel beside a module's work area, once per pane, drawn from the
 // generated skin: tabs, close button, auto-hide box and the empty areas.
+// The auto-hide box drawn from the generated skin: its tick shows while it
+// is checked, with the pointer on it or away, and never while it is not.
+TEST_F(PanelTest, TheAutoHideBoxShowsItsTickExactlyWhileChecked) {
+    lh::win32::headless::resetInputState();
+    Activate(module_);
+    AttachAt({8, 8, 208, 502});
+    Send(kShow);
+    UpdateWindow(PanelWindow());
+    Pump();
+    HWND box = TrlFindControl(PaneWindow(0), "autohide");
+    ASSERT_NE(box, nullptr);
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    // The tick's pixels in the 13-pixel box at the control's left, centred vertically.
+    auto tickPixels = [&] {
+        UpdateWindow(PanelWindow());
+        Pump();
+        const int top = (rect.top + rect.bottom - 13) / 2;
+        int count = 0;
+        for (int y = top; y < top + 13; ++y)
+            for (int x = rect.left; x < rect.left + 13; ++x)
+                count += lh::win32::headless::screenPixel(x, y) == RGB(0x33, 0x52, 0x75) ? 1 : 0;
+        return count;
+    };
+    const POINT centre = controlCentre(PaneWindow(0), "autohide");
+    const POINT away = {centre.x, rect.top - 60};
+    struct Step {
+        bool click;
+        POINT rest;
+        int checked;
+    };
+    const Step steps[] = {
+        {false, centre, 0},  // under the pointer, not checked
+        {true, centre, 1},   // clicked: checked, the pointer still on it
+        {false, away, 1},    // checked, the pointer gone
+        {true, centre, 0},   // clicked again
+    };
+    for (const Step& step : steps) {
+        if (step.click)
+            clickAt(centre);
+        lh::win32::headless::mouseMove(step.rest.x, step.rest.y);
+        Pump();
+        ASSERT_EQ(TrlGetCheck(PaneWindow(0), "autohide"), step.checked);
+        if (step.checked)
+            EXPECT_GT(tickPixels(), 5) << "pointer at " << step.rest.y;
+        else
+            EXPECT_EQ(tickPixels(), 0) << "pointer at " << step.rest.y;
+    }
+    lh::win32::headless::resetInputState();
+}
+
 TEST_F(PanelTest, ScreenshotsOfBothPanes) {
     Activate(module_);
     AttachAt({8, 8, 208, 502});
