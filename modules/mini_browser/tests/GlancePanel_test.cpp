@@ -172,13 +172,8 @@ TEST_F(PanelTest, AClickOnTheAlbumsPlaceReachesTheAlbumNotTheSkinsPlaceHolder) {
 // click on a row reaches the tree and selects that row.
 TEST_F(PanelTest, AClickOnATreeRowReachesTheTreeNotTheSkinsPlaceHolder) {
     lh::win32::headless::resetInputState();
-    Activate(module_);
-    AttachAt({0, 0, 200, 494});
-    Send(kShow);
-    SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
+    HWND tree = ShowTreePane();
     ASSERT_EQ(CurrentPane(), 1);
-    HWND tree = nullptr;
-    SendPtr(kGetTreeWindow, &tree);
     ASSERT_NE(tree, nullptr);
     // A shown row other than the selected one.
     HTREEITEM caret = TreeView_GetSelection(tree);
@@ -196,13 +191,8 @@ TEST_F(PanelTest, AClickOnATreeRowReachesTheTreeNotTheSkinsPlaceHolder) {
 }
 
 TEST_F(PanelTest, LeavingTheTreePaneHidesTheTreesTip) {
-    Activate(module_);
-    AttachAt({0, 0, 200, 494});
-    Send(kShow);
-    SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
+    HWND tree = ShowTreePane();
     ASSERT_EQ(CurrentPane(), 1);
-    HWND tree = nullptr;
-    SendPtr(kGetTreeWindow, &tree);
     ASSERT_NE(tree, nullptr);
     HWND tip = reinterpret_cast<HWND>(SendMessageA(tree, TVM_GETTOOLTIPS, 0, 0));
     ASSERT_NE(tip, nullptr);
