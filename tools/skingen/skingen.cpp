@@ -869,8 +869,9 @@ int drawGlance(const std::filesystem::path& folder) {
             bool dec = ends("_dec");
             return arrow(vertical ? (dec ? 'u' : 'd') : (dec ? 'l' : 'r'), state == 3);
         }
+        // The mini browser's box: unchecked, checked, unchecked under the pointer.
         if (name == "checkbox")
-            return check(state == 3, state == 2);
+            return check(state == 2, state == 3);
         if (name == "close" || name == "subclose")
             return cross(body(state), state == 3 ? kCommandTop : grey);
         if (name == "rbtreeview" || name == "rbminiablum")

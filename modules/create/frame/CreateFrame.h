@@ -352,6 +352,7 @@ private:
     void layoutToolbar();
     int controlDocked() const;
     HGLOBAL pieceUnder(HWND w, int image, bool plain = false);
+    void cutPanelBackground(SkinPanel* panel, int image, int force);
     void cutHandleImage(PictureWnd* handle, int image);
     void mouseOverEdges(POINT p);
     int separatorMoved(int delta);

@@ -653,23 +653,23 @@ void CreateScreen::RefreshBackgrounds(int force) {
                 GlobalFree(old);
         separator_->SetHotImage(pieceUnder(separator_->GetHwnd(), images.separatorHot));
     }
-    struct PanelCut {
-        SkinPanel* panel;
-        int image;
-    };
-    for (PanelCut cut : {PanelCut{controlPanel_, images.controlPanel}, PanelCut{fileList_, images.fileList},
-                         PanelCut{toolbar_, images.toolbar}}) {
-        // A panel that was moved dropped its piece and needs a new one.
-        if (!cut.panel || !cut.panel->IsAlive() || !(force || !cut.panel->GetBackground()))
-            continue;
-        if (HGLOBAL piece = pieceUnder(cut.panel->GetHwnd(), cut.image))
-            if (HGLOBAL old = cut.panel->SetBackground(piece))
-                GlobalFree(old);
-    }
+    cutPanelBackground(controlPanel_, images.controlPanel, force);
+    cutPanelBackground(fileList_, images.fileList, force);
+    cutPanelBackground(toolbar_, images.toolbar, force);
     if (handle_ && handle_->GetHwnd())
         if (HGLOBAL piece = pieceUnder(handle_->GetHwnd(), images.handle))
             if (HGLOBAL old = handle_->SetImage(piece))
                 GlobalFree(old);
+}
+
+// A panel's piece of the screen background under it, with its skin image;
+// a panel that was moved dropped its piece and needs a new one.
+void CreateScreen::cutPanelBackground(SkinPanel* panel, int image, int force) {
+    if (!background_ || !window_ || !panel || !panel->IsAlive() || !(force || !panel->GetBackground()))
+        return;
+    if (HGLOBAL piece = pieceUnder(panel->GetHwnd(), image))
+        if (HGLOBAL old = panel->SetBackground(piece))
+            GlobalFree(old);
 }
 
 void CreateScreen::OpenPath(const char* path) {
@@ -937,7 +937,10 @@ int CreateScreen::OnMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         OpenFileList(0, wParam == 1);
         return 1;
     case 2050:
+        // The canvas took its new place: the toolbar follows its width and
+        // takes the background under its new place.
         layoutToolbar();
+        cutPanelBackground(toolbar_, BackgroundImages().toolbar, 1);
         return 1;
     case 2051:
     case 2052:

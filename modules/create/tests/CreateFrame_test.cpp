@@ -7,6 +7,7 @@
 #include "CreateValues.h"
 #include "TestDocument.h"
 #include "commons/SharedObjectIds.h"
+#include "support/DibUtils.h"
 #include "win32/headless.h"
 #include "win32/headless_input.h"
 
@@ -320,6 +321,14 @@ namespace shell_test {
 TEST_F(CreateFrame, AFloatingMiniBrowserHidesTheSeparatorAndShowsTheLeftHandle) {
     ASSERT_EQ(Activate(), 1);
     ASSERT_EQ(WindowLeft(), 116);
+    // The main window's background, from which the screen cuts its panels' pieces.
+    HWND mainWindow = director_->GetMainWnd();
+    RECT whole = {};
+    GetClientRect(mainWindow, &whole);
+    HGLOBAL background = CreateFilledDib(whole.right, whole.bottom, RGB(0xE4, 0xE8, 0xEE), 0);
+    ASSERT_NE(background, nullptr);
+    Send(2026, reinterpret_cast<WPARAM>(background), reinterpret_cast<LPARAM>(mainWindow));
+    GlobalFree(background);
     mini_->calls.clear();
     EXPECT_EQ(Send(2099, 1), 1);
     EXPECT_EQ(Main()->Floating(), 1);
@@ -327,6 +336,23 @@ TEST_F(CreateFrame, AFloatingMiniBrowserHidesTheSeparatorAndShowsTheLeftHandle) 
     EXPECT_EQ(WindowLeft(), 0) << "the module window takes the whole work area";
     EXPECT_EQ(Send(2036), 0);
     EXPECT_FALSE(IsWindowVisible(Main()->Separator()->GetHwnd()));
+    // The toolbar follows the wider canvas when the canvas reports its new
+    // place, here after a layout for the narrower one, and has a background
+    // of its new size.
+    RECT narrow = {};
+    GetWindowRect(Main()->Toolbar()->GetHwnd(), &narrow);
+    MapWindowPoints(nullptr, GetParent(Main()->Toolbar()->GetHwnd()), reinterpret_cast<POINT*>(&narrow), 2);
+    narrow.right -= 116;
+    Main()->Toolbar()->MoveTo(&narrow, 1);
+    Send(2050);
+    RECT bar = {};
+    GetClientRect(Main()->Toolbar()->GetHwnd(), &bar);
+    EXPECT_GE(bar.right, Main()->Canvas()->CanvasWidth());
+    int barWidth = 0, barHeight = 0;
+    ASSERT_NE(Main()->Toolbar()->GetBackground(), nullptr);
+    OrloDibGetSize(Main()->Toolbar()->GetBackground(), &barWidth, &barHeight);
+    EXPECT_EQ(barWidth, bar.right);
+    EXPECT_EQ(barHeight, bar.bottom);
     // The left handle that brings it back shows the skin's picture at its size.
     PictureWnd* handle = Main()->LeftHandle();
     EXPECT_TRUE(IsWindowVisible(handle->GetHwnd()));

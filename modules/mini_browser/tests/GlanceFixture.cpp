@@ -2,6 +2,7 @@
 
 #include "FakeFileList.h"
 #include "HostMainWindow.h"
+#include "GlanceIds.h"
 #include "GlancePanel.h"
 #include "commons/SharedObjectIds.h"
 #include "win32/headless.h"
@@ -112,6 +113,16 @@ void GlanceFixture::TearDown() {
     glance::GlanceDetach();
     glance::LoaderBusy() = 0;
     Pump();
+}
+
+HWND GlanceFixture::ShowTreePane() {
+    Activate(module_);
+    AttachAt({0, 0, 200, 494});
+    Send(glance::kShow);
+    SendMessageA(glance::PanelWindow(), WM_COMMAND, glance::kCmdTreeView, 0);
+    HWND tree = nullptr;
+    SendPtr(glance::kGetTreeWindow, &tree);
+    return tree;
 }
 
 long GlanceFixture::Send(unsigned message, unsigned subCode, long w, long l) {

@@ -80,6 +80,8 @@ protected:
     // Attaches the current module with a panel rectangle.
     void AttachAt(RECT rect) { SendPtr(0, &rect); }
     glance::SOBJMiniAlbum* Object() { return glance::RegisteredMiniAlbum(); }
+    // Shows the panel beside the current module with its tree pane; the tree control.
+    HWND ShowTreePane();
 
     // The panes' skin is loaded through FinishLoad unless a test clears this first.
     bool loadSkin_ = true;

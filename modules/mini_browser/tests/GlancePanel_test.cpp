@@ -168,14 +168,31 @@ TEST_F(PanelTest, AClickOnTheAlbumsPlaceReachesTheAlbumNotTheSkinsPlaceHolder) {
     lh::win32::headless::resetInputState();
 }
 
-TEST_F(PanelTest, LeavingTheTreePaneHidesTheTreesTip) {
-    Activate(module_);
-    AttachAt({0, 0, 200, 494});
-    Send(kShow);
-    SendMessageA(PanelWindow(), WM_COMMAND, kCmdTreeView, 0);
+// The tree's host lies over the skin's place-holder of the same place: a
+// click on a row reaches the tree and selects that row.
+TEST_F(PanelTest, AClickOnATreeRowReachesTheTreeNotTheSkinsPlaceHolder) {
+    lh::win32::headless::resetInputState();
+    HWND tree = ShowTreePane();
     ASSERT_EQ(CurrentPane(), 1);
-    HWND tree = nullptr;
-    SendPtr(kGetTreeWindow, &tree);
+    ASSERT_NE(tree, nullptr);
+    // A shown row other than the selected one.
+    HTREEITEM caret = TreeView_GetSelection(tree);
+    HTREEITEM row = TreeView_GetNextItem(tree, nullptr, TVGN_FIRSTVISIBLE);
+    while (row && row == caret)
+        row = TreeView_GetNextItem(tree, row, TVGN_NEXTVISIBLE);
+    ASSERT_NE(row, nullptr);
+    RECT rect = {};
+    *reinterpret_cast<HTREEITEM*>(&rect) = row;
+    ASSERT_TRUE(SendMessageA(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&rect)));
+    MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    clickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+    EXPECT_EQ(TreeView_GetSelection(tree), row);
+    lh::win32::headless::resetInputState();
+}
+
+TEST_F(PanelTest, LeavingTheTreePaneHidesTheTreesTip) {
+    HWND tree = ShowTreePane();
+    ASSERT_EQ(CurrentPane(), 1);
     ASSERT_NE(tree, nullptr);
     HWND tip = reinterpret_cast<HWND>(SendMessageA(tree, TVM_GETTOOLTIPS, 0, 0));
     ASSERT_NE(tip, nullptr);
@@ -512,6 +529,57 @@ namespace glance_test {
 
 // The panel beside a module's work area, once per pane, drawn from the
 // generated skin: tabs, close button, auto-hide box and the empty areas.
+// The auto-hide box drawn from the generated skin: its tick shows while it
+// is checked, with the pointer on it or away, and never while it is not.
+TEST_F(PanelTest, TheAutoHideBoxShowsItsTickExactlyWhileChecked) {
+    lh::win32::headless::resetInputState();
+    Activate(module_);
+    AttachAt({8, 8, 208, 502});
+    Send(kShow);
+    UpdateWindow(PanelWindow());
+    Pump();
+    HWND box = TrlFindControl(PaneWindow(0), "autohide");
+    ASSERT_NE(box, nullptr);
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    // The tick's pixels in the 13-pixel box at the control's left, centred vertically.
+    auto tickPixels = [&] {
+        UpdateWindow(PanelWindow());
+        Pump();
+        const int top = (rect.top + rect.bottom - 13) / 2;
+        int count = 0;
+        for (int y = top; y < top + 13; ++y)
+            for (int x = rect.left; x < rect.left + 13; ++x)
+                count += lh::win32::headless::screenPixel(x, y) == RGB(0x33, 0x52, 0x75) ? 1 : 0;
+        return count;
+    };
+    const POINT centre = controlCentre(PaneWindow(0), "autohide");
+    const POINT away = {centre.x, rect.top - 60};
+    struct Step {
+        bool click;
+        POINT rest;
+        int checked;
+    };
+    const Step steps[] = {
+        {false, centre, 0},  // under the pointer, not checked
+        {true, centre, 1},   // clicked: checked, the pointer still on it
+        {false, away, 1},    // checked, the pointer gone
+        {true, centre, 0},   // clicked again
+    };
+    for (const Step& step : steps) {
+        if (step.click)
+            clickAt(centre);
+        lh::win32::headless::mouseMove(step.rest.x, step.rest.y);
+        Pump();
+        ASSERT_EQ(TrlGetCheck(PaneWindow(0), "autohide"), step.checked);
+        if (step.checked)
+            EXPECT_GT(tickPixels(), 5) << "pointer at " << step.rest.y;
+        else
+            EXPECT_EQ(tickPixels(), 0) << "pointer at " << step.rest.y;
+    }
+    lh::win32::headless::resetInputState();
+}
+
 TEST_F(PanelTest, ScreenshotsOfBothPanes) {
     Activate(module_);
     AttachAt({8, 8, 208, 502});

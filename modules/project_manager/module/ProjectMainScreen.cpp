@@ -473,10 +473,14 @@ void ProjectMainScreen::build() {
     separator_ = new SplitterWnd();
     RECT sep = PartRect(kSeparatorPart);
     separator_->Create(window_, &sep);
-    // The bar and the panel's edge are plain strips of the skin's edge colour.
-    if (HGLOBAL plain = CreateFilledDib(std::max<int>(sep.right - sep.left, 1), 8, kStripColour, 0))
+    // The bar and the panel's edge are plain strips of the skin's edge colour;
+    // the bar keeps it under the pointer too, which rests on it after a drag
+    // (a bar without a hovered picture would draw black then).
+    const int sepWidth = std::max<int>(sep.right - sep.left, 1);
+    if (HGLOBAL plain = CreateFilledDib(sepWidth, 8, kStripColour, 0))
         if (HGLOBAL old = separator_->SetImage(plain))
             GlobalFree(old);
+    separator_->SetHotImage(CreateFilledDib(sepWidth, 8, kStripColour, 0));
     separator_->Show(SW_SHOW);
 
     panel_ = new ProjectControlPanel();

@@ -5,6 +5,9 @@
 // folder panel, control panel and combo box.
 #include "StubHost.h"
 
+#include "win32/headless.h"
+#include "win32/headless_input.h"
+
 namespace project_stub_test {
 
 TEST_F(StubHost, TheFirstActivationLoadsEveryTypeLeavesPathAloneAndPreparesTheFolders) {
@@ -195,6 +198,32 @@ TEST_F(StubHost, TheFolderPanelDocksAutoHidesAndKeepsItsStateInValueTwo) {
     Enter();
     EXPECT_EQ(screen->FolderAutoHide(), 1);
     EXPECT_EQ(screen->PanelWidth(), 120);
+}
+
+// The pointer rests on the separator at the end of a drag: the hovered bar
+// keeps the panel edge's colour, at its first place and after a move.
+TEST_F(StubHost, TheHoveredSeparatorKeepsItsColour) {
+    SetSharedValue(2, 0);
+    Enter();
+    project::ProjectMainScreen* screen = Screen();
+    ASSERT_NE(screen, nullptr);
+    SplitterWnd* separator = screen->Separator();
+    ASSERT_NE(separator, nullptr);
+    const COLORREF strip = RGB(0xB4, 0xC3, 0xDC);
+    for (int distance : {0, 30}) {
+        if (distance)
+            SendMessageA(screen->GetHwnd(), kMsgSplitterMoved, 0, distance);
+        RECT bar{};
+        GetWindowRect(separator->GetHwnd(), &bar);
+        const POINT middle{(bar.left + bar.right) / 2, (bar.top + bar.bottom) / 2};
+        lh::win32::headless::mouseMove(middle.x, middle.y);
+        shell_test::Pump();
+        ASSERT_TRUE(separator->IsHot()) << distance;
+        EXPECT_EQ(lh::win32::headless::screenPixel(middle.x, middle.y), strip) << distance;
+        lh::win32::headless::mouseMove(bar.right + 40, middle.y);
+        shell_test::Pump();
+    }
+    lh::win32::headless::resetInputState();
 }
 
 TEST_F(StubHost, TheControlPanelNamesTheTypesAutoHidesAndCollapsesBeforeASwitch) {
