@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace album {
@@ -44,6 +45,8 @@ private:
     std::string folder_;
     std::string indexPath_;
     std::vector<std::unique_ptr<Entry>> entries_;
+    // The entry each open album is linked to (an album has at most one).
+    std::unordered_map<Album*, Entry*> byAlbum_;
     std::recursive_mutex lock_;
 };
 
