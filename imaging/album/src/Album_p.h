@@ -88,5 +88,8 @@ bool replaceFileWith(const std::string& path, const std::function<bool(HANDLE)>&
 // The last-write time of a file (after shortcut resolution by the caller),
 // or all bits set when it cannot be had.
 uint64_t lastWriteTime(const char* path);
+// Whether the path is a plain file (links followed), with its last-write time as
+// lastWriteTime gives it, from one status call.
+LH_EXPORT bool regularFileWriteTime(const char* path, uint64_t* time);
 
 }  // namespace album

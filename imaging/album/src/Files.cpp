@@ -1,10 +1,12 @@
 #include "Album_p.h"
 #include "CacheFormat.h"
 
+#include "paths_p.h"
 #include "win32/file.h"
 #include "win32/shell.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace album {
 
@@ -94,6 +96,17 @@ uint64_t lastWriteTime(const char* path) {
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &info))
         return ~uint64_t(0);
     return uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+}
+
+bool regularFileWriteTime(const char* path, uint64_t* time) {
+    const auto host = lh::win32::toHostPath(path);
+    struct stat st;
+    if (!host || stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // In 100-ns steps since 1601, none before.
+    const int64_t t = int64_t(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100 + 116444736000000000LL;
+    *time = uint64_t(std::max<int64_t>(t, 0));
+    return true;
 }
 
 }  // namespace album

@@ -161,7 +161,8 @@ QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
     if (path.empty())
         return nullptr;
     const uint64_t stamp = uint64_t(r->fileTimeHigh) << 32 | r->fileTimeLow;
-    if (!LhIsRegularFileA(path.c_str()) || lastWriteTime(path.c_str()) != stamp) {
+    uint64_t written = 0;
+    if (!regularFileWriteTime(path.c_str(), &written) || written != stamp) {
         r->valid = 0;
         return nullptr;
     }

@@ -3,6 +3,9 @@
 #include "album_test_util.h"
 #include "Album_p.h"
 
+#include "win32/shelllink.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -182,3 +185,38 @@ TEST_F(AlbumListing, LaterOpeningsKeepRecordsOfFilesStillThereAndDropTheOthers) 
 }
 
 }  // namespace
+
+// The cache's check of a picture (a plain file, written when its record was)
+// from one status call gives what the two separate calls give.
+TEST(AlbumFileStatus, OneStatusCallAnswersAsThePlainFileTestAndTheWriteTime) {
+    const std::string folder = sandbox() + "/Status";
+    fs::create_directories(folder);
+    auto file = [&](const std::string& name) {
+        writeBytes(folder + "/" + name, {1, 2, 3});
+        return folder + "/" + name;
+    };
+    auto at = [](const std::string& path, time_t seconds, long nanoseconds) {
+        const timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    at(file("plain.jpg"), 1700000000, 123456789);
+    at(file("before-1970.jpg"), -86400 * 365, 999999999);
+    file("now.jpg");
+    fs::create_symlink("plain.jpg", folder + "/link.jpg");
+    fs::create_symlink("missing.jpg", folder + "/dangling.jpg");
+    fs::create_directory(folder + "/folder.jpg");
+    ASSERT_EQ(mkfifo((folder + "/fifo.jpg").c_str(), 0600), 0);
+    for (const char* name : {"plain.jpg", "before-1970.jpg", "now.jpg", "link.jpg", "dangling.jpg",
+                             "folder.jpg", "fifo.jpg", "missing.jpg", "plain.jpg\\..\\now.jpg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = win(folder) + "\\" + name;
+        uint64_t time = 0;
+        const bool regular = album::regularFileWriteTime(path.c_str(), &time);
+        EXPECT_EQ(regular, LhIsRegularFileA(path.c_str()) != 0);
+        WIN32_FILE_ATTRIBUTE_DATA info{};
+        if (regular) {
+            ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info));
+            EXPECT_EQ(time, uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime);
+        }
+    }
+}
