@@ -74,24 +74,34 @@ AlbumItem* itemAt(Album* album, int32_t index) {
     return &album->items[size_t(index)];
 }
 
-AlbumItem* itemWithStatus(Album* album, int32_t index) {
+AlbumItem* itemWithStatus(Album* album, int32_t index, const SeenFile& seen) {
     AlbumItem* item = itemAt(album, index);
     if (!item || !album->statusUnread || !album->statusUnread[size_t(index)].load(std::memory_order_acquire))
         return item;
     std::lock_guard<std::mutex> g(album->statusLock);
     std::atomic<uint8_t>& unread = album->statusUnread[size_t(index)];
     if (unread.load(std::memory_order_relaxed)) {
-        // A file gone since the listing keeps the size 0.
-        WIN32_FILE_ATTRIBUTE_DATA info{};
-        if (GetFileAttributesExA(item->path, GetFileExInfoStandard, &info)) {
-            item->attributes = info.dwFileAttributes;
-            item->sizeHigh = info.nFileSizeHigh;
-            item->sizeLow = info.nFileSizeLow;
+        if (seen.regular && seen.path == item->path) {
+            // The same answers as the status call below gives for a plain file.
+            const uint64_t size = uint64_t(seen.status.st_size);
+            item->attributes = lh::win32::attributesFromStat(seen.status, fileNameOf(item->path));
+            item->sizeHigh = uint32_t(size >> 32);
+            item->sizeLow = uint32_t(size);
+        } else {
+            // A file gone since the listing keeps the size 0.
+            WIN32_FILE_ATTRIBUTE_DATA info{};
+            if (GetFileAttributesExA(item->path, GetFileExInfoStandard, &info)) {
+                item->attributes = info.dwFileAttributes;
+                item->sizeHigh = info.nFileSizeHigh;
+                item->sizeLow = info.nFileSizeLow;
+            }
         }
         unread.store(0, std::memory_order_release);
     }
     return item;
 }
+
+AlbumItem* itemWithStatus(Album* album, int32_t index) { return itemWithStatus(album, index, SeenFile{}); }
 
 }  // namespace album
 

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -91,5 +92,16 @@ uint64_t lastWriteTime(const char* path);
 // Whether the path is a plain file (links followed), with its last-write time as
 // lastWriteTime gives it, from one status call.
 LH_EXPORT bool regularFileWriteTime(const char* path, uint64_t* time);
+// What a thumbnail's look-up saw of its picture: the path it checked and, when
+// that is a plain file, its status.
+struct SeenFile {
+    std::string path;
+    bool regular = false;
+    struct stat status {};
+};
+bool regularFileWriteTime(const char* path, uint64_t* time, SeenFile* seen);
+// The item at an index with its size and write bits read, from `seen` when that
+// is a status of the item's own path (no second status call), or null out of range.
+AlbumItem* itemWithStatus(Album* album, int32_t index, const SeenFile& seen);
 
 }  // namespace album

@@ -132,10 +132,11 @@ CacheIndex::Entry* CacheIndex::entryOf(Album* album) {
     return it == byAlbum_.end() ? nullptr : it->second;
 }
 
-QimBlockInfo* CacheIndex::getThumbnail(Album* album, const std::string& fileName, int32_t size[2]) {
+QimBlockInfo* CacheIndex::getThumbnail(Album* album, const std::string& fileName, int32_t size[2],
+                                       SeenFile* seen) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Entry* e = entryOf(album);
-    return e && e->cache ? e->cache->get(fileName, size) : nullptr;
+    return e && e->cache ? e->cache->get(fileName, size, seen) : nullptr;
 }
 
 void CacheIndex::addThumbnail(Album* album, const char* path, QimBlockInfo* block, const int32_t size[2]) {

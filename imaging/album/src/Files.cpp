@@ -98,7 +98,7 @@ uint64_t lastWriteTime(const char* path) {
     return uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
 }
 
-bool regularFileWriteTime(const char* path, uint64_t* time) {
+bool regularFileWriteTime(const char* path, uint64_t* time, SeenFile* seen) {
     const auto host = lh::win32::toHostPath(path);
     struct stat st;
     if (!host || stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -106,7 +106,14 @@ bool regularFileWriteTime(const char* path, uint64_t* time) {
     // In 100-ns steps since 1601, none before.
     const int64_t t = int64_t(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100 + 116444736000000000LL;
     *time = uint64_t(std::max<int64_t>(t, 0));
+    if (seen) {
+        seen->path = path;
+        seen->regular = true;
+        seen->status = st;
+    }
     return true;
 }
+
+bool regularFileWriteTime(const char* path, uint64_t* time) { return regularFileWriteTime(path, time, nullptr); }
 
 }  // namespace album

@@ -149,7 +149,7 @@ bool FolderCache::picturePresent(const std::string& name) const {
     return !path.empty() && LhIsRegularFileA(path.c_str());
 }
 
-QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
+QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2], SeenFile* seen) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     NameEntry* e = find(fileName);
     if (!e)
@@ -162,7 +162,7 @@ QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
         return nullptr;
     const uint64_t stamp = uint64_t(r->fileTimeHigh) << 32 | r->fileTimeLow;
     uint64_t written = 0;
-    if (!regularFileWriteTime(path.c_str(), &written) || written != stamp) {
+    if (!regularFileWriteTime(path.c_str(), &written, seen) || written != stamp) {
         r->valid = 0;
         return nullptr;
     }

@@ -26,7 +26,8 @@ public:
     // Writes everything back and frees the cache.
     static void close(FolderCache* cache);
 
-    QimBlockInfo* get(const std::string& fileName, int32_t size[2]);
+    // `seen`, when given, learns what the check of the picture saw.
+    QimBlockInfo* get(const std::string& fileName, int32_t size[2], SeenFile* seen = nullptr);
     // Throws the text "Band not found".
     void add(const char* path, QimBlockInfo* block, const int32_t size[2]);
     int getCaption(const std::string& fileName, char* buffer, int32_t* size);

@@ -131,12 +131,15 @@ extern "C" {
 
 int myGetAlbumContent(Album* album, int32_t index) {
     LibraryState* s = state();
-    AlbumItem* item = itemWithStatus(album, index);
+    AlbumItem* item = itemAt(album, index);
     if (!item)
         return 0;
     const std::string name = fileNameOf(item->path);
     int32_t dims[2] = {0, 0};
-    QimBlockInfo* thumb = s->index->getThumbnail(album, name, dims);
+    // The cache's check of the picture gives the item's status too, when the item waits for it.
+    SeenFile seen;
+    QimBlockInfo* thumb = s->index->getThumbnail(album, name, dims, &seen);
+    item = itemWithStatus(album, index, seen);
     QimBlockInfo* made = nullptr;
     QimPicture* picture = nullptr;
     if (thumb) {

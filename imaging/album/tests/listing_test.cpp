@@ -184,6 +184,51 @@ TEST_F(AlbumListing, LaterOpeningsKeepRecordsOfFilesStillThereAndDropTheOthers) 
     myCloseAlbum(a);
 }
 
+// Loading an item served from the cache fills its record's size and write bits
+// from the cache's own check of the picture: the records then match the plain
+// route's, which reads each entry's status at listing.
+TEST_F(AlbumListing, RecordsLoadedFromTheCacheMatchThePlainListing) {
+    makeJpeg(photos + "/plain.jpg", 40, 30, false);
+    makeJpeg(photos + "/.hidden.jpg", 8, 8, false);
+    makeJpeg(photos + "/locked.jpg", 77, 1, false);
+    fs::permissions(photos + "/locked.jpg", fs::perms::owner_read | fs::perms::group_read);
+    makeJpeg(photos + "/wide.jpg", 640, 8, false);
+    makeJpeg(photos + "/grown.jpg", 8, 8, false);
+    makeJpeg(photos + "/gone.jpg", 8, 8, false);
+    fs::create_symlink(photos + "/plain.jpg", photos + "/linked.jpg");
+    const std::string folder = win(photos);
+    for (const char* round : {"cold", "warm", "changed"}) {
+        SCOPED_TRACE(round);
+        if (std::strcmp(round, "changed") == 0) {
+            // Written since its record was made: decoded again; removed: not there to check.
+            makeJpeg(photos + "/grown.jpg", 300, 200, false);
+            setTime(photos + "/grown.jpg", mtime(photos + "/grown.jpg") + std::chrono::seconds(5));
+        }
+        Album* a = open(photos);
+        ASSERT_EQ(count(a), 7);
+        if (std::strcmp(round, "changed") == 0)
+            fs::remove(photos + "/gone.jpg");
+        for (int i = 0; i < count(a); ++i)
+            myGetAlbumContent(a, i);
+        std::vector<AlbumItem> loaded(a->items.begin(), a->items.end());
+        myCloseAlbum(a);
+        qimAlbumShutdown();
+        if (std::strcmp(round, "changed") == 0)
+            makeJpeg(photos + "/gone.jpg", 8, 8, false);
+        const std::vector<AlbumItem> plain = listed(folder, false);
+        qimAlbumShutdown();
+        ASSERT_EQ(loaded.size(), plain.size());
+        for (size_t i = 0; i < plain.size(); ++i) {
+            SCOPED_TRACE(plain[i].path);
+            EXPECT_EQ(loaded[i].attributes, plain[i].attributes);
+            EXPECT_EQ(loaded[i].sizeHigh, plain[i].sizeHigh);
+            if (!std::strstr(plain[i].path, "gone.jpg")) {
+                EXPECT_EQ(loaded[i].sizeLow, plain[i].sizeLow);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // The cache's check of a picture (a plain file, written when its record was)
