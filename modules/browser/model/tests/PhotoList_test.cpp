@@ -225,15 +225,37 @@ TEST_F(PhotoListTest, LinkedFoldersAreNotEntered) {
 }
 
 TEST_F(PhotoListTest, FileVanishingBeforeLoadingIsDropped) {
-    fs::path folder = makeFolder("Vanish", {"a.jpg", "b.jpg", "c.jpg"});
-    auto list = makeList(3);
-    list->loadObserver = [&](int position) {
-        if (position == 0)
-            fs::remove(folder / "c.jpg");
-    };
-    scan(*list, folder);
-    EXPECT_EQ(names(*list), (std::vector<std::string>{"a.jpg", "b.jpg"}));
-    EXPECT_EQ(host.statusTexts().back(), "Vanish: 2 photos");
+    // Cold: nothing cached yet; warm: every thumbnail was cached by a scan before.
+    struct Case {
+        const char* folder;
+        bool warm;
+        bool removed;  // else rewritten with bytes that hold no picture: still there
+        std::vector<std::string> kept;
+        const char* status;
+    } cases[] = {{"Vanish", false, true, {"a.jpg", "b.jpg"}, "Vanish: 2 photos"},
+                 {"VanishWarm", true, true, {"a.jpg", "b.jpg"}, "VanishWarm: 2 photos"},
+                 {"Spoilt", true, false, {"a.jpg", "b.jpg", "c.jpg"}, "Spoilt: 3 photos"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        fs::path folder = makeFolder(c.folder, {"a.jpg", "b.jpg", "c.jpg"});
+        if (c.warm) {
+            auto first = makeList(3);
+            scan(*first, folder);
+            ASSERT_EQ(first->GetCount(), 3);
+        }
+        auto list = makeList(3);
+        list->loadObserver = [&](int position) {
+            if (position != 0)
+                return;
+            if (c.removed)
+                fs::remove(folder / "c.jpg");
+            else
+                std::ofstream(folder / "c.jpg", std::ios::binary) << "no picture";
+        };
+        scan(*list, folder);
+        EXPECT_EQ(names(*list), c.kept);
+        EXPECT_EQ(host.statusTexts().back(), c.status);
+    }
 }
 
 TEST_F(PhotoListTest, SelectedPathsComeBackSelected) {
