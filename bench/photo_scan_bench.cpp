@@ -75,14 +75,16 @@ ScanTimes scan(const fs::path& folder, bool subfolders) {
     ScanTimes times;
     Clock::time_point start;
     bool first = true;
-    list.loadObserver = [&](int) {
+    list.loadObserver = [&](int position) {
         // Called on the scan thread, which began with this scan.
         if (first) {
             times.listed = secondsSince(start);
             times.listedProcessor = threadProcessorSeconds();
         }
         first = false;
-        if (subfolders)
+        // A tree loads folder by folder: the last item of the list so far ends a folder
+        // (the clock is read there only, not for every item).
+        if (subfolders && position + 1 == list.GetCount())
             times.loadedProcessor = threadProcessorSeconds();
     };
     list.SetFolder(windowsPath(folder).c_str());

@@ -151,15 +151,6 @@ void listBySearch(Scan& scan) {
     }
 }
 
-// Whether a host file name is the same one name in a Windows path: no separator,
-// wildcard or other character Windows refuses in names.
-bool hostNameIsWindowsName(const std::string& name) {
-    for (unsigned char c : name)
-        if (c < 0x20 || std::strchr("<>:\"|?*\\/", c))
-            return false;
-    return true;
-}
-
 // The same listing from one read of the host folder: the search's order, and for each
 // entry the plain-file test from its type, or from one status call relative to the open
 // folder where the type does not tell (links, unknown types). A plain file known by its
@@ -198,7 +189,7 @@ bool listByHostFolder(Scan& scan) {
         const std::string full = scan.folder + "\\" + name;
         // A shortcut, and a name the platform's paths read otherwise than the host does,
         // are tested through the platform as the search route does.
-        const bool lookUp = MayBeShortcut(full.c_str()) || !hostNameIsWindowsName(name);
+        const bool lookUp = MayBeShortcut(full.c_str()) || !isPlainName(name);
         if (!lookUp && (full.size() >= MAX_PATH || !IsFormatEnabled(full.c_str())))
             continue;
         if (!lookUp && entry.type == DT_REG) {

@@ -139,6 +139,13 @@ QimBlockInfo* CacheIndex::getThumbnail(Album* album, const std::string& fileName
     return e && e->cache ? e->cache->get(fileName, size, seen) : nullptr;
 }
 
+bool CacheIndex::getThumbnailSize(Album* album, const std::string& fileName, int32_t size[2], int32_t thumbSize[2],
+                                  SeenFile* seen) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Entry* e = entryOf(album);
+    return e && e->cache && e->cache->getSize(fileName, size, thumbSize, seen);
+}
+
 void CacheIndex::addThumbnail(Album* album, const char* path, QimBlockInfo* block, const int32_t size[2]) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Entry* e = entryOf(album);

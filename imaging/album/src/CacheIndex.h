@@ -26,6 +26,8 @@ public:
     void registerAlbum(const char* folder, Album* album);
     void closeAlbum(Album* album);
     QimBlockInfo* getThumbnail(Album* album, const std::string& fileName, int32_t size[2], SeenFile* seen = nullptr);
+    bool getThumbnailSize(Album* album, const std::string& fileName, int32_t size[2], int32_t thumbSize[2],
+                          SeenFile* seen);
     void addThumbnail(Album* album, const char* path, QimBlockInfo* block, const int32_t size[2]);
     int getCaption(Album* album, const std::string& fileName, char* buffer, int32_t* size);
     int setCaption(Album* album, const std::string& fileName, const char* caption);

@@ -137,12 +137,14 @@ int myGetAlbumContent(Album* album, int32_t index) {
     const std::string name = fileNameOf(item->path);
     int32_t dims[2] = {0, 0};
     // The cache's check of the picture gives the item's status too, when the item waits for it.
+    // Only the cached thumbnail's size is needed here, not its pixels.
     SeenFile seen;
-    QimBlockInfo* thumb = s->index->getThumbnail(album, name, dims, &seen);
+    int32_t cachedSize[2] = {0, 0};
+    const bool cached = s->index->getThumbnailSize(album, name, dims, cachedSize, &seen);
     item = itemWithStatus(album, index, seen);
     QimBlockInfo* made = nullptr;
     QimPicture* picture = nullptr;
-    if (thumb) {
+    if (cached) {
         item->imageWidth = uint16_t(dims[0]);
         item->imageHeight = uint16_t(dims[1]);
     } else {
@@ -183,11 +185,11 @@ int myGetAlbumContent(Album* album, int32_t index) {
         } catch (const char*) {
             std::memcpy(item->path, kept.path, MAX_PATH);
         }
-        thumb = made;
     }
     const int32_t boxW = boxProperty(album, ALBUM_PROP_BOX_W), boxH = boxProperty(album, ALBUM_PROP_BOX_H);
-    if (thumb) {
-        const double tw = thumb->rect.right - thumb->rect.left, th = thumb->rect.bottom - thumb->rect.top;
+    if (cached || made) {
+        const double tw = cached ? cachedSize[0] : made->rect.right - made->rect.left,
+                     th = cached ? cachedSize[1] : made->rect.bottom - made->rect.top;
         const double ratio = std::max(tw / boxW, th / boxH);
         item->thumbWidth = ratio > 0 ? uint16_t(tw / ratio) : uint16_t(boxW);
         item->thumbHeight = ratio > 0 ? uint16_t(th / ratio) : uint16_t(boxH);
