@@ -165,9 +165,10 @@ void CAlbumView::RebindCells() {
     // First every cell takes its place and its item. A cell that showed another
     // item goes blank at once: drawing the thumbnails below waits for the scan,
     // and meanwhile no cell may show, name or answer for a photo of another place.
-    // A cell whose new thumbnail is drawn below stays up and changes straight to
-    // it (hiding it would only paint the grid under it in between).
-    std::vector<char> cutFailed(static_cast<size_t>(bound), 0), changing(static_cast<size_t>(bound), 0);
+    // This holds for a cell whose new thumbnail is there too: the cells paint one
+    // by one and the screen takes each paint as it comes, so a cell left up would
+    // show its old photo beside cells already showing the new page.
+    std::vector<char> cutFailed(static_cast<size_t>(bound), 0);
     bool blanked = false;
     int s = 0;
     for (; s < bound; ++s) {
@@ -188,12 +189,8 @@ void CAlbumView::RebindCells() {
         }
         if (cell->ItemIndex() != i && cell->IsShown()) {
             cell->ForgetItem();
-            if (!cutFailed[static_cast<size_t>(s)] && list->IsThumbnailLoaded(i)) {
-                changing[static_cast<size_t>(s)] = 1;
-            } else {
-                cell->Show(SW_HIDE);
-                blanked = true;
-            }
+            cell->Show(SW_HIDE);
+            blanked = true;
         }
     }
     const int placed = s;
@@ -204,13 +201,9 @@ void CAlbumView::RebindCells() {
     // Then the cells whose thumbnails are there show them; the others wait for the scan's notice.
     for (s = 0; s < placed; ++s) {
         const int i = first + s;
-        PreviewCell* cell = cells_[static_cast<size_t>(s)];
-        if (cutFailed[static_cast<size_t>(s)] || !list->IsThumbnailLoaded(i)) {
-            // Items moved under the cell since (a removal): it waits blank too.
-            if (changing[static_cast<size_t>(s)])
-                cell->Show(SW_HIDE);
+        if (cutFailed[static_cast<size_t>(s)] || !list->IsThumbnailLoaded(i))
             continue;
-        }
+        PreviewCell* cell = cells_[static_cast<size_t>(s)];
         cell->ShowItem(i);
         cell->Invalidate(nullptr, 0);
         if (g_KeyboardMove && cell->IsAlive())

@@ -1,9 +1,11 @@
 // Scrolling the thumbnail grid: every cell re-bound to its new item shows what
-// a new cell showing that item shows, pixel for pixel, whatever it showed before.
+// a new cell showing that item shows, pixel for pixel, whatever it showed before,
+// and the screen never goes on showing a cell's old photo once it was re-bound.
 #include "ViewsFixture.h"
 
 #include "support/DibUtils.h"
 #include "views/PreviewCell.h"
+#include "win32/headless.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -137,6 +139,53 @@ TEST_F(GridScrollTest, ScrolledCellsShowWhatNewCellsShowForTheirItems) {
         }
     }
     EXPECT_EQ(Selected(), selected);
+}
+
+// What the screen shows at the centre of each cell's place.
+std::vector<COLORREF> ScreenCentres(CAlbumView* album, int cells) {
+    std::vector<COLORREF> centres;
+    for (int s = 0; s < cells; ++s) {
+        const RECT* r = album->CellRect(s);
+        POINT p = {(r->left + r->right) / 2, (r->top + r->bottom) / 2};
+        ClientToScreen(album->GetHwnd(), &p);
+        centres.push_back(lh::win32::headless::screenPixel(p.x, p.y));
+    }
+    return centres;
+}
+
+// A rebind hands the cells their new items before any of them paints; until each
+// has painted, the screen must not go on showing its old photo beside cells that
+// already show the new page.
+TEST_F(GridScrollTest, ACellGivenAnotherItemNeverLeavesItsOldPhotoOnTheScreen) {
+    // 4 x 2 cells, 24 photos of colours of their own: three pages, every thumbnail loaded.
+    MakeView(3, 80, 80, RECT{220, 40, 220 + 356, 40 + 175});
+    Open(PhotoFolder("twentyfour", 24, 160, 120));
+    ASSERT_EQ(List()->GetCount(), 24);
+    ASSERT_EQ(Album()->Layout().visible, 8);
+    views->SetBackgroundsDirty(0);
+    auto paintCells = [&] {
+        for (int s = 0; s < Album()->CellCount(); ++s)
+            UpdateWindow(Album()->Cell(s)->GetHwnd());
+    };
+    paintCells();
+    int first = 0;
+    for (int row : {1, 0, 4, 3, 1, 0}) {
+        SCOPED_TRACE("to row " + std::to_string(row));
+        const std::vector<COLORREF> before = ScreenCentres(Album(), 8);
+        for (int s = 0; s < 8; ++s)
+            ASSERT_TRUE(Near(before[s], PhotoColour(first + s))) << "slot " << s << " before the scroll";
+        views->ScrollToRow(row);
+        ASSERT_EQ(Album()->Layout().first, row * 4);
+        const std::vector<COLORREF> during = ScreenCentres(Album(), 8);
+        for (int s = 0; s < 8; ++s)
+            EXPECT_FALSE(Near(during[s], PhotoColour(first + s)))
+                << "slot " << s << " still shows photo " << first + s << " in place of " << row * 4 + s;
+        first = row * 4;
+        paintCells();
+        const std::vector<COLORREF> after = ScreenCentres(Album(), 8);
+        for (int s = 0; s < 8; ++s)
+            EXPECT_TRUE(Near(after[s], PhotoColour(first + s))) << "slot " << s << " once painted";
+    }
 }
 
 }  // namespace
