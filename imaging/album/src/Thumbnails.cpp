@@ -10,6 +10,8 @@
 #include "win32/user.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
 
 using namespace album;
 
@@ -214,11 +216,23 @@ void myDrawThumbnail(Album* album, HDC dc, int32_t cx, int32_t cy, int32_t index
     AlbumItem copy = *item;
     QimBlockInfo* thumb = nullptr;
     QimBlockInfo* icon = nullptr;
+    std::unique_lock<std::mutex> typeIconHeld(s->typeIconLock, std::defer_lock);
     try {
         int32_t dims[2];
         thumb = s->index->getThumbnail(album, fileNameOf(copy.path), dims);
-        if (!thumb)
-            thumb = icon = iconImage(copy.path);
+        if (!thumb) {
+            // An icon file shows its own icon; every other file its type's, the same each time.
+            const std::string type = extensionOf(copy.path);
+            if (type == "ICO") {
+                thumb = icon = iconImage(copy.path);
+            } else {
+                typeIconHeld.lock();
+                QimBlockInfo*& kept = s->typeIcons[type];
+                if (!kept)
+                    kept = iconImage(copy.path);
+                thumb = kept;
+            }
+        }
         const int32_t w = copy.thumbWidth, h = copy.thumbHeight;
         ResolveShortcut(copy);
         if (thumb && IsVideoFileSupported(copy.path)) {
