@@ -6,7 +6,8 @@
 //
 // Prints, per case: time from StartScan until the list holds every item in
 // name order, the thumbnail loading apart (cold album cache, then warm), Sort
-// by each key, and `find DIR -type f | sort` and `ls -f | sort` timed alike.
+// by each key, and `find DIR -type f | sort` and `ls -f | sort` timed alike;
+// for the tree, the whole scan and load (cold, then warm) and its ratio to find.
 // The scan runs at idle priority, so on a busy machine its wall time is mostly
 // waiting: the listing's processor time (the scan thread's) is given beside it,
 // and the shell tools' (their processes') beside theirs.
@@ -61,6 +62,7 @@ struct ScanTimes {
     double listed = 0;           // every item in the list, in name order
     double listedProcessor = 0;  // the scan thread's processor time until then
     double loaded = 0;  // every thumbnail loaded
+    double loadedProcessor = 0;  // the scan thread's processor time until the last thumbnail
     int count = 0;
 };
 
@@ -73,13 +75,17 @@ ScanTimes scan(const fs::path& folder, bool subfolders) {
     ScanTimes times;
     Clock::time_point start;
     bool first = true;
-    list.loadObserver = [&](int) {
+    list.loadObserver = [&](int position) {
         // Called on the scan thread, which began with this scan.
         if (first) {
             times.listed = secondsSince(start);
             times.listedProcessor = threadProcessorSeconds();
         }
         first = false;
+        // A tree loads folder by folder: the last item of the list so far ends a folder
+        // (the clock is read there only, not for every item).
+        if (subfolders && position + 1 == list.GetCount())
+            times.loadedProcessor = threadProcessorSeconds();
     };
     list.SetFolder(windowsPath(folder).c_str());
     start = Clock::now();
@@ -113,12 +119,13 @@ void runCase(const char* what, const fs::path& folder, bool subfolders) {
     ScanTimes warm = scan(folder, subfolders);
     std::printf("  items %d\n", cold.count);
     if (subfolders)
-        std::printf("  scan and load, cold cache   %8.3f s (name sort after it %.3f s)\n", cold.loaded, cold.listed);
+        std::printf("  scan and load, cold cache   %8.3f s (processor %.3f s; name sort after it %.3f s)\n",
+                    cold.loaded, cold.loadedProcessor, cold.listed);
     else
         std::printf("  listed in name order        %8.3f s (processor %.3f s)\n  thumbnails loaded, cold     %8.3f s\n",
                     cold.listed, cold.listedProcessor, cold.loaded - cold.listed);
     if (subfolders)
-        std::printf("  scan and load, warm cache   %8.3f s\n", warm.loaded);
+        std::printf("  scan and load, warm cache   %8.3f s (processor %.3f s)\n", warm.loaded, warm.loadedProcessor);
     else
         std::printf("  listed again (warm)         %8.3f s (processor %.3f s)\n  thumbnails loaded, warm     %8.3f s\n",
                     warm.listed, warm.listedProcessor, warm.loaded - warm.listed);
@@ -128,6 +135,10 @@ void runCase(const char* what, const fs::path& folder, bool subfolders) {
                           : timeCommand("ls -f '" + folder.string() + "' | sort");
     std::printf("  find -type f | sort         %8.3f s (processor %.3f s)\n  ls -f | sort                %8.3f s\n",
                 find.wall, find.processor, ls.wall);
+    if (subfolders && find.wall > 0 && find.processor > 0)
+        std::printf("  scan and load / find ratio  %8.2f cold (processor %.2f), %.2f warm (processor %.2f)\n",
+                    cold.loaded / find.wall, cold.loadedProcessor / find.processor, warm.loaded / find.wall,
+                    warm.loadedProcessor / find.processor);
     if (!subfolders && find.wall > 0 && find.processor > 0)
         std::printf("  listing / find ratio        %8.2f (processor %.2f; again %.2f, processor %.2f)\n",
                     cold.listed / find.wall, cold.listedProcessor / find.processor, warm.listed / find.wall,

@@ -5,7 +5,10 @@
 // display's surface). Against it, in the same run, a memcpy of the window's
 // 1280 x 800 x 4 bytes per frame.
 //
-//   thumb_scroll_bench [photos=10000] [passes=2]
+//   thumb_scroll_bench [photos=10000] [passes=2] [rows=all]
+//
+// With `rows`, each pass scrolls only that many rows from its end of the list
+// (a large folder's whole length takes minutes at a low rate).
 //
 // Prints frames per second of both and their ratio.
 #include "harness/BenchHarness.h"
@@ -94,6 +97,7 @@ double scan(browser::ViewManager& views, const fs::path& folder) {
 int main(int argc, char** argv) {
     const int photos = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int passes = argc > 2 ? std::atoi(argv[2]) : 2;
+    const int rowLimit = argc > 3 ? std::atoi(argv[3]) : 0;
 
     const fs::path root = lhbench::privateSandbox("thumb-scroll-bench");
     if (root.empty())
@@ -143,11 +147,12 @@ int main(int argc, char** argv) {
         rows = album->Layout().rows;
         const int totalRows = (views.List()->GetCount() + columns - 1) / columns;
         const int lastTop = std::max(0, totalRows - rows);
+        const int scrolled = rowLimit > 0 ? std::min(lastTop, rowLimit - 1) : lastTop;
 
         auto t = Clock::now();
         double binding = 0;
         for (int pass = 0; pass < passes; ++pass)
-            for (int row = 0; row <= lastTop; ++row) {
+            for (int row = 0; row <= scrolled; ++row) {
                 auto b = Clock::now();
                 views.ScrollToRow(pass % 2 ? lastTop - row : row);
                 binding += secondsSince(b);

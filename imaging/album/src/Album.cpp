@@ -74,24 +74,34 @@ AlbumItem* itemAt(Album* album, int32_t index) {
     return &album->items[size_t(index)];
 }
 
-AlbumItem* itemWithStatus(Album* album, int32_t index) {
+AlbumItem* itemWithStatus(Album* album, int32_t index, const SeenFile& seen) {
     AlbumItem* item = itemAt(album, index);
     if (!item || !album->statusUnread || !album->statusUnread[size_t(index)].load(std::memory_order_acquire))
         return item;
     std::lock_guard<std::mutex> g(album->statusLock);
     std::atomic<uint8_t>& unread = album->statusUnread[size_t(index)];
     if (unread.load(std::memory_order_relaxed)) {
-        // A file gone since the listing keeps the size 0.
-        WIN32_FILE_ATTRIBUTE_DATA info{};
-        if (GetFileAttributesExA(item->path, GetFileExInfoStandard, &info)) {
-            item->attributes = info.dwFileAttributes;
-            item->sizeHigh = info.nFileSizeHigh;
-            item->sizeLow = info.nFileSizeLow;
+        if (seen.regular && seen.path == item->path) {
+            // The same answers as the status call below gives for a plain file.
+            const uint64_t size = uint64_t(seen.status.st_size);
+            item->attributes = lh::win32::attributesFromStat(seen.status, fileNameOf(item->path));
+            item->sizeHigh = uint32_t(size >> 32);
+            item->sizeLow = uint32_t(size);
+        } else {
+            // A file gone since the listing keeps the size 0.
+            WIN32_FILE_ATTRIBUTE_DATA info{};
+            if (GetFileAttributesExA(item->path, GetFileExInfoStandard, &info)) {
+                item->attributes = info.dwFileAttributes;
+                item->sizeHigh = info.nFileSizeHigh;
+                item->sizeLow = info.nFileSizeLow;
+            }
         }
         unread.store(0, std::memory_order_release);
     }
     return item;
 }
+
+AlbumItem* itemWithStatus(Album* album, int32_t index) { return itemWithStatus(album, index, SeenFile{}); }
 
 }  // namespace album
 
@@ -141,15 +151,6 @@ void listBySearch(Scan& scan) {
     }
 }
 
-// Whether a host file name is the same one name in a Windows path: no separator,
-// wildcard or other character Windows refuses in names.
-bool hostNameIsWindowsName(const std::string& name) {
-    for (unsigned char c : name)
-        if (c < 0x20 || std::strchr("<>:\"|?*\\/", c))
-            return false;
-    return true;
-}
-
 // The same listing from one read of the host folder: the search's order, and for each
 // entry the plain-file test from its type, or from one status call relative to the open
 // folder where the type does not tell (links, unknown types). A plain file known by its
@@ -188,7 +189,7 @@ bool listByHostFolder(Scan& scan) {
         const std::string full = scan.folder + "\\" + name;
         // A shortcut, and a name the platform's paths read otherwise than the host does,
         // are tested through the platform as the search route does.
-        const bool lookUp = MayBeShortcut(full.c_str()) || !hostNameIsWindowsName(name);
+        const bool lookUp = MayBeShortcut(full.c_str()) || !isPlainName(name);
         if (!lookUp && (full.size() >= MAX_PATH || !IsFormatEnabled(full.c_str())))
             continue;
         if (!lookUp && entry.type == DT_REG) {

@@ -10,6 +10,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -88,5 +89,32 @@ bool replaceFileWith(const std::string& path, const std::function<bool(HANDLE)>&
 // The last-write time of a file (after shortcut resolution by the caller),
 // or all bits set when it cannot be had.
 uint64_t lastWriteTime(const char* path);
+// Whether the path is a plain file (links followed), with its last-write time as
+// lastWriteTime gives it, from one status call.
+LH_EXPORT bool regularFileWriteTime(const char* path, uint64_t* time);
+// What a thumbnail's look-up saw of its picture: the path it checked and, when
+// that is a plain file, its status.
+struct SeenFile {
+    std::string path;
+    bool regular = false;
+    struct stat status {};
+};
+// The same, trying the host path `hostGuess` first when one is given: a status
+// found there is the path's own (the guess is the folder's host path, in which
+// every component was found as written, and a plain name).
+bool regularFileWriteTime(const char* path, uint64_t* time, SeenFile* seen, const std::string& hostGuess);
+// The host path of a folder when each of its components is found there as written
+// (so a name inside it is found at that path plus "/" and the name), else empty.
+std::string exactHostFolder(const std::string& folder);
+// Whether a file name is taken as written into a path: no separator, no character
+// Windows refuses in names, no trailing dot or space, not "." or "..".
+bool isPlainName(const std::string& name);
+// Thumbnails' checks look for plain names at the folder's host path first; off,
+// every check walks the whole path (the plain route, for comparison in tests).
+LH_EXPORT void setHostPathGuess(bool enabled);
+bool hostPathGuess();
+// The item at an index with its size and write bits read, from `seen` when that
+// is a status of the item's own path (no second status call), or null out of range.
+AlbumItem* itemWithStatus(Album* album, int32_t index, const SeenFile& seen);
 
 }  // namespace album

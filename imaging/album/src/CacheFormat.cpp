@@ -95,6 +95,12 @@ bool isPlausibleBlockData(const uint8_t* data, size_t size) {
         return false;
     QimBlockInfo info;
     std::memcpy(&info, data, sizeof info);
+    return isPlausibleBlockHeader(info, size);
+}
+
+bool isPlausibleBlockHeader(const QimBlockInfo& info, size_t size) {
+    if (size < sizeof(QimBlockInfo))
+        return false;
     const int64_t w = int64_t(info.rect.right) - info.rect.left, h = int64_t(info.rect.bottom) - info.rect.top;
     if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF)
         return false;

@@ -112,6 +112,8 @@ ParsedCache parseCacheFile(const CacheReader& read, uint64_t size);
 // The thumbnail data of a record is an engine block (descriptor and rows):
 // true when its rectangle, depth and row bytes agree with `size`.
 bool isPlausibleBlockData(const uint8_t* data, size_t size);
+// The same test from the block's header alone, for data of `size` bytes.
+bool isPlausibleBlockHeader(const QimBlockInfo& info, size_t size);
 
 inline CacheRecord* recordAt(std::vector<uint8_t>& band, int32_t offset) {
     return reinterpret_cast<CacheRecord*>(band.data() + offset);

@@ -35,6 +35,7 @@ CacheIndex::~CacheIndex() {
         e->cache = nullptr;
     }
     entries_.clear();
+    byAlbum_.clear();
 }
 
 bool CacheIndex::save() {
@@ -79,6 +80,7 @@ void CacheIndex::registerAlbum(const char* folder, Album* album) {
     bool changed = false;
     if (entry) {
         ++entry->data.useCount;
+        byAlbum_.erase(entry->album);
         entry->album = album;
     } else {
         auto e = std::make_unique<Entry>();
@@ -89,6 +91,7 @@ void CacheIndex::registerAlbum(const char* folder, Album* album) {
         entries_.push_back(std::move(e));
         changed = true;
     }
+    byAlbum_[album] = entry;
     int32_t count = 0, size = 4;
     album->properties->get(ALBUM_PROP_COUNT, &count, &size);
     if (count != 0) {
@@ -100,6 +103,7 @@ void CacheIndex::registerAlbum(const char* folder, Album* album) {
     }
     // An emptied folder: its cache goes, also when a second album still has it open.
     FolderCache::close(entry->cache);
+    byAlbum_.erase(album);
     if (canWrite())
         DeleteFileA((folder_ + entry->data.cacheName).c_str());
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
@@ -115,6 +119,7 @@ void CacheIndex::closeAlbum(Album* album) {
     Entry* e = entryOf(album);
     if (!e)
         return;
+    byAlbum_.erase(album);
     e->album = nullptr;
     FolderCache::close(e->cache);
     e->cache = nullptr;
@@ -123,16 +128,22 @@ void CacheIndex::closeAlbum(Album* album) {
 CacheIndex::Entry* CacheIndex::entryOf(Album* album) {
     if (!album)
         return nullptr;
-    for (auto& e : entries_)
-        if (e->album == album)
-            return e.get();
-    return nullptr;
+    const auto it = byAlbum_.find(album);
+    return it == byAlbum_.end() ? nullptr : it->second;
 }
 
-QimBlockInfo* CacheIndex::getThumbnail(Album* album, const std::string& fileName, int32_t size[2]) {
+QimBlockInfo* CacheIndex::getThumbnail(Album* album, const std::string& fileName, int32_t size[2],
+                                       SeenFile* seen) {
     std::lock_guard<std::recursive_mutex> g(lock_);
     Entry* e = entryOf(album);
-    return e && e->cache ? e->cache->get(fileName, size) : nullptr;
+    return e && e->cache ? e->cache->get(fileName, size, seen) : nullptr;
+}
+
+bool CacheIndex::getThumbnailSize(Album* album, const std::string& fileName, int32_t size[2], int32_t thumbSize[2],
+                                  SeenFile* seen) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    Entry* e = entryOf(album);
+    return e && e->cache && e->cache->getSize(fileName, size, thumbSize, seen);
 }
 
 void CacheIndex::addThumbnail(Album* album, const char* path, QimBlockInfo* block, const int32_t size[2]) {

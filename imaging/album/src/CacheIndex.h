@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace album {
@@ -24,7 +25,9 @@ public:
 
     void registerAlbum(const char* folder, Album* album);
     void closeAlbum(Album* album);
-    QimBlockInfo* getThumbnail(Album* album, const std::string& fileName, int32_t size[2]);
+    QimBlockInfo* getThumbnail(Album* album, const std::string& fileName, int32_t size[2], SeenFile* seen = nullptr);
+    bool getThumbnailSize(Album* album, const std::string& fileName, int32_t size[2], int32_t thumbSize[2],
+                          SeenFile* seen);
     void addThumbnail(Album* album, const char* path, QimBlockInfo* block, const int32_t size[2]);
     int getCaption(Album* album, const std::string& fileName, char* buffer, int32_t* size);
     int setCaption(Album* album, const std::string& fileName, const char* caption);
@@ -44,6 +47,8 @@ private:
     std::string folder_;
     std::string indexPath_;
     std::vector<std::unique_ptr<Entry>> entries_;
+    // The entry each open album is linked to (an album has at most one).
+    std::unordered_map<Album*, Entry*> byAlbum_;
     std::recursive_mutex lock_;
 };
 

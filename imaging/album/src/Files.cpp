@@ -1,10 +1,13 @@
 #include "Album_p.h"
 #include "CacheFormat.h"
 
+#include "paths_p.h"
 #include "win32/file.h"
 #include "win32/shell.h"
 
 #include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace album {
 
@@ -94,6 +97,57 @@ uint64_t lastWriteTime(const char* path) {
     if (!GetFileAttributesExA(path, GetFileExInfoStandard, &info))
         return ~uint64_t(0);
     return uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime;
+}
+
+bool regularFileWriteTime(const char* path, uint64_t* time, SeenFile* seen, const std::string& hostGuess) {
+    struct stat st;
+    // Found at the guess, the path leads there too: each component exists as written.
+    if (hostGuess.empty() || stat(hostGuess.c_str(), &st) != 0) {
+        const auto host = lh::win32::toHostPath(path);
+        if (!host || stat(host->c_str(), &st) != 0)
+            return false;
+    }
+    if (!S_ISREG(st.st_mode))
+        return false;
+    // In 100-ns steps since 1601, none before.
+    const int64_t t = int64_t(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100 + 116444736000000000LL;
+    *time = uint64_t(std::max<int64_t>(t, 0));
+    if (seen) {
+        seen->path = path;
+        seen->regular = true;
+        seen->status = st;
+    }
+    return true;
+}
+
+bool regularFileWriteTime(const char* path, uint64_t* time) { return regularFileWriteTime(path, time, nullptr, {}); }
+
+namespace {
+bool g_hostPathGuess = true;
+}  // namespace
+
+void setHostPathGuess(bool enabled) { g_hostPathGuess = enabled; }
+bool hostPathGuess() { return g_hostPathGuess; }
+
+std::string exactHostFolder(const std::string& folder) {
+    std::string f = folder;
+    while (f.size() > 3 && f.back() == '\\')
+        f.pop_back();
+    const auto full = lh::win32::fullWindowsPath(f.c_str());
+    const auto host = full ? lh::win32::toHostPath(full->c_str()) : std::nullopt;
+    if (!host || host->empty() || host->back() == '/' || lh::win32::toWindowsPath(*host) != *full)
+        return {};
+    struct stat st;
+    return stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? *host : std::string();
+}
+
+bool isPlainName(const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ')
+        return false;
+    for (unsigned char c : name)
+        if (c < 0x20 || std::strchr("<>:\"|?*\\/", c))
+            return false;
+    return true;
 }
 
 }  // namespace album

@@ -43,6 +43,7 @@ FolderCache* FolderCache::open(Album* album, const std::string& cacheName) {
         album->properties->get(ALBUM_PROP_FOLDER, folder, &size);
     folder[MAX_PATH - 1] = 0;
     c->folder_ = folder;
+    c->hostFolder_ = exactHostFolder(c->folder_);
     c->path_ = cacheFolder() + cacheName;
     try {
         c->load();
@@ -149,11 +150,11 @@ bool FolderCache::picturePresent(const std::string& name) const {
     return !path.empty() && LhIsRegularFileA(path.c_str());
 }
 
-QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
-    std::lock_guard<std::recursive_mutex> g(lock_);
+CacheRecord* FolderCache::checkedRecord(const std::string& fileName, SeenFile* seen, NameEntry** entry) {
     NameEntry* e = find(fileName);
     if (!e)
         return nullptr;
+    *entry = e;
     CacheRecord* r = record(*e);
     if (!r->valid)
         return nullptr;
@@ -161,32 +162,83 @@ QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2]) {
     if (path.empty())
         return nullptr;
     const uint64_t stamp = uint64_t(r->fileTimeHigh) << 32 | r->fileTimeLow;
-    if (!LhIsRegularFileA(path.c_str()) || lastWriteTime(path.c_str()) != stamp) {
+    // A plain name inside the folder is looked for at its host path first: one status call, no walk.
+    std::string hostGuess;
+    if (hostPathGuess() && !hostFolder_.empty() && !openCallback() && isPlainName(fileName) && path == folder_ + "\\" + fileName)
+        hostGuess = hostFolder_ + "/" + fileName;
+    uint64_t written = 0;
+    if (!regularFileWriteTime(path.c_str(), &written, seen, hostGuess) || written != stamp) {
         r->valid = 0;
         return nullptr;
     }
-    size[0] = r->width;
-    size[1] = r->height;
-    const auto key = std::make_pair(e->band, e->record);
+    return r;
+}
+
+QimBlockInfo* FolderCache::loadBlock(const NameEntry& e, const CacheRecord& r) {
+    const auto key = std::make_pair(e.band, e.record);
     QimBlockInfo*& block = loaded_[key];
     if (!block)
-        block = qimCreateBlock(r->dataSize, 0);
+        block = qimCreateBlock(r.dataSize, 0);
     auto* bytes = reinterpret_cast<uint8_t*>(block);
-    const uint64_t at = uint32_t(r->dataOffset);
+    const uint64_t at = uint32_t(r.dataOffset);
     bool read = false;
     auto p = pending_.find(at);
-    if (p != pending_.end() && p->second.size() == size_t(r->dataSize)) {
+    if (p != pending_.end() && p->second.size() == size_t(r.dataSize)) {
         std::memcpy(bytes, p->second.data(), p->second.size());
         read = true;
-    } else if (file_ != INVALID_HANDLE_VALUE && at + uint64_t(r->dataSize) <= fileBytes_) {
-        read = readAt(file_, at, bytes, size_t(r->dataSize));
+    } else if (file_ != INVALID_HANDLE_VALUE && at + uint64_t(r.dataSize) <= fileBytes_) {
+        read = readAt(file_, at, bytes, size_t(r.dataSize));
     }
-    if (!read || !isPlausibleBlockData(bytes, size_t(r->dataSize))) {
+    if (!read || !isPlausibleBlockData(bytes, size_t(r.dataSize))) {
         qimDeleteBlock(block);
         loaded_.erase(key);
         return nullptr;
     }
     return block;
+}
+
+QimBlockInfo* FolderCache::get(const std::string& fileName, int32_t size[2], SeenFile* seen) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    NameEntry* e = nullptr;
+    CacheRecord* r = checkedRecord(fileName, seen, &e);
+    if (!r)
+        return nullptr;
+    size[0] = r->width;
+    size[1] = r->height;
+    return loadBlock(*e, *r);
+}
+
+bool FolderCache::getSize(const std::string& fileName, int32_t size[2], int32_t thumbSize[2], SeenFile* seen) {
+    std::lock_guard<std::recursive_mutex> g(lock_);
+    NameEntry* e = nullptr;
+    CacheRecord* r = checkedRecord(fileName, seen, &e);
+    if (!r)
+        return false;
+    QimBlockInfo info{};
+    if (loaded_.count(std::make_pair(e->band, e->record))) {
+        QimBlockInfo* block = loadBlock(*e, *r);
+        if (!block)
+            return false;
+        info = *block;
+    } else {
+        const uint64_t at = uint32_t(r->dataOffset);
+        bool read = false;
+        auto p = pending_.find(at);
+        if (p != pending_.end() && p->second.size() == size_t(r->dataSize)) {
+            read = p->second.size() >= sizeof info;
+            if (read)
+                std::memcpy(&info, p->second.data(), sizeof info);
+        } else if (file_ != INVALID_HANDLE_VALUE && at + uint64_t(r->dataSize) <= fileBytes_) {
+            read = size_t(r->dataSize) >= sizeof info && readAt(file_, at, &info, sizeof info);
+        }
+        if (!read || !isPlausibleBlockHeader(info, size_t(r->dataSize)))
+            return false;
+    }
+    size[0] = r->width;
+    size[1] = r->height;
+    thumbSize[0] = info.rect.right - info.rect.left;
+    thumbSize[1] = info.rect.bottom - info.rect.top;
+    return true;
 }
 
 std::vector<uint8_t>& FolderCache::currentBand() {

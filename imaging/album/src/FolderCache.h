@@ -26,7 +26,12 @@ public:
     // Writes everything back and frees the cache.
     static void close(FolderCache* cache);
 
-    QimBlockInfo* get(const std::string& fileName, int32_t size[2]);
+    // `seen`, when given, learns what the check of the picture saw.
+    QimBlockInfo* get(const std::string& fileName, int32_t size[2], SeenFile* seen = nullptr);
+    // What get would answer about the thumbnail: whether there is one, the picture's size and
+    // the thumbnail's width and height, reading only the thumbnail's header unless get has
+    // handed its block out before (then it is read again whole, as get does).
+    bool getSize(const std::string& fileName, int32_t size[2], int32_t thumbSize[2], SeenFile* seen = nullptr);
     // Throws the text "Band not found".
     void add(const char* path, QimBlockInfo* block, const int32_t size[2]);
     int getCaption(const std::string& fileName, char* buffer, int32_t* size);
@@ -47,6 +52,10 @@ private:
     FolderCache() = default;
     void load();
     CacheRecord* record(const NameEntry& e);
+    // get's checks: the valid record of a name whose picture is the plain file it was made of.
+    CacheRecord* checkedRecord(const std::string& fileName, SeenFile* seen, NameEntry** entry);
+    // get's reading of a checked record's block (kept in loaded_).
+    QimBlockInfo* loadBlock(const NameEntry& e, const CacheRecord& r);
     NameEntry* find(const std::string& name);
     bool picturePresent(const std::string& name) const;
     std::vector<uint8_t>& currentBand();
@@ -55,6 +64,8 @@ private:
     std::string path_;
     Album* album_ = nullptr;
     std::string folder_;
+    // The folder's host path when its names are found there as written (see exactHostFolder).
+    std::string hostFolder_;
     HANDLE file_ = INVALID_HANDLE_VALUE;
     uint64_t fileBytes_ = 0;
     CacheFileHeader header_{};

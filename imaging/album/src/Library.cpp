@@ -180,6 +180,10 @@ void shutdown() {
         GlobalFree(s->videoFrame);
     delete s->index;  // writes "index.dat" and closes every open cache
     s->index = nullptr;
+    for (auto& [type, icon] : s->typeIcons)
+        if (icon)
+            qimDeleteBlock(icon);
+    s->typeIcons.clear();
     for (PluginRecord& r : s->plugins)
         qimCompClose(r.module);
     if (s->writerLock != INVALID_HANDLE_VALUE)

@@ -6,6 +6,8 @@
 #include "qim/qimplugin.h"
 #include "win32/shelllink.h"
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,11 @@ struct LibraryState {
     HGLOBAL videoFrame = nullptr;
     CacheIndex* index = nullptr;
     HANDLE writerLock = INVALID_HANDLE_VALUE;  // held while this process writes the cache
+    // The icon pictures drawn for items without a thumbnail, one per file type
+    // (extension), made on first use; drawn under the lock, as a draw moves
+    // the picture's rectangle.
+    std::map<std::string, QimBlockInfo*> typeIcons;
+    std::mutex typeIconLock;
 };
 
 // The started library's state.

@@ -10,6 +10,8 @@
 #include "win32/user.h"
 
 #include <cstring>
+#include <mutex>
+#include <string>
 
 using namespace album;
 
@@ -131,15 +133,20 @@ extern "C" {
 
 int myGetAlbumContent(Album* album, int32_t index) {
     LibraryState* s = state();
-    AlbumItem* item = itemWithStatus(album, index);
+    AlbumItem* item = itemAt(album, index);
     if (!item)
         return 0;
     const std::string name = fileNameOf(item->path);
     int32_t dims[2] = {0, 0};
-    QimBlockInfo* thumb = s->index->getThumbnail(album, name, dims);
+    // The cache's check of the picture gives the item's status too, when the item waits for it.
+    // Only the cached thumbnail's size is needed here, not its pixels.
+    SeenFile seen;
+    int32_t cachedSize[2] = {0, 0};
+    const bool cached = s->index->getThumbnailSize(album, name, dims, cachedSize, &seen);
+    item = itemWithStatus(album, index, seen);
     QimBlockInfo* made = nullptr;
     QimPicture* picture = nullptr;
-    if (thumb) {
+    if (cached) {
         item->imageWidth = uint16_t(dims[0]);
         item->imageHeight = uint16_t(dims[1]);
     } else {
@@ -180,11 +187,11 @@ int myGetAlbumContent(Album* album, int32_t index) {
         } catch (const char*) {
             std::memcpy(item->path, kept.path, MAX_PATH);
         }
-        thumb = made;
     }
     const int32_t boxW = boxProperty(album, ALBUM_PROP_BOX_W), boxH = boxProperty(album, ALBUM_PROP_BOX_H);
-    if (thumb) {
-        const double tw = thumb->rect.right - thumb->rect.left, th = thumb->rect.bottom - thumb->rect.top;
+    if (cached || made) {
+        const double tw = cached ? cachedSize[0] : made->rect.right - made->rect.left,
+                     th = cached ? cachedSize[1] : made->rect.bottom - made->rect.top;
         const double ratio = std::max(tw / boxW, th / boxH);
         item->thumbWidth = ratio > 0 ? uint16_t(tw / ratio) : uint16_t(boxW);
         item->thumbHeight = ratio > 0 ? uint16_t(th / ratio) : uint16_t(boxH);
@@ -209,11 +216,23 @@ void myDrawThumbnail(Album* album, HDC dc, int32_t cx, int32_t cy, int32_t index
     AlbumItem copy = *item;
     QimBlockInfo* thumb = nullptr;
     QimBlockInfo* icon = nullptr;
+    std::unique_lock<std::mutex> typeIconHeld(s->typeIconLock, std::defer_lock);
     try {
         int32_t dims[2];
         thumb = s->index->getThumbnail(album, fileNameOf(copy.path), dims);
-        if (!thumb)
-            thumb = icon = iconImage(copy.path);
+        if (!thumb) {
+            // An icon file shows its own icon; every other file its type's, the same each time.
+            const std::string type = extensionOf(copy.path);
+            if (type == "ICO") {
+                thumb = icon = iconImage(copy.path);
+            } else {
+                typeIconHeld.lock();
+                QimBlockInfo*& kept = s->typeIcons[type];
+                if (!kept)
+                    kept = iconImage(copy.path);
+                thumb = kept;
+            }
+        }
         const int32_t w = copy.thumbWidth, h = copy.thumbHeight;
         ResolveShortcut(copy);
         if (thumb && IsVideoFileSupported(copy.path)) {

@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <iterator>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace albumtest;
 
@@ -163,6 +166,62 @@ TEST_F(AlbumTest, SecondOpeningIsServedFromTheCacheAndTouchingInvalidatesOnlyTha
     DeleteObject(bm);
     ReleaseDC(nullptr, screen);
     myCloseAlbum(a);
+}
+
+// Items without a thumbnail draw their file type's icon. Drawn again and again, at
+// other places and with other types and a thumbnail drawn in between, each draw
+// shows what the first draw of a newly started library shows there.
+TEST_F(AlbumTest, ATypesIconDrawnAgainShowsWhatAFreshlyMadeOneShows) {
+    for (const char* name : {"a.jpg", "b.JPG", "c.tif"})
+        writeBytes(photos + "/" + name, {1, 2, 3});
+    makeJpeg(photos + "/d.jpg", 320, 240, false);
+    struct Draw {
+        const char* name;
+        int cx, cy;
+    };
+    const Draw draws[] = {{"a.jpg", 150, 150}, {"b.JPG", 150, 150}, {"a.jpg", 70, 90},
+                          {"c.tif", 231, 180}, {"b.JPG", 61, 61},   {"a.jpg", 150, 150}};
+    constexpr int kSide = 300;
+    HDC screen = GetDC(nullptr);
+    auto picture = [&](Album* a, const Draw& d) {
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bm = CreateCompatibleBitmap(screen, kSide, kSide);
+        HGDIOBJ old = SelectObject(dc, bm);
+        myDrawThumbnail(a, dc, d.cx, d.cy, d.name ? names(a).at(d.name) : -1);
+        SelectObject(dc, old);
+        BITMAPINFO bmi = {};
+        bmi.bmiHeader = {sizeof(BITMAPINFOHEADER), kSide, kSide, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        std::vector<uint32_t> pixels(size_t(kSide) * kSide);
+        EXPECT_EQ(GetDIBits(dc, bm, 0, kSide, pixels.data(), &bmi, DIB_RGB_COLORS), kSide);
+        DeleteObject(bm);
+        DeleteDC(dc);
+        return pixels;
+    };
+    auto openLoaded = [&] {
+        Album* a = open(photos);
+        for (int i = 0; i < count(a); ++i)
+            myGetAlbumContent(a, i);
+        return a;
+    };
+    std::vector<std::vector<uint32_t>> fresh;
+    for (const Draw& d : draws) {
+        Album* a = openLoaded();
+        fresh.push_back(picture(a, d));
+        myCloseAlbum(a);
+        qimAlbumShutdown();
+    }
+    Album* a = openLoaded();
+    ASSERT_EQ(count(a), 4);
+    const std::vector<uint32_t> blank = picture(a, {nullptr, 150, 150});
+    for (size_t k = 0; k < std::size(draws); ++k) {
+        SCOPED_TRACE(std::string(draws[k].name) + " at " + std::to_string(draws[k].cx) + "," +
+                     std::to_string(draws[k].cy));
+        EXPECT_NE(fresh[k], blank) << "the icon is drawn";
+        picture(a, {"d.jpg", 150, 150});
+        EXPECT_TRUE(picture(a, draws[k]) == fresh[k]);
+    }
+    myCloseAlbum(a);
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(AlbumTest, CaptionsPersistAndAreRefusedBeforeAThumbnailExists) {

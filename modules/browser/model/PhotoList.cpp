@@ -113,10 +113,14 @@ void PhotoItemStore::erase(int n) {
     for (int i = n; i + 1 < count; ++i)
         *at(i) = *at(i + 1);
     count_.store(count - 1, std::memory_order_release);
+    moves_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // Chunks stay allocated for the next folder; only the count goes back.
-void PhotoItemStore::clear() { count_.store(0, std::memory_order_release); }
+void PhotoItemStore::clear() {
+    count_.store(0, std::memory_order_release);
+    moves_.fetch_add(1, std::memory_order_acq_rel);
+}
 
 std::vector<PhotoListItem> PhotoItemStore::copyOut(int n) const {
     std::vector<PhotoListItem> out;
@@ -131,6 +135,14 @@ void PhotoItemStore::copyIn(const std::vector<PhotoListItem>& items) {
     int count = std::min<int>(size(), static_cast<int>(items.size()));
     for (int i = 0; i < count; ++i)
         *at(i) = items[static_cast<size_t>(i)];
+    moves_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void PhotoItemStore::reverse(int n) {
+    n = std::min(n, size());
+    for (int i = 0; i < n / 2; ++i)
+        std::swap(*at(i), *at(n - 1 - i));
+    moves_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // ---- the host ----
@@ -701,10 +713,23 @@ void PhotoList::SetCellWindow(int slot, HWND window) {
     int count = items_.size();
     if (count == 0 || slot < 0 || slot >= visibleCount || topIndex + slot >= count)
         return;
-    for (int i = 0; i < count; ++i)
-        if (i < topIndex || i >= topIndex + visibleCount)
-            items_.at(i)->cellWindow = nullptr;
+    // Only items of the page keep a cell window. Every bound item lies in the
+    // last call's page, so only that range is cleared, unless items moved since.
+    const unsigned moves = items_.moves();
+    int from = 0, to = count;
+    if (moves == boundMoves_) {
+        from = std::max(0, boundFirst_);
+        to = std::min(boundEnd_, count);
+    }
+    const int pageEnd = topIndex + visibleCount;
+    for (int i = from; i < std::min(to, topIndex); ++i)
+        items_.at(i)->cellWindow = nullptr;
+    for (int i = std::max(from, pageEnd); i < to; ++i)
+        items_.at(i)->cellWindow = nullptr;
     items_.at(topIndex + slot)->cellWindow = window;
+    boundFirst_ = topIndex;
+    boundEnd_ = std::min(pageEnd, count);
+    boundMoves_ = moves;
 }
 
 int PhotoList::GetDetailWidth(int n) {

@@ -66,10 +66,16 @@ public:
     // The items n..end in order, and writing them back in place.
     std::vector<PhotoListItem> copyOut(int n) const;
     void copyIn(const std::vector<PhotoListItem>& items);
+    // Reverses the order of the first n items.
+    void reverse(int n);
+    // Counts the changes that move items to other places (all but push):
+    // what a reader knew of the items' places holds while it stays the same.
+    unsigned moves() const { return moves_.load(std::memory_order_acquire); }
 
 private:
     std::atomic<PhotoListItem*>* chunks_;
     std::atomic<int> count_{0};
+    std::atomic<unsigned> moves_{0};
 };
 
 // The views the list tells about its current item and navigation; all optional.
@@ -321,6 +327,11 @@ private:
     DWORD hostThread_ = 0;
 
     int previousTopIndex_ = 0;
+    // Outside items [boundFirst_, boundEnd_) no item has a cell window, while
+    // the store's move count is still boundMoves_.
+    int boundFirst_ = 0;
+    int boundEnd_ = 0;
+    unsigned boundMoves_ = ~0u;
     int thumbWidth_ = 80;
     int thumbHeight_ = 50;
     int folderStartIndex_ = 0;

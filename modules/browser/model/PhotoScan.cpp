@@ -309,8 +309,14 @@ void PhotoList::LoadThumbnails(int entries) {
                 break;
             char path[MAX_PATH] = "";
             // The cache keeps a listed entry's path; a file gone since the listing is gone too.
-            bool readable = !threw && readPath(*item, ALBUM_ITEM_PATH, path) &&
-                            GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+            // A picture the cache has just served or decoded (it has a size) was there: only
+            // the others are looked for.
+            bool readable = !threw && readPath(*item, ALBUM_ITEM_PATH, path);
+            if (readable) {
+                uint16_t width = 0;
+                myGetAlbumItemProperty(item->album, item->albumIndex, ALBUM_ITEM_IMAGE_W, &width, 2);
+                readable = width > 0 || GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+            }
             if (!readable) {
                 // Gone between listing and loading: dropped, the items behind move up.
                 items_.erase(position);

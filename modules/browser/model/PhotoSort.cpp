@@ -198,8 +198,7 @@ void PhotoList::Reverse() {
         WaitForSingleObject(lock, INFINITE);
     int n = IsScanning() && includeSubfolders ? folderStartIndex_ : items_.size();
     n = std::min(n, items_.size());
-    for (int i = 0; i < n / 2; ++i)
-        std::swap(*items_.at(i), *items_.at(n - 1 - i));
+    items_.reverse(n);
     if (currentIndex >= 0 && currentIndex < n)
         currentIndex = n - currentIndex - 1;
     if (lock)

@@ -165,6 +165,9 @@ void CAlbumView::RebindCells() {
     // First every cell takes its place and its item. A cell that showed another
     // item goes blank at once: drawing the thumbnails below waits for the scan,
     // and meanwhile no cell may show, name or answer for a photo of another place.
+    // This holds for a cell whose new thumbnail is there too: the cells paint one
+    // by one and the screen takes each paint as it comes, so a cell left up would
+    // show its old photo beside cells already showing the new page.
     std::vector<char> cutFailed(static_cast<size_t>(bound), 0);
     bool blanked = false;
     int s = 0;

@@ -125,6 +125,7 @@ PreviewCell::~PreviewCell() {
     if (tipShown_)
         SendToSharedObject(SOBJID_SCREENTIPS, 2, 0, 0, 0);
     freeBuffer(memDC_, memBitmap_, memOld_);
+    freeBuffer(keptDC_, keptBitmap_, keptOld_);
     freeBuffer(bandOnDC_, bandOnBitmap_, bandOnOld_);
     freeBuffer(bandOffDC_, bandOffBitmap_, bandOffOld_);
 }
@@ -153,13 +154,13 @@ HGLOBAL PreviewCell::SetBackground(HGLOBAL dib) {
     HGLOBAL old = PictureWnd::SetBackground(dib);
     if (old)
         GlobalFree(old);
-    layoutValid_ = 0;
+    layoutValid_ = keptValid_ = 0;
     return nullptr;
 }
 
 void PreviewCell::FreeBackground() {
     PictureWnd::FreeBackground();
-    layoutValid_ = 0;
+    layoutValid_ = keptValid_ = 0;
 }
 
 void PreviewCell::ShowItem(int n) {
@@ -226,11 +227,31 @@ void PreviewCell::Layout() {
     lastThumbHeight_ = bh;
     if (!memDC_ || !background_)
         return;
+    const SIZE clientSize = {client.right, client.bottom};
+    if (keptValid_ && bw == keptWidth_ && bh == keptHeight_ && clientSize.cx == keptClient_.cx &&
+        clientSize.cy == keptClient_.cy) {
+        BitBlt(memDC_, 0, 0, client.right, client.bottom, keptDC_, 0, 0, SRCCOPY);
+        layoutValid_ = 1;
+        return;
+    }
     OrloDibDisplay(memDC_, &client, background_, 0, 0, 0);
     // The shadow falls from the box onto the cell's background.
     RECT shadow = {left + 5, top + 1, left + 5 + (bw - 6), top + 1 + (bh - 5)};
     PaintProcessedDib(memDC_, background_, &shadow, RGB(0, 0, 0), 25, 0);
     layoutValid_ = 1;
+    // Kept for the next item: scrolling gives the cell a new item on every row.
+    keptValid_ = 0;
+    if (keptDC_ && (clientSize.cx != keptClient_.cx || clientSize.cy != keptClient_.cy))
+        freeBuffer(keptDC_, keptBitmap_, keptOld_);
+    if (!keptDC_) {
+        keptDC_ = makeBuffer(memDC_, client.right, client.bottom, &keptBitmap_, &keptOld_);
+        keptClient_ = clientSize;
+    }
+    if (keptDC_ && keptOld_ && BitBlt(keptDC_, 0, 0, client.right, client.bottom, memDC_, 0, 0, SRCCOPY)) {
+        keptValid_ = 1;
+        keptWidth_ = bw;
+        keptHeight_ = bh;
+    }
 }
 
 void PreviewCell::RenderThumbnail() {

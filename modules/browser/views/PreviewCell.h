@@ -111,6 +111,15 @@ private:
     RECT box_ = {0, 0, 0, 0};
     int lastThumbWidth_ = 0, lastThumbHeight_ = 0;
     int layoutValid_ = 0;
+    // The background with the shadow of a box of keptWidth_ x keptHeight_ as
+    // Layout drew it last: a new item with a box of that size starts from a
+    // copy of it. Valid while the background stays.
+    HDC keptDC_ = nullptr;
+    HBITMAP keptBitmap_ = nullptr;
+    HGDIOBJ keptOld_ = nullptr;
+    int keptValid_ = 0;
+    int keptWidth_ = 0, keptHeight_ = 0;
+    SIZE keptClient_ = {0, 0};
     ItemInfo info_ = {};
     int infoRead_ = 0;
     int tipShown_ = 0;

@@ -212,6 +212,77 @@ TEST_F(PhotoListTest, ACellWindowIsBoundOnlyToAnItemOfThePage) {
     }
 }
 
+// Binding a page's cells clears the cell windows left on items off the page.
+// Checked against clearing by a walk over the whole list, step by step, while
+// the page scrolls down, up and jumps, shrinks and grows, and while items are
+// sorted, reversed and removed under the bound ones.
+TEST_F(PhotoListTest, BindingCellsLeavesCellWindowsOnlyOnThePage) {
+    fs::path folder = makeFolder("Binding", numbered(23));
+    auto list = makeList(3);
+    scan(*list, folder);
+    ASSERT_EQ(list->GetCount(), 23);
+    HWND cells[6];
+    for (int s = 0; s < 6; ++s)
+        cells[s] = reinterpret_cast<HWND>(static_cast<intptr_t>(0x1000 + s));
+    // The walk over the whole list that binding must match.
+    auto walk = [&](std::vector<HWND>& windows, int slot, HWND window) {
+        const int count = static_cast<int>(windows.size());
+        if (count == 0 || slot < 0 || slot >= list->visibleCount || list->topIndex + slot >= count)
+            return;
+        for (int i = 0; i < count; ++i)
+            if (i < list->topIndex || i >= list->topIndex + list->visibleCount)
+                windows[static_cast<size_t>(i)] = nullptr;
+        windows[static_cast<size_t>(list->topIndex + slot)] = window;
+    };
+    auto bindPage = [&](const char* step) {
+        for (int slot = -1; slot <= list->visibleCount; ++slot) {
+            std::vector<HWND> expected;
+            for (int i = 0; i < list->GetCount(); ++i)
+                expected.push_back(list->Item(i)->cellWindow);
+            HWND window = cells[(slot + 6) % 6];
+            walk(expected, slot, window);
+            list->SetCellWindow(slot, window);
+            for (int i = 0; i < list->GetCount(); ++i)
+                ASSERT_EQ(list->Item(i)->cellWindow, expected[static_cast<size_t>(i)])
+                    << step << ": slot " << slot << ", item " << i << ", top " << list->topIndex;
+        }
+    };
+    struct Page {
+        const char* step;
+        int top, visible;
+    } pages[] = {{"first page", 0, 6},   {"a row down", 3, 6},        {"two rows down", 9, 6},
+                 {"a row up", 6, 6},     {"jump to the end", 18, 6},  {"past the end", 21, 6},
+                 {"jump to the top", 0, 6}, {"smaller page", 12, 3},  {"bigger page", 10, 6},
+                 {"jump far back", 1, 6}};
+    for (const Page& p : pages) {
+        list->topIndex = p.top;
+        list->visibleCount = p.visible;
+        bindPage(p.step);
+    }
+    // Items move under the bound ones: the cell windows move with them.
+    list->topIndex = 12;
+    bindPage("before sorting");
+    list->Sort(PhotoList::kSortName, 1);
+    list->topIndex = 3;
+    bindPage("sorted the other way");
+    list->Reverse();
+    bindPage("reversed");
+    list->topIndex = 15;
+    bindPage("before removing");
+    for (int n : {16, 2}) {
+        char path[MAX_PATH];
+        list->GetItemStoredPath(path, n);
+        const std::string p = path;
+        ASSERT_TRUE(fs::remove(folder / p.substr(p.find_last_of('\\') + 1)));
+    }
+    ASSERT_EQ(list->RemoveMissing(), 1);
+    g_ItemsRemoved.store(0);
+    ASSERT_EQ(list->GetCount(), 21);
+    bindPage("two removed, one on the page");
+    list->topIndex = 0;
+    bindPage("back at the top");
+}
+
 TEST_F(PhotoListTest, LinkedFoldersAreNotEntered) {
     fs::path folder = makeFolder("Linked", {"a.jpg", "inner/b.jpg"});
     fs::create_directory_symlink(folder, folder / "inner" / "loop");
@@ -225,15 +296,37 @@ TEST_F(PhotoListTest, LinkedFoldersAreNotEntered) {
 }
 
 TEST_F(PhotoListTest, FileVanishingBeforeLoadingIsDropped) {
-    fs::path folder = makeFolder("Vanish", {"a.jpg", "b.jpg", "c.jpg"});
-    auto list = makeList(3);
-    list->loadObserver = [&](int position) {
-        if (position == 0)
-            fs::remove(folder / "c.jpg");
-    };
-    scan(*list, folder);
-    EXPECT_EQ(names(*list), (std::vector<std::string>{"a.jpg", "b.jpg"}));
-    EXPECT_EQ(host.statusTexts().back(), "Vanish: 2 photos");
+    // Cold: nothing cached yet; warm: every thumbnail was cached by a scan before.
+    struct Case {
+        const char* folder;
+        bool warm;
+        bool removed;  // else rewritten with bytes that hold no picture: still there
+        std::vector<std::string> kept;
+        const char* status;
+    } cases[] = {{"Vanish", false, true, {"a.jpg", "b.jpg"}, "Vanish: 2 photos"},
+                 {"VanishWarm", true, true, {"a.jpg", "b.jpg"}, "VanishWarm: 2 photos"},
+                 {"Spoilt", true, false, {"a.jpg", "b.jpg", "c.jpg"}, "Spoilt: 3 photos"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        fs::path folder = makeFolder(c.folder, {"a.jpg", "b.jpg", "c.jpg"});
+        if (c.warm) {
+            auto first = makeList(3);
+            scan(*first, folder);
+            ASSERT_EQ(first->GetCount(), 3);
+        }
+        auto list = makeList(3);
+        list->loadObserver = [&](int position) {
+            if (position != 0)
+                return;
+            if (c.removed)
+                fs::remove(folder / "c.jpg");
+            else
+                std::ofstream(folder / "c.jpg", std::ios::binary) << "no picture";
+        };
+        scan(*list, folder);
+        EXPECT_EQ(names(*list), c.kept);
+        EXPECT_EQ(host.statusTexts().back(), c.status);
+    }
 }
 
 TEST_F(PhotoListTest, SelectedPathsComeBackSelected) {
