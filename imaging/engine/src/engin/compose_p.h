@@ -26,6 +26,11 @@ struct BlendRowOps {
     int32_t (*runOf)(const uint8_t* m, int32_t n, uint8_t value);
     // Each of n 3-byte pixels of s written twice, side by side, into d.
     void (*doublePixels)(uint8_t* d, const uint8_t* s, size_t n);
+    // memcpy of n bytes whose destination is not read again soon: written
+    // past the caches where the set can, so its old bytes are never fetched.
+    void (*streamBytes)(uint8_t* d, const uint8_t* s, size_t n);
+    // Orders the streamed writes before any later store (after a batch).
+    void (*streamFence)();
 };
 enum class BlendIsa { Plain, Sse2, Avx2 };
 bool blendIsaAvailable(BlendIsa isa);
@@ -38,6 +43,7 @@ const BlendRowOps& blendRowOps();
 // Arguments of the four blend kernels.
 struct BlendArgs {
     QimBlockInfo* dst = nullptr;    // 24 bits, rows from its top-left pixel
+    int32_t dstW = 0, dstH = 0;     // dst's size when dst is null (the caller places the rows)
     RECT dstRect{};                 // relative to dst's top-left pixel
     QimBlockInfo* trans = nullptr;  // 8 bits, same width (Alpha kernels)
     QimLayer* layer = nullptr;      // locked source layer
