@@ -381,6 +381,21 @@ TEST_P(QimComposeKernels, RowOperationsEqualTheTable) {
                 ASSERT_EQ(dd[j], in ? s[size_t(off) + k / 6 * 3 + k % 3] : dd0[j]) << "doublePixels " << j;
             }
         }
+        // streamBytes: a copy of n x 3 bytes at any alignment; the bytes around are left alone.
+        {
+            std::vector<uint8_t> dd(size_t(n) * 3 + 64);
+            for (auto& b : dd)
+                b = byte();
+            const std::vector<uint8_t> dd0 = dd;
+            const size_t at = size_t(rng() % 33);
+            ops.streamBytes(dd.data() + at, s.data() + off, size_t(n) * 3);
+            ops.streamFence();
+            
+            for (size_t j = 0; j < dd.size(); ++j) {
+                const bool in = j >= at && j < at + size_t(n) * 3;
+                ASSERT_EQ(dd[j], in ? s[size_t(off) + j - at] : dd0[j]) << "streamBytes " << j;
+            }
+        }
         // runOf: a run of one value of random length, then another value.
         std::vector<uint8_t> run(size_t(n) + 1, a);
         const int len = n ? int(rng() % uint32_t(n + 1)) : 0;
@@ -442,6 +457,47 @@ TEST_P(QimComposeKernels, BandsAtEveryZoomGiveTheSameView) {
                 EXPECT_EQ(colour, oneColour) << rows << " rows";
                 EXPECT_EQ(cover, oneCover) << rows << " rows";
             }
+        }
+    }
+}
+
+// Views at every kind of zoom, odd sizes and origins, with and without a
+// coverage block, are the same bytes with these row operations as with the
+// plain ones.
+TEST_P(QimComposeKernels, ViewsAtEveryZoomMatchThePlainOperations) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        Scene s(200, 150);
+        for (int i = 0, n = 1 + round % 4; i < n; ++i)
+            s.add(engineLayer(randomLayer(rng, round % 3 == 0 ? MaskShape::Cover
+                                               : round % 3 == 1 ? MaskShape::Runs
+                                                                : MaskShape::Scattered),
+                              round % 2 ? 128 : 16 + round));
+        for (auto [num, den] : {std::pair{1, 1}, {1, 2}, {1, 3}, {1, 4}, {3, 4}, {2, 1}, {3, 1}, {5, 3}, {7, 2}}) {
+            SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den));
+            qimSetZoomFact(s.view, num, den, nullptr);
+            qimSetViewOrg(s.view, int(rng() % 60) - 30, int(rng() % 60) - 30);
+            const int w = round == 0 ? 1 : 1 + int(rng() % 180), h = round == 0 ? 1 : 1 + int(rng() % 140);
+            auto compose = [&](qim::BlendIsa isa, bool withCover, std::vector<uint8_t>& colour, std::vector<uint8_t>& cover) {
+                ASSERT_TRUE(qim::setBlendIsa(isa));
+                QimBlockInfo* trans = withCover ? qim::makePixelBlock(w, h, 8) : nullptr;
+                QimBlockInfo* out = composeView(s, w, h, trans);
+                colour.assign(qimBlockPixels(out), qimBlockPixels(out) + size_t(w * h * 3));
+                cover.clear();
+                if (trans)
+                    cover.assign(qimBlockPixels(trans), qimBlockPixels(trans) + size_t(w * h));
+                qimDeleteBlock(out);
+                qimDeleteBlock(trans);
+            };
+            for (bool withCover : {false, true}) {
+                std::vector<uint8_t> colour, cover, plainColour, plainCover;
+                compose(GetParam(), withCover, colour, cover);
+                compose(qim::BlendIsa::Plain, withCover, plainColour, plainCover);
+                EXPECT_EQ(colour, plainColour) << w << " x " << h << (withCover ? " with coverage" : "");
+                EXPECT_EQ(cover, plainCover) << w << " x " << h;
+            }
+            qim::setBlendIsa(GetParam());
         }
     }
 }
@@ -632,6 +688,55 @@ TEST(QimCompose, ZoomLevelsAndScaling) {
     }
     EXPECT_NE(l->reduced, nullptr);
     EXPECT_NE(l->reduced->reduced, nullptr);
+}
+
+// Magnified views of random stacks, at odd zooms and origins, odd sizes and
+// in bands of a few rows, colour and coverage, are the part of the picture
+// under them composed at full size and then enlarged by ScaleCopy24 and
+// ScaleCopy8: the part starts at picture pixel floor(o x den / num) and is
+// placed at view pixel trunc(that x num / den) - o.
+TEST(QimCompose, MagnifiedViewsAreTheFullSizeCompositeEnlarged) {
+    std::mt19937 rng(4711);
+    auto floorDiv = [](int64_t a, int64_t b) { return int(a >= 0 ? a / b : -((-a + b - 1) / b)); };
+    auto ceilDiv = [](int64_t a, int64_t b) { return int(a >= 0 ? (a + b - 1) / b : -((-a) / b)); };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        Scene s(200, 150);
+        for (int i = 0, n = 1 + round % 3; i < n; ++i)
+            s.add(engineLayer(randomLayer(rng, round % 3 == 0   ? MaskShape::Cover
+                                               : round % 3 == 1 ? MaskShape::Runs
+                                                                : MaskShape::Scattered),
+                              round % 3 ? 128 : 20));
+        const std::pair<int, int> zooms[] = {{2, 1}, {3, 1}, {5, 3}, {7, 2}, {4, 1}, {9, 8}};
+        const auto [num, den] = zooms[round % 6];
+        const int ox = int(rng() % 300) - 40, oy = int(rng() % 200) - 40;
+        const int w = round < 2 ? 1 : 1 + int(rng() % 230), h = round < 2 ? 1 : 1 + int(rng() % 170);
+        qim::setComposeBandRows(round % 4 == 0 ? 0 : 1 + round % 5);
+        qimSetZoomFact(s.view, num, den, nullptr);
+        qimSetViewOrg(s.view, ox, oy);
+        QimBlockInfo* trans = qim::makePixelBlock(w, h, 8);
+        QimBlockInfo* out = composeView(s, w, h, trans);
+        QimBlockInfo* bare = composeView(s, w, h);
+        // The plain route: the part under the view at zoom 1, enlarged.
+        const int left = floorDiv(int64_t(ox) * den, num), top = floorDiv(int64_t(oy) * den, num);
+        const int pw = ceilDiv(int64_t(ox + w) * den, num) - left, ph = ceilDiv(int64_t(oy + h) * den, num) - top;
+        qim::setComposeBandRows(0);
+        qimSetZoomFact(s.view, 1, 1, nullptr);
+        qimSetViewOrg(s.view, left, top);
+        QimBlockInfo* partTrans = qim::makePixelBlock(pw, ph, 8);
+        QimBlockInfo* part = composeView(s, pw, ph, partTrans);
+        QimBlockInfo* want = qim::makePixelBlock(w, h, 24);
+        QimBlockInfo* wantTrans = qim::makePixelBlock(w, h, 8);
+        const int x0 = int(int64_t(left) * num / den) - ox, y0 = int(int64_t(top) * num / den) - oy;
+        qim::ScaleCopy24(want, x0, y0, part, num, den);
+        qim::ScaleCopy8(wantTrans, x0, y0, partTrans, num, den);
+        EXPECT_EQ(0, std::memcmp(qimBlockPixels(out), qimBlockPixels(want), size_t(w * h * 3)))
+            << num << "/" << den << " " << w << " x " << h;
+        EXPECT_EQ(0, std::memcmp(qimBlockPixels(bare), qimBlockPixels(want), size_t(w * h * 3))) << "without coverage";
+        EXPECT_EQ(0, std::memcmp(qimBlockPixels(trans), qimBlockPixels(wantTrans), size_t(w * h))) << "coverage";
+        for (QimBlockInfo* b : {trans, out, bare, partTrans, part, want, wantTrans})
+            qimDeleteBlock(b);
+    }
 }
 
 TEST(QimCompose, ComposesOnlyWhatIsInvalid) {
