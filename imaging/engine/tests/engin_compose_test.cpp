@@ -283,6 +283,87 @@ void checkRandomStacks(uint32_t seed, int rounds, MaskShape shape) {
 
 }  // namespace
 
+// An opaque layer with layers of its own size and tiles over it (mixed onto
+// it in one pass where they are unmasked 24-bit ones), and stacks that look
+// alike but differ in one thing: each composed with and without coverage
+// against the reference, at zoom 1 and magnified against the composite
+// enlarged.
+TEST(QimCompose, LayersOfOneSizeOverAnOpaqueOneMatchThePlainReference) {
+    struct Over {
+        uint8_t opacity;
+        int depth = 24;
+        bool masked = false, hidden = false;
+        int shift = 0;  // origin moved by this many pixels
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+        std::vector<Over> over;
+    } cases[] = {
+        {"half opacity", 150, 100, {{128}}},
+        {"opacities 0, 1, 254 and 255", 97, 61, {{0}, {1}, {254}, {255}}},
+        {"one pixel", 1, 1, {{77}}},
+        {"one row", 233, 1, {{200}}},
+        {"one column", 1, 140, {{13}}},
+        {"a masked layer over it", 150, 100, {{128, 24, true}, {90}}},
+        {"an 8-bit layer over it", 150, 100, {{128, 8}, {50}}},
+        {"a hidden layer over it", 150, 100, {{128, 24, false, true}, {60}}},
+        {"a layer moved by one pixel", 150, 100, {{128, 24, false, false, 1}}},
+        {"a 48-bit layer over it", 131, 77, {{99, 48}}},
+    };
+    std::mt19937 rng(31337);
+    for (const Case& c : cases)
+        for (int tile : {128, 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", tiles of " + std::to_string(tile));
+            std::vector<RefLayer> stack;  // stack[0] on top
+            auto layer = [&](int depth, uint8_t opacity, int shift) {
+                RefLayer L;
+                L.w = c.w, L.h = c.h, L.ox = shift, L.oy = shift, L.depth = depth, L.opacity = opacity;
+                L.px.resize(size_t(c.w * c.h * (depth / 8)));
+                for (auto& b : L.px)
+                    b = uint8_t(rng());
+                return L;
+            };
+            for (auto it = c.over.rbegin(); it != c.over.rend(); ++it) {
+                RefLayer L = layer(it->depth, it->opacity, it->shift);
+                if (it->masked) {
+                    L.mask.resize(size_t(c.w * c.h));
+                    for (auto& b : L.mask)
+                        b = uint8_t(rng() % 3 == 0 ? 255 : rng());
+                }
+                L.visible = !it->hidden;
+                stack.push_back(L);
+            }
+            stack.push_back(layer(24, 255, 0));
+            Scene s(c.w, c.h);
+            for (size_t i = 0; i < stack.size(); ++i) {
+                s.add(engineLayer(stack[i], tile));
+                if (!stack[i].visible)
+                    qimSetLayerVisibility(s.view, int(i) + 1, 0);
+            }
+            const RECT R{0, 0, c.w, c.h};
+            const RefResult ref = reference(stack, c.w, c.h, R, 0xFFFFFF, 0);
+            QimBlockInfo* trans = qim::makePixelBlock(c.w, c.h, 8);
+            QimBlockInfo* out = composeView(s, c.w, c.h, trans);
+            QimBlockInfo* bare = composeView(s, c.w, c.h);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const size_t k = size_t(y * c.w + x);
+                    ASSERT_EQ(pixelOf(out, x, y), ref.colour[k]) << x << "," << y;
+                    ASSERT_EQ(pixelOf(bare, x, y), ref.colour[k]) << x << "," << y;
+                    ASSERT_EQ(qimBlockPixels(trans)[k], ref.uncovered[k]) << x << "," << y;
+                }
+            // Twice as large, the view taking every pixel twice each way.
+            qimSetZoomFact(s.view, 2, 1, nullptr);
+            QimBlockInfo* big = composeView(s, 2 * c.w, 2 * c.h);
+            QimBlockInfo* want = qim::makePixelBlock(2 * c.w, 2 * c.h, 24);
+            qim::ScaleCopy24(want, 0, 0, bare, 2, 1);
+            EXPECT_EQ(0, std::memcmp(qimBlockPixels(big), qimBlockPixels(want), size_t(4 * c.w * c.h * 3))) << "zoom 2";
+            for (QimBlockInfo* b : {trans, out, bare, big, want})
+                qimDeleteBlock(b);
+        }
+}
+
 TEST(QimCompose, RandomStacksMatchThePlainReference) { checkRandomStacks(424242, 60, MaskShape::Scattered); }
 
 TEST(QimCompose, RandomStacksWithMaskRunsMatchThePlainReference) { checkRandomStacks(5150, 60, MaskShape::Runs); }
@@ -342,6 +423,17 @@ TEST_P(QimComposeKernels, RowOperationsEqualTheTable) {
         for (size_t j = 0; j < d.size(); ++j) {
             const bool in = j >= size_t(off) && j < size_t(off + n * 3);
             ASSERT_EQ(d[j], in ? uint8_t(mulT[s[j]][a] + mulT[d0[j]][255 - a]) : d0[j]) << "mixConst " << j;
+        }
+        // mixOver: the same mix with the lower bytes read from a third row.
+        {
+            std::vector<uint8_t> under(d.size()), out(d.size(), 0x5A);
+            for (auto& b : under)
+                b = byte();
+            ops.mixOver(out.data() + off, s.data() + off, under.data() + off, size_t(n) * 3, a);
+            for (size_t j = 0; j < out.size(); ++j) {
+                const bool in = j >= size_t(off) && j < size_t(off + n * 3);
+                ASSERT_EQ(out[j], in ? uint8_t(mulT[s[j]][a] + mulT[under[j]][255 - a]) : 0x5A) << "mixOver " << j;
+            }
         }
         // scaleBytes over n bytes.
         std::vector<uint8_t> t = m;

@@ -317,8 +317,11 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
 constexpr int32_t kAhead = 8;
 
 // Blends the rows of the area that land on destination rows [from, to).
+// With over (a layer of the same tiles and area, unmasked, 24 bits), this
+// layer is an opaque copy and over is mixed onto it in the same pass, each
+// row read from both sources at once and written once.
 template <bool Masked, bool Alpha>
-void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
+void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* over = nullptr) {
     const RECT& E = lb.E;
     const RECT& Q = lb.Q;
     RECT band = lb.area;
@@ -347,6 +350,7 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
             checkPixelRows(mtile, 1);
         }
         checkPixelRows(tile, bpp);
+        QimBlockInfo* overTile = over ? over->tiles[k] : nullptr;
         const size_t tileRow = size_t(blockWidth(tile)) * bpp;
         const int32_t n = part.right - part.left;
         // The processor's prefetcher stops at page edges, and a tile's rows
@@ -368,14 +372,46 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
             uint8_t* tr = nullptr;
             if constexpr (Alpha)
                 tr = qimBlockPixels(lb.args.trans) + size_t(dy) * size_t(blockWidth(lb.args.trans)) + size_t(dx);
+            if constexpr (!Masked && !Alpha) {
+                if (over) {
+                    const uint8_t* top = qimBlockPixels(overTile) + (src - qimBlockPixels(tile));
+                    if (y + kAhead < aheadEnd)
+                        for (size_t o = 0; o < rowBytes; o += 64)
+                            __builtin_prefetch(top + size_t(kAhead) * tileRow + o);
+                    ops.mixOver(dst, top, src, rowBytes, over->args.opacity);
+                    continue;
+                }
+            }
             blendRowDispatch<Masked, Alpha>(ops, lb.kind, dst, tr, src, m, n, lb.args.palette, lb.args.opacity);
         }
     }
 }
 
-void runBlend(LayerBlend& lb, int32_t from, int32_t to) {
+// Whether over can be mixed onto lb in lb's own pass: lb an opaque unmasked
+// 24-bit copy, over unmasked 24 bits, both without coverage, over the same
+// area of tiles of the same places and sizes.
+bool fusable(const LayerBlend& lb, const LayerBlend& over) {
+    if (lb.area.left >= lb.area.right || lb.masked || over.masked || lb.alpha || over.alpha ||
+        lb.kind != Src::Rgb24 || over.kind != Src::Rgb24 || lb.args.opacity != 255 ||
+        std::memcmp(&lb.area, &over.area, sizeof(RECT)) != 0 || std::memcmp(&lb.E, &over.E, sizeof(RECT)) != 0 ||
+        std::memcmp(&lb.Q, &over.Q, sizeof(RECT)) != 0 || lb.tiles.size() != over.tiles.size())
+        return false;
+    for (size_t k = 0; k < lb.tiles.size(); ++k) {
+        const QimBlockInfo* a = lb.tiles[k];
+        const QimBlockInfo* b = over.tiles[k];
+        if (!a || !b || std::memcmp(&a->rect, &b->rect, sizeof(RECT)) != 0)
+            return false;
+    }
+    return true;
+}
+
+void runBlend(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* over = nullptr) {
     if (lb.area.left >= lb.area.right)
         return;
+    if (over) {
+        runBlendRows<false, false>(lb, from, to, over);
+        return;
+    }
     if (lb.masked && lb.alpha)
         runBlendRows<true, true>(lb, from, to);
     else if (lb.masked)
@@ -693,6 +729,8 @@ struct LayerPass {
     QimLayer* X = nullptr;
     uint8_t opacity = 255;
     bool text = false;
+    const LayerBlend* over = nullptr;  // the next layer up, mixed in this layer's pass
+    bool done = false;                 // mixed in the pass of the layer below
 };
 
 // covers: the layer was found to replace all of P (coversWhole), so its mask,
@@ -922,6 +960,14 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
             else
                 bandBlock = takeScratch(Sw, band, 24, kBand24);
             const RECT Pt{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY};
+            // An opaque copy with a layer of the same tiles mixed straight
+            // over it: one pass instead of two over the band.
+            if (!text)
+                for (size_t k = 0; k + 1 < passes.size(); ++k)
+                    if (!passes[k].done && fusable(passes[k].blend, passes[k + 1].blend)) {
+                        passes[k].over = &passes[k + 1].blend;
+                        passes[k + 1].done = true;
+                    }
             for (int32_t top = S.top; top < S.bottom; top = top + std::min(band, S.bottom - top)) {
                 const int32_t bottom = top + std::min(band, S.bottom - top);
                 // The band's rows in target coordinates: [t0, t1), from column x0.
@@ -939,7 +985,8 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
                     fillRect(target.block, RECT{x0, t0, S.right - baseX, t1}, co, Pt, cg, cover == 0);
                 }
                 for (LayerPass& p : passes) {
-                    runBlend(p.blend, t0, t1);
+                    if (!p.done)
+                        runBlend(p.blend, t0, t1, p.over);
                     if (p.text)
                         composeText(target.block, ttarget, p.X, L, P, baseX, baseY, p.opacity);
                 }

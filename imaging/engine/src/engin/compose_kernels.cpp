@@ -22,11 +22,14 @@ inline uint16_t div255(uint16_t t) { return uint16_t((t + 1 + (t >> 8)) >> 8); }
 
 // ---- plain ----
 
-void mixConstPlain(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t u) {
+// b may be d itself.
+void mixOverPlain(uint8_t* d, const uint8_t* __restrict s, const uint8_t* b, size_t n, uint8_t u) {
     const uint16_t v = uint16_t(255 - u);
     for (size_t j = 0; j < n; ++j)
-        d[j] = uint8_t(div255(uint16_t(s[j] * u)) + div255(uint16_t(d[j] * v)));
+        d[j] = uint8_t(div255(uint16_t(s[j] * u)) + div255(uint16_t(b[j] * v)));
 }
+
+void mixConstPlain(uint8_t* d, const uint8_t* s, size_t n, uint8_t u) { mixOverPlain(d, s, d, n, u); }
 
 void scaleBytesPlain(uint8_t* t, size_t n, uint8_t v) {
     for (size_t j = 0; j < n; ++j)
@@ -77,8 +80,8 @@ void doublePixelsPlain(uint8_t* __restrict d, const uint8_t* __restrict s, size_
 void streamBytesPlain(uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); }
 void streamFencePlain() {}
 
-const BlendRowOps kPlain{mixConstPlain,     scaleBytesPlain,  mixMaskedWith<mixBytesPlain>, runOfPlain,
-                         doublePixelsPlain, streamBytesPlain, streamFencePlain};
+const BlendRowOps kPlain{mixConstPlain,    mixOverPlain,      scaleBytesPlain,  mixMaskedWith<mixBytesPlain>,
+                         runOfPlain,       doublePixelsPlain, streamBytesPlain, streamFencePlain};
 
 #if defined(QIM_X86)
 // ---- SSE2 ----
@@ -107,13 +110,15 @@ inline __m128i mixWeights16(__m128i s, __m128i d, __m128i w) {
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-void mixConstSse2(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t u) {
+void mixOverSse2(uint8_t* d, const uint8_t* __restrict s, const uint8_t* b, size_t n, uint8_t u) {
     const __m128i uu = _mm_set1_epi16(short(u)), vv = _mm_set1_epi16(short(255 - u));
     size_t j = 0;
     for (; j + 16 <= n; j += 16)
-        store16(d + j, mix16(load16(s + j), load16(d + j), uu, uu, vv, vv));
-    mixConstPlain(d + j, s + j, n - j, u);
+        store16(d + j, mix16(load16(s + j), load16(b + j), uu, uu, vv, vv));
+    mixOverPlain(d + j, s + j, b + j, n - j, u);
 }
+
+void mixConstSse2(uint8_t* d, const uint8_t* s, size_t n, uint8_t u) { mixOverSse2(d, s, d, n, u); }
 
 void scaleBytesSse2(uint8_t* t, size_t n, uint8_t v) {
     const __m128i vv = _mm_set1_epi16(short(v)), z = _mm_setzero_si128();
@@ -158,8 +163,8 @@ void streamBytesSse2(uint8_t* d, const uint8_t* s, size_t n) {
 void streamFenceSse2() { _mm_sfence(); }
 
 // SSE2 has no byte shuffle: pixels are doubled by the plain loop.
-const BlendRowOps kSse2{mixConstSse2,      scaleBytesSse2,  mixMaskedWith<mixBytesSse2>, runOfSse2,
-                        doublePixelsPlain, streamBytesSse2, streamFenceSse2};
+const BlendRowOps kSse2{mixConstSse2, mixOverSse2,       scaleBytesSse2,  mixMaskedWith<mixBytesSse2>,
+                        runOfSse2,    doublePixelsPlain, streamBytesSse2, streamFenceSse2};
 
 // ---- AVX2 ----
 // Byte unpacking and packing both work within 128-bit halves, so bytes come
@@ -183,26 +188,28 @@ QIM_AVX2 inline __m256i mix32(__m256i s, __m256i d, __m256i ulo, __m256i uhi, __
 QIM_AVX2 inline __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 QIM_AVX2 inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-QIM_AVX2 void mixConstAvx2(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t u) {
+QIM_AVX2 void mixOverAvx2(uint8_t* d, const uint8_t* __restrict s, const uint8_t* b, size_t n, uint8_t u) {
     const __m256i uu = _mm256_set1_epi16(short(u)), vv = _mm256_set1_epi16(short(255 - u));
     size_t j = 0;
     for (; j + 64 <= n; j += 64) {
-        const __m256i a = mix32(load32(s + j), load32(d + j), uu, uu, vv, vv);
-        const __m256i b = mix32(load32(s + j + 32), load32(d + j + 32), uu, uu, vv, vv);
-        store32(d + j, a);
-        store32(d + j + 32, b);
+        const __m256i x = mix32(load32(s + j), load32(b + j), uu, uu, vv, vv);
+        const __m256i y = mix32(load32(s + j + 32), load32(b + j + 32), uu, uu, vv, vv);
+        store32(d + j, x);
+        store32(d + j + 32, y);
     }
     for (; j + 32 <= n; j += 32)
-        store32(d + j, mix32(load32(s + j), load32(d + j), uu, uu, vv, vv));
+        store32(d + j, mix32(load32(s + j), load32(b + j), uu, uu, vv, vv));
     if (j < n) {
         // The last bytes through a copy of 32, so no narrower kernel is called.
-        alignas(32) uint8_t sb[32] = {}, db[32] = {};
+        alignas(32) uint8_t sb[32] = {}, bb[32] = {};
         std::memcpy(sb, s + j, n - j);
-        std::memcpy(db, d + j, n - j);
-        store32(db, mix32(load32(sb), load32(db), uu, uu, vv, vv));
-        std::memcpy(d + j, db, n - j);
+        std::memcpy(bb, b + j, n - j);
+        store32(bb, mix32(load32(sb), load32(bb), uu, uu, vv, vv));
+        std::memcpy(d + j, bb, n - j);
     }
 }
+
+QIM_AVX2 void mixConstAvx2(uint8_t* d, const uint8_t* s, size_t n, uint8_t u) { mixOverAvx2(d, s, d, n, u); }
 
 QIM_AVX2 void scaleBytesAvx2(uint8_t* t, size_t n, uint8_t v) {
     const __m256i vv = _mm256_set1_epi16(short(v)), z = _mm256_setzero_si256();
@@ -305,8 +312,8 @@ QIM_AVX2 void streamBytesAvx2(uint8_t* d, const uint8_t* s, size_t n) {
     std::memcpy(d + j, s + j, n - j);
 }
 
-const BlendRowOps kAvx2{mixConstAvx2,     scaleBytesAvx2,  mixMaskedAvx2, runOfAvx2,
-                        doublePixelsAvx2, streamBytesAvx2, streamFenceSse2};
+const BlendRowOps kAvx2{mixConstAvx2, mixOverAvx2,      scaleBytesAvx2,  mixMaskedAvx2,
+                        runOfAvx2,    doublePixelsAvx2, streamBytesAvx2, streamFenceSse2};
 #endif
 
 bool available(BlendIsa isa) {

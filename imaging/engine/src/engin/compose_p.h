@@ -17,6 +17,8 @@ const uint8_t (*screenTable())[256];
 struct BlendRowOps {
     // d = mul[s][u] + mul[d][255 - u] over n bytes.
     void (*mixConst)(uint8_t* d, const uint8_t* s, size_t n, uint8_t u);
+    // d = mul[s][u] + mul[b][255 - u] over n bytes; b may be d.
+    void (*mixOver)(uint8_t* d, const uint8_t* s, const uint8_t* b, size_t n, uint8_t u);
     // t = mul[t][v] over n bytes.
     void (*scaleBytes)(uint8_t* t, size_t n, uint8_t v);
     // n pixels of 3 bytes: weight w = m at a = 255, else mul[m][a]; every
