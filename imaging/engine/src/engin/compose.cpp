@@ -317,9 +317,10 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
 constexpr int32_t kAhead = 8;
 
 // Blends the rows of the area that land on destination rows [from, to).
-// With over (a layer of the same tiles and area, unmasked, 24 bits), this
-// layer is an opaque copy and over is mixed onto it in the same pass, each
-// row read from both sources at once and written once.
+// With over (a 24-bit layer of the same tiles and area), this layer is an
+// opaque copy and over is blended onto it in the same pass, each row read
+// from both sources at once: an unmasked one mixed straight from both rows,
+// a masked one over the row just copied while it is in the cache.
 template <bool Masked, bool Alpha>
 void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* over = nullptr) {
     const RECT& E = lb.E;
@@ -351,6 +352,7 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* ov
         }
         checkPixelRows(tile, bpp);
         QimBlockInfo* overTile = over ? over->tiles[k] : nullptr;
+        QimBlockInfo* overMask = over && over->masked ? over->mtiles[k] : nullptr;
         const size_t tileRow = size_t(blockWidth(tile)) * bpp;
         const int32_t n = part.right - part.left;
         // The processor's prefetcher stops at page edges, and a tile's rows
@@ -374,11 +376,21 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* ov
                 tr = qimBlockPixels(lb.args.trans) + size_t(dy) * size_t(blockWidth(lb.args.trans)) + size_t(dx);
             if constexpr (!Masked && !Alpha) {
                 if (over) {
-                    const uint8_t* top = qimBlockPixels(overTile) + (src - qimBlockPixels(tile));
+                    const size_t at = size_t(src - qimBlockPixels(tile));
+                    const uint8_t* top = qimBlockPixels(overTile) + at;
                     if (y + kAhead < aheadEnd)
                         for (size_t o = 0; o < rowBytes; o += 64)
                             __builtin_prefetch(top + size_t(kAhead) * tileRow + o);
-                    ops.mixOver(dst, top, src, rowBytes, over->args.opacity);
+                    if (!overMask) {
+                        ops.mixOver(dst, top, src, rowBytes, over->args.opacity);
+                        continue;
+                    }
+                    const uint8_t* om = qimBlockPixels(overMask) + at / 3;
+                    if (y + kAhead < aheadEnd)
+                        for (size_t o = 0; o < size_t(n); o += 64)
+                            __builtin_prefetch(om + size_t(kAhead) * (tileRow / 3) + o);
+                    std::memcpy(dst, src, rowBytes);
+                    blendRow24<true, false>(ops, dst, nullptr, top, om, n, over->args.opacity);
                     continue;
                 }
             }
@@ -387,11 +399,11 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* ov
     }
 }
 
-// Whether over can be mixed onto lb in lb's own pass: lb an opaque unmasked
-// 24-bit copy, over unmasked 24 bits, both without coverage, over the same
-// area of tiles of the same places and sizes.
+// Whether over can be blended onto lb in lb's own pass: lb an opaque
+// unmasked 24-bit copy, over 24 bits, both without coverage, over the same
+// area of tiles (and mask tiles) of the same places and sizes.
 bool fusable(const LayerBlend& lb, const LayerBlend& over) {
-    if (lb.area.left >= lb.area.right || lb.masked || over.masked || lb.alpha || over.alpha ||
+    if (lb.area.left >= lb.area.right || lb.masked || lb.alpha || over.alpha ||
         lb.kind != Src::Rgb24 || over.kind != Src::Rgb24 || lb.args.opacity != 255 ||
         std::memcmp(&lb.area, &over.area, sizeof(RECT)) != 0 || std::memcmp(&lb.E, &over.E, sizeof(RECT)) != 0 ||
         std::memcmp(&lb.Q, &over.Q, sizeof(RECT)) != 0 || lb.tiles.size() != over.tiles.size())
@@ -401,6 +413,12 @@ bool fusable(const LayerBlend& lb, const LayerBlend& over) {
         const QimBlockInfo* b = over.tiles[k];
         if (!a || !b || std::memcmp(&a->rect, &b->rect, sizeof(RECT)) != 0)
             return false;
+        if (over.masked) {
+            const QimBlockInfo* m = over.mtiles[k];
+            if (!m || std::memcmp(&m->rect, &a->rect, sizeof(RECT)) != 0)
+                return false;
+            checkPixelRows(const_cast<QimBlockInfo*>(m), 1);
+        }
     }
     return true;
 }
