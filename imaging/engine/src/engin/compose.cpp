@@ -317,12 +317,15 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
 constexpr int32_t kAhead = 8;
 
 // Blends the rows of the area that land on destination rows [from, to).
-// With over (a 24-bit layer of the same tiles and area), this layer is an
-// opaque copy and over is blended onto it in the same pass, each row read
-// from both sources at once: an unmasked one mixed straight from both rows,
-// a masked one over the row just copied while it is in the cache.
+// With overs (24-bit layers of the same tiles and area, bottom first), this
+// layer is an opaque copy and each of them is blended onto it in the same
+// pass, every row read from all the sources at once: a first unmasked one
+// mixed straight from both rows, the others over the row while it is in the
+// cache.
+using Overs = std::vector<const LayerBlend*>;
+constexpr size_t kMaxOvers = 8;
 template <bool Masked, bool Alpha>
-void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* over = nullptr) {
+void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const Overs* overs = nullptr) {
     const RECT& E = lb.E;
     const RECT& Q = lb.Q;
     RECT band = lb.area;
@@ -351,8 +354,15 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* ov
             checkPixelRows(mtile, 1);
         }
         checkPixelRows(tile, bpp);
-        QimBlockInfo* overTile = over ? over->tiles[k] : nullptr;
-        QimBlockInfo* overMask = over && over->masked ? over->mtiles[k] : nullptr;
+        // The tiles (and mask tiles) of the layers blended in this pass.
+        const uint8_t* overPixels[kMaxOvers];
+        const uint8_t* overMasks[kMaxOvers];
+        const size_t nOvers = overs ? overs->size() : 0;
+        for (size_t o = 0; o < nOvers; ++o) {
+            const LayerBlend& ob = *(*overs)[o];
+            overPixels[o] = qimBlockPixels(ob.tiles[k]);
+            overMasks[o] = ob.masked ? qimBlockPixels(ob.mtiles[k]) : nullptr;
+        }
         const size_t tileRow = size_t(blockWidth(tile)) * bpp;
         const int32_t n = part.right - part.left;
         // The processor's prefetcher stops at page edges, and a tile's rows
@@ -375,22 +385,30 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* ov
             if constexpr (Alpha)
                 tr = qimBlockPixels(lb.args.trans) + size_t(dy) * size_t(blockWidth(lb.args.trans)) + size_t(dx);
             if constexpr (!Masked && !Alpha) {
-                if (over) {
+                if (nOvers) {
                     const size_t at = size_t(src - qimBlockPixels(tile));
-                    const uint8_t* top = qimBlockPixels(overTile) + at;
-                    if (y + kAhead < aheadEnd)
-                        for (size_t o = 0; o < rowBytes; o += 64)
-                            __builtin_prefetch(top + size_t(kAhead) * tileRow + o);
-                    if (!overMask) {
-                        ops.mixOver(dst, top, src, rowBytes, over->args.opacity);
-                        continue;
+                    for (size_t o = 0; o < nOvers; ++o) {
+                        const uint8_t* top = overPixels[o] + at;
+                        const uint8_t* om = overMasks[o] ? overMasks[o] + at / 3 : nullptr;
+                        if (y + kAhead < aheadEnd) {
+                            for (size_t b = 0; b < rowBytes; b += 64)
+                                __builtin_prefetch(top + size_t(kAhead) * tileRow + b);
+                            if (om)
+                                for (size_t b = 0; b < size_t(n); b += 64)
+                                    __builtin_prefetch(om + size_t(kAhead) * (tileRow / 3) + b);
+                        }
+                        const uint8_t a = (*overs)[o]->args.opacity;
+                        if (o == 0 && !om) {
+                            ops.mixOver(dst, top, src, rowBytes, a);
+                            continue;
+                        }
+                        if (o == 0)
+                            std::memcpy(dst, src, rowBytes);
+                        if (om)
+                            blendRow24<true, false>(ops, dst, nullptr, top, om, n, a);
+                        else
+                            blendRow24<false, false>(ops, dst, nullptr, top, nullptr, n, a);
                     }
-                    const uint8_t* om = qimBlockPixels(overMask) + at / 3;
-                    if (y + kAhead < aheadEnd)
-                        for (size_t o = 0; o < size_t(n); o += 64)
-                            __builtin_prefetch(om + size_t(kAhead) * (tileRow / 3) + o);
-                    std::memcpy(dst, src, rowBytes);
-                    blendRow24<true, false>(ops, dst, nullptr, top, om, n, over->args.opacity);
                     continue;
                 }
             }
@@ -423,11 +441,11 @@ bool fusable(const LayerBlend& lb, const LayerBlend& over) {
     return true;
 }
 
-void runBlend(LayerBlend& lb, int32_t from, int32_t to, const LayerBlend* over = nullptr) {
+void runBlend(LayerBlend& lb, int32_t from, int32_t to, const Overs* overs = nullptr) {
     if (lb.area.left >= lb.area.right)
         return;
-    if (over) {
-        runBlendRows<false, false>(lb, from, to, over);
+    if (overs && !overs->empty()) {
+        runBlendRows<false, false>(lb, from, to, overs);
         return;
     }
     if (lb.masked && lb.alpha)
@@ -747,7 +765,7 @@ struct LayerPass {
     QimLayer* X = nullptr;
     uint8_t opacity = 255;
     bool text = false;
-    const LayerBlend* over = nullptr;  // the next layer up, mixed in this layer's pass
+    Overs overs;        // the next layers up, blended in this layer's pass
     bool done = false;                 // mixed in the pass of the layer below
 };
 
@@ -981,10 +999,13 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
             // An opaque copy with a layer of the same tiles mixed straight
             // over it: one pass instead of two over the band.
             if (!text)
-                for (size_t k = 0; k + 1 < passes.size(); ++k)
-                    if (!passes[k].done && fusable(passes[k].blend, passes[k + 1].blend)) {
-                        passes[k].over = &passes[k + 1].blend;
-                        passes[k + 1].done = true;
+                for (size_t k = 0; k < passes.size(); ++k)
+                    for (size_t j = k + 1; !passes[k].done && j < passes.size() && passes[k].overs.size() < kMaxOvers;
+                         ++j) {
+                        if (!fusable(passes[k].blend, passes[j].blend))
+                            break;
+                        passes[k].overs.push_back(&passes[j].blend);
+                        passes[j].done = true;
                     }
             for (int32_t top = S.top; top < S.bottom; top = top + std::min(band, S.bottom - top)) {
                 const int32_t bottom = top + std::min(band, S.bottom - top);
@@ -1004,7 +1025,7 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
                 }
                 for (LayerPass& p : passes) {
                     if (!p.done)
-                        runBlend(p.blend, t0, t1, p.over);
+                        runBlend(p.blend, t0, t1, &p.overs);
                     if (p.text)
                         composeText(target.block, ttarget, p.X, L, P, baseX, baseY, p.opacity);
                 }
