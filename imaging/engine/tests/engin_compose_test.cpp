@@ -236,6 +236,11 @@ RefLayer randomLayer(std::mt19937& rng, MaskShape shape = MaskShape::Scattered) 
     return L;
 }
 
+// The mask shapes in turn, one a round.
+MaskShape shapeOfRound(int round) {
+    return round % 3 == 0 ? MaskShape::Cover : round % 3 == 1 ? MaskShape::Runs : MaskShape::Scattered;
+}
+
 // Random stacks of up to four layers composed with and without a
 // transparency block, each checked against the reference.
 void checkRandomStacks(uint32_t seed, int rounds, MaskShape shape) {
@@ -562,16 +567,14 @@ TEST_P(QimComposeKernels, ViewsAtEveryZoomMatchThePlainOperations) {
         SCOPED_TRACE(round);
         Scene s(200, 150);
         for (int i = 0, n = 1 + round % 4; i < n; ++i)
-            s.add(engineLayer(randomLayer(rng, round % 3 == 0 ? MaskShape::Cover
-                                               : round % 3 == 1 ? MaskShape::Runs
-                                                                : MaskShape::Scattered),
-                              round % 2 ? 128 : 16 + round));
+            s.add(engineLayer(randomLayer(rng, shapeOfRound(round)), round % 2 ? 128 : 16 + round));
         for (auto [num, den] : {std::pair{1, 1}, {1, 2}, {1, 3}, {1, 4}, {3, 4}, {2, 1}, {3, 1}, {5, 3}, {7, 2}}) {
             SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den));
             qimSetZoomFact(s.view, num, den, nullptr);
             qimSetViewOrg(s.view, int(rng() % 60) - 30, int(rng() % 60) - 30);
             const int w = round == 0 ? 1 : 1 + int(rng() % 180), h = round == 0 ? 1 : 1 + int(rng() % 140);
-            auto compose = [&](qim::BlendIsa isa, bool withCover, std::vector<uint8_t>& colour, std::vector<uint8_t>& cover) {
+            auto compose = [&](qim::BlendIsa isa, bool withCover, std::vector<uint8_t>& colour,
+                               std::vector<uint8_t>& cover) {
                 ASSERT_TRUE(qim::setBlendIsa(isa));
                 QimBlockInfo* trans = withCover ? qim::makePixelBlock(w, h, 8) : nullptr;
                 QimBlockInfo* out = composeView(s, w, h, trans);
@@ -795,10 +798,7 @@ TEST(QimCompose, MagnifiedViewsAreTheFullSizeCompositeEnlarged) {
         SCOPED_TRACE(round);
         Scene s(200, 150);
         for (int i = 0, n = 1 + round % 3; i < n; ++i)
-            s.add(engineLayer(randomLayer(rng, round % 3 == 0   ? MaskShape::Cover
-                                               : round % 3 == 1 ? MaskShape::Runs
-                                                                : MaskShape::Scattered),
-                              round % 3 ? 128 : 20));
+            s.add(engineLayer(randomLayer(rng, shapeOfRound(round)), round % 3 ? 128 : 20));
         const std::pair<int, int> zooms[] = {{2, 1}, {3, 1}, {5, 3}, {7, 2}, {4, 1}, {9, 8}};
         const auto [num, den] = zooms[round % 6];
         const int ox = int(rng() % 300) - 40, oy = int(rng() % 200) - 40;

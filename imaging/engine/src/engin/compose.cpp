@@ -632,7 +632,8 @@ namespace {
 // firstRow lies at srcRows (the source may be held a band at a time). With
 // stream, each row is made in a line buffer and streamed past the caches.
 void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, const uint8_t* srcRows, int64_t w, int64_t h,
-                   int64_t firstRow, int32_t num, int32_t den, uint32_t bpp, int64_t rowFrom, int64_t rowTo, bool stream) {
+                   int64_t firstRow, int32_t num, int32_t den, uint32_t bpp, int64_t rowFrom, int64_t rowTo,
+                   bool stream) {
     const int64_t dw = blockWidth(dst), dh = blockHeight(dst);
     checkPixelRows(dst, bpp);
     auto range = [&](int64_t o, int64_t size, int64_t limit, int64_t& from, int64_t& to) {
