@@ -236,6 +236,11 @@ RefLayer randomLayer(std::mt19937& rng, MaskShape shape = MaskShape::Scattered) 
     return L;
 }
 
+// The mask shapes in turn, one a round.
+MaskShape shapeOfRound(int round) {
+    return round % 3 == 0 ? MaskShape::Cover : round % 3 == 1 ? MaskShape::Runs : MaskShape::Scattered;
+}
+
 // Random stacks of up to four layers composed with and without a
 // transparency block, each checked against the reference.
 void checkRandomStacks(uint32_t seed, int rounds, MaskShape shape) {
@@ -282,6 +287,87 @@ void checkRandomStacks(uint32_t seed, int rounds, MaskShape shape) {
 }
 
 }  // namespace
+
+// An opaque layer with layers of its own size and tiles over it (mixed onto
+// it in one pass where they are unmasked 24-bit ones), and stacks that look
+// alike but differ in one thing: each composed with and without coverage
+// against the reference, at zoom 1 and magnified against the composite
+// enlarged.
+TEST(QimCompose, LayersOfOneSizeOverAnOpaqueOneMatchThePlainReference) {
+    struct Over {
+        uint8_t opacity;
+        int depth = 24;
+        bool masked = false, hidden = false;
+        int shift = 0;  // origin moved by this many pixels
+    };
+    struct Case {
+        const char* name;
+        int w, h;
+        std::vector<Over> over;
+    } cases[] = {
+        {"half opacity", 150, 100, {{128}}},
+        {"opacities 0, 1, 254 and 255", 97, 61, {{0}, {1}, {254}, {255}}},
+        {"one pixel", 1, 1, {{77}}},
+        {"one row", 233, 1, {{200}}},
+        {"one column", 1, 140, {{13}}},
+        {"a masked layer over it", 150, 100, {{128, 24, true}, {90}}},
+        {"an 8-bit layer over it", 150, 100, {{128, 8}, {50}}},
+        {"a hidden layer over it", 150, 100, {{128, 24, false, true}, {60}}},
+        {"a layer moved by one pixel", 150, 100, {{128, 24, false, false, 1}}},
+        {"a 48-bit layer over it", 131, 77, {{99, 48}}},
+    };
+    std::mt19937 rng(31337);
+    for (const Case& c : cases)
+        for (int tile : {128, 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", tiles of " + std::to_string(tile));
+            std::vector<RefLayer> stack;  // stack[0] on top
+            auto layer = [&](int depth, uint8_t opacity, int shift) {
+                RefLayer L;
+                L.w = c.w, L.h = c.h, L.ox = shift, L.oy = shift, L.depth = depth, L.opacity = opacity;
+                L.px.resize(size_t(c.w * c.h * (depth / 8)));
+                for (auto& b : L.px)
+                    b = uint8_t(rng());
+                return L;
+            };
+            for (auto it = c.over.rbegin(); it != c.over.rend(); ++it) {
+                RefLayer L = layer(it->depth, it->opacity, it->shift);
+                if (it->masked) {
+                    L.mask.resize(size_t(c.w * c.h));
+                    for (auto& b : L.mask)
+                        b = uint8_t(rng() % 3 == 0 ? 255 : rng());
+                }
+                L.visible = !it->hidden;
+                stack.push_back(L);
+            }
+            stack.push_back(layer(24, 255, 0));
+            Scene s(c.w, c.h);
+            for (size_t i = 0; i < stack.size(); ++i) {
+                s.add(engineLayer(stack[i], tile));
+                if (!stack[i].visible)
+                    qimSetLayerVisibility(s.view, int(i) + 1, 0);
+            }
+            const RECT R{0, 0, c.w, c.h};
+            const RefResult ref = reference(stack, c.w, c.h, R, 0xFFFFFF, 0);
+            QimBlockInfo* trans = qim::makePixelBlock(c.w, c.h, 8);
+            QimBlockInfo* out = composeView(s, c.w, c.h, trans);
+            QimBlockInfo* bare = composeView(s, c.w, c.h);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const size_t k = size_t(y * c.w + x);
+                    ASSERT_EQ(pixelOf(out, x, y), ref.colour[k]) << x << "," << y;
+                    ASSERT_EQ(pixelOf(bare, x, y), ref.colour[k]) << x << "," << y;
+                    ASSERT_EQ(qimBlockPixels(trans)[k], ref.uncovered[k]) << x << "," << y;
+                }
+            // Twice as large, the view taking every pixel twice each way.
+            qimSetZoomFact(s.view, 2, 1, nullptr);
+            QimBlockInfo* big = composeView(s, 2 * c.w, 2 * c.h);
+            QimBlockInfo* want = qim::makePixelBlock(2 * c.w, 2 * c.h, 24);
+            qim::ScaleCopy24(want, 0, 0, bare, 2, 1);
+            EXPECT_EQ(0, std::memcmp(qimBlockPixels(big), qimBlockPixels(want), size_t(4 * c.w * c.h * 3))) << "zoom 2";
+            for (QimBlockInfo* b : {trans, out, bare, big, want})
+                qimDeleteBlock(b);
+        }
+}
 
 TEST(QimCompose, RandomStacksMatchThePlainReference) { checkRandomStacks(424242, 60, MaskShape::Scattered); }
 
@@ -343,6 +429,17 @@ TEST_P(QimComposeKernels, RowOperationsEqualTheTable) {
             const bool in = j >= size_t(off) && j < size_t(off + n * 3);
             ASSERT_EQ(d[j], in ? uint8_t(mulT[s[j]][a] + mulT[d0[j]][255 - a]) : d0[j]) << "mixConst " << j;
         }
+        // mixOver: the same mix with the lower bytes read from a third row.
+        {
+            std::vector<uint8_t> under(d.size()), out(d.size(), 0x5A);
+            for (auto& b : under)
+                b = byte();
+            ops.mixOver(out.data() + off, s.data() + off, under.data() + off, size_t(n) * 3, a);
+            for (size_t j = 0; j < out.size(); ++j) {
+                const bool in = j >= size_t(off) && j < size_t(off + n * 3);
+                ASSERT_EQ(out[j], in ? uint8_t(mulT[s[j]][a] + mulT[under[j]][255 - a]) : 0x5A) << "mixOver " << j;
+            }
+        }
         // scaleBytes over n bytes.
         std::vector<uint8_t> t = m;
         ops.scaleBytes(t.data() + off / 2, size_t(n), a);
@@ -379,6 +476,21 @@ TEST_P(QimComposeKernels, RowOperationsEqualTheTable) {
                 const bool in = j >= size_t(off) && j < size_t(off + n * 6);
                 const size_t k = j - size_t(off);
                 ASSERT_EQ(dd[j], in ? s[size_t(off) + k / 6 * 3 + k % 3] : dd0[j]) << "doublePixels " << j;
+            }
+        }
+        // streamBytes: a copy of n x 3 bytes at any alignment; the bytes around are left alone.
+        {
+            std::vector<uint8_t> dd(size_t(n) * 3 + 64);
+            for (auto& b : dd)
+                b = byte();
+            const std::vector<uint8_t> dd0 = dd;
+            const size_t at = size_t(rng() % 33);
+            ops.streamBytes(dd.data() + at, s.data() + off, size_t(n) * 3);
+            ops.streamFence();
+            
+            for (size_t j = 0; j < dd.size(); ++j) {
+                const bool in = j >= at && j < at + size_t(n) * 3;
+                ASSERT_EQ(dd[j], in ? s[size_t(off) + j - at] : dd0[j]) << "streamBytes " << j;
             }
         }
         // runOf: a run of one value of random length, then another value.
@@ -442,6 +554,45 @@ TEST_P(QimComposeKernels, BandsAtEveryZoomGiveTheSameView) {
                 EXPECT_EQ(colour, oneColour) << rows << " rows";
                 EXPECT_EQ(cover, oneCover) << rows << " rows";
             }
+        }
+    }
+}
+
+// Views at every kind of zoom, odd sizes and origins, with and without a
+// coverage block, are the same bytes with these row operations as with the
+// plain ones.
+TEST_P(QimComposeKernels, ViewsAtEveryZoomMatchThePlainOperations) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        Scene s(200, 150);
+        for (int i = 0, n = 1 + round % 4; i < n; ++i)
+            s.add(engineLayer(randomLayer(rng, shapeOfRound(round)), round % 2 ? 128 : 16 + round));
+        for (auto [num, den] : {std::pair{1, 1}, {1, 2}, {1, 3}, {1, 4}, {3, 4}, {2, 1}, {3, 1}, {5, 3}, {7, 2}}) {
+            SCOPED_TRACE(std::to_string(num) + "/" + std::to_string(den));
+            qimSetZoomFact(s.view, num, den, nullptr);
+            qimSetViewOrg(s.view, int(rng() % 60) - 30, int(rng() % 60) - 30);
+            const int w = round == 0 ? 1 : 1 + int(rng() % 180), h = round == 0 ? 1 : 1 + int(rng() % 140);
+            auto compose = [&](qim::BlendIsa isa, bool withCover, std::vector<uint8_t>& colour,
+                               std::vector<uint8_t>& cover) {
+                ASSERT_TRUE(qim::setBlendIsa(isa));
+                QimBlockInfo* trans = withCover ? qim::makePixelBlock(w, h, 8) : nullptr;
+                QimBlockInfo* out = composeView(s, w, h, trans);
+                colour.assign(qimBlockPixels(out), qimBlockPixels(out) + size_t(w * h * 3));
+                cover.clear();
+                if (trans)
+                    cover.assign(qimBlockPixels(trans), qimBlockPixels(trans) + size_t(w * h));
+                qimDeleteBlock(out);
+                qimDeleteBlock(trans);
+            };
+            for (bool withCover : {false, true}) {
+                std::vector<uint8_t> colour, cover, plainColour, plainCover;
+                compose(GetParam(), withCover, colour, cover);
+                compose(qim::BlendIsa::Plain, withCover, plainColour, plainCover);
+                EXPECT_EQ(colour, plainColour) << w << " x " << h << (withCover ? " with coverage" : "");
+                EXPECT_EQ(cover, plainCover) << w << " x " << h;
+            }
+            qim::setBlendIsa(GetParam());
         }
     }
 }
@@ -632,6 +783,52 @@ TEST(QimCompose, ZoomLevelsAndScaling) {
     }
     EXPECT_NE(l->reduced, nullptr);
     EXPECT_NE(l->reduced->reduced, nullptr);
+}
+
+// Magnified views of random stacks, at odd zooms and origins, odd sizes and
+// in bands of a few rows, colour and coverage, are the part of the picture
+// under them composed at full size and then enlarged by ScaleCopy24 and
+// ScaleCopy8: the part starts at picture pixel floor(o x den / num) and is
+// placed at view pixel trunc(that x num / den) - o.
+TEST(QimCompose, MagnifiedViewsAreTheFullSizeCompositeEnlarged) {
+    std::mt19937 rng(4711);
+    auto floorDiv = [](int64_t a, int64_t b) { return int(a >= 0 ? a / b : -((-a + b - 1) / b)); };
+    auto ceilDiv = [](int64_t a, int64_t b) { return int(a >= 0 ? (a + b - 1) / b : -((-a) / b)); };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        Scene s(200, 150);
+        for (int i = 0, n = 1 + round % 3; i < n; ++i)
+            s.add(engineLayer(randomLayer(rng, shapeOfRound(round)), round % 3 ? 128 : 20));
+        const std::pair<int, int> zooms[] = {{2, 1}, {3, 1}, {5, 3}, {7, 2}, {4, 1}, {9, 8}};
+        const auto [num, den] = zooms[round % 6];
+        const int ox = int(rng() % 300) - 40, oy = int(rng() % 200) - 40;
+        const int w = round < 2 ? 1 : 1 + int(rng() % 230), h = round < 2 ? 1 : 1 + int(rng() % 170);
+        qim::setComposeBandRows(round % 4 == 0 ? 0 : 1 + round % 5);
+        qimSetZoomFact(s.view, num, den, nullptr);
+        qimSetViewOrg(s.view, ox, oy);
+        QimBlockInfo* trans = qim::makePixelBlock(w, h, 8);
+        QimBlockInfo* out = composeView(s, w, h, trans);
+        QimBlockInfo* bare = composeView(s, w, h);
+        // The plain route: the part under the view at zoom 1, enlarged.
+        const int left = floorDiv(int64_t(ox) * den, num), top = floorDiv(int64_t(oy) * den, num);
+        const int pw = ceilDiv(int64_t(ox + w) * den, num) - left, ph = ceilDiv(int64_t(oy + h) * den, num) - top;
+        qim::setComposeBandRows(0);
+        qimSetZoomFact(s.view, 1, 1, nullptr);
+        qimSetViewOrg(s.view, left, top);
+        QimBlockInfo* partTrans = qim::makePixelBlock(pw, ph, 8);
+        QimBlockInfo* part = composeView(s, pw, ph, partTrans);
+        QimBlockInfo* want = qim::makePixelBlock(w, h, 24);
+        QimBlockInfo* wantTrans = qim::makePixelBlock(w, h, 8);
+        const int x0 = int(int64_t(left) * num / den) - ox, y0 = int(int64_t(top) * num / den) - oy;
+        qim::ScaleCopy24(want, x0, y0, part, num, den);
+        qim::ScaleCopy8(wantTrans, x0, y0, partTrans, num, den);
+        EXPECT_EQ(0, std::memcmp(qimBlockPixels(out), qimBlockPixels(want), size_t(w * h * 3)))
+            << num << "/" << den << " " << w << " x " << h;
+        EXPECT_EQ(0, std::memcmp(qimBlockPixels(bare), qimBlockPixels(want), size_t(w * h * 3))) << "without coverage";
+        EXPECT_EQ(0, std::memcmp(qimBlockPixels(trans), qimBlockPixels(wantTrans), size_t(w * h))) << "coverage";
+        for (QimBlockInfo* b : {trans, out, bare, partTrans, part, want, wantTrans})
+            qimDeleteBlock(b);
+    }
 }
 
 TEST(QimCompose, ComposesOnlyWhatIsInvalid) {

@@ -219,6 +219,11 @@ struct LayerBlend {
     std::vector<QimBlockInfo*> tiles, mtiles;  // the grid cells under the area, row by row
     int32_t gridCols = 0;
     std::vector<RECT> rowSpan;  // per grid row: top and bottom its tiles reach (left, right unused)
+    // Where destination pixel (rowsLeft, rowsTop) is written, and the bytes
+    // from one row to the next: dst's own rows, or a band the caller moves.
+    uint8_t* rows = nullptr;
+    size_t rowStride = 0;
+    int32_t rowsLeft = 0, rowsTop = 0;
 
     void release() {
         for (QimBlockInfo* b : tiles)
@@ -240,7 +245,7 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
     QimLayer* X = args.layer;
     RECT E = args.dstRect;
     RECT Q = args.srcRect;
-    const int32_t bw = blockWidth(D), bh = blockHeight(D);
+    const int32_t bw = D ? blockWidth(D) : args.dstW, bh = D ? blockHeight(D) : args.dstH;
     if (E.left >= bw || E.top >= bh || Q.left >= X->width || Q.top >= X->height)
         return false;
     if (E.left < 0) {
@@ -281,7 +286,11 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
     lb.bpp = sourceBpp(lb.kind);
     lb.E = E;
     lb.Q = Q;
-    checkPixelRows(D, 3);
+    if (D) {
+        checkPixelRows(D, 3);
+        lb.rows = qimBlockPixels(D);
+    }
+    lb.rowStride = size_t(bw) * 3;
     if (Alpha)
         checkPixelRows(args.trans, 1);
     const RECT area{Q.left, Q.top, Q.left + cols, Q.top + rows};
@@ -308,8 +317,15 @@ bool prepareBlend(LayerBlend& lb, const BlendArgs& args, bool Masked, bool Alpha
 constexpr int32_t kAhead = 8;
 
 // Blends the rows of the area that land on destination rows [from, to).
+// With overs (24-bit layers of the same tiles and area, bottom first), this
+// layer is an opaque copy and each of them is blended onto it in the same
+// pass, every row read from all the sources at once: a first unmasked one
+// mixed straight from both rows, the others over the row while it is in the
+// cache.
+using Overs = std::vector<const LayerBlend*>;
+constexpr size_t kMaxOvers = 8;
 template <bool Masked, bool Alpha>
-void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
+void runBlendRows(LayerBlend& lb, int32_t from, int32_t to, const Overs* overs = nullptr) {
     const RECT& E = lb.E;
     const RECT& Q = lb.Q;
     RECT band = lb.area;
@@ -317,8 +333,6 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
     band.bottom = int32_t(std::min<int64_t>(band.bottom, int64_t(to) - E.top + Q.top));
     if (band.top >= band.bottom)
         return;
-    QimBlockInfo* D = lb.args.dst;
-    const size_t dstRow = size_t(blockWidth(D)) * 3;
     const uint32_t bpp = lb.bpp;
     const BlendRowOps& ops = blendRowOps();
     for (size_t k = 0; k < lb.tiles.size(); ++k) {
@@ -340,6 +354,15 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
             checkPixelRows(mtile, 1);
         }
         checkPixelRows(tile, bpp);
+        // The tiles (and mask tiles) of the layers blended in this pass.
+        const uint8_t* overPixels[kMaxOvers];
+        const uint8_t* overMasks[kMaxOvers];
+        const size_t nOvers = overs ? overs->size() : 0;
+        for (size_t o = 0; o < nOvers; ++o) {
+            const LayerBlend& ob = *(*overs)[o];
+            overPixels[o] = qimBlockPixels(ob.tiles[k]);
+            overMasks[o] = ob.masked ? qimBlockPixels(ob.mtiles[k]) : nullptr;
+        }
         const size_t tileRow = size_t(blockWidth(tile)) * bpp;
         const int32_t n = part.right - part.left;
         // The processor's prefetcher stops at page edges, and a tile's rows
@@ -348,7 +371,7 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
         const size_t rowBytes = size_t(n) * bpp;
         for (int32_t y = part.top; y < part.bottom; ++y) {
             const int32_t dy = E.top + (y - Q.top), dx = E.left + (part.left - Q.left);
-            uint8_t* dst = qimBlockPixels(D) + size_t(dy) * dstRow + size_t(dx) * 3;
+            uint8_t* dst = lb.rows + size_t(dy - lb.rowsTop) * lb.rowStride + size_t(dx - lb.rowsLeft) * 3;
             const uint8_t* src =
                 qimBlockPixels(tile) + size_t(y - tile->rect.top) * tileRow + size_t(part.left - tile->rect.left) * bpp;
             if (y + kAhead < aheadEnd)
@@ -361,14 +384,70 @@ void runBlendRows(LayerBlend& lb, int32_t from, int32_t to) {
             uint8_t* tr = nullptr;
             if constexpr (Alpha)
                 tr = qimBlockPixels(lb.args.trans) + size_t(dy) * size_t(blockWidth(lb.args.trans)) + size_t(dx);
+            if constexpr (!Masked && !Alpha) {
+                if (nOvers) {
+                    const size_t at = size_t(src - qimBlockPixels(tile));
+                    for (size_t o = 0; o < nOvers; ++o) {
+                        const uint8_t* top = overPixels[o] + at;
+                        const uint8_t* om = overMasks[o] ? overMasks[o] + at / 3 : nullptr;
+                        if (y + kAhead < aheadEnd) {
+                            for (size_t b = 0; b < rowBytes; b += 64)
+                                __builtin_prefetch(top + size_t(kAhead) * tileRow + b);
+                            if (om)
+                                for (size_t b = 0; b < size_t(n); b += 64)
+                                    __builtin_prefetch(om + size_t(kAhead) * (tileRow / 3) + b);
+                        }
+                        const uint8_t a = (*overs)[o]->args.opacity;
+                        if (o == 0 && !om) {
+                            ops.mixOver(dst, top, src, rowBytes, a);
+                            continue;
+                        }
+                        if (o == 0)
+                            std::memcpy(dst, src, rowBytes);
+                        if (om)
+                            blendRow24<true, false>(ops, dst, nullptr, top, om, n, a);
+                        else
+                            blendRow24<false, false>(ops, dst, nullptr, top, nullptr, n, a);
+                    }
+                    continue;
+                }
+            }
             blendRowDispatch<Masked, Alpha>(ops, lb.kind, dst, tr, src, m, n, lb.args.palette, lb.args.opacity);
         }
     }
 }
 
-void runBlend(LayerBlend& lb, int32_t from, int32_t to) {
+// Whether over can be blended onto lb in lb's own pass: lb an opaque
+// unmasked 24-bit copy, over 24 bits, both without coverage, over the same
+// area of tiles (and mask tiles) of the same places and sizes.
+bool fusable(const LayerBlend& lb, const LayerBlend& over) {
+    if (lb.area.left >= lb.area.right || lb.masked || lb.alpha || over.alpha ||
+        lb.kind != Src::Rgb24 || over.kind != Src::Rgb24 || lb.args.opacity != 255 ||
+        std::memcmp(&lb.area, &over.area, sizeof(RECT)) != 0 || std::memcmp(&lb.E, &over.E, sizeof(RECT)) != 0 ||
+        std::memcmp(&lb.Q, &over.Q, sizeof(RECT)) != 0 || lb.tiles.size() != over.tiles.size())
+        return false;
+    for (size_t k = 0; k < lb.tiles.size(); ++k) {
+        const QimBlockInfo* a = lb.tiles[k];
+        const QimBlockInfo* b = over.tiles[k];
+        if (!a || !b || std::memcmp(&a->rect, &b->rect, sizeof(RECT)) != 0)
+            return false;
+        if (over.masked) {
+            const QimBlockInfo* m = over.mtiles[k];
+            if (!m || std::memcmp(&m->rect, &a->rect, sizeof(RECT)) != 0)
+                return false;
+            checkPixelRows(const_cast<QimBlockInfo*>(m), 1);
+        }
+    }
+    return true;
+}
+
+void runBlend(LayerBlend& lb, int32_t from, int32_t to, const Overs* overs = nullptr) {
     if (lb.area.left >= lb.area.right)
         return;
+    if (overs && !overs->empty()) {
+        runBlendRows<false, false>(lb, from, to, overs);
+        return;
+    }
     if (lb.masked && lb.alpha)
         runBlendRows<true, true>(lb, from, to);
     else if (lb.masked)
@@ -403,6 +482,13 @@ void BlendLayerMasked(const BlendArgs& a) { blendLayer(a, true, false); }
 void BlendLayerMaskedAlpha(const BlendArgs& a) { blendLayer(a, true, true); }
 
 namespace {
+
+// The destination of a compose: a block, or (block null) only a size, its
+// rows composed a band at a time elsewhere.
+struct Canvas {
+    QimBlockInfo* block;
+    int32_t w, h;
+};
 
 // FillBackground; with inside false the part P is left as it is (a layer
 // that covers it completely is drawn there next).
@@ -465,7 +551,7 @@ void fillRect(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t cg, boo
 // Whether layer i, blended over P, replaces every pixel of P whatever lies
 // below: opacity 255, every tile (and mask tile) under P present, and the
 // mask, if any, 255 throughout. The layers below it then need no blending.
-bool coversWhole(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
+bool coversWhole(const Canvas& target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
                  const RECT& P, int32_t baseX, int32_t baseY) {
     if (i <= V->visibilityLength && V->visibility[i - 1] == 0)
         return false;
@@ -482,10 +568,8 @@ bool coversWhole(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPic
         XL->originY + XL->height < P.bottom)
         return false;
     const RECT E{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY};
-    auto inside = [&](const QimBlockInfo* b) {
-        return b && E.left >= 0 && E.top >= 0 && E.right <= blockWidth(b) && E.bottom <= blockHeight(b);
-    };
-    if (!inside(target) || (ttarget && !inside(ttarget)))
+    auto inside = [&](int32_t w, int32_t h) { return E.left >= 0 && E.top >= 0 && E.right <= w && E.bottom <= h; };
+    if (!inside(target.w, target.h) || (ttarget && !inside(blockWidth(ttarget), blockHeight(ttarget))))
         return false;
     const RECT area{P.left - XL->originX, P.top - XL->originY, P.right - XL->originX, P.bottom - XL->originY};
     RefreshReducedCopy(XL, &area);
@@ -543,13 +627,14 @@ void FillBackground(QimBlockInfo* block, RECT S, uint32_t co, RECT P, uint32_t c
 
 namespace {
 
-// Nearest-neighbour copy of the source rows [rowFrom, rowTo) of src: every
-// destination row that takes one of them.
-void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den, uint32_t bpp,
-                   int64_t rowFrom, int64_t rowTo) {
-    const int64_t w = blockWidth(src), h = blockHeight(src);
+// Nearest-neighbour copy of the source rows [rowFrom, rowTo) of a w x h
+// source: every destination row that takes one of them. Source row
+// firstRow lies at srcRows (the source may be held a band at a time). With
+// stream, each row is made in a line buffer and streamed past the caches.
+void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, const uint8_t* srcRows, int64_t w, int64_t h,
+                   int64_t firstRow, int32_t num, int32_t den, uint32_t bpp, int64_t rowFrom, int64_t rowTo,
+                   bool stream) {
     const int64_t dw = blockWidth(dst), dh = blockHeight(dst);
-    checkPixelRows(src, bpp);
     checkPixelRows(dst, bpp);
     auto range = [&](int64_t o, int64_t size, int64_t limit, int64_t& from, int64_t& to) {
         from = std::max<int64_t>(o, 0);
@@ -587,19 +672,26 @@ void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src,
             pairs = 0;
     }
     const BlendRowOps& ops = blendRowOps();
+    thread_local std::vector<uint8_t> line;
+    if (stream && line.size() < n * bpp)
+        line.resize(n * bpp);
     int64_t lastSource = -1;
     for (int64_t i = yf; i < yt; ++i) {
         const int64_t si = source(i, y0, h);
         if (si < rowFrom || si >= rowTo)
             continue;
-        uint8_t* d = qimBlockPixels(dst) + size_t(i) * dstRow + size_t(xf) * bpp;
+        uint8_t* const row = qimBlockPixels(dst) + size_t(i) * dstRow + size_t(xf) * bpp;
         if (si == lastSource) {
-            // Same source row as the row above: copy that row.
-            std::memcpy(d, d - dstRow, n * bpp);
+            // Same source row as the row above: that row again.
+            if (stream)
+                ops.streamBytes(row, line.data(), n * bpp);
+            else
+                std::memcpy(row, row - dstRow, n * bpp);
             continue;
         }
         lastSource = si;
-        const uint8_t* s = qimBlockPixels(src) + size_t(si) * srcRow;
+        uint8_t* d = stream ? line.data() : row;
+        const uint8_t* s = srcRows + size_t(si - firstRow) * srcRow;
         size_t k = 0;
         if (pairs) {
             if (lead)
@@ -632,17 +724,23 @@ void scaleCopyRows(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src,
             for (; k < n; ++k, d += bpp)
                 std::memcpy(d, s + cols[k], bpp);
         }
+        if (stream)
+            ops.streamBytes(row, line.data(), n * bpp);
     }
 }
 
 }  // namespace
 
 void ScaleCopy24(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den) {
-    scaleCopyRows(dst, x0, y0, src, num, den, 3, INT64_MIN, INT64_MAX);
+    checkPixelRows(src, 3);
+    scaleCopyRows(dst, x0, y0, qimBlockPixels(src), blockWidth(src), blockHeight(src), 0, num, den, 3, INT64_MIN,
+                  INT64_MAX, false);
 }
 
 void ScaleCopy8(QimBlockInfo* dst, int32_t x0, int32_t y0, QimBlockInfo* src, int32_t num, int32_t den) {
-    scaleCopyRows(dst, x0, y0, src, num, den, 1, INT64_MIN, INT64_MAX);
+    checkPixelRows(src, 1);
+    scaleCopyRows(dst, x0, y0, qimBlockPixels(src), blockWidth(src), blockHeight(src), 0, num, den, 1, INT64_MIN,
+                  INT64_MAX, false);
 }
 
 QimBlockInfo* makePixelBlock(int32_t w, int32_t h, uint32_t depth) {
@@ -659,6 +757,8 @@ namespace {
 constexpr int64_t kBandBytes = 192 * 1024;
 int32_t g_bandRows = 0;  // set: rows of every band
 
+bool hasText(const QimLayer* X) { return X->lastBlock && qimBlockPointer(X->lastBlock)->kind == QBK_TEXT; }
+
 // One layer of a composition: its blend over P (empty when it is hidden, lies
 // outside P or under a layer that covers P) and whether text follows it.
 struct LayerPass {
@@ -666,12 +766,14 @@ struct LayerPass {
     QimLayer* X = nullptr;
     uint8_t opacity = 255;
     bool text = false;
+    Overs overs;        // the next layers up, blended in this layer's pass
+    bool done = false;                 // mixed in the pass of the layer below
 };
 
 // covers: the layer was found to replace all of P (coversWhole), so its mask,
 // if any, is 255 there and the layer is copied as an unmasked one: the same
 // bytes, without reading the mask again.
-void prepareLayer(LayerPass& p, QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i,
+void prepareLayer(LayerPass& p, const Canvas& target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i,
                   uint32_t L, const RECT& P, int32_t baseX, int32_t baseY, bool blend, bool covers = false) {
     if (i <= V->visibilityLength && V->visibility[i - 1] == 0)
         return;
@@ -680,7 +782,7 @@ void prepareLayer(LayerPass& p, QimBlockInfo* target, QimBlockInfo* ttarget, Qim
         return;
     p.X = X;
     p.opacity = X->opacity;
-    p.text = X->lastBlock && qimBlockPointer(X->lastBlock)->kind == QBK_TEXT;
+    p.text = hasText(X);
     QimLayer* M = X->mask;
     QimLayer* ML = M ? GetReducedCopy(M, L) : nullptr;
     QimLayer* XL = GetReducedCopy(X, L);
@@ -691,7 +793,9 @@ void prepareLayer(LayerPass& p, QimBlockInfo* target, QimBlockInfo* ttarget, Qim
     if (!qimIntersectRect(&A, &extent, &P))
         return;
     BlendArgs args;
-    args.dst = target;
+    args.dst = target.block;
+    args.dstW = target.w;
+    args.dstH = target.h;
     args.dstRect = RECT{A.left - baseX, A.top - baseY, A.right - baseX, A.bottom - baseY};
     args.trans = ttarget;
     args.layer = XL;
@@ -715,8 +819,9 @@ namespace {
 // pixel of one is written (filled, or replaced by a covering layer) before
 // it is read. A block is taken out while in use, so a nested compose makes
 // its own.
+enum Slot { kWhole24, kWhole8, kBand24 };
 struct ScratchBlocks {
-    QimBlockInfo* kept[2] = {};  // 24 and 8 bits
+    QimBlockInfo* kept[3] = {};  // by Slot
     ~ScratchBlocks() {
         for (QimBlockInfo* b : kept)
             qimDeleteBlock(b);
@@ -724,8 +829,8 @@ struct ScratchBlocks {
 };
 thread_local ScratchBlocks g_scratch;
 
-QimBlockInfo* takeScratch(int32_t w, int32_t h, uint32_t depth) {
-    QimBlockInfo*& kept = g_scratch.kept[depth == 24 ? 0 : 1];
+QimBlockInfo* takeScratch(int32_t w, int32_t h, uint32_t depth, Slot slot) {
+    QimBlockInfo*& kept = g_scratch.kept[slot];
     QimBlockInfo* b = kept;
     kept = nullptr;
     if (b && uint32_t(qimGetBlockSize(b)) >= pixelBlockSize(w, h, depth)) {
@@ -740,10 +845,10 @@ QimBlockInfo* takeScratch(int32_t w, int32_t h, uint32_t depth) {
 // Larger working blocks (rare, very large views) are not kept.
 constexpr int32_t kKeptScratchBytes = 32 << 20;
 
-void giveScratch(QimBlockInfo*& b) {
+void giveScratch(QimBlockInfo*& b, Slot slot) {
     if (!b)
         return;
-    QimBlockInfo*& kept = g_scratch.kept[b->depth == 24 ? 0 : 1];
+    QimBlockInfo*& kept = g_scratch.kept[slot];
     qimDeleteBlock(kept);
     kept = qimGetBlockSize(b) <= kKeptScratchBytes ? b : nullptr;
     if (!kept)
@@ -812,14 +917,27 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
     if (S.right <= S.left || S.bottom <= S.top)
         return;
 
-    QimBlockInfo* target = D;
+    QimPicture* pic = V->picture;
+    // A stack with text is drawn whole after each text layer, so it is
+    // composed into the whole target; any other a band at a time into a
+    // small block that stays in the cache, each band then placed in D.
+    bool text = false;
+    if (pic)
+        for (int32_t i = 1; i <= pic->layerCount && !text; ++i)
+            if (!(i <= V->visibilityLength && V->visibility[i - 1] == 0))
+                if (QimLayer* X = qimGetLayer(pic, i))
+                    text = hasText(X);
+    const int32_t Sw = S.right - S.left, Sh = S.bottom - S.top;
+    Canvas target{D, blockWidth(D), blockHeight(D)};
     QimBlockInfo* ttarget = T;
     QimBlockInfo* tmp = nullptr;
     QimBlockInfo* tmpT = nullptr;
+    QimBlockInfo* bandBlock = nullptr;
     std::vector<LayerPass> passes;
+    const BlendRowOps& ops = blendRowOps();
     guarded(
         [&] {
-            // Where the target block's pixel (0, 0) lies in level-L coordinates.
+            // Where the target's pixel (0, 0) lies in level-L coordinates.
             int32_t baseX = S.left, baseY = S.top;
             if (direct) {
                 baseX = int32_t(ox);
@@ -833,16 +951,19 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
                                     size_t(std::max(0, std::min(R->right, tw) - std::max(R->left, 0))));
                 }
             } else {
-                tmp = takeScratch(S.right - S.left, S.bottom - S.top, 24);
-                target = tmp;
+                if (text) {
+                    tmp = takeScratch(Sw, Sh, 24, kWhole24);
+                    target = Canvas{tmp, Sw, Sh};
+                } else {
+                    target = Canvas{nullptr, Sw, Sh};
+                }
                 if (T) {
-                    tmpT = takeScratch(S.right - S.left, S.bottom - S.top, 8);
-                    std::memset(qimBlockPixels(tmpT), 255, size_t(S.right - S.left) * size_t(S.bottom - S.top));
+                    tmpT = takeScratch(Sw, Sh, 8, kWhole8);
+                    std::memset(qimBlockPixels(tmpT), 255, size_t(Sw) * size_t(Sh));
                     ttarget = tmpT;
                 }
             }
             // 3. and 4. Picture rectangle and fills.
-            QimPicture* pic = V->picture;
             const int32_t Pw = pic ? pic->width >> L : 0, Ph = pic ? pic->height >> L : 0;
             RECT P;
             const RECT whole{0, 0, Pw, Ph};
@@ -866,41 +987,81 @@ void ComposeRect(QimBlockInfo* D, QimBlockInfo* T, uint32_t co, uint32_t cg, Qim
             // 4. to 6. a band of rows at a time: the band is filled, every
             // layer blended into it and the band placed while it is still in
             // the cache. Text is drawn over the whole of P after its layer,
-            // so a stack with text is done as one band.
-            const bool text = std::any_of(passes.begin(), passes.end(), [](const LayerPass& p) { return p.text; });
-            const int64_t rowBytes = int64_t(S.right - S.left) * (ttarget ? 4 : 3);
+            // so a stack with text is done as one band, in place.
+            const int64_t rowBytes = int64_t(Sw) * (ttarget ? 4 : 3);
             int32_t band = g_bandRows > 0 ? g_bandRows
                                           : int32_t(std::clamp<int64_t>(kBandBytes / std::max<int64_t>(rowBytes, 1), 4, 1 << 20));
+            band = std::min(band, Sh);
             if (text)
-                band = S.bottom - S.top;
+                band = Sh;
+            else
+                bandBlock = takeScratch(Sw, band, 24, kBand24);
+            const RECT Pt{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY};
+            // An opaque copy with a layer of the same tiles mixed straight
+            // over it: one pass instead of two over the band.
+            if (!text)
+                for (size_t k = 0; k < passes.size(); ++k)
+                    for (size_t j = k + 1; !passes[k].done && j < passes.size() && passes[k].overs.size() < kMaxOvers;
+                         ++j) {
+                        if (!fusable(passes[k].blend, passes[j].blend))
+                            break;
+                        passes[k].overs.push_back(&passes[j].blend);
+                        passes[j].done = true;
+                    }
             for (int32_t top = S.top; top < S.bottom; top = top + std::min(band, S.bottom - top)) {
                 const int32_t bottom = top + std::min(band, S.bottom - top);
-                fillRect(target, RECT{S.left - baseX, top - baseY, S.right - baseX, bottom - baseY}, co,
-                         RECT{P.left - baseX, P.top - baseY, P.right - baseX, P.bottom - baseY}, cg, cover == 0);
-                for (LayerPass& p : passes) {
-                    runBlend(p.blend, top - baseY, bottom - baseY);
-                    if (p.text)
-                        composeText(target, ttarget, p.X, L, P, baseX, baseY, p.opacity);
+                // The band's rows in target coordinates: [t0, t1), from column x0.
+                const int32_t t0 = top - baseY, t1 = bottom - baseY, x0 = S.left - baseX;
+                if (bandBlock) {
+                    for (LayerPass& p : passes) {
+                        p.blend.rows = qimBlockPixels(bandBlock);
+                        p.blend.rowStride = size_t(Sw) * 3;
+                        p.blend.rowsLeft = x0;
+                        p.blend.rowsTop = t0;
+                    }
+                    fillRect(bandBlock, RECT{0, 0, Sw, bottom - top}, co,
+                             RECT{Pt.left - x0, Pt.top - t0, Pt.right - x0, Pt.bottom - t0}, cg, cover == 0);
+                } else {
+                    fillRect(target.block, RECT{x0, t0, S.right - baseX, t1}, co, Pt, cg, cover == 0);
                 }
-                if (tmp) {
-                    scaleCopyRows(D, R->left + offX, R->top + offY, tmp, int32_t(np), int32_t(d), 3, top - S.top,
-                                  bottom - S.top);
+                for (LayerPass& p : passes) {
+                    if (!p.done)
+                        runBlend(p.blend, t0, t1, &p.overs);
+                    if (p.text)
+                        composeText(target.block, ttarget, p.X, L, P, baseX, baseY, p.opacity);
+                }
+                if (direct && bandBlock) {
+                    // The band's part inside D, row by row.
+                    const int32_t c0 = std::max(x0, 0), c1 = std::min(S.right - baseX, target.w);
+                    checkPixelRows(D, 3);
+                    for (int32_t y = std::max(t0, 0); c0 < c1 && y < std::min(t1, target.h); ++y)
+                        ops.streamBytes(qimBlockPixels(D) + (size_t(y) * size_t(target.w) + size_t(c0)) * 3,
+                                        qimBlockPixels(bandBlock) + (size_t(y - t0) * size_t(Sw) + size_t(c0 - x0)) * 3,
+                                        size_t(c1 - c0) * 3);
+                } else if (!direct) {
+                    const uint8_t* rows = bandBlock ? qimBlockPixels(bandBlock) : qimBlockPixels(tmp);
+                    scaleCopyRows(D, R->left + offX, R->top + offY, rows, Sw, Sh, bandBlock ? top - S.top : 0,
+                                  int32_t(np), int32_t(d), 3, top - S.top, bottom - S.top, bandBlock != nullptr);
                     if (tmpT)
-                        scaleCopyRows(T, R->left + offX, R->top + offY, tmpT, int32_t(np), int32_t(d), 1,
-                                      top - S.top, bottom - S.top);
+                        scaleCopyRows(T, R->left + offX, R->top + offY, qimBlockPixels(tmpT), Sw, Sh, 0, int32_t(np),
+                                      int32_t(d), 1, top - S.top, bottom - S.top, false);
                 }
             }
+            ops.streamFence();
         },
         [&] {
+            ops.streamFence();
             for (LayerPass& p : passes)
                 p.blend.release();
-            giveScratch(tmp);
-            giveScratch(tmpT);
+            giveScratch(tmp, kWhole24);
+            giveScratch(tmpT, kWhole8);
+            giveScratch(bandBlock, kBand24);
         });
     for (LayerPass& p : passes)
         p.blend.release();
-    giveScratch(tmp);
-    giveScratch(tmpT);
+    giveScratch(tmp, kWhole24);
+    giveScratch(tmpT, kWhole8);
+    giveScratch(bandBlock, kBand24);
 }
 
 void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPicture* pic, int32_t i, uint32_t L,
@@ -908,7 +1069,8 @@ void composeLayer(QimBlockInfo* target, QimBlockInfo* ttarget, QimView* V, QimPi
     LayerPass p;
     guarded(
         [&] {
-            prepareLayer(p, target, ttarget, V, pic, i, L, P, baseX, baseY, blend);
+            prepareLayer(p, Canvas{target, blockWidth(target), blockHeight(target)}, ttarget, V, pic, i, L, P, baseX,
+                         baseY, blend);
             runBlend(p.blend, INT32_MIN, INT32_MAX);
             p.blend.release();
             if (p.text)

@@ -4,6 +4,8 @@
 // in a picture.
 #include "compose_p.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -20,11 +22,14 @@ inline uint16_t div255(uint16_t t) { return uint16_t((t + 1 + (t >> 8)) >> 8); }
 
 // ---- plain ----
 
-void mixConstPlain(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t u) {
+// b may be d itself.
+void mixOverPlain(uint8_t* d, const uint8_t* __restrict s, const uint8_t* b, size_t n, uint8_t u) {
     const uint16_t v = uint16_t(255 - u);
     for (size_t j = 0; j < n; ++j)
-        d[j] = uint8_t(div255(uint16_t(s[j] * u)) + div255(uint16_t(d[j] * v)));
+        d[j] = uint8_t(div255(uint16_t(s[j] * u)) + div255(uint16_t(b[j] * v)));
 }
+
+void mixConstPlain(uint8_t* d, const uint8_t* s, size_t n, uint8_t u) { mixOverPlain(d, s, d, n, u); }
 
 void scaleBytesPlain(uint8_t* t, size_t n, uint8_t v) {
     for (size_t j = 0; j < n; ++j)
@@ -72,7 +77,11 @@ void doublePixelsPlain(uint8_t* __restrict d, const uint8_t* __restrict s, size_
     }
 }
 
-const BlendRowOps kPlain{mixConstPlain, scaleBytesPlain, mixMaskedWith<mixBytesPlain>, runOfPlain, doublePixelsPlain};
+void streamBytesPlain(uint8_t* d, const uint8_t* s, size_t n) { std::memcpy(d, s, n); }
+void streamFencePlain() {}
+
+const BlendRowOps kPlain{mixConstPlain,    mixOverPlain,      scaleBytesPlain,  mixMaskedWith<mixBytesPlain>,
+                         runOfPlain,       doublePixelsPlain, streamBytesPlain, streamFencePlain};
 
 #if defined(QIM_X86)
 // ---- SSE2 ----
@@ -101,13 +110,15 @@ inline __m128i mixWeights16(__m128i s, __m128i d, __m128i w) {
 inline __m128i load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void store16(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-void mixConstSse2(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t u) {
+void mixOverSse2(uint8_t* d, const uint8_t* __restrict s, const uint8_t* b, size_t n, uint8_t u) {
     const __m128i uu = _mm_set1_epi16(short(u)), vv = _mm_set1_epi16(short(255 - u));
     size_t j = 0;
     for (; j + 16 <= n; j += 16)
-        store16(d + j, mix16(load16(s + j), load16(d + j), uu, uu, vv, vv));
-    mixConstPlain(d + j, s + j, n - j, u);
+        store16(d + j, mix16(load16(s + j), load16(b + j), uu, uu, vv, vv));
+    mixOverPlain(d + j, s + j, b + j, n - j, u);
 }
+
+void mixConstSse2(uint8_t* d, const uint8_t* s, size_t n, uint8_t u) { mixOverSse2(d, s, d, n, u); }
 
 void scaleBytesSse2(uint8_t* t, size_t n, uint8_t v) {
     const __m128i vv = _mm_set1_epi16(short(v)), z = _mm_setzero_si128();
@@ -139,8 +150,21 @@ void mixBytesSse2(uint8_t* __restrict d, const uint8_t* __restrict s, const uint
     mixBytesPlain(d + j, s + j, u + j, n - j);
 }
 
+// Non-temporal stores from the first 16-byte boundary of d on; the ends
+// partly in a line are copied plainly.
+void streamBytesSse2(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t j = std::min(n, size_t(-reinterpret_cast<uintptr_t>(d) & 15));
+    std::memcpy(d, s, j);
+    for (; j + 16 <= n; j += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(d + j), load16(s + j));
+    std::memcpy(d + j, s + j, n - j);
+}
+
+void streamFenceSse2() { _mm_sfence(); }
+
 // SSE2 has no byte shuffle: pixels are doubled by the plain loop.
-const BlendRowOps kSse2{mixConstSse2, scaleBytesSse2, mixMaskedWith<mixBytesSse2>, runOfSse2, doublePixelsPlain};
+const BlendRowOps kSse2{mixConstSse2, mixOverSse2,       scaleBytesSse2,  mixMaskedWith<mixBytesSse2>,
+                        runOfSse2,    doublePixelsPlain, streamBytesSse2, streamFenceSse2};
 
 // ---- AVX2 ----
 // Byte unpacking and packing both work within 128-bit halves, so bytes come
@@ -164,26 +188,28 @@ QIM_AVX2 inline __m256i mix32(__m256i s, __m256i d, __m256i ulo, __m256i uhi, __
 QIM_AVX2 inline __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 QIM_AVX2 inline void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 
-QIM_AVX2 void mixConstAvx2(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n, uint8_t u) {
+QIM_AVX2 void mixOverAvx2(uint8_t* d, const uint8_t* __restrict s, const uint8_t* b, size_t n, uint8_t u) {
     const __m256i uu = _mm256_set1_epi16(short(u)), vv = _mm256_set1_epi16(short(255 - u));
     size_t j = 0;
     for (; j + 64 <= n; j += 64) {
-        const __m256i a = mix32(load32(s + j), load32(d + j), uu, uu, vv, vv);
-        const __m256i b = mix32(load32(s + j + 32), load32(d + j + 32), uu, uu, vv, vv);
-        store32(d + j, a);
-        store32(d + j + 32, b);
+        const __m256i x = mix32(load32(s + j), load32(b + j), uu, uu, vv, vv);
+        const __m256i y = mix32(load32(s + j + 32), load32(b + j + 32), uu, uu, vv, vv);
+        store32(d + j, x);
+        store32(d + j + 32, y);
     }
     for (; j + 32 <= n; j += 32)
-        store32(d + j, mix32(load32(s + j), load32(d + j), uu, uu, vv, vv));
+        store32(d + j, mix32(load32(s + j), load32(b + j), uu, uu, vv, vv));
     if (j < n) {
         // The last bytes through a copy of 32, so no narrower kernel is called.
-        alignas(32) uint8_t sb[32] = {}, db[32] = {};
+        alignas(32) uint8_t sb[32] = {}, bb[32] = {};
         std::memcpy(sb, s + j, n - j);
-        std::memcpy(db, d + j, n - j);
-        store32(db, mix32(load32(sb), load32(db), uu, uu, vv, vv));
-        std::memcpy(d + j, db, n - j);
+        std::memcpy(bb, b + j, n - j);
+        store32(bb, mix32(load32(sb), load32(bb), uu, uu, vv, vv));
+        std::memcpy(d + j, bb, n - j);
     }
 }
+
+QIM_AVX2 void mixConstAvx2(uint8_t* d, const uint8_t* s, size_t n, uint8_t u) { mixOverAvx2(d, s, d, n, u); }
 
 QIM_AVX2 void scaleBytesAvx2(uint8_t* t, size_t n, uint8_t v) {
     const __m256i vv = _mm256_set1_epi16(short(v)), z = _mm256_setzero_si256();
@@ -194,7 +220,15 @@ QIM_AVX2 void scaleBytesAvx2(uint8_t* t, size_t n, uint8_t v) {
         const __m256i hi = div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, z), vv));
         store32(t + j, _mm256_packus_epi16(lo, hi));
     }
-    scaleBytesSse2(t + j, n - j, v);
+    if (j < n) {
+        alignas(32) uint8_t tb[32] = {};
+        std::memcpy(tb, t + j, n - j);
+        const __m256i x = load32(tb);
+        const __m256i lo = div255x16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, z), vv));
+        const __m256i hi = div255x16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, z), vv));
+        store32(tb, _mm256_packus_epi16(lo, hi));
+        std::memcpy(t + j, tb, n - j);
+    }
 }
 
 QIM_AVX2 int32_t runOfAvx2(const uint8_t* m, int32_t n, uint8_t value) {
@@ -205,7 +239,14 @@ QIM_AVX2 int32_t runOfAvx2(const uint8_t* m, int32_t n, uint8_t value) {
         if (eq != 0xFFFFFFFFu)
             return j + __builtin_ctz(~eq);
     }
-    return j + runOfSse2(m + j, n - j, value);
+    if (j == n)
+        return n;
+    // The last bytes through a copy of 32 whose spare bytes differ from value.
+    alignas(32) uint8_t mb[32];
+    std::memset(mb, value ^ 1, sizeof mb);
+    std::memcpy(mb, m + j, size_t(n - j));
+    const unsigned eq = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(mb), want)));
+    return j + __builtin_ctz(~eq);
 }
 
 // Sixteen pixels at a time: the weights made from the mask bytes in one
@@ -215,24 +256,33 @@ QIM_AVX2 void mixMaskedAvx2(uint8_t* d, const uint8_t* s, const uint8_t* m, int3
     const __m128i spread1 = _mm_setr_epi8(5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
     const __m128i spread2 = _mm_setr_epi8(10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
     const __m256i aa = _mm256_set1_epi16(short(a)), full = _mm256_set1_epi16(255), z = _mm256_setzero_si256();
-    int32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        __m128i mv = load16(m + i);
+    auto step = [&](uint8_t* dp, const uint8_t* sp, const uint8_t* mp, uint8_t* wp) QIM_AVX2 {
+        __m128i mv = load16(mp);
         if (a != 255) {
             const __m256i t = div255x16(_mm256_mullo_epi16(_mm256_cvtepu8_epi16(mv), aa));
             mv = _mm_packus_epi16(_mm256_castsi256_si128(t), _mm256_extracti128_si256(t, 1));
         }
-        store16(w + i, mv);
+        store16(wp, mv);
         const __m256i w01 = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_shuffle_epi8(mv, spread0)),
                                                     _mm_shuffle_epi8(mv, spread1), 1);
         const __m256i ulo = _mm256_unpacklo_epi8(w01, z), uhi = _mm256_unpackhi_epi8(w01, z);
-        uint8_t* dp = d + size_t(i) * 3;
-        const uint8_t* sp = s + size_t(i) * 3;
         store32(dp, mix32(load32(sp), load32(dp), ulo, uhi, _mm256_sub_epi16(full, ulo), _mm256_sub_epi16(full, uhi)));
         store16(dp + 32, mixWeights16(load16(sp + 32), load16(dp + 32), _mm_shuffle_epi8(mv, spread2)));
+    };
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        step(d + size_t(i) * 3, s + size_t(i) * 3, m + i, w + i);
+    if (i < n) {
+        // The last pixels through copies of 16, so no narrower kernel is called.
+        const size_t k = size_t(n - i);
+        alignas(16) uint8_t db[48] = {}, sb[48] = {}, mb[16] = {}, wb[16];
+        std::memcpy(db, d + size_t(i) * 3, k * 3);
+        std::memcpy(sb, s + size_t(i) * 3, k * 3);
+        std::memcpy(mb, m + i, k);
+        step(db, sb, mb, wb);
+        std::memcpy(d + size_t(i) * 3, db, k * 3);
+        std::memcpy(w + i, wb, k);
     }
-    if (i < n)
-        mixMaskedWith<mixBytesSse2>(d + size_t(i) * 3, s + size_t(i) * 3, m + i, n - i, a, w + i);
 }
 
 // Eight pixels (24 bytes) become sixteen (48 bytes): three loads of 16
@@ -250,7 +300,20 @@ QIM_AVX2 void doublePixelsAvx2(uint8_t* __restrict d, const uint8_t* __restrict 
     doublePixelsPlain(d, s, n - i);
 }
 
-const BlendRowOps kAvx2{mixConstAvx2, scaleBytesAvx2, mixMaskedAvx2, runOfAvx2, doublePixelsAvx2};
+QIM_AVX2 void streamBytesAvx2(uint8_t* d, const uint8_t* s, size_t n) {
+    size_t j = std::min(n, size_t(-reinterpret_cast<uintptr_t>(d) & 31));
+    std::memcpy(d, s, j);
+    for (; j + 64 <= n; j += 64) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + j), load32(s + j));
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + j + 32), load32(s + j + 32));
+    }
+    for (; j + 32 <= n; j += 32)
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + j), load32(s + j));
+    std::memcpy(d + j, s + j, n - j);
+}
+
+const BlendRowOps kAvx2{mixConstAvx2, mixOverAvx2,      scaleBytesAvx2,  mixMaskedAvx2,
+                        runOfAvx2,    doublePixelsAvx2, streamBytesAvx2, streamFenceSse2};
 #endif
 
 bool available(BlendIsa isa) {

@@ -17,6 +17,8 @@ const uint8_t (*screenTable())[256];
 struct BlendRowOps {
     // d = mul[s][u] + mul[d][255 - u] over n bytes.
     void (*mixConst)(uint8_t* d, const uint8_t* s, size_t n, uint8_t u);
+    // d = mul[s][u] + mul[b][255 - u] over n bytes; b may be d.
+    void (*mixOver)(uint8_t* d, const uint8_t* s, const uint8_t* b, size_t n, uint8_t u);
     // t = mul[t][v] over n bytes.
     void (*scaleBytes)(uint8_t* t, size_t n, uint8_t v);
     // n pixels of 3 bytes: weight w = m at a = 255, else mul[m][a]; every
@@ -26,6 +28,11 @@ struct BlendRowOps {
     int32_t (*runOf)(const uint8_t* m, int32_t n, uint8_t value);
     // Each of n 3-byte pixels of s written twice, side by side, into d.
     void (*doublePixels)(uint8_t* d, const uint8_t* s, size_t n);
+    // memcpy of n bytes whose destination is not read again soon: written
+    // past the caches where the set can, so its old bytes are never fetched.
+    void (*streamBytes)(uint8_t* d, const uint8_t* s, size_t n);
+    // Orders the streamed writes before any later store (after a batch).
+    void (*streamFence)();
 };
 enum class BlendIsa { Plain, Sse2, Avx2 };
 bool blendIsaAvailable(BlendIsa isa);
@@ -38,6 +45,7 @@ const BlendRowOps& blendRowOps();
 // Arguments of the four blend kernels.
 struct BlendArgs {
     QimBlockInfo* dst = nullptr;    // 24 bits, rows from its top-left pixel
+    int32_t dstW = 0, dstH = 0;     // dst's size when dst is null (the caller places the rows)
     RECT dstRect{};                 // relative to dst's top-left pixel
     QimBlockInfo* trans = nullptr;  // 8 bits, same width (Alpha kernels)
     QimLayer* layer = nullptr;      // locked source layer

@@ -171,7 +171,8 @@ void pullDirtyTiles(QimLayer* layer, const RECT* r) {
         qimFlushOriginalLayer(layer, r);
         return;
     }
-    if (!hasPixelBlock(layer))
+    // No tile meets an empty rectangle: the walk over every block is skipped.
+    if (!hasPixelBlock(layer) || (r && isEmpty(*r)))
         return;
     const uint32_t bpp = layerBpp(layer);
     for (QimBlockHeader* h = layer->firstBlock; h; h = h->next) {
