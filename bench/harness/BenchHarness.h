@@ -126,6 +126,72 @@ inline long baselineKb() {
     return inChild([] { return std::vector<double>{0}; }).peakKb;
 }
 
+// A field of this process's /proc/self/status in kB ("VmRSS", "VmHWM"); 0
+// when it cannot be read.
+inline long statusKb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            kb = std::atol(line + n + 1);
+            break;
+        }
+    std::fclose(f);
+    return kb;
+}
+
+// Starts a new peak: the high-water mark of this process drops to its
+// present resident size, which this answers (kB). What a run holds before it
+// starts (its input, made by the bench) is then left out of its peak.
+inline long markPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    return statusKb("VmRSS");
+}
+
+// The peak resident size since markPeak() answered `markKb`, above that size.
+inline long peakSinceKb(long markKb) { return std::max(0L, statusKb("VmHWM") - markKb); }
+
+struct CommandRun {
+    double ms = -1;   // wall time; -1 when it failed
+    long peakKb = 0;  // the peak resident size of its largest process
+};
+
+// Runs a shell command, its output and errors to /dev/null unless the
+// command sends them elsewhere: its wall time and its peak resident size.
+inline CommandRun runCommand(const std::string& command) {
+    std::fflush(nullptr);
+    const auto t = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return {};
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return {};
+    CommandRun run;
+    run.ms = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? msSince(t) : -1;
+    // A process's usage counts the children it waited for: the shell's
+    // figure is the command's.
+    run.peakKb = usage.ru_maxrss;
+    return run;
+}
+
 // Starts `args` (the first the program's path) with this process's
 // environment, `env` setting or replacing variables ("NAME", "value"); its
 // stdout and stderr go to `log`. The child's id, or -1 when it cannot start.
