@@ -158,37 +158,78 @@ inline long markPeak() {
 // The peak resident size since markPeak() answered `markKb`, above that size.
 inline long peakSinceKb(long markKb) { return std::max(0L, statusKb("VmHWM") - markKb); }
 
+// f's answer and the peak resident size f reached above the size it started
+// at (kB): a run's own working memory, measured in this process. Memory an
+// earlier run left to the heap and f takes back is not counted: a first run,
+// or one in a child (inChild), gives the whole figure.
+template <typename F>
+auto withPeak(F&& f) -> std::pair<decltype(f()), long> {
+    const long mark = markPeak();
+    auto value = f();
+    return {std::move(value), peakSinceKb(mark)};
+}
+
+// "peak 120 MB, peer 40 MB: 3.00x" for a bench's memory line; no ratio
+// against a peer that took under 1 MB.
+inline std::string peakLine(long oursKb, long peerKb) {
+    char b[96];
+    const int n = std::snprintf(b, sizeof b, "peak %.1f MB, peer %.1f MB", oursKb / 1024.0, peerKb / 1024.0);
+    if (peerKb >= 1024 && n > 0)
+        std::snprintf(b + n, sizeof b - std::size_t(n), ": %.2fx", double(oursKb) / double(peerKb));
+    return b;
+}
+
 struct CommandRun {
     double ms = -1;   // wall time; -1 when it failed
-    long peakKb = 0;  // the peak resident size of its largest process
+    long peakKb = 0;  // the peak resident size of its largest process; 0 when unknown
 };
 
 // Runs a shell command, its output and errors to /dev/null unless the
 // command sends them elsewhere: its wall time and its peak resident size.
+// A process's own peak counts the memory of the process it was started from
+// (exec keeps the larger), so the peak is read by /usr/bin/time, a small
+// process that starts the command and reads its usage.
 inline CommandRun runCommand(const std::string& command) {
-    std::fflush(nullptr);
+    char peakFile[] = "/tmp/lhbench-peak-XXXXXX";
+    const int peakFd = mkstemp(peakFile);
+    if (peakFd >= 0)
+        close(peakFd);
+    const bool timeTool = peakFd >= 0 && access("/usr/bin/time", X_OK) == 0;
+    std::vector<std::string> args = timeTool ? std::vector<std::string>{"/usr/bin/time", "-f", "%M", "-o", peakFile}
+                                             : std::vector<std::string>{};
+    for (const char* a : {"/bin/sh", "-c"})
+        args.emplace_back(a);
+    args.push_back(command);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Spawned, not forked: a fork of a large bench would add its page
+    // tables' copy to the command's time.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const auto t = Clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (peakFd >= 0)
+            unlink(peakFile);
         return {};
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
     }
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return {};
     CommandRun run;
-    run.ms = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? msSince(t) : -1;
-    // A process's usage counts the children it waited for: the shell's
-    // figure is the command's.
-    run.peakKb = usage.ru_maxrss;
+    if (waitpid(pid, &status, 0) == pid)
+        run.ms = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? msSince(t) : -1;
+    if (FILE* f = timeTool ? std::fopen(peakFile, "r") : nullptr) {
+        if (std::fscanf(f, "%ld", &run.peakKb) != 1)
+            run.peakKb = 0;
+        std::fclose(f);
+    }
+    if (peakFd >= 0)
+        unlink(peakFile);
     return run;
 }
 
