@@ -1,6 +1,7 @@
 // What the benchmarks share: timing a run (best, median and spread of many),
 // measuring a run in a child process of its own (so the peak resident size it
-// reports belongs to that run), starting a program with its output in a log,
+// reports belongs to that run), a run's peak memory in this process, a shell
+// command's time and peak, starting a program with its output in a log,
 // a private folder for a run, Windows paths of host files, and folders of many
 // photos made of links to one sample.
 #pragma once
@@ -179,60 +180,6 @@ inline std::string peakLine(long oursKb, long peerKb) {
     return b;
 }
 
-struct CommandRun {
-    double ms = -1;   // wall time; -1 when it failed
-    long peakKb = 0;  // the peak resident size of its largest process; 0 when unknown
-};
-
-// Runs a shell command, its output and errors to /dev/null unless the
-// command sends them elsewhere: its wall time and its peak resident size.
-// A process's own peak counts the memory of the process it was started from
-// (exec keeps the larger), so the peak is read by /usr/bin/time, a small
-// process that starts the command and reads its usage.
-inline CommandRun runCommand(const std::string& command) {
-    char peakFile[] = "/tmp/lhbench-peak-XXXXXX";
-    const int peakFd = mkstemp(peakFile);
-    if (peakFd >= 0)
-        close(peakFd);
-    const bool timeTool = peakFd >= 0 && access("/usr/bin/time", X_OK) == 0;
-    std::vector<std::string> args = timeTool ? std::vector<std::string>{"/usr/bin/time", "-f", "%M", "-o", peakFile}
-                                             : std::vector<std::string>{};
-    for (const char* a : {"/bin/sh", "-c"})
-        args.emplace_back(a);
-    args.push_back(command);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // Spawned, not forked: a fork of a large bench would add its page
-    // tables' copy to the command's time.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const auto t = Clock::now();
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        if (peakFd >= 0)
-            unlink(peakFile);
-        return {};
-    }
-    int status = 0;
-    CommandRun run;
-    if (waitpid(pid, &status, 0) == pid)
-        run.ms = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? msSince(t) : -1;
-    if (FILE* f = timeTool ? std::fopen(peakFile, "r") : nullptr) {
-        if (std::fscanf(f, "%ld", &run.peakKb) != 1)
-            run.peakKb = 0;
-        std::fclose(f);
-    }
-    if (peakFd >= 0)
-        unlink(peakFile);
-    return run;
-}
-
 // Starts `args` (the first the program's path) with this process's
 // environment, `env` setting or replacing variables ("NAME", "value"); its
 // stdout and stderr go to `log`. The child's id, or -1 when it cannot start.
@@ -265,6 +212,50 @@ inline pid_t spawnProgram(std::vector<std::string> args,
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+struct CommandRun {
+    double ms = -1;   // wall time; -1 when it failed
+    long peakKb = 0;  // the peak resident size of its largest process; 0 when unknown
+};
+
+// Runs a shell command, its output and errors to /dev/null unless the
+// command sends them elsewhere: its wall time and its peak resident size.
+// A process's own peak counts the memory of the process it was started from
+// (exec keeps the larger), so the peak is read by /usr/bin/time, a small
+// process that starts the command and reads its usage.
+inline CommandRun runCommand(const std::string& command) {
+    char peakFile[] = "/tmp/lhbench-peak-XXXXXX";
+    const int peakFd = mkstemp(peakFile);
+    if (peakFd >= 0)
+        close(peakFd);
+    const bool timeTool = peakFd >= 0 && access("/usr/bin/time", X_OK) == 0;
+    std::vector<std::string> args = timeTool ? std::vector<std::string>{"/usr/bin/time", "-f", "%M", "-o", peakFile}
+                                             : std::vector<std::string>{};
+    for (const char* a : {"/bin/sh", "-c"})
+        args.emplace_back(a);
+    args.push_back(command);
+    // Spawned, not forked: a fork of a large bench would add its page
+    // tables' copy to the command's time.
+    const auto t = Clock::now();
+    const pid_t pid = spawnProgram(std::move(args), {}, "/dev/null");
+    if (pid < 0) {
+        if (peakFd >= 0)
+            unlink(peakFile);
+        return {};
+    }
+    int status = 0;
+    CommandRun run;
+    if (waitpid(pid, &status, 0) == pid)
+        run.ms = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? msSince(t) : -1;
+    if (FILE* f = timeTool ? std::fopen(peakFile, "r") : nullptr) {
+        if (std::fscanf(f, "%ld", &run.peakKb) != 1)
+            run.peakKb = 0;
+        std::fclose(f);
+    }
+    if (peakFd >= 0)
+        unlink(peakFile);
+    return run;
 }
 
 // "Z:\..." of a host path, as the system names files.
