@@ -175,11 +175,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     double ours = 1e300, render = 1e300, cairo = 1e300;
+    // Each part's largest peak memory above the process before it.
+    long oursKb = 0, renderKb = 0, cairoKb = 0;
+    auto keep = [](double& best, long& peakKb, std::pair<double, long> run) {
+        best = std::min(best, run.first);
+        peakKb = std::max(peakKb, run.second);
+    };
     for (int i = 0; i < runs; ++i) {
         DeleteWorkFiles();
-        ours = std::min(ours, buildSet());
-        render = std::min(render, renderSet());
-        cairo = std::min(cairo, cairoSet());
+        keep(ours, oursKb, lhbench::withPeak(buildSet));
+        keep(render, renderKb, lhbench::withPeak(renderSet));
+        keep(cairo, cairoKb, lhbench::withPeak(cairoSet));
     }
     DeleteWorkFiles();
     std::printf("twelve-month set, A4 300 dpi, best of %d\n", runs);
@@ -190,6 +196,8 @@ int main(int argc, char** argv) {
     std::printf("  cairo composition of the same pages:                %.2f s (%.2f s/page)\n", cairo,
                 cairo / kMonthPages);
     std::printf("  ratio, build / cairo: %.2f x; composition / cairo: %.2f x\n", ours / cairo, render / cairo);
+    std::printf("  build against cairo: %s\n", lhbench::peakLine(oursKb, cairoKb).c_str());
+    std::printf("  composition against cairo: %s\n", lhbench::peakLine(renderKb, cairoKb).c_str());
     fs::remove_all(dir);
     return 0;
 }

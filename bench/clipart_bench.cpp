@@ -329,17 +329,22 @@ int main(int argc, char** argv) {
             transforms.Clear(0);
         });
     };
-    const double frame = timeOp(ApplyFrame, border);
-    const double mask = timeOp(ApplyMaskShape, shapeFile);
+    // Each with its peak memory above what the process held before it.
+    const auto [frame, frameKb] = lhbench::withPeak([&] { return timeOp(ApplyFrame, border); });
+    const auto [mask, maskKb] = lhbench::withPeak([&] { return timeOp(ApplyMaskShape, shapeFile); });
     vips_concurrency_set(1);
-    const double vipsFrame1 = vipsComposite(photo, borderGrey, W, H, 1500, 1000, 3);
-    const double vipsMask1 = vipsComposite(photo, shapeGrey, W, H, 1000, 1000, 3);
+    const auto [vipsFrame1, vipsFrameKb] =
+        lhbench::withPeak([&] { return vipsComposite(photo, borderGrey, W, H, 1500, 1000, 3); });
+    const auto [vipsMask1, vipsMaskKb] =
+        lhbench::withPeak([&] { return vipsComposite(photo, shapeGrey, W, H, 1000, 1000, 3); });
     vips_concurrency_set(0);
     const double vipsFrameN = vipsComposite(photo, borderGrey, W, H, 1500, 1000, 3);
     const double vipsMaskN = vipsComposite(photo, shapeGrey, W, H, 1000, 1000, 3);
     std::printf("%-16s %10s %14s %14s %10s\n", "", "ours", "vips 1 thread", "vips default", "ratio 1t");
-    std::printf("%-16s %10.0f %14.0f %14.0f %10.2f\n", "ApplyFrame", frame, vipsFrame1, vipsFrameN, frame / vipsFrame1);
-    std::printf("%-16s %10.0f %14.0f %14.0f %10.2f\n", "ApplyMaskShape", mask, vipsMask1, vipsMaskN, mask / vipsMask1);
+    std::printf("%-16s %10.0f %14.0f %14.0f %10.2f   %s\n", "ApplyFrame", frame, vipsFrame1, vipsFrameN,
+                frame / vipsFrame1, lhbench::peakLine(frameKb, vipsFrameKb).c_str());
+    std::printf("%-16s %10.0f %14.0f %14.0f %10.2f   %s\n", "ApplyMaskShape", mask, vipsMask1, vipsMaskN,
+                mask / vipsMask1, lhbench::peakLine(maskKb, vipsMaskKb).c_str());
 
     // Ten clip arts inserted and kept as one step, on a 3000 x 2000 photo.
     HGLOBAL small = photoDocument(3000, 2000);

@@ -85,7 +85,10 @@ double TimeMagick(const std::vector<BYTE>& in, int w, int h, const lhbench::Magi
     return lhbench::bestMagick(g_reps, threads == 1, in.data(), w, h, op);
 }
 
-void Row(const char* name, double mpix, double ours, double vips1, double vipsN, double mag1, double magN, double psnr) {
+// A row of rates; with the peak memory of ours and of libvips on one thread
+// (each above what it held before its runs) when given.
+void Row(const char* name, double mpix, double ours, double vips1, double vipsN, double mag1, double magN, double psnr,
+         long oursKb = -1, long vipsKb = -1) {
     auto rate = [&](double t) {
         char b[16];
         if (t <= 0)
@@ -96,8 +99,11 @@ void Row(const char* name, double mpix, double ours, double vips1, double vipsN,
     char q[16] = "-";
     if (!std::isnan(psnr))
         std::snprintf(q, sizeof q, std::isinf(psnr) ? "inf" : "%.1f", psnr);
-    std::printf("%-30s %9s %9s %9s %9s %9s %8s %6.2f\n", name, rate(ours).c_str(), rate(vips1).c_str(),
+    std::printf("%-30s %9s %9s %9s %9s %9s %8s %6.2f", name, rate(ours).c_str(), rate(vips1).c_str(),
                 rate(vipsN).c_str(), rate(mag1).c_str(), rate(magN).c_str(), q, vips1 > 0 ? ours / vips1 : 0.0);
+    if (oursKb >= 0)
+        std::printf("   %s", lhbench::peakLine(oursKb, vipsKb).c_str());
+    std::printf("\n");
 }
 
 }  // namespace
@@ -128,10 +134,12 @@ int main(int argc, char** argv) {
 
     for (int n : {5, 9, 32}) {
         HGLOBAL out = nullptr;
-        double ours = Seconds([&] {
-            if (out)
-                GlobalFree(out);
-            out = GaussianBlurDib(photo, n, 0);
+        const auto [ours, oursKb] = lhbench::withPeak([&] {
+            return Seconds([&] {
+                if (out)
+                    GlobalFree(out);
+                out = GaussianBlurDib(photo, n, 0);
+            });
         });
         double sigma = n / 4.0;
         VipsOp op = [&](VipsImage* in) {
@@ -147,8 +155,9 @@ int main(int argc, char** argv) {
         auto mag = [&](Magick::Image& im) { im.gaussianBlur(0, sigma); };
         char name[40];
         std::snprintf(name, sizeof name, "GaussianBlurDib N=%d", n);
-        Row(name, mpix, ours, TimeVips(packed, w, h, op, 1), TimeVips(packed, w, h, op, 0),
-            g_magick ? TimeMagick(packed, w, h, mag, 1) : -1, g_magick ? TimeMagick(packed, w, h, mag, 0) : -1, q);
+        const auto [vips1, vipsKb] = lhbench::withPeak([&] { return TimeVips(packed, w, h, op, 1); });
+        Row(name, mpix, ours, vips1, TimeVips(packed, w, h, op, 0), g_magick ? TimeMagick(packed, w, h, mag, 1) : -1,
+            g_magick ? TimeMagick(packed, w, h, mag, 0) : -1, q, oursKb, vipsKb);
     }
 
     struct Scale {
@@ -162,10 +171,12 @@ int main(int argc, char** argv) {
          {std::tuple{photo, &packed, w, h, w / 7, h / 7, "ResampleDibMitchell x1/7"},
           std::tuple{small, &smallPacked, sw, sh, sw * 7, sh * 7, "ResampleDibMitchell x7"}}) {
         HGLOBAL out = nullptr;
-        double ours = Seconds([&] {
-            if (out)
-                GlobalFree(out);
-            out = ResampleDibMitchell(src, nw, nh, EndAligned::No);
+        const auto [ours, oursKb] = lhbench::withPeak([&] {
+            return Seconds([&] {
+                if (out)
+                    GlobalFree(out);
+                out = ResampleDibMitchell(src, nw, nh, EndAligned::No);
+            });
         });
         double scale = double(nw) / sW;
         VipsOp op = [&](VipsImage* in) {
@@ -186,9 +197,10 @@ int main(int argc, char** argv) {
             im.resize(Magick::Geometry(geometry));
         };
         double m = sW * double(sH) / 1e6;
-        Row(name, m, ours, TimeVips(*srcPacked, sW, sH, op, 1), TimeVips(*srcPacked, sW, sH, op, 0),
+        const auto [vips1, vipsKb] = lhbench::withPeak([&] { return TimeVips(*srcPacked, sW, sH, op, 1); });
+        Row(name, m, ours, vips1, TimeVips(*srcPacked, sW, sH, op, 0),
             g_magick ? TimeMagick(*srcPacked, sW, sH, mag, 1) : -1,
-            g_magick ? TimeMagick(*srcPacked, sW, sH, mag, 0) : -1, q);
+            g_magick ? TimeMagick(*srcPacked, sW, sH, mag, 0) : -1, q, oursKb, vipsKb);
     }
     GlobalFree(small);
 

@@ -5,7 +5,9 @@
 //   enhance_bench [--reps N] [--no-magick] [--case TEXT]    (--case: only the operations whose name holds TEXT)
 //
 // Every measurement runs in a child process of its own, so the peak resident
-// size it reports (above a child that does nothing) belongs to that run.
+// size it reports (above a child that does nothing) belongs to that run; its
+// working memory is the peak above what the run held before the operation
+// started (our document, made for each run, or libvips' view of the rows).
 // Speed is megapixels of the photo per second, best of N runs. Where the two
 // results mean the same (the quarter turn) PSNR and the largest difference
 // are taken over the whole picture.
@@ -222,19 +224,30 @@ enum class Engine { Ours, Vips1, VipsN, Magick1, MagickN };
 
 VipsImage* vipsInput() { return lhbench::vipsFromRows(g_rows, g_w, g_h); }
 
-double runEngine(const Case& c, Engine e) {
+// Seconds of the best run; `workKb` the largest peak of a run above what
+// it held before the operation.
+double runEngine(const Case& c, Engine e, long& workKb) {
+    workKb = 0;
     if (e == Engine::Ours) {
         double best = 1e30;
         for (int i = 0; i < g_reps; ++i) {
             HGLOBAL doc = makeDocument(c.layers);
             bool ok = false;
+            const long mark = lhbench::markPeak();
             best = std::min(best, lhbench::timedSeconds([&] { ok = c.ours(doc); }));
+            workKb = std::max(workKb, lhbench::peakSinceKb(mark));
             OrloImageDelete(doc);
             if (!ok)
                 return -1;
         }
         return best;
     }
+    const long mark = lhbench::markPeak();
+    struct Work {
+        long& kb;
+        long mark;
+        ~Work() { kb = lhbench::peakSinceKb(mark); }
+    } work{workKb, mark};
     if (e == Engine::Vips1 || e == Engine::VipsN)
         return lhbench::bestVips(g_reps, e == Engine::Vips1, g_rows, g_w, g_h, c.vips, "enhance_bench");
     return lhbench::bestMagick(g_reps, e == Engine::Magick1, g_rows, g_w, g_h, c.magick);
@@ -296,28 +309,34 @@ int main(int argc, char** argv) {
     makePhoto();
     const long baseline = lhbench::baselineKb();
     std::printf("%d x %d photo, best of %d\n", g_w, g_h, g_reps);
-    std::printf("%-38s %9s %9s %9s %9s %9s %7s %9s %9s\n", "operation", "ours", "vips1", "vipsN", "magick1", "magickN",
-                "x vips1", "RSS ours", "RSS vips1");
+    std::printf("%-38s %9s %9s %9s %9s %9s %7s %9s %9s %9s %9s\n", "operation", "ours", "vips1", "vipsN", "magick1",
+                "magickN", "x vips1", "RSS ours", "RSS vips1", "work ours", "work vips1");
     for (const Case& c : cases()) {
         if (!only.empty() && c.name.find(only) == std::string::npos)
             continue;
         double t[5];
-        long rss[5];
+        long rss[5], work[5];
         for (int e = 0; e < 5; ++e) {
             if (!g_magick && e >= 3) {
-                t[e] = -1, rss[e] = 0;
+                t[e] = -1, rss[e] = 0, work[e] = 0;
                 continue;
             }
-            lhbench::ChildRun run = lhbench::inChild([&] { return std::vector<double>{runEngine(c, Engine(e))}; });
-            t[e] = run.values.empty() ? -1 : run.values[0];
+            lhbench::ChildRun run = lhbench::inChild([&] {
+                long kb = 0;
+                const double seconds = runEngine(c, Engine(e), kb);
+                return std::vector<double>{seconds, double(kb)};
+            });
+            t[e] = run.values.size() < 2 ? -1 : run.values[0];
+            work[e] = run.values.size() < 2 ? 0 : long(run.values[1]);
             rss[e] = std::max(0L, run.peakKb - baseline);
         }
         char ratio[16] = "-";
         if (t[0] > 0 && t[1] > 0)
             std::snprintf(ratio, sizeof ratio, "%.2f", t[0] / t[1]);
-        std::printf("%-38s %9s %9s %9s %9s %9s %7s %7ld M %7ld M\n", c.name.c_str(), mpix(t[0]).c_str(),
-                    mpix(t[1]).c_str(), mpix(t[2]).c_str(), mpix(t[3]).c_str(), mpix(t[4]).c_str(), ratio,
-                    rss[0] / 1024, t[1] > 0 ? rss[1] / 1024 : 0L);
+        std::printf("%-38s %9s %9s %9s %9s %9s %7s %7ld M %7ld M %7ld M %7ld M\n", c.name.c_str(),
+                    mpix(t[0]).c_str(), mpix(t[1]).c_str(), mpix(t[2]).c_str(), mpix(t[3]).c_str(),
+                    mpix(t[4]).c_str(), ratio, rss[0] / 1024, t[1] > 0 ? rss[1] / 1024 : 0L, work[0] / 1024,
+                    t[1] > 0 ? work[1] / 1024 : 0L);
         if (c.compare) {
             auto [psnr, worst] = compareTurn();
             std::printf("    against libvips: PSNR %.1f dB, largest difference %.0f\n", psnr, worst);

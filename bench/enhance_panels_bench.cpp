@@ -181,18 +181,20 @@ void tonePanels() {
          }},
     };
     std::printf("1. settled slider -> repainted 24-megapixel preview (ms, one thread)\n");
-    std::printf("   %-30s %10s %10s %10s %8s\n", "panel", "operation", "+repaint", "libvips", "ratio");
+    std::printf("   %-30s %10s %10s %10s %8s   %s\n", "panel", "operation", "+repaint", "libvips", "ratio",
+                "peak memory of the operation + repaint and of libvips, above the process before each");
     for (const Tone& t : tones) {
         int ok = 1;
         const double op = bestOf([&] { ok &= t.ours(saved, doc); });
-        const double shown = bestOf([&] {
-            t.ours(saved, doc);
-            repaint(doc);
+        const auto [shown, oursKb] = lhbench::withPeak([&] {
+            return bestOf([&] {
+                t.ours(saved, doc);
+                repaint(doc);
+            });
         });
-        const double vips = bestOf([&] {
-            vipsToMemory(t.vips(in));
-        });
-        std::printf("   %-30s %10.1f %10.1f %10.1f %8.2f%s\n", t.panel, op, shown, vips, shown / vips, ok ? "" : " (failed)");
+        const auto [vips, vipsKb] = lhbench::withPeak([&] { return bestOf([&] { vipsToMemory(t.vips(in)); }); });
+        std::printf("   %-30s %10.1f %10.1f %10.1f %8.2f   %s%s\n", t.panel, op, shown, vips, shown / vips,
+                    lhbench::peakLine(oursKb, vipsKb).c_str(), ok ? "" : " (failed)");
     }
     g_object_unref(in);
     GlobalFree(saved);

@@ -316,6 +316,8 @@ int main(int argc, char** argv) {
     const HWND hwnd = view.GetHwnd();
     repaint(hwnd);
     double change = 1e300, changePainted = 1e300, changePaint = 1e300;
+    // The page changes' peak memory above the view before them.
+    const long changeMark = lhbench::markPeak();
     for (int i = 0; i < 2 * runs; ++i) {
         const auto start = lhbench::Clock::now();
         if (view.CurrentPage() == kOpenPage)
@@ -329,6 +331,7 @@ int main(int argc, char** argv) {
         change = std::min(change, loaded);
         changePainted = std::min(changePainted, lhbench::msSince(start));
     }
+    const long changeKb = lhbench::peakSinceKb(changeMark);
     int pw = 0, ph = 0;
     OrloDibGetSize(view.Picture(), &pw, &ph);
     const std::string preview = hostPath(book.preview(kOpenPage + 1));
@@ -353,6 +356,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    const long djpegKb = lhbench::runCommand("djpeg -outfile /dev/null '" + preview + "'").peakKb;
 
     // Repaints: fitted (the resampled picture kept), at step 0 and at step 4
     // (the visible part cut from the page and enlarged at every paint).
@@ -393,6 +397,7 @@ int main(int argc, char** argv) {
     std::printf("    its first paint (resample to fit):%8.1f ms\n", changePaint);
     std::printf("    page change with its first paint: %8.1f ms\n", changePainted);
     std::printf("  djpeg of the same preview:          %8.1f ms\n", decode);
+    std::printf("  page changes against djpeg: %s\n", lhbench::peakLine(changeKb, djpegKb).c_str());
     std::printf("    ratio, page change / djpeg: %.2f x; with its paint: %.2f x (goal: within 1.5 x)\n",
                 change / decode, changePainted / decode);
     std::printf("  repaint, fit mode (step %d):        %8.2f ms\n", fitStep, fitRepaint);

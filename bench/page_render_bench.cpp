@@ -3,6 +3,7 @@
 // vips_convsep). Prints milliseconds, the best of several runs.
 //
 //   page_render_bench [runs]
+#include "harness/BenchHarness.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/PageRaster.h"
 #include "win32.h"
@@ -73,16 +74,18 @@ int main(int argc, char** argv) {
     const int stride = ((kWidth * 24 + 31) / 32) * 4;
     VipsImage* in = vips_image_new_from_memory(header + 1, size_t(stride) * kHeight, kWidth, kHeight, 3, VIPS_FORMAT_UCHAR);
 
-    const double rotate = bestOf(runs, [&] { GlobalFree(RotateDibAny(photo, 13, RGB(255, 255, 255), nullptr)); });
-    const double vipsRotate = bestOf(runs, [&] {
+    // Each figure with the peak memory it took above what the run started with.
+    const auto [rotate, rotateKb] = lhbench::withPeak(
+        [&] { return bestOf(runs, [&] { GlobalFree(RotateDibAny(photo, 13, RGB(255, 255, 255), nullptr)); }); });
+    const auto [vipsRotate, vipsRotateKb] = lhbench::withPeak([&] { return bestOf(runs, [&] {
         vipsRun(in, [](VipsImage* i) {
             VipsImage* out = nullptr;
             return vips_rotate(i, &out, 13.0, "interpolate", vips_interpolate_bilinear_static(), nullptr) ? nullptr
                                                                                                          : out;
         });
-    });
-    const double blur = bestOf(runs, [&] { GlobalFree(BlurDib(photo, 8)); });
-    const double vipsBlur = bestOf(runs, [&] {
+    }); });
+    const auto [blur, blurKb] = lhbench::withPeak([&] { return bestOf(runs, [&] { GlobalFree(BlurDib(photo, 8)); }); });
+    const auto [vipsBlur, vipsBlurKb] = lhbench::withPeak([&] { return bestOf(runs, [&] {
         vipsRun(in, [](VipsImage* i) {
             VipsImage* mask = vips_image_new_matrix(8, 1);
             for (int k = 0; k < 8; ++k)
@@ -93,10 +96,12 @@ int main(int argc, char** argv) {
             g_object_unref(mask);
             return failed ? nullptr : out;
         });
-    });
+    }); });
     std::printf("%-24s %10s %14s %8s\n", "12 MP, best of runs", "ours ms", "vips 1t ms", "ratio");
-    std::printf("%-24s %10.1f %14.1f %8.2f\n", "RotateDibAny 13 deg", rotate, vipsRotate, rotate / vipsRotate);
-    std::printf("%-24s %10.1f %14.1f %8.2f\n", "BlurDib n = 8", blur, vipsBlur, blur / vipsBlur);
+    std::printf("%-24s %10.1f %14.1f %8.2f   %s\n", "RotateDibAny 13 deg", rotate, vipsRotate, rotate / vipsRotate,
+                lhbench::peakLine(rotateKb, vipsRotateKb).c_str());
+    std::printf("%-24s %10.1f %14.1f %8.2f   %s\n", "BlurDib n = 8", blur, vipsBlur, blur / vipsBlur,
+                lhbench::peakLine(blurKb, vipsBlurKb).c_str());
     g_object_unref(in);
     GlobalUnlock(photo);
     GlobalFree(photo);

@@ -148,9 +148,12 @@ int main(int argc, char** argv) {
         bool no = false;
         PaintPageView(dc, box, view.Page(), view.View(), &no, nullptr);
     });
-    const double first = lhbench::bestMs(runs, [&] {
-        bool yes = true;
-        PaintPageView(dc, box, view.Page(), view.View(), &yes, nullptr);
+    // The first paint's and cairo's peak memory, each above the process before it.
+    const auto [first, firstKb] = lhbench::withPeak([&] {
+        return lhbench::bestMs(runs, [&] {
+            bool yes = true;
+            PaintPageView(dc, box, view.Page(), view.View(), &yes, nullptr);
+        });
     });
     // One step of a body drag: the old outline erased, the new one drawn.
     SlotTracker* tracker = view.Tracker();
@@ -167,7 +170,7 @@ int main(int argc, char** argv) {
 
     // cairo: the same four photos scaled and masked into a surface of the view's size.
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kViewW, kViewH);
-    const double cairoFirst = lhbench::bestMs(runs, [&] {
+    const auto [cairoFirst, cairoKb] = lhbench::withPeak([&] { return lhbench::bestMs(runs, [&] {
         cairo_t* cr = cairo_create(out);
         cairo_set_source_rgb(cr, 0.94, 0.92, 0.89);
         cairo_paint(cr);
@@ -181,13 +184,14 @@ int main(int argc, char** argv) {
         }
         cairo_destroy(cr);
         cairo_surface_flush(out);
-    });
+    }); });
 
     std::printf("page view, A4 at 300 dpi, four 12-megapixel photos, %d x %d view at zoom %.1f\n", kViewW, kViewH,
                 kZoom);
     std::printf("  repaint from the cached picture   %8.2f ms\n", cached);
     std::printf("  first paint after a change       %8.2f ms\n", first);
     std::printf("  cairo: scale and mask the layers %8.2f ms (ratio %.2f)\n", cairoFirst, first / cairoFirst);
+    std::printf("  first paint against cairo: %s\n", lhbench::peakLine(firstKb, cairoKb).c_str());
     std::printf("  one tracker drag step            %8.3f ms\n", step);
 
     for (cairo_surface_t* s : pictures)

@@ -6,6 +6,7 @@
 //
 //   project_file_bench <work folder> [pages = 200] [megapixels = 12]
 #include "LayoutFixture.h"
+#include "harness/BenchHarness.h"
 #include "orlo/OrloDLL.h"
 #include "project_engine/LayerInfoList.h"
 #include "project_engine/ProjectFile.h"
@@ -26,13 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-std::string windowsPath(const fs::path& p) {
-    std::string s = "Z:" + p.string();
-    for (char& c : s)
-        if (c == '/')
-            c = '\\';
-    return s;
-}
+using lhbench::windowsPath;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -132,7 +127,9 @@ int main(int argc, char** argv) {
         return 1;
     const double copy = seconds(start);
 
-    // Loading every page, against decoding its photos.
+    // Loading every page, against decoding its photos; the loads' peak memory
+    // above the process before them.
+    const long loadMark = lhbench::markPeak();
     start = Clock::now();
     int layers = 0;
     for (int p = 1; p <= pages; ++p) {
@@ -146,15 +143,18 @@ int main(int argc, char** argv) {
         OrloImageDelete(page);
     }
     const double load = seconds(start);
+    const long loadKb = lhbench::peakSinceKb(loadMark);
     start = Clock::now();
     for (const std::string& file : photos)
         if (std::system(("djpeg -outfile /dev/null '" + file + "'").c_str()) != 0)
             return 1;
     const double decode = seconds(start);
+    const long djpegKb = lhbench::runCommand("djpeg -outfile /dev/null '" + photos.front() + "'").peakKb;
 
     std::printf("save %.3f s, cp -a %.3f s: %.2fx (goal: within 2x)\n", save, copy, save / copy);
     std::printf("load %.3f s (%d layers), djpeg %.3f s: %.2fx (goal: within 1.3x)\n", load, layers, decode,
                 load / decode);
+    std::printf("page loads against one djpeg: %s\n", lhbench::peakLine(loadKb, djpegKb).c_str());
     fs::remove_all(root);
     return 0;
 }

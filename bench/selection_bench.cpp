@@ -86,7 +86,9 @@ void wand(bool magick) {
     std::printf("== magic wand, %d x %d, region seeded at (20, 20)\n", kW, kH);
     const std::vector<BYTE> rgb = wandPicture();
     HGLOBAL doc = OrloDibConvertToImage(dibFromRgb(rgb, kW, kH));
-    double ours = lhbench::timedMs([&] { enhance::StoreWandSelection(doc, 20, 20, nullptr); });
+    // Each side's peak memory above what it held before its run (the picture).
+    const auto [ours, oursKb] =
+        lhbench::withPeak([&] { return lhbench::timedMs([&] { enhance::StoreWandSelection(doc, 20, 20, nullptr); }); });
     const enhance::PriorSelection sel = enhance::ReadSelection(doc);
     DibView mask(sel.mask);
     std::printf("wand (crop to DIB, grow, trim)    %8.1f ms  box %d,%d-%d,%d\n", ours, int(sel.rect.left),
@@ -126,7 +128,8 @@ void wand(bool magick) {
     VipsImage* image = vips_image_new_from_memory_copy(rgb.data(), rgb.size(), kW, kH, 3, VIPS_FORMAT_UCHAR);
     VipsImage* memory = vips_image_copy_memory(image);
     double ink[3] = {kWall[0], kWall[1], kWall[2]};
-    const double vipsMs = lhbench::timedMs([&] { vips_draw_flood(memory, ink, 3, 20, 20, nullptr); });
+    const auto [vipsMs, vipsKb] =
+        lhbench::withPeak([&] { return lhbench::timedMs([&] { vips_draw_flood(memory, ink, 3, 20, 20, nullptr); }); });
     const auto* filled = static_cast<const BYTE*>(vips_image_get_data(memory));
     long vipsDiff = 0, set = 0;
     for (int y = 0; y < kH; ++y)
@@ -140,6 +143,7 @@ void wand(bool magick) {
         }
     std::printf("vips_draw_flood                    %8.1f ms  (%.2fx)  differing pixels %ld of %ld selected\n", vipsMs,
                 ours / vipsMs, vipsDiff, set);
+    std::printf("  wand against vips_draw_flood: %s\n", lhbench::peakLine(oursKb, vipsKb).c_str());
     g_object_unref(memory);
     g_object_unref(image);
 

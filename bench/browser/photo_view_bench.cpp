@@ -13,7 +13,7 @@
 // - paging through all photos: right after each paint, and after the
 //   read-ahead went idle;
 // - djpeg -scale 1/8, djpeg and vipsthumbnail -s <view width> on the same files;
-// and the peak memory of the process.
+// and the peak memory of the process beside each tool's.
 #include "BrowserSkinTables.h"
 #include "harness/BenchHarness.h"
 #include "model/PhotoList.h"
@@ -127,19 +127,25 @@ int screenHook(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, void*) {
     return request->result ? 1 : 0;
 }
 
-std::vector<double> timeTool(const std::string& tool, const std::vector<fs::path>& files, const fs::path& out) {
+struct ToolRuns {
     std::vector<double> times;
+    long peakKb = 0;  // the largest peak of one run
+};
+
+ToolRuns timeTool(const std::string& tool, const std::vector<fs::path>& files, const fs::path& out) {
+    ToolRuns runs;
     for (const fs::path& f : files) {
         std::string command = tool;
         const std::size_t at = command.find("{}");
         command.replace(at, 2, "'" + f.string() + "'");
-        command += " > '" + out.string() + "' 2>/dev/null";
-        const auto t = Clock::now();
-        if (std::system(command.c_str()) != 0)
+        command += " > '" + out.string() + "'";
+        const lhbench::CommandRun run = lhbench::runCommand(command);
+        if (run.ms < 0)
             std::fprintf(stderr, "photo_view_bench: %s failed\n", command.c_str());
-        times.push_back(msSince(t));
+        runs.times.push_back(run.ms);
+        runs.peakKb = std::max(runs.peakKb, run.peakKb);
     }
-    return times;
+    return runs;
 }
 
 }  // namespace
@@ -282,9 +288,9 @@ int main(int argc, char** argv) {
     const RECT display = view->DisplayRect();
     const int viewWidth = std::max<LONG>(1, display.right - display.left);
     const fs::path out = work / "out.tmp";
-    const std::vector<double> djpeg8 = timeTool("djpeg -scale 1/8 {}", files, out);
-    const std::vector<double> djpegFull = timeTool("djpeg {}", files, out);
-    const std::vector<double> vips =
+    const ToolRuns djpeg8 = timeTool("djpeg -scale 1/8 {}", files, out);
+    const ToolRuns djpegFull = timeTool("djpeg {}", files, out);
+    const ToolRuns vips =
         timeTool("vipsthumbnail -s " + std::to_string(viewWidth) + " -o '" + (work / "thumb.jpg").string() + "' {}",
                  files, out);
 
@@ -295,14 +301,19 @@ int main(int argc, char** argv) {
     print("Page Down to a read-ahead photo -> complete paint", readAheadPage);
     print("paging all, right after each paint", pagingBusy);
     print("paging all, after the read-ahead went idle", pagingIdle);
-    print("djpeg -scale 1/8", djpeg8);
-    print("djpeg (full decode)", djpegFull);
-    print(("vipsthumbnail -s " + std::to_string(viewWidth)).c_str(), vips);
-    const double fullRatio = lhbench::spread(fullPaint).median / std::max(0.001, lhbench::spread(djpegFull).median);
+    print("djpeg -scale 1/8", djpeg8.times);
+    print("djpeg (full decode)", djpegFull.times);
+    print(("vipsthumbnail -s " + std::to_string(viewWidth)).c_str(), vips.times);
+    const double bandRatio =
+        lhbench::spread(firstBand).median / std::max(0.001, lhbench::spread(djpeg8.times).median);
+    const double fullRatio =
+        lhbench::spread(fullPaint).median / std::max(0.001, lhbench::spread(djpegFull.times).median);
+    std::printf("ratio first band / djpeg -scale 1/8 (medians): %.2f\n", bandRatio);
     std::printf("ratio full-quality paint / djpeg full decode (medians): %.2f\n", fullRatio);
     rusage usage = {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory of the process: %.0f MB\n", usage.ru_maxrss / 1024.0);
+    std::printf("peak memory: the process %.0f MB; djpeg %.0f MB, djpeg -scale 1/8 %.0f MB, vipsthumbnail %.0f MB\n",
+                usage.ru_maxrss / 1024.0, djpegFull.peakKb / 1024.0, djpeg8.peakKb / 1024.0, vips.peakKb / 1024.0);
 
     views->List()->KillThreads();
     views.reset();

@@ -1,7 +1,10 @@
 // Decoding a 24-megapixel JPEG (made here with cjpeg -quality 85) into a
 // full picture and into a fitted thumbnail, and the same file decoded by
-// djpeg at full size and at 1/8, in the same run.
+// djpeg at full size and at 1/8, in the same run; each with its peak memory
+// (ours in a process of its own above one that does nothing, djpeg's whole
+// process).
 #include "QimExif.h"
+#include "harness/BenchHarness.h"
 #include "qim/qimengin.h"
 
 #include <benchmark/benchmark.h>
@@ -54,22 +57,46 @@ Sample& sample() {
     return s;
 }
 
-void runEntry(int32_t (*entry)(QimView*, HANDLE), benchmark::State& state) {
+// One decode through the plug-in's entry.
+void decodeOnce(int32_t (*entry)(QimView*, HANDLE)) {
     Sample& s = sample();
-    for (auto _ : state) {
-        QimPicture* picture = qimCreatePicture();
-        QimView* view = qimCreateView(nullptr, nullptr);
-        qimSetViewPicture(view, picture);
-        qimSetPictureProperty(picture, QPP_PATH, s.windows.c_str(), int32_t(s.windows.size() + 1));
-        HANDLE f = qimFileOpen(s.windows.c_str(), 5);
-        entry(view, f);
-        qimFileClose(f);
-        QimBlockInfo* thumb = nullptr;
-        if (qimGetPictureProperty(picture, QPP_THUMB, &thumb, int32_t(sizeof thumb)) == int32_t(sizeof thumb))
-            qimDeleteBlock(thumb);
-        qimDestroyView(view);
-        qimDeletePicture(picture);
-    }
+    QimPicture* picture = qimCreatePicture();
+    QimView* view = qimCreateView(nullptr, nullptr);
+    qimSetViewPicture(view, picture);
+    qimSetPictureProperty(picture, QPP_PATH, s.windows.c_str(), int32_t(s.windows.size() + 1));
+    HANDLE f = qimFileOpen(s.windows.c_str(), 5);
+    entry(view, f);
+    qimFileClose(f);
+    QimBlockInfo* thumb = nullptr;
+    if (qimGetPictureProperty(picture, QPP_THUMB, &thumb, int32_t(sizeof thumb)) == int32_t(sizeof thumb))
+        qimDeleteBlock(thumb);
+    qimDestroyView(view);
+    qimDeletePicture(picture);
+}
+
+// The peak of one decode through an entry in a process of its own, above one
+// that does nothing; both taken before this process decodes anything, so no
+// memory its own decodes left to the heap hides in theirs.
+long entryPeakKb(int32_t (*entry)(QimView*, HANDLE)) {
+    static const auto peaks = [] {
+        sample();
+        auto one = [](int32_t (*e)(QimView*, HANDLE)) {
+            return std::max(0L, lhbench::inChild([&] {
+                                    decodeOnce(e);
+                                    return std::vector<double>{0};
+                                }).peakKb -
+                                    lhbench::baselineKb());
+        };
+        return std::pair<long, long>{one(qimImportProc), one(qimInfoProc)};
+    }();
+    return entry == qimImportProc ? peaks.first : peaks.second;
+}
+
+void runEntry(int32_t (*entry)(QimView*, HANDLE), benchmark::State& state) {
+    const long peakKb = entryPeakKb(entry);
+    for (auto _ : state)
+        decodeOnce(entry);
+    state.counters["peak_MB"] = double(peakKb) / 1024.0;
 }
 
 void BM_PluginFullPicture(benchmark::State& state) { runEntry(qimImportProc, state); }
@@ -77,9 +104,14 @@ void BM_PluginFittedThumbnail(benchmark::State& state) { runEntry(qimInfoProc, s
 
 void runDjpeg(const std::string& options, benchmark::State& state) {
     const std::string command = "djpeg " + options + " -outfile /dev/null " + sample().host;
-    for (auto _ : state)
-        if (std::system(command.c_str()) != 0)
+    long peakKb = 0;
+    for (auto _ : state) {
+        const lhbench::CommandRun run = lhbench::runCommand(command);
+        if (run.ms < 0)
             state.SkipWithError("djpeg failed");
+        peakKb = std::max(peakKb, run.peakKb);
+    }
+    state.counters["peak_MB"] = double(peakKb) / 1024.0;
 }
 void BM_DjpegFull(benchmark::State& state) { runDjpeg("", state); }
 void BM_DjpegScale8(benchmark::State& state) { runDjpeg("-scale 1/8", state); }

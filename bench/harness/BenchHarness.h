@@ -1,6 +1,7 @@
 // What the benchmarks share: timing a run (best, median and spread of many),
 // measuring a run in a child process of its own (so the peak resident size it
-// reports belongs to that run), starting a program with its output in a log,
+// reports belongs to that run), a run's peak memory in this process, a shell
+// command's time and peak, starting a program with its output in a log,
 // a private folder for a run, Windows paths of host files, and folders of many
 // photos made of links to one sample.
 #pragma once
@@ -126,6 +127,59 @@ inline long baselineKb() {
     return inChild([] { return std::vector<double>{0}; }).peakKb;
 }
 
+// A field of this process's /proc/self/status in kB ("VmRSS", "VmHWM"); 0
+// when it cannot be read.
+inline long statusKb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            kb = std::atol(line + n + 1);
+            break;
+        }
+    std::fclose(f);
+    return kb;
+}
+
+// Starts a new peak: the high-water mark of this process drops to its
+// present resident size, which this answers (kB). What a run holds before it
+// starts (its input, made by the bench) is then left out of its peak.
+inline long markPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    return statusKb("VmRSS");
+}
+
+// The peak resident size since markPeak() answered `markKb`, above that size.
+inline long peakSinceKb(long markKb) { return std::max(0L, statusKb("VmHWM") - markKb); }
+
+// f's answer and the peak resident size f reached above the size it started
+// at (kB): a run's own working memory, measured in this process. Memory an
+// earlier run left to the heap and f takes back is not counted: a first run,
+// or one in a child (inChild), gives the whole figure.
+template <typename F>
+auto withPeak(F&& f) -> std::pair<decltype(f()), long> {
+    const long mark = markPeak();
+    auto value = f();
+    return {std::move(value), peakSinceKb(mark)};
+}
+
+// "peak 120 MB, peer 40 MB: 3.00x" for a bench's memory line; no ratio
+// against a peer that took under 1 MB.
+inline std::string peakLine(long oursKb, long peerKb) {
+    char b[96];
+    const int n = std::snprintf(b, sizeof b, "peak %.1f MB, peer %.1f MB", oursKb / 1024.0, peerKb / 1024.0);
+    if (peerKb >= 1024 && n > 0)
+        std::snprintf(b + n, sizeof b - std::size_t(n), ": %.2fx", double(oursKb) / double(peerKb));
+    return b;
+}
+
 // Starts `args` (the first the program's path) with this process's
 // environment, `env` setting or replacing variables ("NAME", "value"); its
 // stdout and stderr go to `log`. The child's id, or -1 when it cannot start.
@@ -158,6 +212,50 @@ inline pid_t spawnProgram(std::vector<std::string> args,
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
+}
+
+struct CommandRun {
+    double ms = -1;   // wall time; -1 when it failed
+    long peakKb = 0;  // the peak resident size of its largest process; 0 when unknown
+};
+
+// Runs a shell command, its output and errors to /dev/null unless the
+// command sends them elsewhere: its wall time and its peak resident size.
+// A process's own peak counts the memory of the process it was started from
+// (exec keeps the larger), so the peak is read by /usr/bin/time, a small
+// process that starts the command and reads its usage.
+inline CommandRun runCommand(const std::string& command) {
+    char peakFile[] = "/tmp/lhbench-peak-XXXXXX";
+    const int peakFd = mkstemp(peakFile);
+    if (peakFd >= 0)
+        close(peakFd);
+    const bool timeTool = peakFd >= 0 && access("/usr/bin/time", X_OK) == 0;
+    std::vector<std::string> args = timeTool ? std::vector<std::string>{"/usr/bin/time", "-f", "%M", "-o", peakFile}
+                                             : std::vector<std::string>{};
+    for (const char* a : {"/bin/sh", "-c"})
+        args.emplace_back(a);
+    args.push_back(command);
+    // Spawned, not forked: a fork of a large bench would add its page
+    // tables' copy to the command's time.
+    const auto t = Clock::now();
+    const pid_t pid = spawnProgram(std::move(args), {}, "/dev/null");
+    if (pid < 0) {
+        if (peakFd >= 0)
+            unlink(peakFile);
+        return {};
+    }
+    int status = 0;
+    CommandRun run;
+    if (waitpid(pid, &status, 0) == pid)
+        run.ms = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? msSince(t) : -1;
+    if (FILE* f = timeTool ? std::fopen(peakFile, "r") : nullptr) {
+        if (std::fscanf(f, "%ld", &run.peakKb) != 1)
+            run.peakKb = 0;
+        std::fclose(f);
+    }
+    if (peakFd >= 0)
+        unlink(peakFile);
+    return run;
 }
 
 // "Z:\..." of a host path, as the system names files.

@@ -3,6 +3,7 @@
 // convert's figure is its run with the operation less its run without one
 // (reading and writing the same file), so both time the operation alone.
 #include "brush/Brush.h"
+#include "harness/BenchHarness.h"
 #include "pixwork/Pixwork.h"
 #include "win32.h"
 
@@ -259,23 +260,23 @@ int main(int argc, char** argv) {
                     "-fuzz 12.5% -fill red -floodfill +0+0 red"});
 
     const double baseOne = runConvert(ppm, "", true), baseAll = runConvert(ppm, "", false);
-    std::printf("%-20s %9s %9s %9s %9s %9s %8s %8s\n", "operation", "ours", "Mpix/s", "vips 1t", "vips", "convert1t",
-                "convert", "ratio1t");
+    std::printf("%-20s %9s %9s %9s %9s %9s %8s %8s   %s\n", "operation", "ours", "Mpix/s", "vips 1t", "vips",
+                "convert1t", "convert", "ratio1t", "peak memory, ours and vips 1t's, each above the process before it");
     const char* only = argc > 2 ? argv[2] : nullptr;
     for (const Row& row : rows) {
         if (only && !std::strstr(row.name, only))
             continue;
-        const double ours = bestOf(3, row.ours);
+        const auto [ours, oursKb] = lhbench::withPeak([&] { return bestOf(3, row.ours); });
         vips_concurrency_set(1);
-        const double v1 = runVips(vin, row.vips);
+        const auto [v1, vipsKb] = lhbench::withPeak([&] { return runVips(vin, row.vips); });
         vips_concurrency_set(0);
         const double vd = runVips(vin, row.vips);
         const double c1 = std::max(0.0, runConvert(ppm, row.convertOp, true) - baseOne);
         const double cd = std::max(0.0, runConvert(ppm, row.convertOp, false) - baseAll);
         // Ours over the faster tool on one thread.
         const double faster = std::min(v1, c1 > 0 ? c1 : 1e30);
-        std::printf("%-20s %9.1f %9.1f %9.1f %9.1f %9.1f %8.1f %8.2f\n", row.name, ours, mpix / ours * 1000, v1, vd,
-                    c1, cd, ours / faster);
+        std::printf("%-20s %9.1f %9.1f %9.1f %9.1f %9.1f %8.1f %8.2f   %s\n", row.name, ours, mpix / ours * 1000, v1,
+                    vd, c1, cd, ours / faster, lhbench::peakLine(oursKb, vipsKb).c_str());
     }
 
     // One mouse move of a soft 100-pixel tip: the dabs along 40 pixels.

@@ -204,6 +204,29 @@ HGLOBAL OrloDibResample(HGLOBAL dib, int width, int height, int) {
 }
 
 HGLOBAL OrloDibResampleHQ(HGLOBAL dib, int width, int height) {
+    if (!sizeAllowed(width, height)) return nullptr;
+    {
+        // Grey and 24-bit rows are read in place and resampled straight into
+        // the new block: neither the source nor the result is copied whole.
+        Locked source(dib);
+        auto rows = rowsInPlace(source);
+        if (rows && (rows->bits == 24 || rows->greyRamp)) {
+            const bool grey = rows->bits == 8;
+            const RowsView view{rows->width, rows->height, grey, rows->resX, rows->resY, rows->top, rows->step};
+            const int bits = grey ? 8 : 24;
+            const std::vector<Rgb> palette = grey ? greyPalette() : std::vector<Rgb>{};
+            const size_t stride = size_t(rowBytesFor(width, bits));
+            HGLOBAL out = newUnclearedBlock(40 + palette.size() * 4 + stride * size_t(height));
+            Locked o(out);
+            if (!o) {
+                freeBlock(out);
+                return nullptr;
+            }
+            const size_t head = writeDibHead(o.data, width, height, bits, palette, rows->resX, rows->resY);
+            resampleFilteredInto(view, width, height, o.data + head, ptrdiff_t(stride));
+            return out;
+        }
+    }
     auto im = imageOf(dib);
     if (!im || !sizeAllowed(width, height)) return nullptr;
     return dibOf(resampleFiltered(*im, width, height));

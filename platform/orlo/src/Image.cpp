@@ -419,19 +419,25 @@ Image resampleFiltered(const Image& src, int width, int height) {
 }
 
 Image resampleFiltered(const RowsView& im, int width, int height) {
+    Image out = *makeImage(width, height, im.grey ? 8 : 24);
+    out.resX = im.resX;
+    out.resY = im.resY;
+    resampleFilteredInto(im, width, height, out.row(0), ptrdiff_t(out.stride()));
+    return out;
+}
+
+void resampleFilteredInto(const RowsView& im, int width, int height, uint8_t* bottom, ptrdiff_t stride) {
     const bool grey = im.grey;
     int ch = grey ? 1 : 3;
     const Taps tx = taps(im.width, width), ty = taps(im.height, height);
     // Rows filtered across are kept in a ring just deep enough for the widest
     // span down; each is filtered once, when first needed.
     const size_t rowFloats = size_t(width) * size_t(ch);
+    const size_t padding = size_t(rowBytesFor(width, grey ? 8 : 24)) - rowFloats;
     const int depth = ty.widest;
     std::vector<float> ring(rowFloats * size_t(depth));
     std::vector<int> held(size_t(depth), -1);
     std::vector<float> acc(rowFloats);
-    Image out = *makeImage(width, height, grey ? 8 : 24);
-    out.resX = im.resX;
-    out.resY = im.resY;
     for (int y = 0; y < height; ++y) {
         const int first = ty.first[size_t(y)], n = ty.count[size_t(y)];
         const float* w = ty.weights.data() + ty.offset[size_t(y)];
@@ -449,10 +455,10 @@ Image resampleFiltered(const RowsView& im, int width, int height) {
             const float wk = w[k];
             for (size_t x = 0; x < rowFloats; ++x) acc[x] += wk * m[x];
         }
-        uint8_t* d = out.row(y);
+        uint8_t* d = bottom + ptrdiff_t(y) * stride;
         for (size_t x = 0; x < rowFloats; ++x) d[x] = toByte(acc[x]);
+        if (padding) std::memset(d + rowFloats, 0, padding);
     }
-    return out;
 }
 
 std::optional<Image> crop(const Image& im, int x, int y, int width, int height) {

@@ -82,6 +82,9 @@ struct RowsView {
     const uint8_t* fromBottom(int y) const { return top + ptrdiff_t(height - 1 - y) * step; }
 };
 Image resampleFiltered(const RowsView& rows, int width, int height);
+// The same rows written straight into memory held elsewhere: row y from the
+// bottom at bottom + y * stride, padding to 4 bytes zeroed.
+void resampleFilteredInto(const RowsView& rows, int width, int height, uint8_t* bottom, ptrdiff_t stride);
 // Clipped crop, rows counted from the bottom; nullopt when empty.
 std::optional<Image> crop(const Image& image, int x, int y, int width, int height);
 

@@ -2,12 +2,16 @@
 // intermediate, one weight list per position, libm rounding. Both must give
 // the same bytes.
 #include "Image.h"
+#include "orlo/OrloDLL.h"
+
+#include "win32/memory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -101,20 +105,67 @@ Image noise(int w, int h, int bits, uint32_t seed) {
     return im;
 }
 
+// A packed DIB of the picture in a movable block, its rows top-down when asked.
+HGLOBAL blockOfPicture(const Image& im, bool topDown) {
+    Bytes bytes = packDib(im);
+    if (topDown) {
+        const int32_t h = -im.height;
+        std::memcpy(bytes.data() + 8, &h, 4);
+        const size_t head = bytes.size() - size_t(im.stride()) * size_t(im.height), stride = size_t(im.stride());
+        for (int y = 0; y < im.height / 2; ++y)
+            std::swap_ranges(bytes.begin() + ptrdiff_t(head + size_t(y) * stride),
+                             bytes.begin() + ptrdiff_t(head + size_t(y + 1) * stride),
+                             bytes.begin() + ptrdiff_t(head + size_t(im.height - 1 - y) * stride));
+    }
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    return h;
+}
+
+struct Case {
+    int sw, sh, dw, dh;
+};
+const Case kCases[] = {
+    {1, 1, 1, 1},     {1, 1, 7, 5},    {7, 5, 1, 1},     {2, 1, 1, 1},     {600, 400, 300, 200},
+    {601, 401, 300, 200}, {37, 23, 19, 11}, {37, 23, 74, 46}, {37, 23, 111, 7}, {5, 300, 3, 1},
+    {300, 5, 1, 299}, {1000, 3, 7, 3},  {13, 17, 13, 18}, {64, 64, 63, 65}, {999, 17, 10, 17},
+};
+
 }  // namespace
 
+// The block the DIB call answers, byte for byte (header, grey table, row
+// padding, resolution), is the reference's picture packed, whichever way the
+// source's rows run and whether they are read in place or converted first.
+TEST(OrloResample, DibCallGivesThePackedReference) {
+    uint32_t seed = 100;
+    for (int bits : {24, 8, 4})
+        for (bool topDown : {false, true})
+            for (const Case& c : kCases) {
+                Image src = noise(c.sw, c.sh, bits, seed++);
+                src.resX = 2835 + c.sw, src.resY = 3780 + c.sh;
+                // A 4-bit file holds 16 entries: the coloured ones.
+                if (bits == 4) src.palette.erase(src.palette.begin(), src.palette.begin() + 16);
+                HGLOBAL dib = blockOfPicture(src, topDown);
+                HGLOBAL out = OrloDibResampleHQ(dib, c.dw, c.dh);
+                ASSERT_NE(out, nullptr);
+                Image plain = reference(src, c.dw, c.dh);
+                plain.resX = src.resX, plain.resY = src.resY;
+                const Bytes want = packDib(plain);
+                const auto* got = static_cast<const uint8_t*>(GlobalLock(out));
+                EXPECT_TRUE(GlobalSize(out) == want.size() && std::memcmp(got, want.data(), want.size()) == 0)
+                    << bits << "-bit " << (topDown ? "top-down " : "") << c.sw << "x" << c.sh << " -> " << c.dw
+                    << "x" << c.dh;
+                GlobalUnlock(out);
+                GlobalFree(out);
+                GlobalFree(dib);
+            }
+}
+
 TEST(OrloResample, FilteredMatchesTwoPassReference) {
-    struct Case {
-        int sw, sh, dw, dh;
-    };
-    const Case cases[] = {
-        {1, 1, 1, 1},     {1, 1, 7, 5},    {7, 5, 1, 1},     {2, 1, 1, 1},     {600, 400, 300, 200},
-        {601, 401, 300, 200}, {37, 23, 19, 11}, {37, 23, 74, 46}, {37, 23, 111, 7}, {5, 300, 3, 1},
-        {300, 5, 1, 299}, {1000, 3, 7, 3},  {13, 17, 13, 18}, {64, 64, 63, 65}, {999, 17, 10, 17},
-    };
     uint32_t seed = 1;
     for (int bits : {24, 8, 4})
-        for (const Case& c : cases) {
+        for (const Case& c : kCases) {
             const Image src = noise(c.sw, c.sh, bits, seed++);
             const Image fast = resampleFiltered(src, c.dw, c.dh), plain = reference(src, c.dw, c.dh);
             ASSERT_EQ(fast.bits, plain.bits);
