@@ -291,7 +291,8 @@ TEST(LumenharborDesktop, GrownAndMaximisedWindowsShowNoOldPieces) {
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "shrunk by the grip"));
     dragGrip(desk.rectOf(w), 100, 100);
-    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 50; }));
+    ASSERT_TRUE(waitFor([&] { return desk.rectOf(w).width == kDefaultWidth - 50; }))
+        << desk.rectOf(w).width << "x" << desk.rectOf(w).height;
     parkPointer(desk.rectOf(w));
     EXPECT_TRUE(showsAFreshWindow(desk, w, false, "grown by the grip"));
 

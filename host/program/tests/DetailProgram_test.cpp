@@ -104,8 +104,15 @@ TEST(DetailProgram, ANameTypedIntoTheEditorRenamesThePhotoOnX11) {
     EXPECT_TRUE(renamed) << readFile(p.outputFile);
     EXPECT_FALSE(fs::exists(folder / "photo1.jpg"));
     EXPECT_TRUE(fs::exists(folder / "photo0.jpg"));
-    // The folder is shown again with the new name (its row moves first in the name order).
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The folder is shown again with the new name: its row moves first in the
+    // name order, above the other photo's. Only the thumbnails' column is read,
+    // as the texts beside them hold both greys.
+    EXPECT_TRUE(waitFor([&] {
+        const Picture pic = screen.grab();
+        const Box renamed = boxOf(pic, grey(greys[1]), second.left, y0, second.right + 1, y1);
+        const Box other = boxOf(pic, grey(greys[0]), second.left, y0, second.right + 1, y1);
+        return !renamed.empty() && !other.empty() && renamed.bottom < other.top;
+    })) << readFile(p.outputFile);
     screen.screenshot("browser_details_x11.png");
 
     ASSERT_EQ(xdo("key alt+F4"), 0);

@@ -28,6 +28,8 @@ using book_photos::wizardCorner;
 // the new background).
 constexpr POINT kSelectBackground = {772, 196}, kPopup = {380, 121}, kSecondBackground = {519, 176};
 constexpr POINT kBinder = {178, 160};
+// Two points of the page's margins, clear of its photos and texts.
+constexpr POINT kPageMargins[] = {{208, 406}, {578, 416}};
 constexpr RECT kPageLeft = {190, 120, 376, 430}, kPanelUnderPopup = {652, 228, 746, 266};
 
 // Pixels that differ clearly between two pictures inside `r` (main window coordinates).
@@ -79,10 +81,25 @@ TEST(OptionPopupProgram, TheBackgroundPopupChangesThePageOnX11) {
         const uint32_t v = s.at(button.x, button.y);
         return !near(v, 0xF7F8FA, 8) && (v & 0xFF) > ((v >> 16) & 0xFF) + 40;
     })) << "the custom panel's background button";
-    // The page drawn (the binder strip left of it), then settled: two looks running alike.
+    // The page drawn (the binder strip left of it) in the book's own look, its
+    // margins wearing the theme's green background, then settled: two looks
+    // running alike. A busy program can stand still a while on the page's
+    // first, light layout before it lays the theme's over it.
     const POINT binder = inMain(kBinder);
-    ASSERT_TRUE(waitUntil([&](const Picture& s) { return near(s.at(binder.x, binder.y), 0x3C3C46, 12); }))
-        << "the page with its binder strip";
+    auto themed = [](uint32_t v) {
+        const int r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF;
+        return g > r + 16 && g < 0xC0;
+    };
+    ASSERT_TRUE(waitUntil([&](const Picture& s) {
+        if (!near(s.at(binder.x, binder.y), 0x3C3C46, 12))
+            return false;
+        for (POINT m : kPageMargins) {
+            const POINT q = inMain(m);
+            if (!themed(s.at(q.x, q.y)))
+                return false;
+        }
+        return true;
+    })) << "the page with its binder strip and the theme's background";
     Picture last;
     ASSERT_TRUE(waitUntil([&](const Picture& s) {
         const bool same = !last.pixels.empty() && changedIn(s, last, o, RECT{0, 70, 1000, 600}) == 0;

@@ -502,13 +502,16 @@ TEST(ScreensProgram, ACutFolderFadesAndANewFolderIsNamedInTheTreeOnX11) {
         return boxOf(pic, kFolderYellow, t0.x, cut.first, t1.x, cut.second + 1).empty();
     })) << "the cut folder is not drawn faded";
 
-    // "New Folder" on the desktop root: an edit box over the new row, its name selected.
+    // "New Folder" on the desktop root: an edit box over the new row, its name
+    // selected. The right click selects the root's own row first, so the
+    // selection is looked for below it: typing before the edit box opens would
+    // go to the tree.
     const Box root = boxOf(walk.grab(), kDesktopBlue, t0.x, t0.y, t1.x, t1.y);
     ASSERT_FALSE(root.empty());
     ASSERT_TRUE(walk.openMenu({root.right + 20, root.centre().y})) << "no context menu; " << readFile(p.outputFile);
     ASSERT_EQ(xdo("key n"), 0);
-    EXPECT_TRUE(walk.waitUntil([&](const Picture& pic) {
-        Box selected = boxOf(pic, kSelectedText, t0.x, t0.y, t1.x, t1.y);
+    ASSERT_TRUE(walk.waitUntil([&](const Picture& pic) {
+        Box selected = boxOf(pic, kSelectedText, t0.x, root.bottom + 1, t1.x, t1.y);
         return !selected.empty() && selected.width() > 40;
     })) << "no name open for editing; " << readFile(p.outputFile);
     EXPECT_TRUE(walk.settle());
