@@ -207,7 +207,7 @@ TEST(FullViewProgram, PageOneFillsTheScreenHeadless) {
                        {"LH_TEST_PAGE_EDIT", windowsPath(coral) + ";" + windowsPath(stripes)},
                        {"LH_TEST_FULL_VIEW", "1"}},
                       (sandbox() / "full_view_headless.log").string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    EXPECT_EQ(waitForExitWhileWorking(p), 0) << readFile(p.outputFile);
     stop(p);
     const Picture pic = readPng(shot);
     ASSERT_EQ(pic.width, 1280);
