@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace host::testing {
@@ -107,6 +110,48 @@ int xdoDrag(int x0, int y0, int x1, int y1, int steps) {
     for (int step = 1; step <= steps; ++step)
         args += " mousemove" + at(x0 + (x1 - x0) * step / steps, y0 + (y1 - y0) * step / steps) + " sleep 0.05";
     return xdo(args + " sleep 0.2 mousemove" + at(x1, y1) + " sleep 0.2 mouseup 1");
+}
+
+namespace {
+
+// The processor time, in clock ticks, process `pid` has used; -1 when it cannot be read.
+long long processorTicks(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // The name in parentheses may hold spaces: the fields are counted after it.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    long long user = 0, system = 0;
+    // State is the first field after the name; user and system time are the 12th and 13th.
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12)
+            user = std::atoll(field.c_str());
+        else if (i == 13)
+            system = std::atoll(field.c_str());
+    }
+    return fields ? user + system : -1;
+}
+
+}  // namespace
+
+std::optional<int> waitForExitWhileWorking(Program& p) {
+    long long seen = -1;
+    auto lastProgress = std::chrono::steady_clock::now();
+    for (;;) {
+        if (const std::optional<int> rc = waitForExit(p, std::chrono::seconds(1)))
+            return rc;
+        const long long ticks = processorTicks(p.pid);
+        const auto now = std::chrono::steady_clock::now();
+        if (ticks != seen) {
+            seen = ticks;
+            lastProgress = now;
+        } else if (now - lastProgress > kStatePatience) {
+            return std::nullopt;
+        }
+    }
 }
 
 std::optional<int> closeAnswering(Program& p, const std::string& answer) {

@@ -64,6 +64,11 @@ int xdo(const std::string& args);
 // with pauses that let a busy program see the press, each move and the last
 // position before the release; xdotool's exit status.
 int xdoDrag(int x0, int y0, int x1, int y1, int steps);
+// Waits for a program that ends by itself (a scripted headless run) for as
+// long as it keeps using processor time: a loaded machine slows such a run
+// without bound. Its exit status; empty after kStatePatience without any
+// progress, the program then still running.
+std::optional<int> waitForExitWhileWorking(Program& p);
 // Closes the program as a person does, with Alt+F4, and answers whatever it
 // asks on the way out (a save question) with the key `answer` ("n", "y")
 // until it ends. Its exit status; empty when it was still running after

@@ -2,6 +2,7 @@
 // page of a new book (headless screenshots).
 #include "BookPhotos.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ Picture run(const char* dialog, const char* shotName, const char* alsoAs) {
     const std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}, {"LH_TEST_BOOK_DIALOG", dialog}};
     Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
                       (sandbox() / (std::string("book_dialog_") + dialog + ".log")).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    EXPECT_EQ(waitForExitWhileWorking(p), 0) << readFile(p.outputFile);
     stop(p);
     std::error_code ec;
     fs::copy_file(shot, std::string(LH_SCREENSHOT_DIR) + "/" + alsoAs, fs::copy_options::overwrite_existing, ec);

@@ -153,7 +153,7 @@ TEST(BookPagesProgram, ThreeHandedPhotosFillPageOneAndStartPageTwo) {
                       {{"LH_SCREEN", "1280x1024"},
                        {"LH_TEST_BOOK_PHOTOS", windowsPath(a) + ";" + windowsPath(b) + ";" + windowsPath(c)}},
                       (sandbox() / "book_workspace.log").string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    EXPECT_EQ(waitForExitWhileWorking(p), 0) << readFile(p.outputFile);
     stop(p);
     const Picture pic = readPng(shot);
     ASSERT_EQ(pic.width, 1280);

@@ -66,6 +66,8 @@ std::vector<int> middleEdges(const FullViewRun& run) {
     return run.edges(kScreenH / 2, kScreenW / 2 - 250, kScreenW / 2 + 250);
 }
 bool fullViewStriped(const FullViewRun& run) { return middleEdges(run).size() >= 4; }
+// The whole middle row: zoomed in, the stripes may all lie off its centre.
+std::vector<int> rowEdges(const FullViewRun& run) { return run.edges(kScreenH / 2, 0, kScreenW); }
 // The mean distance between stripe edges; 0 with fewer than two.
 double stripeWidth(const std::vector<int>& e) {
     return e.size() < 2 ? 0.0 : double(e.back() - e.front()) / double(e.size() - 1);
@@ -154,17 +156,32 @@ TEST(FullViewProgram, KeypadPlusZoomsAndADragPansOnX11) {
     std::vector<int> last;
     ASSERT_TRUE(waitFor([&] { return settledStriped(run, &last); })) << readFile(run.program.outputFile);
 
-    // Keypad + three times: the stripes are drawn wider.
-    const double fitted = stripeWidth(middleEdges(run));
+    // Keypad + three times: the stripes are drawn wider. Each step is waited
+    // for until it stands still before the next key: a busy program draws
+    // only the last of keys sent together, and the drag below must start from
+    // the last step, not from one still to come.
+    double width = stripeWidth(rowEdges(run));
+    const double fitted = width;
     ASSERT_GT(fitted, 0.0);
-    ASSERT_EQ(xdo("key KP_Add sleep 0.2 key KP_Add sleep 0.2 key KP_Add"), 0);
-    ASSERT_TRUE(waitFor([&] { return stripeWidth(middleEdges(run)) > fitted * 1.4; })) << "zoomed in from " << fitted;
+    for (int press = 1; press <= 3; ++press) {
+        const double was = width;
+        ASSERT_EQ(xdo("key KP_Add"), 0);
+        last.clear();
+        ASSERT_TRUE(waitFor([&] {
+            const std::vector<int> now = rowEdges(run);
+            const bool same = now == last;
+            last = now;
+            width = stripeWidth(now);
+            return same && width > was;
+        })) << "zoom step " << press << " from a stripe width of " << was;
+    }
+    ASSERT_GT(width, fitted * 1.4);
 
     // A drag moves the page with the pointer: the stripes' edges move.
-    const std::vector<int> before = middleEdges(run);
+    const std::vector<int> before = last;
     ASSERT_EQ(xdoDrag(700, 500, 563, 430, 6), 0);
     ASSERT_TRUE(waitFor([&] {
-        const std::vector<int> now = middleEdges(run);
+        const std::vector<int> now = rowEdges(run);
         return !now.empty() && now != before;
     })) << "the page moved";
     run.screen.screenshot("photo_book_fullview_zoomed_x11.png");
@@ -190,7 +207,7 @@ TEST(FullViewProgram, PageOneFillsTheScreenHeadless) {
                        {"LH_TEST_PAGE_EDIT", windowsPath(coral) + ";" + windowsPath(stripes)},
                        {"LH_TEST_FULL_VIEW", "1"}},
                       (sandbox() / "full_view_headless.log").string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    EXPECT_EQ(waitForExitWhileWorking(p), 0) << readFile(p.outputFile);
     stop(p);
     const Picture pic = readPng(shot);
     ASSERT_EQ(pic.width, 1280);

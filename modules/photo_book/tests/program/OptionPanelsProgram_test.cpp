@@ -2,6 +2,7 @@
 // background pop-up, and the backgrounds chosen in the wizard and in the
 // pop-up covering the page (headless screenshots).
 #include "ProgramRun.h"
+#include "XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ Picture run(const char* step, const char* name) {
     Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
                       (sandbox() / (std::string("options_") + step + ".log")).string());
     // The run waits for states, not times: a loaded machine only makes it slower.
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(240)), 0) << readFile(p.outputFile);
+    EXPECT_EQ(waitForExitWhileWorking(p), 0) << readFile(p.outputFile);
     stop(p);
     return readPng(shot);
 }

@@ -50,7 +50,7 @@ Picture run(const std::string& shot, const std::string& script, const char* log)
     if (!script.empty())
         env["LH_TEST_PAGE_EDIT"] = script;
     Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env, (sandbox() / log).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    EXPECT_EQ(waitForExitWhileWorking(p), 0) << readFile(p.outputFile);
     stop(p);
     return readPng(shot);
 }

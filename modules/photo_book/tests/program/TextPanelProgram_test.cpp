@@ -51,7 +51,7 @@ TEST(TextPanelProgram, ANewShadowedTextInThePanelOverThePage) {
     Program p = start({"--headless", "--module", "9", "--screenshot", shot},
                       {{"LH_SCREEN", "1280x1024"}, {"LH_TEST_TEXT_PANEL", "Summer 2024"}},
                       (sandbox() / "text_panel.log").string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(90)), 0) << readFile(p.outputFile);
+    EXPECT_EQ(waitForExitWhileWorking(p), 0) << readFile(p.outputFile);
     stop(p);
     const Picture pic = readPng(shot);
     ASSERT_EQ(pic.width, 1280);

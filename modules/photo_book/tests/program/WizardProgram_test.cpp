@@ -3,6 +3,7 @@
 // reached with "Next" (headless screenshots).
 #include "BookPhotos.h"
 #include "ProgramRun.h"
+#include "XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ Picture run(const char* page) {
     std::map<std::string, std::string> env{{"LH_SCREEN", "1280x1024"}, {"LH_TEST_WIZARD", page}};
     Program p = start({"--headless", "--module", "9", "--screenshot", shot}, env,
                       (sandbox() / (std::string("wizard_") + page + ".log")).string());
-    EXPECT_EQ(waitForExit(p, std::chrono::seconds(60)), 0) << readFile(p.outputFile);
+    EXPECT_EQ(waitForExitWhileWorking(p), 0) << readFile(p.outputFile);
     stop(p);
     return readPng(shot);
 }
