@@ -164,6 +164,10 @@ TEST(QimSelection, OnePixelAtZoomFourIsAFourByFourSquare) {
         const int rx = x + 2, ry = y + 2;
         EXPECT_EQ(v, ((rx + ry) & 7) < 4 ? 0u : 0xFFFFFFu) << x << "," << y;
     }
+    // Each drawing moves the engine's dash phase on by one: seven more leave it
+    // where the case found it, for a repeated run and the cases after it.
+    for (int i = 0; i < 7; ++i)
+        qimDrawSelection(s.view, c.dc, 1);
     qimSetSelection(s.view, nullptr);
     qimDeleteLayer(sel);
 }
