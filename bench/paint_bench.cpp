@@ -9,8 +9,9 @@
 //     ImageMagick's flood fill with a 12.5 % fuzz (the fill's own tolerance is
 //     0x20 of 0x100 per channel).
 //
-//   paint_bench [--no-magick] [--line-only]
-// (--line-only: the line alone, without the brush stroke and the fill)
+//   paint_bench [--no-magick] [--line-only] [--line-reps N]
+// (--line-only: the line alone, without the brush stroke and the fill;
+// --line-reps: how many times each line is timed, 200 unless given)
 #include "editing/BrushStrokeDriver.h"
 #include "editing/LayerOps.h"
 #include "editing/PhotoEditWnd.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,7 +42,7 @@ constexpr int kMoves = 200;
 constexpr int kReps = 5;
 // The line takes well under a millisecond: more tries, so a loaded machine's
 // best comes near the quiet one.
-constexpr int kLineReps = 200;
+int lineReps = 200;
 constexpr COLORREF kLayerColour = RGB(90, 140, 200);
 
 using lhbench::Clock;
@@ -139,14 +141,14 @@ void line(Canvas& c, bool magick) {
     HWND w = c.canvas.GetHwnd();
     HGLOBAL image = c.canvas.CurrentImage();
     std::vector<double> ours;
-    for (int r = 0; r < kLineReps; ++r) {
+    for (int r = 0; r < lineReps; ++r) {
         auto start = Clock::now();
         c.canvas.PaintLine(w, image, kX0, kY0, kX1, kY1, RGB(20, 20, 20), kLineWidth, 1);
         ours.push_back(msSince(start));
     }
     // The coverage alone: what PaintLine spends before its blend.
     std::vector<double> maskTimes;
-    for (int r = 0; r < kLineReps; ++r) {
+    for (int r = 0; r < lineReps; ++r) {
         RECT unused{};
         auto start = Clock::now();
         HGLOBAL m = c.canvas.RenderLineMask(w, kX0, kY0, kX1, kY1, kLineWidth, 1, &unused);
@@ -161,7 +163,7 @@ void line(Canvas& c, bool magick) {
     // cairo: the same line into an A8 surface of the coverage's size, round caps.
     std::vector<double> cairoTimes;
     cairo_surface_t* surface = nullptr;
-    for (int r = 0; r < kLineReps; ++r) {
+    for (int r = 0; r < lineReps; ++r) {
         if (surface)
             cairo_surface_destroy(surface);
         auto start = Clock::now();
@@ -197,12 +199,12 @@ void line(Canvas& c, bool magick) {
     }
     cairo_surface_destroy(surface);
     const double psnr = mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99.0;
-    std::printf("line (1,000 px, width %d, anti-aliased): PaintLine %.2f ms; cairo A8 stroke %.2f ms (ratio %.2f, goal "
+    std::printf("line (1,000 px, width %d, anti-aliased): PaintLine %.3f ms; cairo A8 stroke %.3f ms (ratio %.2f, goal "
                 "within 2x: %s)\n",
                 kLineWidth, best(ours), best(cairoTimes), best(ours) / best(cairoTimes),
                 best(ours) <= 2 * best(cairoTimes) ? "met" : "missed");
     // Timed apart, so under load it may come out above the whole line's best.
-    std::printf("  the coverage alone (RenderLineMask) %.2f ms\n", best(maskTimes));
+    std::printf("  the coverage alone (RenderLineMask) %.3f ms\n", best(maskTimes));
     std::printf("  coverage against cairo's over the %d x %d box: PSNR %.1f dB, largest difference %d at (%d, %d)"
                 " (the line runs (%d, %d)-(%d, %d))\n",
                 bw, bh, psnr, maxDiff, int(maxAt.x), int(maxAt.y), kX0, kY0, kX1, kY1);
@@ -296,6 +298,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-magick") == 0)
             magick = false;
+        if (std::strcmp(argv[i], "--line-reps") == 0 && i + 1 < argc)
+            lineReps = std::max(1, std::atoi(argv[++i]));
         if (std::strcmp(argv[i], "--line-only") == 0)
             lineOnly = true;
     }

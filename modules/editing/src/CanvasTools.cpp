@@ -468,12 +468,13 @@ struct AreaTap {
 struct AreaTaps {
     std::vector<float> pool;
     std::vector<AreaTap> taps;
-    int slots = 0;  // the weights' stride
+    std::vector<double> sums;  // the weights' sums before normalising
+    int slots = 0;             // the weights' stride
     const AreaTap& operator[](size_t i) const { return taps[i]; }
 };
 
-AreaTaps areaTaps(int src, int dst) {
-    AreaTaps out;
+// Fills `out` (its storage kept from an earlier call where large enough).
+void areaTaps(int src, int dst, AreaTaps& out) {
     out.taps.resize(static_cast<size_t>(dst));
     const double scale = double(src) / dst;
     // A tap spans at most ceil(scale) + 1 source pixels: every tap gets that
@@ -482,7 +483,8 @@ AreaTaps areaTaps(int src, int dst) {
     const int slots = int(std::ceil(scale)) + 1;
     out.slots = slots;
     out.pool.resize(static_cast<size_t>(dst) * size_t(slots));
-    std::vector<double> sums(static_cast<size_t>(dst));
+    std::vector<double>& sums = out.sums;
+    sums.resize(static_cast<size_t>(dst));
     for (int i = 0; i < dst; ++i) {
         AreaTap& tap = out.taps[size_t(i)];
         const double a = i * scale, b = (i + 1) * scale;
@@ -511,7 +513,6 @@ AreaTaps areaTaps(int src, int dst) {
         for (int k = 0; k < slots; ++k)
             w[k] = float(w[k] / sum);
     }
-    return out;
 }
 
 // The leftmost and rightmost set pixel of a 1-bit row among its first `width`
@@ -564,37 +565,40 @@ RowSpans gatherRowSpans(int h, Span span) {
 // For each source column c, the output columns whose taps reach it:
 // the first whose tap ends at or after c, the last whose tap starts at or
 // before c, the first that starts at or after c (width when none) and the
-// last that ends at or before c (-1 when none). The taps' first and last
-// source pixels grow with the column, so one sweep each.
+// last that ends at or before c (-1 when none).
 struct TapReach {
     std::vector<int> firstEnding, lastStarting, firstStarting, lastEnding;
 };
 
-TapReach tapReach(const AreaTaps& taps, int src) {
-    // Only a shrink (src > dst) comes here.
+void tapReach(const AreaTaps& taps, int src, TapReach& r) {
+    // Only a shrink (src > dst) comes here: the first tap starts at 0, the
+    // last ends at src - 1, and both ends grow with the column.
     const int dst = int(taps.taps.size());
     auto start = [&](int x) { return taps[size_t(x)].first; };
     auto end = [&](int x) { return taps[size_t(x)].first + taps[size_t(x)].count - 1; };
-    TapReach r;
     r.firstEnding.resize(size_t(src));
     r.lastStarting.resize(size_t(src));
     r.firstStarting.resize(size_t(src));
     r.lastEnding.resize(size_t(src));
-    // In a shrink a tap's first and last source pixels move on by at least
-    // one a column, so each answer moves on by at most one a source column:
-    // one comparison each, no loop.
-    int fe = 0, ls = 0, fs = 0, le = -1;
-    for (int c = 0; c < src; ++c) {
-        fe += int(fe < dst - 1) & int(end(fe) < c);
-        ls += int(ls < dst - 1) & int(start(std::min(ls + 1, dst - 1)) <= c);
-        fs += int(fs < dst) & int(start(std::min(fs, dst - 1)) < c);
-        le += int(le < dst - 1) & int(end(std::min(le + 1, dst - 1)) <= c);
-        r.firstEnding[size_t(c)] = fe;
-        r.lastStarting[size_t(c)] = ls;
-        r.firstStarting[size_t(c)] = fs;
-        r.lastEnding[size_t(c)] = le;
+    // Each answer holds over a stretch of columns between two taps' ends:
+    // filled a stretch at a time, from column *c up to `to`.
+    auto put = [src](std::vector<int>& v, int* c, int to, int value) {
+        const int stop = std::min(to, src - 1);
+        if (stop >= *c) {
+            std::fill(v.begin() + *c, v.begin() + stop + 1, value);
+            *c = stop + 1;
+        }
+    };
+    int fe = 0, ls = 0, fs = 0, le = 0;
+    put(r.lastEnding, &le, end(0) - 1, -1);
+    for (int x = 0; x < dst; ++x) {
+        const bool lastTap = x == dst - 1;
+        put(r.firstEnding, &fe, lastTap ? src - 1 : end(x), x);
+        put(r.lastStarting, &ls, lastTap ? src - 1 : start(x + 1) - 1, x);
+        put(r.firstStarting, &fs, start(x), x);
+        put(r.lastEnding, &le, lastTap ? src - 1 : end(x + 1) - 1, x);
     }
-    return r;
+    put(r.firstStarting, &fs, src - 1, dst);
 }
 
 // How many output rows on the shrink tells of ahead.
@@ -609,6 +613,18 @@ struct MidRow {
     int lo = 0, hi = -1;
     int in = 0, out = -1;
     size_t at = 0;
+};
+
+// The shrink's working buffers, kept per thread between calls: a line tool
+// shrinks one line after another, and fresh buffers cost more than the sums.
+// Each call sizes (and where it matters clears) what it uses.
+struct ShrinkScratch {
+    AreaTaps tx, ty;
+    TapReach reach;
+    std::vector<float> full, heads, tails, edges, acc;
+    std::vector<MidRow> mid;
+    std::vector<int> outLo, outHi;
+    std::vector<BYTE> bytes;
 };
 
 // The area-average shrink of a 1-bit drawing to width x height, given each
@@ -626,17 +642,24 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     // the general route.
     if (tw <= width || th <= height)
         return false;
-    const AreaTaps tx = areaTaps(tw, width), ty = areaTaps(th, height);
+    // (The row callbacks only blend or copy bytes: nothing shrinks again
+    // while these are in use.)
+    thread_local ShrinkScratch sc;
+    AreaTaps& tx = sc.tx;
+    AreaTaps& ty = sc.ty;
+    areaTaps(tw, width, tx);
+    areaTaps(th, height, ty);
     const double scaleX = double(tw) / width;
     // When each row's set pixels are one run, a column whose tap lies inside
     // the run adds up every weight, the same sum in the same order on any row.
-    std::vector<float> full;
+    std::vector<float>& full = sc.full;
     // A run's end inside a tap sets the tap's first pixels up to some j, or
     // its last from j: heads[x * slots + j] and tails[x * slots + j] hold
     // those sums, added in the same order as a row's own sum adds them (the
     // unset pixels add exact zeros).
     const size_t slots = size_t(tx.slots);
-    std::vector<float> heads, tails;
+    std::vector<float>& heads = sc.heads;
+    std::vector<float>& tails = sc.tails;
     if (oneRun) {
         full.resize(size_t(width));
         heads.resize(size_t(width) * slots);
@@ -662,9 +685,12 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     // runs them; each row keeps only the output columns its set span reaches
     // (the others are exact zeros). Columns inside a run take `full`; only the
     // others, at the run's ends, are worked out and kept.
-    const TapReach reach = tapReach(tx, tw);
-    std::vector<MidRow> mid(static_cast<size_t>(th));
-    std::vector<float> edges;
+    const TapReach& reach = sc.reach;
+    tapReach(tx, tw, sc.reach);
+    std::vector<MidRow>& mid = sc.mid;
+    mid.assign(static_cast<size_t>(th), MidRow{});
+    std::vector<float>& edges = sc.edges;
+    edges.clear();
     edges.reserve(size_t(th) * 8);
     for (int r = 0; r < th; ++r) {
         const int top = last - r;
@@ -715,7 +741,10 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     }
 
     // The output columns each output row reaches.
-    std::vector<int> outLo(size_t(height), width), outHi(size_t(height), -1);
+    std::vector<int>& outLo = sc.outLo;
+    std::vector<int>& outHi = sc.outHi;
+    outLo.assign(size_t(height), width);
+    outHi.assign(size_t(height), -1);
     for (int y = 0; y < height; ++y) {
         const AreaTap& t = ty[size_t(y)];
         for (int k = 0; k < t.count; ++k) {
@@ -729,8 +758,10 @@ bool shrinkRows(const std::vector<int>& rowLo, const std::vector<int>& rowHi, in
     // Vertical pass over the columns the tap's rows reach, a tap row at a
     // time; each column adds its terms in the same order (the missing ones
     // are exact zeros).
-    std::vector<float> acc(size_t(width), 0.0f);
-    std::vector<BYTE> bytes(size_t(width), 0);
+    std::vector<float>& acc = sc.acc;
+    acc.assign(size_t(width), 0.0f);
+    std::vector<BYTE>& bytes = sc.bytes;
+    bytes.assign(size_t(width), 0);
     for (int y = 0; y < height; ++y) {
         const AreaTap& t = ty[size_t(y)];
         const int xa = outLo[size_t(y)], xb = outHi[size_t(y)];
