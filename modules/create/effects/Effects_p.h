@@ -6,6 +6,7 @@
 #include "DibAccessor.h"
 
 #include <utility>
+#include <vector>
 
 namespace createfx {
 
@@ -57,5 +58,7 @@ unsigned TimeSeed();
 // Level mappings, shared with the tests.
 int AgedPhotoBorder(int level);
 void HighLowKeyMode(int level, int* mode, int* amount);
+// The blur's taps in 20-bit fixed point, summing to exactly 1 << 20; shared with the tests.
+std::vector<int> GaussianTaps(int n);
 
 }  // namespace createfx

@@ -148,10 +148,8 @@ HGLOBAL LevelsDib(HGLOBAL dib, const LevelsParams& params) {
     return out.release();
 }
 
-namespace {
-
 // Gaussian taps in 20-bit fixed point that sum to exactly 1 << 20.
-std::vector<int> GaussianTaps(int n) {
+std::vector<int> createfx::GaussianTaps(int n) {
     int half = n / 2;
     std::vector<double> w(n);
     double sum = 0;
@@ -172,8 +170,6 @@ std::vector<int> GaussianTaps(int n) {
         k[i] += d > 0 ? -1 : 1;
     return k;
 }
-
-}  // namespace
 
 HGLOBAL GaussianBlurDib(HGLOBAL dib, int size, int progressBase) {
     if (size < 2 || size > 32)
@@ -196,12 +192,13 @@ HGLOBAL GaussianBlurDib(HGLOBAL dib, int size, int progressBase) {
     const SIZE_T rowLen = SIZE_T(w) * ch;
     std::vector<int32_t> acc(rowLen);
     std::vector<BYTE> pad(SIZE_T(w + size) * ch);
-    for (int y = 0; y < h; ++y) {
-        if (IsEffectCancelled())
-            return nullptr;
-        if (y % 16 == 0)
-            SetEffectProgress(progressBase + 10 * y / h);
-        const BYTE* s = src.Row(y);
+    // Horizontal results live in a ring of `size` rows: output row y reads rows
+    // y - half .. y + size - 1 - half (edge rows repeated), never more than
+    // `size` distinct ones, so no second whole picture is held.
+    std::vector<BYTE> ring(rowLen * size);
+    auto ringRow = [&](int row) { return &ring[SIZE_T(row % size) * rowLen]; };
+    auto horizontal = [&](int row) {
+        const BYTE* s = src.Row(row);
         // The row padded with its edge pixels, so the taps need no clamping.
         for (int i = 0; i < w + size; ++i) {
             int sx = std::clamp(i - half, 0, w - 1);
@@ -214,22 +211,21 @@ HGLOBAL GaussianBlurDib(HGLOBAL dib, int size, int progressBase) {
             for (SIZE_T j = 0; j < rowLen; ++j)
                 acc[j] += ki * p[j];
         }
-        BYTE* d = dst.Row(y);
+        BYTE* d = ringRow(row);
         for (SIZE_T j = 0; j < rowLen; ++j)
             d[j] = BYTE(acc[j] >> 20);
-    }
-    // Vertical: rows of the horizontal result, edge rows repeated.
-    std::vector<BYTE> tmp(rowLen * h);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&tmp[SIZE_T(y) * rowLen], dst.Row(y), rowLen);
+    };
+    int made = 0;  // rows of the horizontal pass done so far
     for (int y = 0; y < h; ++y) {
         if (IsEffectCancelled())
             return nullptr;
         if (y % 16 == 0)
-            SetEffectProgress(progressBase + 10 + 10 * y / h);
+            SetEffectProgress(progressBase + 20 * y / h);
+        for (const int last = std::min(y + size - 1 - half, h - 1); made <= last; ++made)
+            horizontal(made);
         std::fill(acc.begin(), acc.end(), 524288);
         for (int i = 0; i < size; ++i) {
-            const BYTE* r = &tmp[SIZE_T(std::clamp(y + i - half, 0, h - 1)) * rowLen];
+            const BYTE* r = ringRow(std::clamp(y + i - half, 0, h - 1));
             const int32_t ki = k[i];
             for (SIZE_T j = 0; j < rowLen; ++j)
                 acc[j] += ki * r[j];

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 using namespace fxt;
 
 TEST(CreateDib, FillsByDepthAndSetsTheTable) {
@@ -91,6 +95,66 @@ TEST(GaussianBlurDib, KeepsUniformImagesAndRefusesBadSizesAndKinds) {
     EXPECT_EQ(a.Row(4)[3], a.Row(4)[5]);
     EXPECT_EQ(a.Row(3)[4], a.Row(5)[4]);
     EXPECT_EQ(a.Row(0)[0], 0);
+}
+
+namespace {
+
+// The blur as a plain formula: each byte summed over its clamped row
+// neighbours and rounded, then the same down the clamped column; row padding zero.
+Dib PlainBlur(HGLOBAL dib, int n) {
+    DibAccessor s(dib);
+    const int w = s.Width(), h = s.Height(), ch = s.BitsPerPixel() / 8, half = n / 2;
+    const std::vector<int> k = createfx::GaussianTaps(n);
+    std::vector<BYTE> across(SIZE_T(w) * ch * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < ch; ++c) {
+                int64_t sum = 1 << 19;
+                for (int i = 0; i < n; ++i)
+                    sum += int64_t(k[i]) * s.Row(y)[std::clamp(x + i - half, 0, w - 1) * ch + c];
+                across[(SIZE_T(y) * w + x) * ch + c] = BYTE(sum >> 20);
+            }
+    Dib out(createfx::CopyDib(dib));
+    DibAccessor d(out.get());
+    for (int y = 0; y < h; ++y) {
+        std::memset(d.Row(y), 0, d.Stride());
+        for (int j = 0; j < w * ch; ++j) {
+            int64_t sum = 1 << 19;
+            for (int i = 0; i < n; ++i)
+                sum += int64_t(k[i]) * across[SIZE_T(std::clamp(y + i - half, 0, h - 1)) * w * ch + j];
+            d.Row(y)[j] = BYTE(sum >> 20);
+        }
+    }
+    return out;
+}
+
+// Uneven pixels with the row padding filled, so a blur that reads or keeps padding shows.
+Dib Awkward(int w, int h, int bits) {
+    Dib d = bits == 24 ? photo(w, h) : grey8(w, h, [](int x, int y) { return (x * 53 + y * 97 + x * y) % 256; });
+    DibAccessor a(d.get());
+    for (int y = 0; y < h; ++y)
+        std::memset(a.Row(y) + w * bits / 8, 0xA5, a.Stride() - w * bits / 8);
+    return d;
+}
+
+}  // namespace
+
+TEST(GaussianBlurDib, MatchesThePlainFormulaOnAwkwardShapes) {
+    const std::pair<int, int> shapes[] = {{1, 1}, {7, 1}, {1, 9}, {13, 11}, {37, 5}, {3, 40}, {64, 33}};
+    for (int bits : {8, 24})
+        for (auto [w, h] : shapes)
+            for (int n : {2, 3, 5, 9, 32}) {
+                Dib src = Awkward(w, h, bits);
+                Dib out(GaussianBlurDib(src.get(), n, 0));
+                ASSERT_TRUE(out) << bits << " " << w << "x" << h << " n=" << n;
+                Dib want = PlainBlur(src.get(), n);
+                EXPECT_TRUE(same(out.get(), want.get())) << bits << " " << w << "x" << h << " n=" << n;
+            }
+    // Top-down pictures are refused like every other unsound block.
+    Dib flipped = Awkward(5, 4, 24);
+    static_cast<BITMAPINFOHEADER*>(GlobalLock(flipped.get()))->biHeight = -4;
+    GlobalUnlock(flipped.get());
+    EXPECT_EQ(GaussianBlurDib(flipped.get(), 5, 0), nullptr);
 }
 
 TEST(ResampleDibMitchell, KeepsUniformValuesAndSizes) {
