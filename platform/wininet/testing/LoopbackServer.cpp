@@ -451,6 +451,11 @@ bool LoopbackServer::waitForEnd(std::size_t index, std::chrono::milliseconds lim
                                    [&] { return impl_->requests.size() > index && impl_->requests[index].ended; });
 }
 
+bool LoopbackServer::waitForFailedHandshakes(int count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->changed.wait_for(lock, limit, [&] { return impl_->failedHandshakes >= count; });
+}
+
 int LoopbackServer::failedHandshakes() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->failedHandshakes;

@@ -70,6 +70,9 @@ public:
     bool waitForEnd(std::size_t index, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
     // How many TLS handshakes failed (a client that refused our certificate).
     int failedHandshakes() const;
+    // Wait until `count` handshakes have failed: the client may give up before
+    // the server has read its refusal. False when the limit passed first.
+    bool waitForFailedHandshakes(int count, std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
 
 private:
     struct Impl;

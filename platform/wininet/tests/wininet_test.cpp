@@ -286,7 +286,7 @@ TEST(WinInet, CertificatesAreVerified) {
         InternetCloseHandle(r);
     }
     setCaFile("");
-    EXPECT_GE(server.failedHandshakes(), 1);
+    EXPECT_TRUE(server.waitForFailedHandshakes(1)) << server.failedHandshakes();
 }
 
 TEST(WinInet, ASessionsOwnCaFileTakesThePlaceOfTheSetting) {

@@ -142,7 +142,7 @@ TEST_F(Session, TheServerIsVerifiedAgainstTheConfiguredCa) {
     EXPECT_EQ(NvConnect(&s, "127.0.0.1", "LH5 Test"), NV_ERR_NO_ANSWER);
     EXPECT_EQ(s.internet, 0u);
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_GE(server.failedHandshakes(), 1);
+    EXPECT_TRUE(server.waitForFailedHandshakes(1)) << server.failedHandshakes();
 }
 
 TEST_F(PlainSession, PlainHttpReachesLoopbackHostsOnly) {
