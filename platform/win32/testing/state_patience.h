@@ -4,9 +4,36 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace lh::testing {
 
 inline constexpr std::chrono::seconds kStatePatience{120};
+
+// The processor time, in clock ticks, this process's threads of the lowest
+// priority (nice 19, the photo scan's) have used so far: a wait for their work
+// lasts while it moves on, however busy the machine.
+inline long long idleThreadsTime() {
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream in(task.path() / "stat");
+        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t nameEnd = stat.rfind(')');
+        if (nameEnd == std::string::npos)
+            continue;
+        // From the state on (the third field): utime and stime are the 14th and 15th, nice the 19th.
+        std::istringstream rest(stat.substr(nameEnd + 1));
+        const std::vector<std::string> f{std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>()};
+        if (f.size() > 16 && f[16] == "19")
+            total += std::stoll(f[11]) + std::stoll(f[12]);
+    }
+    return total;
+}
 
 }  // namespace lh::testing

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "model/PhotoList.h"
+#include "state_patience.h"
 
 #include "win32/headless_input.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,13 +89,22 @@ inline void pump() {
     }
 }
 
-// Serves the worker's messages until the scan has ended.
+// Serves the worker's messages until the scan has ended. The scan runs at idle
+// priority, so on a busy machine it gets little of the processor: the wait
+// lasts while it moves on and gives up once it has stood still for the patience.
 inline void waitForScan(browser::PhotoList& list) {
-    for (int i = 0; i < 24000 && list.IsScanning(); ++i) {
+    long long used = lh::testing::idleThreadsTime();
+    for (auto still = std::chrono::steady_clock::now(); list.IsScanning();) {
         pump();
         Sleep(5);
+        if (const long long now = lh::testing::idleThreadsTime(); now != used) {
+            used = now;
+            still = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - still > lh::testing::kStatePatience) {
+            break;
+        }
     }
-    ASSERT_EQ(list.IsScanning(), 0) << "scan did not end";
+    ASSERT_EQ(list.IsScanning(), 0) << "scan stood still";
     pump();
 }
 

@@ -150,39 +150,15 @@ void PhotoAreaFixture::MakeView(int mode, int cellWidth, int cellHeight, const R
     views->Show(1);
 }
 
-namespace {
-
-// The processor time, in clock ticks, this process's threads of the lowest
-// priority (nice 19, the photo scan's) have used so far.
-long long IdleThreadsTime() {
-    long long total = 0;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
-        std::ifstream in(task.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t nameEnd = stat.rfind(')');
-        if (nameEnd == std::string::npos)
-            continue;
-        // From the state on (the third field): utime and stime are the 14th and 15th, nice the 19th.
-        std::istringstream rest(stat.substr(nameEnd + 1));
-        const std::vector<std::string> f{std::istream_iterator<std::string>(rest), std::istream_iterator<std::string>()};
-        if (f.size() > 16 && f[16] == "19")
-            total += std::stoll(f[11]) + std::stoll(f[12]);
-    }
-    return total;
-}
-
-}  // namespace
-
 void PhotoAreaFixture::Open(const fs::path& folder) {
     views->SetFolder(WindowsPath(folder).c_str());
     // The scan runs at idle priority: on a busy machine it gets little of the
     // processor and a large photo takes minutes. The wait lasts as long as the
     // scan moves on and gives up once it has stood still for the patience.
-    long long used = IdleThreadsTime();
+    long long used = lh::testing::idleThreadsTime();
     for (auto still = std::chrono::steady_clock::now(); List()->IsScanning();) {
         Pump(5);
-        if (const long long now = IdleThreadsTime(); now != used) {
+        if (const long long now = lh::testing::idleThreadsTime(); now != used) {
             used = now;
             still = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - still > lh::testing::kStatePatience) {
