@@ -77,8 +77,13 @@ void PhotoList::StartScan(int clear) {
     restorePath_ = selection ? selection : "";
     restoreSelection_ = restorePath_.empty() ? 0 : 1;
     DWORD id = 0;
+    // The scan fills the views: a screenshot of a settled screen waits for it
+    // from here, since a thread of idle priority may wait long for its first
+    // turn on a busy machine. The thread ends the work when it returns.
+    lh::win32::headless::beginScreenWork();
     HANDLE thread = CreateThread(nullptr, 0, &PhotoList::ScanThreadProc, this, CREATE_SUSPENDED, &id);
     if (!thread) {
+        lh::win32::headless::endScreenWork();
         scanRunning_.store(0);
         return;
     }
@@ -134,8 +139,10 @@ int PhotoList::Reload(int subfolders) {
 }
 
 DWORD WINAPI PhotoList::ScanThreadProc(LPVOID parameter) {
-    // The scan fills the views: a screenshot of a settled screen waits for it.
-    lh::win32::headless::ScreenWork screenWork;
+    // Ends the screen work that `StartScan` began, on every return.
+    struct EndsScreenWork {
+        ~EndsScreenWork() { lh::win32::headless::endScreenWork(); }
+    } screenWork;
     auto* list = static_cast<PhotoList*>(parameter);
     PhotoListHost& host = *list->host_;
     SendMessageA(host.ActiveScreen(), kMsgScanStarted, 0, 0);

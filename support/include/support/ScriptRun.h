@@ -8,8 +8,11 @@
 #include <functional>
 
 inline constexpr UINT kScriptPollMs = 50;
-// About fifteen seconds of polling before a script gives up.
-inline constexpr int kScriptMaxTicks = 300;
+// About a minute of polling before a script gives up, as long as the
+// program's own screenshot waits for work: a start under the sanitizers on a
+// loaded machine takes tens of seconds, and a screen that comes ends the wait
+// at once.
+inline constexpr int kScriptMaxTicks = 1200;
 
 // The variable's text, or null when it is unset or empty.
 const char* ScriptVariable(const char* name);
