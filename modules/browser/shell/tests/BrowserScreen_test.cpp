@@ -307,7 +307,8 @@ TEST_F(ScreenTest, DropsShowPhotosAndFoldersAndRefuseOtherFiles) {
     EXPECT_TRUE(calls[0].flags & MB_ICONEXCLAMATION);
 
     // The shortcut's photo is shown: it becomes the path list, and its folder is made current.
-    EXPECT_TRUE(drop(Sandbox() / "beach.lnk").empty());
+    calls = drop(Sandbox() / "beach.lnk");
+    EXPECT_TRUE(calls.empty()) << calls.front().text;
     ASSERT_EQ(SelectionCount(), 1);
     EXPECT_EQ(std::string(SelectionPath(0)), WindowsPath(beach));
     EXPECT_STREQ(Views()->Folder(), WindowsPath(Sandbox()).c_str());
