@@ -5,6 +5,7 @@
 
 #include "support/ModuleShell.h"
 #include "support/Paths.h"
+#include "win32/headless.h"
 #include "win32/headless_input.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,25 @@ TEST_F(PhotoListTest, SubfoldersOnAndOff) {
 // The host's thread changes the thumbnail size while the scan opens a
 // folder after folder (each an album of the list) and appends their items;
 // the sanitizer build catches a walk of the albums as they grow.
+// A screenshot of a settled screen waits for the scan from the moment it is
+// started, before its idle-priority thread has had a turn, and no longer than
+// the scan lasts, stopped or not.
+TEST_F(PhotoListTest, AScanIsWorkForTheScreenFromItsStartToItsEnd) {
+    fs::path folder = makeFolder("ScreenWork", numbered(30));
+    const int before = lh::win32::headless::screenWorkCount();
+    for (bool stopEarly : {false, true}) {
+        SCOPED_TRACE(stopEarly ? "stopped" : "to its end");
+        auto list = makeList(3);
+        list->SetFolder(windowsPath(folder).c_str());
+        list->StartScan(1);
+        EXPECT_GT(lh::win32::headless::screenWorkCount(), before);
+        if (stopEarly)
+            list->StopScan(1);
+        waitForScan(*list);
+        EXPECT_EQ(lh::win32::headless::screenWorkCount(), before);
+    }
+}
+
 TEST_F(PhotoListTest, ThumbSizeChangesWhileTheScanOpensFolders) {
     std::vector<std::string> files;
     for (int f = 0; f < 120; ++f)
